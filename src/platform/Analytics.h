@@ -1,0 +1,20 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <functional>
+
+// The analytics event service. Events are written as one console line each; tests
+// replace the sink to see them.
+class Analytics
+{
+public:
+    using Parameters = QMap<QString, QString>;
+    using Sink = std::function<void(const QString& name, const Parameters& parameters)>;
+
+    static void start();
+    static bool isStarted();
+    static void logEvent(const QString& name, const Parameters& parameters = {});
+
+    // Replaces where events go (null restores the console).
+    static void setSink(Sink sink);
+};

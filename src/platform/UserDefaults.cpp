@@ -1,0 +1,104 @@
+#include "platform/UserDefaults.h"
+
+#include <QSettings>
+
+namespace {
+QString& overridePath()
+{
+    static QString path;
+    return path;
+}
+
+std::unique_ptr<QSettings> openSettings()
+{
+    if (!overridePath().isEmpty())
+        return std::make_unique<QSettings>(overridePath(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Brevan"), QStringLiteral("Brevan"));
+}
+}
+
+UserDefaults::UserDefaults()
+    : settings_(openSettings())
+{
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults defaults;
+    return defaults;
+}
+
+void UserDefaults::useFile(const QString& path)
+{
+    overridePath() = path;
+    standard().settings_ = openSettings();
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    const QVariant value = settings_->value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<double> UserDefaults::number(const QString& key) const
+{
+    bool ok = false;
+    const double value = settings_->value(key).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const
+{
+    bool ok = false;
+    const qint64 value = settings_->value(key).toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+bool UserDefaults::flag(const QString& key, bool fallback) const
+{
+    const QVariant value = settings_->value(key);
+    return value.isValid() ? value.toBool() : fallback;
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return settings_->contains(key);
+}
+
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::setNumber(const QString& key, double value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::setFlag(const QString& key, bool value)
+{
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    settings_->remove(key);
+}
+
+void UserDefaults::removeAll()
+{
+    settings_->clear();
+}
+
+void UserDefaults::sync()
+{
+    settings_->sync();
+}

@@ -1,0 +1,51 @@
+#include "records/DeviceSettings.h"
+
+#include "platform/UserDefaults.h"
+#include "records/Transforms.h"
+
+QString DeviceSettings::storeIdText()
+{
+    return UserDefaults::standard().string(storeIdKey).value_or(defaultStoreId);
+}
+
+QString DeviceSettings::cashRegisterText()
+{
+    return UserDefaults::standard().string(cashRegisterKey).value_or(defaultCashRegister);
+}
+
+std::optional<qint64> DeviceSettings::storeId()
+{
+    return parseWholeNumber(storeIdText());
+}
+
+std::optional<qint64> DeviceSettings::cashRegister()
+{
+    return parseWholeNumber(cashRegisterText());
+}
+
+std::optional<QString> DeviceSettings::loggedInUserIdText()
+{
+    return UserDefaults::standard().string(loggedInUserIdKey);
+}
+
+std::optional<QUuid> DeviceSettings::loggedInUserId()
+{
+    const auto text = loggedInUserIdText();
+    return text ? UuidTransform::parse(*text) : std::nullopt;
+}
+
+std::optional<qint64> DeviceSettings::parseWholeNumber(const QString& text)
+{
+    qsizetype start = 0;
+    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-'))
+        start = 1;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}

@@ -1,0 +1,78 @@
+#include "TestRegistry.h"
+
+#include "platform/BundleInfo.h"
+#include "platform/DispatchGroup.h"
+#include "platform/Localization.h"
+#include "platform/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class PlatformServicesTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void settingsKeepEachKindAndForgetOnRemove()
+    {
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setString(QStringLiteral("ST_STOREID"), QStringLiteral("12"));
+        defaults.setFlag(QStringLiteral("ST_FLAG"), true);
+        defaults.setNumber(QStringLiteral("ST_NUMBER"), 2.5);
+        QCOMPARE(defaults.string(QStringLiteral("ST_STOREID")), QStringLiteral("12"));
+        QCOMPARE(defaults.integer(QStringLiteral("ST_STOREID")), qint64(12));
+        QVERIFY(defaults.flag(QStringLiteral("ST_FLAG")));
+        QCOMPARE(defaults.number(QStringLiteral("ST_NUMBER")), 2.5);
+
+        defaults.remove(QStringLiteral("ST_STOREID"));
+        QVERIFY(!defaults.string(QStringLiteral("ST_STOREID")).has_value());
+        defaults.removeAll();
+        QVERIFY(!defaults.contains(QStringLiteral("ST_FLAG")));
+        QVERIFY(!defaults.flag(QStringLiteral("ST_FLAG")));
+    }
+
+    void missingTextKeyShowsTheKey_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("english") << "en" << "Cancel" << "Cancel";
+        QTest::newRow("italian") << "it" << "Cancel" << "Annulla";
+        QTest::newRow("missing key") << "it" << "NoSuchKey" << "NoSuchKey";
+    }
+    void missingTextKeyShowsTheKey()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        Localization::setLanguage(language);
+        QCOMPARE(localized(key), text);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    void bundleValueIsOverriddenByEnvironment()
+    {
+        QCOMPARE(BundleInfo::value(QStringLiteral("CFBundleDisplayName")), QStringLiteral("Brevan"));
+        qputenv("BREVAN_API_KEY_SUMUP", "from-environment");
+        QCOMPARE(BundleInfo::value(QStringLiteral("API_KEY_SUMUP")), QStringLiteral("from-environment"));
+        qunsetenv("BREVAN_API_KEY_SUMUP");
+        QVERIFY(!BundleInfo::value(QStringLiteral("NO_SUCH_KEY")).has_value());
+    }
+
+    void dispatchGroupNotifiesOnceAllHaveLeft()
+    {
+        auto group = DispatchGroup::create();
+        int notified = 0;
+        group->enter();
+        group->enter();
+        group->notify([&] { ++notified; });
+        group->leave();
+        QCoreApplication::processEvents();
+        QCOMPARE(notified, 0);
+        group->leave();
+        QCOMPARE(notified, 0); // queued, never inside leave()
+        QTRY_COMPARE(notified, 1);
+    }
+};
+
+BREVAN_TEST(PlatformServicesTests)
+#include "PlatformServicesTests.moc"
