@@ -1,0 +1,288 @@
+#include "platform/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcHttp, "brevan.http")
+
+namespace {
+// The failures that a pinned fingerprint may overrule: the chain cannot be traced to a
+// trusted root. Anything else (wrong host name, expired, revoked) still refuses the server.
+bool isTrustError(const QSslError& error)
+{
+    switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// QNetworkReply errors below 200 are transport and proxy failures: whatever status line
+// had been read, the reply did not arrive whole.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
+QString pinKey(const QString& host)
+{
+    const QUrl url(QStringLiteral("https://") + host.trimmed());
+    return url.isValid() && !url.host().isEmpty() ? url.host() : host.trimmed().toLower();
+}
+
+// Qt's error texts quote the whole URL; the query may hold credentials.
+QString withoutUrlDetails(QString text, const QUrl& url)
+{
+    const QString redacted = HttpClient::redactedUrl(url);
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString(),
+                                url.toDisplayString(QUrl::FullyEncoded)}) {
+        if (!form.isEmpty())
+            text.replace(form, redacted);
+    }
+    for (const QString& query : {url.query(), url.query(QUrl::FullyEncoded), url.query(QUrl::FullyDecoded)}) {
+        if (!query.isEmpty())
+            text.replace(query, QStringLiteral("[query]"));
+    }
+    return text;
+}
+
+int timerInterval(std::chrono::milliseconds timeout)
+{
+    if (timeout.count() <= 0)
+        return int(HttpRequest::defaultTimeout.count());
+    return int(std::min<qint64>(timeout.count(), std::numeric_limits<int>::max()));
+}
+}
+
+HttpClient::HttpClient(QObject* parent)
+    : QObject(parent)
+    , manager_(new QNetworkAccessManager(this))
+{
+}
+
+HttpClient::~HttpClient()
+{
+    for (const Pending& pending : std::as_const(pending_)) {
+        pending.reply->disconnect(this);
+        pending.reply->abort();
+    }
+    pending_.clear();
+}
+
+HttpClient& HttpClient::shared()
+{
+    static QPointer<HttpClient> instance;
+    if (!instance)
+        instance = new HttpClient(QCoreApplication::instance());
+    return *instance;
+}
+
+HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion completion)
+{
+    const RequestId id = ++lastId_;
+    const QUrl url = QUrl::fromEncoded(request.url, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    // Only the web: a settings text such as file:///… must not make us read local files.
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty()) {
+        const QString shown = redactedUrl(request.url);
+        qCWarning(lcHttp).noquote() << QStringLiteral("Not sent, the URL is not valid: %1").arg(shown);
+        HttpResponse response;
+        response.error = QStringLiteral("%1 %2: the URL is not valid")
+                             .arg(QString::fromLatin1(request.method), shown);
+        completeLater(std::move(completion), std::move(response));
+        return id;
+    }
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    QNetworkReply* reply = request.body ? manager_->sendCustomRequest(networkRequest, request.method, *request.body)
+                                        : manager_->sendCustomRequest(networkRequest, request.method);
+
+    Pending& pending = pending_[id];
+    pending.reply = reply;
+    pending.completion = std::move(completion);
+    pending.method = request.method;
+    pending.url = url;
+    pending.timeoutMs = timerInterval(request.timeout);
+
+    auto* silence = new QTimer(reply);
+    silence->setSingleShot(true);
+    silence->setInterval(pending.timeoutMs);
+    connect(silence, &QTimer::timeout, this, [this, id] {
+        const auto it = pending_.find(id);
+        if (it == pending_.end())
+            return;
+        it->timedOut = true;
+        it->reply->abort();
+    });
+    const auto restart = [silence] { silence->start(); };
+    connect(reply, &QNetworkReply::metaDataChanged, silence, restart);
+    connect(reply, &QNetworkReply::uploadProgress, silence, restart);
+    connect(reply, &QNetworkReply::downloadProgress, silence, restart);
+    silence->start();
+
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this, id](const QList<QSslError>& errors) { handleSslErrors(id, errors); });
+    connect(reply, &QNetworkReply::finished, this, [this, id] { finish(id); });
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(this, [this, id] { finish(id); }, Qt::QueuedConnection);
+    return id;
+}
+
+void HttpClient::cancel(RequestId id)
+{
+    const auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    it->cancelled = true;
+    it->reply->abort();
+}
+
+void HttpClient::handleSslErrors(RequestId id, const QList<QSslError>& errors)
+{
+    const auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    const QString host = it->url.host();
+    const QSslCertificate peer = it->reply->sslConfiguration().peerCertificate();
+    const QByteArray pin = pins_.value(host);
+    const bool onlyUntrusted = std::all_of(errors.begin(), errors.end(), isTrustError);
+    if (!pin.isEmpty() && onlyUntrusted && !peer.isNull() && peer.digest(QCryptographicHash::Sha256) == pin) {
+        it->reply->ignoreSslErrors(errors);
+        return;
+    }
+
+    QStringList reasons;
+    for (const QSslError& error : errors)
+        reasons << error.errorString();
+    it->failure = QStringLiteral("certificate of %1 refused (%2); its SHA-256 fingerprint is %3")
+                      .arg(host, reasons.join(QStringLiteral("; ")),
+                           peer.isNull() ? QStringLiteral("unknown") : fingerprint(peer));
+    qCWarning(lcHttp).noquote() << it->failure;
+}
+
+void HttpClient::finish(RequestId id)
+{
+    const auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    Pending pending = std::move(*it);
+    pending_.erase(it);
+
+    QNetworkReply* reply = pending.reply;
+    reply->deleteLater();
+
+    const QString request = QStringLiteral("%1 %2").arg(QString::fromLatin1(pending.method), redactedUrl(pending.url));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool failed = pending.timedOut || pending.cancelled || isTransportFailure(reply->error());
+
+    HttpResponse response;
+    if (status.isValid() && !failed) {
+        response.status = status.toInt();
+        response.headers = reply->rawHeaderPairs();
+        response.body = reply->readAll();
+        if (*response.status >= 400) {
+            response.error = QStringLiteral("%1: HTTP %2 %3")
+                                 .arg(request, QString::number(*response.status),
+                                      reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        }
+    } else if (pending.timedOut) {
+        response.error = QStringLiteral("%1: no answer within %2 ms").arg(request).arg(pending.timeoutMs);
+    } else if (pending.cancelled) {
+        response.error = QStringLiteral("%1: cancelled").arg(request);
+    } else if (!pending.failure.isEmpty()) {
+        response.error = QStringLiteral("%1: %2").arg(request, pending.failure);
+    } else {
+        response.error = QStringLiteral("%1: %2").arg(request, withoutUrlDetails(reply->errorString(), pending.url));
+    }
+
+    // abort() finishes the reply inside cancel(); the caller must not be re-entered there.
+    if (pending.cancelled)
+        completeLater(std::move(pending.completion), std::move(response));
+    else if (pending.completion)
+        pending.completion(response);
+}
+
+void HttpClient::completeLater(Completion completion, HttpResponse response)
+{
+    if (!completion)
+        return;
+    QMetaObject::invokeMethod(
+        this, [completion = std::move(completion), response = std::move(response)] { completion(response); },
+        Qt::QueuedConnection);
+}
+
+bool HttpClient::pinCertificate(const QString& host, const QString& sha256Fingerprint)
+{
+    QString hex = sha256Fingerprint;
+    hex.remove(QLatin1Char(':'));
+    hex.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression sha256Hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    if (!sha256Hex.match(hex).hasMatch())
+        return false;
+    pins_.insert(pinKey(host), QByteArray::fromHex(hex.toLatin1()));
+    // Connections kept alive were accepted under the old pin.
+    manager_->clearConnectionCache();
+    return true;
+}
+
+void HttpClient::unpinCertificate(const QString& host)
+{
+    pins_.remove(pinKey(host));
+    manager_->clearConnectionCache();
+}
+
+QString HttpClient::fingerprint(const QSslCertificate& certificate)
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QString HttpClient::redactedUrl(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
+QString HttpClient::redactedUrl(const QByteArray& encodedUrl)
+{
+    QByteArray shown = encodedUrl;
+    for (const char delimiter : {'?', '#'}) {
+        const qsizetype end = shown.indexOf(delimiter);
+        if (end >= 0)
+            shown.truncate(end);
+    }
+    const qsizetype authority = shown.indexOf("://");
+    if (authority >= 0) {
+        const qsizetype pathStart = shown.indexOf('/', authority + 3);
+        const qsizetype at = shown.lastIndexOf('@', pathStart >= 0 ? pathStart : shown.size());
+        if (at > authority)
+            shown.remove(authority + 3, at - authority - 2);
+    }
+    QString text = QString::fromUtf8(shown);
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    }
+    return text;
+}

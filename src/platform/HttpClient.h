@@ -1,0 +1,78 @@
+#pragma once
+#include "platform/HttpRequest.h"
+#include "platform/HttpResponse.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSslCertificate;
+class QSslError;
+
+// Sends HTTP requests for the back office and the printers over one QNetworkAccessManager.
+//
+// Every completion runs once, on the main thread, from the event loop: never inside send()
+// or cancel(). Redirects are not followed: a 3xx reaches the caller as it came, so a
+// request goes only to the URL it was given. TLS certificates are verified; a server with
+// a self-signed certificate is accepted only through a pinned fingerprint for its host.
+// Destroying the client drops its outstanding requests without calling their completions;
+// a completion that wants the client gone uses deleteLater(), since the reply that is
+// finishing still belongs to it.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    using RequestId = quint64;
+    using Completion = std::function<void(const HttpResponse&)>;
+
+    explicit HttpClient(QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    // The application's client, created on first use and owned by the application object.
+    static HttpClient& shared();
+
+    RequestId send(const HttpRequest& request, Completion completion);
+    // Aborts an outstanding request, which completes with no response. Unknown or
+    // finished ids are ignored.
+    void cancel(RequestId id);
+    int outstandingRequests() const { return int(pending_.size()); }
+
+    // Accepts, for that host only, a server certificate that fails verification only for
+    // being self-signed or from an unknown issuer, when its SHA-256 fingerprint is this one
+    // (hex digits in any case, colons and blanks allowed). The host may carry a port, which
+    // is ignored. Returns false, and pins nothing, for a fingerprint that is not 32 bytes.
+    bool pinCertificate(const QString& host, const QString& sha256Fingerprint);
+    void unpinCertificate(const QString& host);
+
+    // Upper-case hex pairs joined by colons, as certificate viewers show them.
+    static QString fingerprint(const QSslCertificate& certificate);
+    // The URL as it may appear on the console: no user info, query or fragment.
+    static QString redactedUrl(const QUrl& url);
+    static QString redactedUrl(const QByteArray& encodedUrl);
+
+private:
+    struct Pending
+    {
+        QNetworkReply* reply = nullptr;
+        Completion completion;
+        QByteArray method;
+        QUrl url;
+        QString failure;
+        int timeoutMs = 0;
+        bool timedOut = false;
+        bool cancelled = false;
+    };
+
+    void handleSslErrors(RequestId id, const QList<QSslError>& errors);
+    void finish(RequestId id);
+    void completeLater(Completion completion, HttpResponse response);
+
+    QNetworkAccessManager* manager_;
+    QHash<RequestId, Pending> pending_;
+    QHash<QString, QByteArray> pins_;
+    RequestId lastId_ = 0;
+};

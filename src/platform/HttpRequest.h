@@ -1,0 +1,32 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+// One HTTP request as HttpClient sends it.
+//
+// The URL is bytes that the caller has already percent-encoded; they go on the request line
+// as they are. The body is optional on every method: the back office takes GET and DELETE
+// requests with a body, and "no body" (no Content-Length at all) differs from an empty one.
+struct HttpRequest
+{
+    static constexpr std::chrono::milliseconds defaultTimeout{60'000};
+
+    QByteArray method = QByteArrayLiteral("GET");
+    QByteArray url;
+    QList<QPair<QByteArray, QByteArray>> headers = {};
+    std::optional<QByteArray> body = std::nullopt;
+    // Longest silence allowed between two steps of the exchange (connecting, sending,
+    // receiving); any progress starts it again.
+    std::chrono::milliseconds timeout = defaultTimeout;
+
+    // Replaces every header of that name (names compare without case).
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    void setBasicAuthorization(const QString& user, const QString& password);
+
+    // "Basic " and the Base64 of the UTF-8 "user:password".
+    static QByteArray basicAuthorization(const QString& user, const QString& password);
+};

@@ -1,0 +1,329 @@
+#include "FakeHttpServer.h"
+#include "TestRegistry.h"
+
+#include "platform/HttpClient.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+using testing_support::FakeHttpServer;
+using Reply = FakeHttpServer::Reply;
+
+namespace {
+struct Outcome
+{
+    int completions = 0;
+    HttpResponse response;
+};
+
+// Waits for the completion; a second completion would show up in `completions`.
+std::shared_ptr<Outcome> exchange(HttpClient& client, const HttpRequest& request, int waitMs = 5000)
+{
+    auto outcome = std::make_shared<Outcome>();
+    client.send(request, [outcome](const HttpResponse& response) {
+        ++outcome->completions;
+        outcome->response = response;
+    });
+    // The callers look at `completions`, so a missing completion fails there.
+    (void)QTest::qWaitFor([&outcome] { return outcome->completions > 0; }, waitMs);
+    QTest::qWait(20);
+    return outcome;
+}
+
+// Collects every console line while alive, to show what a request wrote there.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture()
+    {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            lines().append(message);
+        });
+    }
+    ~ConsoleCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+}
+
+class HttpClientTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void sendsTheRequestByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("hasBody");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("authorization");
+
+        const QByteArray json = "{\n  \"FirstName\" : \"Niccol\xc3\xb2\",\n  \"Note\" : \"a & b = 'c'\"\n}";
+        QTest::newRow("GET, OData query with quotes and escapes")
+            << QByteArray("GET")
+            << QByteArray("/Ostrela/v4/contactsodata/dataservice.svc/Contacts?$filter=StoreId%20eq%2012%20and%20"
+                          "substringof('D''Amico%20%23%25+x',LastName)&$orderby=LastName&$top=50&$skip=0")
+            << false << QByteArray() << QByteArray("application/json") << QByteArray();
+        QTest::newRow("GET by key with guid and datetime literals")
+            << QByteArray("GET")
+            << QByteArray("/Ostrela/v4/contactsodata/dataservice.svc/Contacts(guid'0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9')"
+                          "/ClinicalStatuses?$filter=Date%20ge%20datetime'2024-03-05T00:00:00'%20and%20Note%20eq%20'caff%C3%A8'")
+            << false << QByteArray() << QByteArray("application/json") << QByteArray();
+        QTest::newRow("POST with a JSON body")
+            << QByteArray("POST") << QByteArray("/Ostrela/v4/contactsodata/dataservice.svc/Contacts") << true << json
+            << QByteArray("application/json") << QByteArray();
+        QTest::newRow("GET with a body")
+            << QByteArray("GET") << QByteArray("/Ostrela/v4/PromoEngine/api/PromoEngine/Calculate") << true << json
+            << QByteArray("application/json") << QByteArray();
+        QTest::newRow("DELETE with a body")
+            << QByteArray("DELETE")
+            << QByteArray("/Ostrela/v4/contactsodata/dataservice.svc/Appointments(guid'0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9')")
+            << true << json << QByteArray("application/json") << QByteArray();
+        QTest::newRow("PATCH with a JSON body")
+            << QByteArray("PATCH")
+            << QByteArray("/Ostrela/v4/contactsodata/dataservice.svc/Contacts(guid'0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9')")
+            << true << json << QByteArray("application/json") << QByteArray();
+        QTest::newRow("POST with an empty body")
+            << QByteArray("POST") << QByteArray("/ecrwec/init") << true << QByteArray() << QByteArray("application/json")
+            << QByteArray();
+        QTest::newRow("POST of an XML document with a query in the URL")
+            << QByteArray("POST") << QByteArray("/cgi-bin/epos/service.cgi?devid=local_printer&timeout=3000") << true
+            << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<s:Envelope/>") << QByteArray("text/xml")
+            << QByteArray();
+        QTest::newRow("POST of a form with Basic authorization")
+            << QByteArray("POST") << QByteArray("/ecrwec/cmd/batch") << true
+            << QByteArray("file=batch.txt&content=VEND+REP%3D1%2C+PRE%3D5.00%2C+DES%3D'X'%0d%0aALLEG+FINE%0d%0a&async=false")
+            << QByteArray("application/x-www-form-urlencoded") << QByteArray("Basic ZGl0cm9uOnDDoHNz");
+    }
+
+    void sendsTheRequestByteForByte()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(bool, hasBody);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, authorization);
+
+        FakeHttpServer server;
+        HttpClient client;
+        HttpRequest request{.method = method, .url = server.baseUrl() + target};
+        request.setHeader("Accept", "application/json");
+        request.setHeader("Content-Type", contentType);
+        if (!authorization.isEmpty())
+            request.setBasicAuthorization(QStringLiteral("ditron"), QStringLiteral("p\u00e0ss"));
+        if (hasBody)
+            request.body = body;
+
+        const auto outcome = exchange(client, request);
+        QCOMPARE(outcome->response.status, std::optional<int>(404)); // nothing scripted
+        QCOMPARE(server.requests().size(), 1);
+        const FakeHttpServer::Request received = server.requests().first();
+        QCOMPARE(received.requestLine, method + ' ' + target + " HTTP/1.1");
+        QCOMPARE(received.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(received.header("Content-Type"), contentType);
+        QCOMPARE(received.header("Authorization"), authorization);
+        QCOMPARE(received.body, body);
+        if (hasBody)
+            QCOMPARE(received.header("Content-Length"), QByteArray::number(body.size()));
+        else
+            QVERIFY(!received.hasHeader("Content-Length") && !received.hasHeader("Transfer-Encoding"));
+    }
+
+    void deliversTheScriptedAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("headerName");
+        QTest::addColumn<QByteArray>("headerValue");
+
+        QTest::newRow("200 with an OData list")
+            << 200 << QByteArray(R"({"odata.metadata":"m","value":[{"Code":"10"}]})") << QByteArray("X-Total") << QByteArray("1");
+        QTest::newRow("204 without a body") << 204 << QByteArray() << QByteArray("X-Request") << QByteArray("7");
+        QTest::newRow("302 is handed over, not followed")
+            << 302 << QByteArray("moved") << QByteArray("Location") << QByteArray("/elsewhere");
+        QTest::newRow("401 with a challenge")
+            << 401 << QByteArray("denied") << QByteArray("WWW-Authenticate") << QByteArray("Basic realm=\"ecr\"");
+        QTest::newRow("404 with an OData error object")
+            << 404 << QByteArray(R"({"odata.error":{"code":"","message":{"lang":"en-US","value":"Not found"}}})")
+            << QByteArray("Content-Type") << QByteArray("application/json");
+        QTest::newRow("500 with a text") << 500 << QByteArray("boom") << QByteArray("Retry-After") << QByteArray("5");
+    }
+
+    void deliversTheScriptedAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, headerName);
+        QFETCH(QByteArray, headerValue);
+
+        FakeHttpServer server;
+        server.on("GET", "/svc/Things", Reply::withStatus(status, body).header(headerName, headerValue));
+        HttpClient client;
+        bool onMainThread = false;
+        auto outcome = std::make_shared<Outcome>();
+        client.send({.url = server.baseUrl() + "/svc/Things?$top=1"}, [&onMainThread, outcome](const HttpResponse& response) {
+            onMainThread = QThread::currentThread() == qApp->thread();
+            ++outcome->completions;
+            outcome->response = response;
+        });
+        QTRY_COMPARE(outcome->completions, 1);
+
+        QVERIFY(onMainThread);
+        QCOMPARE(outcome->response.status, std::optional<int>(status));
+        QCOMPARE(outcome->response.body, body);
+        QCOMPARE(outcome->response.header(headerName.toLower()), headerValue);
+        QCOMPARE(outcome->response.error.isEmpty(), status < 400);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    // Every way of getting no (whole) response completes once with no status. The URL's
+    // query and the Authorization header carry a secret that must reach neither the
+    // error text nor the console.
+    void failuresCompleteOnceWithNoResponse_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<int>("consoleLines");
+
+        const QByteArray refused = "http://127.0.0.1:" + QByteArray::number(closedPort());
+        QTest::newRow("no answer within the time-out") << Reply::neverAnswer() << QByteArray() << 0;
+        QTest::newRow("connection refused") << Reply() << refused << 0;
+        QTest::newRow("closed without an answer") << Reply::closeWithoutAnswer() << QByteArray() << 0;
+        QTest::newRow("body cut short")
+            << Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"value\":[") << QByteArray() << 0;
+        QTest::newRow("URL not valid") << Reply() << QByteArray("http://127.0.0.1:1/a%zz") << 1;
+        QTest::newRow("not a web URL") << Reply() << QByteArray("file://localhost/etc/hostname") << 1;
+    }
+
+    void failuresCompleteOnceWithNoResponse()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QByteArray, url);
+        QFETCH(int, consoleLines);
+
+        FakeHttpServer server;
+        server.on("GET", "/svc/Login", reply);
+        HttpClient client;
+        HttpRequest request{.url = (url.isEmpty() ? server.baseUrl() + "/svc/Login" : url) + "?password=s3cret",
+                            .timeout = std::chrono::milliseconds(300)};
+        request.setBasicAuthorization(QStringLiteral("user"), QStringLiteral("s3cret"));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::shared_ptr<Outcome> outcome;
+        QStringList console;
+        {
+            ConsoleCapture capture;
+            outcome = exchange(client, request);
+            console = ConsoleCapture::lines();
+        }
+
+        QCOMPARE(outcome->completions, 1);
+        QVERIFY(!outcome->response.arrived());
+        QVERIFY(outcome->response.body.isEmpty());
+        QVERIFY(outcome->response.headers.isEmpty());
+        QVERIFY(!outcome->response.error.isEmpty());
+        QVERIFY2(!outcome->response.error.contains(QLatin1String("s3cret")), qPrintable(outcome->response.error));
+        QVERIFY(elapsed.elapsed() < 3000);
+        QCOMPARE(console.size(), consoleLines);
+        for (const QString& line : std::as_const(console)) {
+            QVERIFY2(!line.contains(QLatin1String("s3cret")) && !line.contains(QLatin1String("dXNlcjpzM2NyZXQ=")),
+                     qPrintable(line));
+            QVERIFY2(line.contains(HttpClient::redactedUrl(url)), qPrintable(line));
+        }
+        QCOMPARE(client.outstandingRequests(), 0);
+    }
+
+    void cancelCompletesLaterWithNoResponse()
+    {
+        FakeHttpServer server;
+        server.on("GET", "/slow", Reply::neverAnswer());
+        HttpClient client;
+        int completions = 0;
+        std::optional<int> status = 0;
+        const HttpClient::RequestId id = client.send({.url = server.baseUrl() + "/slow"}, [&](const HttpResponse& response) {
+            ++completions;
+            status = response.status;
+        });
+        QVERIFY(server.waitForRequests(1));
+
+        client.cancel(id);
+        QCOMPARE(completions, 0);
+        QTRY_COMPARE(completions, 1);
+        QVERIFY(!status.has_value());
+        client.cancel(id);
+        QTest::qWait(20);
+        QCOMPARE(completions, 1);
+    }
+
+    void tlsServerIsAcceptedOnlyThroughItsPin_data()
+    {
+        QTest::addColumn<QString>("pinnedHost");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("pinTaken");
+        QTest::addColumn<bool>("answered");
+
+        const QString fingerprint = FakeHttpServer::certificateFingerprint();
+        const QString plainLower = QString(fingerprint).remove(QLatin1Char(':')).toLower();
+        QTest::newRow("no pin") << QString() << QString() << false << false;
+        QTest::newRow("pin as upper-case pairs with colons") << "127.0.0.1" << fingerprint << true << true;
+        QTest::newRow("pin as plain lower-case hex") << "127.0.0.1" << plainLower << true << true;
+        QTest::newRow("pin given with a port") << "127.0.0.1:8443" << fingerprint << true << true;
+        QTest::newRow("another certificate's fingerprint") << "127.0.0.1" << QString(64, QLatin1Char('a')) << true << false;
+        QTest::newRow("pin for another host") << "localhost" << fingerprint << true << false;
+        QTest::newRow("pin too short") << "127.0.0.1" << fingerprint.left(20) << false << false;
+    }
+
+    void tlsServerIsAcceptedOnlyThroughItsPin()
+    {
+        QFETCH(QString, pinnedHost);
+        QFETCH(QString, pin);
+        QFETCH(bool, pinTaken);
+        QFETCH(bool, answered);
+
+        FakeHttpServer server(FakeHttpServer::Transport::Tls);
+        server.on("POST", "/cgi-bin/fpmate.cgi", Reply::withStatus(200, "<response success=\"true\"/>", "text/xml"));
+        HttpClient client;
+        if (!pinnedHost.isEmpty())
+            QCOMPARE(client.pinCertificate(pinnedHost, pin), pinTaken);
+        // A refusal names the fingerprint on the console, for whoever sets up the pin.
+        if (!answered) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("certificate of 127\\.0\\.0\\.1 refused .* ")
+                                                                  + QRegularExpression::escape(FakeHttpServer::certificateFingerprint())));
+        }
+
+        const auto outcome = exchange(client, {.method = "POST", .url = server.baseUrl() + "/cgi-bin/fpmate.cgi", .body = "<s/>"});
+        QCOMPARE(outcome->completions, 1);
+        QCOMPARE(outcome->response.arrived(), answered);
+        QCOMPARE(server.requests().size(), answered ? 1 : 0);
+        if (answered) {
+            QCOMPARE(outcome->response.body, QByteArray("<response success=\"true\"/>"));
+            QCOMPARE(server.requests().first().body, QByteArray("<s/>"));
+        } else {
+            QVERIFY2(outcome->response.error.contains(FakeHttpServer::certificateFingerprint()),
+                     qPrintable(outcome->response.error));
+        }
+    }
+};
+
+BREVAN_TEST(HttpClientTests)
+#include "HttpClientTests.moc"

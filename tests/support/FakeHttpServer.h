@@ -1,0 +1,131 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <chrono>
+#include <functional>
+
+class QTcpSocket;
+
+namespace testing_support {
+
+// An HTTP/1.1 server on 127.0.0.1 for network tests, with its own parser so that each
+// request is recorded exactly as it came: the raw request line, headers and body bytes.
+// It answers from a script; what matches no rule gets 404.
+//
+//   FakeHttpServer server;
+//   server.on("GET", "/svc/Contacts", FakeHttpServer::Reply::json(200, R"({"value":[]})"));
+//   client.send({.url = server.baseUrl() + "/svc/Contacts?$top=1"}, …);
+//   QVERIFY(server.waitForRequests(1));
+//
+// The TLS variant presents the self-signed certificate of tests/support/fixtures (CN
+// localhost, alternative names localhost and 127.0.0.1, valid until 2056), so a client
+// reaches it only by pinning certificateFingerprint() for 127.0.0.1.
+class FakeHttpServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    enum class Transport { Plain, Tls };
+
+    struct Request
+    {
+        QByteArray requestLine; // without its CR LF
+        QByteArray method;
+        QByteArray target; // as on the request line: path and query, still encoded
+        QByteArray path;   // the target up to "?"
+        QByteArray version;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body; // chunked bodies are joined
+        int connection = 0; // which connection it came on, counting from 1
+
+        // The first header of that name (names compare without case); empty when absent.
+        QByteArray header(QByteArrayView name) const;
+        bool hasHeader(QByteArrayView name) const;
+    };
+
+    struct Reply
+    {
+        enum class Action {
+            Answer,
+            CloseWithoutAnswer, // drop the connection once the request is read
+            NeverAnswer,        // keep the connection open and silent: for time-outs
+            Raw,                // write `body` as the whole answer, then close
+        };
+
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        std::chrono::milliseconds delay{0};
+        Action action = Action::Answer;
+
+        static Reply withStatus(int status, QByteArray body = {}, QByteArray contentType = {});
+        static Reply json(int status, QByteArray body);
+        static Reply closeWithoutAnswer();
+        static Reply neverAnswer();
+        static Reply raw(QByteArray bytes);
+        Reply& header(QByteArray name, QByteArray value);
+        Reply& after(std::chrono::milliseconds wait);
+    };
+
+    using Responder = std::function<Reply(const Request&)>;
+    using Predicate = std::function<bool(const Request&)>;
+
+    explicit FakeHttpServer(Transport transport = Transport::Plain, QObject* parent = nullptr);
+    ~FakeHttpServer() override;
+
+    // "http://127.0.0.1:<port>" or "https://…", without a trailing slash.
+    QByteArray baseUrl() const;
+
+    // Script rules; the most recently added rule that matches answers. An empty method
+    // matches every method.
+    void on(const QByteArray& method, const QByteArray& path, const Reply& reply);   // target without query
+    void onTarget(const QByteArray& method, const QByteArray& target, const Reply& reply); // whole target
+    void onRequest(Predicate matches, Responder respond);
+    void setFallback(const Reply& reply);
+
+    QList<Request> requests() const { return requests_; }
+    // Waits (running the event loop) until at least `count` requests have been recorded.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+    // Forgets the recorded requests; the script stays.
+    void clear() { requests_.clear(); }
+    int connectionCount() const { return connections_; }
+
+    static QSslCertificate certificate();
+    // SHA-256 of the certificate as upper-case hex pairs joined by colons.
+    static QString certificateFingerprint();
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    struct Rule
+    {
+        Predicate matches;
+        Responder respond;
+    };
+    struct Connection
+    {
+        QByteArray buffer;
+        int number = 0;
+        bool busy = false;    // an answer is due (possibly delayed); later requests wait
+        bool stopped = false; // never answer again on this connection
+    };
+
+    void readRequests(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request, const Reply& reply);
+    Reply replyFor(const Request& request) const;
+
+    Transport transport_;
+    QList<Rule> rules_;
+    Reply fallback_;
+    QList<Request> requests_;
+    QHash<QTcpSocket*, Connection> open_;
+    int connections_ = 0;
+};
+
+}
+
+Q_DECLARE_METATYPE(testing_support::FakeHttpServer::Reply)
