@@ -3,6 +3,8 @@
 
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
+#include "platform/CredentialStore.h"
+#include "platform/MemoryCredentialStore.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
@@ -44,6 +46,7 @@ void TestEnvironment::setUpClass()
     Analytics::setSink(nullptr);
     Clock::setSource(nullptr);
     UuidSource::setSource(nullptr);
+    CredentialStore::setCurrent(std::make_unique<MemoryCredentialStore>());
     installUiTestSeams();
 }
 
