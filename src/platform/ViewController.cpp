@@ -1,0 +1,449 @@
+#include "platform/ViewController.h"
+
+#include "platform/AlertController.h"
+#include "platform/BarButtonItem.h"
+#include "platform/ModalOverlay.h"
+#include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "platform/TabBarController.h"
+#include "platform/TabBarItem.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QShowEvent>
+
+namespace {
+bool animationsOn = true;
+
+// Sizes of a floating presentation when the screen asks for none (those of the tablet).
+constexpr QSize kFormSheetSize(540, 620);
+constexpr QSize kPopoverSize(320, 400);
+}
+
+ViewController::ViewController(QWidget* parent)
+    : QWidget(parent)
+    , navigationItem_(new NavigationItem(this))
+    , tabBarItem_(new TabBarItem(this))
+{
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+ViewController::~ViewController()
+{
+    // Qt deletes the child widgets after this body: let them forget us first.
+    for (ViewController* child : std::as_const(children_))
+        child->parentViewController_ = nullptr;
+    children_.clear();
+    removeFromParentViewController();
+
+    // What this screen presents goes with it.
+    if (ViewController* presented = presentedViewController_) {
+        presentedViewController_ = nullptr;
+        presented->presentingViewController_ = nullptr;
+        ModalOverlay* overlay = presented->overlay_;
+        presented->overlay_ = nullptr;
+        if (overlay)
+            overlay->releaseContent();
+        if (presented->keptWhenRemoved_)
+            presented->hide();
+        else
+            delete presented;
+        delete overlay;
+    }
+    if (presentingViewController_ && presentingViewController_->presentedViewController_ == this)
+        presentingViewController_->presentedViewController_ = nullptr;
+    if (overlay_ && overlay_->content() == this)
+        overlay_->deleteLater();
+}
+
+void ViewController::setAnimationsEnabled(bool enabled)
+{
+    animationsOn = enabled;
+}
+
+bool ViewController::animationsEnabled()
+{
+    return animationsOn;
+}
+
+void ViewController::loadViewIfNeeded()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    viewDidLoad();
+}
+
+bool ViewController::isOnScreen() const
+{
+    return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared;
+}
+
+void ViewController::setTitle(const QString& title)
+{
+    title_ = title;
+    navigationItem_->setTitle(title);
+    tabBarItem_->setTitle(title);
+}
+
+BarButtonItem* ViewController::editButtonItem()
+{
+    if (!editButtonItem_) {
+        editButtonItem_ = new BarButtonItem(BarButtonItem::SystemItem::Edit, [this] { setEditing(!editing_, true); },
+                                            this);
+        editButtonItem_->setObjectName(QStringLiteral("editButton"));
+    }
+    return editButtonItem_;
+}
+
+void ViewController::setEditing(bool editing, bool animated)
+{
+    Q_UNUSED(animated);
+    editing_ = editing;
+    if (editButtonItem_) {
+        editButtonItem_->setTitle(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
+        editButtonItem_->setStyle(editing ? BarButtonItem::Style::Done : BarButtonItem::Style::Plain);
+    }
+}
+
+QList<ViewController*> ViewController::childViewControllers() const
+{
+    return children_;
+}
+
+void ViewController::addChildViewController(ViewController* child)
+{
+    if (!child || child == this || child->parentViewController_ == this)
+        return;
+    child->removeFromParentViewController();
+    children_.append(child);
+    child->parentViewController_ = this;
+    child->adopted();
+}
+
+void ViewController::removeFromParentViewController()
+{
+    if (parentViewController_)
+        parentViewController_->children_.removeAll(this);
+    parentViewController_ = nullptr;
+}
+
+NavigationController* ViewController::navigationController() const
+{
+    for (ViewController* screen = parentViewController_; screen; screen = screen->parentViewController_) {
+        if (auto* navigation = qobject_cast<NavigationController*>(screen))
+            return navigation;
+    }
+    return nullptr;
+}
+
+TabBarController* ViewController::tabBarController() const
+{
+    for (ViewController* screen = parentViewController_; screen; screen = screen->parentViewController_) {
+        if (auto* tabs = qobject_cast<TabBarController*>(screen))
+            return tabs;
+    }
+    return nullptr;
+}
+
+ViewController* ViewController::containmentRoot()
+{
+    ViewController* screen = this;
+    while (screen->parentViewController_)
+        screen = screen->parentViewController_;
+    return screen;
+}
+
+void ViewController::present(ViewController* screen, bool animated, std::function<void()> completion)
+{
+    if (!screen || screen == this)
+        return;
+    if (presentedViewController_ || screen->presentingViewController_ || screen->parentViewController_) {
+        qWarning().noquote() << QStringLiteral("ViewController: cannot present %1 on %2, which already presents %3")
+                                    .arg(screen->metaObject()->className(), metaObject()->className(),
+                                         presentedViewController_ ? presentedViewController_->metaObject()->className()
+                                                                  : "nothing");
+        if (!screen->parentWidget())
+            releaseRemoved(screen);
+        return;
+    }
+    screen->adopted();
+
+    ModalOverlay::Placement placement = ModalOverlay::Placement::Fill;
+    QString kind = QStringLiteral("fullScreen");
+    QSize size = screen->preferredContentSize_;
+    if (screen->modalPresentationStyle_ == ModalPresentationStyle::FormSheet) {
+        placement = ModalOverlay::Placement::Centered;
+        kind = QStringLiteral("formSheet");
+        if (size.isEmpty())
+            size = kFormSheetSize;
+    } else if (screen->modalPresentationStyle_ == ModalPresentationStyle::Popover) {
+        placement = ModalOverlay::Placement::Anchored;
+        kind = QStringLiteral("popover");
+        if (size.isEmpty())
+            size = kPopoverSize;
+    }
+
+    auto* overlay = new ModalOverlay(window(), kind);
+    overlay->setContent(screen, placement, size, screen->popoverSource_, screen->popoverSourceRect_);
+    presentedViewController_ = screen;
+    screen->presentingViewController_ = this;
+    screen->overlay_ = overlay;
+    if (placement == ModalOverlay::Placement::Anchored) {
+        QPointer<ViewController> guard(screen);
+        connect(overlay, &ModalOverlay::tappedOutside, screen, [guard] {
+            if (guard)
+                guard->dismiss(true);
+        });
+    }
+
+    ViewController* root = containmentRoot();
+    const bool fullScreen = placement == ModalOverlay::Placement::Fill;
+    Change change;
+    change.from = fullScreen ? root : nullptr;
+    change.to = screen;
+    change.toMotion = Motion::BeingPresented;
+    QPointer<ModalOverlay> guardedOverlay(overlay);
+    transition(change, root->isOnScreen(), animated,
+               [guardedOverlay](bool animate, std::function<void()> done) {
+                   if (guardedOverlay)
+                       guardedOverlay->showOnTop(animate, std::move(done));
+                   else
+                       done();
+               },
+               std::move(completion));
+}
+
+void ViewController::present(AlertController* alert, bool animated, std::function<void()> completion)
+{
+    Q_UNUSED(animated);
+    AlertController::show(alert, this);
+    if (completion)
+        completion();
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion)
+{
+    if (AlertController* alert = presentedAlert()) {
+        alert->dismiss();
+        if (completion)
+            completion();
+    } else if (presentedViewController_) {
+        dismissPresented(animated, std::move(completion));
+    } else if (presentingViewController_) {
+        presentingViewController_->dismissPresented(animated, std::move(completion));
+    } else if (parentViewController_) {
+        parentViewController_->dismiss(animated, std::move(completion));
+    } else if (completion) {
+        completion();
+    }
+}
+
+void ViewController::dismissPresented(bool animated, std::function<void()> completion)
+{
+    ViewController* screen = presentedViewController_;
+    if (!screen || screen->dismissing_) {
+        if (completion)
+            completion();
+        return;
+    }
+    // Whatever the presented screen shows on top goes at once.
+    if (screen->presentedViewController_)
+        screen->dismissPresented(false, {});
+    if (AlertController* alert = screen->presentedAlert())
+        alert->dismiss();
+
+    screen->dismissing_ = true;
+    QPointer<ModalOverlay> overlay(screen->overlay_.data());
+    const bool fullScreen = overlay && overlay->property("kind").toString() == QLatin1String("fullScreen");
+    Change change;
+    change.from = screen;
+    change.fromMotion = Motion::BeingDismissed;
+    change.to = fullScreen ? containmentRoot() : nullptr;
+    QPointer<ViewController> self(this);
+    QPointer<ViewController> guardedScreen(screen);
+    transition(change, screen->isOnScreen(), animated,
+               [overlay](bool animate, std::function<void()> done) {
+                   if (overlay)
+                       overlay->hideAway(animate, std::move(done));
+                   else
+                       done();
+               },
+               [self, guardedScreen, overlay, completion = std::move(completion)] {
+                   if (self && self->presentedViewController_ == guardedScreen)
+                       self->presentedViewController_ = nullptr;
+                   if (overlay) {
+                       overlay->releaseContent();
+                       overlay->deleteLater();
+                   }
+                   if (guardedScreen) {
+                       guardedScreen->presentingViewController_ = nullptr;
+                       guardedScreen->overlay_ = nullptr;
+                       guardedScreen->dismissing_ = false;
+                       releaseRemoved(guardedScreen);
+                   }
+                   if (completion)
+                       completion();
+               });
+}
+
+ViewController* ViewController::presentingViewController() const
+{
+    for (const ViewController* screen = this; screen; screen = screen->parentViewController_) {
+        if (screen->presentingViewController_)
+            return screen->presentingViewController_;
+    }
+    return nullptr;
+}
+
+ViewController* ViewController::presentedViewController() const
+{
+    for (const ViewController* screen = this; screen; screen = screen->parentViewController_) {
+        if (screen->presentedViewController_)
+            return screen->presentedViewController_;
+    }
+    return nullptr;
+}
+
+AlertController* ViewController::presentedAlert() const
+{
+    return presentedAlert_ && presentedAlert_->isShown() ? presentedAlert_.data() : nullptr;
+}
+
+void ViewController::setPopoverSource(QWidget* source, const QRect& rect)
+{
+    popoverSource_ = source;
+    popoverSourceRect_ = rect;
+}
+
+void ViewController::releaseRemoved(ViewController* screen)
+{
+    if (!screen)
+        return;
+    screen->hide();
+    screen->setParent(nullptr);
+    if (screen->keptWhenRemoved_ || screen->releasePending_)
+        return;
+    screen->releasePending_ = true;
+    screen->deleteLater();
+}
+
+void ViewController::adopted()
+{
+    // Shown again before the event loop deleted it: it stays.
+    if (releasePending_) {
+        QCoreApplication::removePostedEvents(this, QEvent::DeferredDelete);
+        releasePending_ = false;
+    }
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated)
+{
+    if (appearing) {
+        if (isOnScreen())
+            return;
+        loadViewIfNeeded();
+        appearance_ = Appearance::Appearing;
+        appearanceAnimated_ = animated;
+        viewWillAppear(animated);
+    } else {
+        if (!isOnScreen())
+            return;
+        appearance_ = Appearance::Disappearing;
+        appearanceAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    const QList<ViewController*> children = childrenForAppearance();
+    for (ViewController* child : children)
+        child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition()
+{
+    if (appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Appeared;
+        viewDidAppear(appearanceAnimated_);
+    } else if (appearance_ == Appearance::Disappearing) {
+        appearance_ = Appearance::Disappeared;
+        viewDidDisappear(appearanceAnimated_);
+    } else {
+        return;
+    }
+    const QList<ViewController*> children = childrenForAppearance();
+    for (ViewController* child : children)
+        child->endAppearanceTransition();
+}
+
+void ViewController::transition(const Change& change, bool onScreen, bool animated, const Swap& swap,
+                                std::function<void()> after)
+{
+    QPointer<ViewController> from(change.from);
+    QPointer<ViewController> to(change.to);
+    const bool animate = animated && onScreen && animationsOn;
+    if (to)
+        to->loadViewIfNeeded();
+    if (onScreen) {
+        if (from) {
+            from->motion_ = change.fromMotion;
+            from->beginAppearanceTransition(false, animate);
+        }
+        if (to) {
+            to->motion_ = change.toMotion;
+            to->beginAppearanceTransition(true, animate);
+        }
+    }
+    swap(animate, [from, to, onScreen, after = std::move(after)] {
+        if (onScreen) {
+            if (from)
+                from->endAppearanceTransition();
+            if (to)
+                to->endAppearanceTransition();
+        }
+        if (from)
+            from->motion_ = Motion::None;
+        if (to)
+            to->motion_ = Motion::None;
+        if (after)
+            after();
+    });
+}
+
+void ViewController::viewDidLoad() { }
+void ViewController::viewWillAppear(bool) { }
+void ViewController::viewDidAppear(bool) { }
+void ViewController::viewWillDisappear(bool) { }
+void ViewController::viewDidDisappear(bool) { }
+
+QList<ViewController*> ViewController::childrenForAppearance() const
+{
+    QList<ViewController*> shown;
+    for (ViewController* child : children_) {
+        if (!child->isHidden())
+            shown.append(child);
+    }
+    return shown;
+}
+
+bool ViewController::isTopLevelScreen() const
+{
+    return isWindow() && !parentViewController_ && !presentingViewController_;
+}
+
+void ViewController::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    loadViewIfNeeded();
+    if (!event->spontaneous() && isTopLevelScreen()) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    }
+}
+
+void ViewController::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && isTopLevelScreen()) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}

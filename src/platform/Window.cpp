@@ -1,0 +1,85 @@
+#include "platform/Window.h"
+
+#include "platform/Resources.h"
+#include "platform/ViewController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+Window::Window(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Brevan"));
+    setAttribute(Qt::WA_StyledBackground);
+    resize(kSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window's size is the tablet's, not the content's minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    applyStyleSheet();
+}
+
+void Window::setRootViewController(ViewController* root)
+{
+    if (root == root_)
+        return;
+    ViewController* old = root_;
+    if (root) {
+        root->adopted();
+        root->removeFromParentViewController();
+        layout()->addWidget(root);
+        root->hide();
+    }
+    root_ = root;
+    ViewController::Change change;
+    change.from = old;
+    change.to = root;
+    ViewController::transition(change, isVisible(), false, [root, old](bool, std::function<void()> done) {
+        if (root)
+            root->show();
+        if (old)
+            old->hide();
+        done();
+    });
+    if (old) {
+        layout()->removeWidget(old);
+        ViewController::releaseRemoved(old);
+    }
+}
+
+void Window::applyStyleSheet()
+{
+    static bool applied = false;
+    if (applied)
+        return;
+    initBrevanResources();
+    QFile file(QStringLiteral(":/style/style.qss"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Window: no stylesheet in the resources");
+        return;
+    }
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    applied = true;
+}
+
+void Window::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && root_) {
+        root_->beginAppearanceTransition(true, false);
+        root_->endAppearanceTransition();
+    }
+}
+
+void Window::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && root_) {
+        root_->beginAppearanceTransition(false, false);
+        root_->endAppearanceTransition();
+    }
+}

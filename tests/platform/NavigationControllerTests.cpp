@@ -1,0 +1,232 @@
+#include "GuiTestHelpers.h"
+#include "RecordingScreen.h"
+#include "TestRegistry.h"
+
+#include "platform/BarButtonItem.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "platform/Window.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+using namespace testing_support;
+
+class NavigationControllerTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pushCallsTheOldScreenOutThenTheNewOneIn()
+    {
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("A"), &log));
+        auto window = showInWindow(navigation);
+        QCOMPARE(log, (QStringList{"A didLoad", "A willAppear", "A didAppear"}));
+
+        log.clear();
+        navigation->pushViewController(new RecordingScreen(QStringLiteral("B"), &log), true);
+        QCOMPARE(log, (QStringList{"B didLoad", "A willDisappear", "B willAppear", "A didDisappear", "B didAppear"}));
+        QCOMPARE(navigation->topViewController()->title(), QStringLiteral("B"));
+    }
+
+    void popCallsTheTopOutThenTheOneBelowInAndDeletesThePoppedLater()
+    {
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("A"), &log));
+        auto window = showInWindow(navigation);
+        push(navigation, new RecordingScreen(QStringLiteral("B"), &log));
+        log.clear();
+
+        QPointer<ViewController> popped = navigation->popViewController(true);
+        QCOMPARE(popped->title(), QStringLiteral("B"));
+        QCOMPARE(log, (QStringList{"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+        QCOMPARE(navigation->viewControllers().size(), 1);
+        flushEvents();
+        QVERIFY(popped.isNull());
+    }
+
+    void aPopAtTheRootPopsNothing()
+    {
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("A"), &log));
+        auto window = showInWindow(navigation);
+        QCOMPARE(navigation->popViewController(false), nullptr);
+        QCOMPARE(navigation->viewControllers().size(), 1);
+    }
+
+    void aKeptScreenSurvivesItsPopAndAScreenShownAgainStays()
+    {
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("A"), &log));
+        auto window = showInWindow(navigation);
+        auto* kept = new RecordingScreen(QStringLiteral("Kept"), &log);
+        kept->setKeptWhenRemoved(true);
+        push(navigation, kept);
+        pop(navigation);
+        QPointer<ViewController> guardKept(kept);
+        QVERIFY(!guardKept.isNull());
+
+        auto* moved = new RecordingScreen(QStringLiteral("Moved"), &log);
+        push(navigation, moved);
+        QPointer<ViewController> guardMoved(moved);
+        navigation->popViewController(false);
+        navigation->pushViewController(moved, false); // again, before the event loop ran
+        flushEvents();
+        QVERIFY(!guardMoved.isNull());
+        QCOMPARE(navigation->topViewController(), moved);
+        delete kept;
+    }
+
+    void theBackButtonNamesThePreviousScreenAndPops()
+    {
+        QStringList log;
+        auto* root = new RecordingScreen(QStringLiteral("Customers"), &log);
+        auto* navigation = new NavigationController(root);
+        auto window = showInWindow(navigation);
+        QToolButton* back = navigation->navigationBar()->backButton();
+        QVERIFY(!back->isVisible()); // none at the root
+
+        push(navigation, new RecordingScreen(QStringLiteral("Detail"), &log));
+        QVERIFY(back->isVisible());
+        QCOMPARE(back->text(), QStringLiteral("Customers"));
+        QCOMPARE(navigation->navigationBar()->titleText(), QStringLiteral("Detail"));
+
+        QVERIFY(clickButton(navigation, QStringLiteral("backButton")));
+        QCOMPARE(navigation->topViewController(), root);
+        QVERIFY(!back->isVisible());
+    }
+
+    void backButtonReadsBackWithoutATitleAndHidesOnRequest()
+    {
+        QStringList log;
+        auto* root = new ViewController;
+        auto* navigation = new NavigationController(root);
+        auto window = showInWindow(navigation);
+        auto* second = new RecordingScreen(QStringLiteral("Second"), &log);
+        push(navigation, second);
+        QCOMPARE(navigation->navigationBar()->backButton()->text(), QStringLiteral("Back"));
+
+        second->navigationItem()->setHidesBackButton(true);
+        QVERIFY(!navigation->navigationBar()->backButton()->isVisible());
+        second->navigationItem()->setHidesBackButton(false);
+        second->navigationItem()->setLeftBarButtonItem(new BarButtonItem(QStringLiteral("Cancel")));
+        QVERIFY(!navigation->navigationBar()->backButton()->isVisible()); // replaced by the left item
+    }
+
+    void aBarButtonShowsItsTitleAndRunsItsCallback()
+    {
+        QStringList log;
+        auto* screen = new RecordingScreen(QStringLiteral("Cart"), &log);
+        int taps = 0;
+        auto* save = new BarButtonItem(BarButtonItem::SystemItem::Save, [&taps] { ++taps; });
+        save->setObjectName(QStringLiteral("btSave"));
+        screen->navigationItem()->setRightBarButtonItem(save);
+        auto* navigation = new NavigationController(screen);
+        auto window = showInWindow(navigation);
+
+        auto* button = findWidget<QToolButton>(navigation->navigationBar(), QStringLiteral("btSave"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Save"));
+        QVERIFY(clickButton(navigation, QStringLiteral("btSave")));
+        QCOMPARE(taps, 1);
+
+        save->setEnabled(false);
+        button = findWidget<QToolButton>(navigation->navigationBar(), QStringLiteral("btSave"));
+        QVERIFY(button && !button->isEnabled());
+        save->trigger();
+        QCOMPARE(taps, 1);
+    }
+
+    void popToViewControllerPopsTheScreensAboveIt()
+    {
+        QStringList log;
+        auto* a = new RecordingScreen(QStringLiteral("A"), &log);
+        auto* navigation = new NavigationController(a);
+        auto window = showInWindow(navigation);
+        auto* b = new RecordingScreen(QStringLiteral("B"), &log);
+        push(navigation, b);
+        push(navigation, new RecordingScreen(QStringLiteral("C"), &log));
+        push(navigation, new RecordingScreen(QStringLiteral("D"), &log));
+        log.clear();
+
+        const QList<ViewController*> popped = navigation->popToViewController(b, false);
+        QCOMPARE(popped.size(), 2);
+        QCOMPARE(popped.last()->title(), QStringLiteral("D"));
+        // Only the top and the new top see a transition; C was already off screen.
+        QCOMPARE(log, (QStringList{"D willDisappear", "B willAppear", "D didDisappear", "B didAppear"}));
+
+        navigation->popToRootViewController(false);
+        QCOMPARE(navigation->viewControllers(), (QList<ViewController*>{a}));
+    }
+
+    void setViewControllersReplacesTheStack()
+    {
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("Splash"), &log));
+        auto window = showInWindow(navigation);
+        auto* a = new RecordingScreen(QStringLiteral("A"), &log);
+        auto* b = new RecordingScreen(QStringLiteral("B"), &log);
+        log.clear();
+        navigation->setViewControllers({a, b}, false);
+        QCOMPARE(navigation->viewControllers(), (QList<ViewController*>{a, b}));
+        QCOMPARE(log, (QStringList{"B didLoad", "Splash willDisappear", "B willAppear",
+                                   "Splash didDisappear", "B didAppear"}));
+        QCOMPARE(b->navigationController(), navigation);
+        QVERIFY(b->isVisible());
+        QVERIFY(!a->isVisible());
+    }
+
+    void aStackOffScreenCallsNoAppearance()
+    {
+        QStringList log;
+        NavigationController navigation(new RecordingScreen(QStringLiteral("A"), &log));
+        navigation.pushViewController(new RecordingScreen(QStringLiteral("B"), &log), false);
+        QCOMPARE(log, (QStringList{"A didLoad", "B didLoad"}));
+    }
+
+    void anAnimatedPushFinishesAfterTheSlide()
+    {
+        ViewController::setAnimationsEnabled(true);
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("A"), &log));
+        auto window = showInWindow(navigation);
+        log.clear();
+        auto* b = new RecordingScreen(QStringLiteral("B"), &log);
+        navigation->pushViewController(b, true);
+        QCOMPARE(log, (QStringList{"B didLoad", "A willDisappear", "B willAppear"}));
+        QTRY_COMPARE(log.size(), 5);
+        QCOMPARE(log.mid(3), (QStringList{"A didDisappear", "B didAppear"}));
+        QCOMPARE(b->pos(), QPoint(0, 0));
+
+        // A pop during a slide finishes the slide first.
+        log.clear();
+        navigation->pushViewController(new RecordingScreen(QStringLiteral("C"), &log), true);
+        navigation->popViewController(true);
+        QTRY_COMPARE(log.size(), 9);
+        QCOMPARE(navigation->topViewController(), b);
+        ViewController::setAnimationsEnabled(false);
+    }
+
+    void grabOfANavigationBar()
+    {
+        QStringList log;
+        auto* root = new RecordingScreen(QStringLiteral("Customers"), &log);
+        auto* navigation = new NavigationController(root);
+        auto window = showInWindow(navigation);
+        auto* detail = new RecordingScreen(QStringLiteral("Customer detail"), &log);
+        detail->navigationItem()->setRightBarButtonItems(
+            {new BarButtonItem(BarButtonItem::SystemItem::Save), new BarButtonItem(QStringLiteral("Print"))});
+        auto* label = new QLabel(QStringLiteral("Mario Rossi"), detail);
+        label->move(40, 40);
+        label->adjustSize();
+        push(navigation, detail);
+        const QString path = grabToPng(window.get(), QStringLiteral("navigation-controller"));
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+BREVAN_TEST(NavigationControllerTests)
+#include "NavigationControllerTests.moc"

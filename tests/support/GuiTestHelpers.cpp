@@ -1,0 +1,115 @@
+#include "GuiTestHelpers.h"
+
+#include "AlertRecorder.h"
+#include "TestEnvironment.h"
+
+#include "platform/NavigationController.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+namespace testing_support {
+namespace {
+void fail(const QString& message, std::source_location where)
+{
+    QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+}
+
+QString describe(const QObject* object)
+{
+    if (!object)
+        return QStringLiteral("null");
+    const QString name = object->objectName();
+    return name.isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                          : QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(object->metaObject()->className()), name);
+}
+
+QString namedDescendants(const QObject* root)
+{
+    QStringList names;
+    const QList<QObject*> all = root->findChildren<QObject*>();
+    for (const QObject* object : all) {
+        if (!object->objectName().isEmpty() && !object->objectName().startsWith(QLatin1String("qt_")))
+            names.append(object->objectName());
+    }
+    names.removeDuplicates();
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+}
+}
+
+void installUiTestSeams()
+{
+    AlertRecorder::install();
+    ViewController::setAnimationsEnabled(false);
+}
+
+std::unique_ptr<Window> showInWindow(ViewController* root)
+{
+    auto window = std::make_unique<Window>();
+    window->setRootViewController(root);
+    window->show();
+    return window;
+}
+
+void push(NavigationController* navigation, ViewController* screen)
+{
+    navigation->pushViewController(screen, false);
+    flushEvents();
+}
+
+void pop(NavigationController* navigation)
+{
+    navigation->popViewController(false);
+    flushEvents();
+}
+
+void flushEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, std::source_location where)
+{
+    if (!root) {
+        fail(QStringLiteral("looked for %1 \"%2\" under nothing").arg(QString::fromLatin1(type.className()), name), where);
+        return nullptr;
+    }
+    const QList<QObject*> matches = root->findChildren<QObject*>(name);
+    for (QObject* object : matches) {
+        if (type.cast(object))
+            return object;
+    }
+    fail(QStringLiteral("no %1 named \"%2\" under %3; named there: %4")
+             .arg(QString::fromLatin1(type.className()), name, describe(root), namedDescendants(root)),
+         where);
+    return nullptr;
+}
+
+bool clickButton(const QWidget* root, const QString& name, std::source_location where)
+{
+    auto* button = static_cast<QAbstractButton*>(findNamedObject(root, name, QAbstractButton::staticMetaObject, where));
+    if (!button)
+        return false;
+    if (!button->isVisible() || !button->isEnabled()) {
+        fail(QStringLiteral("button \"%1\" under %2 is %3").arg(name, describe(root),
+                                                              button->isVisible() ? "disabled" : "not visible"),
+             where);
+        return false;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+QString grabToPng(QWidget* widget, const QString& name)
+{
+    const QString path = QDir(TestEnvironment::grabDirectory()).filePath(name + QStringLiteral(".png"));
+    widget->grab().save(path);
+    return path;
+}
+
+}
