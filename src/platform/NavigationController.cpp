@@ -105,33 +105,13 @@ bool NavigationController::eventFilter(QObject* watched, QEvent* event)
 void NavigationController::changeStack(const QList<ViewController*>& wanted, bool animated, Direction direction)
 {
     finishTransition();
-    QList<ViewController*> screens;
-    for (ViewController* screen : wanted) {
-        if (screen && screen != this && !screens.contains(screen))
-            screens.append(screen);
-    }
     const QList<ViewController*> before = viewControllers();
     ViewController* oldTop = topViewController();
-    ViewController* newTop = screens.isEmpty() ? nullptr : screens.last();
-
-    // The children follow the new order; newcomers join hidden.
-    for (ViewController* screen : screens) {
-        const bool joining = !before.contains(screen);
-        screen->removeFromParentViewController();
-        addChildViewController(screen);
-        if (joining) {
-            screen->setParent(content_);
-            screen->setGeometry(content_->rect());
-            screen->hide();
-        }
-    }
     QList<QPointer<ViewController>> removed;
-    for (ViewController* screen : before) {
-        if (!screens.contains(screen)) {
-            screen->removeFromParentViewController();
-            removed.append(screen);
-        }
-    }
+    for (ViewController* screen : replaceChildren(wanted, content_))
+        removed.append(screen);
+    const QList<ViewController*> screens = viewControllers();
+    ViewController* newTop = topViewController();
     auto releaseRemovedScreens = [removed] {
         for (const auto& screen : removed)
             releaseRemoved(screen);

@@ -32,33 +32,13 @@ TabBarController::TabBarController(QWidget* parent)
 void TabBarController::setViewControllers(const QList<ViewController*>& wanted, bool animated)
 {
     Q_UNUSED(animated);
-    QList<ViewController*> screens;
-    for (ViewController* screen : wanted) {
-        if (screen && screen != this && !screens.contains(screen))
-            screens.append(screen);
-    }
-    const QList<ViewController*> before = viewControllers();
     ViewController* oldSelected = selectedViewController();
-    for (ViewController* screen : screens) {
-        const bool joining = !before.contains(screen);
-        screen->removeFromParentViewController();
-        addChildViewController(screen);
-        if (joining) {
-            screen->setParent(content_);
-            screen->setGeometry(content_->rect());
-            screen->hide();
-            connect(screen->tabBarItem(), &TabBarItem::changed, this, &TabBarController::rebuildTabs,
-                    Qt::UniqueConnection);
-        }
-    }
-    QList<ViewController*> removed;
-    for (ViewController* screen : before) {
-        if (!screens.contains(screen)) {
-            screen->removeFromParentViewController();
-            disconnect(screen->tabBarItem(), nullptr, this, nullptr);
-            removed.append(screen);
-        }
-    }
+    const QList<ViewController*> removed = replaceChildren(wanted, content_);
+    const QList<ViewController*> screens = viewControllers();
+    for (ViewController* screen : screens)
+        connect(screen->tabBarItem(), &TabBarItem::changed, this, &TabBarController::rebuildTabs, Qt::UniqueConnection);
+    for (ViewController* screen : removed)
+        disconnect(screen->tabBarItem(), nullptr, this, nullptr);
     rebuildTabs();
 
     const int keep = int(screens.indexOf(oldSelected));

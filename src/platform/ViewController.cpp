@@ -424,6 +424,34 @@ QList<ViewController*> ViewController::childrenForAppearance() const
     return shown;
 }
 
+QList<ViewController*> ViewController::replaceChildren(const QList<ViewController*>& screens, QWidget* area)
+{
+    const QList<ViewController*> before = children_;
+    QList<ViewController*> wanted;
+    for (ViewController* screen : screens) {
+        if (screen && screen != this && !wanted.contains(screen))
+            wanted.append(screen);
+    }
+    for (ViewController* screen : std::as_const(wanted)) {
+        const bool joining = !before.contains(screen);
+        screen->removeFromParentViewController();
+        addChildViewController(screen);
+        if (joining) {
+            screen->setParent(area);
+            screen->setGeometry(area->rect());
+            screen->hide();
+        }
+    }
+    QList<ViewController*> removed;
+    for (ViewController* screen : before) {
+        if (!wanted.contains(screen)) {
+            screen->removeFromParentViewController();
+            removed.append(screen);
+        }
+    }
+    return removed;
+}
+
 bool ViewController::isTopLevelScreen() const
 {
     return isWindow() && !parentViewController_ && !presentingViewController_;

@@ -149,6 +149,10 @@ protected:
 
     // The children that appear and disappear with this screen: by default those not hidden.
     virtual QList<ViewController*> childrenForAppearance() const;
+    // For containers: makes `screens` (without nulls, repeats or this one) the children in that
+    // order; newcomers join `area` hidden. Returns the children that left, whose widgets stay until
+    // the caller releases them.
+    QList<ViewController*> replaceChildren(const QList<ViewController*>& screens, QWidget* area);
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
