@@ -1,0 +1,251 @@
+#include "records/LoyaltyRecords.h"
+
+#include "platform/Clock.h"
+#include "records/DeviceSettings.h"
+
+namespace {
+// A whole-number setting of a request; the setting's key is noted when its text is not a
+// whole number.
+std::optional<qint64> wholeNumberSetting(const std::optional<qint64>& value, const QString& key,
+                                         QString& unreadable)
+{
+    if (!value && unreadable.isEmpty())
+        unreadable = key;
+    return value;
+}
+
+std::optional<qint64> storeIdSetting(QString& unreadable)
+{
+    return wholeNumberSetting(DeviceSettings::storeId(), DeviceSettings::storeIdKey, unreadable);
+}
+
+std::optional<qint64> cashRegisterSetting(QString& unreadable)
+{
+    return wholeNumberSetting(DeviceSettings::cashRegister(), DeviceSettings::cashRegisterKey, unreadable);
+}
+}
+
+void CardInfo::mapping(JsonMap& map)
+{
+    map("TotalPointsAmount", totalPointsAmount);
+    map("AvailablePointsAmount", availablePointsAmount);
+    map("BlockedPointsAmount", blockedPointsAmount);
+    map("CardStatus", cardStatus);
+}
+
+// ---- FidelityCardTypes ------------------------------------------------------------------
+
+void FidelityCardTypes::mapping(JsonMap& map)
+{
+    map("FidelityCardTypeId", fidelityCardTypeId);
+    map("Name", name);
+    map("CompanyId", companyId);
+    map("SpendAmountForPoint", spendAmountForPoint, amountTransform);
+    map("Discount", discount, amountTransform);
+    map("IsEnabled", isEnabled);
+    map("FidelityRedemptionTypeId", fidelityRedemptionTypeId);
+    map("Code", code);
+    map("IsDefault", isDefault);
+    map("MaxAllowedPointsPerTransaction", maxAllowedPointsPerTransaction);
+    map("RepositoryType", repositoryType);
+    map("Prefix", prefix);
+    map("VoucherGeneratorId", voucherGeneratorId);
+    map("VoucherValue", voucherValue);
+    map("CanEnrollVirtual", canEnrollVirtual);
+    map("CanEnrollCustomer", canEnrollCustomer);
+    map("CanUpdateCustomer", canUpdateCustomer);
+}
+
+QString FidelityCardTypes::displayName() const
+{
+    return name;
+}
+
+// ---- FidelityCard -----------------------------------------------------------------------
+
+FidelityCard::FidelityCard()
+    : activationTime(Clock::now())
+{
+}
+
+void FidelityCard::mapping(JsonMap& map)
+{
+    map("CardInfo", cardInfo);
+    map("ContactId", contactId);
+    map("FidelityCardTypeId", fidelityCardTypeId);
+    map("CardBarcode", cardBarcode);
+    map("IsEnabled", isEnabled);
+    map("ActivationStoreId", activationStoreId);
+    map("ActivationTime", activationTime, dateTransform);
+    map("PendingRequestTime", pendingRequestTime);
+    map("FidelityCardTypes", fidelityCardType);
+}
+
+std::shared_ptr<FidelityCard> FidelityCard::copy() const
+{
+    return std::make_shared<FidelityCard>(*this);
+}
+
+// ---- Card info --------------------------------------------------------------------------
+
+void MemberInfo::mapping(JsonMap& map)
+{
+    map("MembershipIdentifier", membershipIdentifier);
+    map("GeneratedMemberAlias", generatedMemberAlias);
+    map("AdditionalGeneratedMemberAlias", additionalGeneratedMemberAlias);
+}
+
+void FidelityError::mapping(JsonMap& map)
+{
+    map("Code", code);
+    map("UserFriendlyMessage", userFriendlyMessage);
+    map("SystemErrorMessage", systemErrorMessage);
+}
+
+void FidelityResponse::mapping(JsonMap& map)
+{
+    map("CardInfo", cardInfo);
+    map("MemberInfo", memberInfo);
+    map("Error", error);
+}
+
+// ---- Redemption and card types ----------------------------------------------------------
+
+void RedemptionRule::mapping(JsonMap& map)
+{
+    map("RequiredPoints", requiredPoints);
+    map("RedemptionValue", redemptionValue);
+}
+
+void GetRedemptionRulesResponse::mapping(JsonMap& map)
+{
+    map("ResultCode", resultCode);
+    map("ErrorMessage", errorMessage);
+    map("Rules", rules);
+}
+
+void FidelityCardTypeEngineResponse::mapping(JsonMap& map)
+{
+    map("FidelityCardTypes", fidelityCardTypes);
+    map("ResultCode", resultCode);
+    map("ErrorMessage", errorMessage);
+}
+
+// ---- Customer vouchers ------------------------------------------------------------------
+
+ContactVouchersRequest::ContactVouchersRequest()
+{
+    storeId = storeIdSetting(unreadableSetting);
+    cashRegister = cashRegisterSetting(unreadableSetting);
+}
+
+void ContactVouchersRequest::mapping(JsonMap& map)
+{
+    map("StoreId", storeId);
+    map("CashRegister", cashRegister);
+    map("ContactId", contactId);
+}
+
+void ContactVoucher::mapping(JsonMap& map)
+{
+    map("ContactId", contactId);
+    map("VoucherCode", voucherCode);
+    map("VoucherName", voucherName);
+}
+
+void ContactVouchersResponse::mapping(JsonMap& map)
+{
+    map("ContactVouchers", contactVouchers);
+}
+
+WelcomeVoucherRequest::WelcomeVoucherRequest()
+{
+    storeId = storeIdSetting(unreadableSetting);
+    cashRegister = cashRegisterSetting(unreadableSetting);
+    if (const auto user = DeviceSettings::loggedInUserIdText())
+        userId = *user;
+    else if (unreadableSetting.isEmpty())
+        unreadableSetting = DeviceSettings::loggedInUserIdKey;
+}
+
+void WelcomeVoucherRequest::mapping(JsonMap& map)
+{
+    map("StoreId", storeId);
+    map("CashRegister", cashRegister);
+    map("UserId", userId);
+    map("ContactId", contactId);
+}
+
+void WelcomeVoucherResponse::mapping(JsonMap& map)
+{
+    map("IsContactValid", isContactValid);
+    map("ShouldGenerateVoucher", shouldGenerateVoucher);
+    map("VoucherCode", voucherCode);
+    map("IsEmailSent", isEmailSent);
+    map("IsSMSSent", isSMSSent);
+}
+
+// ---- Enrolment --------------------------------------------------------------------------
+
+RegisterClientFidelityRequest::RegisterClientFidelityRequest()
+{
+    storeId = storeIdSetting(unreadableSetting).value_or(-1);
+    cashRegister = cashRegisterSetting(unreadableSetting).value_or(-1);
+}
+
+void RegisterClientFidelityRequest::mapping(JsonMap& map)
+{
+    map("StoreId", storeId);
+    map("CashRegister", cashRegister);
+    map("Barcode", barcode);
+    map("FirstName", firstName);
+    map("LastName", lastName);
+    map("BirthDate", birthDate);
+    map("Gender", gender);
+    map("StreetName", streetName);
+    map("StreetNo", streetNumber);
+    map("PostalCode", postalCode);
+    map("City", city);
+    map("Mobile", mobile);
+    map("Email", email);
+    map("Region", region);
+    map("FiscalCode", fiscalCode);
+    map("SensitiveData", sensitiveData);
+    map("MarketingContent", marketingContent);
+    map("ProfilingContent", profilingContent);
+    map("FidelityCustomerId", fidelityCustomerId);
+    map("RepositoryType", repositoryType);
+}
+
+void RegisterClientFidelityResponse::mapping(JsonMap& map)
+{
+    map("FidelityCustomerId", fidelityCustomerId);
+    map("Barcode", barcode);
+    map("ResultCode", resultCode);
+    map("ErrorMessage", errorMessage);
+}
+
+VirtualFidelityCardRequest::VirtualFidelityCardRequest()
+{
+    storeId = storeIdSetting(unreadableSetting).value_or(-1);
+    cashRegister = cashRegisterSetting(unreadableSetting).value_or(-1);
+}
+
+void VirtualFidelityCardRequest::mapping(JsonMap& map)
+{
+    map("StoreId", storeId);
+    map("CashRegister", cashRegister);
+    map("ContactId", contactId);
+    map("FirstName", firstName);
+    map("LastName", lastName);
+    map("Email", email);
+    map("SensitiveData", sensitiveData);
+}
+
+void VirtualFidelityCardResponse::mapping(JsonMap& map)
+{
+    map("CardNumber", cardNumber);
+    map("FidelityCardTypeId", fidelityCardTypeId);
+    map("ResultCode", resultCode);
+    map("ErrorMessage", errorMessage);
+}
