@@ -1,9 +1,11 @@
 #include "platform/Analytics.h"
+#include "platform/CredentialStore.h"
+#include "platform/NavigationController.h"
 #include "platform/Resources.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -11,10 +13,13 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Brevan"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     initBrevanResources();
+    CredentialStore::installSystemStore();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brevan"));
-    window.resize(1180, 820);
+    Window window;
+    // The start-up screens take this place as they arrive; until then an empty screen.
+    auto* home = new ViewController;
+    home->setTitle(QStringLiteral("Brevan"));
+    window.setRootViewController(new NavigationController(home));
     window.show();
 
     Analytics::start();

@@ -82,17 +82,22 @@ std::optional<double> AmountTransform::parseNumberText(QStringView text)
 {
     if (text.isEmpty() || isBlank(text.front()))
         return std::nullopt;
-    // Anything beyond ASCII cannot be part of a number; checking first keeps the
-    // Latin-1 conversion below exact.
-    for (QChar c : text) {
-        if (c.unicode() > 0x7f)
+    // Numbers are short: copy to a buffer on the stack. Anything beyond ASCII cannot be part
+    // of a number, and an embedded NUL would hide what follows it.
+    char buffer[128];
+    if (text.size() >= qsizetype(sizeof buffer))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 0 || c > 0x7f)
             return std::nullopt;
+        buffer[i] = char(c);
     }
-    const QByteArray bytes = text.toLatin1();
+    buffer[text.size()] = '\0';
     char* end = nullptr;
     errno = 0;
-    const double value = strtod_l(bytes.constData(), &end, cLocale());
-    if (end != bytes.constData() + bytes.size())
+    const double value = strtod_l(buffer, &end, cLocale());
+    if (end != buffer + text.size())
         return std::nullopt;
     if (errno == ERANGE && std::isinf(value))
         return std::nullopt;
