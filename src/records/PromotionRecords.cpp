@@ -1,4 +1,5 @@
 #include "records/PromotionRecords.h"
+#include "records/RequiredRecord.h"
 
 #include "platform/UuidSource.h"
 
@@ -6,17 +7,6 @@
 #include <cmath>
 
 namespace {
-// A nested record that cannot be unset: null or a value that is not an object keeps the
-// record it holds.
-template <RecordType R>
-void mapRequired(JsonMap& map, JsonKey key, std::shared_ptr<R>& field)
-{
-    auto kept = field;
-    map(key, field, JsonMap::KeepWhenNull);
-    if (!field)
-        field = std::move(kept);
-}
-
 // A single-precision JSON number. It is written as the shortest decimal that reads back as
 // the same float, so 10.1f goes out as 10.1 rather than 10.100000381469727.
 struct SinglePrecisionTransform

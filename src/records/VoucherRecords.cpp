@@ -1,21 +1,11 @@
 #include "records/VoucherRecords.h"
+#include "records/RequiredRecord.h"
 
 #include "platform/Clock.h"
 #include "platform/UuidSource.h"
 #include "records/DeviceSettings.h"
 
 namespace {
-// A nested record that cannot be unset: null or a value that is not an object keeps the
-// record it holds.
-template <RecordType R>
-void mapRequired(JsonMap& map, JsonKey key, std::shared_ptr<R>& field)
-{
-    auto kept = field;
-    map(key, field, JsonMap::KeepWhenNull);
-    if (!field)
-        field = std::move(kept);
-}
-
 // Store id or cash register of a request: -1 and the setting's key noted when its text is
 // not a whole number.
 qint64 wholeNumberSetting(const std::optional<qint64>& value, const QString& key, QString& unreadable)

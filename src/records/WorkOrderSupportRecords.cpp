@@ -1,19 +1,7 @@
 #include "records/WorkOrderSupportRecords.h"
+#include "records/RequiredRecord.h"
 
 #include "platform/Clock.h"
-
-namespace {
-// A nested record that cannot be unset: null or a value that is not an object keeps the
-// record it holds.
-template <RecordType R>
-void mapRequired(JsonMap& map, JsonKey key, std::shared_ptr<R>& field)
-{
-    auto kept = field;
-    map(key, field, JsonMap::KeepWhenNull);
-    if (!field)
-        field = std::move(kept);
-}
-}
 
 void ItemTemplateDetail::mapping(JsonMap& map)
 {

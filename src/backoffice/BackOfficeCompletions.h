@@ -1,0 +1,118 @@
+#pragma once
+// The completion kinds of the back-office operations. Each makes the handler that turns a
+// reply into what the operation's completion receives; the request templates of
+// StateController run it, then release the overlay and the activity indicator.
+//
+// Only the status flag reads the HTTP status. The others judge a reply by whether it
+// arrived and decoded: a body that is not a JSON object does not decode, and a list reply
+// that decoded from an error object has no "value" list, which every list kind treats as a
+// failure.
+
+#include "backoffice/StateController.h"
+#include "records/Mapper.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace completion {
+
+template <class Response>
+using ListOf = typename decltype(Response::value)::value_type;
+
+template <class T>
+using ListStore = std::function<void(StateController& sender, QList<std::shared_ptr<T>> list)>;
+
+// A cached field of the instance that sent the request, replaced by the received list.
+template <class T>
+ListStore<T> replacing(QList<std::shared_ptr<T>> StateController::*field)
+{
+    return [field](StateController& sender, QList<std::shared_ptr<T>> list) { sender.*field = std::move(list); };
+}
+
+// The same, the received list appended to what the field holds (paged searches).
+template <class T>
+ListStore<T> appending(QList<std::shared_ptr<T>> StateController::*field)
+{
+    return [field](StateController& sender, QList<std::shared_ptr<T>> list) { (sender.*field).append(list); };
+}
+
+// Status flag: true for a response below 300, false for 300 and above, none without a
+// response. The body is not read.
+inline std::optional<bool> statusFlag(const HttpResponse& reply)
+{
+    if (!reply.arrived())
+        return std::nullopt;
+    return *reply.status < 300;
+}
+
+inline StateController::ReplyHandler completeWithStatus(std::function<void(std::optional<bool>)> done)
+{
+    return [done = std::move(done)](StateController&, const HttpResponse& reply) { done(statusFlag(reply)); };
+}
+
+// The reply decoded, or null when none arrived or it does not decode.
+template <RecordType Response>
+std::shared_ptr<Response> decoded(const HttpResponse& reply)
+{
+    return reply.arrived() ? decodeRecord<Response>(reply.body) : nullptr;
+}
+
+// Record result: the decoded record, else `starting` (null, or an empty reply record the
+// operation made before sending).
+template <RecordType Response>
+StateController::ReplyHandler recordResult(std::function<void(std::shared_ptr<Response>)> done,
+                                           std::shared_ptr<Response> starting = nullptr)
+{
+    return [done = std::move(done), starting = std::move(starting)](StateController&, const HttpResponse& reply) {
+        auto record = decoded<Response>(reply);
+        done(record ? std::move(record) : starting);
+    };
+}
+
+// List result: the reply's "value" list, or none.
+template <RecordType Response>
+StateController::ReplyHandler listResult(std::function<void(std::optional<ListOf<Response>>)> done)
+{
+    return [done = std::move(done)](StateController&, const HttpResponse& reply) {
+        const auto record = decoded<Response>(reply);
+        done(record ? record->value : std::nullopt);
+    };
+}
+
+// Stored-list flag: a received "value" list (an empty one too) goes to the cached field and
+// the completion gets true; otherwise the field stays and the completion gets false.
+template <RecordType Response>
+StateController::ReplyHandler storedListFlag(ListStore<typename ListOf<Response>::value_type::element_type> store,
+                                             std::function<void(bool)> done)
+{
+    return [store = std::move(store), done = std::move(done)](StateController& sender, const HttpResponse& reply) {
+        const auto record = decoded<Response>(reply);
+        if (!record || !record->value) {
+            done(false);
+            return;
+        }
+        store(sender, *record->value);
+        done(true);
+    };
+}
+
+// Stored-count flag: none when no list came; otherwise the list is stored and the
+// completion gets whether it holds at least one entry.
+template <RecordType Response>
+StateController::ReplyHandler storedCountFlag(ListStore<typename ListOf<Response>::value_type::element_type> store,
+                                              std::function<void(std::optional<bool>)> done)
+{
+    return [store = std::move(store), done = std::move(done)](StateController& sender, const HttpResponse& reply) {
+        const auto record = decoded<Response>(reply);
+        if (!record || !record->value) {
+            done(std::nullopt);
+            return;
+        }
+        const bool any = !record->value->isEmpty();
+        store(sender, *record->value);
+        done(any);
+    };
+}
+
+}

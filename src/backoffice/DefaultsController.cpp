@@ -1,0 +1,7 @@
+#include "backoffice/DefaultsController.h"
+
+DefaultsController& DefaultsController::shared()
+{
+    static DefaultsController instance;
+    return instance;
+}

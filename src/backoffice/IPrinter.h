@@ -1,0 +1,71 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Movement;
+class PTTransactionResult;
+class Receipt;
+class ReceiptPayment;
+class ShoppingCart;
+class WorkOrder;
+
+// What a print job came to. Callers tell the three apart in this order: no usable reply
+// (treat as a connection failure), printed, not printed.
+enum class PrintResult {
+    NotPrinted = 0, // the printer refused the job or did not print it
+    Printed = 1,
+    NoReply = 2, // no connection, time-out, or an answer that cannot be read
+};
+
+// The optional yes/no form some drivers work with: absent is no reply.
+constexpr PrintResult printResult(std::optional<bool> printed)
+{
+    return !printed ? PrintResult::NoReply : (*printed ? PrintResult::Printed : PrintResult::NotPrinted);
+}
+
+// The printer driver protocol. The settings store owns the current driver; screens ask it
+// for the driver at each use and keep no reference. Every operation is called on the main
+// thread, returns once the job is handed over and calls its completion exactly once, on the
+// main thread. A driver that does not support an operation completes at once with a fixed
+// answer. A job already sent keeps running when the driver is replaced, so drivers keep
+// themselves alive (shared_from_this) until their completions have run.
+class IPrinter
+{
+public:
+    using PrintCompletion = std::function<void(PrintResult)>;
+    using TextCompletion = std::function<void(std::optional<QString>)>;
+    using CounterCompletion = std::function<void(double)>;
+
+    virtual ~IPrinter() = default;
+
+    // The fiscal receipt of one group of a work order: the row with that id and the rows under it.
+    virtual void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder, std::optional<QString> parentRowId,
+                                           PrintCompletion completion) = 0;
+    virtual void printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) = 0;
+    virtual void printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) = 0;
+    // Non-fiscal: the customer's loyalty points and the cart's vouchers.
+    virtual void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) = 0;
+    virtual void printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion) = 0;
+    // Non-fiscal list of the sold items without prices.
+    virtual void printGiftReceipt(std::shared_ptr<Receipt> receipt, QList<std::shared_ptr<Movement>> rows,
+                                  QList<std::shared_ptr<ReceiptPayment>> payments, PrintCompletion completion) = 0;
+    // The customer's and the store's copy of an accepted card payment, with a signature line.
+    virtual void printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply,
+                                      PrintCompletion completion) = 0;
+    // The terminal's slip of a refused card payment and its amount.
+    virtual void printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
+                                      PrintCompletion completion) = 0;
+    virtual void printZReport(PrintCompletion completion) = 0;
+    // One of the fiscal counters; 0 when the printer has none.
+    virtual void readPrinterCounter(int index, CounterCompletion completion) = 0;
+    virtual void printNonFiscalText(const QString& text, PrintCompletion completion) = 0;
+    // No text when the driver cannot read it.
+    virtual void readPrinterSerialNumber(TextCompletion completion) = 0;
+    // A copy of an earlier receipt from its stored text and its receipt code.
+    virtual void reprintReceipt(const QString& receiptText, const QString& barcode, PrintCompletion completion) = 0;
+    // The printer's firmware release; no text when the driver cannot read it.
+    virtual void queryPrinterStatus(TextCompletion completion) = 0;
+};

@@ -1,0 +1,15 @@
+#include "backoffice/NetworkController.h"
+
+#include "platform/AlertController.h"
+#include "platform/Localization.h"
+#include "platform/ViewController.h"
+
+void NetworkController::showNoConnectionAlert(ViewController* screen)
+{
+    if (!screen)
+        return;
+    auto* alert = new AlertController(localized(QStringLiteral("No network connection!")),
+                                      localized(QStringLiteral("Check your internet settings and try again")));
+    alert->addAction(QStringLiteral("Ok"), AlertAction::Style::Default);
+    screen->present(alert, true);
+}

@@ -1,0 +1,65 @@
+#include "backoffice/ProgressOverlay.h"
+
+#include "platform/MainThread.h"
+
+namespace {
+ProgressOverlay*& installed()
+{
+    static ProgressOverlay* overlay = nullptr;
+    return overlay;
+}
+}
+
+ProgressOverlay::~ProgressOverlay()
+{
+    if (installed() == this)
+        installed() = nullptr;
+}
+
+ProgressOverlay& ProgressOverlay::current()
+{
+    static ProgressOverlay counting;
+    return installed() ? *installed() : counting;
+}
+
+void ProgressOverlay::setCurrent(ProgressOverlay* overlay)
+{
+    installed() = overlay;
+}
+
+void ProgressOverlay::show(const QString& text, bool blockTouches)
+{
+    text_ = text;
+    if (count_++ == 0)
+        presentOverlay(text, blockTouches);
+    else
+        changeText(text);
+}
+
+void ProgressOverlay::hide()
+{
+    runOnMainThread([this] { release(); });
+}
+
+void ProgressOverlay::release()
+{
+    if (count_ == 0)
+        return;
+    if (--count_ == 0)
+        removeOverlay();
+}
+
+void ProgressOverlay::presentOverlay(const QString&, bool) {}
+void ProgressOverlay::changeText(const QString&) {}
+void ProgressOverlay::removeOverlay() {}
+
+void NetworkActivityIndicator::begin()
+{
+    ++count_;
+}
+
+void NetworkActivityIndicator::end()
+{
+    if (count_ > 0)
+        --count_;
+}

@@ -1,0 +1,102 @@
+#pragma once
+#include "platform/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QItemSelection;
+
+// An item that the check-box picker offers: the picker sets its check mark and its external code.
+class IItem
+{
+public:
+    virtual ~IItem() = default;
+    virtual std::optional<qint64> itemId() const = 0;
+    virtual QString itemCode() const = 0;
+    virtual QString itemName() const = 0;
+    virtual QString externalCode() const = 0;
+    virtual void setExternalCode(const QString& code) = 0;
+    virtual bool isChecked() const = 0;
+    virtual void setChecked(bool checked) = 0;
+};
+using ItemList = QList<std::shared_ptr<IItem>>;
+
+// A row of the picker: the check mark and name, and the code field of a checked item.
+class CheckBoxCell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CheckBoxCell(QWidget* parent = nullptr);
+
+    QLabel* lfTitle() const { return title_; }
+    QLineEdit* tfCode() const { return code_; }
+
+Q_SIGNALS:
+    // The code field finished editing (return, focus lost, or the picker's apply).
+    void externalCodeEdited(CheckBoxCell* cell);
+
+private:
+    QLabel* title_;
+    QLineEdit* code_;
+};
+
+// A full-screen, searchable multi-select list. Each row shows "■ name" or "□ name"; a checked row
+// also shows a field for the item's external code. The picker works on the items it is given
+// (checking and typing change them at once); the check-mark button hands the checked ones back,
+// in the order given, through itemsSelected(); the cancel button closes without a word.
+//   auto* picker = new CheckBoxPicker(freshCopies);
+//   picker->setTitle(localized("Clusters"));
+//   connect(picker, &CheckBoxPicker::itemsSelected, this, &CustomerEditor::clustersChosen);
+//   present(new NavigationController(picker), true);
+class CheckBoxPicker : public ViewController
+{
+    Q_OBJECT
+public:
+    static inline const QString kChecked = QStringLiteral("\u25A0");
+    static inline const QString kUnchecked = QStringLiteral("\u25A1");
+
+    explicit CheckBoxPicker(ItemList items = {}, QWidget* parent = nullptr);
+
+    ItemList items() const { return items_; }
+    // Set before the screen loads.
+    void setItems(const ItemList& items) { items_ = items; }
+    ItemList filteredItems() const { return filtered_; }
+
+    QLineEdit* searchBar() const { return search_; }
+    QListWidget* tableView() const { return table_; }
+    // The cell of a listed row, or null.
+    CheckBoxCell* cellAt(int row) const;
+
+    // The bar buttons' work.
+    void dismissView();
+    void applyFilters();
+    // Lists the items whose name contains `text` (letter case counts); all for an empty text.
+    void filterDataSourceWithSearchText(const QString& text);
+    void cancelSearch();
+
+Q_SIGNALS:
+    void itemsSelected(const ItemList& items);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void reloadData();
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void showChecked(int row, bool checked);
+    void externalCodeEdited(CheckBoxCell* cell);
+
+    ItemList items_;
+    ItemList filtered_;
+    QLineEdit* search_;
+    QListWidget* table_;
+    bool reloading_ = false;
+    bool filterPending_ = false;
+    QString pendingSearch_;
+};
