@@ -52,6 +52,21 @@ class WSBarcodeInfo;
 class WSStyleView;
 class WorkOrder;
 
+// ---- Records of the sale operations and product lookups ----
+class PromoEngineResponse;
+class PromoShoppingCart;
+
+// ---- Records of the voucher, loyalty, Satispay, container and goods-entrance operations ----
+
+// ---- Records of the contact, clinical-status, consent, cluster, document and appointment operations ----
+
+// ---- Records of the receipt, document, day-close, report and e-mail operations ----
+
+// ---- Records of the catalogue master-data and product-editor operations ----
+
+// ---- Records of the work-order operations ----
+
+
 // The one road to the back office, and the state of the run.
 //
 // Every back-office request goes through the shared instance: an operation builds its
@@ -212,6 +227,33 @@ public:
     // No completion: a missing address or a failed call shows "Please be good spot" on `screen`.
     void sendRegistrationEmail(const std::optional<QString>& email, ViewController* screen);
     static QString appVersion();
+
+    // ---- Sale operations --------------------------------------------------------------------
+    // Prices a cart with the promotions engine; the reply as it came, else an empty reply.
+    void calculatePromotions(std::shared_ptr<PromoShoppingCart> cart,
+                             std::function<void(std::shared_ptr<PromoEngineResponse>)> completion);
+
+    // ---- Product lookups and search ----------------------------------------------------------
+
+    // ---- Vouchers, loyalty and Satispay -------------------------------------------------------
+
+    // ---- Product containers and goods entrance ------------------------------------------------
+
+    // ---- Contacts ----------------------------------------------------------------------------
+
+    // ---- Clinical statuses, clinical parameters and prescribers -------------------------------
+
+    // ---- Consents, clusters, documents and appointments ---------------------------------------
+
+    // ---- Receipts, documents, sales and day closes --------------------------------------------
+
+    // ---- Server reports and e-mail -------------------------------------------------------------
+
+    // ---- Catalogue master data -----------------------------------------------------------------
+
+    // ---- Product editor data -------------------------------------------------------------------
+
+    // ---- Work orders ---------------------------------------------------------------------------
 
 private:
     struct Session;
