@@ -57,6 +57,35 @@ class PromoEngineResponse;
 class PromoShoppingCart;
 
 // ---- Records of the voucher, loyalty, Satispay, container and goods-entrance operations ----
+class QDateTime;
+class ContactVouchersRequest;
+class ContactVouchersResponse;
+class CreateVoucherRequest;
+class CreateVoucherResponse;
+class DefaultResponse;
+class EntranceGoods;
+class EntranceGoodsDetails;
+class FidelityCard;
+class FidelityResponse;
+class GetCardInfoRequest;
+class GetPendingPaymentsResponse;
+class GetRedemptionRulesRequest;
+class GetRedemptionRulesResponse;
+class ProductContainer;
+class ProductContainerResult;
+class RegisterClientFidelityRequest;
+class RegisterClientFidelityResponse;
+class UseVoucherResult;
+class ValidateVoucherRequest;
+class ValidateVoucherResponse;
+class VoucherGenerators;
+class WelcomeVoucherRequest;
+class WelcomeVoucherResponse;
+namespace DecodeStylesAndBarcodes {
+class DecodeBarcodeRequest;
+class DecodeBarcodeResult;
+class DecodeStylesResult;
+}
 
 // ---- Records of the contact, clinical-status, consent, cluster, document and appointment operations ----
 
@@ -236,8 +265,71 @@ public:
     // ---- Product lookups and search ----------------------------------------------------------
 
     // ---- Vouchers, loyalty and Satispay -------------------------------------------------------
+    // Record results that start from an empty reply (validateVoucher, the three enrolment
+    // calls, the welcome voucher and the contact's vouchers) never complete with null. A
+    // request record made while a setting it carries could not be read is not sent: it
+    // completes at once as without an answer.
+    void validateVoucher(std::shared_ptr<ValidateVoucherRequest> request,
+                         std::function<void(std::shared_ptr<ValidateVoucherResponse>)> completion);
+    // Runs without overlay and indicator.
+    void createVoucher(std::shared_ptr<CreateVoucherRequest> request,
+                       std::function<void(std::shared_ptr<CreateVoucherResponse>)> completion);
+    void loadVoucherGenerators(std::function<void(std::optional<QList<std::shared_ptr<VoucherGenerators>>>)> completion);
+    // The first generator of the style, or null.
+    void getVoucherGeneratorForStyle(qint64 styleId, std::function<void(std::shared_ptr<VoucherGenerators>)> completion);
+    // The one generator whose prefix begins `voucherCode`; null unless exactly one came back.
+    void getVoucherGeneratorByPrefix(const QString& voucherCode,
+                                     std::function<void(std::shared_ptr<VoucherGenerators>)> completion);
+    // Tries the voucher of the current work order; null without a work order.
+    void tryUseVoucher(std::function<void(std::shared_ptr<UseVoucherResult>)> completion);
+    // Sends the card without its card info and card type; the card passed in keeps both.
+    void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(std::optional<bool>)> completion);
+    void getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
+                             std::function<void(std::shared_ptr<FidelityResponse>)> completion);
+    void getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request,
+                            std::function<void(std::shared_ptr<GetRedemptionRulesResponse>)> completion);
+    // Fills _fidelityCardTypes from every decoded reply (an empty list too) and reports true.
+    void loadFidelityCardTypes(std::function<void(bool)> completion);
+    void requestVirtualFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
+                                std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+    void registerClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
+                                std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+    void updateClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
+                              std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+    void tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request,
+                                   std::function<void(std::shared_ptr<WelcomeVoucherResponse>)> completion);
+    void loadContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
+                             std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion);
+    // The overlay and the indicator only with `showProgress`.
+    void loadSatispayPendingPayments(bool showProgress,
+                                     std::function<void(std::shared_ptr<GetPendingPaymentsResponse>)> completion);
+    void acceptSatispayPayment(const QString& paymentId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    void cancelSatispayPayment(const QString& paymentId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    void voidSatispayPayment(const QString& paymentId, double amount,
+                             std::function<void(std::shared_ptr<DefaultResponse>)> completion);
 
     // ---- Product containers and goods entrance ------------------------------------------------
+    void loadProductContainers(std::function<void(std::optional<QList<std::shared_ptr<ProductContainer>>>)> completion);
+    void saveProductContainer(std::shared_ptr<ProductContainer> container,
+                              std::function<void(std::shared_ptr<ProductContainerResult>)> completion);
+    void deleteProductContainer(std::shared_ptr<ProductContainer> container,
+                                std::function<void(std::shared_ptr<ProductContainerResult>)> completion);
+    void loadProductContainerDetails(std::shared_ptr<ProductContainer> container,
+                                     std::function<void(std::shared_ptr<DecodeStylesAndBarcodes::DecodeStylesResult>)>
+                                         completion);
+    void decodeStylesAndBarcode(std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeRequest> request,
+                                std::function<void(std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult>)>
+                                    completion);
+    // The store's goods entrances; the dates filter only when both are given (local days).
+    void loadEntranceGoods(std::optional<bool> certified, const std::optional<QDateTime>& fromDate,
+                           const std::optional<QDateTime>& toDate, std::optional<qint64> supplierId,
+                           std::function<void(std::optional<QList<std::shared_ptr<EntranceGoods>>>)> completion);
+    // One entrance with its rows, or null.
+    void loadEntranceGoodsDetails(const QUuid& entranceGoodsId,
+                                  std::function<void(std::shared_ptr<EntranceGoods>)> completion);
+    // The rows as one JSON array.
+    void postEntranceGoodsDetails(const QList<std::shared_ptr<EntranceGoodsDetails>>& details,
+                                  std::function<void(std::shared_ptr<DefaultResponse>)> completion);
 
     // ---- Contacts ----------------------------------------------------------------------------
 

@@ -1,0 +1,258 @@
+// Vouchers and gift cards, the loyalty programme and Satispay payments: the operations of
+// the sale, payment, customer and work-order screens.
+#include "backoffice/BackOfficeCompletions.h"
+#include "backoffice/JsonBody.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "backoffice/VoucherOperations.h"
+#include "records/DeviceSettings.h"
+#include "records/GenericResponses.h"
+#include "records/LoyaltyRecords.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/VoucherRecords.h"
+#include "records/WorkOrder.h"
+
+namespace {
+// Sends a request record as the body of `operation`. A record that could not read one of
+// the settings it carries holds a placeholder in its place and is not sent: it completes
+// at once as without an answer.
+template <RecordType Request>
+void sendRecord(StateController& state, const BackOfficeOperation& operation, const UrlText& url,
+                const std::shared_ptr<Request>& request, StateController::ReplyHandler handler)
+{
+    if constexpr (requires { request->unreadableSetting; }) {
+        if (request && !request->unreadableSetting.isEmpty()) {
+            state.failAtOnce(operation, std::move(handler),
+                             QStringLiteral("the setting %1 has no usable value").arg(request->unreadableSetting));
+            return;
+        }
+    }
+    state.sendBody(operation, url, request ? jsonText(*request) : std::nullopt, std::move(handler));
+}
+
+// "?storeId=…&cashRegister=…" of the Satispay calls.
+UrlText satispayAddress(const BackOfficeOperation& operation)
+{
+    UrlText url = StateController::address(operation);
+    url.fixed(u"?storeId=")
+        .wholeNumber(DeviceSettings::storeIdText())
+        .fixed(u"&cashRegister=")
+        .wholeNumber(DeviceSettings::cashRegisterText());
+    return url;
+}
+
+std::shared_ptr<RegisterClientFidelityResponse> emptyEnrolmentReply()
+{
+    return std::make_shared<RegisterClientFidelityResponse>();
+}
+}
+
+// ---- Vouchers and gift cards ---------------------------------------------------------------
+
+void StateController::validateVoucher(std::shared_ptr<ValidateVoucherRequest> request,
+                                      std::function<void(std::shared_ptr<ValidateVoucherResponse>)> completion)
+{
+    sendRecord(*this, operations::validateVoucher, address(operations::validateVoucher), request,
+               completion::recordResult<ValidateVoucherResponse>(std::move(completion),
+                                                                 std::make_shared<ValidateVoucherResponse>()));
+}
+
+void StateController::createVoucher(std::shared_ptr<CreateVoucherRequest> request,
+                                    std::function<void(std::shared_ptr<CreateVoucherResponse>)> completion)
+{
+    // Its descriptor has no overlay: nothing is shown, so nothing is released either.
+    sendRecord(*this, operations::createVoucher, address(operations::createVoucher), request,
+               completion::recordResult<CreateVoucherResponse>(std::move(completion)));
+}
+
+void StateController::loadVoucherGenerators(
+    std::function<void(std::optional<QList<std::shared_ptr<VoucherGenerators>>>)> completion)
+{
+    sendQuery(operations::loadVoucherGenerators, address(operations::loadVoucherGenerators),
+              completion::listResult<VoucherGeneratorsResponse>(std::move(completion)));
+}
+
+void StateController::getVoucherGeneratorForStyle(qint64 styleId,
+                                                  std::function<void(std::shared_ptr<VoucherGenerators>)> completion)
+{
+    UrlText url = address(operations::getVoucherGeneratorForStyle);
+    url.fixed(u"?$top=1&$filter=StyleId eq ").wholeNumber(styleId);
+    sendQuery(operations::getVoucherGeneratorForStyle, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto generators = completion::decoded<VoucherGeneratorsResponse>(reply);
+                  if (generators && generators->value && !generators->value->isEmpty())
+                      completion(generators->value->first());
+                  else
+                      completion(nullptr);
+              });
+}
+
+void StateController::getVoucherGeneratorByPrefix(const QString& voucherCode,
+                                                  std::function<void(std::shared_ptr<VoucherGenerators>)> completion)
+{
+    UrlText url = address(operations::getVoucherGeneratorByPrefix);
+    url.fixed(u"?$top=1&$filter=startswith('").literal(voucherCode).fixed(u"',Prefix)");
+    sendQuery(operations::getVoucherGeneratorByPrefix, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto generators = completion::decoded<VoucherGeneratorsResponse>(reply);
+                  if (generators && generators->value && generators->value->size() == 1)
+                      completion(generators->value->first());
+                  else
+                      completion(nullptr);
+              });
+}
+
+void StateController::tryUseVoucher(std::function<void(std::shared_ptr<UseVoucherResult>)> completion)
+{
+    auto handler = completion::recordResult<UseVoucherResult>(std::move(completion));
+    const std::shared_ptr<WorkOrder> order = _workOrder;
+    if (!order) {
+        failAtOnce(operations::tryUseVoucher, std::move(handler), QStringLiteral("there is no current work order"));
+        return;
+    }
+    UrlText url = address(operations::tryUseVoucher);
+    url.fixed(u"?OrderId=")
+        .value(order->OrderId)
+        .fixed(u"&VoucherCode=")
+        .value(order->VoucherCode.value_or(QString()))
+        .fixed(u"&VoucherValue=")
+        .value(UrlText::decimalText(order->VoucherValue.value_or(0.0)))
+        .fixed(u"&UnlockCode=")
+        .value(order->VoucherUnlockCode.value_or(QString()))
+        .fixed(u"&StoreId=")
+        .wholeNumber(DeviceSettings::storeIdText())
+        .fixed(u"&CashRegister=")
+        .wholeNumber(DeviceSettings::cashRegisterText());
+    // A GET that carries an empty body.
+    sendBody(operations::tryUseVoucher, url, QString(), std::move(handler));
+}
+
+// ---- Loyalty -------------------------------------------------------------------------------
+
+void StateController::createFidelityCard(std::shared_ptr<FidelityCard> card,
+                                         std::function<void(std::optional<bool>)> completion)
+{
+    std::optional<QString> body;
+    if (card) {
+        const std::shared_ptr<FidelityCard> sent = card->copy();
+        sent->cardInfo = nullptr;
+        sent->fidelityCardType = nullptr;
+        body = jsonText(*sent);
+    }
+    sendBody(operations::createFidelityCard, address(operations::createFidelityCard), body,
+             completion::completeWithStatus(std::move(completion)));
+}
+
+void StateController::getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
+                                          std::function<void(std::shared_ptr<FidelityResponse>)> completion)
+{
+    sendRecord(*this, operations::getFidelityCardInfo, address(operations::getFidelityCardInfo), request,
+               completion::recordResult<FidelityResponse>(std::move(completion)));
+}
+
+void StateController::getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request,
+                                         std::function<void(std::shared_ptr<GetRedemptionRulesResponse>)> completion)
+{
+    sendRecord(*this, operations::getRedemptionRules, address(operations::getRedemptionRules), request,
+               completion::recordResult<GetRedemptionRulesResponse>(std::move(completion)));
+}
+
+void StateController::loadFidelityCardTypes(std::function<void(bool)> completion)
+{
+    const auto login = SettingsController::shared().userSettings();
+    const auto handler = [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+        const auto types = completion::decoded<FidelityCardTypeEngineResponse>(reply);
+        if (!types) {
+            completion(false);
+            return;
+        }
+        sender._fidelityCardTypes = types->fidelityCardTypes;
+        completion(true);
+    };
+    if (!login) {
+        failAtOnce(operations::loadFidelityCardTypes, handler, QStringLiteral("nobody is logged in"));
+        return;
+    }
+    UrlText url = address(operations::loadFidelityCardTypes);
+    url.fixed(u"?CompanyId=")
+        .wholeNumber(login->companyId)
+        .fixed(u"&StoreId=")
+        .wholeNumber(DeviceSettings::storeIdText())
+        .fixed(u"&CashRegister=")
+        .wholeNumber(DeviceSettings::cashRegisterText());
+    sendQuery(operations::loadFidelityCardTypes, url, handler);
+}
+
+void StateController::requestVirtualFidelity(
+    std::shared_ptr<RegisterClientFidelityRequest> request,
+    std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
+{
+    sendRecord(*this, operations::requestVirtualFidelity, address(operations::requestVirtualFidelity), request,
+               completion::recordResult<RegisterClientFidelityResponse>(std::move(completion), emptyEnrolmentReply()));
+}
+
+void StateController::registerClientFidelity(
+    std::shared_ptr<RegisterClientFidelityRequest> request,
+    std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
+{
+    sendRecord(*this, operations::registerClientFidelity, address(operations::registerClientFidelity), request,
+               completion::recordResult<RegisterClientFidelityResponse>(std::move(completion), emptyEnrolmentReply()));
+}
+
+void StateController::updateClientFidelity(
+    std::shared_ptr<RegisterClientFidelityRequest> request,
+    std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
+{
+    sendRecord(*this, operations::updateClientFidelity, address(operations::updateClientFidelity), request,
+               completion::recordResult<RegisterClientFidelityResponse>(std::move(completion), emptyEnrolmentReply()));
+}
+
+void StateController::tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request,
+                                                std::function<void(std::shared_ptr<WelcomeVoucherResponse>)> completion)
+{
+    sendRecord(*this, operations::tryGenerateWelcomeVoucher, address(operations::tryGenerateWelcomeVoucher), request,
+               completion::recordResult<WelcomeVoucherResponse>(std::move(completion),
+                                                                std::make_shared<WelcomeVoucherResponse>()));
+}
+
+void StateController::loadContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
+                                          std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion)
+{
+    sendRecord(*this, operations::loadContactVouchers, address(operations::loadContactVouchers), request,
+               completion::recordResult<ContactVouchersResponse>(std::move(completion),
+                                                                 std::make_shared<ContactVouchersResponse>()));
+}
+
+// ---- Satispay ------------------------------------------------------------------------------
+
+void StateController::loadSatispayPendingPayments(
+    bool showProgress, std::function<void(std::shared_ptr<GetPendingPaymentsResponse>)> completion)
+{
+    sendQuery(operations::loadSatispayPendingPayments, satispayAddress(operations::loadSatispayPendingPayments),
+              completion::recordResult<GetPendingPaymentsResponse>(std::move(completion)), showProgress);
+}
+
+void StateController::acceptSatispayPayment(const QString& paymentId,
+                                            std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+{
+    UrlText url = satispayAddress(operations::acceptSatispayPayment);
+    url.fixed(u"&id=").value(paymentId);
+    sendQuery(operations::acceptSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+}
+
+void StateController::cancelSatispayPayment(const QString& paymentId,
+                                            std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+{
+    UrlText url = satispayAddress(operations::cancelSatispayPayment);
+    url.fixed(u"&id=").value(paymentId);
+    sendQuery(operations::cancelSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+}
+
+void StateController::voidSatispayPayment(const QString& paymentId, double amount,
+                                          std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+{
+    UrlText url = satispayAddress(operations::voidSatispayPayment);
+    url.fixed(u"&id=").value(paymentId).fixed(u"&amount=").value(UrlText::decimalText(amount));
+    sendQuery(operations::voidSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+}
