@@ -1,7 +1,9 @@
 // Vouchers, loyalty and Satispay against the fake back office on 127.0.0.1.
 #include "BackOfficeTestSupport.h"
+#include "JsonSubset.h"
 #include "TestRegistry.h"
 
+#include "records/DeviceSettings.h"
 #include "records/GenericResponses.h"
 #include "records/LoyaltyRecords.h"
 #include "records/PaymentServiceRecords.h"
@@ -47,23 +49,6 @@ const QString userId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 QString text(const std::optional<QString>& value)
 {
     return value.value_or(QStringLiteral("-"));
-}
-
-// Every member of `expected` is in `actual` with the same value (objects compared the same
-// way, member by member); anything else compares whole.
-bool holds(const QJsonValue& actual, const QJsonValue& expected)
-{
-    if (!expected.isObject())
-        return actual == expected;
-    if (!actual.isObject())
-        return false;
-    const QJsonObject object = actual.toObject();
-    const QJsonObject wanted = expected.toObject();
-    for (auto member = wanted.begin(); member != wanted.end(); ++member) {
-        if (!object.contains(member.key()) || !holds(object.value(member.key()), member.value()))
-            return false;
-    }
-    return true;
 }
 
 std::shared_ptr<RegisterClientFidelityRequest> enrolment()
@@ -362,9 +347,7 @@ private Q_SLOTS:
         if (body.isEmpty()) {
             QVERIFY2(request.body.isEmpty(), request.body.constData());
         } else {
-            const QJsonDocument sent = QJsonDocument::fromJson(request.body);
-            QVERIFY2(sent.isObject(), request.body.constData());
-            QVERIFY2(holds(sent.object(), QJsonDocument::fromJson(body).object()), request.body.constData());
+            QVERIFY2(bodyHolds(request.body, body), request.body.constData());
         }
     }
 
