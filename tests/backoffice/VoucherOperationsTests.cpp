@@ -391,11 +391,13 @@ private Q_SLOTS:
             << Reply::json(200, R"({"value":[{"VoucherGeneratorId":8},{"VoucherGeneratorId":9}]})") << "null";
         rows("tryUseVoucher", Call::TryUseVoucher, Reply::json(200, R"({"IsVoucherRedeemed":true})"), "redeemed 1",
              Reply::json(500, R"({"Message":"error"})"), "redeemed 0", "null");
-        rows("createFidelityCard", Call::CreateFidelityCard, Reply::withStatus(201), "true", Reply::withStatus(400),
-             "false", "null");
-        // A body the status flag does not read.
-        QTest::newRow("createFidelityCard: 204 whatever the body")
-            << Call::CreateFidelityCard << Reply::withStatus(204) << "true";
+        // The status flag reads the status alone, never the body.
+        QTest::newRow("createFidelityCard: 201") << Call::CreateFidelityCard << Reply::withStatus(201) << "true";
+        QTest::newRow("createFidelityCard: 400") << Call::CreateFidelityCard
+                                                 << Reply::json(400, R"({"odata.error":{}})") << "false";
+        QTest::newRow("createFidelityCard: 200 with a body that does not decode")
+            << Call::CreateFidelityCard << undecodable << "true";
+        QTest::newRow("createFidelityCard: no answer") << Call::CreateFidelityCard << noAnswer << "null";
         rows("getFidelityCardInfo", Call::GetFidelityCardInfo,
              Reply::json(200, R"({"CardInfo":{"AvailablePointsAmount":120}})"), "points 120",
              Reply::json(500, R"({"Error":{"Code":"E7"}})"), "error E7", "null");
