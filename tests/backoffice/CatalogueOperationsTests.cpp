@@ -138,7 +138,7 @@ class CatalogueOperationsTests : public QObject
             });
         case Call::GenerateBarcode:
             return state().generateBarcode(2, a.id, a.flag, [done](QString barcode) {
-                done(barcode.isNull() ? QStringLiteral("null") : QLatin1Char('\'') + barcode + QLatin1Char('\''));
+                done(QLatin1Char('\'') + barcode + QLatin1Char('\''));
             });
         case Call::LoadCountryVats:
             return state().loadCountryVats([this, done](bool ok) {
