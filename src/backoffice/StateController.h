@@ -92,6 +92,28 @@ class DecodeStylesResult;
 // ---- Records of the receipt, document, day-close, report and e-mail operations ----
 
 // ---- Records of the catalogue master-data and product-editor operations ----
+class ColorGroup;
+class CustomProduct;
+class DefaultResponse;
+class Features;
+class FeatureValues;
+class FeaturesForProduct;
+class Material;
+class WSFramesProducerLinesView;
+class WSLensProducerLinesView;
+class WSTreatmentsProducerLinesView;
+template <int N>
+class NumberedProductAttribute;
+using ProductAttribute0 = NumberedProductAttribute<0>;
+using ProductAttribute1 = NumberedProductAttribute<1>;
+using ProductAttribute2 = NumberedProductAttribute<2>;
+using ProductAttribute3 = NumberedProductAttribute<3>;
+using ProductAttribute4 = NumberedProductAttribute<4>;
+using ProductAttribute5 = NumberedProductAttribute<5>;
+using ProductAttribute6 = NumberedProductAttribute<6>;
+using ProductAttribute7 = NumberedProductAttribute<7>;
+using ProductAttribute8 = NumberedProductAttribute<8>;
+using ProductAttribute9 = NumberedProductAttribute<9>;
 
 // ---- Records of the work-order operations ----
 
@@ -342,8 +364,76 @@ public:
     // ---- Server reports and e-mail -------------------------------------------------------------
 
     // ---- Catalogue master data -----------------------------------------------------------------
+    // A search text narrows a list to the entries whose name holds it (an empty text too);
+    // none sends no text filter. The loads that fill a cached field complete with whether
+    // a list arrived; a failed load leaves the field as it was.
+    void loadSeasons(const std::optional<QString>& searchText, std::function<void(bool)> completion);
+    // Matches the name or the code.
+    void loadSizeClasses(const std::optional<QString>& searchText, std::function<void(bool)> completion);
+    // The one size class of that id, else null. Quiet: no overlay, no indicator.
+    void getSizeClass(qint64 sizeClassId, std::function<void(std::shared_ptr<SizeClass>)> completion);
+    // Quiet: no overlay, no indicator.
+    void loadVats(const std::optional<QString>& searchText, std::function<void(bool)> completion);
+    // The one VAT code of that id, else null.
+    void getVat(qint64 vatId, std::function<void(std::shared_ptr<Vat>)> completion);
+    void loadProducers(const std::optional<QString>& searchText, std::function<void(bool)> completion);
+    // In the server's order.
+    void loadProducerLines(qint64 producerId, const std::optional<QString>& searchText,
+                           std::function<void(bool)> completion);
+    // Stored with the codes that are not whole numbers first, then the numeric ones ascending.
+    void loadSizes(qint64 sizeClassId, std::function<void(bool)> completion);
+    void loadColors(qint64 colorGroupId, const std::optional<QString>& searchText, std::function<void(bool)> completion);
+    // The first group of that name; a group of id -1 without a name when none has it; null
+    // when no list came.
+    void getColorGroup(const QString& name, std::function<void(std::shared_ptr<ColorGroup>)> completion);
+    // The new barcode of a style, or the empty text.
+    void generateBarcode(qint64 barcodeTypeId, qint64 styleId, bool isDefault, std::function<void(QString)> completion);
+    // The VAT rates of the login's country; only a list with entries replaces countryVats().
+    void loadCountryVats(std::function<void(bool)> completion);
+    // Two-level trees: parent 0 gives the first level, an entry's keyId the entries under it.
+    void loadFrameProducerLines(
+        qint64 parentId, const std::optional<QString>& searchText,
+        std::function<void(std::optional<QList<std::shared_ptr<WSFramesProducerLinesView>>>)> completion);
+    void loadLensProducerLines(
+        qint64 parentId, const std::optional<QString>& searchText,
+        std::function<void(std::optional<QList<std::shared_ptr<WSLensProducerLinesView>>>)> completion);
+    void loadTreatmentProducerLines(
+        qint64 parentId, const std::optional<QString>& searchText,
+        std::function<void(std::optional<QList<std::shared_ptr<WSTreatmentsProducerLinesView>>>)> completion);
 
     // ---- Product editor data -------------------------------------------------------------------
+    // The generic attribute lists, null when none came; lists 0 to 7 with the names that are
+    // not whole numbers first, then the numeric ones ascending; 8 and 9 in the server's order.
+    void loadProductAttributes0(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute0>>>)> completion);
+    void loadProductAttributes1(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute1>>>)> completion);
+    void loadProductAttributes2(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute2>>>)> completion);
+    void loadProductAttributes3(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute3>>>)> completion);
+    void loadProductAttributes4(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute4>>>)> completion);
+    void loadProductAttributes5(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute5>>>)> completion);
+    void loadProductAttributes6(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute6>>>)> completion);
+    void loadProductAttributes7(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute7>>>)> completion);
+    void loadProductAttributes8(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute8>>>)> completion);
+    void loadProductAttributes9(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute9>>>)> completion);
+    // Posts the whole product; the server's reply, or null when none was read.
+    void saveCustomProduct(std::shared_ptr<CustomProduct> product,
+                           std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    void loadMaterials(std::function<void(std::optional<QList<std::shared_ptr<Material>>>)> completion);
+    // The companies of type SUP.
+    void loadSuppliers(const std::optional<QString>& searchText,
+                       std::function<void(std::optional<QList<std::shared_ptr<Company>>>)> completion);
+    // A text resource in languageCode, or null. Quiet: no overlay, no indicator.
+    void getCustomResource(const QString& name, const QString& category,
+                           std::function<void(std::optional<QString>)> completion);
+    // True only when the server answered that no product has the code.
+    void findProductByCode(const QString& code, std::function<void(bool)> completion);
+    // The features of the family or of the subfamily, with their values.
+    void loadFeatures(std::optional<qint64> productFamilyId, std::optional<qint64> productSubfamilyId,
+                      std::function<void(std::optional<QList<std::shared_ptr<Features>>>)> completion);
+    // The visible values of a feature.
+    void loadFeatureValues(qint64 featureId,
+                           std::function<void(std::optional<QList<std::shared_ptr<FeatureValues>>>)> completion);
+    void loadProductFeatures(const QString& productId,
+                             std::function<void(std::optional<QList<std::shared_ptr<FeaturesForProduct>>>)> completion);
 
     // ---- Work orders ---------------------------------------------------------------------------
 
