@@ -128,7 +128,8 @@ void CustomCheckBoxViewController::reloadData()
         auto* cell = new CustomCheckBoxCell;
         connect(cell, &CustomCheckBoxCell::externalCodeEdited, this, &CustomCheckBoxViewController::externalCodeEdited);
         cell->tfCode()->setText(item->externalCode());
-        entry->setSizeHint(QSize(0, 48));
+        // Tall enough for the styled code field of a checked row.
+        entry->setSizeHint(QSize(0, 56));
         table_->setItemWidget(entry, cell);
         showChecked(row, item->isChecked());
         entry->setSelected(item->isChecked());
