@@ -1,0 +1,247 @@
+#include "ui/ScreenHelpers.h"
+
+#include "platform/AlertController.h"
+#include "platform/Analytics.h"
+#include "platform/BundleInfo.h"
+#include "platform/Localization.h"
+#include "platform/Notice.h"
+#include "platform/ViewController.h"
+#include "records/DeviceSettings.h"
+
+#include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+
+namespace {
+
+void present(AlertController* alert, QWidget* from)
+{
+    if (auto* screen = qobject_cast<ViewController*>(from))
+        screen->present(alert, true);
+    else
+        AlertController::show(alert, from);
+}
+
+AlertController* okAlert(QWidget* from, const QString& title, const QString& message,
+                         std::function<void()> action = {})
+{
+    auto* alert = new AlertController(title, message);
+    alert->addAction(Util::kOkTitle, AlertAction::Style::Default, std::move(action));
+    present(alert, from);
+    return alert;
+}
+
+QString requiredMessage(const QString& fieldName)
+{
+    return fieldName + QLatin1Char(' ') + localized(QStringLiteral("is required!"));
+}
+
+// Keeps the prompt's label on the right edge of its field as the field resizes.
+class RightViewPlacer : public QObject
+{
+public:
+    RightViewPlacer(QLineEdit* field, QLabel* label) : QObject(field), label_(label)
+    {
+        field->installEventFilter(this);
+        place(field);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A hidden field gets its resize events only when shown.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            place(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void place(QWidget* field)
+    {
+        if (label_)
+            label_->move(field->width() - label_->width() - 4, (field->height() - label_->height()) / 2);
+    }
+
+    QPointer<QLabel> label_;
+};
+
+// Through the label's own style sheet: the application's style sheet colours every label and
+// would win over a palette.
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(colour.red())
+                             .arg(colour.green())
+                             .arg(colour.blue())
+                             .arg(colour.alpha()));
+    label->ensurePolished();
+}
+
+}
+
+namespace Util {
+
+AlertController* showAlert(QWidget* from, const QString& message, const QString& title)
+{
+    return okAlert(from, title, message);
+}
+
+AlertController* showAlert(const QString& title, const QString& message, QWidget* from)
+{
+    return okAlert(from, title, message);
+}
+
+AlertController* showErrorAlert(QWidget* from, const QString& message)
+{
+    return okAlert(from, localized(QStringLiteral("Oops, something went wrong")), message);
+}
+
+AlertController* showNotAllowedAlert(QWidget* from, const QString& message)
+{
+    return okAlert(from, localized(QStringLiteral("Not allowed")), message);
+}
+
+AlertController* showWarningAlert(QWidget* from, const QString& message, std::function<void()> action)
+{
+    return okAlert(from, localized(QStringLiteral("Warning")), message, std::move(action));
+}
+
+AlertController* showRequiredFieldAlert(const QString& fieldName, QWidget* from)
+{
+    return okAlert(from, localized(QStringLiteral("Warning")), requiredMessage(fieldName));
+}
+
+AlertController* showRequiredFieldAlertAndFocus(QWidget* input, const QString& fieldName, QWidget* from)
+{
+    QPointer<QWidget> target = input;
+    return okAlert(from, localized(QStringLiteral("Warning")), requiredMessage(fieldName), [target] {
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+AlertController* showAutoDismissAlert(QWidget* from, const QString& message, double seconds)
+{
+    return Notice::show(from, kAppTitle, message, seconds);
+}
+
+QLabel* configurePromptTextField(QLineEdit* field)
+{
+    auto* label = new QLabel(field);
+    label->setObjectName(QStringLiteral("promptRightView"));
+    label->setFixedSize(100, 22);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextColour(label, QColor::fromRgbF(0.78f, 0.78f, 0.80f, 1.0f));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QMargins margins = field->textMargins();
+    margins.setRight(label->width() + 4);
+    field->setTextMargins(margins);
+    new RightViewPlacer(field, label);
+    label->show();
+    return label;
+}
+
+void readFirstAlertTextField(const AlertController* alert, const std::function<void(std::optional<QString>)>& action)
+{
+    if (!action)
+        return;
+    const QList<AlertTextField*> fields = alert ? alert->textFields() : QList<AlertTextField*>{};
+    if (fields.isEmpty() || !fields.first() || fields.first()->text().isEmpty()) {
+        action(std::nullopt);
+        return;
+    }
+    action(fields.first()->text());
+}
+
+void dismissAndRun(ViewController* presented, std::function<void()> action)
+{
+    if (!presented) {
+        if (action)
+            action();
+        return;
+    }
+    presented->dismiss(true, std::move(action));
+}
+
+void dismissAndResumeScanning(ViewController* screen, const std::function<void()>& restartCapture)
+{
+    if (screen)
+        screen->dismiss(true);
+    if (restartCapture)
+        restartCapture();
+}
+
+ViewController* findViewControllerInStack(const NavigationController* navigation, const ViewController* sample)
+{
+    if (!navigation || !sample)
+        return nullptr;
+    const QMetaObject* wanted = sample->metaObject();
+    const QList<ViewController*> stack = navigation->viewControllers();
+    for (ViewController* screen : stack) {
+        if (screen && screen->metaObject()->inherits(wanted))
+            return screen;
+    }
+    return nullptr;
+}
+
+QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int durationMs)
+{
+    if (!label)
+        return nullptr;
+    setTextColour(label, colour);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(label);
+        label->setGraphicsEffect(effect);
+    }
+    auto* animation = new QPropertyAnimation(effect, "opacity", label);
+    animation->setDuration(qMax(1, durationMs));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setLoopCount(3);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
+}
+
+QAbstractAnimation* blinkLabelRed(QLabel* label, int durationMs)
+{
+    return blinkLabel(label, Qt::red, durationMs);
+}
+
+void resetLabelColour(QLabel* label)
+{
+    if (label)
+        setTextColour(label, Qt::black);
+}
+
+void logAnalyticsEvent(const QString& event, const QString& name, const QString& text)
+{
+    const QString fullText = QLatin1Char('[') + DeviceSettings::storeIdText() + QStringLiteral("][")
+        + DeviceSettings::cashRegisterText() + QLatin1Char(']') + text;
+    Analytics::logEvent(event, {{QStringLiteral("name"), name}, {QStringLiteral("full_text"), fullText}});
+}
+
+void logLoginEvent(const QString& method, int success, const QMap<QString, QString>& extra)
+{
+    Analytics::Parameters parameters{{QStringLiteral("method"), method},
+                                     {QStringLiteral("success"), QString::number(success)}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+        if (!parameters.contains(it.key()))
+            parameters.insert(it.key(), it.value());
+    }
+    Analytics::logEvent(QStringLiteral("login"), parameters);
+}
+
+QString infoPlistValue(const QString& key)
+{
+    const std::optional<QString> value = BundleInfo::value(key);
+    if (!value)
+        return {};
+    qInfo().noquote() << QStringLiteral("KEY: ") + key;
+    return *value;
+}
+
+}

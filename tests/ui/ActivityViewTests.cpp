@@ -1,0 +1,201 @@
+#include "GuiTestHelpers.h"
+#include "TestRegistry.h"
+
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "ui/ActivityView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+using namespace testing_support;
+
+class ActivityViewTests : public QObject
+{
+    Q_OBJECT
+private:
+    ViewController* root_ = nullptr;
+    std::unique_ptr<Window> window_;
+
+    ProgressOverlay& overlay() { return ProgressOverlay::current(); }
+    static QLabel* panelText()
+    {
+        QWidget* panel = ActivityView::shared().panel();
+        return panel ? panel->findChild<QLabel*>(QStringLiteral("activityText")) : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installUiTestSeams();
+        ActivityView::shared(); // its first use makes it the back office's overlay
+        root_ = new ViewController;
+        window_ = showInWindow(root_);
+    }
+    void cleanup()
+    {
+        while (overlay().count() > 0)
+            overlay().hide();
+        flushEvents();
+    }
+    void cleanupTestCase()
+    {
+        window_.reset();
+        ProgressOverlay::setCurrent(nullptr);
+    }
+
+    void nestedShowsChangeTheTextAndTheLastHideTakesThePanelAway()
+    {
+        QVERIFY(ActivityView::show(QStringLiteral("Loading...")));
+        QCOMPARE(&overlay(), &ActivityView::shared());
+        flushEvents();
+        QWidget* panel = ActivityView::shared().panel();
+        QVERIFY(panel);
+        QCOMPARE(panel->parentWidget(), window_.get());
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->geometry().center(), window_->rect().center());
+
+        QVERIFY(!ActivityView::show(QStringLiteral("Saving...")));
+        QCOMPARE(ActivityView::shared().panel(), panel);
+        QCOMPARE(panelText()->text(), QStringLiteral("Saving..."));
+
+        QVERIFY(!ActivityView::hide());
+        QCOMPARE(ActivityView::shared().panel(), panel);
+        QVERIFY(panel->isVisible());
+        QVERIFY(ActivityView::hide());
+        QCOMPARE(ActivityView::shared().panel(), nullptr);
+        QPointer<QWidget> gone = panel;
+        flushEvents();
+        QVERIFY(!gone);
+        QCOMPARE(overlay().count(), 0);
+    }
+
+    void aHideWithoutShowChangesNothing()
+    {
+        QVERIFY(!ActivityView::hide());
+        QCOMPARE(overlay().count(), 0);
+        QCOMPARE(ActivityView::shared().panel(), nullptr);
+        QVERIFY(!ActivityView::isIgnoringInput());
+    }
+
+    void showThenHideBeforeThePresentationNeverAttachesThePanel()
+    {
+        QVERIFY(ActivityView::show(QStringLiteral("Loading...")));
+        QVERIFY(ActivityView::isIgnoringInput());
+        QVERIFY(ActivityView::hide());
+        flushEvents();
+        QCOMPARE(ActivityView::shared().panel(), nullptr);
+        QVERIFY(window_->findChildren<QWidget*>(QStringLiteral("activityPanel")).isEmpty());
+        QVERIFY(!ActivityView::isIgnoringInput());
+    }
+
+    void withoutAWindowTheCountIsTakenAndALaterShowMakesThePanel()
+    {
+        window_->hide();
+        QVERIFY(!ActivityView::show(QStringLiteral("Loading...")));
+        QCOMPARE(overlay().count(), 1);
+        QCOMPARE(ActivityView::shared().panel(), nullptr);
+        window_->show();
+        QVERIFY(ActivityView::show(QStringLiteral("Saving...")));
+        flushEvents();
+        QVERIFY(ActivityView::shared().panel());
+        QVERIFY(!ActivityView::hide());
+        QVERIFY(ActivityView::shared().panel());
+        QVERIFY(ActivityView::hide());
+        QCOMPARE(overlay().count(), 0);
+    }
+
+    void backOfficeRequestsAndScreensCountOnOnePanel()
+    {
+        overlay().show(QStringLiteral("Loading..."));
+        flushEvents();
+        QWidget* panel = ActivityView::shared().panel();
+        QVERIFY(panel);
+        QVERIFY(!ActivityView::show(QStringLiteral("Saving...")));
+        QCOMPARE(overlay().count(), 2);
+        overlay().hide();
+        QCOMPARE(ActivityView::shared().panel(), panel);
+        QVERIFY(ActivityView::hide());
+    }
+
+    void darkeningDimsTheTopScreenUnderThePanel()
+    {
+        ActivityView::settings().darkensBackground = true;
+        ActivityView::show(QStringLiteral("Please wait..."));
+        flushEvents();
+        auto* dim = root_->findChild<QWidget*>(QStringLiteral("activityDimView"));
+        QVERIFY(dim);
+        QVERIFY(dim->isVisible());
+        QCOMPARE(dim->geometry(), root_->rect());
+        const QImage picture = window_->grab().toImage();
+        const QColor corner = picture.pixelColor(5, picture.height() - 5);
+        QVERIFY2(corner.lightness() < 230, qPrintable(corner.name()));
+        grabToPng(window_.get(), QStringLiteral("activity_view_dimmed"));
+        ActivityView::hide();
+        flushEvents();
+        QVERIFY(!dim->isVisible());
+        ActivityView::settings().darkensBackground = false;
+    }
+
+    void inputIsBlockedWhileShownAndBackAfterNestedShows()
+    {
+        auto* button = new QPushButton(QStringLiteral("Tap"), root_);
+        button->setGeometry(10, 10, 80, 30);
+        button->show();
+        int taps = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++taps; });
+
+        ActivityView::show(QStringLiteral("One"));
+        ActivityView::show(QStringLiteral("Two"));
+        ActivityView::show(QStringLiteral("Three"));
+        flushEvents();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(taps, 0);
+        overlay().hide();
+        overlay().hide();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(taps, 0);
+        overlay().hide();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        delete button;
+    }
+
+    void hideFromAnotherThreadReleasesOnTheMainThread()
+    {
+        overlay().show(QStringLiteral("Paying..."));
+        flushEvents();
+        bool answer = true;
+        QThread* worker = QThread::create([&answer] { answer = ActivityView::hide(); });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QVERIFY(!answer);
+        // The count is only given back once the main thread runs the queued release.
+        QCOMPARE(overlay().count(), 1);
+        QTRY_COMPARE(overlay().count(), 0);
+        QCOMPARE(ActivityView::shared().panel(), nullptr);
+        QVERIFY(!ActivityView::isIgnoringInput());
+    }
+
+    void panelStaysCentredWhenTheWindowResizes()
+    {
+        overlay().show(QStringLiteral("Please wait..."));
+        flushEvents();
+        QWidget* panel = ActivityView::shared().panel();
+        QVERIFY(panel);
+        const QSize size = panel->size();
+        grabToPng(window_.get(), QStringLiteral("activity_view"));
+        window_->resize(820, 1180);
+        flushEvents();
+        QCOMPARE(panel->size(), size);
+        QCOMPARE(panel->geometry().center(), window_->rect().center());
+        window_->resize(Window::kSize);
+        flushEvents();
+    }
+};
+
+BREVAN_TEST(ActivityViewTests)
+#include "ActivityViewTests.moc"

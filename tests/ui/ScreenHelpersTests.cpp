@@ -1,0 +1,251 @@
+#include "AlertRecorder.h"
+#include "GuiTestHelpers.h"
+#include "TestRegistry.h"
+
+#include "platform/AlertController.h"
+#include "platform/Analytics.h"
+#include "platform/NavigationController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+class SampleScreen : public ViewController
+{
+    Q_OBJECT
+};
+class DerivedSampleScreen : public SampleScreen
+{
+    Q_OBJECT
+};
+
+struct LoggedEvent
+{
+    QString name;
+    Analytics::Parameters parameters;
+};
+}
+
+class ScreenHelpersTests : public QObject
+{
+    Q_OBJECT
+private:
+    QList<LoggedEvent> events_;
+
+private Q_SLOTS:
+    void initTestCase() { installUiTestSeams(); }
+    void init()
+    {
+        AlertRecorder::instance().clear();
+        events_.clear();
+        Analytics::setSink([this](const QString& name, const Analytics::Parameters& parameters) {
+            events_.append({name, parameters});
+        });
+        UserDefaults::standard().removeAll();
+    }
+    void cleanupTestCase() { Analytics::setSink({}); }
+
+    void commonAlertsHaveTheirTitleAndOneOkButton_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << 0 << "Brevan" << "Connection succeeded!";
+        QTest::newRow("plain, title first") << 1 << "Brevan" << "Connection succeeded!";
+        QTest::newRow("error") << 2 << "Oops, something went wrong" << "Timeout";
+        QTest::newRow("not allowed") << 3 << "Not allowed" << "No rights";
+        QTest::newRow("warning") << 4 << "Warning" << "Careful";
+        QTest::newRow("required, empty name") << 5 << "Warning" << " is required!";
+    }
+    void commonAlertsHaveTheirTitleAndOneOkButton()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        auto* screen = new ViewController; // the window owns it
+        auto window = showInWindow(screen);
+        switch (kind) {
+        case 0: Util::showAlert(screen, message, title); break;
+        case 1: Util::showAlert(title, message, screen); break;
+        case 2: Util::showErrorAlert(screen, message); break;
+        case 3: Util::showNotAllowedAlert(screen, message); break;
+        case 4: Util::showWarningAlert(screen, message, {}); break;
+        case 5: Util::showRequiredFieldAlert(QString(), screen); break;
+        }
+        const auto entry = AlertRecorder::instance().last();
+        QCOMPARE(entry.title, title);
+        QCOMPARE(entry.message, message);
+        QCOMPARE(entry.actionTitles, QStringList{QStringLiteral("OK")});
+        QCOMPARE(entry.style, AlertController::Style::Alert);
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+    }
+
+    void okRunsTheWarningActionAndFocusesTheRequiredField()
+    {
+        auto* screen = new ViewController; // the window owns it
+        auto* field = new QLineEdit(screen);
+        auto window = showInWindow(screen);
+        window->activateWindow();
+        int runs = 0;
+        Util::showWarningAlert(screen, QStringLiteral("Careful"), [&] { ++runs; });
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QCOMPARE(runs, 1);
+
+        Util::showRequiredFieldAlertAndFocus(field, QStringLiteral("Name"), screen);
+        QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("Name is required!"));
+        QVERIFY(!field->hasFocus());
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QTRY_VERIFY(field->hasFocus());
+    }
+
+    void autoDismissNoticeClosesOnTheNextPass()
+    {
+        auto* screen = new ViewController; // the window owns it
+        auto window = showInWindow(screen);
+        Util::showAutoDismissAlert(screen, QStringLiteral("The stock is very high!"), 0);
+        const auto shown = AlertRecorder::instance().last();
+        QCOMPARE(shown.title, QStringLiteral("Brevan"));
+        QVERIFY(shown.isNotice());
+        QVERIFY(!AlertRecorder::instance().alerts().last().closed);
+        QTRY_VERIFY(AlertRecorder::instance().alerts().last().closed);
+    }
+
+    void readFirstAlertTextFieldGivesTextOrNothing()
+    {
+        std::optional<QString> got = QStringLiteral("unset");
+        AlertController bare(QStringLiteral("t"), QStringLiteral("m"));
+        Util::readFirstAlertTextField(&bare, [&](std::optional<QString> text) { got = text; });
+        QVERIFY(!got.has_value());
+
+        AlertController prompt(QStringLiteral("t"), QStringLiteral("m"));
+        prompt.addTextField();
+        prompt.addTextField([](AlertTextField* field) { field->setText(QStringLiteral("second")); });
+        got = QStringLiteral("unset");
+        Util::readFirstAlertTextField(&prompt, [&](std::optional<QString> text) { got = text; });
+        QVERIFY(!got.has_value());
+        prompt.textFields().first()->setText(QStringLiteral("12"));
+        Util::readFirstAlertTextField(&prompt, [&](std::optional<QString> text) { got = text; });
+        QCOMPARE(got, std::optional<QString>(QStringLiteral("12")));
+    }
+
+    void promptFieldGetsAnEmptyGreyLabelOnItsRight()
+    {
+        QLineEdit field;
+        field.resize(300, 30);
+        QLabel* label = Util::configurePromptTextField(&field);
+        QCOMPARE(label->size(), QSize(100, 22));
+        QVERIFY(label->text().isEmpty());
+        QCOMPARE(label->alignment() & Qt::AlignRight, Qt::AlignRight);
+        QCOMPARE(label->palette().color(QPalette::WindowText).rgba(), QColor::fromRgbF(0.78f, 0.78f, 0.80f).rgba());
+        field.resize(400, 30);
+        field.show();
+        QCOMPARE(label->geometry().right(), 400 - 4 - 1);
+        field.resize(500, 30);
+        QCOMPARE(label->geometry().right(), 500 - 4 - 1);
+    }
+
+    void findsTheLowestMatchingScreenInTheStack()
+    {
+        SampleScreen sample;
+        QCOMPARE(Util::findViewControllerInStack(nullptr, &sample), nullptr);
+        NavigationController empty;
+        QCOMPARE(Util::findViewControllerInStack(&empty, &sample), nullptr);
+
+        auto* first = new DerivedSampleScreen;
+        auto* second = new SampleScreen;
+        NavigationController navigation(new ViewController);
+        navigation.setViewControllers({navigation.topViewController(), first, second});
+        QCOMPARE(Util::findViewControllerInStack(&navigation, &sample), first);
+        QCOMPARE(Util::findViewControllerInStack<SampleScreen>(&navigation), first);
+        DerivedSampleScreen derivedSample;
+        QCOMPARE(Util::findViewControllerInStack(&navigation, &derivedSample), first);
+        QCOMPARE(Util::findViewControllerInStack<DerivedSampleScreen>(&empty), nullptr);
+    }
+
+    void labelHighlightAndReset()
+    {
+        QLabel label(QStringLiteral("Total"));
+        QAbstractAnimation* animation = Util::blinkLabelRed(&label, 10);
+        QVERIFY(animation);
+        QCOMPARE(animation->loopCount(), 3);
+        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
+        Util::resetLabelColour(&label);
+        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
+    void analyticsEventIsStampedWithStoreAndRegister_data()
+    {
+        QTest::addColumn<QVariant>("store");
+        QTest::addColumn<QVariant>("cashRegister");
+        QTest::addColumn<QString>("fullText");
+        QTest::newRow("defaults") << QVariant() << QVariant() << "[1][1]Error print.Receipt not printed!";
+        QTest::newRow("saved") << QVariant("12") << QVariant("3") << "[12][3]Error print.Receipt not printed!";
+        QTest::newRow("saved empty") << QVariant("") << QVariant("3") << "[][3]Error print.Receipt not printed!";
+    }
+    void analyticsEventIsStampedWithStoreAndRegister()
+    {
+        QFETCH(QVariant, store);
+        QFETCH(QVariant, cashRegister);
+        QFETCH(QString, fullText);
+        if (store.isValid())
+            UserDefaults::standard().setString(QStringLiteral("ST_STOREID"), store.toString());
+        if (cashRegister.isValid())
+            UserDefaults::standard().setString(QStringLiteral("ST_CASHREGISTER"), cashRegister.toString());
+        Util::logAnalyticsEvent(QStringLiteral("print_ticket"), QStringLiteral("Receipts"),
+                                QStringLiteral("Error print.Receipt not printed!"));
+        QCOMPARE(events_.size(), 1);
+        QCOMPARE(events_[0].name, QStringLiteral("print_ticket"));
+        const Analytics::Parameters expected{{QStringLiteral("name"), QStringLiteral("Receipts")},
+                                             {QStringLiteral("full_text"), fullText}};
+        QCOMPARE(events_[0].parameters, expected);
+    }
+
+    void loginEventKeepsItsOwnMethodAndSuccess()
+    {
+        Util::logLoginEvent(QStringLiteral("Login"), 1,
+                            {{QStringLiteral("User"), QStringLiteral("anna")},
+                             {QStringLiteral("StoreId"), QStringLiteral("12")},
+                             {QStringLiteral("success"), QStringLiteral("0")},
+                             {QStringLiteral("method"), QStringLiteral("Other")}});
+        QCOMPARE(events_.size(), 1);
+        QCOMPARE(events_[0].name, QStringLiteral("login"));
+        const Analytics::Parameters expected{{QStringLiteral("method"), QStringLiteral("Login")},
+                                             {QStringLiteral("success"), QStringLiteral("1")},
+                                             {QStringLiteral("User"), QStringLiteral("anna")},
+                                             {QStringLiteral("StoreId"), QStringLiteral("12")}};
+        QCOMPARE(events_[0].parameters, expected);
+    }
+
+    void bundleValueIsReadButNeverWrittenOut()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { lines.append(message); });
+        qputenv("BREVAN_TEST_SECRET_KEY", "s3cr3t-value");
+        const QString value = Util::infoPlistValue(QStringLiteral("TEST_SECRET_KEY"));
+        qunsetenv("BREVAN_TEST_SECRET_KEY");
+        const QStringList found = lines;
+        lines.clear();
+        const QString missing = Util::infoPlistValue(QStringLiteral("NO_SUCH_KEY_AT_ALL"));
+        const QStringList missingLines = lines;
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(value, QStringLiteral("s3cr3t-value"));
+        QCOMPARE(found.size(), 1);
+        QVERIFY(found[0].contains(QStringLiteral("KEY: TEST_SECRET_KEY")));
+        QVERIFY(!found[0].contains(QStringLiteral("s3cr3t")));
+        QCOMPARE(missing, QString());
+        QVERIFY(missingLines.isEmpty());
+    }
+};
+
+BREVAN_TEST(ScreenHelpersTests)
+#include "ScreenHelpersTests.moc"
