@@ -194,10 +194,10 @@ private Q_SLOTS:
                               const QString& onNotJson, const QString& onNoAnswer) {
             const QByteArray n(name);
             const QByteArray p = odataPath + path;
-            QTest::newRow(n + ": success") << call << method << p << success << onSuccess;
-            QTest::newRow(n + ": HTTP error") << call << method << p << error << onError;
-            QTest::newRow(n + ": undecodable") << call << method << p << notJson << onNotJson;
-            QTest::newRow(n + ": no answer") << call << method << p << noAnswer << onNoAnswer;
+            newRow(n + ": success") << call << method << p << success << onSuccess;
+            newRow(n + ": HTTP error") << call << method << p << error << onError;
+            newRow(n + ": undecodable") << call << method << p << notJson << onNotJson;
+            newRow(n + ": no answer") << call << method << p << noAnswer << onNoAnswer;
         };
         const QByteArray get("GET");
         const Reply two = Reply::json(200, R"({"value":[{"ClinicalStatusNumber":9},{"ClinicalStatusNumber":4}]})");
@@ -295,8 +295,8 @@ private Q_SLOTS:
         auto last = outcome<qint64>();
         state().getLastClinicalStatusNumber(last->completion());
         QVERIFY(update->wait() && load->wait() && last->wait());
-        QCOMPARE(update->value, std::nullopt);
-        QCOMPARE(load->value, std::nullopt);
+        QVERIFY(!update->value);
+        QVERIFY(!load->value);
         QCOMPARE(last->value, 1);
         QVERIFY(server_.requests().isEmpty());
     }

@@ -11,7 +11,9 @@
 #include "records/CustomerCompanionRecords.h"
 #include "records/DocumentRecords.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <QTest>
 
 using namespace backoffice_testing;
@@ -233,10 +235,10 @@ private Q_SLOTS:
                               const Reply& success, const QString& onSuccess, const QString& onError,
                               const QString& onNotJson, const QString& onNoAnswer) {
             const QByteArray n(name);
-            QTest::newRow(n + ": success") << call << method << path << success << onSuccess;
-            QTest::newRow(n + ": HTTP error") << call << method << path << error << onError;
-            QTest::newRow(n + ": undecodable") << call << method << path << notJson << onNotJson;
-            QTest::newRow(n + ": no answer") << call << method << path << noAnswer << onNoAnswer;
+            newRow(n + ": success") << call << method << path << success << onSuccess;
+            newRow(n + ": HTTP error") << call << method << path << error << onError;
+            newRow(n + ": undecodable") << call << method << path << notJson << onNotJson;
+            newRow(n + ": no answer") << call << method << path << noAnswer << onNoAnswer;
         };
         const QByteArray get("GET");
         const QByteArray appointments = odataPath + "Appointments";
@@ -372,8 +374,8 @@ private Q_SLOTS:
         auto remove = outcome<std::optional<bool>>();
         state().deleteAppointment(appointment, remove->completion());
         QVERIFY(update->wait() && remove->wait());
-        QCOMPARE(update->value, std::nullopt);
-        QCOMPARE(remove->value, std::nullopt);
+        QVERIFY(!update->value);
+        QVERIFY(!remove->value);
         QVERIFY(server_.requests().isEmpty());
         QVERIFY(appointment->contact);
     }

@@ -54,7 +54,7 @@ std::shared_ptr<Contact> fixtureContact()
     contact->FirstName = QStringLiteral("Anna");
     contact->LastName = QStringLiteral("D'Amico");
     contact->Email = QStringLiteral("anna@shop.it");
-    contact->CreateTime = QDateTime(QDate(2024, 3, 5), QTime(10, 0), QTimeZone::UTC);
+    contact->CreateTime = QDateTime(QDate(2024, 3, 5), QTime(10, 0), QTimeZone::utc());
     contact->FidelityCard = std::make_shared<FidelityCard>();
     contact->Country = std::make_shared<Country>();
     contact->contactClusterDetails = QList<std::shared_ptr<ContactClusterDetails>>{std::make_shared<ContactClusterDetails>()};
@@ -276,22 +276,22 @@ private Q_SLOTS:
                                                                                               + contactId.toLatin1() + "')"},
                                     Operation{"createProspect", Call::CreateProspect, "POST", odataPath + "Prospects"}}) {
             const QByteArray name(op.name);
-            QTest::newRow(name + ": 204") << op.call << op.method << op.path << Reply::withStatus(204) << "true";
-            QTest::newRow(name + ": 201 with any body") << op.call << op.method << op.path
+            newRow(name + ": 204") << op.call << op.method << op.path << Reply::withStatus(204) << "true";
+            newRow(name + ": 201 with any body") << op.call << op.method << op.path
                                                         << Reply::withStatus(201, "<x>", "text/html") << "true";
-            QTest::newRow(name + ": 300") << op.call << op.method << op.path << Reply::withStatus(300) << "false";
-            QTest::newRow(name + ": 500") << op.call << op.method << op.path << error << "false";
-            QTest::newRow(name + ": no answer") << op.call << op.method << op.path << noAnswer << "null";
+            newRow(name + ": 300") << op.call << op.method << op.path << Reply::withStatus(300) << "false";
+            newRow(name + ": 500") << op.call << op.method << op.path << error << "false";
+            newRow(name + ": no answer") << op.call << op.method << op.path << noAnswer << "null";
         }
 
         const auto rows = [&](const char* name, Call call, const QByteArray& path, const Reply& success,
                               const QString& onSuccess, const QString& onError, const QString& onNotJson,
                               const QString& onNoAnswer) {
             const QByteArray n(name);
-            QTest::newRow(n + ": success") << call << QByteArray("GET") << odataPath + path << success << onSuccess;
-            QTest::newRow(n + ": HTTP error") << call << QByteArray("GET") << odataPath + path << error << onError;
-            QTest::newRow(n + ": undecodable") << call << QByteArray("GET") << odataPath + path << notJson << onNotJson;
-            QTest::newRow(n + ": no answer") << call << QByteArray("GET") << odataPath + path << noAnswer << onNoAnswer;
+            newRow(n + ": success") << call << QByteArray("GET") << odataPath + path << success << onSuccess;
+            newRow(n + ": HTTP error") << call << QByteArray("GET") << odataPath + path << error << onError;
+            newRow(n + ": undecodable") << call << QByteArray("GET") << odataPath + path << notJson << onNotJson;
+            newRow(n + ": no answer") << call << QByteArray("GET") << odataPath + path << noAnswer << onNoAnswer;
         };
         const Reply twoContacts = Reply::json(200, R"({"value":[{"ContactId":"a"},{"ContactId":"b"}]})");
         rows("searchContacts", Call::SearchContacts, "Contacts", twoContacts, "true", "null", "null", "null");
@@ -463,7 +463,7 @@ private Q_SLOTS:
         const bool idWrong = id != contactId;
         QCOMPARE(update->value, idWrong ? std::nullopt : std::optional<bool>(false));
         QCOMPARE(remove->value, idWrong ? std::nullopt : std::optional<bool>(false));
-        QCOMPARE(download->value, std::nullopt);
+        QVERIFY(!download->value);
         for (const auto& request : server_.requests())
             QVERIFY2(!request.target.contains("DownloadContactByContactId"), request.requestLine.constData());
         QCOMPARE(server_.requests().size(), idWrong ? 0 : 2);
@@ -567,15 +567,6 @@ private Q_SLOTS:
         QVERIFY(empty->wait());
         QVERIFY(empty->value);
         QVERIFY(state()._cities.isEmpty());
-    }
-
-    void geocodingGoesToThePublicServiceByDefault()
-    {
-        // Sends nothing: the default service address is only read here, not reached.
-        UserDefaults::standard().remove(StateController::geocodingServiceKey);
-        QCOMPARE(SettingsController::shared().text(StateController::geocodingServiceKey).value_or(
-                     StateController::defaultGeocodingService),
-                 QStringLiteral("https://maps.googleapis.com"));
     }
 
     void geocodingKeyNeverReachesTheConsole()

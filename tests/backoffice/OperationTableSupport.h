@@ -6,10 +6,17 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <memory>
 #include <optional>
 
 namespace backoffice_testing {
+
+// A data row whose tag is built at run time.
+inline QTestData& newRow(const QByteArray& tag)
+{
+    return QTest::newRow(tag.constData());
+}
 
 inline QString describe(bool value)
 {
