@@ -53,7 +53,8 @@ class ClinicalOperationsTests : public QObject
 {
     Q_OBJECT
 
-    FakeHttpServer server_;
+    // A new server for every test: the rules of one test never answer another's requests.
+    std::unique_ptr<FakeHttpServer> server_;
 
     StateController& state() { return StateController::shared(); }
 
@@ -95,13 +96,13 @@ class ClinicalOperationsTests : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(server_.isListening()); }
-
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
+        server_ = std::make_unique<FakeHttpServer>();
+        QVERIFY(server_->isListening());
+        server_->clear();
+        server_->setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
+        useBackOffice(hostOf(*server_));
         UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12"));
         UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3"));
     }
@@ -169,9 +170,9 @@ private Q_SLOTS:
         auto done = outcome<QString>();
         start(call, done->completion());
         QCOMPARE(ProgressOverlay::current().text(), overlay);
-        QVERIFY(server_.waitForRequests(1));
+        QVERIFY(server_->waitForRequests(1));
         QVERIFY(done->wait());
-        const auto request = server_.requests().first();
+        const auto request = server_->requests().first();
         QCOMPARE(request.requestLine, requestLine);
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -237,7 +238,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, path);
         QFETCH(Reply, reply);
         QFETCH(QString, received);
-        server_.on(method, path, reply);
+        server_->on(method, path, reply);
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
@@ -256,11 +257,11 @@ private Q_SLOTS:
     void createAndUpdateWriteEveryKeyWithoutTheNestedObjects()
     {
         QFETCH(Call, call);
-        server_.setFallback(Reply::withStatus(204));
+        server_->setFallback(Reply::withStatus(204));
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
-        const QJsonObject body = QJsonDocument::fromJson(server_.requests().first().body).object();
+        const QJsonObject body = QJsonDocument::fromJson(server_->requests().first().body).object();
         QCOMPARE(body.value("ClinicalStatusId").toString(), statusId);
         QCOMPARE(body.value("ClinicalStatusNumber").toInt(), 7);
         QCOMPARE(body.value("R_DIST_SPHERE").toString(), QStringLiteral("+1.25"));
@@ -274,11 +275,11 @@ private Q_SLOTS:
 
     void prescriberIsSentWithoutNulls()
     {
-        server_.setFallback(Reply::withStatus(204));
+        server_->setFallback(Reply::withStatus(204));
         auto done = outcome<QString>();
         start(Call::CreatePrescriber, done->completion());
         QVERIFY(done->wait());
-        const QJsonObject body = QJsonDocument::fromJson(server_.requests().first().body).object();
+        const QJsonObject body = QJsonDocument::fromJson(server_->requests().first().body).object();
         QCOMPARE(body.value("Name").toString(), QStringLiteral("Dr. Bianchi"));
         QVERIFY(nullKeys(body).isEmpty() && !body.contains("Notes"));
     }
@@ -298,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(!update->value);
         QVERIFY(!load->value);
         QCOMPARE(last->value, 1);
-        QVERIFY(server_.requests().isEmpty());
+        QVERIFY(server_->requests().isEmpty());
     }
 
     void prescriptionListsKeepPages_data()
@@ -327,7 +328,7 @@ private Q_SLOTS:
         auto held = std::make_shared<ClinicalStatus>();
         held->ClinicalStatusNumber = 1;
         state()._clinicalStatus = {held};
-        server_.on("GET", odataPath + "ClinicalStatus", Reply::json(200, R"({"value":)" + list + "}"));
+        server_->on("GET", odataPath + "ClinicalStatus", Reply::json(200, R"({"value":)" + list + "}"));
         auto done = outcome<std::optional<bool>>();
         state().loadClinicalStatuses(ofCustomer ? std::optional<QString>(contactId) : std::nullopt, std::nullopt, 20,
                                      offset, done->completion());
@@ -357,7 +358,7 @@ private Q_SLOTS:
         QByteArray list;
         for (const QByteArray& value : values.split(','))
             list += (list.isEmpty() ? "" : ",") + QByteArray(R"({"Name":"SPH","Value":)") + value + "}";
-        server_.on("GET", odataPath + "ClinicalParameters", Reply::json(200, R"({"value":[)" + list + "]}"));
+        server_->on("GET", odataPath + "ClinicalParameters", Reply::json(200, R"({"value":[)" + list + "]}"));
         auto done = outcome<bool>();
         state().loadClinicalParameters(done->completion());
         QVERIFY(done->wait());
@@ -371,7 +372,7 @@ private Q_SLOTS:
     void failedParameterLoadLeavesTheList()
     {
         state()._clinicalParameters = {std::make_shared<ClinicalParameter>()};
-        server_.on("GET", odataPath + "ClinicalParameters", Reply::json(404, R"({"odata.error":{}})"));
+        server_->on("GET", odataPath + "ClinicalParameters", Reply::json(404, R"({"odata.error":{}})"));
         auto done = outcome<bool>();
         state().loadClinicalParameters(done->completion());
         QVERIFY(done->wait());

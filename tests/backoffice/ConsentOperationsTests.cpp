@@ -61,7 +61,8 @@ class ConsentOperationsTests : public QObject
 {
     Q_OBJECT
 
-    FakeHttpServer server_;
+    // A new server for every test: the rules of one test never answer another's requests.
+    std::unique_ptr<FakeHttpServer> server_;
 
     StateController& state() { return StateController::shared(); }
 
@@ -130,7 +131,6 @@ class ConsentOperationsTests : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(server_.isListening());
         Clock::setSource(lastOfMarch);
     }
 
@@ -138,9 +138,11 @@ private Q_SLOTS:
 
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
+        server_ = std::make_unique<FakeHttpServer>();
+        QVERIFY(server_->isListening());
+        server_->clear();
+        server_->setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
+        useBackOffice(hostOf(*server_));
         UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12"));
         UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3"));
     }
@@ -211,9 +213,9 @@ private Q_SLOTS:
         auto done = outcome<QString>();
         start(call, done->completion());
         QCOMPARE(ProgressOverlay::current().text(), overlay);
-        QVERIFY(server_.waitForRequests(1));
+        QVERIFY(server_->waitForRequests(1));
         QVERIFY(done->wait());
-        const auto request = server_.requests().first();
+        const auto request = server_->requests().first();
         QCOMPARE(request.requestLine, requestLine);
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -293,7 +295,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, path);
         QFETCH(Reply, reply);
         QFETCH(QString, received);
-        server_.on(method, path, reply);
+        server_->on(method, path, reply);
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
@@ -306,7 +308,7 @@ private Q_SLOTS:
     void quietConsentLoadLeavesAnotherOverlayAlone()
     {
         ProgressOverlay::current().show(QStringLiteral("someone else's"));
-        server_.on("GET", odataPath + "AuthorizationRequests", Reply::closeWithoutAnswer());
+        server_->on("GET", odataPath + "AuthorizationRequests", Reply::closeWithoutAnswer());
         auto done = outcome<QString>();
         start(Call::LoadAuthorizationRequestsQuietly, done->completion());
         QCOMPARE(ProgressOverlay::current().count(), 1);
@@ -335,7 +337,7 @@ private Q_SLOTS:
         QFETCH(int, kept);
         state()._appointments = {std::make_shared<Appointment>()};
         state()._authorizationRequests = {std::make_shared<AuthorizationRequest>()};
-        server_.setFallback(reply);
+        server_->setFallback(reply);
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
@@ -353,11 +355,11 @@ private Q_SLOTS:
     void appointmentsAreSentWithoutTheirCustomer()
     {
         QFETCH(Call, call);
-        server_.setFallback(Reply::withStatus(204));
+        server_->setFallback(Reply::withStatus(204));
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
-        const QJsonObject body = QJsonDocument::fromJson(server_.requests().first().body).object();
+        const QJsonObject body = QJsonDocument::fromJson(server_->requests().first().body).object();
         QCOMPARE(body.value("UniqueID").toInt(), 88);
         QCOMPARE(body.value("Subject").toString(), QStringLiteral("Controllo vista"));
         QCOMPARE(body.value("ContactId").toString(), contactId);
@@ -376,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(update->wait() && remove->wait());
         QVERIFY(!update->value);
         QVERIFY(!remove->value);
-        QVERIFY(server_.requests().isEmpty());
+        QVERIFY(server_->requests().isEmpty());
         QVERIFY(appointment->contact);
     }
 
@@ -395,19 +397,19 @@ private Q_SLOTS:
         QCOMPARE(gdpr->value->statusCode, 0);
         QCOMPARE(gdpr->value->statusMessage, QString());
         QCOMPARE(contactAppointments->value, QStringLiteral("false 0"));
-        QVERIFY(server_.requests().isEmpty());
+        QVERIFY(server_->requests().isEmpty());
     }
 
     void bodiesOfTheEngineCalls()
     {
-        server_.setFallback(Reply::json(200, "{}"));
+        server_->setFallback(Reply::json(200, "{}"));
         for (Call call : {Call::SaveAttachments, Call::SaveContactClusterDetails, Call::PostGDPRData,
                           Call::UpdateAuthorizationRequest}) {
             auto done = outcome<QString>();
             start(call, done->completion());
             QVERIFY(done->wait());
         }
-        const auto body = [this](int index) { return QJsonDocument::fromJson(server_.requests().at(index).body).object(); };
+        const auto body = [this](int index) { return QJsonDocument::fromJson(server_->requests().at(index).body).object(); };
         QCOMPARE(body(0).value("Name").toString(), QStringLiteral("tessera.jpg"));
         QCOMPARE(body(0).value("StoreId").toInt(), 12);
         QCOMPARE(body(1), (QJsonObject{{"ContactId", contactId}, {"ContactClusterDetails", QJsonArray()}}));

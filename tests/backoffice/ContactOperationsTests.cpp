@@ -73,7 +73,8 @@ class ContactOperationsTests : public QObject
 {
     Q_OBJECT
 
-    FakeHttpServer server_;
+    // A new server for every test: the rules of one test never answer another's requests.
+    std::unique_ptr<FakeHttpServer> server_;
 
     StateController& state() { return StateController::shared(); }
 
@@ -142,16 +143,16 @@ class ContactOperationsTests : public QObject
     }
 
     // The server's address for the geocoding service.
-    QString geocodingService() const { return QString::fromLatin1(server_.baseUrl()); }
+    QString geocodingService() const { return QString::fromLatin1(server_->baseUrl()); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(server_.isListening()); }
-
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
+        server_ = std::make_unique<FakeHttpServer>();
+        QVERIFY(server_->isListening());
+        server_->clear();
+        server_->setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
+        useBackOffice(hostOf(*server_));
         UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12"));
         UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3"));
         UserDefaults::standard().setString(StateController::geocodingServiceKey, geocodingService());
@@ -240,9 +241,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, requestLine);
         auto done = outcome<QString>();
         start(call, done->completion());
-        QVERIFY(server_.waitForRequests(1));
+        QVERIFY(server_->waitForRequests(1));
         QVERIFY(done->wait());
-        const auto request = server_.requests().first();
+        const auto request = server_->requests().first();
         QCOMPARE(request.requestLine, requestLine);
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -348,7 +349,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, path);
         QFETCH(Reply, reply);
         QFETCH(QString, received);
-        server_.on(method, path, reply);
+        server_->on(method, path, reply);
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
@@ -391,11 +392,11 @@ private Q_SLOTS:
     void createAndUpdateWriteEveryKeyWithNulls()
     {
         QFETCH(Call, call);
-        server_.setFallback(Reply::withStatus(204));
+        server_->setFallback(Reply::withStatus(204));
         auto done = outcome<QString>();
         start(call, done->completion());
         QVERIFY(done->wait());
-        const QByteArray body = server_.requests().first().body;
+        const QByteArray body = server_->requests().first().body;
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         QVERIFY(body.contains('\n'));
         QCOMPARE(object.value("ContactId").toString(), contactId);
@@ -412,7 +413,7 @@ private Q_SLOTS:
 
     void updateKeepsTheContactOnTheScreen()
     {
-        server_.setFallback(Reply::withStatus(204));
+        server_->setFallback(Reply::withStatus(204));
         const auto contact = fixtureContact();
         auto done = outcome<std::optional<bool>>();
         state().updateContact(contact, done->completion());
@@ -422,18 +423,18 @@ private Q_SLOTS:
 
     void deleteAndProspectSendTheRecordWithoutNulls()
     {
-        server_.setFallback(Reply::withStatus(204));
+        server_->setFallback(Reply::withStatus(204));
         auto deleted = outcome<QString>();
         start(Call::DeleteContact, deleted->completion());
         QVERIFY(deleted->wait());
         auto prospect = outcome<QString>();
         start(Call::CreateProspect, prospect->completion());
         QVERIFY(prospect->wait());
-        const QJsonObject contact = QJsonDocument::fromJson(server_.requests().at(0).body).object();
+        const QJsonObject contact = QJsonDocument::fromJson(server_->requests().at(0).body).object();
         QVERIFY(nullKeys(contact).isEmpty());
         QCOMPARE(contact.value("LastName").toString(), QStringLiteral("D'Amico"));
         QVERIFY(!contact.contains("FidelityCards") && !contact.contains("VatCode"));
-        const QJsonObject sent = QJsonDocument::fromJson(server_.requests().at(1).body).object();
+        const QJsonObject sent = QJsonDocument::fromJson(server_->requests().at(1).body).object();
         QCOMPARE(sent.value("FirstName").toString(), QStringLiteral("Luca"));
         QVERIFY(nullKeys(sent).isEmpty() && !sent.contains("Email"));
     }
@@ -464,9 +465,9 @@ private Q_SLOTS:
         QCOMPARE(update->value, idWrong ? std::nullopt : std::optional<bool>(false));
         QCOMPARE(remove->value, idWrong ? std::nullopt : std::optional<bool>(false));
         QVERIFY(!download->value);
-        for (const auto& request : server_.requests())
+        for (const auto& request : server_->requests())
             QVERIFY2(!request.target.contains("DownloadContactByContactId"), request.requestLine.constData());
-        QCOMPARE(server_.requests().size(), idWrong ? 0 : 2);
+        QCOMPARE(server_->requests().size(), idWrong ? 0 : 2);
     }
 
     void searchContactsKeepsPages_data()
@@ -496,7 +497,7 @@ private Q_SLOTS:
         auto old = std::make_shared<Contact>();
         old->ContactId = QStringLiteral("old");
         state()._contacts = {old};
-        server_.on("GET", odataPath + "Contacts", Reply::json(200, R"({"value":)" + list + "}"));
+        server_->on("GET", odataPath + "Contacts", Reply::json(200, R"({"value":)" + list + "}"));
         auto done = outcome<std::optional<bool>>();
         state().searchContacts(20, offset, searchText, done->completion());
         QVERIFY(done->wait());
@@ -511,7 +512,7 @@ private Q_SLOTS:
     {
         auto old = std::make_shared<Contact>();
         state()._contacts = {old};
-        server_.on("GET", odataPath + "SearchContactOnCentralDB",
+        server_->on("GET", odataPath + "SearchContactOnCentralDB",
                    Reply::json(200, R"({"value":[{"ContactId":"c1"},{"ContactId":"c2"}]})"));
         auto found = outcome<bool>();
         state().searchContactOnCentralDB(QStringLiteral("Rossi"), found->completion());
@@ -519,7 +520,7 @@ private Q_SLOTS:
         QCOMPARE(state()._contacts.size(), 2);
         QVERIFY(state()._contacts.at(0)->IsFromCentralDB && state()._contacts.at(1)->IsFromCentralDB);
 
-        server_.on("GET", odataPath + "SearchContactOnCentralDB", Reply::closeWithoutAnswer());
+        server_->on("GET", odataPath + "SearchContactOnCentralDB", Reply::closeWithoutAnswer());
         auto lost = outcome<bool>();
         state().searchContactOnCentralDB(QStringLiteral("Rossi"), lost->completion());
         QVERIFY(lost->wait());
@@ -543,7 +544,7 @@ private Q_SLOTS:
         auto former = std::make_shared<Country>();
         former->Code = QStringLiteral("DE");
         state().setCountries(QList<std::shared_ptr<Country>>{former});
-        server_.on("GET", odataPath + "Countries", reply);
+        server_->on("GET", odataPath + "Countries", reply);
         auto done = outcome<bool>();
         state().loadCountries(done->completion());
         QVERIFY(done->wait());
@@ -556,12 +557,12 @@ private Q_SLOTS:
     void citiesFollowEveryListThatCame()
     {
         state()._cities = {std::make_shared<City>()};
-        server_.on("GET", odataPath + "Cities", Reply::json(500, R"({"odata.error":{}})"));
+        server_->on("GET", odataPath + "Cities", Reply::json(500, R"({"odata.error":{}})"));
         auto failed = outcome<bool>();
         state().loadCities(std::nullopt, failed->completion());
         QVERIFY(failed->wait());
         QCOMPARE(state()._cities.size(), 1);
-        server_.on("GET", odataPath + "Cities", Reply::json(200, R"({"value":[]})"));
+        server_->on("GET", odataPath + "Cities", Reply::json(200, R"({"value":[]})"));
         auto empty = outcome<bool>();
         state().loadCities(std::nullopt, empty->completion());
         QVERIFY(empty->wait());
@@ -579,7 +580,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("brevan.*=true"));
         const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
 
-        server_.on("GET", "/maps/api/geocode/json", Reply::closeWithoutAnswer());
+        server_->on("GET", "/maps/api/geocode/json", Reply::closeWithoutAnswer());
         auto lost = outcome<std::shared_ptr<GoogleAddress>>();
         state().geocodePlace(QStringLiteral("P1"), lost->completion());
         QVERIFY(lost->wait());
