@@ -84,14 +84,22 @@ UrlText& storeCondition(UrlText& url)
 }
 
 // A request record that may be sent: one was given and none of the settings it was made
-// from failed to read.
+// from failed to read. The electronic-invoice and health-insurance requests leave the store
+// or the cash register unset when its setting is not a whole number.
 template <class Request>
 bool sendable(const std::shared_ptr<Request>& request)
 {
     if (!request)
         return false;
-    if constexpr (requires { request->unreadableSetting; })
-        return request->unreadableSetting.isEmpty();
+    if constexpr (requires { request->unreadableSetting; }) {
+        if (!request->unreadableSetting.isEmpty())
+            return false;
+    }
+    if constexpr (std::is_same_v<Request, ElectronicInvoiceRequest> || std::is_same_v<Request, EIAddSenderRequest>
+                  || std::is_same_v<Request, HealthInsuranceRequest>) {
+        if (!request->storeId || !request->cashRegister)
+            return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
+#include "records/DeviceSettings.h"
 #include "records/DocumentRecords.h"
 #include "records/ElectronicInvoiceRecords.h"
 #include "records/GenericResponses.h"
@@ -418,6 +419,10 @@ private Q_SLOTS:
         QTest::newRow("no user logged in") << "noUser" << QByteArray() << "null";
         QTest::newRow("store id that is not a number") << "badStore" << QByteArray() << "false";
         QTest::newRow("cash register that is not a number") << "badRegister" << QByteArray() << "null";
+        QTest::newRow("electronic invoices of a store that cannot be read")
+            << "badStoreInvoice" << QByteArray() << "count 0 code -1";
+        QTest::newRow("health-expense receipts of a cash register that cannot be read")
+            << "badRegisterHealth" << QByteArray() << "code -1";
     }
     void outsideTextCannotChangeTheQuery()
     {
@@ -472,6 +477,21 @@ private Q_SLOTS:
             start = [](StateController& s, Report r) {
                 s.loadStoreDayCloses(std::nullopt, std::nullopt, std::nullopt,
                                      [r](auto close) { r(close ? "record" : "null"); });
+            };
+        } else if (name == "badStoreInvoice") {
+            UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12;"));
+            start = [](StateController& s, Report r) {
+                s.loadElectronicInvoice(std::make_shared<ElectronicInvoiceRequest>(), [r](auto reply) {
+                    r(QStringLiteral("count %1 code %2").arg(reply->electronicInvoiceCount).arg(reply->resultCode));
+                });
+            };
+        } else if (name == "badRegisterHealth") {
+            UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("three"));
+            start = [](StateController& s, Report r) {
+                auto request = std::make_shared<HealthInsuranceRequest>();
+                request->storeId = 12;
+                request->cashRegister = DeviceSettings::cashRegister();
+                s.loadHealthInsurance(request, [r](auto reply) { r(QStringLiteral("code %1").arg(reply->resultCode)); });
             };
         }
         QCOMPARE(run(start), completion);
