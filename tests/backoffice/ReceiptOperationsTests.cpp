@@ -30,8 +30,8 @@ const QString userId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 // An OData error object: decodes, but carries no "value" list.
 const QByteArray errorObject = R"({"odata.error":{"code":"","message":{"lang":"en-US","value":"boom"}}})";
 
-using Report = std::function<void(QString)>;
-using Start = std::function<void(StateController&, Report)>;
+using Said = std::function<void(QString)>;
+using Start = std::function<void(StateController&, Said)>;
 
 // One operation: how to start it, what the back office must receive, and what its
 // completion says (as a short text) for a good reply, an error object and a failure.
@@ -60,7 +60,7 @@ QString listText(const std::optional<QList<T>>& list)
 
 // A stored-list operation's completion with the size of its cached field.
 template <class Field>
-void withCache(const Report& report, bool value, const Field& field)
+void withCache(const Said& report, bool value, const Field& field)
 {
     report(QStringLiteral("%1 cache %2").arg(flag(value)).arg(field.size()));
 }
@@ -80,28 +80,28 @@ QHash<QString, Operation> operationTable()
     const QByteArray two = R"({"value":[{},{}]})";
     QHash<QString, Operation> table;
     table["loadReceiptsOfDay"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadReceiptsOfDay("2024-03-05", [&s, r](bool ok) { withCache(r, ok, s._receiptView); });
         },
         odata("Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=Day%20eq%20datetime'2024-03-05'%20and%20"
               "StoreId%20eq%2012&$orderby=CreateTime%20desc"),
         two, "true cache 2", "false cache 1"};
     table["loadContactReceipts"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadContactReceipts(contactId, [&s, r](bool ok) { withCache(r, ok, s._receiptView); });
         },
         odata("Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=ContactId%20eq%20"
               "guid'0C000000-0000-4000-8000-00000000000C'%20and%20StoreId%20eq%2012&$orderby=CreateTime%20desc"),
         R"({"value":[]})", "true cache 0", "false cache 1"};
     table["loadReceiptMovements"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadReceiptMovements(receiptId, [&s, r](bool ok) { withCache(r, ok, s._movementView); });
         },
         odata("WSMovementsView?$expand=WSStyleInfo&$filter=ReceiptId%20eq%20"
               "(guid'0A000000-0000-4000-8000-00000000000A')"),
         two, "true cache 2", "false cache 0"};
     table["loadContactMovements"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadContactMovements(contactId, {3, 7}, [&s, r](bool ok) { withCache(r, ok, s._movementView); });
         },
         odata("WSMovementsView?$expand=WSBarcodeInfo&$filter=ContactId%20eq%20"
@@ -109,7 +109,7 @@ QHash<QString, Operation> operationTable()
               "(ProductFamilyId%20eq%203%20or%20ProductFamilyId%20eq%207)"),
         two, "true cache 2", "false cache 0"};
     table["loadCommissions"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadCommissions("2024-03-01", "2024-03-31", [&s, r](bool ok) {
                 QStringList kept;
                 for (const auto& c : std::as_const(s._commissionView))
@@ -119,61 +119,62 @@ QHash<QString, Operation> operationTable()
         },
         odata("WSCommissionsView?$filter=Day%20ge%20datetime'2024-03-01'%20and%20Day%20le%20datetime'2024-03-31'"
               "%20and%20StoreId%20eq%2012&$orderby=Day%20desc"),
-        R"({"value":[{"SalesAmount":0,"OrdersAmount":0},{"SalesAmount":0,"OrdersAmount":12.5},)"
-        R"({"OrdersAmount":0}]})",
+        // Decimals come as texts.
+        R"({"value":[{"SalesAmount":"0","OrdersAmount":"0.00"},{"SalesAmount":"0","OrdersAmount":"12.5"},)"
+        R"({"OrdersAmount":"0"}]})",
         "true [0/12.5, -/0]", "false []"};
     table["loadContactBestsellers"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadContactBestsellers(contactId, [r](auto list) { r(QStringLiteral("list %1").arg(list.size())); });
         },
         odata("WSContactBestsellersView?$filter=ContactId%20eq%20guid'0C000000-0000-4000-8000-00000000000C'"
               "&$orderby=SalesNetValue%20desc"),
         two, "list 2", "list 0"};
     table["getDocumentData"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.getDocumentData(contactId, "D-9", [r](auto list) { r(listText(list)); });
         },
         odata("WSDocumentsView?$select=BinaryData&$filter=ContactId%20eq%20'0C000000-0000-4000-8000-00000000000C'"
               "%20and%20DocumentId%20eq%20'D-9'"),
         R"({"value":[{"BinaryData":"AA=="}]})", "list 1", "null"};
     table["loadContactDocuments"] = {
-        [](StateController& s, Report r) { s.loadContactDocuments(contactId, [r](auto list) { r(listText(list)); }); },
+        [](StateController& s, Said r) { s.loadContactDocuments(contactId, [r](auto list) { r(listText(list)); }); },
         odata("WSDocumentsView?$select=DocumentId,Name,CreateTime,DocumentType,InvoiceNumber,DocumentTypeName,"
               "LayoutId,LayoutType&$filter=ContactId%20eq%20'0C000000-0000-4000-8000-00000000000C'"
               "&$orderby=CreateTime%20desc"),
         two, "list 2", "null"};
     table["loadContactDocumentIds"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadContactDocumentIds(contactId, [r](bool ok, qint64 n) { r(flag(ok) + " " + QString::number(n)); });
         },
         odata("WSDocumentsView?$select=DocumentId&$filter=ContactId%20eq%20'0C000000-0000-4000-8000-00000000000C'"),
         R"({"value":[]})", "true 0", "false 0"};
     table["loadAttachmentTypes"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadAttachmentTypes([&s, r](bool ok) { withCache(r, ok, *s._documentTypes); });
         },
         odata("AttachmentTypes"), two, "true cache 2", "false cache 1"};
     table["loadReceiptInvoice"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadReceiptInvoice(receiptIdText, [r](auto invoice) { r(invoice ? invoice->invoiceNumber : "null"); });
         },
         odata("Invoices?$select=InvoiceNumber,Contacts,PdfDocument&$expand=Contacts&$filter=ReceiptId%20eq%20"
               "(guid'0A000000-0000-4000-8000-00000000000A')"),
         R"({"value":[{"InvoiceNumber":"F-1"},{"InvoiceNumber":"F-2"}]})", "F-1", "null"};
     table["loadReceiptPayments"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadReceiptPayments(receiptIdText, [r](auto list) { r(QStringLiteral("list %1").arg(list.size())); });
         },
         odata("ReceiptPayments?$expand=PosPaymentTypes&$select=PosPaymentTypes/PosPaymentTypeId,PosPaymentTypes/Name"
               "&$filter=ReceiptId%20eq%20(guid'0A000000-0000-4000-8000-00000000000A')"),
         two, "list 2", "list 0"};
     table["getReceiptMovements"] = {
-        [](StateController& s, Report r) { s.getReceiptMovements(receiptId, [r](auto list) { r(listText(list)); }); },
+        [](StateController& s, Said r) { s.getReceiptMovements(receiptId, [r](auto list) { r(listText(list)); }); },
         odata("WSMovementsView?$expand=WSBarcodeInfo&$filter=ReceiptId%20eq%20"
               "(guid'0A000000-0000-4000-8000-00000000000A')"),
         two, "list 2", "null"};
     table["getReceipt"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.getReceipt(receiptIdText, [r](auto receipt) {
                 r(receipt ? QString::number(receipt->receiptNumber.value_or(-1)) : QStringLiteral("null"));
             });
@@ -182,16 +183,16 @@ QHash<QString, Operation> operationTable()
               "(guid'0A000000-0000-4000-8000-00000000000A')"),
         R"({"value":[{"ReceiptNumber":41}]})", "41", "null"};
     table["loadSales"] = {
-        [](StateController& s, Report r) { s.loadSales([r](auto list) { r(listText(list)); }); },
+        [](StateController& s, Said r) { s.loadSales([r](auto list) { r(listText(list)); }); },
         odata("WSSalesView?$filter=StoreId%20eq%2012&$orderby=Year,Month"), two, "list 2", "null"};
     table["loadFamilySales"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadFamilySales([r](auto list) { r(QStringLiteral("list %1").arg(list.size())); });
         },
         odata("WSFamilySalesView?$filter=StoreId%20eq%2012&$orderby=CreateTime,SalesNetValue%20desc"), two,
         "list 2", "list 0"};
     table["loadFiscalDayCloses"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.loadFiscalDayCloses("2024-03-01", "2024-03-31", [r](auto list) { r(listText(list)); });
         },
         odata("FiscalDayClosesViewer?StoreId=12&CashRegister=3&StartDate=datetime'2024-03-01'"
@@ -202,7 +203,7 @@ QHash<QString, Operation> operationTable()
         return close ? QStringLiteral("notes ") + close->notes.value_or("-") : QStringLiteral("null");
     };
     table["loadStoreDayCloses"] = {
-        [dayClose](StateController& s, Report r) {
+        [dayClose](StateController& s, Said r) {
             s.loadStoreDayCloses(dayCloseId, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
                                  [r, dayClose](auto close) { r(dayClose(close)); });
         },
@@ -212,7 +213,7 @@ QHash<QString, Operation> operationTable()
         R"({"storeDayCloseId":"0d000000-0000-4000-8000-00000000000d","notes":"ok","vats":[]})", "notes ok", "null",
         "notes -"};
     table["saveStoreDayClose"] = {
-        [dayClose](StateController& s, Report r) {
+        [dayClose](StateController& s, Said r) {
             auto request = StoreDayClosesRequest::init();
             request->userId = QUuid::fromString(userId);
             request->storeId = 12;
@@ -229,7 +230,7 @@ QHash<QString, Operation> operationTable()
     const QDateTime from(QDate(2024, 3, 1), QTime(0, 0));
     const QDateTime to(QDate(2024, 3, 31), QTime(23, 59, 59));
     table["loadElectronicInvoice"] = {
-        [from, to](StateController& s, Report r) {
+        [from, to](StateController& s, Said r) {
             auto request = std::make_shared<ElectronicInvoiceRequest>();
             request->storeId = 12;
             request->cashRegister = 3;
@@ -246,7 +247,7 @@ QHash<QString, Operation> operationTable()
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"DateFrom", "2024-03-01T00:00:00"},
                     {"DateTo", "2024-03-31T23:59:59"}, {"LoadType", "T"}, {"Action", "L"}}};
     table["addElectronicInvoiceSender"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto request = std::make_shared<EIAddSenderRequest>();
             request->storeId = 12;
             request->cashRegister = 3;
@@ -266,7 +267,7 @@ QHash<QString, Operation> operationTable()
                     {"FiscalCode", "01234567890"}, {"Email", "pec@sole.it"}, {"Telephone", "0612345"},
                     {"SenderType", "D"}}};
     table["loadHealthInsurance"] = {
-        [from, to](StateController& s, Report r) {
+        [from, to](StateController& s, Said r) {
             auto request = std::make_shared<HealthInsuranceRequest>();
             request->storeId = 12;
             request->cashRegister = 3;
@@ -433,61 +434,61 @@ private Q_SLOTS:
                           [](const auto&) { return Reply::json(200, R"({"value":[]})"); });
         Start start;
         if (name == "document") {
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.getDocumentData("x' or '1'='1", "a&$top=1", [r](auto list) { r(listText(list)); });
             };
         } else if (name == "day") {
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadReceiptsOfDay("2024-03-05' or 1 eq 1 or 'x", [r](bool ok) { r(flag(ok)); });
             };
         } else if (name == "dayCloses") {
             UserDefaults::standard().setString(Keys::loggedInUserId, QStringLiteral("u&x=1"));
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadStoreDayCloses(std::nullopt, QStringLiteral("1&StoreId=99"), QStringLiteral("2024-03-31+01:00"),
                                      [r](auto close) { r(close ? "notes " + close->notes.value_or("-") : "null"); });
             };
         } else if (name == "contact") {
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadContactReceipts("x') or (1 eq 1", [r](bool ok) { r(flag(ok)); });
             };
         } else if (name == "receipt") {
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.getReceipt("0A000000-0000-4000-8000-00000000000A') or (1 eq 1",
                              [r](auto receipt) { r(receipt ? "receipt" : "null"); });
             };
         } else if (name == "families") {
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadContactMovements(contactId, {}, [&s, r](bool ok) {
                     r(flag(ok) + (s._movementView.isEmpty() ? "" : " (cache kept)"));
                 });
             };
         } else if (name == "noUser") {
             UserDefaults::standard().remove(Keys::loggedInUserName);
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadFiscalDayCloses("2024-03-01", "2024-03-31", [r](auto list) { r(listText(list)); });
             };
         } else if (name == "badStore") {
             UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12 or StoreId eq 13"));
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadCommissions("2024-03-01", "2024-03-31",
                                   [&s, r](bool ok) { r(flag(ok) + (s._commissionView.isEmpty() ? "" : " (kept)")); });
             };
         } else if (name == "badRegister") {
             UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3&StoreId=9"));
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadStoreDayCloses(std::nullopt, std::nullopt, std::nullopt,
                                      [r](auto close) { r(close ? "record" : "null"); });
             };
         } else if (name == "badStoreInvoice") {
             UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12;"));
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 s.loadElectronicInvoice(std::make_shared<ElectronicInvoiceRequest>(), [r](auto reply) {
                     r(QStringLiteral("count %1 code %2").arg(reply->electronicInvoiceCount).arg(reply->resultCode));
                 });
             };
         } else if (name == "badRegisterHealth") {
             UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("three"));
-            start = [](StateController& s, Report r) {
+            start = [](StateController& s, Said r) {
                 auto request = std::make_shared<HealthInsuranceRequest>();
                 request->storeId = 12;
                 request->cashRegister = DeviceSettings::cashRegister();
@@ -572,7 +573,7 @@ private Q_SLOTS:
         QTest::newRow("a day without receipts empties the list") << "loadReceiptsOfDay"
                                                                 << QByteArray(R"({"value":[]})") << "true cache 0";
         QTest::newRow("days whose amounts are all zero")
-            << "loadCommissions" << QByteArray(R"({"value":[{"SalesAmount":0,"OrdersAmount":0}]})") << "true []";
+            << "loadCommissions" << QByteArray(R"({"value":[{"SalesAmount":"0","OrdersAmount":"0"}]})") << "true []";
     }
     void receiptPickingNeedsExactlyOneRowAndInvoicesTakeTheFirst()
     {
@@ -586,7 +587,7 @@ private Q_SLOTS:
     void commissionsAreEmptiedWhenTheRequestIsSent()
     {
         server_.onRequest([](const auto&) { return true; },
-                          [](const auto&) { return Reply::json(200, R"({"value":[{"SalesAmount":3}]})"); });
+                          [](const auto&) { return Reply::json(200, R"({"value":[{"SalesAmount":"3"}]})"); });
         auto done = outcome<bool>();
         state().loadCommissions("2024-03-01", "2024-03-31", done->completion());
         QVERIFY(state()._commissionView.isEmpty());

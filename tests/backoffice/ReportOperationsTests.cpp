@@ -24,8 +24,8 @@ const QString orderId = QStringLiteral("0B000000-0000-4000-8000-00000000000B");
 const QString rowId = QStringLiteral("0E000000-0000-4000-8000-00000000000E");
 const QString userId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
-using Report = std::function<void(QString)>;
-using Start = std::function<void(StateController&, Report)>;
+using Said = std::function<void(QString)>;
+using Start = std::function<void(StateController&, Said)>;
 
 // As in the receipt tests: how to start an operation, what the engine must receive and
 // what its completion says for a good reply and for a failure.
@@ -60,7 +60,7 @@ QHash<QString, Operation> operationTable()
     const QString empty = "code -1 doc '' message ''";
     QHash<QString, Operation> table;
     table["getInvoice"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto request = InvoiceRequest::init();
             request->storeId = 12;
             request->cashRegister = 3;
@@ -74,7 +74,7 @@ QHash<QString, Operation> operationTable()
         R"({"ResultCode":0,"Document":"JVBERi0=","InvoiceNumber":"12/2024","InvoiceId":"0d000000-0000-4000-8000-00000000000d"})",
         "code 0 doc 'JVBERi0=' message '' number '12/2024'", empty + " number ''"};
     table["getDataReport"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto request = DataReportRequest::init();
             request->storeId = 12;
             request->contactId = id(contactId);
@@ -86,11 +86,11 @@ QHash<QString, Operation> operationTable()
                     {"ReportType", "SNS"}},
         rendered, renderedText, empty};
     table["loadDataReport"] = {
-        [](StateController& s, Report r) { s.loadDataReport("A 1&x=2", [r](auto result) { r(reportText(result)); }); },
+        [](StateController& s, Said r) { s.loadDataReport("A 1&x=2", [r](auto result) { r(reportText(result)); }); },
         "GET " + enginePath + "GetDataReport/LoadDataReport?AttachmentId=A%201%26x%3D2 HTTP/1.1", {}, rendered,
         renderedText, empty, QStringLiteral("Loading...")};
     table["getConformityReport"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto request = ConformityReportRequest::init();
             request->orderDetailId = id(rowId);
             s.getConformityReport(request, [r](auto result) { r(reportText(result)); });
@@ -99,7 +99,7 @@ QHash<QString, Operation> operationTable()
         // A refusal reaches the caller as it came.
         R"({"ResultCode":3,"ErrorMessage":"Riga senza lenti"})", "code 3 doc '' message 'Riga senza lenti'", empty};
     table["getWorkOrderReport"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto request = std::make_shared<WorkOrderReportRequest>();
             request->orderId = id(orderId);
             s.getWorkOrderReport(request, [r](auto result) { r(reportText(result)); });
@@ -107,7 +107,7 @@ QHash<QString, Operation> operationTable()
         "POST " + enginePath + "GetWorkOrderReport HTTP/1.1", QJsonObject{{"StoreId", 12}, {"OrderId", orderId}},
         rendered, renderedText, empty};
     table["getClinicalStatusReport"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto request = std::make_shared<ClinicalStatusReportRequest>();
             request->storeId = 12;
             request->clinicalStatusId = id(rowId);
@@ -116,7 +116,7 @@ QHash<QString, Operation> operationTable()
         "POST " + enginePath + "GetClinicalStatusReport HTTP/1.1",
         QJsonObject{{"StoreId", 12}, {"ClinicalStatusId", rowId}}, rendered, renderedText, empty};
     table["sendEmail"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             auto attachment = std::make_shared<EmailAttachment>();
             attachment->document = QStringLiteral("JVBERi0=");
             attachment->name = QStringLiteral("fattura.pdf");
@@ -129,7 +129,7 @@ QHash<QString, Operation> operationTable()
                     {"Attachments", QJsonArray{QJsonObject{{"Document", "JVBERi0="}, {"Name", "fattura.pdf"}}}}},
         R"({"ResultCode":0})", "true", "false", QStringLiteral("Sending mail, please wait...")};
     table["sendWorkOrderEmail"] = {
-        [](StateController& s, Report r) {
+        [](StateController& s, Said r) {
             s.sendWorkOrderEmail(std::make_shared<EmailWORequest>(orderId, rowId),
                                  [r](bool sent) { r(sent ? "true" : "false"); });
         },
@@ -255,7 +255,7 @@ private Q_SLOTS:
         const auto text = [](auto result) { return reportText(result); };
         Start start;
         if (name == "invoice") {
-            start = [text](StateController& s, Report r) {
+            start = [text](StateController& s, Said r) {
                 auto request = InvoiceRequest::init();
                 request->contactId = id(contactId);
                 s.getInvoice(request, [r, text](auto result) { r(text(result)); });
@@ -264,28 +264,28 @@ private Q_SLOTS:
             if (name == "dataReport")
                 UserDefaults::standard().remove(Keys::loggedInUserId);
             const bool withContact = name == "dataReport";
-            start = [text, withContact](StateController& s, Report r) {
+            start = [text, withContact](StateController& s, Said r) {
                 auto request = DataReportRequest::init();
                 if (withContact)
                     request->contactId = id(contactId);
                 s.getDataReport(request, [r, text](auto result) { r(text(result)); });
             };
         } else if (name == "conformity") {
-            start = [text](StateController& s, Report r) {
+            start = [text](StateController& s, Said r) {
                 s.getConformityReport(ConformityReportRequest::init(), [r, text](auto result) { r(text(result)); });
             };
         } else if (name == "workOrder") {
-            start = [text](StateController& s, Report r) {
+            start = [text](StateController& s, Said r) {
                 s.getWorkOrderReport(std::make_shared<WorkOrderReportRequest>(),
                                      [r, text](auto result) { r(text(result)); });
             };
         } else if (name == "clinicalStatus") {
-            start = [text](StateController& s, Report r) {
+            start = [text](StateController& s, Said r) {
                 s.getClinicalStatusReport(std::make_shared<ClinicalStatusReportRequest>(),
                                           [r, text](auto result) { r(text(result)); });
             };
         } else {
-            start = [text](StateController& s, Report r) {
+            start = [text](StateController& s, Said r) {
                 s.getWorkOrderReport(nullptr, [r, text](auto result) { r(text(result)); });
             };
         }
