@@ -37,14 +37,14 @@ using Start = std::function<void(StateController&, Said)>;
 // completion says (as a short text) for a good reply, an error object and a failure.
 struct Operation
 {
-    Start start;
-    QByteArray requestLine;
-    QByteArray answer;       // the body of the good reply (status 200)
-    QString onAnswer;
-    QString onFailure;       // undecodable body, no answer
-    QString onErrorObject;   // empty: as onFailure
+    Start start{};
+    QByteArray requestLine{};
+    QByteArray answer{};       // the body of the good reply (status 200)
+    QString onAnswer{};
+    QString onFailure{};       // undecodable body, no answer
+    QString onErrorObject{};   // empty: as onFailure
     QString overlay = QStringLiteral("Loading...");
-    QJsonObject body;        // POST only
+    QJsonObject body{};        // POST only
 };
 
 QString flag(bool value)

@@ -31,12 +31,12 @@ using Start = std::function<void(StateController&, Said)>;
 // what its completion says for a good reply and for a failure.
 struct Operation
 {
-    Start start;
-    QByteArray requestLine;
-    QJsonObject body; // POST only
-    QByteArray answer;
-    QString onAnswer;
-    QString onFailure;
+    Start start{};
+    QByteArray requestLine{};
+    QJsonObject body{}; // POST only
+    QByteArray answer{};
+    QString onAnswer{};
+    QString onFailure{};
     QString overlay = QStringLiteral("Please wait");
 };
 
