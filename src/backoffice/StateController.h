@@ -102,6 +102,31 @@ class Attachment;
 class QDateTime;
 
 // ---- Records of the receipt, document, day-close, report and e-mail operations ----
+class ClinicalStatusReportRequest;
+class ClinicalStatusReportResult;
+class ConformityReportRequest;
+class ContactBestseller;
+class DataReportRequest;
+class DefaultResponse;
+class Document;
+class EIAddSenderRequest;
+class ElectronicInvoiceRequest;
+class ElectronicInvoiceResponse;
+class EmailRequest;
+class EmailWORequest;
+class FiscalDayClosesViewer;
+class HealthInsuranceRequest;
+class HealthInsuranceResponse;
+class InvoiceRequest;
+class InvoiceResult;
+class LoadedInvoice;
+class ReceiptPayment;
+class ReportResult;
+class Sales;
+class StoreDayClosesRequest;
+class StoreDayClosesResponse;
+class WorkOrderReportRequest;
+class WorkOrderReportResult;
 
 // ---- Records of the catalogue master-data and product-editor operations ----
 class ColorGroup;
@@ -468,8 +493,73 @@ public:
 
 
     // ---- Receipts, documents, sales and day closes --------------------------------------------
+    // Day and period texts ("yyyy-MM-dd") go inside datetime literals; customer ids into guid
+    // literals (an id of another form sends nothing and completes with the failure value).
+    // The cached movement reads leave _movementView empty when they fail.
+    void loadReceiptsOfDay(const QString& day, std::function<void(bool)> completion);
+    void loadReceiptMovements(const QUuid& receiptId, std::function<void(bool)> completion);
+    // Keeps the days whose sales or orders amount is not zero in _commissionView, which is
+    // emptied when the request is sent.
+    void loadCommissions(const QString& from, const QString& to, std::function<void(bool)> completion);
+    void loadContactReceipts(const QString& contactId, std::function<void(bool)> completion);
+    // An empty list when the read fails.
+    void loadContactBestsellers(const QString& contactId,
+                                std::function<void(QList<std::shared_ptr<ContactBestseller>>)> completion);
+    void getDocumentData(const QString& contactId, const QString& documentId,
+                         std::function<void(std::optional<QList<std::shared_ptr<Document>>>)> completion);
+    void loadContactDocuments(const QString& contactId,
+                              std::function<void(std::optional<QList<std::shared_ptr<Document>>>)> completion);
+    // Whether the list came, and how many documents it holds (false and 0 when it did not).
+    void loadContactDocumentIds(const QString& contactId, std::function<void(bool, qint64)> completion);
+    void loadAttachmentTypes(std::function<void(bool)> completion);
+    // Without a product family nothing is sent: false and an empty _movementView.
+    void loadContactMovements(const QString& contactId, const QList<qint64>& productFamilyIds,
+                              std::function<void(bool)> completion);
+    // The first invoice of the receipt, null when there is none.
+    void loadReceiptInvoice(const QString& receiptId, std::function<void(std::shared_ptr<LoadedInvoice>)> completion);
+    void loadReceiptPayments(const QString& receiptId,
+                             std::function<void(QList<std::shared_ptr<ReceiptPayment>>)> completion);
+    void getReceiptMovements(const QUuid& receiptId,
+                             std::function<void(std::optional<QList<std::shared_ptr<Movement>>>)> completion);
+    // The receipt when exactly one came back, else null.
+    void getReceipt(const QString& receiptId, std::function<void(std::shared_ptr<Receipt>)> completion);
+    void loadSales(std::function<void(std::optional<QList<std::shared_ptr<Sales>>>)> completion);
+    void loadFamilySales(std::function<void(QList<std::shared_ptr<ContactBestseller>>)> completion);
+    // The closes of the logged-in user; null at once when no user name is saved.
+    void loadFiscalDayCloses(const QString& start, const QString& end,
+                             std::function<void(std::optional<QList<std::shared_ptr<FiscalDayClosesViewer>>>)>
+                                 completion);
+    void loadStoreDayCloses(const std::optional<QUuid>& storeDayCloseId, const std::optional<QString>& start,
+                            const std::optional<QString>& end,
+                            std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion);
+    void saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request,
+                           std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion);
+    // A reply with ResultCode -1 when none was read.
+    void loadElectronicInvoice(std::shared_ptr<ElectronicInvoiceRequest> request,
+                               std::function<void(std::shared_ptr<ElectronicInvoiceResponse>)> completion);
+    void addElectronicInvoiceSender(std::shared_ptr<EIAddSenderRequest> request,
+                                    std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // A reply with ResultCode -1 when none was read.
+    void loadHealthInsurance(std::shared_ptr<HealthInsuranceRequest> request,
+                             std::function<void(std::shared_ptr<HealthInsuranceResponse>)> completion);
 
     // ---- Server reports and e-mail -------------------------------------------------------------
+    // Each report completes with the reply as it came (whatever its ResultCode), else with an
+    // empty reply whose ResultCode is -1. A request that names no real receipt, customer,
+    // order, row or prescription (hasReferenceId()) is not sent and gets that empty reply.
+    void getInvoice(std::shared_ptr<InvoiceRequest> request, std::function<void(std::shared_ptr<InvoiceResult>)> completion);
+    void getDataReport(std::shared_ptr<DataReportRequest> request,
+                       std::function<void(std::shared_ptr<ReportResult>)> completion);
+    void loadDataReport(const QString& attachmentId, std::function<void(std::shared_ptr<ReportResult>)> completion);
+    void getConformityReport(std::shared_ptr<ConformityReportRequest> request,
+                             std::function<void(std::shared_ptr<ReportResult>)> completion);
+    void getWorkOrderReport(std::shared_ptr<WorkOrderReportRequest> request,
+                            std::function<void(std::shared_ptr<WorkOrderReportResult>)> completion);
+    void getClinicalStatusReport(std::shared_ptr<ClinicalStatusReportRequest> request,
+                                 std::function<void(std::shared_ptr<ClinicalStatusReportResult>)> completion);
+    // True exactly when the server answered with ResultCode 0.
+    void sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(bool)> completion);
+    void sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(bool)> completion);
 
     // ---- Catalogue master data -----------------------------------------------------------------
     // A search text narrows a list to the entries whose name holds it (an empty text too);

@@ -118,6 +118,7 @@ void ClinicalStatusNested::mapping(JsonMap& map)
 
 ClinicalStatusReportRequest::ClinicalStatusReportRequest()
     : clinicalStatusId(UuidSource::next())
+    , placeholderClinicalStatusId_(clinicalStatusId)
 {
 }
 
@@ -125,6 +126,11 @@ void ClinicalStatusReportRequest::mapping(JsonMap& map)
 {
     map("StoreId", storeId);
     map("ClinicalStatusId", clinicalStatusId, uuidTransform);
+}
+
+bool ClinicalStatusReportRequest::hasReferenceId() const
+{
+    return !clinicalStatusId.isNull() && clinicalStatusId != placeholderClinicalStatusId_;
 }
 
 void ClinicalStatusReportResult::mapping(JsonMap& map)

@@ -151,6 +151,13 @@ public:
 
     ClinicalStatusReportRequest();
     void mapping(JsonMap& map) override;
+
+    // False while clinicalStatusId still holds the random placeholder it was made with: the
+    // request then names no real prescription and must not be sent.
+    bool hasReferenceId() const;
+
+private:
+    QUuid placeholderClinicalStatusId_;
 };
 
 // Its reply; `document` is the PDF as Base64 text.

@@ -34,6 +34,7 @@ WorkOrderReportRequest::WorkOrderReportRequest()
     // A store-id setting that is not a whole number gives store 0.
     : storeId(DeviceSettings::storeId().value_or(0))
     , orderId(UuidSource::next())
+    , placeholderOrderId_(orderId)
 {
     jobName = QStringLiteral("Order_Report");
 }
@@ -44,6 +45,11 @@ void WorkOrderReportRequest::mapping(JsonMap& map)
         jobName.clear();
     map("StoreId", storeId);
     map("OrderId", orderId, uuidTransform);
+}
+
+bool WorkOrderReportRequest::hasReferenceId() const
+{
+    return !orderId.isNull() && orderId != placeholderOrderId_;
 }
 
 void WorkOrderReportResult::mapping(JsonMap& map)

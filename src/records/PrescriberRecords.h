@@ -46,6 +46,13 @@ public:
     QUuid orderId;
 
     void mapping(JsonMap& map) override;
+
+    // False while orderId still holds the random placeholder it was made with: the request
+    // then names no real order and must not be sent.
+    bool hasReferenceId() const;
+
+private:
+    QUuid placeholderOrderId_;
 };
 
 // Its reply; `document` is the PDF as Base64 text.

@@ -1,0 +1,122 @@
+// Documents rendered by the server (invoices, privacy, conformity, work-order and
+// prescription reports) and the mails it sends.
+#include "backoffice/BackOfficeCompletions.h"
+#include "backoffice/JsonBody.h"
+#include "backoffice/ReportOperations.h"
+#include "backoffice/StateController.h"
+#include "records/AuthorizationRecords.h"
+#include "records/ClinicalStatus.h"
+#include "records/PrescriberRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/SalesDocumentRecords.h"
+#include "records/WorkOrderRequests.h"
+
+namespace {
+// Whether a request may be sent: one was given, it names real data where it names any, and
+// none of the settings it was made from failed to read.
+template <class Request>
+bool sendable(const std::shared_ptr<Request>& request)
+{
+    if (!request)
+        return false;
+    if constexpr (requires { request->hasReferenceId(); }) {
+        if (!request->hasReferenceId())
+            return false;
+    }
+    if constexpr (requires { request->unreadableSetting; }) {
+        if (!request->unreadableSetting.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// A report: the reply as it came, else `empty` (ResultCode -1), also when the request may
+// not be sent.
+template <class Request, class Result>
+void requestReport(StateController& state, const BackOfficeOperation& operation,
+                   const std::shared_ptr<Request>& request, std::shared_ptr<Result> empty,
+                   std::function<void(std::shared_ptr<Result>)> completion)
+{
+    auto handler = completion::recordResult<Result>(std::move(completion), std::move(empty));
+    if (!sendable(request)) {
+        state.failAtOnce(operation, std::move(handler),
+                         QStringLiteral("the request names no real record, or a setting it needs is unreadable"));
+        return;
+    }
+    state.sendBody(operation, StateController::address(operation), jsonText(*request), std::move(handler));
+}
+
+// Result-code flag: true exactly when the reply decoded with ResultCode 0.
+StateController::ReplyHandler resultCodeFlag(std::function<void(bool)> done)
+{
+    return [done = std::move(done)](StateController&, const HttpResponse& reply) {
+        const auto response = completion::decoded<DefaultPromoEngineResponse>(reply);
+        done(response && response->resultCode == 0);
+    };
+}
+
+template <class Request>
+void requestMail(StateController& state, const BackOfficeOperation& operation, const std::shared_ptr<Request>& request,
+                 std::function<void(bool)> completion)
+{
+    auto handler = resultCodeFlag(std::move(completion));
+    if (!sendable(request)) {
+        state.failAtOnce(operation, std::move(handler), QStringLiteral("no mail request, or a setting it needs is unreadable"));
+        return;
+    }
+    state.sendBody(operation, StateController::address(operation), jsonText(*request), std::move(handler));
+}
+}
+
+void StateController::getInvoice(std::shared_ptr<InvoiceRequest> request,
+                                 std::function<void(std::shared_ptr<InvoiceResult>)> completion)
+{
+    // The empty reply carries a fresh InvoiceId of its own.
+    requestReport(*this, operations::getInvoice, request, std::make_shared<InvoiceResult>(), std::move(completion));
+}
+
+void StateController::getDataReport(std::shared_ptr<DataReportRequest> request,
+                                    std::function<void(std::shared_ptr<ReportResult>)> completion)
+{
+    requestReport(*this, operations::getDataReport, request, std::make_shared<ReportResult>(), std::move(completion));
+}
+
+void StateController::loadDataReport(const QString& attachmentId,
+                                     std::function<void(std::shared_ptr<ReportResult>)> completion)
+{
+    UrlText url = address(operations::loadDataReport);
+    url.fixed(u"?AttachmentId=").value(attachmentId);
+    sendQuery(operations::loadDataReport, url,
+              completion::recordResult<ReportResult>(std::move(completion), std::make_shared<ReportResult>()));
+}
+
+void StateController::getConformityReport(std::shared_ptr<ConformityReportRequest> request,
+                                          std::function<void(std::shared_ptr<ReportResult>)> completion)
+{
+    requestReport(*this, operations::getConformityReport, request, std::make_shared<ReportResult>(),
+                  std::move(completion));
+}
+
+void StateController::getWorkOrderReport(std::shared_ptr<WorkOrderReportRequest> request,
+                                         std::function<void(std::shared_ptr<WorkOrderReportResult>)> completion)
+{
+    requestReport(*this, operations::getWorkOrderReport, request, std::make_shared<WorkOrderReportResult>(),
+                  std::move(completion));
+}
+
+void StateController::getClinicalStatusReport(std::shared_ptr<ClinicalStatusReportRequest> request,
+                                              std::function<void(std::shared_ptr<ClinicalStatusReportResult>)> completion)
+{
+    requestReport(*this, operations::getClinicalStatusReport, request, std::make_shared<ClinicalStatusReportResult>(),
+                  std::move(completion));
+}
+
+void StateController::sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(bool)> completion)
+{
+    requestMail(*this, operations::sendEmail, request, std::move(completion));
+}
+
+void StateController::sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(bool)> completion)
+{
+    requestMail(*this, operations::sendWorkOrderEmail, request, std::move(completion));
+}
