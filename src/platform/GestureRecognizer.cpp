@@ -4,6 +4,11 @@
 #include <QMouseEvent>
 #include <QtMath>
 
+namespace {
+// Set while a recognizer takes a press back from a widget: no recognizer reads that release.
+bool cancellingTouch = false;
+}
+
 GestureRecognizer::GestureRecognizer(Action action, QObject* parent)
     : QObject(parent)
     , action_(std::move(action))
@@ -83,9 +88,9 @@ void GestureRecognizer::cancelTouchInView()
     const QPointF outside(-100000.0, -100000.0);
     QMouseEvent release(QEvent::MouseButtonRelease, outside, pressed->mapToGlobal(outside), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    cancelling_ = true;
+    cancellingTouch = true;
     QCoreApplication::sendEvent(pressed, &release);
-    cancelling_ = false;
+    cancellingTouch = false;
 }
 
 bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event)
@@ -93,7 +98,7 @@ bool GestureRecognizer::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
-    if (cancelling_ || !view_ || !watched->isWidgetType())
+    if (cancellingTouch || !view_ || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget != view_ && !view_->isAncestorOf(widget))

@@ -92,7 +92,6 @@ private:
     const QEvent* lastEvent_ = nullptr;
     QEvent::Type lastType_ = QEvent::None;
     quint64 lastTimestamp_ = 0;
-    bool cancelling_ = false;
 };
 
 // A pan: recognized once the pointer has moved 10 points from where it was pressed; then reports

@@ -169,6 +169,9 @@ void SlideMenuController::resizeEvent(QResizeEvent* event)
     leftContainerView_->setGeometry(leftFrame_.toRect());
     rightFrame_.setY(bounds.y());
     rightFrame_.setHeight(bounds.height());
+    // A hidden right panel stays beyond the right edge, wherever that goes.
+    if (event->oldSize().isValid() && rightFrame_.x() >= event->oldSize().width())
+        rightFrame_.moveLeft(bounds.width());
     rightContainerView_->setGeometry(rightFrame_.toRect());
     viewWillLayoutSubviews();
     if (isVisible() && event->oldSize().isValid() && event->oldSize() != event->size())

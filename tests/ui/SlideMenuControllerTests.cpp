@@ -272,6 +272,7 @@ private Q_SLOTS:
         both->log = &log;
         both->setDelegate(delegate);
         window->setRootViewController(both);
+        flushEvents(); // the window lays its new root out
         log.clear();
         QCOMPARE(both->rightPanelFrame(), QRectF(1180, 0, 270, 820));
         QVERIFY(both->isRightFullyHidden());
@@ -293,6 +294,7 @@ private Q_SLOTS:
         lone->log = &log;
         lone->setDelegate(delegate);
         window->setRootViewController(lone);
+        flushEvents();
         log.clear();
         lone->openLeft();
         lone->toggleRight();

@@ -219,6 +219,7 @@ private Q_SLOTS:
             new ColourScreen(QStringLiteral("Right2"), Qt::green));
         both->log = &log;
         window->setRootViewController(both);
+        flushEvents(); // the window lays its new root out
         container = both;
         both->openRight();
         log.clear();
