@@ -504,8 +504,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(ProgressOverlay::current().count(), 0);
         QTest::qWait(50);
-        // A dropped connection may be tried again by the HTTP stack: at least one request.
-        QCOMPARE(server_.requests().isEmpty(), requests == 0);
+        // A dropped POST is not sent again.
+        QCOMPARE(server_.requests().size(), requests);
         QCOMPARE(recorder.count(), alert ? 1 : 0);
         if (alert) {
             QCOMPARE(recorder.last().title, QStringLiteral("Brevan"));

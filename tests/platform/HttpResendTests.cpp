@@ -72,6 +72,7 @@ private Q_SLOTS:
         QCOMPARE(completionsOf(client, save, &response), 1);
         QVERIFY(!response.arrived());
         QCOMPARE(requestsTo(server, "/svc/Save"), 1);
+        QCOMPARE(server.requests().last().header("Content-Length"), QByteArray::number(save.body.value_or("").size()));
         if (reused)
             QCOMPARE(server.requests().last().connection, server.requests().first().connection);
     }
