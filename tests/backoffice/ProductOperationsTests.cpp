@@ -390,7 +390,8 @@ private Q_SLOTS:
         QFETCH(QString, list);
         QFETCH(Reply, reply);
         QFETCH(int, size);
-        server_.on("GET", {}, reply);
+        server_.onRequest([](const FakeHttpServer::Request&) { return true; },
+                          [reply](const FakeHttpServer::Request&) { return reply; });
         state()._productImages = {std::make_shared<ProductImages>()};
         state()._productFamily = {std::make_shared<ProductFamily>()};
         state()._productSubfamily = {std::make_shared<ProductSubfamily>()};

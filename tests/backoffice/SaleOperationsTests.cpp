@@ -128,7 +128,7 @@ class SaleOperationsTests : public QObject
         const auto report = done->completion();
         switch (call) {
         case Call::DecodeBarcode:
-            return state().decodeBarcode(DecodeBarcodeRequest::init(QStringLiteral("8001"), nullptr),
+            return state().decodeBarcode(DecodeBarcodeRequest::init(QStringLiteral("8001"), std::make_shared<DecodeFilter>()),
                                          [report](std::shared_ptr<DecodeBarcodeResult> result) {
                                              report(QStringLiteral("type %1 code %2")
                                                         .arg(int(result->resultType))
