@@ -14,6 +14,9 @@
 #include "records/WorkOrderRequests.h"
 #include "records/WorkOrderSupportRecords.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace ops = operations::workorder;
 
 namespace {
@@ -217,7 +220,10 @@ void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
                      completion(starting);
                      return;
                  }
-                 sender.transactionId = saved->transactionId;
+                 // A reply without an id (an error object) would leave the made-up id of an
+                 // empty reply as the transaction saved last.
+                 if (QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
+                     sender.transactionId = saved->transactionId;
                  completion(std::move(saved));
              });
 }
