@@ -40,9 +40,15 @@ struct PricingSnapshot
         snapshot.netValue = order.NetValueVatIncluded;
         snapshot.discountValue = order.DiscountValue;
         for (const auto& row : order.OrderDetail) {
-            if (row)
-                snapshot.rows.append({row, row->discounts, row->DiscountValue, row->NetRowValueVatIncluded,
-                                      row->VatValue});
+            if (!row)
+                continue;
+            RowValues values;
+            values.row = row;
+            values.discounts = row->discounts;
+            values.discountValue = row->DiscountValue;
+            values.netRowValue = row->NetRowValueVatIncluded;
+            values.vatValue = row->VatValue;
+            snapshot.rows.append(values);
         }
         return snapshot;
     }

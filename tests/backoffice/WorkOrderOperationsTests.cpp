@@ -368,10 +368,10 @@ private Q_SLOTS:
                               const Reply& success, const QString& successValue, const QString& onError,
                               const QString& onUndecodable, const QString& onNoAnswer) {
             const QByteArray base = name;
-            QTest::newRow(base + ": success") << call << method << path << success << successValue;
-            QTest::newRow(base + ": HTTP error") << call << method << path << errorObject << onError;
-            QTest::newRow(base + ": undecodable") << call << method << path << notJson << onUndecodable;
-            QTest::newRow(base + ": no answer") << call << method << path << noAnswer << onNoAnswer;
+            QTest::newRow((base + ": success").constData()) << call << method << path << success << successValue;
+            QTest::newRow((base + ": HTTP error").constData()) << call << method << path << errorObject << onError;
+            QTest::newRow((base + ": undecodable").constData()) << call << method << path << notJson << onUndecodable;
+            QTest::newRow((base + ": no answer").constData()) << call << method << path << noAnswer << onNoAnswer;
         };
         const QByteArray orders = odataPath + "Orders";
         const QByteArray actions = odataPath + "OrderActions";
@@ -483,6 +483,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, storeId);
         QFETCH(QString, parentId);
+        server_.on("GET", odataPath + "RemoveExistingRVSAction", Reply::json(200, R"({"ResultCode":0})"));
         AssembleKit kit;
         if (!storeId.isNull())
             kit.storeId = storeId;
@@ -629,7 +630,8 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QVERIFY(done->value);
         QCOMPARE(state().transactionId,
-                 kept ? QUuid::fromString(QStringLiteral("{0f000000-0000-4000-8000-000000000001}")) : former);
+                 std::optional<QUuid>(kept ? QUuid::fromString(QStringLiteral("{0f000000-0000-4000-8000-000000000001}"))
+                                           : former));
         if (kept)
             QCOMPARE(done->value->transactionNumber, 5);
         else
