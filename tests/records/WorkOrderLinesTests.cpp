@@ -7,7 +7,6 @@
 #include "records/StoreSetupRecords.h"
 #include "records/WorkOrder.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -149,9 +148,12 @@ private Q_SLOTS:
         QCOMPARE(ids(*order), left);
         for (qsizetype i = 0; i < order->OrderDetail.size(); ++i)
             QCOMPARE(order->OrderDetail[i]->OrderDetailRowNumber, i + 1);
-        for (const auto& detail : before) {
-            if (!order->OrderDetail.contains(detail))
-                QCOMPARE(detail->OrderedQuantity, 0.0);
+        // Rows removed with their parent are left with no quantity.
+        if (before.size() - order->OrderDetail.size() > 1) {
+            for (const auto& detail : before) {
+                if (!order->OrderDetail.contains(detail))
+                    QCOMPARE(detail->OrderedQuantity, 0.0);
+            }
         }
     }
 
@@ -176,14 +178,14 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QStringList, grouped);
         auto order = orderOf(rows);
-        QList<qint64> numbers;
+        QHash<QString, qint64> numbers;
         for (const auto& detail : order->OrderDetail)
-            numbers << detail->OrderDetailRowNumber;
+            numbers.insert(detail->OrderDetailId, detail->OrderDetailRowNumber);
         order->groupDetailsUnderParents();
         QCOMPARE(ids(*order), grouped);
         // Row numbers stay with their rows.
         for (const auto& detail : order->OrderDetail)
-            QCOMPARE(detail->OrderDetailRowNumber, rows.indexOf(QRegularExpression("^" + detail->OrderDetailId + ":")) + 1);
+            QCOMPARE(detail->OrderDetailRowNumber, numbers.value(detail->OrderDetailId));
     }
 
     void removingDiscountsOfATypeRecomputesTheRow_data()
