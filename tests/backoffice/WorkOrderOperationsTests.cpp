@@ -319,19 +319,18 @@ private Q_SLOTS:
         QTest::newRow("order action, without its receipt")
             << Call::CreateOrderAction << QByteArray(R"({"ActionType":"RA1","VoucherValue":"50.0"})")
             << QStringList{"Receipts"};
+        // "@O" and "@R" stand for the order and the glasses row.
         QTest::newRow("work order with its sale")
-            << Call::SaveWorkOrder << R"({"OrderId":")" + orderId.toLatin1() + R"(","OrderNumber":1})"
-            << QStringList{};
+            << Call::SaveWorkOrder << QByteArray("{\"OrderId\":\"@O\",\"OrderNumber\":1}") << QStringList{};
         QTest::newRow("work-order transaction") << Call::SaveWorkOrderTransaction
-                                                << R"({"OrderId":")" + orderId.toLatin1() + R"("})" << QStringList{};
+                                                << QByteArray("{\"OrderId\":\"@O\"}") << QStringList{};
         QTest::newRow("SMS text request")
             << Call::GetWorkOrderSMSMessage
-            << R"({"StoreId":3,"CashRegister":2,"OrderId":")" + orderId.toLatin1() + R"(","OrderDetailId":")"
-                   + glassesRowId.toLatin1() + R"("})"
+            << QByteArray("{\"StoreId\":3,\"CashRegister\":2,\"OrderId\":\"@O\",\"OrderDetailId\":\"@R\"}")
             << QStringList{};
         QTest::newRow("SMS sending request")
             << Call::SendWorkOrderSMS
-            << R"({"StoreId":3,"CashRegister":2,"OrderId":")" + orderId.toLatin1() + R"(","Message":"Pronti!"})"
+            << QByteArray("{\"StoreId\":3,\"CashRegister\":2,\"OrderId\":\"@O\",\"Message\":\"Pronti!\"}")
             << QStringList{};
     }
     void postsTheRecordAsItsBody()
@@ -341,7 +340,8 @@ private Q_SLOTS:
         QFETCH(QStringList, absent);
         run(call);
         const QJsonObject body = objectOf(server_.requests().first().body);
-        const QJsonObject members = objectOf(expected);
+        const QJsonObject members =
+            objectOf(expected.replace("@O", orderId.toLatin1()).replace("@R", glassesRowId.toLatin1()));
         for (auto it = members.begin(); it != members.end(); ++it)
             QCOMPARE(body.value(it.key()), it.value());
         for (const QString& key : absent)
