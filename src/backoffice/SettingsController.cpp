@@ -160,6 +160,7 @@ void SettingsController::setUserSettings(std::shared_ptr<UserValidationResponse>
 void SettingsController::setStoreSetupSettings(std::shared_ptr<StoreSetup_Result> storeSetup)
 {
     storeSetupSettings_ = storeSetup ? std::move(storeSetup) : std::make_shared<StoreSetup_Result>();
+    RecordContext::setStoreSetup(storeSetupSettings_);
 }
 
 void SettingsController::saveLoginPassword(const QString& password, std::function<void(bool)> done)

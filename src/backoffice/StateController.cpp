@@ -97,6 +97,7 @@ const QString ostrelaPath = QStringLiteral("/Ostrela/v4");
 StateController::StateController()
     : session_(std::make_shared<Session>())
 {
+    installWorkOrderPromotionsEngine();
     languageCode = deviceLanguageCode();
     if (labelPrinterFactory())
         epsonLabelPrinter = labelPrinterFactory()();

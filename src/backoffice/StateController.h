@@ -3,6 +3,7 @@
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -161,6 +162,14 @@ using ProductAttribute8 = NumberedProductAttribute<8>;
 using ProductAttribute9 = NumberedProductAttribute<9>;
 
 // ---- Records of the work-order operations ----
+class AssembleKit;
+class DefaultResponse;
+class ItemTemplate;
+class TransactionResponse;
+class WOSMSMessageRequest;
+class WOSMSMessageResponse;
+class WOSendSMSRequest;
+class WorkOrderAction;
 
 
 // The one road to the back office, and the state of the run.
@@ -709,6 +718,45 @@ public:
                              std::function<void(std::optional<QList<std::shared_ptr<FeaturesForProduct>>>)> completion);
 
     // ---- Work orders ---------------------------------------------------------------------------
+    // A page of the store's orders, newest first, optionally of one customer and matching a
+    // text (name either way round, or barcode). Skip 0 replaces _workOrders, other skips
+    // append. None when no list came; else with a text true, without one whether any came.
+    void searchWorkOrders(std::shared_ptr<Contact> contact, qint64 top, qint64 skip,
+                          const std::optional<QString>& searchText,
+                          std::function<void(std::optional<bool>)> completion);
+    // Reads the current order again with its customer and loyalty cards; true when it came
+    // and replaced _workOrder.
+    void loadWorkOrder(std::function<void(bool)> completion);
+    // The server's modification time of the current order.
+    void getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion);
+    void removeExistingRVSAction(const QString& actionId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // The rows (or the actions) of `order` into the current order. When no list comes the
+    // current order keeps the rows (actions) it had and the completion gets false.
+    void loadWorkOrderDetails(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
+    void loadWorkOrderActions(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
+    // Whether an action of the receipt exists; none when no list came. Shows no overlay.
+    void hasOrderActionForReceipt(const QUuid& receiptId, std::function<void(std::optional<bool>)> completion);
+    // Posts the action without its receipt (the action's receipt is cleared).
+    void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(std::optional<bool>)> completion);
+    void confirmOrderAndDetails(std::function<void(bool)> completion);
+    // The reply, else a reply with ResultCode -1; a decoded reply sets transactionId.
+    void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
+                                  std::function<void(std::shared_ptr<TransactionResponse>)> completion);
+    // True for a response below 300. A kit without a whole-number store and till or a
+    // parent row id sends nothing and gives false.
+    void assembleKit(const AssembleKit& kit, std::function<void(bool)> completion);
+    // True when the reply's ResultCode is 0.
+    void saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
+    void loadItemTemplates(std::optional<qint64> itemTemplateId, const std::optional<QString>& name,
+                           std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion);
+    void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
+                                std::function<void(std::shared_ptr<WOSMSMessageResponse>)> completion);
+    void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion);
+    // The id of the current order's delivery ("RVS") action.
+    void getDeliveryActionId(std::function<void(std::optional<QString>)> completion);
+    // Work orders price themselves through calculatePromotions of the shared instance,
+    // unless another engine was set (WorkOrder::setPromotionsEngine).
+    static void installWorkOrderPromotionsEngine();
 
 private:
     struct Session;

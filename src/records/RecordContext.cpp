@@ -83,3 +83,22 @@ std::optional<QUuid> RecordContext::loginUserId()
 {
     return loggedInUserId();
 }
+
+// ---- WorkOrder::fidelityPoints ---------------------------------------------------------------
+namespace {
+std::shared_ptr<StoreSetup_Result>& heldStoreSetup()
+{
+    static std::shared_ptr<StoreSetup_Result> storeSetup;
+    return storeSetup;
+}
+}
+
+void RecordContext::setStoreSetup(std::shared_ptr<StoreSetup_Result> storeSetup)
+{
+    heldStoreSetup() = std::move(storeSetup);
+}
+
+std::shared_ptr<StoreSetup_Result> RecordContext::storeSetup()
+{
+    return heldStoreSetup();
+}

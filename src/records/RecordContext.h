@@ -11,6 +11,7 @@
 
 class Country;
 class CountryVat;
+class StoreSetup_Result;
 
 class RecordContext
 {
@@ -35,4 +36,9 @@ public:
     // carried none.
     static void setLoginUserId(std::optional<QUuid> userId);
     static std::optional<QUuid> loginUserId();
+
+    // ---- WorkOrder::fidelityPoints -----------------------------------------------------------
+    // The store setup that the settings store holds; null before one is set.
+    static void setStoreSetup(std::shared_ptr<StoreSetup_Result> storeSetup);
+    static std::shared_ptr<StoreSetup_Result> storeSetup();
 };

@@ -12,7 +12,9 @@
 #include "records/WorkOrderDetail.h"
 #include "records/WorkOrderRequests.h"
 
-class WorkOrder : public Record
+#include <functional>
+
+class WorkOrder : public Record, public std::enable_shared_from_this<WorkOrder>
 {
 public:
     // A new empty order: a fresh id, number 1, created now, state 0, totals 0, no rows,
@@ -100,6 +102,62 @@ public:
     // The localised name of the order's state; empty for an unknown state.
     QString saleStateText() const;
 
-    // Rows, totals, row discounts and promotions: WorkOrderLines.cpp, WorkOrderPromotions.cpp.
+    // ---- Rows, totals and row discounts (WorkOrderLines.cpp) --------------------------------
+    // Appends an "OTH" row for the product (its sale quantity, its till VAT), numbered after
+    // the rows already there. The totals are not recomputed.
+    void addProduct(const WSBarcodeInfo& product);
+    // Removes the row at `index` with, for a top-level row, its children; then numbers the
+    // rows 1, 2, 3 … in list order. An index outside the list does nothing.
+    void removeDetail(qsizetype index);
+    // Each top-level row followed by its frame, its lenses, its services, then any other
+    // child of it; rows whose parent is not in the list come last. No row is dropped.
+    void groupDetailsUnderParents();
+    // Removes the row's discounts of `type` and recomputes its net value and VAT; then the
+    // same on its children priced by the engine.
+    void removeDetailDiscounts(WorkOrderDetail& row, WorkOrderDiscountType type);
+    // The advance paid: counted actions (state 1, with a type and a value) "RA1" and "RAN"
+    // add their value, "RVS" and "EBC" subtract it.
+    double advancePaidTotal() const;
+    // The loyalty points the order earns on the customer's card; 0 without a card type that
+    // says how much to spend for a point.
+    qint64 fidelityPoints() const;
+    // Whether the row may go to the health-expense service: a customer with a fiscal code
+    // who is not a legal person, and a fiscal expense type on the row or one of its children.
+    bool canSendDetailToHealthInsurance(const WorkOrderDetail& row) const;
+
+    // ---- Promotions (WorkOrderPromotions.cpp) ------------------------------------------------
+    // Prices a cart; the completion gets the engine's reply. The back-office client installs
+    // its own at start-up; tests put a fake in its place.
+    using PromotionsEngine = std::function<void(std::shared_ptr<PromoShoppingCart> cart,
+                                                std::function<void(std::shared_ptr<PromoEngineResponse>)> done)>;
+    static void setPromotionsEngine(PromotionsEngine engine);
+    static const PromotionsEngine& promotionsEngine();
+
+    // Without the engine: the totals from the top-level rows, then the completion (true).
+    // With it: the rows' manual discounts go, the component cart is priced and the reply
+    // written into the rows; the totals stay 0. When the engine call fails (no reply, or no
+    // rows back for the rows sent) the manual discounts, the rows' values and the totals are
+    // put back as they were, the order is not marked recalculated and the completion gets
+    // false. With the engine the completion runs later, on the main thread.
+    void recalculate(bool useEngine, std::function<void(bool succeeded)> completion);
+    // The engine cart of the components and products (every row but the "GL" headers);
+    // removes the manual discounts of the rows that may take promotions.
+    std::shared_ptr<PromoShoppingCart> toPromoShoppingCart();
+    // The engine cart of the top-level rows with the order's voucher; the rows are unchanged.
+    std::shared_ptr<PromoShoppingCart> toOrderPromoShoppingCart() const;
+    // The cart's vouchers: the order's voucher, when it has a code.
+    void fillPromoCartVouchers(PromoShoppingCart& cart) const;
+    // Writes the reply's prices and effects into the rows of the same row number, marks the
+    // order recalculated and calls the completion.
+    void applyPromoEngineResponse(const PromoEngineResponse& response, const std::function<void()>& completion);
+    void removeEffectDiscounts(const PromoCartItem& item, WorkOrderDetail& row);
+    void addEffectDiscounts(const PromoCartItem& item, WorkOrderDetail& row);
+    static WorkOrderDiscountType discountTypeForEffect(const Effect& effect, const WorkOrderDetail& row);
+
+private:
+    // The cart's store, till, customer and loyalty card.
+    void fillPromoCartCustomer(PromoShoppingCart& cart) const;
+    // One cart row for an order row.
+    static std::shared_ptr<PromoCartItem> promoCartItem(const WorkOrderDetail& row);
 };
 using WorkOrdersResponse = ODataListResponse<WorkOrder>;

@@ -118,5 +118,10 @@ public:
     // The same row (same ids): discounts copied one by one; fiscal expense type, kit
     // template, glasses data and customizations shared; no cart items, no effects.
     std::shared_ptr<WorkOrderDetail> copy() const;
+
+    // Appends a discount of `type` for `value` and adds the value to the row's DiscountValue;
+    // the net value and the VAT are left as they are (WorkOrderLines.cpp).
+    void addDiscount(qint64 discountCauseId, WorkOrderDiscountType type, std::optional<qint64> promotionId,
+                     double value);
 };
 using WorkOrderDetailsResponse = ODataListResponse<WorkOrderDetail>;

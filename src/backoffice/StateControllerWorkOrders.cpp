@@ -1,0 +1,305 @@
+// Work orders: the store's order search, the current order with its rows and actions, the
+// modification check before a save, advances and the delivery action, confirming and
+// saving an order and its transaction, assembled kits, kit templates and the order's SMS.
+#include "backoffice/BackOfficeCompletions.h"
+#include "backoffice/BackOfficeLog.h"
+#include "backoffice/JsonBody.h"
+#include "backoffice/StateController.h"
+#include "backoffice/WorkOrderOperations.h"
+#include "records/DeviceSettings.h"
+#include "records/GenericResponses.h"
+#include "records/PrescriberRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/WorkOrder.h"
+#include "records/WorkOrderRequests.h"
+#include "records/WorkOrderSupportRecords.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ops = operations::workorder;
+
+namespace {
+// Result-code flag: a reply that decoded with ResultCode 0.
+bool resultCodeIsZero(const std::shared_ptr<DefaultResponse>& reply)
+{
+    return reply && reply->resultCode == 0;
+}
+}
+
+void StateController::installWorkOrderPromotionsEngine()
+{
+    if (WorkOrder::promotionsEngine())
+        return;
+    WorkOrder::setPromotionsEngine([](std::shared_ptr<PromoShoppingCart> cart,
+                                      std::function<void(std::shared_ptr<PromoEngineResponse>)> done) {
+        StateController::shared().calculatePromotions(std::move(cart), std::move(done));
+    });
+}
+
+void StateController::searchWorkOrders(std::shared_ptr<Contact> contact, qint64 top, qint64 skip,
+                                       const std::optional<QString>& searchText,
+                                       std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(ops::searchWorkOrders);
+    url.fixed(u"?$expand=Contacts&$top=")
+        .wholeNumber(top)
+        .fixed(u"&$skip=")
+        .wholeNumber(skip)
+        .fixed(u" &$orderby=CreateTime desc &$filter=CreateStoreId eq ")
+        .wholeNumber(DeviceSettings::storeIdText());
+    if (contact)
+        url.fixed(u" and CreateContactId eq (guid'").guid(contact->ContactId).fixed(u"')");
+    const bool withText = searchText && !searchText->isEmpty();
+    if (withText) {
+        url.fixed(u" and ((substringof('")
+            .literal(*searchText)
+            .fixed(u"',concat(concat(Contacts/FirstName,' '),Contacts/LastName)) or substringof('")
+            .literal(*searchText)
+            .fixed(u"',concat(concat(Contacts/LastName,' '),Contacts/FirstName)))")
+            .fixed(u" or substringof('")
+            .literal(*searchText)
+            .fixed(u"',Barcode))");
+    }
+    sendQuery(ops::searchWorkOrders, url,
+              [skip, withText, completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                  const auto orders = completion::decoded<WorkOrdersResponse>(reply);
+                  if (!orders || !orders->value) {
+                      completion(std::nullopt);
+                      return;
+                  }
+                  const bool any = !orders->value->isEmpty();
+                  if (skip == 0)
+                      sender._workOrders = *orders->value;
+                  else
+                      sender._workOrders.append(*orders->value);
+                  completion(withText || any);
+              });
+}
+
+void StateController::loadWorkOrder(std::function<void(bool)> completion)
+{
+    UrlText url = address(ops::loadWorkOrder);
+    url.fixed(u"?$expand=Contacts/FidelityCards/FidelityCardTypes&$filter=OrderId eq (guid'")
+        .guid(_workOrder ? _workOrder->OrderId : QString())
+        .fixed(u"')");
+    sendQuery(ops::loadWorkOrder, url,
+              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                  const auto orders = completion::decoded<WorkOrdersResponse>(reply);
+                  if (!orders || !orders->value || orders->value->isEmpty() || !orders->value->first()) {
+                      completion(false);
+                      return;
+                  }
+                  sender._workOrder = orders->value->first();
+                  completion(true);
+              });
+}
+
+void StateController::getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion)
+{
+    UrlText url = address(ops::getWorkOrderModifyTime);
+    url.fixed(u"?$select=ModifyTime&$filter=OrderId eq (guid'")
+        .guid(_workOrder ? _workOrder->OrderId : QString())
+        .fixed(u"')");
+    sendQuery(ops::getWorkOrderModifyTime, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto orders = completion::decoded<WorkOrdersResponse>(reply);
+                  if (!orders || !orders->value || orders->value->isEmpty() || !orders->value->first()) {
+                      completion(std::nullopt);
+                      return;
+                  }
+                  completion(orders->value->first()->ModifyTime);
+              });
+}
+
+void StateController::removeExistingRVSAction(const QString& actionId,
+                                              std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+{
+    UrlText url = address(ops::removeExistingRVSAction);
+    url.fixed(u"?ActionId=guid'").guid(actionId).fixed(u"'");
+    sendQuery(ops::removeExistingRVSAction, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+}
+
+void StateController::loadWorkOrderDetails(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion)
+{
+    UrlText url = address(ops::loadWorkOrderDetails);
+    url.fixed(u"?$expand=FiscalExpenseTypes,OrderDetailDiscounts,OrderDetailGlasses,OrderDetailCustomizations/Features,"
+              u"ItemTemplates&$filter=OrderId eq (guid'")
+        .guid(order ? order->OrderId : QString())
+        .fixed(u"')");
+    sendQuery(ops::loadWorkOrderDetails, url,
+              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                  const auto rows = completion::decoded<WorkOrderDetailsResponse>(reply);
+                  const auto current = sender._workOrder;
+                  // Without a list the order keeps its rows: emptied, a later save would
+                  // send it without any.
+                  if (!rows || !rows->value || !current) {
+                      completion(false);
+                      return;
+                  }
+                  current->OrderDetail.clear();
+                  for (const auto& row : std::as_const(*rows->value)) {
+                      if (row && row->OrderedQuantity > 0)
+                          current->OrderDetail.append(row);
+                  }
+                  current->groupDetailsUnderParents();
+                  completion(true);
+              });
+}
+
+void StateController::loadWorkOrderActions(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion)
+{
+    UrlText url = address(ops::loadWorkOrderActions);
+    url.fixed(u"?$expand=Receipts/ReceiptPayments/PosPaymentTypes&$filter=OrderId eq (guid'")
+        .guid(order ? order->OrderId : QString())
+        .fixed(u"')");
+    sendQuery(ops::loadWorkOrderActions, url,
+              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                  const auto actions = completion::decoded<WorkOrderActionsResponse>(reply);
+                  const auto current = sender._workOrder;
+                  if (!actions || !actions->value || !current) {
+                      completion(false);
+                      return;
+                  }
+                  current->OrderAction = *actions->value;
+                  completion(true);
+              });
+}
+
+void StateController::hasOrderActionForReceipt(const QUuid& receiptId,
+                                               std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(ops::hasOrderActionForReceipt);
+    url.fixed(u"?$select=OrderActionId&$filter=ReceiptId eq (guid'").guid(receiptId).fixed(u"')");
+    sendQuery(
+        ops::hasOrderActionForReceipt, url,
+        [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+            const auto actions = completion::decoded<WorkOrderActionsResponse>(reply);
+            if (!actions || !actions->value)
+                completion(std::nullopt);
+            else
+                completion(!actions->value->isEmpty());
+        },
+        false);
+}
+
+void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action,
+                                        std::function<void(std::optional<bool>)> completion)
+{
+    std::optional<QString> body;
+    if (action) {
+        action->receipt = nullptr;
+        body = jsonText(*action);
+    }
+    sendBody(ops::createOrderAction, address(ops::createOrderAction), body,
+             completion::completeWithStatus(std::move(completion)));
+}
+
+void StateController::confirmOrderAndDetails(std::function<void(bool)> completion)
+{
+    UrlText url = address(ops::confirmOrderAndDetails);
+    url.fixed(u"?OrderId=guid'").guid(_workOrder ? _workOrder->OrderId : QString()).fixed(u"'");
+    sendQuery(ops::confirmOrderAndDetails, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto confirmed = completion::decoded<BooleanResponse>(reply);
+                  completion(confirmed && confirmed->value ? *confirmed->value : false);
+              });
+}
+
+void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
+                                               std::function<void(std::shared_ptr<TransactionResponse>)> completion)
+{
+    const std::optional<QString> body = order ? jsonText(*order) : std::nullopt;
+    auto starting = std::make_shared<TransactionResponse>();
+    starting->transactionNumber = 1;
+    starting->resultCode = -1;
+    sendBody(ops::saveWorkOrderTransaction, address(ops::saveWorkOrderTransaction), body,
+             [starting, completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                 auto saved = completion::decoded<TransactionResponse>(reply);
+                 if (!saved) {
+                     completion(starting);
+                     return;
+                 }
+                 // A reply without an id (an error object) would leave the made-up id of an
+                 // empty reply as the transaction saved last.
+                 if (QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
+                     sender.transactionId = saved->transactionId;
+                 completion(std::move(saved));
+             });
+}
+
+void StateController::assembleKit(const AssembleKit& kit, std::function<void(bool)> completion)
+{
+    UrlText url = address(ops::assembleKit);
+    url.fixed(u"?StoreId=")
+        .wholeNumber(kit.storeId.value_or(QString()))
+        .fixed(u"&CashRegister=")
+        .wholeNumber(kit.cashRegister.value_or(QString()))
+        .fixed(u"&ParentOrderDetailId=guid'")
+        .guid(kit.parentId.value_or(QString()))
+        .fixed(u"'");
+    sendQuery(ops::assembleKit, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  completion(completion::statusFlag(reply).value_or(false));
+              });
+}
+
+void StateController::saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion)
+{
+    const std::optional<QString> body = order ? jsonText(*order) : std::nullopt;
+    sendBody(ops::saveWorkOrder, address(ops::saveWorkOrder), body,
+             [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                 const auto result = completion::decoded<DefaultResponse>(reply);
+                 const bool saved = resultCodeIsZero(result);
+                 if (!saved && reply.arrived())
+                     qCInfo(lcBackOffice).noquote() << (result ? result->resultMessage.value_or(QString()) : QString());
+                 completion(saved);
+             });
+}
+
+void StateController::loadItemTemplates(
+    std::optional<qint64> itemTemplateId, const std::optional<QString>& name,
+    std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion)
+{
+    UrlText url = address(ops::loadItemTemplates);
+    url.fixed(u"?$expand=ItemTemplateDetails&$filter=IsEnabled eq true");
+    if (itemTemplateId)
+        url.fixed(u" and ItemTemplateId eq ").wholeNumber(*itemTemplateId);
+    if (name)
+        url.fixed(u" and substringof('").literal(*name).fixed(u"',Name)");
+    sendQuery(ops::loadItemTemplates, url, completion::listResult<ItemTemplateResponse>(std::move(completion)));
+}
+
+void StateController::getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
+                                             std::function<void(std::shared_ptr<WOSMSMessageResponse>)> completion)
+{
+    const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
+    sendBody(ops::getWorkOrderSMSMessage, address(ops::getWorkOrderSMSMessage), body,
+             completion::recordResult<WOSMSMessageResponse>(std::move(completion)));
+}
+
+void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion)
+{
+    const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
+    sendBody(ops::sendWorkOrderSMS, address(ops::sendWorkOrderSMS), body,
+             [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                 completion(resultCodeIsZero(completion::decoded<DefaultResponse>(reply)));
+             });
+}
+
+void StateController::getDeliveryActionId(std::function<void(std::optional<QString>)> completion)
+{
+    UrlText url = address(ops::getDeliveryActionId);
+    url.fixed(u"?$select=OrderActionId,OrderId&$filter=OrderId eq (guid'")
+        .guid(_workOrder ? _workOrder->OrderId : QString())
+        .fixed(u"') and ActionType eq 'RVS'");
+    sendQuery(ops::getDeliveryActionId, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto actions = completion::decoded<WorkOrderActionsResponse>(reply);
+                  if (!actions || !actions->value || actions->value->isEmpty() || !actions->value->first()) {
+                      completion(std::nullopt);
+                      return;
+                  }
+                  completion(actions->value->first()->OrderActionId);
+              });
+}

@@ -1,0 +1,238 @@
+// The rows of a work order: adding a product, removing a row with its components, grouping
+// rows under their parents, row discounts by type, the advance paid, loyalty points and the
+// health-expense question.
+#include "records/LoyaltyRecords.h"
+#include "records/RecordContext.h"
+#include "records/StoreSetupRecords.h"
+#include "records/Transforms.h"
+#include "records/WorkOrder.h"
+
+#include "platform/UuidSource.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+double cents(double value)
+{
+    return AmountTransform::roundToCents(value);
+}
+
+bool isTopLevel(const WorkOrderDetail& row)
+{
+    return !row.ParentOrderDetailId || row.ParentOrderDetailId->isEmpty();
+}
+
+bool isChildOf(const WorkOrderDetail& row, const WorkOrderDetail& parent)
+{
+    return !isTopLevel(row) && *row.ParentOrderDetailId == parent.OrderDetailId;
+}
+
+// The VAT held in a VAT-included value.
+double vatOfIncludedValue(double valueVatIncluded, double rate)
+{
+    return cents(rate * cents(valueVatIncluded / (1 + rate)));
+}
+
+// Where a component goes under its parent: frame, lenses, services, then anything else.
+int componentPlace(const WorkOrderDetail& row)
+{
+    const QString type = row.RowType.value_or(QString());
+    if (type == QLatin1String("FRM"))
+        return 0;
+    if (type == QLatin1String("LNL") || type == QLatin1String("LNR"))
+        return 1;
+    if (type == QLatin1String("SRV") || type == QLatin1String("SRD"))
+        return 2;
+    return 3;
+}
+}
+
+void WorkOrder::addProduct(const WSBarcodeInfo& product)
+{
+    auto row = std::make_shared<WorkOrderDetail>();
+    row->OrderId = OrderId;
+    row->OrderedQuantity = product.quantity;
+    row->SaleState = 1;
+    row->OrderDetailRowNumber = OrderDetail.size() + 1;
+    row->RowType = QStringLiteral("OTH");
+    row->OperationType = QStringLiteral("V");
+    row->PrintType = QStringLiteral("F");
+    row->UnitOfMeasureName = product.UnitOfMeasure;
+    row->StyleId = product.StyleId.value_or(0);
+    row->ProductName = product.Name;
+    row->ProductCode = product.Code;
+    row->Barcode = product.Barcode;
+    row->VatId = product.VatId;
+    row->VatRate = product.VatRate;
+    row->FiscalExpenseTypeId = product.FiscalExpenseTypeId;
+    row->MedicalDevice = product.MedicalDevice;
+    row->GrossUnitValueVatIncluded = product.SalePrice;
+    row->NetRowValueVatIncluded = product.SalePrice;
+    // The price includes VAT, as everywhere else on the rows.
+    if (product.VatRate)
+        row->VatValue = vatOfIncludedValue(product.SalePrice, *product.VatRate);
+    row->applyPromoEngine = true;
+    OrderDetail.append(row);
+}
+
+void WorkOrder::removeDetail(qsizetype index)
+{
+    if (index < 0 || index >= OrderDetail.size())
+        return;
+    const std::shared_ptr<WorkOrderDetail> row = OrderDetail.at(index);
+    qsizetype children = 0;
+    if (row && isTopLevel(*row)) {
+        for (const auto& other : std::as_const(OrderDetail)) {
+            if (other && isChildOf(*other, *row))
+                ++children;
+        }
+    }
+    if (children > 0) {
+        // The parent with every child of it: those that follow it in a grouped list, and any
+        // found elsewhere.
+        row->OrderedQuantity = 0;
+        OrderDetail.removeAt(index);
+        OrderDetail.removeIf([&row](const std::shared_ptr<WorkOrderDetail>& other) {
+            if (!other || !isChildOf(*other, *row))
+                return false;
+            other->OrderedQuantity = 0;
+            return true;
+        });
+    } else {
+        OrderDetail.removeAt(index);
+    }
+    for (qsizetype position = 0; position < OrderDetail.size(); ++position) {
+        if (OrderDetail.at(position))
+            OrderDetail.at(position)->OrderDetailRowNumber = position + 1;
+    }
+}
+
+void WorkOrder::groupDetailsUnderParents()
+{
+    QList<std::shared_ptr<WorkOrderDetail>> grouped;
+    grouped.reserve(OrderDetail.size());
+    QSet<const WorkOrderDetail*> placed;
+    for (const auto& row : std::as_const(OrderDetail)) {
+        if (!row || !isTopLevel(*row))
+            continue;
+        grouped.append(row);
+        placed.insert(row.get());
+        for (int place = 0; place <= 3; ++place) {
+            for (const auto& child : std::as_const(OrderDetail)) {
+                if (child && !placed.contains(child.get()) && isChildOf(*child, *row)
+                    && componentPlace(*child) == place) {
+                    grouped.append(child);
+                    placed.insert(child.get());
+                }
+            }
+        }
+    }
+    // Rows whose parent is not a top-level row of the order keep their order at the end.
+    for (const auto& row : std::as_const(OrderDetail)) {
+        if (!row || !placed.contains(row.get()))
+            grouped.append(row);
+    }
+    OrderDetail = grouped;
+}
+
+void WorkOrder::removeDetailDiscounts(WorkOrderDetail& row, WorkOrderDiscountType type)
+{
+    const QString code = workOrderDiscountTypeCode(type);
+    if (row.discounts && !row.discounts->isEmpty()) {
+        const QList<std::shared_ptr<WorkOrderDetailDiscounts>> atStart = *row.discounts;
+        for (const auto& discount : atStart) {
+            if (!discount || discount->DiscountType != code)
+                continue;
+            const QUuid id = discount->OrderDiscountId;
+            row.discounts->removeIf([&id](const std::shared_ptr<WorkOrderDetailDiscounts>& other) {
+                return other && other->OrderDiscountId == id;
+            });
+            if (!row.DiscountValue)
+                continue;
+            // A discount without a value takes nothing off.
+            row.DiscountValue = *row.DiscountValue - discount->DiscountValue.value_or(0);
+            row.NetRowValueVatIncluded = row.GrossUnitValueVatIncluded * row.OrderedQuantity - *row.DiscountValue;
+            if (row.VatRate)
+                row.VatValue = vatOfIncludedValue(row.NetRowValueVatIncluded, *row.VatRate);
+        }
+    }
+    // A copy: the children's own removals do not change the list, but a caller's might.
+    const QList<std::shared_ptr<WorkOrderDetail>> rows = OrderDetail;
+    for (const auto& child : rows) {
+        if (child && child.get() != &row && isChildOf(*child, row) && child->applyPromoEngine)
+            removeDetailDiscounts(*child, type);
+    }
+}
+
+void WorkOrderDetail::addDiscount(qint64 discountCauseId, WorkOrderDiscountType type,
+                                  std::optional<qint64> promotionId, double value)
+{
+    auto discount = std::make_shared<WorkOrderDetailDiscounts>();
+    discount->OrderDiscountId = UuidSource::next();
+    discount->OrderDetailId = UuidTransform::parse(OrderDetailId).value_or(QUuid());
+    discount->DiscountCauseId = discountCauseId;
+    discount->DiscountType = workOrderDiscountTypeCode(type);
+    discount->DiscountValue = value;
+    discount->PromotionId = promotionId;
+    if (!discounts)
+        discounts = QList<std::shared_ptr<WorkOrderDetailDiscounts>>();
+    discounts->append(discount);
+    DiscountValue = DiscountValue ? *DiscountValue + value : value;
+}
+
+double WorkOrder::advancePaidTotal() const
+{
+    double total = 0;
+    for (const auto& action : OrderAction) {
+        if (!action || action->ActionState != 1 || !action->ActionType || !action->VoucherValue)
+            continue;
+        const QString& type = *action->ActionType;
+        if (type == QLatin1String("RA1") || type == QLatin1String("RAN"))
+            total += *action->VoucherValue;
+        else if (type == QLatin1String("RVS") || type == QLatin1String("EBC"))
+            total -= *action->VoucherValue;
+    }
+    return total;
+}
+
+qint64 WorkOrder::fidelityPoints() const
+{
+    const auto card = contact ? contact->FidelityCard : nullptr;
+    if (!card || !card->cardInfo || !card->fidelityCardType || !card->fidelityCardType->spendAmountForPoint)
+        return 0;
+    const double spendForPoint = *card->fidelityCardType->spendAmountForPoint;
+    if (spendForPoint == 0)
+        return 0;
+    double amount = NetValueVatIncluded;
+    const auto storeSetup = RecordContext::storeSetup();
+    if (storeSetup && storeSetup->clientName.toUpper() == QLatin1String("VINTOR!") && workOrderSale) {
+        for (const auto& payment : std::as_const(workOrderSale->payments)) {
+            if (!payment || !payment->voucherInfo || !payment->voucherInfo->generator)
+                continue;
+            const auto& generator = *payment->voucherInfo->generator;
+            if (generator.voucherType == VoucherType::FIN && generator.categoryCode == VoucherCategory::GFT)
+                amount -= payment->voucherInfo->amount;
+        }
+    }
+    const double points = std::trunc(amount / spendForPoint);
+    // Outside the integer range the quotient means nothing: no points.
+    if (!std::isfinite(points) || points >= 9.2e18 || points <= -9.2e18)
+        return 0;
+    return qint64(points);
+}
+
+bool WorkOrder::canSendDetailToHealthInsurance(const WorkOrderDetail& row) const
+{
+    if (!contact || !contact->FiscalCode || contact->FiscalCode->isEmpty())
+        return false;
+    if (contact->IsLegalPerson == true)
+        return false;
+    if (row.FiscalExpenseTypeId)
+        return true;
+    for (const auto& other : OrderDetail) {
+        if (other && isChildOf(*other, row) && other->FiscalExpenseTypeId)
+            return true;
+    }
+    return false;
+}
