@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QTcpServer>
+#include <optional>
 #include <QTest>
 
 namespace backoffice_testing {
@@ -44,6 +45,22 @@ inline StateController& useBackOffice(const QString& host)
     UserDefaults::standard().setString(SettingsController::Keys::dataService, host);
     UserDefaults::standard().setFlag(SettingsController::Keys::enableSSL, false);
     return StateController::replaceShared();
+}
+
+// A fresh fake back office for one test: the rules of the last test gone (a request that no
+// rule answers gets a plain 404), the settings and the shared state pointing at it, and the
+// store and cash register settings when given.
+inline StateController& useFakeBackOffice(FakeHttpServer& server, const std::optional<QString>& storeId = std::nullopt,
+                                          const std::optional<QString>& cashRegister = std::nullopt)
+{
+    server.clear();
+    server.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
+    StateController& state = useBackOffice(hostOf(server));
+    if (storeId)
+        UserDefaults::standard().setString(SettingsController::Keys::storeId, *storeId);
+    if (cashRegister)
+        UserDefaults::standard().setString(SettingsController::Keys::cashRegister, *cashRegister);
+    return state;
 }
 
 // Counts the calls of a completion and keeps the last value, with what the overlay and the

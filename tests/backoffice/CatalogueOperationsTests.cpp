@@ -188,9 +188,7 @@ private Q_SLOTS:
 
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
+        useFakeBackOffice(server_);
         login(1);
     }
 

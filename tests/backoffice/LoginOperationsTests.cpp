@@ -90,11 +90,7 @@ private Q_SLOTS:
 
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
-        UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12"));
-        UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3"));
+        useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("3"));
         auto login = std::make_shared<UserValidationResponse>();
         login->companyId = 5;
         SettingsController::shared().setUserSettings(login);

@@ -122,10 +122,7 @@ private Q_SLOTS:
 
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
-        UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12"));
+        useFakeBackOffice(server_, QStringLiteral("12"));
     }
 
     void cleanup()

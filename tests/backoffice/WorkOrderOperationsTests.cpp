@@ -189,11 +189,7 @@ private Q_SLOTS:
 
     void init()
     {
-        server_.clear();
-        server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
-        useBackOffice(hostOf(server_));
-        UserDefaults::standard().setString(Keys::storeId, QStringLiteral("3"));
-        UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("2"));
+        useFakeBackOffice(server_, QStringLiteral("3"), QStringLiteral("2"));
         state()._workOrder->OrderId = orderId;
     }
 
