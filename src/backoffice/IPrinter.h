@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+class EffectVoucher;
 class Movement;
 class PTTransactionResult;
 class Receipt;
@@ -68,4 +69,16 @@ public:
     virtual void reprintReceipt(const QString& receiptText, const QString& barcode, PrintCompletion completion) = 0;
     // The printer's firmware release; no text when the driver cannot read it.
     virtual void queryPrinterStatus(TextCompletion completion) = 0;
+};
+
+// What a driver that prints the vouchers a sale generated adds to the protocol (the Epson
+// fiscal drivers). The saving of a sale asks the current driver for it with dynamic_cast;
+// a driver without it does not print vouchers.
+class IVoucherPrinter
+{
+public:
+    virtual ~IVoucherPrinter() = default;
+
+    // Prints the voucher's ticket lines; the completion gets whether it was printed.
+    virtual void printVoucher(std::shared_ptr<EffectVoucher> voucher, std::function<void(bool printed)> completion) = 0;
 };

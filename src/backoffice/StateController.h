@@ -53,8 +53,16 @@ class WSStyleView;
 class WorkOrder;
 
 // ---- Records of the sale operations and product lookups ----
+class CustomProduct;
+class DecodeBarcodeRequest;
+class DecodeBarcodeResult;
+class DiscountCauses;
+class PTTransactionResult;
 class PromoEngineResponse;
 class PromoShoppingCart;
+class QImage;
+class TransactionResponse;
+class WSProductView;
 
 // ---- Records of the voucher, loyalty, Satispay, container and goods-entrance operations ----
 class QDateTime;
@@ -283,8 +291,75 @@ public:
     // Prices a cart with the promotions engine; the reply as it came, else an empty reply.
     void calculatePromotions(std::shared_ptr<PromoShoppingCart> cart,
                              std::function<void(std::shared_ptr<PromoEngineResponse>)> completion);
+    // The back office's one decoder of every code entered; a reply of kind None when none came.
+    void decodeBarcode(std::shared_ptr<DecodeBarcodeRequest> request,
+                       std::function<void(std::shared_ptr<DecodeBarcodeResult>)> completion);
+    // Fills _paymentType.
+    void loadPaymentTypes(std::function<void(bool)> completion);
+    // Saves the closed sale. A decoded reply sets transactionId and has its vouchers printed
+    // when the current driver can (IVoucherPrinter), without waiting for them. Without a
+    // reply the completion gets a reply whose result code is -1.
+    void saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
+                          std::function<void(std::shared_ptr<TransactionResponse>)> completion);
+    // newTransactionNumber becomes 1, then the number of the reply. The completion gets
+    // whether a number came: without one, 1 stays and must not be used for a sale.
+    void getNextTransactionNumber(std::function<void(bool obtained)> completion);
+    // Hands out the next number of a numbering table of the store ("StoreCreditNote",
+    // "ProductCode"); none when no number came.
+    void getNextProgressive(const QString& tableName, std::function<void(std::optional<qint64> number)> completion);
+    // Asks the payment terminal for `amount` through the back office; waits up to 300 s.
+    void requestTerminalPayment(double amount, std::function<void(std::shared_ptr<PTTransactionResult>)> completion);
+    // The enabled discount causes of the login's country, those whose name holds `text`.
+    void loadDiscountCauses(const std::optional<QString>& text,
+                            std::function<void(std::optional<QList<std::shared_ptr<DiscountCauses>>>)> completion);
+    // The cart of a multi-use advance payment: one row of the product "CPRMLT" priced at
+    // `amount`. The product is looked up once per store and kept in _multiUseAdvanceProduct.
+    // Null when the product is not found or no cart builder is registered.
+    void makeMultiUseAdvanceCart(double amount, std::function<void(std::shared_ptr<ShoppingCart>)> completion);
+    // How the sale library makes a new cart holding one row (the cart's own addItem).
+    using AdvanceCartBuilder = std::function<std::shared_ptr<ShoppingCart>(std::shared_ptr<WSBarcodeInfo> row)>;
+    static void setAdvanceCartBuilder(AdvanceCartBuilder builder);
+    static inline const QString multiUseAdvanceProductCode = QStringLiteral("CPRMLT");
+    // Whether the receipt lottery applies to the sale being closed: an Italian login, the
+    // store setup's starting date reached and the printer's firmware recent enough.
+    bool isLotteryEnabled() const;
 
     // ---- Product lookups and search ----------------------------------------------------------
+    // The product at a barcode of this store into _barcodeInfo (emptied first). A
+    // 13-character code with a leading 0 also finds the product stored without the 0.
+    // The overlay has gone when the completion runs.
+    void loadBarcodeInfo(const QString& barcode, std::function<void()> completion);
+    // At most one product of the style view into _barcodeInfo (emptied first). The completion
+    // gets true when one came, false for none, no value without a list; the overlay has gone.
+    void loadStyleInfoByBarcode(const QString& productId, const std::optional<QString>& barcode,
+                                std::function<void(std::optional<bool>)> completion);
+    void loadStyleInfoByCode(const QString& code, std::function<void(std::optional<bool>)> completion);
+    void loadStyleInfoByStyleId(qint64 styleId, std::function<void(std::optional<bool>)> completion);
+    // Fills _productImages.
+    void loadProductImages(const QString& productId, std::function<void(bool)> completion);
+    // The product's icon, without overlay; none when there is none.
+    void getProductIcon(const QString& code, std::function<void(std::optional<QImage>)> completion);
+    // Enabled products of a producer of this store (id, name, code, producer and line).
+    void searchProducts(qint64 producerId, std::optional<qint64> producerLineId,
+                        const std::optional<QString>& familyCode, const std::optional<QString>& searchText,
+                        std::function<void(std::optional<QList<std::shared_ptr<WSProductView>>>)> completion);
+    void searchProductsInFamilies(qint64 producerId, std::optional<qint64> producerLineId,
+                                  const std::optional<QStringList>& familyCodes,
+                                  const std::optional<QString>& searchText,
+                                  std::function<void(std::optional<QList<std::shared_ptr<WSProductView>>>)> completion);
+    // One page of the catalogue into productsFilterResponse: a request with Skip 0 starts a
+    // new list, a later page is appended; the filter values are replaced only when asked
+    // for. The completion gets whether the page held products, no value when none came.
+    void loadFilteredProducts(std::shared_ptr<ProductsFilterRequest> request,
+                              std::function<void(std::optional<bool>)> completion);
+    // The product's styles into _styleView when a list came.
+    void loadStyles(const QString& productId, std::function<void()> completion);
+    // Fill _productFamily and _productSubfamily.
+    void loadProductFamilies(const std::optional<QString>& text, std::function<void(bool)> completion);
+    void loadProductSubfamilies(qint64 familyId, const std::optional<QString>& text,
+                                std::function<void(bool)> completion);
+    // The editable product with its images; null when none came.
+    void getProductInfo(const QString& productId, std::function<void(std::shared_ptr<CustomProduct>)> completion);
 
     // ---- Vouchers, loyalty and Satispay -------------------------------------------------------
     // Record results that start from an empty reply (validateVoucher, the three enrolment

@@ -66,7 +66,8 @@ void StateController::sendConfirmationEmail(const QString& email, const QUuid& k
         .fixed(u"'");
     sendQuery(operations::sendConfirmationEmail, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
-                  completion(reply.arrived());
+                  // An error status means the mail was not sent.
+                  completion(completion::statusFlag(reply).value_or(false));
               });
 }
 
@@ -245,7 +246,7 @@ void StateController::sendRegistrationEmail(const std::optional<QString>& email,
     url.fixed(u"?email=").value(*email);
     sendQuery(operations::sendRegistrationEmail, url,
               [screen = QPointer<ViewController>(screen)](StateController&, const HttpResponse& reply) {
-                  const bool sent = reply.arrived()
+                  const bool sent = completion::statusFlag(reply).value_or(false)
                       && (!reply.body.isEmpty() || *reply.status == 204 || *reply.status == 205);
                   // After the overlay has gone.
                   if (!sent)

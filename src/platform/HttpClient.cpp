@@ -12,6 +12,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcHttp, "brevan.http")
@@ -63,6 +64,49 @@ QString withoutUrlDetails(QString text, const QUrl& url)
     }
     return text;
 }
+
+// Requests whose repetition is harmless. Every other method changes data on the server.
+bool isIdempotent(const QByteArray& method)
+{
+    static const QByteArrayList safe{"GET", "HEAD", "OPTIONS", "TRACE"};
+    return safe.contains(method.toUpper());
+}
+
+// The body of a request that changes data, readable once. When a connection drops after the
+// server has read a request, QNetworkAccessManager sends the request again on a new
+// connection, rewinding its body: a sale would be saved twice. This body refuses to rewind
+// once it has been read (and always when it is empty, since then nothing shows whether it
+// went out), so the request fails instead and the caller decides whether to try again.
+class SentOnceBody : public QIODevice
+{
+public:
+    explicit SentOnceBody(QByteArray data)
+        : data_(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return data_.size() - offset_; }
+    bool atEnd() const override { return offset_ >= data_.size(); }
+    bool reset() override { return !data_.isEmpty() && offset_ == 0; }
+
+protected:
+    qint64 readData(char* out, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, data_.size() - offset_);
+        if (count <= 0)
+            return atEnd() ? -1 : 0;
+        std::memcpy(out, data_.constData() + offset_, size_t(count));
+        offset_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 offset_ = 0;
+};
 
 int timerInterval(std::chrono::milliseconds timeout)
 {
@@ -117,8 +161,20 @@ HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion co
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
-    QNetworkReply* reply = request.body ? manager_->sendCustomRequest(networkRequest, request.method, *request.body)
-                                        : manager_->sendCustomRequest(networkRequest, request.method);
+    QNetworkReply* reply = nullptr;
+    if (!isIdempotent(request.method)) {
+        // Sent at most once; without a body of its own it goes with an empty one.
+        const QByteArray data = request.body.value_or(QByteArray());
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new SentOnceBody(data);
+        reply = manager_->sendCustomRequest(networkRequest, request.method, body);
+        body->setParent(reply);
+    } else if (request.body) {
+        reply = manager_->sendCustomRequest(networkRequest, request.method, *request.body);
+    } else {
+        reply = manager_->sendCustomRequest(networkRequest, request.method);
+    }
 
     Pending& pending = pending_[id];
     pending.reply = reply;

@@ -19,6 +19,9 @@ class QSslError;
 // or cancel(). Redirects are not followed: a 3xx reaches the caller as it came, so a
 // request goes only to the URL it was given. TLS certificates are verified; a server with
 // a self-signed certificate is accepted only through a pinned fingerprint for its host.
+// A request that changes data (any method but GET, HEAD, OPTIONS and TRACE) reaches the
+// server at most once: when its connection drops before the answer, it fails rather than
+// being sent again. Such a request always carries a Content-Length, 0 without a body.
 // Destroying the client drops its outstanding requests without calling their completions;
 // a completion that wants the client gone uses deleteLater(), since the reply that is
 // finishing still belongs to it.

@@ -10,7 +10,8 @@
 //
 // The URL is bytes that the caller has already percent-encoded; they go on the request line
 // as they are. The body is optional on every method: the back office takes GET and DELETE
-// requests with a body, and "no body" (no Content-Length at all) differs from an empty one.
+// requests with a body, and on GET "no body" (no Content-Length at all) differs from an
+// empty one; the methods that change data always carry a Content-Length (see HttpClient).
 struct HttpRequest
 {
     static constexpr std::chrono::milliseconds defaultTimeout{60'000};

@@ -287,15 +287,17 @@ private Q_SLOTS:
         QVERIFY(!done->indicatorDuringCompletion);
     }
 
-    void confirmationEmailCountsAnyResponse_data()
+    void confirmationEmailIsSentOnlyOnSuccess_data()
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("sent");
         QTest::newRow("200") << Reply::json(200, "{}") << true;
-        QTest::newRow("500") << Reply::withStatus(500) << true;
+        QTest::newRow("204") << Reply::withStatus(204) << true;
+        QTest::newRow("300") << Reply::withStatus(300) << false;
+        QTest::newRow("500") << Reply::withStatus(500) << false;
         QTest::newRow("no answer") << Reply::closeWithoutAnswer() << false;
     }
-    void confirmationEmailCountsAnyResponse()
+    void confirmationEmailIsSentOnlyOnSuccess()
     {
         QFETCH(Reply, reply);
         QFETCH(bool, sent);
@@ -479,7 +481,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("requests");
         QTest::addColumn<bool>("alert");
         QTest::newRow("no address: alert, nothing sent") << false << Reply::json(200, "\"ok\"") << 0 << true;
-        QTest::newRow("reply with a body") << true << Reply::json(500, "\"error\"") << 1 << false;
+        QTest::newRow("reply with a body") << true << Reply::json(200, "\"ok\"") << 1 << false;
+        QTest::newRow("error status with a body") << true << Reply::json(500, "\"error\"") << 1 << true;
         QTest::newRow("204 without body") << true << Reply::withStatus(204) << 1 << false;
         QTest::newRow("200 without body") << true << Reply::withStatus(200) << 1 << true;
         QTest::newRow("no answer") << true << Reply::closeWithoutAnswer() << 1 << true;
@@ -501,8 +504,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(ProgressOverlay::current().count(), 0);
         QTest::qWait(50);
-        // A dropped connection may be tried again by the HTTP stack: at least one request.
-        QCOMPARE(server_.requests().isEmpty(), requests == 0);
+        // A dropped POST is not sent again.
+        QCOMPARE(server_.requests().size(), requests);
         QCOMPARE(recorder.count(), alert ? 1 : 0);
         if (alert) {
             QCOMPARE(recorder.last().title, QStringLiteral("Brevan"));
