@@ -96,6 +96,18 @@ class DecodeStylesResult;
 }
 
 // ---- Records of the contact, clinical-status, consent, cluster, document and appointment operations ----
+class ContactClusters;
+class ContactDuplicate;
+class DecodeFiscalCodeResponse;
+class DefaultResponse;
+class GoogleAddress;
+class Prescriber;
+class Prospect;
+class RetrieveAndPostDataRequest;
+class RetrieveAndPostDataResponse;
+class SaveContactClusterDetailsRequest;
+class Attachment;
+class QDateTime;
 
 // ---- Records of the receipt, document, day-close, report and e-mail operations ----
 
@@ -429,10 +441,106 @@ public:
                                   std::function<void(std::shared_ptr<DefaultResponse>)> completion);
 
     // ---- Contacts ----------------------------------------------------------------------------
+    // Writes of the customer record. Create and update send every key of the record, null
+    // for what is unset (card, country and cluster links included: they are saved by their
+    // own calls); delete sends the record as it is. Status flag.
+    void createContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
+    void updateContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
+    void deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
+    void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion);
+    // A page of the store's customers into _contacts, newest first: offset 0 replaces the
+    // list, a later offset extends it. With a search text the completion gets true whatever
+    // the hits; without one, whether the page held anyone. None when nothing was read.
+    void searchContacts(int pageSize, int offset, const std::optional<QString>& searchText,
+                        std::function<void(std::optional<bool>)> completion);
+    // The hits of the head office's customer base into _contacts, each marked as coming
+    // from there; on failure _contacts is emptied and the completion gets false.
+    void searchContactOnCentralDB(const QString& searchText, std::function<void(bool)> completion);
+    // Has the back office copy one customer of the central base into the store's; the
+    // reply's value as it came (true, false or none).
+    void downloadContactFromCentralDB(const QString& fiscalCode, std::function<void(std::optional<bool>)> completion);
+    void downloadContactByContactId(const QString& contactId, std::function<void(std::optional<bool>)> completion);
+    // Customers that share one of the given keys; each text is sent when neither null nor
+    // empty, the contact id and country id when not null.
+    void searchContactDuplicates(const std::optional<QString>& contactId, const std::optional<QString>& fiscalCode,
+                                 const std::optional<QString>& vatCode, const std::optional<QString>& cardBarcode,
+                                 const std::optional<QString>& email, const std::optional<QString>& mobile,
+                                 std::optional<qint64> countryId, bool isLegalPerson,
+                                 std::function<void(std::optional<QList<std::shared_ptr<ContactDuplicate>>>)> completion);
+    // The fiscal code the server computes from the personal data (names and city trimmed).
+    void getFiscalCode(const QString& firstName, const QString& lastName, const QString& birthCity,
+                       const QString& gender, const QDateTime& birthDate,
+                       std::function<void(std::optional<QString>)> completion);
+    void decodeFiscalCode(const QString& fiscalCode, std::function<void(std::shared_ptr<DecodeFiscalCodeResponse>)> completion);
+    // True only when the server read the code's check digit as right.
+    void validateFiscalCodeCheckDigit(const QString& fiscalCode, std::function<void(bool)> completion);
+    // The store's next customer number, incremented on the server.
+    void getNextContactProgressive(std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // The countries, kept only when at least one came; the completion tells whether they were.
+    void loadCountries(std::function<void(bool)> completion);
+    // The cities by name into _cities, filtered when a text is given (an empty one too).
+    void loadCities(const std::optional<QString>& nameText, std::function<void(bool)> completion);
+    // The address of a place id, from the geocoding service of the setting
+    // geocodingServiceKey (the public service by default). The overlay shows only while the
+    // request is being sent.
+    void geocodePlace(const QString& placeId, std::function<void(std::shared_ptr<GoogleAddress>)> completion);
+    static inline const QString geocodingServiceKey = QStringLiteral("ST_GEOCODINGSERVICE");
+    static inline const QString defaultGeocodingService = QStringLiteral("https://maps.googleapis.com");
+
 
     // ---- Clinical statuses, clinical parameters and prescribers -------------------------------
+    // Prescriptions into _clinicalStatus, newest first: one customer's (of one type when
+    // given), or with no contact id the store's, a page at a time. Offset 0 replaces the
+    // list, a later offset extends it. Stored-count flag.
+    void loadClinicalStatuses(const std::optional<QString>& contactId, const std::optional<QString>& prescriptionType,
+                              int pageSize, int offset, std::function<void(std::optional<bool>)> completion);
+    // The newest prescription of a customer of one type ("GL", "CL"), or null.
+    void getContactClinicalStatuses(const QString& contactId, const QString& prescriptionType,
+                                    std::function<void(std::shared_ptr<ClinicalStatus>)> completion);
+    // The store's highest prescription number, 1 when there is none or nothing was read.
+    void getLastClinicalStatusNumber(std::function<void(qint64)> completion);
+    // Send the prescription without its customer, prescriber and optician, every key
+    // written, null for what is unset. Status flag.
+    void createClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);
+    void updateClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);
+    // Every clinical parameter into _clinicalParameters: those whose value is not a number
+    // first, then the others ascending by value.
+    void loadClinicalParameters(std::function<void(bool)> completion);
+    // Prescribers (id and name) by name, filtered when a text is given (an empty one too).
+    void loadPrescribers(const std::optional<QString>& nameText,
+                         std::function<void(std::optional<QList<std::shared_ptr<Prescriber>>>)> completion);
+    void createPrescriber(std::shared_ptr<Prescriber> prescriber, std::function<void(std::optional<bool>)> completion);
+
 
     // ---- Consents, clusters, documents and appointments ---------------------------------------
+    // Uploads a customer's document: true when the server answered below 300 with a result
+    // message and a result code of 0 or none.
+    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(bool)> completion);
+    // The store's unsigned consent requests into _authorizationRequests (an empty list too;
+    // a failure leaves it). Overlay and indicator only with showProgress.
+    void loadAuthorizationRequests(bool showProgress, std::function<void()> completion);
+    void updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request,
+                                    std::function<void(std::optional<bool>)> completion);
+    // The active customer clusters by name; not kept.
+    void loadContactClusters(std::function<void(std::optional<QList<std::shared_ptr<ContactClusters>>>)> completion);
+    void saveContactClusterDetails(std::shared_ptr<SaveContactClusterDetailsRequest> request,
+                                   std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // Has the back office pass a customer's privacy data to the consent service. Always a
+    // reply: the one read, else status 0 with an empty message. The overlay shows only
+    // while the request is being sent.
+    void postGDPRData(std::shared_ptr<RetrieveAndPostDataRequest> request,
+                      std::function<void(std::shared_ptr<RetrieveAndPostDataResponse>)> completion);
+    // The store's appointments from a month ago to a month ahead into _appointments, newest
+    // first with their customers; one customer's when a contact id is given.
+    void loadAppointments(const std::optional<QString>& contactId, std::function<void(bool)> completion);
+    // Whether a customer's appointments of that window were read, and how many there are.
+    void getContactAppointments(const QString& contactId, std::function<void(bool, qint64)> completion);
+    // Send a copy of the appointment without its customer. Status flag; update and delete
+    // of an appointment without a UniqueID complete with none, sending nothing.
+    void createAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
+    void updateAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
+    void deleteAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
+
 
     // ---- Receipts, documents, sales and day closes --------------------------------------------
 

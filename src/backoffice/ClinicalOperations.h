@@ -1,0 +1,31 @@
+#pragma once
+// Descriptors of the prescription (clinical status), clinical parameter and prescriber
+// operations.
+#include "backoffice/BackOfficeOperation.h"
+
+namespace operations {
+inline constexpr BackOfficeOperation loadClinicalStatuses{.name = "loadClinicalStatuses", .path = "ClinicalStatus",
+                                                          .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation getContactClinicalStatuses{.name = "getContactClinicalStatuses",
+                                                                .path = "ClinicalStatus", .overlayKey = "Loading",
+                                                                .overlayEllipsis = true};
+inline constexpr BackOfficeOperation getLastClinicalStatusNumber{.name = "getLastClinicalStatusNumber",
+                                                                 .path = "ClinicalStatus", .overlayKey = "Loading",
+                                                                 .overlayEllipsis = true};
+inline constexpr BackOfficeOperation createClinicalStatus{.name = "createClinicalStatus", .method = "POST",
+                                                          .path = "ClinicalStatus",
+                                                          .encoding = UrlText::Encoding::AsBuilt,
+                                                          .overlayKey = "Please wait"};
+inline constexpr BackOfficeOperation updateClinicalStatus{.name = "updateClinicalStatus", .method = "PATCH",
+                                                          .path = "ClinicalStatus",
+                                                          .encoding = UrlText::Encoding::AsBuilt,
+                                                          .overlayKey = "Please wait"};
+inline constexpr BackOfficeOperation loadClinicalParameters{.name = "loadClinicalParameters",
+                                                            .path = "ClinicalParameters", .overlayKey = "Loading",
+                                                            .overlayEllipsis = true};
+inline constexpr BackOfficeOperation loadPrescribers{.name = "loadPrescribers", .path = "Prescribers",
+                                                     .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation createPrescriber{.name = "createPrescriber", .method = "POST",
+                                                      .path = "Prescribers", .encoding = UrlText::Encoding::AsBuilt,
+                                                      .overlayKey = "Please wait"};
+}

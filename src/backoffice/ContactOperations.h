@@ -1,0 +1,53 @@
+#pragma once
+// Descriptors of the customer-record operations: customers and prospects, the store's and
+// the head office's customer searches, duplicate checks, the fiscal code, countries,
+// cities and the geocoding of a place.
+#include "backoffice/BackOfficeOperation.h"
+
+namespace operations {
+inline constexpr BackOfficeOperation createContact{.name = "createContact", .method = "POST", .path = "Contacts",
+                                                   .encoding = UrlText::Encoding::AsBuilt,
+                                                   .overlayKey = "Please wait"};
+inline constexpr BackOfficeOperation updateContact{.name = "updateContact", .method = "PATCH", .path = "Contacts",
+                                                   .encoding = UrlText::Encoding::AsBuilt,
+                                                   .overlayKey = "Please wait"};
+inline constexpr BackOfficeOperation deleteContact{.name = "deleteContact", .method = "DELETE", .path = "Contacts",
+                                                   .encoding = UrlText::Encoding::AsBuilt,
+                                                   .overlayKey = "Please wait"};
+inline constexpr BackOfficeOperation createProspect{.name = "createProspect", .method = "POST", .path = "Prospects",
+                                                    .encoding = UrlText::Encoding::AsBuilt,
+                                                    .overlayKey = "Please wait"};
+inline constexpr BackOfficeOperation searchContacts{.name = "searchContacts", .path = "Contacts",
+                                                    .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation searchContactOnCentralDB{.name = "searchContactOnCentralDB",
+                                                              .path = "SearchContactOnCentralDB",
+                                                              .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation downloadContactFromCentralDB{.name = "downloadContactFromCentralDB",
+                                                                  .path = "DownloadContactFromCentralDB",
+                                                                  .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation downloadContactByContactId{.name = "downloadContactByContactId",
+                                                                .path = "DownloadContactByContactId",
+                                                                .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation searchContactDuplicates{.name = "searchContactDuplicates",
+                                                             .path = "SearchContactDuplicates",
+                                                             .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation getFiscalCode{.name = "getFiscalCode", .path = "GetFiscalCode",
+                                                   .overlayKey = "Generating", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation decodeFiscalCode{.name = "decodeFiscalCode", .path = "DecodeFiscalCode",
+                                                      .overlayKey = "Please wait", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation validateFiscalCodeCheckDigit{.name = "validateFiscalCodeCheckDigit",
+                                                                  .path = "ValidateFiscalCodeCheckDigit",
+                                                                  .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation getNextContactProgressive{.name = "getNextContactProgressive",
+                                                               .path = "GetContactsNextProgressiveAndIncrement",
+                                                               .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation loadCountries{.name = "loadCountries", .path = "Countries",
+                                                   .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation loadCities{.name = "loadCities", .path = "Cities", .overlayKey = "Loading",
+                                                .overlayEllipsis = true};
+// The whole address is built by the operation: the service's base from its setting.
+inline constexpr BackOfficeOperation geocodePlace{.name = "geocodePlace",
+                                                  .service = BackOfficeOperation::Service::Custom,
+                                                  .encoding = UrlText::Encoding::AsBuilt,
+                                                  .overlayKey = "Please wait", .overlayEllipsis = true};
+}

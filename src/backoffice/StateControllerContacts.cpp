@@ -1,0 +1,276 @@
+// Customer operations: the customer and prospect records, the store's and the head
+// office's customer searches, duplicate checks, the fiscal code, the next customer number,
+// countries, cities and the geocoding of a place.
+#include "backoffice/BackOfficeCompletions.h"
+#include "backoffice/ContactOperations.h"
+#include "backoffice/CustomerRequests.h"
+#include "backoffice/DefaultsController.h"
+#include "backoffice/JsonBody.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "records/Contact.h"
+#include "records/CustomerCompanionRecords.h"
+#include "records/GenericResponses.h"
+#include "records/PlaceRecords.h"
+
+using customer_requests::given;
+using customer_requests::storeIdNumber;
+
+namespace {
+// The body of create and update: every key of the save copy, null for what is unset,
+// the card, country and cluster links included (the save copy never carries them).
+std::optional<QString> contactSaveBody(const Contact& contact)
+{
+    const auto copy = contact.copyForSave();
+    QJsonObject object = toJSONObject(*copy, /*writeUnsetAsNull*/ true);
+    for (const char* key : {"FidelityCards", "Countries", "ContactClusterDetails"}) {
+        if (!object.contains(QLatin1String(key)))
+            object.insert(QLatin1String(key), QJsonValue(QJsonValue::Null));
+    }
+    return jsonObjectText(object, true);
+}
+
+// Contacts(guid'…') of the contact, or an invalid address when its id is not a GUID.
+UrlText contactAddress(const BackOfficeOperation& operation, const QString& contactId)
+{
+    UrlText url = StateController::address(operation);
+    url.fixed(u"(guid'").guid(contactId).fixed(u"')");
+    return url;
+}
+
+StateController::ReplyHandler booleanValue(std::function<void(std::optional<bool>)> completion)
+{
+    return [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+        const auto response = completion::decoded<BooleanResponse>(reply);
+        completion(response ? response->value : std::nullopt);
+    };
+}
+}
+
+void StateController::createContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion)
+{
+    sendBody(operations::createContact, address(operations::createContact),
+             contact ? contactSaveBody(*contact) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+}
+
+void StateController::updateContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion)
+{
+    sendBody(operations::updateContact, contactAddress(operations::updateContact, contact ? contact->ContactId : QString()),
+             contact ? contactSaveBody(*contact) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+}
+
+void StateController::deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion)
+{
+    sendBody(operations::deleteContact, contactAddress(operations::deleteContact, contact ? contact->ContactId : QString()),
+             contact ? jsonText(*contact) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+}
+
+void StateController::createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion)
+{
+    sendBody(operations::createProspect, address(operations::createProspect),
+             prospect ? jsonText(*prospect) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+}
+
+void StateController::searchContacts(int pageSize, int offset, const std::optional<QString>& searchText,
+                                     std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(operations::searchContacts);
+    url.fixed(u"?$expand=FidelityCards/FidelityCardTypes,Countries,ContactClusterDetails/ContactClusters"
+              u"&$orderby=CreateTime desc,LastName&$top=")
+        .wholeNumber(pageSize)
+        .fixed(u"&$skip=")
+        .wholeNumber(offset);
+    const bool searching = given(searchText);
+    if (searching) {
+        const QString& t = *searchText;
+        url.fixed(u"&$filter=((substringof('").literal(t)
+            .fixed(u"',concat(concat(FirstName,' '),LastName)) or (substringof('").literal(t)
+            .fixed(u"',concat(concat(LastName,' '),FirstName)))) or Mobile eq '").literal(t)
+            .fixed(u"' or FiscalCode eq '").literal(t)
+            .fixed(u"' or VatCode eq '").literal(t)
+            .fixed(u"' or Email eq '").literal(t)
+            .fixed(u"' or Tel eq '").literal(t)
+            .fixed(u"' or FidelityCards/CardBarcode eq '").literal(t)
+            .fixed(u"')");
+    }
+    sendQuery(operations::searchContacts, url,
+              [completion = std::move(completion), offset, searching](StateController& sender, const HttpResponse& reply) {
+                  const auto response = completion::decoded<ContactsResponse>(reply);
+                  if (!response || !response->value) {
+                      completion(std::nullopt);
+                      return;
+                  }
+                  const bool any = !response->value->isEmpty();
+                  if (offset == 0)
+                      sender._contacts = *response->value;
+                  else
+                      sender._contacts.append(*response->value);
+                  completion(searching || any);
+              });
+}
+
+void StateController::searchContactOnCentralDB(const QString& searchText, std::function<void(bool)> completion)
+{
+    UrlText url = address(operations::searchContactOnCentralDB);
+    url.fixed(u"?storeId=")
+        .wholeNumber(DeviceSettings::storeIdText())
+        .fixed(u"&searchString='")
+        .literal(searchText)
+        .fixed(u"'");
+    sendQuery(operations::searchContactOnCentralDB, url,
+              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                  const auto response = completion::decoded<ContactsResponse>(reply);
+                  if (!response || !response->value) {
+                      sender._contacts.clear();
+                      completion(false);
+                      return;
+                  }
+                  for (const auto& contact : std::as_const(*response->value)) {
+                      if (contact)
+                          contact->IsFromCentralDB = true;
+                  }
+                  sender._contacts = *response->value;
+                  completion(true);
+              });
+}
+
+void StateController::downloadContactFromCentralDB(const QString& fiscalCode,
+                                                   std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(operations::downloadContactFromCentralDB);
+    url.fixed(u"?StoreId=");
+    storeIdNumber(url).fixed(u"&FiscalCode='").literal(fiscalCode).fixed(u"'");
+    sendQuery(operations::downloadContactFromCentralDB, url, booleanValue(std::move(completion)));
+}
+
+void StateController::downloadContactByContactId(const QString& contactId,
+                                                 std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(operations::downloadContactByContactId);
+    url.fixed(u"?StoreId=");
+    storeIdNumber(url).fixed(u"&ContactId=guid'").guid(contactId).fixed(u"'");
+    sendQuery(operations::downloadContactByContactId, url, booleanValue(std::move(completion)));
+}
+
+void StateController::searchContactDuplicates(
+    const std::optional<QString>& contactId, const std::optional<QString>& fiscalCode,
+    const std::optional<QString>& vatCode, const std::optional<QString>& cardBarcode, const std::optional<QString>& email,
+    const std::optional<QString>& mobile, std::optional<qint64> countryId, bool isLegalPerson,
+    std::function<void(std::optional<QList<std::shared_ptr<ContactDuplicate>>>)> completion)
+{
+    UrlText url = address(operations::searchContactDuplicates);
+    url.fixed(u"?storeId=")
+        .wholeNumber(DeviceSettings::storeIdText())
+        .fixed(u"&cashRegister=")
+        .wholeNumber(DeviceSettings::cashRegisterText())
+        .fixed(u"&searchOnCentralDB=false");
+    if (contactId)
+        url.fixed(u"&contactId=guid'").guid(*contactId).fixed(u"'");
+    const auto quoted = [&url](QStringView name, const std::optional<QString>& text) {
+        if (given(text))
+            url.fixed(name).fixed(u"='").literal(*text).fixed(u"'");
+    };
+    quoted(u"&fiscalCode", fiscalCode);
+    quoted(u"&vatCode", vatCode);
+    quoted(u"&fidelityCard", cardBarcode);
+    quoted(u"&email", email);
+    quoted(u"&mobile", mobile);
+    if (countryId)
+        url.fixed(u"&countryId=").wholeNumber(*countryId);
+    url.fixed(isLegalPerson ? u"&isLegalPerson=true" : u"&isLegalPerson=false");
+    sendQuery(operations::searchContactDuplicates, url,
+              completion::listResult<ContactDuplicatesResponse>(std::move(completion)));
+}
+
+void StateController::getFiscalCode(const QString& firstName, const QString& lastName, const QString& birthCity,
+                                    const QString& gender, const QDateTime& birthDate,
+                                    std::function<void(std::optional<QString>)> completion)
+{
+    UrlText url = address(operations::getFiscalCode);
+    url.fixed(u"?FirstName='")
+        .literal(firstName.trimmed())
+        .fixed(u"'&LastName='")
+        .literal(lastName.trimmed())
+        .fixed(u"'&BirthCity='")
+        .literal(birthCity.trimmed())
+        .fixed(u"'&Gender='")
+        .literal(gender)
+        .fixed(u"'&BirthDate=datetime'")
+        .fixed(birthDate.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")))
+        .fixed(u"'");
+    sendQuery(operations::getFiscalCode, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto response = completion::decoded<FiscalCodeResponse>(reply);
+                  completion(response ? response->value : std::nullopt);
+              });
+}
+
+void StateController::decodeFiscalCode(const QString& fiscalCode,
+                                       std::function<void(std::shared_ptr<DecodeFiscalCodeResponse>)> completion)
+{
+    UrlText url = address(operations::decodeFiscalCode);
+    url.fixed(u"?FiscalCode='").literal(fiscalCode).fixed(u"'");
+    sendQuery(operations::decodeFiscalCode, url,
+              completion::recordResult<DecodeFiscalCodeResponse>(std::move(completion)));
+}
+
+void StateController::validateFiscalCodeCheckDigit(const QString& fiscalCode, std::function<void(bool)> completion)
+{
+    UrlText url = address(operations::validateFiscalCodeCheckDigit);
+    url.fixed(u"?FiscalCode='").literal(fiscalCode).fixed(u"'");
+    sendQuery(operations::validateFiscalCodeCheckDigit, url,
+              [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto response = completion::decoded<ValidateFiscalCodeCheckDigitResponse>(reply);
+                  completion(response && response->isFiscalCodeValid.value_or(false));
+              });
+}
+
+void StateController::getNextContactProgressive(std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+{
+    UrlText url = address(operations::getNextContactProgressive);
+    url.fixed(u"?StoreId=");
+    storeIdNumber(url);
+    sendQuery(operations::getNextContactProgressive, url,
+              completion::recordResult<DefaultResponse>(std::move(completion)));
+}
+
+void StateController::loadCountries(std::function<void(bool)> completion)
+{
+    sendQuery(operations::loadCountries, address(operations::loadCountries),
+              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                  const auto response = completion::decoded<CountriesResponse>(reply);
+                  if (!response || !response->value || response->value->isEmpty()) {
+                      completion(false);
+                      return;
+                  }
+                  sender.setCountries(*response->value);
+                  completion(true);
+              });
+}
+
+void StateController::loadCities(const std::optional<QString>& nameText, std::function<void(bool)> completion)
+{
+    UrlText url = address(operations::loadCities);
+    url.fixed(u"?$orderby=Name");
+    if (nameText)
+        url.fixed(u"&$filter = substringof('").literal(*nameText).fixed(u"',Name)");
+    sendQuery(operations::loadCities, url,
+              completion::storedListFlag<CitiesResponse>(completion::replacing(&StateController::_cities),
+                                                         std::move(completion)));
+}
+
+void StateController::geocodePlace(const QString& placeId, std::function<void(std::shared_ptr<GoogleAddress>)> completion)
+{
+    const QString service =
+        SettingsController::shared().text(geocodingServiceKey).value_or(defaultGeocodingService);
+    UrlText url = address(operations::geocodePlace);
+    url.fixed(service)
+        .fixed(u"/maps/api/geocode/json?place_id=")
+        .value(placeId)
+        .fixed(u"&key=")
+        .value(DefaultsController::shared().googleApiKey);
+    customer_requests::whileSending(operations::geocodePlace, [&] {
+        sendQuery(operations::geocodePlace, url, completion::recordResult<GoogleAddress>(std::move(completion)),
+                  /*showProgress*/ false);
+    });
+}
