@@ -10,6 +10,7 @@
 #include "records/CatalogueLookupRecords.h"
 #include "records/PrescriberRecords.h"
 #include "records/StoreSetupRecords.h"
+#include "records/WorkOrderViews.h"
 #include "ui/PopupSelectorChildViewController.h"
 #include "ui/PopupSelectorViewController.h"
 
@@ -89,6 +90,7 @@ private:
         picker->dataSource = rows;
         picker->dataSourceType = type;
         picker->parentItem = parent;
+        picker->dataSourceURL = hostOf(*server_);
         picker->setTitle(type);
         host_->present(new NavigationController(picker), true);
         flushEvents();
@@ -211,6 +213,9 @@ private Q_SLOTS:
         QTest::newRow("handed list, failed: rows stay") << "Supplier" << QByteArray("Companies") << failed << kept;
         QTest::newRow("handed list, found") << "Supplier" << QByteArray("Companies")
                                             << Reply::json(200, R"({"value":[{"CompanyId":2,"Name":"Acme"}]})") << QStringList{"Acme"};
+        QTest::newRow("stores on the given host") << "Store" << QByteArray("Stores")
+                                                  << Reply::json(200, R"({"value":[{"StoreId":3,"Code":"S3","Name":"Centro"}]})")
+                                                  << QStringList{"S3 - Centro"};
         QTest::newRow("users of one role") << "SecuritySystemUser_OP" << QByteArray("WSGetUserAndRole")
                                            << Reply::json(200, R"({"value":[{"UserName":"ann","RoleCode":"OP"},{"UserName":"bob","RoleCode":"OM"}]})")
                                            << QStringList{"ann"};
@@ -304,6 +309,90 @@ private Q_SLOTS:
         QCOMPARE(calls_[0].selection, QStringLiteral("text:") + typed);
         QCOMPARE(calls_[0].parent, parent);
         QVERIFY(!calls_[0].pickerOpen);
+    }
+
+    void groupRowOpensTheSecondLevel_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("entity");
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("childType");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("parentId");
+        QTest::addColumn<bool>("searchShown");
+        QTest::addColumn<bool>("addShown");
+        QTest::newRow("producer") << "Producer" << QByteArray("ProducerLines") << QByteArray(R"({"ProducerLineId":1,"Name":"M"})")
+                                  << "ProducerLines?$filter=ProducerId eq 7" << "ProducerLine" << "Lines" << qint64(7) << true << false;
+        QTest::newRow("family") << "Family" << QByteArray("ProductSubfamilies") << QByteArray(R"({"ProductSubfamilyId":1,"Name":"M"})")
+                                << "ProductSubfamilies?$filter=ProductFamilyId eq 7 &$orderby=Name" << "Subfamily" << "Subfamilies"
+                                << qint64(7) << true << false;
+        QTest::newRow("colour group") << "ColorGroup" << QByteArray("Colors") << QByteArray(R"({"ColorId":1,"Name":"M"})")
+                                      << "Colors?$orderby=Name&$filter=ColorGroupId eq 7" << "Color" << "Colors" << qint64(7) << true << true;
+        QTest::newRow("frame producer") << "FrameProducer" << QByteArray("WSFramesProducerLinesView") << QByteArray(R"({"KeyId":1,"ParentId":-7,"Name":"M"})")
+                                        << "WSFramesProducerLinesView?$orderby=Name&$filter=ParentId eq 7" << "FrameProducer" << "Lines"
+                                        << qint64(0) << false << false;
+        QTest::newRow("lens producer") << "LensProducer" << QByteArray("WSLensProducerLinesView") << QByteArray(R"({"KeyId":1,"ParentId":-7,"Name":"M"})")
+                                       << "WSLensProducerLinesView?$orderby=Name&$filter=ParentId eq 7" << "LensProducer" << "Lines"
+                                       << qint64(0) << false << false;
+        QTest::newRow("services producer") << "ServicesProducer" << QByteArray("WSTreatmentsProducerLinesView")
+                                           << QByteArray(R"({"KeyId":1,"ParentId":-7,"Name":"M"})")
+                                           << "WSTreatmentsProducerLinesView?$orderby=Name&$filter=ParentId eq 7" << "ServicesProducer"
+                                           << "Lines" << qint64(0) << false << false;
+    }
+    void groupRowOpensTheSecondLevel()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, entity);
+        QFETCH(QByteArray, member);
+        QFETCH(QString, sent);
+        QFETCH(QString, childType);
+        QFETCH(QString, title);
+        QFETCH(qint64, parentId);
+        QFETCH(bool, searchShown);
+        QFETCH(bool, addShown);
+        replyList(entity, member);
+        std::shared_ptr<INameable> group;
+        if (type == QLatin1String("Producer")) {
+            auto producer = named<Producer>(QStringLiteral("G"));
+            producer->producerId = 7;
+            group = producer;
+        } else if (type == QLatin1String("Family")) {
+            auto family = named<ProductFamily>(QStringLiteral("G"));
+            family->productFamilyId = 7;
+            group = family;
+        } else if (type == QLatin1String("ColorGroup")) {
+            auto colours = named<ColorGroup>(QStringLiteral("G"));
+            colours->colorGroupId = 7;
+            group = colours;
+        } else if (type == QLatin1String("ServicesProducer")) {
+            auto row = named<WSTreatmentsProducerLinesView>(QStringLiteral("G"));
+            row->keyId = 7;
+            row->parentId = 0;
+            group = row;
+        } else {
+            auto row = type == QLatin1String("LensProducer") ? std::shared_ptr<ProducerLinesViewRow>(named<WSLensProducerLinesView>(QStringLiteral("G")))
+                                                            : named<WSFramesProducerLinesView>(QStringLiteral("G"));
+            row->keyId = 7;
+            row->parentId = 0;
+            group = row;
+        }
+        open(type, {group})->didSelectRow(0);
+        QCOMPARE(calls_.size(), 1);
+        QCOMPARE(calls_[0].selection, QStringLiteral("record:G"));
+        QTRY_COMPARE(navigation()->viewControllers().size(), 2);
+        QCOMPARE(searches(), QStringList{sent});
+        auto* child = qobject_cast<PopupSelectorChildViewController*>(navigation()->topViewController());
+        QVERIFY(child);
+        QCOMPARE(child->dataSourceType, childType);
+        QCOMPARE(child->title(), title);
+        QCOMPARE(child->selectedParentId, parentId);
+        QCOMPARE(child->rowTitles(), QStringList{QStringLiteral("M")});
+        QCOMPARE(child->searchBar()->isVisible(), searchShown);
+        QCOMPARE(child->navigationItem()->rightBarButtonItem() != nullptr, addShown);
+        QVERIFY(child->navigationItem()->leftItemsSupplementBackButton());
+        QVERIFY(!child->navigationItem()->leftBarButtonItem());
+        QCOMPARE(calls_.size(), 1);
     }
 
     void producerOpensItsLinesAndTheLineReachesTheOpener()
