@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the main menu with the storyboard ("Main", "leftViewController").
+// Registers the main menu ("Main", "leftViewController") and the splash screen shown during the
+// automatic login ("Main", "splashScreenViewController") with the storyboard.
 void registerMenuScreens();
