@@ -6,6 +6,7 @@
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "platform/Analytics.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
@@ -115,6 +116,8 @@ private Q_SLOTS:
 
     void freshDeviceShowsFirstConfigurationWithoutRequests()
     {
+        QStringList events;
+        Analytics::setSink([&events](const QString& name, const Analytics::Parameters&) { events.append(name); });
         Window window;
         {
             AppDelegate delegate(&window);
@@ -125,7 +128,14 @@ private Q_SLOTS:
                      currentMenuController());
             QTest::qWait(50);
             QCOMPARE(delegate.chosenScreen()->objectName(), QStringLiteral("firstConfigurationViewController"));
+            QCOMPARE(events, QStringList{QStringLiteral("app_start")}); // no login event on this road
+
+            delegate.didEnterBackground();
+            delegate.didEnterBackground();
+            delegate.willTerminate();
+            QCOMPARE(events, (QStringList{"app_start", "app_background", "app_background", "app_end"}));
         }
+        Analytics::setSink({});
         flushEvents();
     }
 
@@ -167,6 +177,11 @@ private Q_SLOTS:
             AppDelegate delegate(&window);
             delegate.didFinishLaunching();
             QCOMPARE(shownScreen(window), QStringLiteral("splashScreenViewController"));
+            if (savedUser && !password.isEmpty()) {
+                window.resize(1180, 820);
+                flushEvents();
+                grabToPng(&window, QStringLiteral("start-splash"));
+            }
             QVERIFY(server.waitForRequests(1));
             const QByteArray target = server.requests().first().target;
             QVERIFY2(target.contains(savedUser ? "UserName='anna'" : "UserName=''&Password=''"), target);
