@@ -1,11 +1,17 @@
-#include "platform/Analytics.h"
 #include "platform/CredentialStore.h"
-#include "platform/NavigationController.h"
 #include "platform/Resources.h"
-#include "platform/ViewController.h"
 #include "platform/Window.h"
 
 #include <QApplication>
+
+#ifdef BREVAN_HAS_SHELL
+#include "shell/AppDelegate.h"
+#include "shell/MenuScreens.h"
+#else
+#include "platform/Analytics.h"
+#include "platform/NavigationController.h"
+#include "platform/ViewController.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -16,13 +22,23 @@ int main(int argc, char** argv)
     CredentialStore::installSystemStore();
 
     Window window;
-    // The start-up screens take this place as they arrive; until then an empty screen.
+#ifdef BREVAN_HAS_SHELL
+    registerMenuScreens();
+    AppDelegate delegate(&window);
+    delegate.didFinishLaunching();
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+            delegate.didEnterBackground();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.willTerminate(); });
+    return app.exec();
+#else
     auto* home = new ViewController;
     home->setTitle(QStringLiteral("Brevan"));
     window.setRootViewController(new NavigationController(home));
     window.show();
-
     Analytics::start();
     Analytics::logEvent(QStringLiteral("app_start"));
     return app.exec();
+#endif
 }
