@@ -34,6 +34,8 @@ void AboutAppViewController::viewDidLoad()
     textView->setStyleSheet(QStringLiteral(
         "QTextBrowser { background: white; border: none; border-radius: 12px; padding: 18px; font-size: 17px; }"));
     textView->setPlainText(localized(QStringLiteral("AboutAppDescription")));
+    textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    textView->setFixedHeight(260);
 
     lfAppVersion = new QLabel(this);
     lfAppVersion->setObjectName(QStringLiteral("lfAppVersion"));
@@ -43,8 +45,9 @@ void AboutAppViewController::viewDidLoad()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 32, 40, 32);
     layout->setSpacing(20);
-    layout->addWidget(textView, 1);
+    layout->addWidget(textView);
     layout->addWidget(lfAppVersion);
+    layout->addStretch(1);
 }
 
 void AboutAppViewController::viewWillAppear(bool animated)

@@ -22,6 +22,8 @@
 
 using namespace testing_support;
 
+Q_DECLARE_METATYPE(MailComposeDelegate::Result)
+
 class HelpScreensTests : public QObject
 {
     Q_OBJECT
@@ -109,6 +111,23 @@ private Q_SLOTS:
         QCOMPARE(alerts.last().title, QStringLiteral("Could Not Send Email"));
         QCOMPARE(alerts.last().from.data(), static_cast<QWidget*>(help));
         QVERIFY(help->tableView->selectedItems().isEmpty());
+    }
+
+    void everyOutcomeClosesTheComposer_data()
+    {
+        QTest::addColumn<MailComposeDelegate::Result>("result");
+        QTest::newRow("sent") << MailComposeDelegate::Result::Sent;
+        QTest::newRow("saved") << MailComposeDelegate::Result::Saved;
+        QTest::newRow("cancelled") << MailComposeDelegate::Result::Cancelled;
+        QTest::newRow("failed") << MailComposeDelegate::Result::Failed;
+    }
+    void everyOutcomeClosesTheComposer()
+    {
+        QFETCH(MailComposeDelegate::Result, result);
+        QPointer<MailComposer> composer = new MailComposer(help);
+        help->mailComposeController(composer, result, QString());
+        flushEvents();
+        QVERIFY(!composer);
     }
 
     void aboutRowsOpenTheirScreensAndComingBackLeavesNoRowSelected_data()
