@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the help, about-us and about-app screens with the storyboard "Second".
+void registerHelpScreens();
