@@ -1,0 +1,9 @@
+#include "shell/LoginScreens.h"
+
+#include "platform/Storyboard.h"
+#include "shell/LoginViewController.h"
+
+void registerLoginScreens()
+{
+    Storyboard::registerScreen<LoginViewController>(QStringLiteral("Main"), QStringLiteral("loginViewController"));
+}
