@@ -1,0 +1,349 @@
+#include "shell/LoginViewController.h"
+
+#include "backoffice/DefaultsController.h"
+#include "backoffice/NetworkController.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/AlertController.h"
+#include "platform/BundleInfo.h"
+#include "platform/Localization.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
+#include "records/StoreSetupRecords.h"
+#include "ui/MenuButton.h"
+#include "ui/ScreenHelpers.h"
+#include "ui/SlideMenuController.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kBrandColour = QColor::fromRgbF(0.12f, 0.56f, 1.0f, 1.0f);
+const QColor kLightGrey = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
+
+QString buttonStyle(const QColor& background, const QColor& title)
+{
+    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
+                          " font-size: 17px; font-weight: bold; min-height: 48px; }"
+                          "QPushButton:disabled { background-color: %1; color: %2; }")
+        .arg(background.name(), title.name(), kBrandColour.name());
+}
+}
+
+QString LoginViewController::settingsPassword()
+{
+    return UserDefaults::standard().string(settingsPasswordKey).value_or(kBuiltInSettingsPassword);
+}
+
+LoginViewController::LoginViewController(QWidget* parent)
+    : ViewController(parent)
+{
+    setObjectName(QStringLiteral("loginViewController"));
+}
+
+LoginViewController::~LoginViewController() = default;
+
+void LoginViewController::viewDidLoad()
+{
+    setTitle(QStringLiteral("Brevan"));
+
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#loginCard { background-color: white; border-radius: 14px; }"));
+    card->setFixedWidth(440);
+
+    auto* heading = new QLabel(QStringLiteral("Brevan"), card);
+    heading->setObjectName(QStringLiteral("loginHeading"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: bold; color: %1;").arg(kBrandColour.name()));
+
+    tfUsername = new QLineEdit(card);
+    tfUsername->setObjectName(QStringLiteral("tfUsername"));
+    tfUsername->setPlaceholderText(localized(QStringLiteral("E-mail")));
+    tfUsername->setClearButtonEnabled(true);
+    tfUsername->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+
+    tfPassword = new QLineEdit(card);
+    tfPassword->setObjectName(QStringLiteral("tfPassword"));
+    tfPassword->setPlaceholderText(localized(QStringLiteral("Password")));
+    tfPassword->setEchoMode(QLineEdit::Password);
+    tfPassword->setClearButtonEnabled(true);
+
+    btSignIn = new QPushButton(card);
+    btSignIn->setObjectName(QStringLiteral("btSignIn"));
+    btSignUp = new QPushButton(card);
+    btSignUp->setObjectName(QStringLiteral("btSignUp"));
+
+    lfAppVersion = new QLabel(this);
+    lfAppVersion->setObjectName(QStringLiteral("lfAppVersion"));
+    lfAppVersion->setAlignment(Qt::AlignCenter);
+    lfAppVersion->setStyleSheet(QStringLiteral("color: #6E6E73; font-size: 13px;"));
+
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(36, 32, 36, 32);
+    cardLayout->setSpacing(14);
+    cardLayout->addWidget(heading);
+    cardLayout->addSpacing(10);
+    cardLayout->addWidget(tfUsername);
+    cardLayout->addWidget(tfPassword);
+    cardLayout->addSpacing(8);
+    cardLayout->addWidget(btSignIn);
+    cardLayout->addWidget(btSignUp);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    layout->addWidget(lfAppVersion);
+
+    // A tap anywhere on the screen puts the keyboard away.
+    installEventFilter(this);
+
+    for (QLineEdit* field : {tfUsername, tfPassword}) {
+        connect(field, &QLineEdit::textEdited, this, &LoginViewController::textFieldDidChange);
+        connect(field, &QLineEdit::returnPressed, this, &LoginViewController::dismissKeyboard);
+    }
+    connect(btSignIn, &QPushButton::clicked, this, &LoginViewController::btSignIn_Click);
+    connect(btSignUp, &QPushButton::clicked, this, &LoginViewController::btSignUp_Click);
+
+    styleLoginButtons();
+    showAppVersion();
+
+    QPointer<LoginViewController> self(this);
+    StateController::shared().getServiceVersion([self](bool) {
+        if (!self)
+            return;
+        self->showAppVersion();
+        self->appendServiceVersion();
+    });
+}
+
+bool LoginViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::MouseButtonPress)
+        dismissKeyboard();
+    return ViewController::eventFilter(watched, event);
+}
+
+void LoginViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    const bool bothEmpty = tfUsername->text().isEmpty() && tfPassword->text().isEmpty();
+    btSignIn->setEnabled(!bothEmpty);
+    // Filled after the button's state is set: the address counts only after the next edit.
+    if (lastRegisteredEmail)
+        tfUsername->setText(*lastRegisteredEmail);
+    const auto setup = SettingsController::shared().storeSetupSettings();
+    btSignUp->setHidden(!(setup && setup->isAddingNewUserEnabled));
+}
+
+void LoginViewController::styleLoginButtons()
+{
+    btSignIn->setText(localized(QStringLiteral("Sign In")));
+    setSignInTitleColour(kLightGrey);
+    btSignUp->setText(localized(QStringLiteral("Sign Up")));
+    btSignUp->setStyleSheet(buttonStyle(Qt::white, kBrandColour));
+}
+
+void LoginViewController::setSignInTitleColour(const QColor& colour)
+{
+    signInTitleColour_ = colour;
+    btSignIn->setStyleSheet(buttonStyle(kBrandColour, colour));
+}
+
+void LoginViewController::showAppVersion()
+{
+    lfAppVersion->setText(localized(QStringLiteral("App version")) + QLatin1Char(' ')
+                          + BundleInfo::value(QStringLiteral("CFBundleShortVersionString")).value_or(QString()));
+}
+
+void LoginViewController::appendServiceVersion()
+{
+    const QString version = StateController::shared().wsVersionString;
+    if (version.isEmpty())
+        return;
+    lfAppVersion->setText(lfAppVersion->text() + QStringLiteral(" - ") + localized(QStringLiteral("Ws version"))
+                          + QLatin1Char(' ') + version);
+}
+
+void LoginViewController::textFieldDidChange()
+{
+    updateSignInButton();
+}
+
+void LoginViewController::dismissKeyboard()
+{
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+}
+
+void LoginViewController::updateSignInButton()
+{
+    if (tfUsername->text().isEmpty() && tfPassword->text().isEmpty()) {
+        password.clear();
+        tfPassword->clear();
+        btSignIn->setEnabled(false);
+        setSignInTitleColour(kLightGrey);
+        return;
+    }
+    userName = tfUsername->text();
+    password = tfPassword->text();
+    btSignIn->setEnabled(true);
+    setSignInTitleColour(Qt::white);
+}
+
+void LoginViewController::btSignIn_Click()
+{
+    if (tfUsername->text().isEmpty() && tfPassword->text() == settingsPassword()) {
+        const QString storyboard = storyboardName().isEmpty() ? QStringLiteral("Main") : storyboardName();
+        ViewController* settings = Storyboard::instantiate(storyboard, QStringLiteral("settingsViewController"));
+        NavigationController* navigation = navigationController();
+        if (!settings)
+            return;
+        settings->setProperty("isInPreConfigState", true);
+        if (!navigation) {
+            delete settings;
+            return;
+        }
+        navigation->pushViewController(settings, true);
+        return;
+    }
+    signIn();
+}
+
+void LoginViewController::btSignUp_Click()
+{
+    const QString storyboard = storyboardName().isEmpty() ? QStringLiteral("Main") : storyboardName();
+    if (ViewController* registration = Storyboard::instantiate(storyboard, QStringLiteral("CreateStoreViewController")))
+        present(registration, true);
+}
+
+void LoginViewController::signIn()
+{
+    QPointer<LoginViewController> self(this);
+    StateController::shared().validateUser(tfUsername->text(), tfPassword->text(), true,
+                                           [self](std::shared_ptr<UserValidationResponse> reply) {
+                                               if (self)
+                                                   self->applyLoginReply(std::move(reply));
+                                           });
+}
+
+void LoginViewController::applyLoginReply(std::shared_ptr<UserValidationResponse> reply)
+{
+    const QString title = Util::kAppTitle;
+    if (!reply) {
+        NetworkController::showNoConnectionAlert(this);
+        return;
+    }
+    if (reply->isUsernameOrPasswordInvalid) {
+        Util::showAlert(this, localized(QStringLiteral("invalidUsernameOrPassword")), title);
+        return;
+    }
+    if (reply->isUsernameDisabled) {
+        showDisabledUserAlert(reply);
+        return;
+    }
+    if (reply->changePasswordOnFirstLogon) {
+        Util::showAlert(this, localized(QStringLiteral("changePasswordAtFirstLogon")), title);
+        return;
+    }
+    if (password.isEmpty()) {
+        Util::showAlert(this, localized(QStringLiteral("userWithoutPassword")), title);
+        return;
+    }
+
+    SettingsController& settings = SettingsController::shared();
+    settings.setUserSettings(reply);
+    if (reply->storeSetup) {
+        settings.setStoreSetupSettings(reply->storeSetup);
+        settings.setupPrinter();
+        settings.applyPrinterLabelSetting();
+        // The answers arrive later; the login does not wait for them.
+        settings.readPrinterIdentity();
+    }
+    storeId = reply->storeId;
+    storeCode = reply->storeCode;
+    writeLoggedInUser(*reply);
+
+    const auto setup = settings.storeSetupSettings();
+    DefaultsController::shared().googleApiKey = setup ? setup->apiKeyGooglePlaces : QString();
+    openContactsScreen();
+}
+
+void LoginViewController::writeLoggedInUser(const UserValidationResponse& reply)
+{
+    using Keys = SettingsController::Keys;
+    SettingsController& settings = SettingsController::shared();
+    UserDefaults& defaults = settings.defaults();
+    defaults.setString(Keys::storeId, QString::number(reply.storeId));
+    defaults.setString(Keys::storeCode, reply.storeCode);
+    if (reply.userName)
+        defaults.setString(Keys::loggedInUserName, *reply.userName);
+    else
+        defaults.remove(Keys::loggedInUserName);
+    // A reply without a user id leaves no stale id of an earlier user behind.
+    if (reply.userId)
+        defaults.setString(Keys::loggedInUserId, reply.userId->toString(QUuid::WithoutBraces).toUpper());
+    else
+        defaults.remove(Keys::loggedInUserId);
+    // The password goes to the credential store, never to the settings file.
+    settings.saveLoginPassword(tfPassword->text());
+    if (reply.userCode)
+        defaults.setString(Keys::loggedInUserCode, QString::number(*reply.userCode));
+    else
+        defaults.remove(Keys::loggedInUserCode);
+    settings.setTextList(Keys::loggedInUserPermissions, reply.userPermissions);
+    settings.setTextList(Keys::loggedInUserRoles, reply.userRoles);
+}
+
+void LoginViewController::showDisabledUserAlert(std::shared_ptr<UserValidationResponse> reply)
+{
+    auto* alert = new AlertController(Util::kAppTitle,
+                                      localized(QStringLiteral("disabledUsername")).arg(tfUsername->text()));
+    QPointer<LoginViewController> self(this);
+    alert->addAction(localized(QStringLiteral("resendEmail")), AlertAction::Style::Default, [self, reply] {
+        if (self)
+            self->resendConfirmationEmail(reply);
+    });
+    alert->addAction(localized(QStringLiteral("OK")), AlertAction::Style::Default);
+    present(alert, true);
+}
+
+void LoginViewController::resendConfirmationEmail(std::shared_ptr<UserValidationResponse> reply)
+{
+    // Without the user's id the server cannot tell whom to write to: nothing is sent.
+    if (!reply || !reply->userId) {
+        Util::showErrorAlert(this, localized(QStringLiteral("resendEmailFailed")));
+        return;
+    }
+    QPointer<LoginViewController> self(this);
+    StateController::shared().sendConfirmationEmail(tfUsername->text(), *reply->userId, [self](bool answered) {
+        if (self && !answered)
+            NetworkController::showNoConnectionAlert(self);
+    });
+}
+
+void LoginViewController::openContactsScreen()
+{
+    ViewController* contacts = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("contactsViewController"));
+    if (!contacts)
+        return;
+    auto* navigation = new NavigationController(contacts);
+    contactsViewController = navigation;
+    if (SlideMenuController* container = SlideMenu::findSlideMenuController(this))
+        container->replaceMainViewController(navigation, true);
+    else
+        delete navigation;
+}
