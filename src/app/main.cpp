@@ -5,8 +5,13 @@
 #include <QApplication>
 
 #ifdef BREVAN_HAS_SHELL
+#include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
+#include "shell/HelpScreens.h"
+#include "shell/LoginScreens.h"
 #include "shell/MenuScreens.h"
+#include "ui/ActivityView.h"
+#include "ui/PopupSelectorViewController.h"
 #else
 #include "platform/Analytics.h"
 #include "platform/NavigationController.h"
@@ -24,6 +29,12 @@ int main(int argc, char** argv)
     Window window;
 #ifdef BREVAN_HAS_SHELL
     registerMenuScreens();
+    registerLoginScreens();
+    registerHelpScreens();
+    registerPopupSelectorScreens();
+    // Requests and screens count on one progress overlay from the first request on.
+    ActivityView::install();
+    AppDelegate::setCardPaymentSetup([](const QString& apiKey) { CardPaymentService::setup(apiKey); });
     AppDelegate delegate(&window);
     delegate.didFinishLaunching();
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {

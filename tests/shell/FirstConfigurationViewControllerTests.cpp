@@ -10,6 +10,7 @@
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
 #include "records/StoreSetupRecords.h"
+#include "NetworkProbeIsolation.h"
 #include "shell/FirstConfigurationViewController.h"
 #include "shell/LoginScreens.h"
 #include "shell/LoginViewController.h"
@@ -116,8 +117,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        Screen::setInterfaceList({});
-        Screen::setDatagramSenderFactory([] { return nullptr; });
+        isolateNetworkProbe();
     }
 
     void init()
