@@ -64,7 +64,15 @@ QLineEdit* HelloViewController::addField(const QString& objectName, const QStrin
     field->setPlaceholderText(localized(placeholderKey));
     field->setClearButtonEnabled(true);
     field->setMinimumHeight(48);
-    form_->layout()->addWidget(field);
+    auto* caption = new QLabel(localized(placeholderKey), form_);
+    caption->setObjectName(QStringLiteral("fieldCaption"));
+    caption->setFixedWidth(130);
+    caption->setBuddy(field);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(caption);
+    row->addWidget(field, 1);
+    static_cast<QVBoxLayout*>(form_->layout())->addLayout(row);
     return field;
 }
 
@@ -77,6 +85,7 @@ void HelloViewController::viewDidLoad()
         "QWidget#registrationForm { background-color: white; border-radius: 12px; }"
         "QLabel#registrationTitle { font-size: 26px; font-weight: 600; color: #1C1C1E; }"
         "QLabel#registrationSubtitle { font-size: 15px; color: #6E6E73; }"
+        "QLabel#fieldCaption { font-size: 16px; color: #3A3A3C; }"
         "QLineEdit { font-size: 17px; padding: 0 12px; border: 1px solid #C7C7CC; border-radius: 8px;"
         " background: white; color: #1C1C1E; }"
         "QLineEdit:focus { border-color: %1; }")
@@ -85,7 +94,7 @@ void HelloViewController::viewDidLoad()
     form_ = new QWidget(this);
     form_->setObjectName(QStringLiteral("registrationForm"));
     form_->setAttribute(Qt::WA_StyledBackground);
-    form_->setFixedWidth(520);
+    form_->setFixedWidth(640);
     auto* formLayout = new QVBoxLayout(form_);
     formLayout->setContentsMargins(40, 32, 40, 32);
     formLayout->setSpacing(12);

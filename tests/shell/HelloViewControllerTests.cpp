@@ -313,6 +313,7 @@ private Q_SLOTS:
 
     void looksLikeATabletScreen()
     {
+        QVERIFY(!testing_support::grabToPng(window_.get(), QStringLiteral("registration-empty")).isEmpty());
         fill({"Ottica dell'Arco", "IT01234567890", "Forlì", "anna@shop.it", "+39 06 1234567", "secret"});
         const QString path = testing_support::grabToPng(window_.get(), QStringLiteral("registration"));
         QVERIFY(!path.isEmpty());
