@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "shell/HelloViewController.h"
+#include "ui/Orientation.h"
 
 #include <QDebug>
 #include <QFile>
@@ -257,6 +258,9 @@ private Q_SLOTS:
         QStringList shown;
         for (const auto& alert : alerts().alerts()) {
             QCOMPARE(alert.title, QStringLiteral("Brevan"));
+            // A screen that closes takes its alerts with it: the login screen shows them.
+            if (closes)
+                QCOMPARE(alert.from.data(), static_cast<QWidget*>(login_.data()));
             shown << alert.message;
         }
         QCOMPARE(shown, messages);
@@ -321,6 +325,7 @@ private Q_SLOTS:
         QCOMPARE(screen_->btBackToLogin->text(), localized(QStringLiteral("backToLogin")));
         QVERIFY(screen_->nextButton->isEnabled());
         QCOMPARE(screen_->tfPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(Orientation::declaredBy(screen_), InterfaceOrientations(InterfaceOrientation::Portrait));
     }
 };
 
