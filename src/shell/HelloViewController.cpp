@@ -13,6 +13,7 @@
 #include "ui/ScreenHelpers.h"
 #include "ui/SlideMenuController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +64,9 @@ QLineEdit* HelloViewController::addField(const QString& objectName, const QStrin
     field->setObjectName(objectName);
     field->setPlaceholderText(localized(placeholderKey));
     field->setClearButtonEnabled(true);
+    // Clearing a field also ends its editing.
+    if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        connect(clear, &QAction::triggered, field, [field] { field->clearFocus(); });
     field->setMinimumHeight(48);
     auto* caption = new QLabel(localized(placeholderKey), form_);
     caption->setObjectName(QStringLiteral("fieldCaption"));

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using testing_support::AlertRecorder;
 using testing_support::FakeHttpServer;
@@ -303,6 +304,30 @@ private Q_SLOTS:
         QCOMPARE(UserDefaults::standard().string(Keys::fiscalPrinter).value_or(QString()), QStringLiteral("10.0.0.5"));
         QCOMPARE(UserDefaults::standard().string(Keys::cashRegister).value_or(QString()), QStringLiteral("3"));
         QVERIFY(!UserDefaults::standard().contains(Keys::printerType));
+    }
+
+    void returnTapsAndClearingEndEditing()
+    {
+        window_->activateWindow();
+        QLineEdit* city = screen_->citytf;
+        const auto focusCity = [&] {
+            city->setFocus();
+            return QTest::qWaitFor([&] { return city->hasFocus(); }, 1000);
+        };
+        if (!focusCity())
+            QSKIP("no keyboard focus on this platform");
+        QTest::keyClick(city, Qt::Key_Return);
+        QVERIFY(!city->hasFocus());
+        QVERIFY(focusCity());
+        QTest::mouseClick(screen_, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(!city->hasFocus());
+        QVERIFY(focusCity());
+        city->setText(QStringLiteral("Roma"));
+        auto* clearButton = city->findChild<QToolButton*>();
+        QVERIFY(clearButton);
+        QTest::mouseClick(clearButton, Qt::LeftButton);
+        QVERIFY(city->text().isEmpty());
+        QVERIFY(!city->hasFocus());
     }
 
     void backToLoginRegistersNothing()
