@@ -53,6 +53,9 @@ class WSBarcodeInfo;
 class WSStyleView;
 class WorkOrder;
 
+// ---- Records of the new-store registration ----
+class StoreInformationResponse;
+
 // ---- Records of the sale operations and product lookups ----
 class CustomProduct;
 class DecodeBarcodeRequest;
@@ -332,6 +335,13 @@ public:
     // No completion: a missing address or a failed call shows "Please be good spot" on `screen`.
     void sendRegistrationEmail(const std::optional<QString>& email, ViewController* screen);
     static QString appVersion();
+
+    // ---- New-store registration ----
+    // Registers a new store and its first user, whose user name is the e-mail address. The
+    // reply, or null when none arrived or it could not be read.
+    void registerNewUser(const QString& name, const QString& vatCode, const QString& city, const QString& email,
+                         const QString& phone, const QString& password,
+                         std::function<void(std::shared_ptr<StoreInformationResponse>)> completion);
 
     // ---- Sale operations --------------------------------------------------------------------
     // Prices a cart with the promotions engine; the reply as it came, else an empty reply.

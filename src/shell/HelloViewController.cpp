@@ -1,0 +1,304 @@
+#include "shell/HelloViewController.h"
+
+#include "backoffice/DefaultsController.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/AlertController.h"
+#include "platform/Localization.h"
+#include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
+#include "records/StoreSetupRecords.h"
+#include "ui/MenuButton.h"
+#include "ui/Orientation.h"
+#include "ui/ScreenHelpers.h"
+#include "ui/SlideMenuController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString mainStoryboard = QStringLiteral("Main");
+
+// The start-up's not-configured test: none of the five configuration keys holds a value
+// (an empty text counts as one).
+bool isConfigurationMissing()
+{
+    using Keys = SettingsController::Keys;
+    for (const QString& key : {Keys::dataService, Keys::fiscalPrinter, Keys::printerType, Keys::storeId,
+                               Keys::printerLabel}) {
+        if (UserDefaults::standard().string(key).has_value())
+            return false;
+    }
+    return true;
+}
+
+QString rgb(const QColor& colour)
+{
+    return colour.name(QColor::HexRgb);
+}
+}
+
+void registerRegistrationScreens()
+{
+    Storyboard::registerScreen<HelloViewController>(mainStoryboard, QStringLiteral("CreateStoreViewController"));
+}
+
+HelloViewController::HelloViewController(QWidget* parent)
+    : ViewController(parent)
+{
+    setObjectName(QStringLiteral("CreateStoreViewController"));
+    setProperty("supportedInterfaceOrientations", int(InterfaceOrientation::Portrait));
+}
+
+HelloViewController::~HelloViewController() = default;
+
+QLineEdit* HelloViewController::addField(const QString& objectName, const QString& placeholderKey)
+{
+    auto* field = new QLineEdit(form_);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(localized(placeholderKey));
+    field->setClearButtonEnabled(true);
+    // Clearing a field also ends its editing.
+    if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        connect(clear, &QAction::triggered, field, [field] { field->clearFocus(); });
+    field->setMinimumHeight(48);
+    auto* caption = new QLabel(localized(placeholderKey), form_);
+    caption->setObjectName(QStringLiteral("fieldCaption"));
+    caption->setFixedWidth(130);
+    caption->setBuddy(field);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(caption);
+    row->addWidget(field, 1);
+    static_cast<QVBoxLayout*>(form_->layout())->addLayout(row);
+    return field;
+}
+
+void HelloViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral(
+        "HelloViewController { background-color: #F2F4F7; }"
+        "QWidget#registrationForm { background-color: white; border-radius: 12px; }"
+        "QLabel#registrationTitle { font-size: 26px; font-weight: 600; color: #1C1C1E; }"
+        "QLabel#registrationSubtitle { font-size: 15px; color: #6E6E73; }"
+        "QLabel#fieldCaption { font-size: 16px; color: #3A3A3C; }"
+        "QLineEdit { font-size: 17px; padding: 0 12px; border: 1px solid #C7C7CC; border-radius: 8px;"
+        " background: white; color: #1C1C1E; }"
+        "QLineEdit:focus { border-color: %1; }")
+                      .arg(rgb(brandColor)));
+
+    form_ = new QWidget(this);
+    form_->setObjectName(QStringLiteral("registrationForm"));
+    form_->setAttribute(Qt::WA_StyledBackground);
+    form_->setFixedWidth(640);
+    auto* formLayout = new QVBoxLayout(form_);
+    formLayout->setContentsMargins(40, 32, 40, 32);
+    formLayout->setSpacing(12);
+
+    auto* heading = new QLabel(localized(QStringLiteral("Register your store")), form_);
+    heading->setObjectName(QStringLiteral("registrationTitle"));
+    heading->setAlignment(Qt::AlignHCenter);
+    formLayout->addWidget(heading);
+    auto* subtitle = new QLabel(localized(QStringLiteral("Your e-mail address will be your user name.")), form_);
+    subtitle->setObjectName(QStringLiteral("registrationSubtitle"));
+    subtitle->setAlignment(Qt::AlignHCenter);
+    subtitle->setWordWrap(true);
+    formLayout->addWidget(subtitle);
+    formLayout->addSpacing(8);
+
+    companyNametf = addField(QStringLiteral("companyNametf"), QStringLiteral("Company name"));
+    vatCodetf = addField(QStringLiteral("vatCodetf"), QStringLiteral("VAT number"));
+    citytf = addField(QStringLiteral("citytf"), QStringLiteral("City"));
+    emailtf = addField(QStringLiteral("emailtf"), QStringLiteral("E-mail"));
+    emailtf->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    phonetf = addField(QStringLiteral("phonetf"), QStringLiteral("Phone"));
+    phonetf->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    tfPassword = addField(QStringLiteral("tfPassword"), QStringLiteral("Password"));
+    tfPassword->setEchoMode(QLineEdit::Password);
+    tfPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+
+    formLayout->addSpacing(8);
+    nextButton = new QPushButton(localized(QStringLiteral("Next")), form_);
+    nextButton->setObjectName(QStringLiteral("nextButton"));
+    nextButton->setMinimumHeight(50);
+    formLayout->addWidget(nextButton);
+    btBackToLogin = new QPushButton(form_);
+    btBackToLogin->setObjectName(QStringLiteral("btBackToLogin"));
+    btBackToLogin->setMinimumHeight(50);
+    formLayout->addWidget(btBackToLogin);
+
+    auto* centre = new QHBoxLayout;
+    centre->addStretch();
+    centre->addWidget(form_);
+    centre->addStretch();
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch();
+    outer->addLayout(centre);
+    outer->addStretch();
+
+    for (QLineEdit* field : {companyNametf.data(), vatCodetf.data(), citytf.data(), emailtf.data(), phonetf.data(),
+                             tfPassword.data()}) {
+        connect(field, &QLineEdit::textChanged, this, &HelloViewController::textFieldDidChange);
+        connect(field, &QLineEdit::returnPressed, this, &HelloViewController::dismissKeyboard);
+    }
+    connect(nextButton, &QPushButton::clicked, this, &HelloViewController::nextButton_Click);
+    connect(btBackToLogin, &QPushButton::clicked, this, &HelloViewController::btBackToLogin_Click);
+    styleRegistrationButtons();
+}
+
+void HelloViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    nextButton->setEnabled(false);
+}
+
+void HelloViewController::mousePressEvent(QMouseEvent* event)
+{
+    dismissKeyboard();
+    ViewController::mousePressEvent(event);
+}
+
+void HelloViewController::dismissKeyboard()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
+void HelloViewController::textFieldDidChange()
+{
+    updateNextButton();
+}
+
+void HelloViewController::nextButton_Click()
+{
+    confirmRegistration();
+}
+
+void HelloViewController::btBackToLogin_Click()
+{
+    returnToLogin();
+}
+
+void HelloViewController::setNextTitleColor(const QColor& colour)
+{
+    nextTitleColor_ = colour;
+    nextButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: 5px;"
+                                             " border: 1px solid %1; font-size: 18px; font-weight: 600; }")
+                                  .arg(rgb(brandColor), rgb(colour)));
+}
+
+void HelloViewController::styleRegistrationButtons()
+{
+    setNextTitleColor(disabledTitleColor);
+    btBackToLogin->setText(localized(QStringLiteral("backToLogin")));
+    btBackToLogin->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: %1; border-radius: 5px;"
+                                                " border: 1px solid %1; font-size: 18px; }")
+                                     .arg(rgb(brandColor)));
+}
+
+void HelloViewController::updateNextButton()
+{
+    const QList<QLineEdit*> fields{companyNametf, vatCodetf, citytf, emailtf, phonetf, tfPassword};
+    for (QLineEdit* field : fields) {
+        if (field->text().isEmpty()) {
+            nextButton->setEnabled(false);
+            setNextTitleColor(disabledTitleColor);
+            return;
+        }
+    }
+    name = companyNametf->text();
+    vatCode = vatCodetf->text();
+    city = citytf->text();
+    email = emailtf->text();
+    phone = phonetf->text();
+    password = tfPassword->text();
+    nextButton->setEnabled(true);
+    setNextTitleColor(Qt::white);
+}
+
+void HelloViewController::confirmRegistration()
+{
+    auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("emailValidation")));
+    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [this] { registerNewStore(); });
+    alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default);
+    present(alert, true);
+}
+
+void HelloViewController::registerNewStore()
+{
+    if (!name || !vatCode || !city || !email || !phone || !password)
+        return;
+    // The overlay ("Please wait...") and the activity indicator cover the request.
+    StateController::shared().registerNewUser(
+        *name, *vatCode, *city, *email, *phone, *password,
+        [screen = QPointer<HelloViewController>(this)](std::shared_ptr<StoreInformationResponse> reply) {
+            if (screen)
+                screen->applyRegistrationReply(std::move(reply));
+        });
+}
+
+void HelloViewController::applyRegistrationReply(std::shared_ptr<StoreInformationResponse> reply)
+{
+    if (!reply) {
+        Util::showAutoDismissAlert(this,
+                                   localized(QStringLiteral("Cannot save your information.")) + QLatin1Char('\n')
+                                       + localized(QStringLiteral("Please try again later.")),
+                                   1.5);
+        return;
+    }
+    // On success this screen goes: the server's message is shown over the login screen
+    // that stays, so that the user gets to read it.
+    if (reply->responseMessage) {
+        ViewController* presenting = presentingViewController();
+        QWidget* from = reply->userId && presenting ? static_cast<QWidget*>(presenting) : this;
+        Util::showAlert(from, *reply->responseMessage, Util::kAppTitle);
+    }
+    if (!reply->userId) {
+        Util::showAlert(this, localized(QStringLiteral("usernameExist")).arg(email.value_or(QString())),
+                        Util::kAppTitle);
+        return;
+    }
+    storeId = reply->storeId;
+    // The default configuration points at the new store: without its id there is nothing
+    // to point at, and the device stays unconfigured.
+    if (isConfigurationMissing() && storeId)
+        writeDefaultConfiguration();
+    lastRegisteredEmail = email;
+    returnToLogin();
+}
+
+void HelloViewController::writeDefaultConfiguration()
+{
+    using Keys = SettingsController::Keys;
+    UserDefaults& settings = UserDefaults::standard();
+    const DefaultsController& defaults = DefaultsController::shared();
+    settings.setString(Keys::dataService, defaults.defaultDataService);
+    settings.setString(Keys::fiscalPrinter, defaults.defaultFiscalPrinter);
+    settings.setString(Keys::storeId, QString::number(storeId.value_or(0)));
+    settings.setString(Keys::cashRegister, defaults.defaultCashRegister);
+    settings.setFlag(Keys::enablePrinter, false);
+    SettingsController::shared().setPrinterType(0);
+    settings.sync();
+}
+
+void HelloViewController::returnToLogin()
+{
+    if (presentingViewController()) {
+        dismiss(true);
+        return;
+    }
+    SlideMenuController* container = SlideMenu::findSlideMenuController(this);
+    if (!container)
+        return;
+    if (ViewController* login = Storyboard::instantiate(mainStoryboard, QStringLiteral("loginViewController")))
+        container->replaceMainViewController(login, true);
+}
