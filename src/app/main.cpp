@@ -7,6 +7,7 @@
 #ifdef BREVAN_HAS_SHELL
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
+#include "shell/HelloViewController.h"
 #include "shell/HelpScreens.h"
 #include "shell/LoginScreens.h"
 #include "shell/MenuScreens.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     registerMenuScreens();
     registerLoginScreens();
     registerHelpScreens();
+    registerRegistrationScreens();
     registerPopupSelectorScreens();
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();

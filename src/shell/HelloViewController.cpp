@@ -1,5 +1,8 @@
 #include "shell/HelloViewController.h"
 
+#include "shell/AppDelegate.h"
+#include "shell/LoginViewController.h"
+
 #include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
@@ -24,19 +27,6 @@
 
 namespace {
 const QString mainStoryboard = QStringLiteral("Main");
-
-// The start-up's not-configured test: none of the five configuration keys holds a value
-// (an empty text counts as one).
-bool isConfigurationMissing()
-{
-    using Keys = SettingsController::Keys;
-    for (const QString& key : {Keys::dataService, Keys::fiscalPrinter, Keys::printerType, Keys::storeId,
-                               Keys::printerLabel}) {
-        if (UserDefaults::standard().string(key).has_value())
-            return false;
-    }
-    return true;
-}
 
 QString rgb(const QColor& colour)
 {
@@ -270,9 +260,9 @@ void HelloViewController::applyRegistrationReply(std::shared_ptr<StoreInformatio
     storeId = reply->storeId;
     // The default configuration points at the new store: without its id there is nothing
     // to point at, and the device stays unconfigured.
-    if (isConfigurationMissing() && storeId)
+    if (AppDelegate::isConfigurationMissing() && storeId)
         writeDefaultConfiguration();
-    lastRegisteredEmail = email;
+    LoginViewController::lastRegisteredEmail = email;
     returnToLogin();
 }
 

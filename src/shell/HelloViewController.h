@@ -12,10 +12,6 @@ class QLineEdit;
 class QPushButton;
 class StoreInformationResponse;
 
-// The e-mail address of the store registered last in this run; the login screen puts it into
-// its user-name field. None until a registration succeeds.
-inline std::optional<QString> lastRegisteredEmail;
-
 // Registers the screens of the new-store registration with the storyboard.
 void registerRegistrationScreens();
 

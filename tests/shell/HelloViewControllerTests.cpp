@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "shell/HelloViewController.h"
+#include "shell/LoginViewController.h"
 #include "ui/Orientation.h"
 
 #include <QDebug>
@@ -109,7 +110,7 @@ private Q_SLOTS:
         UserDefaults::standard().removeAll();
         configureDevice();
         StateController::replaceShared();
-        lastRegisteredEmail.reset();
+        LoginViewController::lastRegisteredEmail.reset();
         alerts().clear();
 
         login_ = new LoginStandIn;
@@ -265,7 +266,7 @@ private Q_SLOTS:
             shown << alert.message;
         }
         QCOMPARE(shown, messages);
-        QCOMPARE(lastRegisteredEmail.value_or(QStringLiteral("none")), closes ? QStringLiteral("anna@shop.it") : QStringLiteral("none"));
+        QCOMPARE(LoginViewController::lastRegisteredEmail.value_or(QStringLiteral("none")), closes ? QStringLiteral("anna@shop.it") : QStringLiteral("none"));
         QCOMPARE(UserDefaults::standard().string(Keys::storeId).value_or(QString()), savedStoreId);
         if (!closes) {
             QVERIFY(isPresented());
@@ -337,7 +338,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!isPresented());
         QTest::qWait(50);
         QCOMPARE(server_.requests().size(), 0);
-        QVERIFY(!lastRegisteredEmail);
+        QVERIFY(!LoginViewController::lastRegisteredEmail);
     }
 
     void looksLikeATabletScreen()
