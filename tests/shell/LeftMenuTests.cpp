@@ -256,7 +256,7 @@ private Q_SLOTS:
         {
             InstalledMenu installed;
             LeftViewController* menu = installed.menu;
-            QCOMPARE(made, 12); // appointments not yet; no help or fiscal day closes registered
+            QCOMPARE(made, 12); // appointments not yet; help and fiscal day closes are not test areas
             QVERIFY(menu->lensOrderViewController);
 
             menu->openMenuEntry(LeftMenu::contacts);
@@ -284,9 +284,9 @@ private Q_SLOTS:
 
             // An area without a registered screen: nothing changes, one console line names it.
             Console::lines().clear();
-            menu->openMenuEntry(LeftMenu::help);
+            menu->openMenuEntry(LeftMenu::fiscalDayCloses);
             QCOMPARE(installed.container->mainViewController(), menu->appointmentsViewController.data());
-            QCOMPARE(Console::lines().filter(QStringLiteral("helpViewController")).size(), 1);
+            QCOMPARE(Console::lines().filter(QStringLiteral("fiscalDayClosesViewController")).size(), 1);
         }
         flushEvents();
     }
