@@ -252,42 +252,35 @@ void SlideMenuController::replaceMainViewController(ViewController* screen, bool
 
 void SlideMenuController::replaceLeftViewController(ViewController* screen, bool closeLeft_)
 {
-    ViewController* old = leftViewController_;
-    if (screen != old) {
-        if (old) {
-            if (old->isOnScreen()) {
-                old->beginAppearanceTransition(false, false);
-                old->endAppearanceTransition();
-            }
-            detachChildScreen(old);
-            releaseRemoved(old);
-        }
-        leftViewController_ = screen;
-        if (screen)
-            embedChildScreen(screen, leftContainerView_);
-    }
+    replaceSideScreen(leftViewController_, leftContainerView_, screen);
     if (closeLeft_)
         closeLeft();
 }
 
 void SlideMenuController::replaceRightViewController(ViewController* screen, bool closeRight_)
 {
-    ViewController* old = rightViewController_;
-    if (screen != old) {
-        if (old) {
-            if (old->isOnScreen()) {
-                old->beginAppearanceTransition(false, false);
-                old->endAppearanceTransition();
-            }
-            detachChildScreen(old);
-            releaseRemoved(old);
-        }
-        rightViewController_ = screen;
-        if (screen)
-            embedChildScreen(screen, rightContainerView_);
-    }
+    replaceSideScreen(rightViewController_, rightContainerView_, screen);
     if (closeRight_)
         closeRight();
+}
+
+void SlideMenuController::replaceSideScreen(QPointer<ViewController>& slot, SlideLayerView* panel,
+                                            ViewController* screen)
+{
+    ViewController* old = slot;
+    if (screen == old)
+        return;
+    if (old) {
+        if (old->isOnScreen()) {
+            old->beginAppearanceTransition(false, false);
+            old->endAppearanceTransition();
+        }
+        detachChildScreen(old);
+        releaseRemoved(old);
+    }
+    slot = screen;
+    if (screen)
+        embedChildScreen(screen, panel);
 }
 
 void SlideMenuController::setLeftPanelWidth(double width)

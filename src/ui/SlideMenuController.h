@@ -193,6 +193,9 @@ private:
     void animatePanel(Side side, double targetX, double targetOpacity, const QTransform& targetTransform,
                       double seconds, std::function<void()> completion);
     void finishMove(Side side);
+    struct PanSide;
+    void handlePan(Side sideName, const PanSide& side, PanGestureRecognizer* recognizer);
+    void replaceSideScreen(QPointer<ViewController>& slot, SlideLayerView* panel, ViewController* screen);
 
     SlideMenuControllerDelegate* delegate_ = nullptr;
     QPointer<QObject> delegateObject_;

@@ -239,98 +239,87 @@ SlideMenuController::PanDecision SlideMenuController::rightReleaseDecision(doubl
 
 // ---- pan handlers ----
 
+// What a pan does differs between the two panels only in which panel, screen and notifications
+// it uses; PanSide names them for one side.
+struct SlideMenuController::PanSide
+{
+    PanRecord& record;
+    QRectF& frame;
+    QPointer<ViewController>& screen;
+    SlideLayerView* panel;
+    bool (SlideMenuController::*isOtherFullyOpen)() const;
+    bool (SlideMenuController::*isFullyHidden)() const;
+    void (SlideMenuControllerDelegate::*willOpen)();
+    void (SlideMenuControllerDelegate::*willClose)();
+    double (SlideMenuController::*clampOrigin)(double) const;
+    void (SlideMenuController::*setPanelX)(double);
+    void (SlideMenuController::*applyDimming)();
+    void (SlideMenuController::*applyContentTransform)();
+    PanDecision (SlideMenuController::*releaseDecision)(double) const;
+    void (SlideMenuController::*animateOpen)(double);
+    void (SlideMenuController::*animateClosed)(double);
+    TrackAction flickOpen;
+    TrackAction flickClose;
+};
+
 void SlideMenuController::handleLeftPanGesture(PanGestureRecognizer* recognizer)
 {
-    if (!allowsPanning() || isRightFullyOpen())
-        return;
-    PanRecord& record = leftPanRecord;
-    const State state = recognizer->state();
-    switch (state) {
-    case State::Began:
-        if (!isOneOf(record.lastRecognizerState, {State::Ended, State::Cancelled, State::Failed}))
-            return;
-        finishMove(Side::Left);
-        if (isLeftFullyHidden())
-            notify(&SlideMenuControllerDelegate::leftWillOpen);
-        else
-            notify(&SlideMenuControllerDelegate::leftWillClose);
-        record.panelFrameAtStart = leftFrame_;
-        record.wasFullyHiddenAtStart = isLeftFullyHidden();
-        if (leftViewController_)
-            leftViewController_->beginAppearanceTransition(record.wasFullyHiddenAtStart, true);
-        addPanelShadow(leftContainerView());
-        raiseWindowLevel();
-        break;
-    case State::Changed: {
-        if (!isOneOf(record.lastRecognizerState, {State::Began, State::Changed}))
-            return;
-        const double x = clampLeftPanelOrigin(record.panelFrameAtStart.x() + recognizer->translationInView().x());
-        leftFrame_ = QRectF(x, record.panelFrameAtStart.y(), record.panelFrameAtStart.width(),
-                            record.panelFrameAtStart.height());
-        setLeftPanelX(x);
-        applyLeftDimming();
-        applyLeftContentTransform();
-        break;
-    }
-    case State::Ended:
-    case State::Cancelled: {
-        if (record.lastRecognizerState != State::Changed) {
-            restoreWindowLevel();
-            return;
-        }
-        const PanDecision decision = leftReleaseDecision(recognizer->velocityInView().x());
-        if (decision.action == SlideAction::Open) {
-            if (!record.wasFullyHiddenAtStart && leftViewController_)
-                leftViewController_->beginAppearanceTransition(true, true);
-            animateLeftOpen(decision.velocity);
-            reportTrackAction(TrackAction::LeftFlickOpen);
-        } else {
-            if (record.wasFullyHiddenAtStart && leftViewController_)
-                leftViewController_->beginAppearanceTransition(false, true);
-            animateLeftClosed(decision.velocity);
-            restoreWindowLevel();
-            reportTrackAction(TrackAction::LeftFlickClose);
-        }
-        break;
-    }
-    case State::Possible:
-    case State::Failed:
-        break;
-    }
-    record.lastRecognizerState = state;
+    handlePan(Side::Left,
+              {leftPanRecord, leftFrame_, leftViewController_, leftContainerView(),
+               &SlideMenuController::isRightFullyOpen, &SlideMenuController::isLeftFullyHidden,
+               &SlideMenuControllerDelegate::leftWillOpen, &SlideMenuControllerDelegate::leftWillClose,
+               &SlideMenuController::clampLeftPanelOrigin, &SlideMenuController::setLeftPanelX,
+               &SlideMenuController::applyLeftDimming, &SlideMenuController::applyLeftContentTransform,
+               &SlideMenuController::leftReleaseDecision, &SlideMenuController::animateLeftOpen,
+               &SlideMenuController::animateLeftClosed, TrackAction::LeftFlickOpen, TrackAction::LeftFlickClose},
+              recognizer);
 }
 
 void SlideMenuController::handleRightPanGesture(PanGestureRecognizer* recognizer)
 {
-    if (!allowsPanning() || isLeftFullyOpen())
+    handlePan(Side::Right,
+              {rightPanRecord, rightFrame_, rightViewController_, rightContainerView(),
+               &SlideMenuController::isLeftFullyOpen, &SlideMenuController::isRightFullyHidden,
+               &SlideMenuControllerDelegate::rightWillOpen, &SlideMenuControllerDelegate::rightWillClose,
+               &SlideMenuController::clampRightPanelOrigin, &SlideMenuController::setRightPanelX,
+               &SlideMenuController::applyRightDimming, &SlideMenuController::applyRightContentTransform,
+               &SlideMenuController::rightReleaseDecision, &SlideMenuController::animateRightOpen,
+               &SlideMenuController::animateRightClosed, TrackAction::RightFlickOpen, TrackAction::RightFlickClose},
+              recognizer);
+}
+
+void SlideMenuController::handlePan(Side sideName, const PanSide& side, PanGestureRecognizer* recognizer)
+{
+    if (!allowsPanning() || (this->*side.isOtherFullyOpen)())
         return;
-    PanRecord& record = rightPanRecord;
+    PanRecord& record = side.record;
     const State state = recognizer->state();
     switch (state) {
     case State::Began:
         if (!isOneOf(record.lastRecognizerState, {State::Ended, State::Cancelled, State::Failed}))
             return;
-        finishMove(Side::Right);
-        if (isRightFullyHidden())
-            notify(&SlideMenuControllerDelegate::rightWillOpen);
+        finishMove(sideName);
+        if ((this->*side.isFullyHidden)())
+            notify(side.willOpen);
         else
-            notify(&SlideMenuControllerDelegate::rightWillClose);
-        record.panelFrameAtStart = rightFrame_;
-        record.wasFullyHiddenAtStart = isRightFullyHidden();
-        if (rightViewController_)
-            rightViewController_->beginAppearanceTransition(record.wasFullyHiddenAtStart, true);
-        addPanelShadow(rightContainerView());
+            notify(side.willClose);
+        record.panelFrameAtStart = side.frame;
+        record.wasFullyHiddenAtStart = (this->*side.isFullyHidden)();
+        if (side.screen)
+            side.screen->beginAppearanceTransition(record.wasFullyHiddenAtStart, true);
+        addPanelShadow(side.panel);
         raiseWindowLevel();
         break;
     case State::Changed: {
         if (!isOneOf(record.lastRecognizerState, {State::Began, State::Changed}))
             return;
-        const double x = clampRightPanelOrigin(record.panelFrameAtStart.x() + recognizer->translationInView().x());
-        rightFrame_ = QRectF(x, record.panelFrameAtStart.y(), record.panelFrameAtStart.width(),
-                             record.panelFrameAtStart.height());
-        setRightPanelX(x);
-        applyRightDimming();
-        applyRightContentTransform();
+        const double x =
+            (this->*side.clampOrigin)(record.panelFrameAtStart.x() + recognizer->translationInView().x());
+        side.frame = QRectF(x, record.panelFrameAtStart.y(), record.panelFrameAtStart.width(),
+                            record.panelFrameAtStart.height());
+        (this->*side.setPanelX)(x);
+        (this->*side.applyDimming)();
+        (this->*side.applyContentTransform)();
         break;
     }
     case State::Ended:
@@ -339,18 +328,18 @@ void SlideMenuController::handleRightPanGesture(PanGestureRecognizer* recognizer
             restoreWindowLevel();
             return;
         }
-        const PanDecision decision = rightReleaseDecision(recognizer->velocityInView().x());
+        const PanDecision decision = (this->*side.releaseDecision)(recognizer->velocityInView().x());
         if (decision.action == SlideAction::Open) {
-            if (!record.wasFullyHiddenAtStart && rightViewController_)
-                rightViewController_->beginAppearanceTransition(true, true);
-            animateRightOpen(decision.velocity);
-            reportTrackAction(TrackAction::RightFlickOpen);
+            if (!record.wasFullyHiddenAtStart && side.screen)
+                side.screen->beginAppearanceTransition(true, true);
+            (this->*side.animateOpen)(decision.velocity);
+            reportTrackAction(side.flickOpen);
         } else {
-            if (record.wasFullyHiddenAtStart && rightViewController_)
-                rightViewController_->beginAppearanceTransition(false, true);
-            animateRightClosed(decision.velocity);
+            if (record.wasFullyHiddenAtStart && side.screen)
+                side.screen->beginAppearanceTransition(false, true);
+            (this->*side.animateClosed)(decision.velocity);
             restoreWindowLevel();
-            reportTrackAction(TrackAction::RightFlickClose);
+            reportTrackAction(side.flickClose);
         }
         break;
     }
