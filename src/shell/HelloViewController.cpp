@@ -53,10 +53,7 @@ QLineEdit* HelloViewController::addField(const QString& objectName, const QStrin
     auto* field = new QLineEdit(form_);
     field->setObjectName(objectName);
     field->setPlaceholderText(localized(placeholderKey));
-    field->setClearButtonEnabled(true);
-    // Clearing a field also ends its editing.
-    if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
-        connect(clear, &QAction::triggered, field, [field] { field->clearFocus(); });
+    Util::enableClearButtonEndingEditing(field);
     field->setMinimumHeight(48);
     auto* caption = new QLabel(localized(placeholderKey), form_);
     caption->setObjectName(QStringLiteral("fieldCaption"));

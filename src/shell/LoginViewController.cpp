@@ -67,14 +67,14 @@ void LoginViewController::viewDidLoad()
     tfUsername = new QLineEdit(card);
     tfUsername->setObjectName(QStringLiteral("tfUsername"));
     tfUsername->setPlaceholderText(localized(QStringLiteral("E-mail")));
-    tfUsername->setClearButtonEnabled(true);
+    Util::enableClearButtonEndingEditing(tfUsername);
     tfUsername->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
 
     tfPassword = new QLineEdit(card);
     tfPassword->setObjectName(QStringLiteral("tfPassword"));
     tfPassword->setPlaceholderText(localized(QStringLiteral("Password")));
     tfPassword->setEchoMode(QLineEdit::Password);
-    tfPassword->setClearButtonEnabled(true);
+    Util::enableClearButtonEndingEditing(tfPassword);
 
     btSignIn = new QPushButton(card);
     btSignIn->setObjectName(QStringLiteral("btSignIn"));

@@ -8,6 +8,7 @@
 #include "platform/ViewController.h"
 #include "records/DeviceSettings.h"
 
+#include <QAction>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -242,6 +243,13 @@ QString infoPlistValue(const QString& key)
         return {};
     qInfo().noquote() << QStringLiteral("KEY: ") + key;
     return *value;
+}
+
+void enableClearButtonEndingEditing(QLineEdit* field)
+{
+    field->setClearButtonEnabled(true);
+    if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        QObject::connect(clear, &QAction::triggered, field, [field] { field->clearFocus(); });
 }
 
 }

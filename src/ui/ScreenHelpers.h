@@ -43,6 +43,8 @@ AlertController* showAutoDismissAlert(QWidget* from, const QString& message, dou
 // The single text field of the prompts for a new value: a 100 x 22 grey label on its right,
 // always shown and empty. Returns the label.
 QLabel* configurePromptTextField(QLineEdit* field);
+// A text field with a clear button whose tap also ends the field's editing.
+void enableClearButtonEndingEditing(QLineEdit* field);
 // Calls `action` with the text of the alert's first text field; with nothing when the alert has
 // no text field or the field is empty.
 void readFirstAlertTextField(const AlertController* alert, const std::function<void(std::optional<QString>)>& action);

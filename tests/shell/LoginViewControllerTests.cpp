@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace testing_support;
 using namespace login_testing;
@@ -403,6 +404,22 @@ private Q_SLOTS:
         QTRY_COMPARE(login_->lfAppVersion->text(), label);
         QTest::qWait(50);
         QCOMPARE(login_->lfAppVersion->text(), label);
+    }
+
+    void clearingAFieldEndsItsEditing()
+    {
+        showLogin();
+        login_->window()->activateWindow();
+        QLineEdit* user = login_->tfUsername;
+        user->setFocus();
+        if (!QTest::qWaitFor([&] { return user->hasFocus(); }, 1000))
+            QSKIP("no keyboard focus on this platform");
+        user->setText(QStringLiteral("anna@ottica.it"));
+        auto* clearButton = user->findChild<QToolButton*>();
+        QVERIFY(clearButton);
+        QTest::mouseClick(clearButton, Qt::LeftButton);
+        QVERIFY(user->text().isEmpty());
+        QVERIFY(!user->hasFocus());
     }
 
     void signUpShowsOnlyWhenTheStoreAllowsIt()
