@@ -20,6 +20,7 @@ public:
     const QString defaultStoreId = DeviceSettings::defaultStoreId;
     const QString defaultCashRegister = DeviceSettings::defaultCashRegister;
     const int defaultPrinterColumns = 42;
+    const QString defaultGeocodingService = QStringLiteral("https://maps.googleapis.com");
     // Set at each login from the store setup; a secret, never written anywhere.
     QString googleApiKey;
     // In the order they go on the wire.

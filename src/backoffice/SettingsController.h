@@ -56,6 +56,8 @@ public:
         // it is not signed by a trusted authority (hex pairs, colons allowed). Absent: only
         // certificates that verify are accepted.
         static inline const QString dataServiceCertificateSHA256 = QStringLiteral("ST_DATASERVICECERTSHA256");
+        // Scheme and host of the geocoding service that turns a place id into an address.
+        static inline const QString geocodingService = QStringLiteral("ST_GEOCODINGSERVICE");
     };
 
     // The printer makers offered by the settings screen.

@@ -524,12 +524,9 @@ public:
     void loadCountries(std::function<void(bool)> completion);
     // The cities by name into _cities, filtered when a text is given (an empty one too).
     void loadCities(const std::optional<QString>& nameText, std::function<void(bool)> completion);
-    // The address of a place id, from the geocoding service of the setting
-    // geocodingServiceKey (the public service by default). The overlay shows only while the
-    // request is being sent.
+    // The address of a place id, from the geocoding service of the setting "ST_GEOCODINGSERVICE"
+    // (the public service by default). The overlay shows only while the request is being sent.
     void geocodePlace(const QString& placeId, std::function<void(std::shared_ptr<GoogleAddress>)> completion);
-    static inline const QString geocodingServiceKey = QStringLiteral("ST_GEOCODINGSERVICE");
-    static inline const QString defaultGeocodingService = QStringLiteral("https://maps.googleapis.com");
 
 
     // ---- Clinical statuses, clinical parameters and prescribers -------------------------------

@@ -262,7 +262,7 @@ void StateController::loadCities(const std::optional<QString>& nameText, std::fu
 void StateController::geocodePlace(const QString& placeId, std::function<void(std::shared_ptr<GoogleAddress>)> completion)
 {
     const QString service =
-        SettingsController::shared().text(geocodingServiceKey).value_or(defaultGeocodingService);
+        SettingsController::shared().text(SettingsController::Keys::geocodingService).value_or(DefaultsController::shared().defaultGeocodingService);
     UrlText url = address(operations::geocodePlace);
     url.fixed(service)
         .fixed(u"/maps/api/geocode/json?place_id=")

@@ -151,7 +151,7 @@ private Q_SLOTS:
         server_ = std::make_unique<FakeHttpServer>();
         QVERIFY(server_->isListening());
         useFakeBackOffice(*server_, QStringLiteral("12"), QStringLiteral("3"));
-        UserDefaults::standard().setString(StateController::geocodingServiceKey, geocodingService());
+        UserDefaults::standard().setString(SettingsController::Keys::geocodingService, geocodingService());
         DefaultsController::shared().googleApiKey = QStringLiteral("K3y+secret");
     }
 
@@ -580,7 +580,7 @@ private Q_SLOTS:
         auto lost = outcome<std::shared_ptr<GoogleAddress>>();
         state().geocodePlace(QStringLiteral("P1"), lost->completion());
         QVERIFY(lost->wait());
-        UserDefaults::standard().setString(StateController::geocodingServiceKey,
+        UserDefaults::standard().setString(SettingsController::Keys::geocodingService,
                                            QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         auto refused = outcome<std::shared_ptr<GoogleAddress>>();
         state().geocodePlace(QStringLiteral("P1"), refused->completion());
