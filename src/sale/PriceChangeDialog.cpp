@@ -108,107 +108,97 @@ void PriceChangeDialog::textFieldDidChange(AlertTextField* textField)
     if (applyAction_)
         applyAction_->setEnabled(true);
     const int tag = textField->property("tag").toInt();
+    if (textField->text().isEmpty()) {
+        emptyOtherFields(tag);
+        return;
+    }
+    const std::optional<double> value = takeNumber(tag);
+    if (!value) {
+        refuse(tag);
+        return;
+    }
     if (tag == newPriceTextFieldTag)
-        newPriceChanged();
+        newPriceChanged(*value);
     else if (tag == percentageDiscountTextFieldTag)
-        percentageChanged();
+        percentageChanged(*value);
     else if (tag == valueDiscountTextFieldTag)
-        discountValueChanged();
+        discountValueChanged(*value);
 }
 
-void PriceChangeDialog::newPriceChanged()
+void PriceChangeDialog::emptyOtherFields(int tag)
 {
-    const double gross = item->grossUnitValue;
-    const double maxDiscount = item->discountCause ? item->discountCause->maxDiscount : 1.0;
-    const auto refuse = [this] {
-        if (applyAction_)
-            applyAction_->setEnabled(false);
-        setText(percentageDiscountTextFieldTag, QString());
-        setText(valueDiscountTextFieldTag, QString());
-    };
-    if (field(newPriceTextFieldTag)->text().isEmpty()) {
-        setText(percentageDiscountTextFieldTag, QString());
-        setText(valueDiscountTextFieldTag, QString());
-        return;
+    for (int other : {newPriceTextFieldTag, percentageDiscountTextFieldTag, valueDiscountTextFieldTag}) {
+        if (other != tag)
+            setText(other, QString());
     }
-    const std::optional<double> price = takeNumber(newPriceTextFieldTag);
-    if (!price || *price < 0 || *price < gross - gross * maxDiscount) {
-        refuse();
-        return;
-    }
-    if (*price > gross) {
-        setText(percentageDiscountTextFieldTag, formatPlainAmount(0));
-        setText(valueDiscountTextFieldTag, formatPlainAmount(0));
-        return;
-    }
-    const double discount = gross - *price;
-    setText(percentageDiscountTextFieldTag, formatPlainAmount(cartmath::quotient(100, cartmath::quotient(gross, discount))));
+}
+
+void PriceChangeDialog::refuse(int tag)
+{
+    if (applyAction_)
+        applyAction_->setEnabled(false);
+    emptyOtherFields(tag);
+}
+
+void PriceChangeDialog::showValues(double price, double percentage, double discount)
+{
+    setText(newPriceTextFieldTag, formatPlainAmount(price));
+    setText(percentageDiscountTextFieldTag, formatPlainAmount(percentage));
     setText(valueDiscountTextFieldTag, formatPlainAmount(discount));
 }
 
-void PriceChangeDialog::percentageChanged()
+double PriceChangeDialog::maxDiscount() const
+{
+    return item->discountCause ? item->discountCause->maxDiscount : 1.0;
+}
+
+void PriceChangeDialog::newPriceChanged(double price)
 {
     const double gross = item->grossUnitValue;
-    const double maxPercentage = (item->discountCause ? item->discountCause->maxDiscount : 1.0) * 100;
-    if (field(percentageDiscountTextFieldTag)->text().isEmpty()) {
-        setText(newPriceTextFieldTag, QString());
-        setText(valueDiscountTextFieldTag, QString());
+    if (price < 0 || price < gross - gross * maxDiscount()) {
+        refuse(newPriceTextFieldTag);
         return;
     }
-    const std::optional<double> percentage = takeNumber(percentageDiscountTextFieldTag);
-    if (!percentage) {
-        if (applyAction_)
-            applyAction_->setEnabled(false);
-        setText(newPriceTextFieldTag, QString());
-        setText(valueDiscountTextFieldTag, QString());
-        return;
-    }
-    if (*percentage < 0) {
-        setText(newPriceTextFieldTag, formatPlainAmount(gross));
+    if (price > gross) {
         setText(percentageDiscountTextFieldTag, formatPlainAmount(0));
         setText(valueDiscountTextFieldTag, formatPlainAmount(0));
-    } else if (*percentage > maxPercentage) {
+        return;
+    }
+    const double discount = gross - price;
+    setText(percentageDiscountTextFieldTag,
+            formatPlainAmount(cartmath::quotient(100, cartmath::quotient(gross, discount))));
+    setText(valueDiscountTextFieldTag, formatPlainAmount(discount));
+}
+
+void PriceChangeDialog::percentageChanged(double percentage)
+{
+    const double gross = item->grossUnitValue;
+    const double maxPercentage = maxDiscount() * 100;
+    if (percentage < 0) {
+        showValues(gross, 0, 0);
+    } else if (percentage > maxPercentage) {
         const double discount = maxPercentage * gross / 100;
-        setText(newPriceTextFieldTag, formatPlainAmount(gross - discount));
-        setText(percentageDiscountTextFieldTag, formatPlainAmount(maxPercentage));
-        setText(valueDiscountTextFieldTag, formatPlainAmount(discount));
+        showValues(gross - discount, maxPercentage, discount);
     } else {
-        const double price = AmountTransform::roundToCents((1 - *percentage / 100) * gross);
+        const double price = AmountTransform::roundToCents((1 - percentage / 100) * gross);
         const double discount = gross - price;
         setText(newPriceTextFieldTag, formatPlainAmount(AmountTransform::roundToCents(gross - discount)));
         setText(valueDiscountTextFieldTag, formatPlainAmount(discount));
     }
 }
 
-void PriceChangeDialog::discountValueChanged()
+void PriceChangeDialog::discountValueChanged(double discount)
 {
     const double gross = item->grossUnitValue;
-    const double maxValue = (item->discountCause ? item->discountCause->maxDiscount : 1.0) * gross;
-    if (field(valueDiscountTextFieldTag)->text().isEmpty()) {
-        setText(newPriceTextFieldTag, QString());
-        setText(percentageDiscountTextFieldTag, QString());
-        return;
-    }
-    const std::optional<double> discount = takeNumber(valueDiscountTextFieldTag);
-    if (!discount) {
-        if (applyAction_)
-            applyAction_->setEnabled(false);
-        setText(newPriceTextFieldTag, QString());
-        setText(percentageDiscountTextFieldTag, QString());
-        return;
-    }
-    if (*discount < 0) {
-        setText(newPriceTextFieldTag, formatPlainAmount(gross));
-        setText(percentageDiscountTextFieldTag, formatPlainAmount(0));
-        setText(valueDiscountTextFieldTag, formatPlainAmount(0));
-    } else if (*discount > maxValue) {
-        setText(newPriceTextFieldTag, formatPlainAmount(gross - AmountTransform::roundToCents(maxValue)));
-        setText(percentageDiscountTextFieldTag, formatPlainAmount(cartmath::quotient(maxValue * 100, gross)));
-        setText(valueDiscountTextFieldTag, formatPlainAmount(maxValue));
+    const double maxValue = maxDiscount() * gross;
+    if (discount < 0) {
+        showValues(gross, 0, 0);
+    } else if (discount > maxValue) {
+        showValues(gross - AmountTransform::roundToCents(maxValue), cartmath::quotient(maxValue * 100, gross), maxValue);
     } else {
-        setText(newPriceTextFieldTag, formatPlainAmount(gross - *discount));
+        setText(newPriceTextFieldTag, formatPlainAmount(gross - discount));
         setText(percentageDiscountTextFieldTag,
-                formatPlainAmount(cartmath::quotient(100, cartmath::quotient(gross, *discount))));
+                formatPlainAmount(cartmath::quotient(100, cartmath::quotient(gross, discount))));
     }
 }
 

@@ -48,11 +48,18 @@ private:
     AlertTextField* field(int tag) const;
     // Writes a field without running the cross computation for it.
     void setText(int tag, const QString& text);
-    // The text as it is kept (at most two decimals, one dropped per edit), written back.
+    // The text as it is kept (at most two decimals, one dropped per edit), written back, read
+    // as a typed number.
     std::optional<double> takeNumber(int tag);
-    void newPriceChanged();
-    void percentageChanged();
-    void discountValueChanged();
+    void emptyOtherFields(int tag);
+    // Apply off until the next edit, the two other fields emptied.
+    void refuse(int tag);
+    void showValues(double price, double percentage, double discount);
+    // The largest discount, as a fraction of the gross unit value.
+    double maxDiscount() const;
+    void newPriceChanged(double price);
+    void percentageChanged(double percentage);
+    void discountValueChanged(double discount);
 
     QPointer<AlertAction> applyAction_;
     bool writing_ = false;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace sale_testing;
 using namespace testing_support;
 
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -154,12 +155,7 @@ private Q_SLOTS:
 
     // ---- Pictures ----------------------------------------------------------------------------
 
-    void pictures_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "en";
-        QTest::newRow("Italian") << "it";
-    }
+    void pictures_data() { addLanguageRows(); }
     void pictures()
     {
         QFETCH(QString, language);

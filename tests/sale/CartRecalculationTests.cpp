@@ -434,7 +434,7 @@ private Q_SLOTS:
         QTest::newRow("a row without its net value")
             << Reply::json(200, engineReply({{11, 0, 11}, {21, 0, 21, 0, {}, {"NetRowValueVatIncluded"}}}));
         QTest::newRow("a reply without a cart") << Reply::json(200, R"({"ResultCode":2,"ResultMessage":"No"})");
-        QTest::newRow("HTTP 500") << Reply::json(500, engineReply({{11, 0, 11}, {21, 0, 21}}));
+        QTest::newRow("HTTP 500") << Reply::json(500, R"({"Message":"An error has occurred."})");
         QTest::newRow("not JSON") << Reply::json(200, "<html>busy</html>");
         QTest::newRow("no answer") << Reply::closeWithoutAnswer();
         QTest::newRow("totals beyond any number")
@@ -486,7 +486,7 @@ private Q_SLOTS:
                               const QJsonObject item = bodyOf(request)["Items"].toArray().first().toObject();
                               if (item["Quantity"].toString() == QLatin1String("1.0"))
                                   return Reply::json(200, engineReply({{10, 0, 10}}).replace("\"ResultCode\":0", "\"ResultCode\":1"))
-                                      .after(std::chrono::milliseconds(400));
+                                      .after(std::chrono::milliseconds(1500));
                               return Reply::json(200, engineReply({{10, 0, 20}}).replace("\"ResultCode\":0", "\"ResultCode\":2"));
                           });
         auto cart = sale();

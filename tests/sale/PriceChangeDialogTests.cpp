@@ -335,12 +335,7 @@ private Q_SLOTS:
         QVERIFY(!dialog);
     }
 
-    void pictures_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("English") << "en";
-        QTest::newRow("Italian") << "it";
-    }
+    void pictures_data() { addLanguageRows(); }
     void pictures()
     {
         QFETCH(QString, language);

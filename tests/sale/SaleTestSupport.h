@@ -45,10 +45,16 @@ inline std::shared_ptr<ShoppingCart> cartOf(std::initializer_list<std::shared_pt
 // One priced row of an engine reply, and the promotions applied to it.
 struct PricedRow
 {
-    double gross = 0;
-    double discount = 0;
-    double net = 0;
-    double distributed = 0;
+    PricedRow(double gross, double discount, double net, double distributed = 0, QList<qint64> promotionIds = {},
+              QStringList missing = {})
+        : gross(gross), discount(discount), net(net), distributed(distributed),
+          promotionIds(std::move(promotionIds)), missing(std::move(missing))
+    {
+    }
+    double gross;
+    double discount;
+    double net;
+    double distributed;
     QList<qint64> promotionIds;
     // Keys left out of the row, to send a broken one.
     QStringList missing;
@@ -113,6 +119,14 @@ inline void logInWithEuros()
     auto login = std::make_shared<UserValidationResponse>();
     login->currencyId = QStringLiteral("EUR");
     SettingsController::shared().setUserSettings(login);
+}
+
+// The rows of a test run once in English and once in Italian (column "language").
+inline void addLanguageRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Italian") << "it";
 }
 
 // The request's JSON object; an empty object when the body is not one.
