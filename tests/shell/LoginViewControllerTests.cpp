@@ -10,7 +10,9 @@
 #include "backoffice/StateController.h"
 #include "platform/CredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "platform/Theme.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "records/StoreSetupRecords.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -436,15 +439,46 @@ private Q_SLOTS:
         QCOMPARE(login_->presentedViewController()->storyboardIdentifier(), QStringLiteral("CreateStoreViewController"));
     }
 
+    void looksLikeATabletScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
     void looksLikeATabletScreen()
     {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        world_.close();
+        showLogin();
         QTest::keyClicks(login_->tfUsername, QStringLiteral("anna@ottica.it"));
         QTest::keyClicks(login_->tfPassword, QStringLiteral("secret"));
         QTRY_VERIFY(login_->lfAppVersion->text().contains(QStringLiteral("2.3.1")));
-        const QString path = grabToPng(world_.window(), QStringLiteral("login-screen"));
-        QVERIFY(!path.isEmpty());
+        QCOMPARE(login_->btSignIn->text(), localized(QStringLiteral("Sign In")));
         QVERIFY(login_->tfUsername->height() >= 44);
         QVERIFY(login_->btSignIn->height() >= 44);
+
+        Window* window = world_.window();
+        const QImage picture = grabToImage(window, QStringLiteral("login-screen-") + language);
+        auto* card = findWidget<QWidget>(login_, QStringLiteral("loginCard"));
+        auto* heading = findWidget<QLabel>(login_, QStringLiteral("loginHeading"));
+        QVERIFY(card && heading);
+        // A white card, the brand's heading, a brand-coloured button with its title in white.
+        QVERIFY(isNear(colourIn(picture, window, card, QPoint(8, 8)), Qt::white));
+        QVERIFY(isNear(colourIn(picture, window, login_->btSignIn, QPoint(6, login_->btSignIn->height() / 2)),
+                       Theme::brand));
+        int brandPixels = 0;
+        int whitePixels = 0;
+        for (int y = 0; y < heading->height(); ++y)
+            for (int x = 0; x < heading->width(); ++x)
+                brandPixels += isNear(colourIn(picture, window, heading, QPoint(x, y)), Theme::brand) ? 1 : 0;
+        const QWidget* button = login_->btSignIn;
+        for (int y = 0; y < button->height(); ++y)
+            for (int x = 0; x < button->width(); ++x)
+                whitePixels += isNear(colourIn(picture, window, button, QPoint(x, y)), Qt::white, 20) ? 1 : 0;
+        QVERIFY2(brandPixels > 50, qPrintable(QString::number(brandPixels)));
+        QVERIFY2(whitePixels > 50, qPrintable(QString::number(whitePixels)));
     }
 };
 
