@@ -185,7 +185,7 @@ private Q_SLOTS:
         const QImage picture = grabToImage(window.get(), QStringLiteral("alert-sheet"));
         QVERIFY(isNear(colourIn(picture, window.get(), card, QPoint(card->width() / 2, 4)), QColor(0xF2, 0xF2, 0xF2)));
         QVERIFY(colourIn(picture, window.get(), window.get(), QPoint(4, 4)).lightness() < 180);
-        QVERIFY(colourCount(picture, QRect(card->mapTo(window.get(), QPoint(0, 0)), card->size())) > 2);
+        QVERIFY(colourCount(picture, areaIn(picture, window.get(), card)) > 2);
         QTest::keyClick(card, Qt::Key_Escape);
         QVERIFY(!two->isShown());
 

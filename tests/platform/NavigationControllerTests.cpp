@@ -226,7 +226,7 @@ private Q_SLOTS:
         // The bar's light grey above the screen, and the label written on the screen.
         const QImage picture = grabToImage(window.get(), QStringLiteral("navigation-controller"));
         QVERIFY(isNear(colourIn(picture, window.get(), window.get(), QPoint(window->width() / 2, 3)), QColor(0xF9, 0xF9, 0xF9)));
-        QVERIFY(colourCount(picture, QRect(label->mapTo(window.get(), QPoint(0, 0)), label->size())) > 2);
+        QVERIFY(colourCount(picture, areaIn(picture, window.get(), label)) > 2);
     }
 };
 

@@ -325,7 +325,7 @@ private Q_SLOTS:
         // A white card on the screen's grey, its message written, a filled button.
         QVERIFY(isNear(colourIn(picture, window, card, QPoint(8, 8)), Qt::white));
         QVERIFY(!isNear(colourIn(picture, window, screen_, QPoint(8, screen_->height() - 8)), Qt::white));
-        QVERIFY(colourCount(picture, QRect(message->mapTo(window, QPoint(0, 0)), message->size())) > 2);
+        QVERIFY(colourCount(picture, areaIn(picture, window, message)) > 2);
         const QColor fill = colourIn(picture, window, button, QPoint(6, button->height() / 2));
         QVERIFY2(fill.blue() > 200 && fill.red() < 100, qPrintable(fill.name()));
     }

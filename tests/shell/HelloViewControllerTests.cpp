@@ -418,17 +418,10 @@ private Q_SLOTS:
         // The next button: brand-coloured; its title grey while it cannot be used, white after.
         QPushButton* next = screen_->nextButton;
         // Inside the rounded corners, which show the white card around the button.
-        const QRect nextArea = QRect(next->mapTo(window, QPoint(0, 0)), next->size()).adjusted(6, 4, -6, -4);
+        const QRect nextArea = areaIn(filled, window, next).adjusted(6, 4, -6, -4);
         QVERIFY(isNear(colourIn(filled, window, next, QPoint(6, next->height() / 2)), Theme::brand));
-        const auto countNear = [](const QImage& picture, const QRect& area, const QColor& colour) {
-            int count = 0;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    count += isNear(picture.pixelColor(x, y), colour, 20) ? 1 : 0;
-            return count;
-        };
-        QCOMPARE(countNear(empty, nextArea, Qt::white), 0);
-        QVERIFY(countNear(filled, nextArea, Qt::white) > 30);
+        QCOMPARE(countNear(empty, nextArea, Qt::white, 20), 0);
+        QVERIFY(countNear(filled, nextArea, Qt::white, 20) > 30);
         // Back to login: white, with the brand's border and title.
         QPushButton* back = screen_->btBackToLogin;
         QVERIFY(isNear(colourIn(filled, window, back, QPoint(8, 8)), Qt::white));

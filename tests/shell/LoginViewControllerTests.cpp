@@ -468,17 +468,8 @@ private Q_SLOTS:
         QVERIFY(isNear(colourIn(picture, window, card, QPoint(8, 8)), Qt::white));
         QVERIFY(isNear(colourIn(picture, window, login_->btSignIn, QPoint(6, login_->btSignIn->height() / 2)),
                        Theme::brand));
-        int brandPixels = 0;
-        int whitePixels = 0;
-        for (int y = 0; y < heading->height(); ++y)
-            for (int x = 0; x < heading->width(); ++x)
-                brandPixels += isNear(colourIn(picture, window, heading, QPoint(x, y)), Theme::brand) ? 1 : 0;
-        const QWidget* button = login_->btSignIn;
-        for (int y = 0; y < button->height(); ++y)
-            for (int x = 0; x < button->width(); ++x)
-                whitePixels += isNear(colourIn(picture, window, button, QPoint(x, y)), Qt::white, 20) ? 1 : 0;
-        QVERIFY2(brandPixels > 50, qPrintable(QString::number(brandPixels)));
-        QVERIFY2(whitePixels > 50, qPrintable(QString::number(whitePixels)));
+        QVERIFY(countNear(picture, areaIn(picture, window, heading), Theme::brand) > 50);
+        QVERIFY(countNear(picture, areaIn(picture, window, login_->btSignIn).adjusted(6, 4, -6, -4), Qt::white, 20) > 50);
     }
 };
 

@@ -135,6 +135,23 @@ bool isNear(const QColor& colour, const QColor& expected, int tolerance)
         && qAbs(colour.green() - expected.green()) <= tolerance && qAbs(colour.blue() - expected.blue()) <= tolerance;
 }
 
+QRect areaIn(const QImage& picture, const QWidget* root, const QWidget* part)
+{
+    const QRect inRoot(part == root ? QPoint(0, 0) : part->mapTo(root, QPoint(0, 0)), part->size());
+    const qreal ratio = picture.devicePixelRatio();
+    return QRectF(QPointF(inRoot.topLeft()) * ratio, QSizeF(inRoot.size()) * ratio).toRect();
+}
+
+int countNear(const QImage& picture, QRect area, const QColor& colour, int tolerance)
+{
+    const QRect within = area.intersected(picture.rect());
+    int count = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            count += isNear(picture.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
 int colourCount(const QImage& picture, QRect area)
 {
     const QRect within = area.isEmpty() ? picture.rect() : area.intersected(picture.rect());

@@ -53,5 +53,9 @@ QColor colourIn(const QImage& picture, const QWidget* root, const QWidget* part,
 int colourCount(const QImage& picture, QRect area = {});
 // Whether two colours differ by at most `tolerance` in each of red, green and blue.
 bool isNear(const QColor& colour, const QColor& expected, int tolerance = 6);
+// Where `part` (a widget inside `root`) is in a grab of `root`.
+QRect areaIn(const QImage& picture, const QWidget* root, const QWidget* part);
+// How many pixels of `picture` inside `area` are near `colour`.
+int countNear(const QImage& picture, QRect area, const QColor& colour, int tolerance = 6);
 
 }
