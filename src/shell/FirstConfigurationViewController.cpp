@@ -11,7 +11,6 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
-#include "ui/SlideMenuController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -15,7 +15,6 @@
 #include "ui/MenuButton.h"
 #include "ui/Orientation.h"
 #include "ui/ScreenHelpers.h"
-#include "ui/SlideMenuController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -265,6 +264,5 @@ void HelloViewController::returnToLogin()
         dismiss(true);
         return;
     }
-    if (SlideMenu::findSlideMenuController(this))
-        SlideMenu::replaceMainScreen(this, Storyboard::instantiate(mainStoryboard, QStringLiteral("loginViewController")));
+    SlideMenu::replaceMainScreen(this, Storyboard::instantiate(mainStoryboard, QStringLiteral("loginViewController")));
 }

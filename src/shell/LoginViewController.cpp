@@ -14,7 +14,6 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
-#include "ui/SlideMenuController.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
