@@ -47,6 +47,9 @@ public:
         // Names the password's entry in the credential store; never a settings key.
         static inline const QString loggedInUserPassword = QStringLiteral("ST_LOGGEDINUSERPASSWORD");
         static inline const QString enableSSL = QStringLiteral("ST_ENABLESSL");
+        // Whether the first-configuration screen announces the device on the local network
+        // (off when absent: a desktop has no permission prompt for it to raise).
+        static inline const QString localNetworkProbe = QStringLiteral("ST_LOCALNETWORKPROBE");
         static inline const QString storeCode = QStringLiteral("ST_STORECODE");
         static inline const QString loggedInUserCode = QStringLiteral("ST_LOGGEDINUSERCODE");
         // Lists of texts, kept as JSON array text (see textList()).

@@ -33,7 +33,7 @@ void Analytics::logEvent(const QString& name, const Parameters& parameters)
     }
     QStringList parts;
     for (auto it = parameters.begin(); it != parameters.end(); ++it)
-        parts << it.key() + QLatin1Char('=') + it.value();
+        parts << it.key() + QLatin1Char('=') + it.value().toString();
     qInfo().noquote() << "analytics:" << name << parts.join(QLatin1String(", "));
 }
 

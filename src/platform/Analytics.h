@@ -1,6 +1,6 @@
 #pragma once
-#include <QMap>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 // The analytics event service. Events are written as one console line each; tests
@@ -8,7 +8,8 @@
 class Analytics
 {
 public:
-    using Parameters = QMap<QString, QString>;
+    // Texts, and numbers where an event counts something (the login's "success").
+    using Parameters = QVariantMap;
     using Sink = std::function<void(const QString& name, const Parameters& parameters)>;
 
     static void start();

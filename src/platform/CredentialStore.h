@@ -30,7 +30,13 @@ public:
     static CredentialStore& current();
     static void setCurrent(std::unique_ptr<CredentialStore> store);
 
-    // Makes the keychain current when the desktop's secret service answers, else a store
-    // that keeps nothing: a secret is never written anywhere in clear text.
+    // Installs the store that `decide` hands to its argument later, on the event loop. Until
+    // then the current store holds every operation back and passes them, in order, to the store
+    // decided: a secret read at start-up comes from the real store, never from a placeholder.
+    using Decided = std::function<void(std::unique_ptr<CredentialStore> store)>;
+    static void installWhenDecided(std::function<void(Decided decided)> decide);
+
+    // Makes the keychain current when the desktop's secret service answers (within 5 seconds),
+    // else a store that keeps nothing: a secret is never written anywhere in clear text.
     static void installSystemStore(std::function<void(bool keychainInstalled)> done = {});
 };

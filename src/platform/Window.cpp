@@ -1,10 +1,13 @@
 #include "platform/Window.h"
 
 #include "platform/Resources.h"
+#include "platform/Theme.h"
 #include "platform/ViewController.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QPalette>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -57,12 +60,23 @@ void Window::applyStyleSheet()
     if (applied)
         return;
     initBrevanResources();
+    // The text every widget starts from; a widget may set its own, and the stylesheet leaves it
+    // alone unless a rule names that widget.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Helvetica Neue"), QStringLiteral("Arial")});
+    font.setPixelSize(15);
+    QApplication::setFont(font);
+    QPalette palette = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, Theme::text);
+    QApplication::setPalette(palette);
+
     QFile file(QStringLiteral(":/style/style.qss"));
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("Window: no stylesheet in the resources");
         return;
     }
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    qApp->setStyleSheet(Theme::resolve(QString::fromUtf8(file.readAll())));
     applied = true;
 }
 

@@ -20,7 +20,8 @@ public:
     void setRootViewController(ViewController* root);
     ViewController* rootViewController() const { return root_; }
 
-    // Applies resources/style.qss to the whole application, once.
+    // Applies resources/style.qss to the whole application, once, with the application's font
+    // and text colour.
     static void applyStyleSheet();
 
 protected:

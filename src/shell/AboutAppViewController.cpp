@@ -31,8 +31,6 @@ void AboutAppViewController::viewDidLoad()
     textView->setReadOnly(true);
     textView->setOpenExternalLinks(true);
     textView->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    textView->setStyleSheet(QStringLiteral(
-        "QTextBrowser { background: white; border: none; border-radius: 12px; padding: 18px; font-size: 17px; }"));
     textView->setPlainText(localized(QStringLiteral("AboutAppDescription")));
     textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     textView->setFixedHeight(260);
@@ -40,7 +38,6 @@ void AboutAppViewController::viewDidLoad()
     lfAppVersion = new QLabel(this);
     lfAppVersion->setObjectName(QStringLiteral("lfAppVersion"));
     lfAppVersion->setAlignment(Qt::AlignCenter);
-    lfAppVersion->setStyleSheet(QStringLiteral("font-size: 17px; color: #3C3C43; background: transparent;"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 32, 40, 32);

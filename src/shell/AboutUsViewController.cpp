@@ -17,6 +17,12 @@ QString setting(const char* key)
     return BundleInfo::value(QString::fromLatin1(key)).value_or(QString()).trimmed();
 }
 
+// "<localized caption>: <value>", or nothing without a value.
+QString labelled(const char* captionKey, const QString& value)
+{
+    return value.isEmpty() ? QString() : localized(QString::fromLatin1(captionKey)) + QStringLiteral(": ") + value;
+}
+
 // Lines of `values` that are set, one per line.
 QString lines(const QStringList& values)
 {
@@ -93,10 +99,9 @@ QString AboutUsViewController::aboutText()
     QStringList sections;
     sections << localized(QStringLiteral("CompanyInfo"));
     sections << lines({setting("MakerEmail"), setting("MakerSecondEmail")});
-    sections << lines({setting("MakerTelephone"), setting("MakerMobile"), setting("MakerFax")});
-    const QString site = setting("MakerWebSite");
-    sections << lines({setting("MakerPostalAddress"),
-                       site.isEmpty() ? QString() : localized(QStringLiteral("Site")) + QStringLiteral(": ") + site});
+    sections << lines({labelled("Phone", setting("MakerTelephone")), labelled("Mobile", setting("MakerMobile")),
+                       labelled("Fax", setting("MakerFax"))});
+    sections << lines({setting("MakerPostalAddress"), labelled("Site", setting("MakerWebSite"))});
     sections.removeAll(QString());
     return sections.join(QStringLiteral("\n\n"));
 }
@@ -110,8 +115,6 @@ void AboutUsViewController::viewDidLoad()
     textView->setReadOnly(true);
     textView->setOpenExternalLinks(true);
     textView->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    textView->setStyleSheet(QStringLiteral(
-        "QTextBrowser { background: white; border: none; border-radius: 12px; padding: 18px; font-size: 17px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 32, 40, 32);
     layout->addWidget(textView);

@@ -150,7 +150,7 @@ void AppDelegate::installSlideMenu(ViewController* main, ViewController* custome
     if (auto* delegate = dynamic_cast<SlideMenuControllerDelegate*>(customerList))
         container->setDelegate(delegate);
     if (window_) {
-        window_->setStyleSheet(QStringLiteral("Window { background: rgb(236, 238, 241); }"));
+        // The window's background, rgb(236, 238, 241), is the stylesheet's (#mainWindow).
         window_->setRootViewController(container);
         window_->show();
         window_->activateWindow();

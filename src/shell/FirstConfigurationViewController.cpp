@@ -3,6 +3,7 @@
 #include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "platform/LocalNetworkProbe.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
@@ -10,86 +11,11 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
-#include "ui/SlideMenuController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkInterface>
 #include <QPushButton>
-#include <QUdpSocket>
 #include <QVBoxLayout>
-
-namespace {
-
-using Family = QAbstractSocket::NetworkLayerProtocol;
-
-// The device's own UDP sockets, one per address family.
-class UdpDatagramSender : public FirstConfigurationViewController::DatagramSender
-{
-public:
-    bool open(Family family) override
-    {
-        auto socket = std::make_unique<QUdpSocket>();
-        const QHostAddress any = family == QAbstractSocket::IPv4Protocol ? QHostAddress(QHostAddress::AnyIPv4)
-                                                                          : QHostAddress(QHostAddress::AnyIPv6);
-        if (!socket->bind(any, 0))
-            return false;
-        (family == QAbstractSocket::IPv4Protocol ? ipv4_ : ipv6_) = std::move(socket);
-        return true;
-    }
-    void send(Family family, const QHostAddress& address, quint16 port, const QByteArray& datagram) override
-    {
-        QUdpSocket* socket = family == QAbstractSocket::IPv4Protocol ? ipv4_.get() : ipv6_.get();
-        if (socket)
-            socket->writeDatagram(datagram, address, port);
-    }
-    void close() override
-    {
-        ipv4_.reset();
-        ipv6_.reset();
-    }
-
-private:
-    std::unique_ptr<QUdpSocket> ipv4_;
-    std::unique_ptr<QUdpSocket> ipv6_;
-};
-
-FirstConfigurationViewController::InterfaceList& interfaceListSource()
-{
-    static FirstConfigurationViewController::InterfaceList source;
-    return source;
-}
-
-FirstConfigurationViewController::DatagramSenderFactory& senderFactory()
-{
-    static FirstConfigurationViewController::DatagramSenderFactory factory;
-    return factory;
-}
-
-}
-
-void FirstConfigurationViewController::setInterfaceList(InterfaceList list)
-{
-    interfaceListSource() = std::move(list);
-}
-
-void FirstConfigurationViewController::setDatagramSenderFactory(DatagramSenderFactory factory)
-{
-    senderFactory() = std::move(factory);
-}
-
-QList<FirstConfigurationViewController::InterfaceAddress> FirstConfigurationViewController::deviceInterfaces()
-{
-    QList<InterfaceAddress> list;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& networkInterface : interfaces) {
-        const bool canBroadcast = networkInterface.flags().testFlag(QNetworkInterface::CanBroadcast);
-        const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
-        for (const QNetworkAddressEntry& entry : entries)
-            list.append({networkInterface.name(), canBroadcast, entry.ip()});
-    }
-    return list;
-}
 
 FirstConfigurationViewController::FirstConfigurationViewController(QWidget* parent)
     : ViewController(parent)
@@ -106,17 +32,15 @@ void FirstConfigurationViewController::viewDidLoad()
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("firstConfigurationCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#firstConfigurationCard { background-color: white; border-radius: 14px; }"));
     card->setFixedWidth(480);
 
     auto* heading = new QLabel(QStringLiteral("Brevan"), card);
+    heading->setObjectName(QStringLiteral("firstConfigurationHeading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: bold; color: #1F8FFF;"));
     auto* message = new QLabel(localized(QStringLiteral("firstConfigurationWelcome")), card);
     message->setObjectName(QStringLiteral("firstConfigurationMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("font-size: 17px; color: #3A3A3C;"));
 
     manualConfigurationButton = new QPushButton(localized(QStringLiteral("Manual configuration")), card);
     manualConfigurationButton->setObjectName(QStringLiteral("manualConfigurationButton"));
@@ -154,33 +78,13 @@ void FirstConfigurationViewController::manualConfiguration_Click()
 
 QList<QPair<QHostAddress, quint16>> FirstConfigurationViewController::interfaceAddresses() const
 {
-    const QList<InterfaceAddress> interfaces = interfaceListSource() ? interfaceListSource()() : deviceInterfaces();
-    QList<QPair<QHostAddress, quint16>> addresses;
-    for (const InterfaceAddress& entry : interfaces) {
-        const auto family = entry.address.protocol();
-        if (entry.canBroadcast && (family == QAbstractSocket::IPv4Protocol || family == QAbstractSocket::IPv6Protocol))
-            addresses.append({entry.address, kProbePort});
-    }
-    return addresses;
+    return LocalNetworkProbe::addresses();
 }
 
 void FirstConfigurationViewController::sendLocalNetworkProbe()
 {
-    std::unique_ptr<DatagramSender> sender =
-        senderFactory() ? senderFactory()() : std::make_unique<UdpDatagramSender>();
-    if (!sender || !sender->open(QAbstractSocket::IPv4Protocol))
-        return;
-    if (!sender->open(QAbstractSocket::IPv6Protocol)) {
-        sender->close();
-        return;
-    }
-    const auto addresses = interfaceAddresses();
-    for (const auto& [address, port] : addresses) {
-        const Family family = address.protocol() == QAbstractSocket::IPv4Protocol ? QAbstractSocket::IPv4Protocol
-                                                                                  : QAbstractSocket::IPv6Protocol;
-        sender->send(family, address, port, kProbeDatagram);
-    }
-    sender->close();
+    if (SettingsController::shared().flag(SettingsController::Keys::localNetworkProbe))
+        LocalNetworkProbe::send();
 }
 
 void FirstConfigurationViewController::resetForManualConfiguration()
@@ -279,13 +183,6 @@ void FirstConfigurationViewController::copyStoreSetupToSettings()
 
 void FirstConfigurationViewController::openLoginScreen()
 {
-    ViewController* login = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("loginViewController"));
-    if (!login)
-        return;
-    auto* navigation = new NavigationController(login);
-    loginViewController = navigation;
-    if (SlideMenuController* container = SlideMenu::findSlideMenuController(this))
-        container->replaceMainViewController(navigation, true);
-    else
-        delete navigation;
+    loginViewController = SlideMenu::replaceMainScreen(
+        this, Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("loginViewController")));
 }

@@ -9,12 +9,12 @@
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/Storyboard.h"
+#include "platform/Theme.h"
 #include "platform/UserDefaults.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/Orientation.h"
 #include "ui/ScreenHelpers.h"
-#include "ui/SlideMenuController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,11 +27,6 @@
 
 namespace {
 const QString mainStoryboard = QStringLiteral("Main");
-
-QString rgb(const QColor& colour)
-{
-    return colour.name(QColor::HexRgb);
-}
 }
 
 void registerRegistrationScreens()
@@ -70,17 +65,6 @@ QLineEdit* HelloViewController::addField(const QString& objectName, const QStrin
 void HelloViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral(
-        "HelloViewController { background-color: #F2F4F7; }"
-        "QWidget#registrationForm { background-color: white; border-radius: 12px; }"
-        "QLabel#registrationTitle { font-size: 26px; font-weight: 600; color: #1C1C1E; }"
-        "QLabel#registrationSubtitle { font-size: 15px; color: #6E6E73; }"
-        "QLabel#fieldCaption { font-size: 16px; color: #3A3A3C; }"
-        "QLineEdit { font-size: 17px; padding: 0 12px; border: 1px solid #C7C7CC; border-radius: 8px;"
-        " background: white; color: #1C1C1E; }"
-        "QLineEdit:focus { border-color: %1; }")
-                      .arg(rgb(brandColor)));
 
     form_ = new QWidget(this);
     form_->setObjectName(QStringLiteral("registrationForm"));
@@ -133,7 +117,8 @@ void HelloViewController::viewDidLoad()
 
     for (QLineEdit* field : {companyNametf.data(), vatCodetf.data(), citytf.data(), emailtf.data(), phonetf.data(),
                              tfPassword.data()}) {
-        connect(field, &QLineEdit::textChanged, this, &HelloViewController::textFieldDidChange);
+        // Edits only: a text set by the program is not the user's.
+        connect(field, &QLineEdit::textEdited, this, &HelloViewController::textFieldDidChange);
         connect(field, &QLineEdit::returnPressed, this, &HelloViewController::dismissKeyboard);
     }
     connect(nextButton, &QPushButton::clicked, this, &HelloViewController::nextButton_Click);
@@ -178,18 +163,14 @@ void HelloViewController::btBackToLogin_Click()
 void HelloViewController::setNextTitleColor(const QColor& colour)
 {
     nextTitleColor_ = colour;
-    nextButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: 5px;"
-                                             " border: 1px solid %1; font-size: 18px; font-weight: 600; }")
-                                  .arg(rgb(brandColor), rgb(colour)));
+    nextButton->setStyleSheet(QStringLiteral("QPushButton, QPushButton:disabled { color: %1; }").arg(colour.name()));
 }
 
 void HelloViewController::styleRegistrationButtons()
 {
-    setNextTitleColor(disabledTitleColor);
+    // The rest of both buttons' look (brand colour, border, corners) is the stylesheet's.
+    setNextTitleColor(Theme::disabledTitle);
     btBackToLogin->setText(localized(QStringLiteral("backToLogin")));
-    btBackToLogin->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: %1; border-radius: 5px;"
-                                                " border: 1px solid %1; font-size: 18px; }")
-                                     .arg(rgb(brandColor)));
 }
 
 void HelloViewController::updateNextButton()
@@ -198,7 +179,7 @@ void HelloViewController::updateNextButton()
     for (QLineEdit* field : fields) {
         if (field->text().isEmpty()) {
             nextButton->setEnabled(false);
-            setNextTitleColor(disabledTitleColor);
+            setNextTitleColor(Theme::disabledTitle);
             return;
         }
     }
@@ -283,9 +264,5 @@ void HelloViewController::returnToLogin()
         dismiss(true);
         return;
     }
-    SlideMenuController* container = SlideMenu::findSlideMenuController(this);
-    if (!container)
-        return;
-    if (ViewController* login = Storyboard::instantiate(mainStoryboard, QStringLiteral("loginViewController")))
-        container->replaceMainViewController(login, true);
+    SlideMenu::replaceMainScreen(this, Storyboard::instantiate(mainStoryboard, QStringLiteral("loginViewController")));
 }

@@ -26,11 +26,6 @@ class HelloViewController : public ViewController
 {
     Q_OBJECT
 public:
-    // The buttons' brand colour.
-    static inline const QColor brandColor = QColor::fromRgbF(0.12f, 0.56f, 1.0f, 1.0f);
-    // The next button's title while it cannot be used.
-    static inline const QColor disabledTitleColor = QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3, 1.0f);
-
     explicit HelloViewController(QWidget* parent = nullptr);
     ~HelloViewController() override;
 
@@ -81,6 +76,6 @@ private:
     // main screen of the slide-out container.
     void returnToLogin();
 
-    QColor nextTitleColor_ = disabledTitleColor;
+    QColor nextTitleColor_;
     QWidget* form_ = nullptr;
 };

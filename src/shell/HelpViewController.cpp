@@ -72,7 +72,6 @@ HelpCustomCell::HelpCustomCell(QWidget* parent) : QWidget(parent), defaultImage(
     defaultImage->setFixedSize(kImageSize, kImageSize);
     defaultImage->setAlignment(Qt::AlignCenter);
     title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; background: transparent;"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(28, 0, 28, 0);
     layout->setSpacing(22);
@@ -117,10 +116,6 @@ void HelpViewController::viewDidLoad()
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView->setFocusPolicy(Qt::NoFocus);
     tableView->setFixedHeight(kRowHeight * int(tableRows.size()));
-    tableView->setStyleSheet(QStringLiteral(
-        "QListWidget { background: white; border: none; border-radius: 12px; outline: none; }"
-        "QListWidget::item { border: none; }"
-        "QListWidget::item:selected { background: #D1D1D6; }"));
     for (int row = 0; row < tableRows.size(); ++row) {
         auto* item = new QListWidgetItem(tableView);
         item->setSizeHint(QSize(0, kRowHeight));

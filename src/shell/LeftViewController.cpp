@@ -34,45 +34,56 @@ std::function<QList<double>()>& cartQuantitiesSource()
     return source;
 }
 
-// Where each entry's screen comes from (the appointments screen included, made on each visit).
-struct AreaScreen
+// The menu's areas, in the order their screens are made: the entry that opens each (the lens
+// orders have none), where its screen comes from, the field that keeps its navigation
+// controller (and the one that keeps the screen itself, where other screens need it), and the
+// colour of the entry's drawn icon. The appointments screen is made anew on every visit.
+struct Area
 {
+    std::optional<LeftMenu> entry;
     const char* storyboard;
     const char* identifier;
+    QPointer<NavigationController> LeftViewController::*field;
+    QPointer<ViewController> LeftViewController::*screen;
+    QRgb colour;
+    bool madeOnEachVisit = false;
 };
 
-AreaScreen areaScreen(LeftMenu entry)
-{
-    switch (entry) {
-    case LeftMenu::contacts: return {"Main", "contactsViewController"};
-    case LeftMenu::clinicalStatus: return {"Main", "history"};
-    case LeftMenu::workOrders: return {"Main", "workOrdersViewController"};
-    case LeftMenu::products: return {"Main", "productViewFamilyUserControl"};
-    case LeftMenu::shoppingCart: return {"Main", "shoppingCartViewController"};
-    case LeftMenu::receipt: return {"Main", "reportViewController"};
-    case LeftMenu::appointments: return {"Main", "appointmentsViewController"};
-    case LeftMenu::fiscalDayCloses: return {"Second", "fiscalDayClosesViewController"};
-    case LeftMenu::barcodeScanner: return {"Main", "scannerViewController"};
-    case LeftMenu::prospects: return {"Main", "prospectViewController"};
-    case LeftMenu::productContainers: return {"Main", "productContainersViewController"};
-    case LeftMenu::entranceGoods: return {"Main", "entranceGoodsViewController"};
-    case LeftMenu::authorization: return {"Main", "authorizationRequestsViewController"};
-    case LeftMenu::settings: return {"Main", "settingsViewController"};
-    case LeftMenu::help: return {"Second", "helpViewController"};
-    }
-    return {"Main", ""};
-}
+using L = LeftViewController;
+const Area areas[] = {
+    {LeftMenu::contacts, "Main", "contactsViewController", &L::contactsViewController, nullptr, 0x2e86c1},
+    {LeftMenu::clinicalStatus, "Main", "history", &L::clinicalStatusViewController, nullptr, 0x16a085},
+    {LeftMenu::workOrders, "Main", "workOrdersViewController", &L::workOrdersViewController, nullptr, 0xd35400},
+    {std::nullopt, "Main", "lensOrderViewController", &L::lensOrderViewController, nullptr, 0},
+    {LeftMenu::products, "Main", "productViewFamilyUserControl", &L::productFamilyViewController,
+     &L::productFamilyView, 0x8e44ad},
+    {LeftMenu::shoppingCart, "Main", "shoppingCartViewController", &L::shoppingCartViewController,
+     &L::shoppingCartView, 0x27ae60},
+    {LeftMenu::receipt, "Main", "reportViewController", &L::reportViewController, nullptr, 0x34495e},
+    {LeftMenu::barcodeScanner, "Main", "scannerViewController", &L::scannerViewController, nullptr, 0x5d6d7e},
+    {LeftMenu::settings, "Main", "settingsViewController", &L::settingsViewController, nullptr, 0x566573},
+    {LeftMenu::help, "Second", "helpViewController", &L::helpViewController, nullptr, 0x218cd0},
+    {LeftMenu::fiscalDayCloses, "Second", "fiscalDayClosesViewController", &L::fiscalDayClosesViewController,
+     nullptr, 0xb7950b},
+    {LeftMenu::prospects, "Main", "prospectViewController", &L::prospectViewController, nullptr, 0x1a936f},
+    {LeftMenu::productContainers, "Main", "productContainersViewController", &L::productContainersViewController,
+     nullptr, 0xa04000},
+    {LeftMenu::entranceGoods, "Main", "entranceGoodsViewController", &L::entranceGoodsViewController, nullptr,
+     0x1f618d},
+    {LeftMenu::authorization, "Main", "authorizationRequestsViewController",
+     &L::authorizationRequestsViewController, nullptr, 0x7d3c98},
+    {LeftMenu::appointments, "Main", "appointmentsViewController", &L::appointmentsViewController, nullptr, 0xc0392b,
+     true},
+};
 
-// A colour of its own for each entry's drawn icon.
-QColor entryColour(LeftMenu entry)
+const Area& areaOf(LeftMenu entry)
 {
-    static const QColor colours[] = {
-        QColor(0x2e, 0x86, 0xc1), QColor(0x16, 0xa0, 0x85), QColor(0xd3, 0x54, 0x00), QColor(0x8e, 0x44, 0xad),
-        QColor(0x27, 0xae, 0x60), QColor(0x34, 0x49, 0x5e), QColor(0xc0, 0x39, 0x2b), QColor(0xb7, 0x95, 0x0b),
-        QColor(0x5d, 0x6d, 0x7e), QColor(0x1a, 0x93, 0x6f), QColor(0xa0, 0x40, 0x00), QColor(0x1f, 0x61, 0x8d),
-        QColor(0x7d, 0x3c, 0x98), QColor(0x56, 0x65, 0x73), QColor(0x21, 0x8c, 0xd0),
-    };
-    return colours[static_cast<int>(entry)];
+    for (const Area& area : areas) {
+        if (area.entry == entry)
+            return area;
+    }
+    Q_UNREACHABLE(); // every entry has its row
+    return areas[0];
 }
 
 // The entry's image from the bundle; when the bundle has none, a round badge with the title's
@@ -95,7 +106,7 @@ QPixmap entryImage(LeftMenu entry)
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(entryColour(entry));
+        painter.setBrush(QColor(areaOf(entry).colour));
         painter.drawRoundedRect(QRectF(0, 0, 32, 32), 8, 8);
         const QStringList words = leftmenu::titleKey(entry).split(u' ', Qt::SkipEmptyParts);
         QString initials;
@@ -128,7 +139,6 @@ LeftViewCustomCell::LeftViewCustomCell(QWidget* parent)
     listImage->setFixedSize(32, 32);
     lfText = new QLabel(this);
     lfText->setObjectName(QStringLiteral("lfText"));
-    lfText->setStyleSheet(QStringLiteral("font-size: 17px; color: #1c2833; background: transparent;"));
     layout->addWidget(listImage);
     layout->addWidget(lfText, 1);
 }
@@ -143,13 +153,11 @@ LeftViewController::LeftViewController()
 LeftViewController::~LeftViewController()
 {
     // Areas not on screen are the menu's to delete; the one the container shows goes with it.
-    QList<QPointer<NavigationController>*> areas = keptAreas();
-    areas.append(&appointmentsViewController);
-    for (QPointer<NavigationController>* area : areas) {
-        NavigationController* navigation = area->data();
+    for (const Area& area : areas) {
+        NavigationController* navigation = (this->*area.field).data();
         if (!navigation)
             continue;
-        *area = nullptr;
+        this->*area.field = nullptr;
         if (navigation->parentViewController() || navigation->parentWidget())
             navigation->setKeptWhenRemoved(false);
         else
@@ -172,19 +180,9 @@ int LeftViewController::countedCartRows(const QList<double>& quantities)
     return count;
 }
 
-QList<QPointer<NavigationController>*> LeftViewController::keptAreas()
-{
-    return {&contactsViewController,      &clinicalStatusViewController,   &workOrdersViewController,
-            &lensOrderViewController,     &productFamilyViewController,    &shoppingCartViewController,
-            &reportViewController,        &scannerViewController,          &settingsViewController,
-            &helpViewController,          &fiscalDayClosesViewController,  &prospectViewController,
-            &productContainersViewController, &entranceGoodsViewController, &authorizationRequestsViewController};
-}
-
 void LeftViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    setStyleSheet(QStringLiteral("LeftViewController { background: #f7f9fb; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -193,8 +191,6 @@ void LeftViewController::viewDidLoad()
     header->setObjectName(QStringLiteral("menuHeader"));
     header->setFixedHeight(64);
     header->setContentsMargins(20, 12, 0, 0);
-    header->setStyleSheet(QStringLiteral(
-        "QLabel { background: #1f5f9f; color: white; font-size: 24px; font-weight: 600; }"));
     layout->addWidget(header);
 
     tableView = new QListWidget(this);
@@ -287,54 +283,32 @@ NavigationController* LeftViewController::makeArea(const QString& storyboard, co
 
 void LeftViewController::instantiateMenuScreens()
 {
+    // The separator colour, rgb(224, 224, 224), is the stylesheet's.
     buildMenu();
-    tableView->setStyleSheet(QStringLiteral(
-        "QListWidget { background: #f7f9fb; outline: none; }"
-        "QListWidget::item { border-bottom: 1px solid rgba(224, 224, 224, 255); }"
-        "QListWidget::item:hover { background: #e8f0f8; }"
-        "QScrollBar:vertical { width: 4px; background: transparent; }"
-        "QScrollBar::handle:vertical { background: #c5ccd3; border-radius: 2px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     reloadData();
 
-    const auto keep = [](QPointer<NavigationController>& field, NavigationController* navigation) {
+    for (const Area& area : areas) {
+        if (area.madeOnEachVisit)
+            continue;
+        ViewController* screen = nullptr;
+        NavigationController* navigation = makeArea(QString::fromLatin1(area.storyboard),
+                                                    QString::fromLatin1(area.identifier), &screen);
         if (navigation)
             navigation->setKeptWhenRemoved(true);
-        field = navigation;
-    };
-    ViewController* screen = nullptr;
-    keep(contactsViewController, makeArea(QStringLiteral("Main"), QStringLiteral("contactsViewController")));
-    keep(clinicalStatusViewController, makeArea(QStringLiteral("Main"), QStringLiteral("history")));
-    keep(workOrdersViewController, makeArea(QStringLiteral("Main"), QStringLiteral("workOrdersViewController")));
-    keep(lensOrderViewController, makeArea(QStringLiteral("Main"), QStringLiteral("lensOrderViewController")));
-    keep(productFamilyViewController,
-         makeArea(QStringLiteral("Main"), QStringLiteral("productViewFamilyUserControl"), &screen));
-    productFamilyView = productFamilyViewController ? screen : nullptr;
-    screen = nullptr;
-    keep(shoppingCartViewController,
-         makeArea(QStringLiteral("Main"), QStringLiteral("shoppingCartViewController"), &screen));
-    shoppingCartView = shoppingCartViewController ? screen : nullptr;
-    keep(reportViewController, makeArea(QStringLiteral("Main"), QStringLiteral("reportViewController")));
-    keep(scannerViewController, makeArea(QStringLiteral("Main"), QStringLiteral("scannerViewController")));
-    keep(settingsViewController, makeArea(QStringLiteral("Main"), QStringLiteral("settingsViewController")));
-    keep(helpViewController, makeArea(QStringLiteral("Second"), QStringLiteral("helpViewController")));
-    keep(fiscalDayClosesViewController,
-         makeArea(QStringLiteral("Second"), QStringLiteral("fiscalDayClosesViewController")));
-    keep(prospectViewController, makeArea(QStringLiteral("Main"), QStringLiteral("prospectViewController")));
-    keep(productContainersViewController,
-         makeArea(QStringLiteral("Main"), QStringLiteral("productContainersViewController")));
-    keep(entranceGoodsViewController, makeArea(QStringLiteral("Main"), QStringLiteral("entranceGoodsViewController")));
-    keep(authorizationRequestsViewController,
-         makeArea(QStringLiteral("Main"), QStringLiteral("authorizationRequestsViewController")));
+        this->*area.field = navigation;
+        if (area.screen)
+            this->*area.screen = navigation ? screen : nullptr;
+    }
 }
 
 void LeftViewController::createAppointmentsScreen()
 {
     // The earlier one goes: the container releases it when it is replaced on screen, and one
     // that is not on screen is deleted here.
+    const Area& area = areaOf(LeftMenu::appointments);
     NavigationController* earlier = appointmentsViewController;
     appointmentsViewController =
-        makeArea(QStringLiteral("Main"), QStringLiteral("appointmentsViewController"));
+        makeArea(QString::fromLatin1(area.storyboard), QString::fromLatin1(area.identifier));
     if (earlier && !earlier->parentViewController() && !earlier->parentWidget())
         earlier->deleteLater();
 }
@@ -354,24 +328,7 @@ void LeftViewController::setShoppingCartViewController(NavigationController* nav
 
 NavigationController* LeftViewController::navigationControllerFor(LeftMenu entry) const
 {
-    switch (entry) {
-    case LeftMenu::contacts: return contactsViewController;
-    case LeftMenu::clinicalStatus: return clinicalStatusViewController;
-    case LeftMenu::workOrders: return workOrdersViewController;
-    case LeftMenu::products: return productFamilyViewController;
-    case LeftMenu::shoppingCart: return shoppingCartViewController;
-    case LeftMenu::receipt: return reportViewController;
-    case LeftMenu::appointments: return appointmentsViewController;
-    case LeftMenu::fiscalDayCloses: return fiscalDayClosesViewController;
-    case LeftMenu::barcodeScanner: return scannerViewController;
-    case LeftMenu::prospects: return prospectViewController;
-    case LeftMenu::productContainers: return productContainersViewController;
-    case LeftMenu::entranceGoods: return entranceGoodsViewController;
-    case LeftMenu::authorization: return authorizationRequestsViewController;
-    case LeftMenu::settings: return settingsViewController;
-    case LeftMenu::help: return helpViewController;
-    }
-    return nullptr;
+    return this->*areaOf(entry).field;
 }
 
 void LeftViewController::openMenuEntry(LeftMenu entry)
@@ -387,7 +344,7 @@ void LeftViewController::openMenuEntry(LeftMenu entry)
     NavigationController* navigation = navigationControllerFor(entry);
     if (!navigation) {
         qInfo().noquote() << QStringLiteral("No screen for the menu entry: %1")
-                                 .arg(QString::fromLatin1(areaScreen(entry).identifier));
+                                 .arg(QString::fromLatin1(areaOf(entry).identifier));
         return;
     }
     container->replaceMainViewController(navigation, true);

@@ -96,7 +96,6 @@ private:
     void reloadData();
     NavigationController* makeArea(const QString& storyboard, const QString& identifier,
                                    ViewController** screen = nullptr);
-    QList<QPointer<NavigationController>*> keptAreas();
 };
 
 // The menu of the latest installation of the root container, or null before the first one.

@@ -9,11 +9,11 @@
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
+#include "platform/Theme.h"
 #include "platform/UserDefaults.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
-#include "ui/SlideMenuController.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,19 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-const QColor kBrandColour = QColor::fromRgbF(0.12f, 0.56f, 1.0f, 1.0f);
-const QColor kLightGrey = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
-
-QString buttonStyle(const QColor& background, const QColor& title)
-{
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
-                          " font-size: 17px; font-weight: bold; min-height: 48px; }"
-                          "QPushButton:disabled { background-color: %1; color: %2; }")
-        .arg(background.name(), title.name(), kBrandColour.name());
-}
-}
 
 QString LoginViewController::settingsPassword()
 {
@@ -56,13 +43,11 @@ void LoginViewController::viewDidLoad()
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#loginCard { background-color: white; border-radius: 14px; }"));
     card->setFixedWidth(440);
 
     auto* heading = new QLabel(QStringLiteral("Brevan"), card);
     heading->setObjectName(QStringLiteral("loginHeading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: bold; color: %1;").arg(kBrandColour.name()));
 
     tfUsername = new QLineEdit(card);
     tfUsername->setObjectName(QStringLiteral("tfUsername"));
@@ -84,7 +69,6 @@ void LoginViewController::viewDidLoad()
     lfAppVersion = new QLabel(this);
     lfAppVersion->setObjectName(QStringLiteral("lfAppVersion"));
     lfAppVersion->setAlignment(Qt::AlignCenter);
-    lfAppVersion->setStyleSheet(QStringLiteral("color: #6E6E73; font-size: 13px;"));
 
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(36, 32, 36, 32);
@@ -151,16 +135,16 @@ void LoginViewController::viewWillAppear(bool animated)
 
 void LoginViewController::styleLoginButtons()
 {
+    // The rest of both buttons' look (brand colour, border, corners) is the stylesheet's.
     btSignIn->setText(localized(QStringLiteral("Sign In")));
-    setSignInTitleColour(kLightGrey);
+    setSignInTitleColour(Theme::disabledTitle);
     btSignUp->setText(localized(QStringLiteral("Sign Up")));
-    btSignUp->setStyleSheet(buttonStyle(Qt::white, kBrandColour));
 }
 
 void LoginViewController::setSignInTitleColour(const QColor& colour)
 {
     signInTitleColour_ = colour;
-    btSignIn->setStyleSheet(buttonStyle(kBrandColour, colour));
+    btSignIn->setStyleSheet(QStringLiteral("QPushButton, QPushButton:disabled { color: %1; }").arg(colour.name()));
 }
 
 void LoginViewController::showAppVersion()
@@ -195,7 +179,7 @@ void LoginViewController::updateSignInButton()
         password.clear();
         tfPassword->clear();
         btSignIn->setEnabled(false);
-        setSignInTitleColour(kLightGrey);
+        setSignInTitleColour(Theme::disabledTitle);
         return;
     }
     userName = tfUsername->text();
@@ -337,13 +321,6 @@ void LoginViewController::resendConfirmationEmail(std::shared_ptr<UserValidation
 
 void LoginViewController::openContactsScreen()
 {
-    ViewController* contacts = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("contactsViewController"));
-    if (!contacts)
-        return;
-    auto* navigation = new NavigationController(contacts);
-    contactsViewController = navigation;
-    if (SlideMenuController* container = SlideMenu::findSlideMenuController(this))
-        container->replaceMainViewController(navigation, true);
-    else
-        delete navigation;
+    contactsViewController = SlideMenu::replaceMainScreen(
+        this, Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("contactsViewController")));
 }

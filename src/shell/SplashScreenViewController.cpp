@@ -14,13 +14,11 @@ void SplashScreenViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("SplashScreenViewController { background: #1f5f9f; }"));
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     auto* name = new QLabel(QStringLiteral("Brevan"), this);
     name->setObjectName(QStringLiteral("splashTitle"));
     name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(QStringLiteral("color: white; font-size: 48px; font-weight: 600;"));
     layout->addWidget(name);
     layout->addStretch(1);
 }

@@ -213,7 +213,6 @@ void ActivityView::attachPanel()
             dimView_ = new QWidget(top);
             dimView_->setObjectName(QStringLiteral("activityDimView"));
             dimView_->setAttribute(Qt::WA_StyledBackground);
-            dimView_->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 51);"));
         }
         dimView_->setParent(top);
         dimView_->setGeometry(top->rect());
@@ -286,22 +285,46 @@ LoadingActivity::~LoadingActivity()
 
 void LoadingActivity::setText(const QString& text)
 {
-    textLabel_->setText(text);
+    text_ = text;
     fitText();
 }
 
 void LoadingActivity::fitText()
 {
-    // 30 points, shrunk to fit the width down to a quarter of that.
-    QFont font(ActivityView::settings().fontFamily);
-    font.setWeight(QFont::Light);
-    qreal size = 30;
-    font.setPixelSize(int(size));
-    while (size > 30 * 0.25 && QFontMetrics(font).horizontalAdvance(textLabel_->text()) > textLabel_->width()) {
-        size -= 1;
-        font.setPixelSize(int(size));
+    // One line at 30 points, shrunk to fit the width down to a quarter of that. A text too long
+    // even then takes two lines, as large as they fit, rather than losing its end; only a text
+    // that fits neither way ends in an ellipsis.
+    const QRect room = textLabel_->contentsRect();
+    const int smallest = qCeil(30 * 0.25);
+    const auto fitsOneLine = [&](const QFont& font) {
+        return QFontMetrics(font).horizontalAdvance(text_) <= room.width();
+    };
+    const auto fitsTwoLines = [&](const QFont& font) {
+        const QRect needed = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text_);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    const auto largestFitting = [&](const auto& fits) {
+        QFont font(ActivityView::settings().fontFamily);
+        font.setWeight(QFont::Light);
+        int size = 30;
+        font.setPixelSize(size);
+        while (size > smallest && !fits(font))
+            font.setPixelSize(--size);
+        return font;
+    };
+
+    QFont font = largestFitting(fitsOneLine);
+    bool twoLines = false;
+    if (!fitsOneLine(font)) {
+        const QFont wrapped = largestFitting(fitsTwoLines);
+        if (fitsTwoLines(wrapped)) {
+            font = wrapped;
+            twoLines = true;
+        }
     }
+    textLabel_->setWordWrap(twoLines);
     textLabel_->setFont(font);
+    textLabel_->setText(twoLines ? text_ : QFontMetrics(font).elidedText(text_, Qt::ElideRight, room.width()));
 }
 
 void LoadingActivity::releaseInput()

@@ -98,6 +98,7 @@ private:
     void fitText();
 
     QLabel* textLabel_;
+    QString text_;
     QPointer<QWidget> target_;
     bool blocksInput_;
     int spinTimer_ = 0;

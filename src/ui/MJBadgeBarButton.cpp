@@ -134,10 +134,12 @@ void MJBadgeBarButton::applyBadgeStyle()
     if (!badgeLabel_)
         return;
     badgeLabel_->setFont(badgeFont);
-    // Rounded by half the width, so that a square badge is a circle.
+    // Rounded by half the shorter side: a square badge is a circle, a wider one a pill. (A radius
+    // beyond half the height is no rounding at all to the style engine: a square.)
+    const int radius = qMin(badgeLabel_->width(), badgeLabel_->height()) / 2;
     badgeLabel_->setStyleSheet(QStringLiteral("QLabel#badgeLabel { background-color: %1; color: %2; border-radius: %3px; }")
                                    .arg(badgeBGColor.name(QColor::HexArgb), badgeTextColor.name(QColor::HexArgb))
-                                   .arg(badgeLabel_->width() / 2));
+                                   .arg(radius));
 }
 
 void MJBadgeBarButton::bounce()

@@ -1,6 +1,7 @@
 #include "ui/MenuButton.h"
 
 #include "platform/BarButtonItem.h"
+#include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
 #include "platform/Resources.h"
 #include "platform/ViewController.h"
@@ -20,6 +21,20 @@ SlideMenuController* findSlideMenuController(ViewController* screen)
             return container;
     }
     return nullptr;
+}
+
+NavigationController* replaceMainScreen(ViewController* from, ViewController* screen)
+{
+    if (!screen)
+        return nullptr;
+    auto* navigation = new NavigationController(screen);
+    SlideMenuController* container = findSlideMenuController(from);
+    if (!container) {
+        delete navigation;
+        return nullptr;
+    }
+    container->replaceMainViewController(navigation, true);
+    return navigation;
 }
 
 void toggleLeft(ViewController* screen)

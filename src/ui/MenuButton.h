@@ -1,6 +1,7 @@
 #pragma once
 #include <QIcon>
 
+class NavigationController;
 class QAbstractScrollArea;
 class SlideMenuController;
 class ViewController;
@@ -11,6 +12,11 @@ namespace SlideMenu {
 
 // The nearest container among the screen itself and its parent screens; null when none.
 SlideMenuController* findSlideMenuController(ViewController* screen);
+
+// Puts `screen` in a new navigation controller and makes that the main screen of the container
+// holding `from`, closing the menu. Returns the navigation controller; without a container
+// nothing is shown, `screen` is deleted and the answer is null.
+NavigationController* replaceMainScreen(ViewController* from, ViewController* screen);
 
 // The panel commands, sent to the screen's container; nothing happens without one.
 void toggleLeft(ViewController* screen);

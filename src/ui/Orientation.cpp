@@ -1,6 +1,7 @@
 #include "ui/Orientation.h"
 
 #include "platform/NavigationController.h"
+#include "ui/SlideMenuController.h"
 
 #include <QVariant>
 
@@ -70,6 +71,25 @@ InterfaceOrientations supportedBy(const NavigationController* navigation)
     if (derivesFromPortraitOnly(visible->metaObject()))
         return InterfaceOrientation::Portrait;
     return declaredBy(visible);
+}
+
+InterfaceOrientations supportedByScreen(const ViewController* screen)
+{
+    if (const auto* navigation = qobject_cast<const NavigationController*>(screen))
+        return supportedBy(navigation);
+    if (const auto* container = qobject_cast<const SlideMenuController*>(screen))
+        return container->supportedInterfaceOrientations();
+    return declaredBy(screen);
+}
+
+bool shouldAutorotate(const ViewController* screen)
+{
+    if (const auto* container = qobject_cast<const SlideMenuController*>(screen))
+        return container->shouldAutorotate();
+    if (!screen)
+        return false;
+    const QVariant declared = screen->property("shouldAutorotate");
+    return declared.isValid() ? declared.toBool() : true;
 }
 
 }

@@ -38,4 +38,11 @@ std::optional<InterfaceOrientation> requestedDeviceOrientation();
 // visible; portrait with neither); the portrait-only screens and those derived from them are
 // portrait only; any other screen allows what it declares.
 InterfaceOrientations supportedBy(const NavigationController* navigation);
+
+// What any screen answers when the device asks: a navigation controller by its rule, a slide-out
+// container for its main screen, another screen what it declares.
+InterfaceOrientations supportedByScreen(const ViewController* screen);
+// Whether a screen turns with the device: the "shouldAutorotate" property when it has one, else
+// true; a slide-out container answers for its main screen.
+bool shouldAutorotate(const ViewController* screen);
 }

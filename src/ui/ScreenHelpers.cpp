@@ -69,16 +69,11 @@ private:
     QPointer<QLabel> label_;
 };
 
-// Through the label's own style sheet: the application's style sheet colours every label and
-// would win over a palette.
 void setTextColour(QLabel* label, const QColor& colour)
 {
-    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue())
-                             .arg(colour.alpha()));
-    label->ensurePolished();
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
 }
 
 }
@@ -228,7 +223,7 @@ void logAnalyticsEvent(const QString& event, const QString& name, const QString&
 void logLoginEvent(const QString& method, int success, const QMap<QString, QString>& extra)
 {
     Analytics::Parameters parameters{{QStringLiteral("method"), method},
-                                     {QStringLiteral("success"), QString::number(success)}};
+                                     {QStringLiteral("success"), success}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
         if (!parameters.contains(it.key()))
             parameters.insert(it.key(), it.value());

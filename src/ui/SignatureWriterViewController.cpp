@@ -48,13 +48,15 @@ void SignatureSurface::endStroke()
 
 void SignatureSurface::drawLine(const QPointF& from, const QPointF& to)
 {
-    // The picture always has the surface's current size; what was drawn stays at the top left.
+    // The picture always has the surface's current size: what was drawn in another size is
+    // scaled into it, as the surface shows it.
     QImage next(size(), QImage::Format_ARGB32_Premultiplied);
     next.fill(Qt::transparent);
     QPainter painter(&next);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!image_.isNull())
-        painter.drawImage(QPointF(0, 0), image_);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), image_);
     const QColor ink(0, 0, 0, 255);
     if (from == to) {
         // What a round cap makes of a line of no length; the painter draws no such line.
@@ -74,8 +76,11 @@ void SignatureSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (!image_.isNull())
-        painter.drawImage(QPointF(0, 0), image_);
+    // Drawn to fill the surface, also while a resize has not yet been drawn on.
+    if (!image_.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), image_);
+    }
 }
 
 void SignatureSurface::mousePressEvent(QMouseEvent* event)

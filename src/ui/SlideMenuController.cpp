@@ -619,3 +619,13 @@ void SlideMenuController::viewWillTransitionToSize(const QSize& size)
         installRightGestures();
     }
 }
+
+InterfaceOrientations SlideMenuController::supportedInterfaceOrientations() const
+{
+    return mainViewController_ ? Orientation::supportedByScreen(mainViewController_) : Orientation::kAll;
+}
+
+bool SlideMenuController::shouldAutorotate() const
+{
+    return mainViewController_ ? Orientation::shouldAutorotate(mainViewController_) : false;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/GestureRecognizer.h"
 #include "platform/ViewController.h"
+#include "ui/Orientation.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -146,6 +147,9 @@ public:
 
     // A size change (the tablet's rotation): the panels snap closed.
     virtual void viewWillTransitionToSize(const QSize& size);
+    // Rotation is the main screen's to decide; without one every orientation, and no turning.
+    virtual InterfaceOrientations supportedInterfaceOrientations() const;
+    virtual bool shouldAutorotate() const;
 
 public Q_SLOTS:
     // The panel commands; subclasses may override them, and the container always calls them

@@ -53,6 +53,8 @@ void UITextFieldDropDown::moveEvent(QMoveEvent* event)
 void UITextFieldDropDown::removeTableFromWindow()
 {
     if (table_ && table_->parentWidget()) {
+        // The owner's choice outlives the trip: a list that was showing shows again on return.
+        showOnReturn_ = !table_->isHidden();
         table_->hide();
         table_->setParent(nullptr);
     }
@@ -71,12 +73,7 @@ void UITextFieldDropDown::buildSuggestionsTable()
         // A tap on a suggestion must not take the keyboard from the field.
         table_->setFocusPolicy(Qt::NoFocus);
         // White, rounded by 5 points, a thin black border and light grey lines between rows that
-        // run from edge to edge; rows themselves are clear.
-        table_->setStyleSheet(QStringLiteral(
-            "QListWidget#dropDownSuggestions { background-color: #ffffff; border: 1px solid #000000;"
-            " border-radius: 5px; }"
-            "QListWidget#dropDownSuggestions::item { background-color: transparent; color: #000000;"
-            " border-bottom: 1px solid #d3d3d3; padding: 6px 8px; }"));
+        // run from edge to edge; rows themselves are clear (the stylesheet's #dropDownSuggestions).
         connect(table_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             if (table_)
                 selectRow(table_->row(item));
@@ -86,7 +83,8 @@ void UITextFieldDropDown::buildSuggestionsTable()
         if (table_->parentWidget() != host) {
             const bool hidden = table_->isHidden();
             table_->setParent(host);
-            table_->setVisible(!hidden);
+            table_->setVisible(!hidden || showOnReturn_);
+            showOnReturn_ = false;
         }
         window_ = host;
         table_->raise();

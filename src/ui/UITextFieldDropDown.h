@@ -67,4 +67,6 @@ private:
     QPointer<QListWidget> table_;
     QPointer<QWidget> window_;
     bool laidOutOnce_ = false;
+    // Whether the table was showing when the field left the window.
+    bool showOnReturn_ = false;
 };

@@ -84,8 +84,10 @@ struct Outcome : std::enable_shared_from_this<Outcome<T>>
         };
     }
 
-    // Waits for the first call, then a little longer so that a second call would show.
-    bool wait(int timeoutMs = 5000)
+    // Waits for the first call, then a little longer so that a second call would show. The
+    // budget is generous: a dropped connection is noticed (and a GET sent once more by the
+    // network stack) only as fast as a loaded machine running the sanitizers allows.
+    bool wait(int timeoutMs = 15000)
     {
         const bool called = QTest::qWaitFor([this] { return calls > 0; }, timeoutMs);
         QTest::qWait(20);

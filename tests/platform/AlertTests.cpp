@@ -181,8 +181,11 @@ private Q_SLOTS:
         QPushButton* yes = cardButton(card, QStringLiteral("Yes"));
         QCOMPARE(no->y(), yes->y());
         QVERIFY(no->x() < yes->x()); // cancel on the left
-        const QString path = grabToPng(window.get(), QStringLiteral("alert-sheet"));
-        QVERIFY(QFile::exists(path));
+        // The sheet's light card over the window, which darkens behind it.
+        const QImage picture = grabToImage(window.get(), QStringLiteral("alert-sheet"));
+        QVERIFY(isNear(colourIn(picture, window.get(), card, QPoint(card->width() / 2, 4)), QColor(0xF2, 0xF2, 0xF2)));
+        QVERIFY(colourIn(picture, window.get(), window.get(), QPoint(4, 4)).lightness() < 180);
+        QVERIFY(colourCount(picture, areaIn(picture, window.get(), card)) > 2);
         QTest::keyClick(card, Qt::Key_Escape);
         QVERIFY(!two->isShown());
 

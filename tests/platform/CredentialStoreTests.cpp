@@ -4,6 +4,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "platform/NullCredentialStore.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,28 @@ private Q_SLOTS:
         QCOMPARE(await<std::optional<QString>>([&](auto done) { store.load(QStringLiteral("user"), done); }),
                  std::optional<std::optional<QString>>(std::optional<QString>()));
         QCOMPARE(await<bool>([&](auto done) { store.remove(QStringLiteral("user"), done); }), std::optional<bool>(true));
+    }
+
+    // The keychain answers later than start-up asks: what is asked meanwhile waits for it.
+    void operationsBeforeTheDecisionGoToTheStoreDecided()
+    {
+        const auto restore = qScopeGuard([] { CredentialStore::setCurrent(nullptr); });
+        CredentialStore::Decided decide;
+        CredentialStore::installWhenDecided([&decide](CredentialStore::Decided decided) { decide = decided; });
+        QStringList answers;
+        CredentialStore::current().save(QStringLiteral("user"), QStringLiteral("s3cret"),
+                                        [&answers](bool saved) { answers << QStringLiteral("saved %1").arg(saved); });
+        CredentialStore::current().load(QStringLiteral("user"), [&answers](std::optional<QString> secret) {
+            answers << QStringLiteral("loaded ") + secret.value_or(QStringLiteral("nothing"));
+        });
+        QTest::qWait(20);
+        QVERIFY(answers.isEmpty());
+
+        auto keychain = std::make_unique<MemoryCredentialStore>();
+        MemoryCredentialStore* decided = keychain.get();
+        decide(std::move(keychain));
+        QCOMPARE(&CredentialStore::current(), static_cast<CredentialStore*>(decided));
+        QTRY_COMPARE(answers, (QStringList{"saved 1", "loaded s3cret"}));
     }
 
     // A session bus that is not there stands for a desktop without a secret service.

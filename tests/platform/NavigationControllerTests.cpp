@@ -223,8 +223,10 @@ private Q_SLOTS:
         label->move(40, 40);
         label->adjustSize();
         push(navigation, detail);
-        const QString path = grabToPng(window.get(), QStringLiteral("navigation-controller"));
-        QVERIFY(QFile::exists(path));
+        // The bar's light grey above the screen, and the label written on the screen.
+        const QImage picture = grabToImage(window.get(), QStringLiteral("navigation-controller"));
+        QVERIFY(isNear(colourIn(picture, window.get(), window.get(), QPoint(window->width() / 2, 3)), QColor(0xF9, 0xF9, 0xF9)));
+        QVERIFY(colourCount(picture, areaIn(picture, window.get(), label)) > 2);
     }
 };
 

@@ -5,6 +5,9 @@
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPointer>
 #include <QTest>
 
@@ -20,6 +23,60 @@ private Q_SLOTS:
         QCOMPARE(window.size(), QSize(1180, 820));
         QCOMPARE(window.windowTitle(), QStringLiteral("Brevan"));
         QVERIFY(qApp->styleSheet().contains(QLatin1String("#navigationBar")));
+    }
+
+    // The stylesheet styles what its rules name: a widget's own font and colour stay, and every
+    // shared colour name has been replaced.
+    void theStylesheetLeavesWhatAWidgetSetsAlone()
+    {
+        QStringList log;
+        Window window;
+        auto* screen = new RecordingScreen(QStringLiteral("Screen"), &log);
+        window.setRootViewController(screen);
+        auto* label = new QLabel(QStringLiteral("Please wait..."), screen);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(9);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(80, 80, 80));
+        label->setPalette(palette);
+        window.show();
+        flushEvents();
+        QCOMPARE(label->font().pixelSize(), 9);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(80, 80, 80));
+        QVERIFY(!qApp->styleSheet().contains(QLatin1Char('@')));
+    }
+
+    void clearButtonsSitCentredInTheirFields_data()
+    {
+        QTest::addColumn<int>("height"); // 0: the field's own
+        QTest::newRow("a touch-sized field") << 0;
+        QTest::newRow("a taller field") << 60;
+    }
+    void clearButtonsSitCentredInTheirFields()
+    {
+        QFETCH(int, height);
+        QStringList log;
+        Window window;
+        auto* screen = new RecordingScreen(QStringLiteral("Screen"), &log);
+        window.setRootViewController(screen);
+        auto* field = new QLineEdit(QStringLiteral("anna@ottica.it"), screen);
+        field->setClearButtonEnabled(true);
+        window.show();
+        flushEvents();
+        if (height == 0)
+            height = field->sizeHint().height();
+        field->setGeometry(40, 40, 360, height);
+        flushEvents();
+        QCOMPARE(field->height(), height);
+        auto* clear = field->findChild<QToolButton*>();
+        QVERIFY(clear);
+        QVERIFY(clear->isVisible());
+        QVERIFY2(clear->height() < height, qPrintable(QString::number(clear->height())));
+        QVERIFY2(qAbs(clear->geometry().center().y() - field->rect().center().y()) <= 1,
+                 qPrintable(QStringLiteral("clear button at %1, field centre %2")
+                                .arg(clear->geometry().center().y())
+                                .arg(field->rect().center().y())));
     }
 
     void theRootAppearsWithTheWindowAndAReplacedRootGoes()

@@ -7,6 +7,8 @@
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/Analytics.h"
+#include "platform/CredentialStore.h"
+#include "platform/MemoryCredentialStore.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
@@ -70,6 +72,7 @@ private Q_SLOTS:
         UserDefaults::standard().removeAll();
         SettingsController::shared().setStoreSetupSettings(nullptr);
         StateController::replaceShared();
+        CredentialStore::setCurrent(std::make_unique<MemoryCredentialStore>());
     }
 
     void configurationMissingOnlyWithoutAllFiveKeys_data()
@@ -192,6 +195,41 @@ private Q_SLOTS:
             QTest::qWait(50);
             QCOMPARE(AlertRecorder::instance().count(), 0); // 1.4.0 suits 1.0.0
             grabToPng(&window, QStringLiteral("start-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        }
+        flushEvents();
+    }
+
+    // As main() starts the app: the credential store is installed at once but only decided
+    // later (the desktop keychain answers over D-Bus), and the saved password is read after.
+    void automaticLoginWaitsForTheCredentialStore()
+    {
+        FakeHttpServer server;
+        useBackOffice(hostOf(server));
+        server.on("GET", odataPath + "ValidateUser", Reply::json(200, accepted));
+        server.on("GET", odataPath + "GetVersion", Reply::json(200, R"({"value":"1.4.0"})"));
+        UserDefaults::standard().setString(Keys::loggedInUserName, QStringLiteral("anna"));
+        auto keychain = std::make_unique<MemoryCredentialStore>();
+        MemoryCredentialStore* kept = keychain.get();
+        keychain->save(Keys::loggedInUserPassword, QStringLiteral("secret"), {});
+        CredentialStore::Decided decide;
+        CredentialStore::installWhenDecided([&decide](CredentialStore::Decided decided) { decide = decided; });
+        Window window;
+        {
+            AppDelegate delegate(&window);
+            delegate.didFinishLaunching();
+            QTest::qWait(50);
+            QCOMPARE(shownScreen(window), QStringLiteral("splashScreenViewController"));
+            QCOMPARE(server.requests().size(), 0);
+            QVERIFY(decide);
+            decide(std::move(keychain));
+
+            QVERIFY(server.waitForRequests(1));
+            const QByteArray target = server.requests().first().target;
+            QVERIFY2(target.contains("UserName='anna'&Password='secret'"), target);
+            QTRY_COMPARE(shownScreen(window), QStringLiteral("contactsViewController"));
+            QVERIFY(UserDefaults::standard().contains(Keys::loggedInUserName));
+            QCOMPARE(&CredentialStore::current(), static_cast<CredentialStore*>(kept));
+            QCOMPARE(kept->secrets().value(Keys::loggedInUserPassword), QStringLiteral("secret"));
         }
         flushEvents();
     }

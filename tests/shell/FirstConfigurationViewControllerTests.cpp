@@ -2,15 +2,17 @@
 #include "FakeHttpServer.h"
 #include "GuiTestHelpers.h"
 #include "LoginTestSupport.h"
+#include "TestEnvironment.h"
 #include "TestRegistry.h"
 
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "platform/LocalNetworkProbe.h"
+#include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/UserDefaults.h"
 #include "records/StoreSetupRecords.h"
-#include "NetworkProbeIsolation.h"
 #include "shell/FirstConfigurationViewController.h"
 #include "shell/LoginScreens.h"
 #include "shell/LoginViewController.h"
@@ -19,7 +21,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace testing_support;
@@ -27,6 +31,7 @@ using namespace login_testing;
 using Keys = SettingsController::Keys;
 using Reply = FakeHttpServer::Reply;
 using Screen = FirstConfigurationViewController;
+using Probe = LocalNetworkProbe;
 
 namespace {
 // Writes down what the probe asks of its sockets instead of sending anything.
@@ -37,7 +42,7 @@ struct SenderLog
     bool ipv6Opens = true;
 };
 
-class RecordingSender : public Screen::DatagramSender
+class RecordingSender : public Probe::DatagramSender
 {
 public:
     explicit RecordingSender(std::shared_ptr<SenderLog> log)
@@ -65,7 +70,7 @@ private:
 };
 
 // Loopback addresses only: the probe's tests never reach a real network.
-QList<Screen::InterfaceAddress> loopbackInterfaces()
+QList<Probe::InterfaceAddress> loopbackInterfaces()
 {
     return {
         {QStringLiteral("lo"), false, QHostAddress(QStringLiteral("127.0.0.1"))},
@@ -107,8 +112,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Before any screen appears: no probe of these tests may leave the machine.
-        Screen::setInterfaceList(loopbackInterfaces);
-        Screen::setDatagramSenderFactory([this] { return std::make_unique<RecordingSender>(log_); });
+        Probe::setInterfaceList(loopbackInterfaces);
+        Probe::setDatagramSenderFactory([this] { return std::make_unique<RecordingSender>(log_); });
         installUiTestSeams();
         registerLoginScreens();
         registerStandIns();
@@ -117,7 +122,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        isolateNetworkProbe();
+        TestEnvironment::isolateNetworkProbe();
     }
 
     void init()
@@ -127,6 +132,7 @@ private Q_SLOTS:
         server_.setFallback(Reply::withStatus(404, "no rule for this request", "text/plain"));
         useBackOffice(hostOf(server_));
         UserDefaults::standard().removeAll();
+        UserDefaults::standard().setFlag(Keys::localNetworkProbe, true);
         SettingsController::shared().setStoreSetupSettings(nullptr);
         AlertRecorder::instance().clear();
         showScreen();
@@ -174,12 +180,35 @@ private Q_SLOTS:
 
     void interfacesWithoutBroadcastOrWithoutAddressesGetNone()
     {
-        Screen::setInterfaceList([] {
-            return QList<Screen::InterfaceAddress>{{QStringLiteral("lo"), false, QHostAddress(QHostAddress::LocalHost)},
-                                                   {QStringLiteral("eth1"), true, QHostAddress()}};
+        Probe::setInterfaceList([] {
+            return QList<Probe::InterfaceAddress>{{QStringLiteral("lo"), false, QHostAddress(QHostAddress::LocalHost)},
+                                                  {QStringLiteral("eth1"), true, QHostAddress()}};
         });
         QVERIFY(screen_->interfaceAddresses().isEmpty());
-        Screen::setInterfaceList(loopbackInterfaces);
+        Probe::setInterfaceList(loopbackInterfaces);
+    }
+
+    // A desktop has no permission prompt for the probe to raise: it goes out only when asked for.
+    void theProbeStaysHomeUnlessTheSettingIsOn_data()
+    {
+        QTest::addColumn<QVariant>("setting"); // invalid: absent
+        QTest::addColumn<int>("sends");
+        QTest::newRow("absent") << QVariant() << 0;
+        QTest::newRow("off") << QVariant(false) << 0;
+        QTest::newRow("on") << QVariant(true) << 2;
+    }
+    void theProbeStaysHomeUnlessTheSettingIsOn()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(int, sends);
+        world_.close();
+        UserDefaults::standard().remove(Keys::localNetworkProbe);
+        if (setting.isValid())
+            UserDefaults::standard().setFlag(Keys::localNetworkProbe, setting.toBool());
+        log_->events.clear();
+        showScreen();
+        QCOMPARE(int(log_->events.filter(QStringLiteral("send ")).size()), sends);
+        QCOMPARE(log_->events.isEmpty(), sends == 0); // not even a socket opened
     }
 
     void manualConfigurationEmptiesTheConnectionAndOpensTheSettings()
@@ -219,8 +248,10 @@ private Q_SLOTS:
         server_.on("GET", odataPath + "GetVersion", Reply::json(200, R"({"value":"2.3.1"})"));
         const QString host = hostOf(server_);
         screen_->applyAutomaticConfiguration(host, 12, 3, QStringLiteral("S001"));
-        QVERIFY(server_.waitForRequests(1));
-        QCOMPARE(server_.requests().first().requestLine,
+        // By path: a login screen of an earlier row may still ask for the version.
+        const auto request = server_.waitForRequestTo(odataPath + "GetSettingsFromStoreSetup");
+        QVERIFY(request);
+        QCOMPARE(request->requestLine,
                  "GET " + odataPath + "GetSettingsFromStoreSetup?StoreId=12&CashRegister=3 HTTP/1.1");
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
 
@@ -269,11 +300,34 @@ private Q_SLOTS:
         QCOMPARE(navigation->topViewController(), screen_);
     }
 
+    void looksLikeATabletScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
     void looksLikeATabletScreen()
     {
-        const QString path = grabToPng(world_.window(), QStringLiteral("first-configuration-screen"));
-        QVERIFY(!path.isEmpty());
-        QVERIFY(screen_->manualConfigurationButton->height() >= 44);
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        world_.close();
+        showScreen();
+        QPushButton* button = screen_->manualConfigurationButton;
+        QCOMPARE(button->text(), localized(QStringLiteral("Manual configuration")));
+        QVERIFY(button->height() >= 44);
+
+        Window* window = world_.window();
+        const QImage picture = grabToImage(window, QStringLiteral("first-configuration-screen-") + language);
+        auto* card = findWidget<QWidget>(screen_, QStringLiteral("firstConfigurationCard"));
+        auto* message = findWidget<QLabel>(screen_, QStringLiteral("firstConfigurationMessage"));
+        QVERIFY(card && message);
+        // A white card on the screen's grey, its message written, a filled button.
+        QVERIFY(isNear(colourIn(picture, window, card, QPoint(8, 8)), Qt::white));
+        QVERIFY(!isNear(colourIn(picture, window, screen_, QPoint(8, screen_->height() - 8)), Qt::white));
+        QVERIFY(colourCount(picture, areaIn(picture, window, message)) > 2);
+        const QColor fill = colourIn(picture, window, button, QPoint(6, button->height() / 2));
+        QVERIFY2(fill.blue() > 200 && fill.red() < 100, qPrintable(fill.name()));
     }
 };
 

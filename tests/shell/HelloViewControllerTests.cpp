@@ -8,17 +8,24 @@
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/Localization.h"
+#include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
+#include "platform/Theme.h"
 #include "platform/UserDefaults.h"
+#include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "shell/HelloViewController.h"
 #include "shell/LoginViewController.h"
 #include "ui/Orientation.h"
+#include "ui/SlideMenuController.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -72,12 +79,30 @@ class HelloViewControllerTests : public QObject
         UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3"));
     }
 
+    QList<QLineEdit*> fields() const
+    {
+        return {screen_->companyNametf, screen_->vatCodetf, screen_->citytf,
+                screen_->emailtf,       screen_->phonetf,   screen_->tfPassword};
+    }
+
+    // Types over a field's text as a user would (a keyboard's text, accents included); an empty
+    // text erases it.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(field, Qt::Key_Backspace);
+            return;
+        }
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &typed);
+    }
+
     void fill(const QStringList& texts)
     {
-        const QList<QLineEdit*> fields{screen_->companyNametf, screen_->vatCodetf, screen_->citytf,
-                                       screen_->emailtf,       screen_->phonetf,   screen_->tfPassword};
-        for (int i = 0; i < fields.size(); ++i)
-            fields[i]->setText(texts.value(i));
+        const QList<QLineEdit*> all = fields();
+        for (int i = 0; i < all.size(); ++i)
+            type(all[i], texts.value(i));
     }
 
     // Fills the form, taps next and confirms; true once the request has reached the server.
@@ -153,18 +178,30 @@ private Q_SLOTS:
         fill(texts);
         QCOMPARE(screen_->nextButton->isEnabled(), enabled);
         QCOMPARE(screen_->nextButtonTitleColor(),
-                 enabled ? QColor(Qt::white) : HelloViewController::disabledTitleColor);
+                 enabled ? QColor(Qt::white) : Theme::disabledTitle);
         QCOMPARE(screen_->password.has_value(), enabled);
     }
 
     void emptyingAFieldKeepsTheLastCopies()
     {
         fill({"Ottica", "IT01", "Roma", "a@b.it", "061", "pw"});
-        screen_->citytf->setText(QStringLiteral("Milano"));
-        screen_->citytf->clear();
+        type(screen_->citytf, QStringLiteral("Milano"));
+        type(screen_->citytf, QString());
         QVERIFY(!screen_->nextButton->isEnabled());
         QCOMPARE(screen_->city.value_or(QString()), QStringLiteral("Milano"));
         QCOMPARE(screen_->email.value_or(QString()), QStringLiteral("a@b.it"));
+    }
+
+    void onlyEditsCountNotTextSetByTheProgram()
+    {
+        for (QLineEdit* field : fields())
+            field->setText(QStringLiteral("set"));
+        QVERIFY(!screen_->nextButton->isEnabled());
+        QVERIFY(!screen_->name);
+        QTest::keyClicks(screen_->tfPassword, QStringLiteral("!"));
+        QVERIFY(screen_->nextButton->isEnabled());
+        QCOMPARE(screen_->name, std::optional<QString>(QStringLiteral("set")));
+        QCOMPARE(screen_->password, std::optional<QString>(QStringLiteral("set!")));
     }
 
     void answeringNoSendsNothing()
@@ -341,13 +378,54 @@ private Q_SLOTS:
         QVERIFY(!LoginViewController::lastRegisteredEmail);
     }
 
+    // Shown as the container's main screen instead of presented: back to login puts a new login
+    // screen there, in a navigation controller of its own like every main screen.
+    void backToLoginWithoutAPresenterReplacesTheMainScreen()
+    {
+        Storyboard::registerScreen<LoginStandIn>(QStringLiteral("Main"), QStringLiteral("loginViewController"));
+        auto* registration = Storyboard::instantiate<HelloViewController>(QStringLiteral("Main"),
+                                                                          QStringLiteral("CreateStoreViewController"));
+        auto* container = SlideMenuController::initWithLeftMenu(new NavigationController(registration), new ViewController);
+        auto window = testing_support::showInWindow(container);
+        QVERIFY(testing_support::clickButton(registration, QStringLiteral("btBackToLogin")));
+        auto* main = qobject_cast<NavigationController*>(container->mainViewController());
+        QVERIFY(main);
+        QVERIFY(qobject_cast<LoginStandIn*>(main->topViewController()));
+        QCOMPARE(main->viewControllers().size(), 1);
+    }
+
+    void looksLikeATabletScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
     void looksLikeATabletScreen()
     {
-        QVERIFY(!testing_support::grabToPng(window_.get(), QStringLiteral("registration-empty")).isEmpty());
+        using namespace testing_support;
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        screen_->dismiss(false);
+        screen_ = Storyboard::instantiate<HelloViewController>(QStringLiteral("Main"),
+                                                               QStringLiteral("CreateStoreViewController"));
+        login_->present(screen_, false);
+
+        Window* window = window_.get();
+        const QImage empty = grabToImage(window, QStringLiteral("registration-empty-") + language);
         fill({"Ottica dell'Arco", "IT01234567890", "Forlì", "anna@shop.it", "+39 06 1234567", "secret"});
-        const QString path = testing_support::grabToPng(window_.get(), QStringLiteral("registration"));
-        QVERIFY(!path.isEmpty());
-        qInfo().noquote() << "registration screen:" << path;
+        const QImage filled = grabToImage(window, QStringLiteral("registration-") + language);
+        // The next button: brand-coloured; its title grey while it cannot be used, white after.
+        QPushButton* next = screen_->nextButton;
+        // Inside the rounded corners, which show the white card around the button.
+        const QRect nextArea = areaIn(filled, window, next).adjusted(6, 4, -6, -4);
+        QVERIFY(isNear(colourIn(filled, window, next, QPoint(6, next->height() / 2)), Theme::brand));
+        QCOMPARE(countNear(empty, nextArea, Qt::white, 20), 0);
+        QVERIFY(countNear(filled, nextArea, Qt::white, 20) > 30);
+        // Back to login: white, with the brand's border and title.
+        QPushButton* back = screen_->btBackToLogin;
+        QVERIFY(isNear(colourIn(filled, window, back, QPoint(8, 8)), Qt::white));
+        QVERIFY(isNear(colourIn(filled, window, back, QPoint(0, back->height() / 2)), Theme::brand, 12));
         QCOMPARE(screen_->btBackToLogin->text(), localized(QStringLiteral("backToLogin")));
         QVERIFY(screen_->nextButton->isEnabled());
         QCOMPARE(screen_->tfPassword->echoMode(), QLineEdit::Password);

@@ -163,7 +163,7 @@ private Q_SLOTS:
         const QString text = about->textView->toPlainText();
         QCOMPARE(text, QString(localized(QStringLiteral("CompanyInfo")) + QStringLiteral(
             "\n\ninfo@brevan.example\norders@maker.example"
-            "\n\n+39 02 5550 1200\n+39 333 555 0199\n+39 02 5550 1201"
+            "\n\nPhone: +39 02 5550 1200\nMobile: +39 333 555 0199\nFax: +39 02 5550 1201"
             "\n\nVia dell'Esempio 12\n20121 Milano (MI)\nItalia\nSite: www.brevan.example")));
         const QString html = about->textView->toHtml();
         QVERIFY(html.contains(QStringLiteral("href=\"mailto:orders@maker.example\"")));

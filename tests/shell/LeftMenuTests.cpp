@@ -291,6 +291,47 @@ private Q_SLOTS:
         flushEvents();
     }
 
+    // The areas of the "Main" storyboard (help and fiscal day closes come from "Second").
+    void eachEntryOpensItsOwnAreaMadeInOrder()
+    {
+        QStringList made;
+        for (const QString& identifier : allAreas)
+            areaFactories().insert(identifier, [&made, identifier] {
+                made.append(identifier);
+                return new AreaScreen;
+            });
+        InstalledMenu installed;
+        LeftViewController* menu = installed.menu;
+        QCOMPARE(made, (QStringList{"contactsViewController", "history", "workOrdersViewController",
+                                    "lensOrderViewController", "productViewFamilyUserControl",
+                                    "shoppingCartViewController", "reportViewController", "scannerViewController",
+                                    "settingsViewController", "prospectViewController",
+                                    "productContainersViewController", "entranceGoodsViewController",
+                                    "authorizationRequestsViewController"}));
+
+        const QList<QPair<LeftMenu, QString>> opens{
+            {LeftMenu::contacts, "contactsViewController"},
+            {LeftMenu::clinicalStatus, "history"},
+            {LeftMenu::workOrders, "workOrdersViewController"},
+            {LeftMenu::products, "productViewFamilyUserControl"},
+            {LeftMenu::shoppingCart, "shoppingCartViewController"},
+            {LeftMenu::receipt, "reportViewController"},
+            {LeftMenu::appointments, "appointmentsViewController"},
+            {LeftMenu::barcodeScanner, "scannerViewController"},
+            {LeftMenu::prospects, "prospectViewController"},
+            {LeftMenu::productContainers, "productContainersViewController"},
+            {LeftMenu::entranceGoods, "entranceGoodsViewController"},
+            {LeftMenu::authorization, "authorizationRequestsViewController"},
+            {LeftMenu::settings, "settingsViewController"},
+        };
+        for (const auto& [entry, identifier] : opens) {
+            menu->openMenuEntry(entry);
+            auto* shown = qobject_cast<NavigationController*>(installed.container->mainViewController());
+            QVERIFY2(shown && shown == menu->navigationControllerFor(entry), qPrintable(identifier));
+            QCOMPARE(shown->topViewController()->storyboardIdentifier(), identifier);
+        }
+    }
+
     void choosingAnEntryClosesTheMenu()
     {
         areaFactories().insert(QStringLiteral("contactsViewController"), [] { return new AreaScreen; });

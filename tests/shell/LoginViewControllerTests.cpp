@@ -10,7 +10,9 @@
 #include "backoffice/StateController.h"
 #include "platform/CredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "platform/Theme.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "records/StoreSetupRecords.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -436,15 +439,37 @@ private Q_SLOTS:
         QCOMPARE(login_->presentedViewController()->storyboardIdentifier(), QStringLiteral("CreateStoreViewController"));
     }
 
+    void looksLikeATabletScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
     void looksLikeATabletScreen()
     {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        world_.close();
+        showLogin();
         QTest::keyClicks(login_->tfUsername, QStringLiteral("anna@ottica.it"));
         QTest::keyClicks(login_->tfPassword, QStringLiteral("secret"));
         QTRY_VERIFY(login_->lfAppVersion->text().contains(QStringLiteral("2.3.1")));
-        const QString path = grabToPng(world_.window(), QStringLiteral("login-screen"));
-        QVERIFY(!path.isEmpty());
+        QCOMPARE(login_->btSignIn->text(), localized(QStringLiteral("Sign In")));
         QVERIFY(login_->tfUsername->height() >= 44);
         QVERIFY(login_->btSignIn->height() >= 44);
+
+        Window* window = world_.window();
+        const QImage picture = grabToImage(window, QStringLiteral("login-screen-") + language);
+        auto* card = findWidget<QWidget>(login_, QStringLiteral("loginCard"));
+        auto* heading = findWidget<QLabel>(login_, QStringLiteral("loginHeading"));
+        QVERIFY(card && heading);
+        // A white card, the brand's heading, a brand-coloured button with its title in white.
+        QVERIFY(isNear(colourIn(picture, window, card, QPoint(8, 8)), Qt::white));
+        QVERIFY(isNear(colourIn(picture, window, login_->btSignIn, QPoint(6, login_->btSignIn->height() / 2)),
+                       Theme::brand));
+        QVERIFY(countNear(picture, areaIn(picture, window, heading), Theme::brand) > 50);
+        QVERIFY(countNear(picture, areaIn(picture, window, login_->btSignIn).adjusted(6, 4, -6, -4), Qt::white, 20) > 50);
     }
 };
 

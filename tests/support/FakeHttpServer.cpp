@@ -260,6 +260,23 @@ bool FakeHttpServer::waitForRequests(int count, int timeoutMs)
     return QTest::qWaitFor([this, count] { return requests_.size() >= count; }, timeoutMs);
 }
 
+std::optional<FakeHttpServer::Request> FakeHttpServer::waitForRequestTo(const QByteArray& path, int timeoutMs)
+{
+    std::optional<Request> found;
+    QTest::qWaitFor(
+        [this, &path, &found] {
+            for (const Request& request : std::as_const(requests_)) {
+                if (request.path == path) {
+                    found = request;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
 QSslCertificate FakeHttpServer::certificate()
 {
     static const QSslCertificate certificate(fixture(QStringLiteral("localhost.crt")), QSsl::Pem);

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -89,6 +90,10 @@ public:
     QList<Request> requests() const { return requests_; }
     // Waits (running the event loop) until at least `count` requests have been recorded.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Waits until a request for `path` (the target without its query) has been recorded, and
+    // returns the first one; none after `timeoutMs`. Unlike counting requests, this holds when
+    // something else (a screen of an earlier test) also asks the server.
+    std::optional<Request> waitForRequestTo(const QByteArray& path, int timeoutMs = 5000);
     // Forgets the recorded requests; the script stays.
     void clear() { requests_.clear(); }
     int connectionCount() const { return connections_; }

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QTest>
 
 namespace testing_support {
@@ -110,6 +111,55 @@ QString grabToPng(QWidget* widget, const QString& name)
     const QString path = QDir(TestEnvironment::grabDirectory()).filePath(name + QStringLiteral(".png"));
     widget->grab().save(path);
     return path;
+}
+
+QImage grabToImage(QWidget* widget, const QString& name)
+{
+    const QImage picture = widget->grab().toImage();
+    picture.save(QDir(TestEnvironment::grabDirectory()).filePath(name + QStringLiteral(".png")));
+    return picture;
+}
+
+QColor colourIn(const QImage& picture, const QWidget* root, const QWidget* part, QPoint point)
+{
+    const QPoint inRoot = part == root ? point : part->mapTo(root, point);
+    const QPoint pixel = (QPointF(inRoot) * picture.devicePixelRatio()).toPoint();
+    if (!picture.rect().contains(pixel))
+        return {};
+    return picture.pixelColor(pixel);
+}
+
+bool isNear(const QColor& colour, const QColor& expected, int tolerance)
+{
+    return colour.isValid() && qAbs(colour.red() - expected.red()) <= tolerance
+        && qAbs(colour.green() - expected.green()) <= tolerance && qAbs(colour.blue() - expected.blue()) <= tolerance;
+}
+
+QRect areaIn(const QImage& picture, const QWidget* root, const QWidget* part)
+{
+    const QRect inRoot(part == root ? QPoint(0, 0) : part->mapTo(root, QPoint(0, 0)), part->size());
+    const qreal ratio = picture.devicePixelRatio();
+    return QRectF(QPointF(inRoot.topLeft()) * ratio, QSizeF(inRoot.size()) * ratio).toRect();
+}
+
+int countNear(const QImage& picture, QRect area, const QColor& colour, int tolerance)
+{
+    const QRect within = area.intersected(picture.rect());
+    int count = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            count += isNear(picture.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
+int colourCount(const QImage& picture, QRect area)
+{
+    const QRect within = area.isEmpty() ? picture.rect() : area.intersected(picture.rect());
+    QSet<QRgb> colours;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return int(colours.size());
 }
 
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <QColor>
+#include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -42,5 +45,17 @@ bool clickButton(const QWidget* root, const QString& name, std::source_location 
 
 // Saves a picture of `widget` as <name>.png in TestEnvironment::grabDirectory(); returns the path.
 QString grabToPng(QWidget* widget, const QString& name);
+// The same, returning the picture, so that the test can check what a user would see in it.
+QImage grabToImage(QWidget* widget, const QString& name);
+// The colour of `picture` (a grab of `root`) at `point` of `part`, a widget inside `root`.
+QColor colourIn(const QImage& picture, const QWidget* root, const QWidget* part, QPoint point);
+// How many different colours `picture` has inside `area` (the whole picture when empty).
+int colourCount(const QImage& picture, QRect area = {});
+// Whether two colours differ by at most `tolerance` in each of red, green and blue.
+bool isNear(const QColor& colour, const QColor& expected, int tolerance = 6);
+// Where `part` (a widget inside `root`) is in a grab of `root`.
+QRect areaIn(const QImage& picture, const QWidget* root, const QWidget* part);
+// How many pixels of `picture` inside `area` are near `colour`.
+int countNear(const QImage& picture, QRect area, const QColor& colour, int tolerance = 6);
 
 }

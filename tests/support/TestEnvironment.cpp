@@ -3,6 +3,7 @@
 
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
+#include "platform/LocalNetworkProbe.h"
 #include "platform/CredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/Localization.h"
@@ -11,6 +12,7 @@
 #include "platform/UuidSource.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +29,14 @@ QTemporaryDir& scratch()
     static QTemporaryDir dir;
     return dir;
 }
+
+class SilentSender : public LocalNetworkProbe::DatagramSender
+{
+public:
+    bool open(QAbstractSocket::NetworkLayerProtocol) override { return true; }
+    void send(QAbstractSocket::NetworkLayerProtocol, const QHostAddress&, quint16, const QByteArray&) override {}
+    void close() override {}
+};
 }
 
 void TestEnvironment::setUpProcess()
@@ -36,6 +46,16 @@ void TestEnvironment::setUpProcess()
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
     qputenv("TZ", "Europe/Rome");
+    isolateNetworkProbe();
+}
+
+void TestEnvironment::isolateNetworkProbe()
+{
+    LocalNetworkProbe::setInterfaceList([] {
+        return QList<LocalNetworkProbe::InterfaceAddress>{
+            {QStringLiteral("lo"), false, QHostAddress(QHostAddress::LocalHost)}};
+    });
+    LocalNetworkProbe::setDatagramSenderFactory([] { return std::make_unique<SilentSender>(); });
 }
 
 void TestEnvironment::setUpClass()

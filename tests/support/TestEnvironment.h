@@ -11,5 +11,8 @@ public:
     static void setUpClass();
     // The folder where screen grabs land (BREVAN_GRAB_DIR, else a temporary folder).
     static QString grabDirectory();
+    // The local network probe sees only a loopback interface and its sender sends nothing: in
+    // force from the start of every test binary; tests that look at the probe put it back.
+    static void isolateNetworkProbe();
 };
 }

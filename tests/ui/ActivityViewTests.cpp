@@ -1,12 +1,14 @@
 #include "GuiTestHelpers.h"
 #include "TestRegistry.h"
 
+#include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "ui/ActivityView.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -178,6 +180,43 @@ private Q_SLOTS:
         QTRY_COMPARE(overlay().count(), 0);
         QCOMPARE(ActivityView::shared().panel(), nullptr);
         QVERIFY(!ActivityView::isIgnoringInput());
+    }
+
+    // The label draws with the size the panel fitted, in the panel's text colour: nothing of the
+    // stylesheet reaches it.
+    void aLongTextShrinksToFitTheLabel_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("a short text at full size") << "en" << "Loading" << false;
+        QTest::newRow("a long text, English") << "en" << "Retrieving settings.Please wait!" << true;
+        QTest::newRow("a long text, Italian") << "it" << "Retrieving settings.Please wait!" << true;
+    }
+    void aLongTextShrinksToFitTheLabel()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(bool, shrinks);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        const QString text = localized(key) + QStringLiteral("...");
+        ActivityView::show(text);
+        flushEvents();
+        QLabel* label = panelText();
+        QVERIFY(label);
+        QCOMPARE(label->font().pixelSize() < 30, shrinks);
+        QVERIFY(label->font().pixelSize() >= 8);
+        QCOMPARE(label->text(), text);
+        // All of it within the label: on one line, or on two when one would not do.
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap())
+            QVERIFY(room.contains(metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text)));
+        else
+            QVERIFY(metrics.horizontalAdvance(text) <= room.width());
+        QCOMPARE(label->palette().color(QPalette::WindowText), ActivityView::settings().textColor);
+        grabToImage(window_.get(), QStringLiteral("activity_view_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     }
 
     void panelStaysCentredWhenTheWindowResizes()

@@ -217,10 +217,11 @@ private Q_SLOTS:
         QCOMPARE(events_.size(), 1);
         QCOMPARE(events_[0].name, QStringLiteral("login"));
         const Analytics::Parameters expected{{QStringLiteral("method"), QStringLiteral("Login")},
-                                             {QStringLiteral("success"), QStringLiteral("1")},
+                                             {QStringLiteral("success"), 1},
                                              {QStringLiteral("User"), QStringLiteral("anna")},
                                              {QStringLiteral("StoreId"), QStringLiteral("12")}};
         QCOMPARE(events_[0].parameters, expected);
+        QCOMPARE(events_[0].parameters.value(QStringLiteral("success")).typeId(), QMetaType::Int);
     }
 
     void bundleValueIsReadButNeverWrittenOut()

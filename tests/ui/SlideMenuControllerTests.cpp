@@ -306,6 +306,42 @@ private Q_SLOTS:
         QVERIFY(GestureRecognizer::recognizersOf(lone).isEmpty());
     }
 
+    void rotationIsTheMainScreensToDecide_data()
+    {
+        QTest::addColumn<int>("declared");        // the main screen's orientations; -1: no main screen
+        QTest::addColumn<QVariant>("autorotates"); // the main screen's answer; invalid: not declared
+        QTest::addColumn<bool>("inNavigation");
+        QTest::addColumn<int>("supported");
+        QTest::addColumn<bool>("turns");
+        const int all = int(Orientation::kAll);
+        const int landscape = int(InterfaceOrientation::LandscapeRight);
+        QTest::newRow("no main screen: all, no turning") << -1 << QVariant() << false << all << false;
+        QTest::newRow("a plain screen: all, turning") << all << QVariant() << false << all << true;
+        QTest::newRow("a screen that stays put") << landscape << QVariant(false) << false << landscape << false;
+        QTest::newRow("a screen in its navigation controller") << landscape << QVariant() << true << landscape << true;
+    }
+    void rotationIsTheMainScreensToDecide()
+    {
+        QFETCH(int, declared);
+        QFETCH(QVariant, autorotates);
+        QFETCH(bool, inNavigation);
+        QFETCH(int, supported);
+        QFETCH(bool, turns);
+        ViewController* screen = nullptr;
+        if (declared >= 0) {
+            screen = new ColourScreen(QStringLiteral("Rotating"), Qt::white);
+            screen->setProperty("supportedInterfaceOrientations", declared);
+            if (autorotates.isValid())
+                screen->setProperty("shouldAutorotate", autorotates);
+            if (inNavigation)
+                screen = new NavigationController(screen);
+        }
+        std::unique_ptr<SlideMenuController> lone(SlideMenuController::initWithLeftMenu(screen, nullptr));
+        QCOMPARE(lone->supportedInterfaceOrientations().toInt(), supported);
+        QCOMPARE(lone->shouldAutorotate(), turns);
+        QCOMPARE(Orientation::supportedByScreen(lone.get()), InterfaceOrientations::fromInt(supported));
+    }
+
     void aDelegateThatHasGoneIsSkipped()
     {
         delete delegate;

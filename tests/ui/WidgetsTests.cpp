@@ -120,15 +120,43 @@ private Q_SLOTS:
 
         badge.setBadgeValue(QStringLiteral("128"));
         QVERIFY(badge.badgeFrame().width() > badge.badgeFrame().height());
+    }
 
-        badge.customView()->setStyleSheet(QStringLiteral("background: #ffffff;"));
-        badge.setBadgeValue(QStringLiteral("3"));
+    // What the user sees: red in the middle of the badge, and no red in its corners, for one
+    // digit (a circle) as for three (a pill).
+    void badgesAreRoundedWhateverTheirWidth_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("one digit, a circle") << "3";
+        QTest::newRow("two digits, a pill") << "12";
+        QTest::newRow("three digits, a pill") << "128";
+    }
+    void badgesAreRoundedWhateverTheirWidth()
+    {
+        QFETCH(QString, value);
+        MJBadgeBarButton badge;
+        auto* bag = new QPushButton;
+        bag->resize(35, 35);
+        badge.setupBadge(bag);
+        badge.customView()->setStyleSheet(QStringLiteral("#badgeButtonHolder { background: #ffffff; }"));
+        badge.setBadgeValue(value);
+        badge.setBadgeOrigin(20, -4);
         QWidget frame;
-        frame.resize(80, 60);
+        frame.resize(90, 60);
         badge.customView()->setParent(&frame);
-        badge.customView()->move(20, 15);
+        badge.customView()->move(10, 15);
         frame.show();
-        grabToPng(&frame, QStringLiteral("badge_button"));
+        const QImage picture = grabToImage(&frame, QStringLiteral("badge_button_") + value);
+        const QLabel* label = badge.badgeLabel();
+        const QRect box = label->rect();
+        const auto isRed = [&](QPoint at) {
+            const QColor colour = colourIn(picture, &frame, label, at);
+            return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60;
+        };
+        QVERIFY(isRed(QPoint(box.left() + 2, box.center().y())));
+        QVERIFY(isRed(QPoint(box.right() - 2, box.center().y())));
+        for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+            QVERIFY2(!isRed(corner), qPrintable(QStringLiteral("red corner at %1,%2").arg(corner.x()).arg(corner.y())));
     }
 
     void cellsHoldTheirNamedLabels()
@@ -216,6 +244,42 @@ private Q_SLOTS:
         QVERIFY(!table);
     }
 
+    void theListComesBackWithItsFieldAsItWas_data()
+    {
+        QTest::addColumn<bool>("fieldTakenOut"); // else its screen is hidden for a while
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("screen away and back, list shown") << false << true;
+        QTest::newRow("screen away and back, list hidden") << false << false;
+        QTest::newRow("field out and back, list shown") << true << true;
+        QTest::newRow("field out and back, list hidden") << true << false;
+    }
+    void theListComesBackWithItsFieldAsItWas()
+    {
+        QFETCH(bool, fieldTakenOut);
+        QFETCH(bool, shown);
+        field_->dataList = {std::make_shared<Suggestion>(QStringLiteral("Gold")),
+                            std::make_shared<Suggestion>(QStringLiteral("Silver"))};
+        field_->buildSuggestionsTable();
+        QPointer<QListWidget> table = field_->tableView();
+        table->setVisible(shown);
+        const QRect placed = table->geometry();
+
+        if (fieldTakenOut) {
+            field_->setParent(nullptr);
+            QVERIFY(table->parentWidget() != window_.get());
+            field_->setParent(screen_);
+            field_->show();
+        } else {
+            screen_->hide();
+            QVERIFY(table->parentWidget() != window_.get());
+            screen_->show();
+        }
+        flushEvents();
+        QCOMPARE(table->parentWidget(), window_.get());
+        QCOMPARE(table->isVisible(), shown);
+        QCOMPARE(table->geometry(), placed);
+    }
+
     void fieldRemovedFromItsScreenTakesTheTableAlong()
     {
         field_->buildSuggestionsTable();
@@ -255,6 +319,29 @@ private Q_SLOTS:
         QVERIFY(qAlpha(stroke.pixel(70, 102)) > 100);
         QCOMPARE(qAlpha(stroke.pixel(70, 105)), 0);
         QVERIFY(qAlpha(stroke.pixel(50, 50)) > 200);
+    }
+
+    void aResizeScalesTheSignatureIntoTheNewFrame()
+    {
+        SignatureSurface surface;
+        surface.resize(200, 120);
+        surface.beginStroke(QPointF(50, 50));
+        surface.endStroke();
+        surface.resize(400, 240);
+
+        // As shown at once: the dot at twice its place.
+        const QImage shown = grabToImage(&surface, QStringLiteral("signature_resized"));
+        QVERIFY(qGray(shown.pixel(100, 100)) < 100);
+        QVERIFY(qGray(shown.pixel(50, 50)) > 200);
+
+        // The next stroke draws on the picture scaled into the new frame.
+        surface.beginStroke(QPointF(300, 200));
+        surface.endStroke();
+        const QImage drawn = surface.image();
+        QCOMPARE(drawn.size(), QSize(400, 240));
+        QVERIFY(qAlpha(drawn.pixel(100, 100)) > 200);
+        QCOMPARE(qAlpha(drawn.pixel(50, 50)), 0);
+        QVERIFY(qAlpha(drawn.pixel(300, 200)) > 200);
     }
 
     void saveHandsOverAPngAndNothingWhenEmpty()
