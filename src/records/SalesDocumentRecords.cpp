@@ -104,14 +104,6 @@ void LoadedInvoice::mapping(JsonMap& map)
     map("PdfDocument", pdfDocument);
 }
 
-InvoiceRequest::InvoiceRequest()
-    : receiptId(UuidSource::next())
-    , contactId(UuidSource::next())
-    , placeholderReceiptId_(receiptId)
-    , placeholderContactId_(contactId)
-{
-}
-
 std::shared_ptr<InvoiceRequest> InvoiceRequest::init()
 {
     auto request = std::make_shared<InvoiceRequest>();
@@ -127,12 +119,6 @@ void InvoiceRequest::mapping(JsonMap& map)
     map("ContactId", contactId, uuidTransform);
     map("OrderId", orderId, uuidTransform);
     map("IsOpticalClient", isOpticalClient);
-}
-
-bool InvoiceRequest::hasReferenceId() const
-{
-    return !receiptId.isNull() && receiptId != placeholderReceiptId_ && !contactId.isNull()
-        && contactId != placeholderContactId_;
 }
 
 InvoiceResult::InvoiceResult()
@@ -200,9 +186,9 @@ void EmailAttachment::mapping(JsonMap& map)
 }
 
 EmailRequest::EmailRequest()
-    : storeId(DeviceSettings::storeId().value_or(0))
-    , cashRegister(DeviceSettings::cashRegister().value_or(0))
 {
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(0);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(0);
 }
 
 std::shared_ptr<EmailRequest> EmailRequest::init(
