@@ -1,5 +1,7 @@
 #include "records/SalesDocumentRecords.h"
 
+#include "records/WorkOrder.h"
+
 #include "platform/Clock.h"
 #include "platform/UuidSource.h"
 #include "records/CatalogueLookupRecords.h"
@@ -239,7 +241,7 @@ QString countryVatCode(qint64 vatId)
     return QString();
 }
 
-QList<VatDetail> collect(const QList<VatDetail::Row>& rows, const std::optional<QString>& excludedRowId)
+QList<VatDetail> collect(const QList<VatDetail::Row>& rows)
 {
     struct Line
     {
@@ -248,7 +250,7 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows, const std::optional<
     };
     QList<Line> lines;
     for (const VatDetail::Row& row : rows) {
-        if ((excludedRowId && row.rowId == *excludedRowId) || !row.vatId)
+        if (!row.vatId)
             continue;
         auto line = std::find_if(lines.begin(), lines.end(),
                                  [&](const Line& l) { return l.detail.vatId == *row.vatId; });
@@ -282,11 +284,15 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows, const std::optional<
 
 QList<VatDetail> VatDetail::collectForCart(const QList<Row>& items)
 {
-    return collect(items, std::nullopt);
+    return collect(items);
 }
 
-QList<VatDetail> VatDetail::collectForWorkOrder(const QList<Row>& rows,
-                                                const std::optional<QString>& excludedRowId)
+QList<VatDetail> VatDetail::collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& excludedRowId)
 {
-    return collect(rows, excludedRowId);
+    QList<Row> rows;
+    for (const auto& detail : order.OrderDetail) {
+        if (detail && !(excludedRowId && detail->OrderDetailId == *excludedRowId))
+            rows.append({detail->VatId, detail->VatRate, detail->NetRowValueVatIncluded});
+    }
+    return collect(rows);
 }

@@ -192,6 +192,8 @@ public:
     void mapping(JsonMap& map) override;
 };
 
+class WorkOrder;
+
 // One line of the VAT summary printed under a sale. Not a JSON record.
 class VatDetail
 {
@@ -208,14 +210,12 @@ public:
     double vatBase() const;
 
     // A sold row as the summary sees it: the cart's item (VatId and VatRate of its product,
-    // NetRowValue) or the work order's row (VatId, VatRate, NetRowValueVatIncluded and its
-    // OrderDetailId as rowId).
+    // NetRowValue).
     struct Row
     {
         std::optional<qint64> vatId;
         std::optional<double> vatRate;
         double netValue = 0;
-        QString rowId;
     };
 
     // One line per VAT id in order of first appearance, summing the rows of that id; rows
