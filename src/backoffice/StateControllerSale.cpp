@@ -23,6 +23,15 @@
 #include <QJsonObject>
 
 namespace {
+// A number the server hands out (a transaction or a progressive number): only from a reply
+// that is no error, and only a positive one.
+std::optional<qint64> handedOutNumber(const HttpResponse& reply, std::optional<qint64> number)
+{
+    if (!reply.arrived() || *reply.status >= 300 || !number || *number <= 0)
+        return std::nullopt;
+    return number;
+}
+
 StateController::AdvanceCartBuilder& advanceCartBuilder()
 {
     static StateController::AdvanceCartBuilder builder;
@@ -139,13 +148,11 @@ void StateController::getNextTransactionNumber(std::function<void(bool)> complet
         .wholeNumber(DeviceSettings::cashRegisterText());
     sendQuery(operations::getNextTransactionNumber, url,
               [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-                  const auto number = completion::decoded<IntegerResponse>(reply);
-                  if (number && number->value) {
-                      sender.newTransactionNumber = *number->value;
-                      completion(true);
-                  } else {
-                      completion(false);
-                  }
+                  const auto decoded = completion::decoded<IntegerResponse>(reply);
+                  const auto number = handedOutNumber(reply, decoded ? decoded->value : std::nullopt);
+                  if (number)
+                      sender.newTransactionNumber = *number;
+                  completion(number.has_value());
               });
 }
 
@@ -157,7 +164,7 @@ void StateController::getNextProgressive(const QString& tableName,
     sendQuery(operations::getNextProgressive, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                   const auto progressive = completion::decoded<DefaultResponse>(reply);
-                  completion(progressive ? progressive->resultCode : std::nullopt);
+                  completion(handedOutNumber(reply, progressive ? progressive->resultCode : std::nullopt));
               });
 }
 

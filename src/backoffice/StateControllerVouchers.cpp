@@ -14,6 +14,9 @@
 #include "records/VoucherRecords.h"
 #include "records/WorkOrder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 // "?storeId=…&cashRegister=…" of the Satispay calls.
 UrlText satispayAddress(const BackOfficeOperation& operation)
@@ -146,8 +149,13 @@ void StateController::loadFidelityCardTypes(std::function<void(bool)> completion
 {
     const auto login = SettingsController::shared().userSettings();
     const auto handler = [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-        const auto types = completion::decoded<FidelityCardTypeEngineResponse>(reply);
-        if (!types) {
+        // An error reply, or one without its list, says nothing of the card types: the list
+        // held stays. An empty list is an answer.
+        const auto types = reply.arrived() && *reply.status < 300
+            ? completion::decoded<FidelityCardTypeEngineResponse>(reply)
+            : nullptr;
+        const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+        if (!types || !object.value(QLatin1String("FidelityCardTypes")).isArray()) {
             completion(false);
             return;
         }
