@@ -26,6 +26,6 @@ struct BackOfficeOperation
     const char* overlayKey = nullptr;
     // Whether "..." follows the overlay's text.
     bool overlayEllipsis = false;
-    // Longest silence allowed in the exchange.
+    // Longest silence allowed in the exchange, and longest the whole exchange may take.
     int timeoutSeconds = 60;
 };

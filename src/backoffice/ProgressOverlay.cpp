@@ -1,5 +1,7 @@
 #include "backoffice/ProgressOverlay.h"
 
+#include "backoffice/BackOfficeOperation.h"
+#include "platform/Localization.h"
 #include "platform/MainThread.h"
 
 namespace {
@@ -62,4 +64,19 @@ void NetworkActivityIndicator::end()
 {
     if (count_ > 0)
         --count_;
+}
+
+void RequestProgress::begin(const BackOfficeOperation& operation)
+{
+    QString text = localized(QString::fromLatin1(operation.overlayKey));
+    if (operation.overlayEllipsis)
+        text += QStringLiteral("...");
+    NetworkActivityIndicator::begin();
+    ProgressOverlay::current().show(text, true);
+}
+
+void RequestProgress::end()
+{
+    NetworkActivityIndicator::end();
+    ProgressOverlay::current().hide();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+struct BackOfficeOperation;
+
 // The counted progress overlay shown while back-office requests are outstanding. Every
 // show() takes one count and every hide() gives one back: the overlay appears with the
 // first count, only changes its text while it is up, and goes when the last count is
@@ -54,4 +56,14 @@ public:
 
 private:
     static inline int count_ = 0;
+};
+
+// What a back-office request shows while it runs: begin() turns the indicator on and shows
+// the overlay with the operation's text (followed by "..." where the operation says so),
+// with touches blocked; end() releases both once.
+class RequestProgress
+{
+public:
+    static void begin(const BackOfficeOperation& operation);
+    static void end();
 };

@@ -7,7 +7,6 @@
 #include "backoffice/SettingsController.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
-#include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "records/AuthorizationRecords.h"
 #include "records/CatalogueLookupRecords.h"
@@ -79,14 +78,6 @@ QString deviceLanguageCode()
         return QStringLiteral("EN");
     const QString code = QLocale::languageToCode(language);
     return code.isEmpty() ? QStringLiteral("EN") : code;
-}
-
-QString overlayText(const BackOfficeOperation& operation)
-{
-    QString text = localized(QString::fromLatin1(operation.overlayKey));
-    if (operation.overlayEllipsis)
-        text += QStringLiteral("...");
-    return text;
 }
 
 const QString ostrelaPath = QStringLiteral("/Ostrela/v4");
@@ -341,10 +332,8 @@ void StateController::send(const BackOfficeOperation& operation, HttpRequest req
         return;
     }
     const bool progress = showProgress && operation.overlayKey != nullptr;
-    if (progress) {
-        NetworkActivityIndicator::begin();
-        ProgressOverlay::current().show(overlayText(operation), true);
-    }
+    if (progress)
+        RequestProgress::begin(operation);
     session_->client->send(
         request, [self = shared_from_this(), session = session_, handler = std::move(handler), progress,
                   name = operation.name](const HttpResponse& reply) {
@@ -353,10 +342,8 @@ void StateController::send(const BackOfficeOperation& operation, HttpRequest req
                 qCInfo(lcBackOffice).noquote() << name << reply.error;
             if (handler)
                 handler(*self, reply);
-            if (progress) {
-                NetworkActivityIndicator::end();
-                ProgressOverlay::current().hide();
-            }
+            if (progress)
+                RequestProgress::end();
         });
 }
 

@@ -115,7 +115,6 @@ class QDateTime;
 
 // ---- Records of the receipt, document, day-close, report and e-mail operations ----
 class ClinicalStatusReportRequest;
-class ClinicalStatusReportResult;
 class ConformityReportRequest;
 class ContactBestseller;
 class DataReportRequest;
@@ -134,11 +133,12 @@ class InvoiceResult;
 class LoadedInvoice;
 class ReceiptPayment;
 class ReportResult;
+using ClinicalStatusReportResult = ReportResult;
+using WorkOrderReportResult = ReportResult;
 class Sales;
 class StoreDayClosesRequest;
 class StoreDayClosesResponse;
 class WorkOrderReportRequest;
-class WorkOrderReportResult;
 
 // ---- Records of the catalogue master-data and product-editor operations ----
 class ColorGroup;
@@ -270,15 +270,18 @@ public:
     // The HTTP client that sends every request.
     HttpClient& sessionManager() const;
     // A new client for requests sent from now on. Certificates are verified; when the
-    // setting "ST_DATASERVICECERTSHA256" holds a fingerprint, a certificate of that
-    // fingerprint is accepted from `host` even when no trusted authority signed it.
+    // setting "ST_DATASERVICECERTSHA256" holds a fingerprint, the certificate of that
+    // fingerprint alone is accepted from `host`, even when no trusted authority signed it or
+    // it names another host (a back office reached by its address).
     // Requests already sent finish on the client that sent them.
     void configureSessionManager(const QString& host);
     // "ST_DATASERVICE", or the built-in server when it is absent.
     static QString configuredHost();
 
     // ---- Settings readers (read afresh at every call) -------------------------------------
-    // The store id and cash register; 0 for a setting text that is not a whole number.
+    // The store id and cash register; 0 for a setting text that is not a whole number. For
+    // what is printed and compared only: a request takes the store from
+    // DeviceSettings::storeId(), whose missing value keeps the request from being sent.
     static qint64 storeId();
     static qint64 cashRegister();
     // "https" when "ST_ENABLESSL" is on, else "http".
@@ -358,12 +361,14 @@ public:
     void saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
                           std::function<void(std::shared_ptr<TransactionResponse>)> completion);
     // newTransactionNumber becomes 1, then the number of the reply. The completion gets
-    // whether a number came: without one, 1 stays and must not be used for a sale.
+    // whether a number came: without one, 1 stays and must not be used for a sale. A number
+    // counts only from a reply below status 300 and only above 0 (also for the next).
     void getNextTransactionNumber(std::function<void(bool obtained)> completion);
     // Hands out the next number of a numbering table of the store ("StoreCreditNote",
     // "ProductCode"); none when no number came.
     void getNextProgressive(const QString& tableName, std::function<void(std::optional<qint64> number)> completion);
-    // Asks the payment terminal for `amount` through the back office; waits up to 300 s.
+    // Asks the payment terminal for `amount` through the back office; waits up to 300 s,
+    // in all.
     void requestTerminalPayment(double amount, std::function<void(std::shared_ptr<PTTransactionResult>)> completion);
     // The enabled discount causes of the login's country, those whose name holds `text`.
     void loadDiscountCauses(const std::optional<QString>& text,
@@ -737,7 +742,8 @@ public:
     // The server's modification time of the current order.
     void getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion);
     void removeExistingRVSAction(const QString& actionId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
-    // The rows (or the actions) of `order` into the current order. When no list comes the
+    // The rows (or the actions) of `order` into the current order, when that is still the
+    // order of the same id. When no list comes, or the current order is another by then, the
     // current order keeps the rows (actions) it had and the completion gets false.
     void loadWorkOrderDetails(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
     void loadWorkOrderActions(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
@@ -761,8 +767,9 @@ public:
     void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion);
     // The id of the current order's delivery ("RVS") action.
     void getDeliveryActionId(std::function<void(std::optional<QString>)> completion);
-    // Work orders price themselves through calculatePromotions of the shared instance,
-    // unless another engine was set (WorkOrder::setPromotionsEngine).
+    // Work orders price themselves through the promotions engine of the shared instance
+    // (the request of calculatePromotions), unless another engine was set
+    // (WorkOrder::setPromotionsEngine).
     static void installWorkOrderPromotionsEngine();
 
 private:

@@ -5,18 +5,18 @@
 #include "backoffice/CustomerRequests.h"
 #include "backoffice/JsonBody.h"
 #include "backoffice/NumericOrdering.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "records/ClinicalStatus.h"
 #include "records/PrescriberRecords.h"
 #include "records/WorkOrderSupportRecords.h"
 
-using customer_requests::storeIdNumber;
 
 namespace {
 const QStringView expandAndOrder = u" &$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc";
 
 // The prescription without its customer, prescriber and optician, every key written.
-std::optional<QString> clinicalStatusBody(const ClinicalStatus& status)
+std::optional<QString> clinicalStatusBody(ClinicalStatus& status)
 {
     const auto nested = status.toNested();
     return nested ? jsonText(*nested, true, /*writeNulls*/ true) : std::nullopt;
@@ -30,12 +30,12 @@ void StateController::loadClinicalStatuses(const std::optional<QString>& contact
     UrlText url = address(operations::loadClinicalStatuses);
     if (contactId) {
         url.fixed(u"?$filter=ContactId eq (guid'").guid(*contactId).fixed(u"') and StoreId eq ");
-        storeIdNumber(url);
+        url.wholeNumber(DeviceSettings::storeId());
         if (prescriptionType)
             url.fixed(u" and PrescriptionType eq '").literal(*prescriptionType).fixed(u"'");
     } else {
         url.fixed(u"?$filter=StoreId eq ");
-        storeIdNumber(url).fixed(u" &$top=").wholeNumber(pageSize).fixed(u"&$skip=").wholeNumber(offset);
+        url.wholeNumber(DeviceSettings::storeId()).fixed(u" &$top=").wholeNumber(pageSize).fixed(u"&$skip=").wholeNumber(offset);
     }
     url.fixed(expandAndOrder);
     sendQuery(operations::loadClinicalStatuses, url,
@@ -50,7 +50,7 @@ void StateController::getContactClinicalStatuses(const QString& contactId, const
 {
     UrlText url = address(operations::getContactClinicalStatuses);
     url.fixed(u"?$filter=ContactId eq (guid'").guid(contactId).fixed(u"') and StoreId eq ");
-    storeIdNumber(url)
+    url.wholeNumber(DeviceSettings::storeId())
         .fixed(u" and PrescriptionType eq '")
         .literal(prescriptionType)
         .fixed(u"' ")
@@ -67,7 +67,7 @@ void StateController::getLastClinicalStatusNumber(std::function<void(qint64)> co
 {
     UrlText url = address(operations::getLastClinicalStatusNumber);
     url.fixed(u"?$select=ClinicalStatusNumber&$top=1&$filter=StoreId eq ");
-    storeIdNumber(url).fixed(u" &$orderby=ClinicalStatusNumber desc");
+    url.wholeNumber(DeviceSettings::storeId()).fixed(u" &$orderby=ClinicalStatusNumber desc");
     sendQuery(operations::getLastClinicalStatusNumber, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                   const auto response = completion::decoded<ClinicalStatusResponse>(reply);
@@ -81,8 +81,8 @@ void StateController::getLastClinicalStatusNumber(std::function<void(qint64)> co
 void StateController::createClinicalStatus(std::shared_ptr<ClinicalStatus> status,
                                            std::function<void(std::optional<bool>)> completion)
 {
-    sendBody(operations::createClinicalStatus, address(operations::createClinicalStatus),
-             status ? clinicalStatusBody(*status) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+    request_records::send(*this, operations::createClinicalStatus, status,
+                          completion::completeWithStatus(std::move(completion)), clinicalStatusBody);
 }
 
 void StateController::updateClinicalStatus(std::shared_ptr<ClinicalStatus> status,
@@ -90,8 +90,8 @@ void StateController::updateClinicalStatus(std::shared_ptr<ClinicalStatus> statu
 {
     UrlText url = address(operations::updateClinicalStatus);
     url.fixed(u"(guid'").guid(status ? status->ClinicalStatusId : QString()).fixed(u"')");
-    sendBody(operations::updateClinicalStatus, url, status ? clinicalStatusBody(*status) : std::nullopt,
-             completion::completeWithStatus(std::move(completion)));
+    request_records::send(*this, operations::updateClinicalStatus, url, status,
+                          completion::completeWithStatus(std::move(completion)), clinicalStatusBody);
 }
 
 void StateController::loadClinicalParameters(std::function<void(bool)> completion)

@@ -4,14 +4,13 @@
 #include "backoffice/ConsentOperations.h"
 #include "backoffice/CustomerRequests.h"
 #include "backoffice/JsonBody.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "platform/Clock.h"
 #include "records/AuthorizationRecords.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/DocumentRecords.h"
 #include "records/GenericResponses.h"
-
-using customer_requests::storeIdNumber;
 
 namespace {
 // From a month before now to a month after, in the device's calendar and time zone (a day
@@ -21,7 +20,7 @@ UrlText& appointmentWindow(UrlText& url)
     const QDateTime now = Clock::now().toLocalTime();
     const QString format = QStringLiteral("yyyy-MM-dd");
     url.fixed(u"?$filter=StoreId eq ");
-    return storeIdNumber(url)
+    return url.wholeNumber(DeviceSettings::storeId())
         .fixed(u" and StartDate ge datetime'")
         .fixed(now.addMonths(-1).date().toString(format))
         .fixed(u"' and EndDate le datetime'")
@@ -52,14 +51,14 @@ UrlText appointmentAddress(const BackOfficeOperation& operation, const std::shar
 
 void StateController::saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(bool)> completion)
 {
-    sendBody(operations::saveAttachments, address(operations::saveAttachments),
-             attachment ? jsonText(*attachment) : std::nullopt,
-             [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
-                 // An error status or a result code other than 0 is a refusal, whatever the message.
-                 const auto response = completion::decoded<AttachmentResponse>(reply);
-                 completion(response && *reply.status < 300 && response->resultMessage
-                            && response->resultCode.value_or(0) == 0);
-             });
+    request_records::send(*this, operations::saveAttachments, attachment,
+                          [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                              // An error status or a result code other than 0 is a refusal,
+                              // whatever the message.
+                              const auto response = completion::decoded<AttachmentResponse>(reply);
+                              completion(response && *reply.status < 300 && response->resultMessage
+                                         && response->resultCode.value_or(0) == 0);
+                          });
 }
 
 void StateController::loadAuthorizationRequests(bool showProgress, std::function<void()> completion)
@@ -108,14 +107,13 @@ void StateController::postGDPRData(std::shared_ptr<RetrieveAndPostDataRequest> r
 {
     auto handler = completion::recordResult<RetrieveAndPostDataResponse>(
         std::move(completion), std::make_shared<RetrieveAndPostDataResponse>());
-    if (!request || !request->hasReferenceId()) {
-        failAtOnce(operations::postGDPRData, std::move(handler), QStringLiteral("the request names no customer"));
+    if (const auto reason = request_records::refusal(request.get())) {
+        failAtOnce(operations::postGDPRData, std::move(handler), *reason);
         return;
     }
-    const std::optional<QString> body = jsonText(*request);
     customer_requests::whileSending(operations::postGDPRData, [&] {
-        sendBody(operations::postGDPRData, address(operations::postGDPRData), body, std::move(handler),
-                 /*showProgress*/ false);
+        request_records::send(*this, operations::postGDPRData, address(operations::postGDPRData), request,
+                              std::move(handler), {}, /*showProgress*/ false);
     });
 }
 

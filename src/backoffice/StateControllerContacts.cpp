@@ -14,7 +14,6 @@
 #include "records/PlaceRecords.h"
 
 using customer_requests::given;
-using customer_requests::storeIdNumber;
 
 namespace {
 // The body of create and update: every key of the save copy, null for what is unset,
@@ -139,7 +138,7 @@ void StateController::downloadContactFromCentralDB(const QString& fiscalCode,
 {
     UrlText url = address(operations::downloadContactFromCentralDB);
     url.fixed(u"?StoreId=");
-    storeIdNumber(url).fixed(u"&FiscalCode='").literal(fiscalCode).fixed(u"'");
+    url.wholeNumber(DeviceSettings::storeId()).fixed(u"&FiscalCode='").literal(fiscalCode).fixed(u"'");
     sendQuery(operations::downloadContactFromCentralDB, url, booleanValue(std::move(completion)));
 }
 
@@ -148,7 +147,7 @@ void StateController::downloadContactByContactId(const QString& contactId,
 {
     UrlText url = address(operations::downloadContactByContactId);
     url.fixed(u"?StoreId=");
-    storeIdNumber(url).fixed(u"&ContactId=guid'").guid(contactId).fixed(u"'");
+    url.wholeNumber(DeviceSettings::storeId()).fixed(u"&ContactId=guid'").guid(contactId).fixed(u"'");
     sendQuery(operations::downloadContactByContactId, url, booleanValue(std::move(completion)));
 }
 
@@ -229,7 +228,7 @@ void StateController::getNextContactProgressive(std::function<void(std::shared_p
 {
     UrlText url = address(operations::getNextContactProgressive);
     url.fixed(u"?StoreId=");
-    storeIdNumber(url);
+    url.wholeNumber(DeviceSettings::storeId());
     sendQuery(operations::getNextContactProgressive, url,
               completion::recordResult<DefaultResponse>(std::move(completion)));
 }

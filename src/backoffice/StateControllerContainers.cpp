@@ -3,6 +3,7 @@
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/ContainerOperations.h"
 #include "backoffice/JsonBody.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/ContainerRecords.h"
@@ -27,9 +28,8 @@ void StateController::loadProductContainers(
 void StateController::saveProductContainer(std::shared_ptr<ProductContainer> container,
                                            std::function<void(std::shared_ptr<ProductContainerResult>)> completion)
 {
-    sendBody(operations::saveProductContainer, address(operations::saveProductContainer),
-             container ? jsonText(*container) : std::nullopt,
-             completion::recordResult<ProductContainerResult>(std::move(completion)));
+    request_records::send(*this, operations::saveProductContainer, container,
+                          completion::recordResult<ProductContainerResult>(std::move(completion)));
 }
 
 void StateController::deleteProductContainer(std::shared_ptr<ProductContainer> container,

@@ -5,6 +5,7 @@
 #include "backoffice/CatalogueOperations.h"
 #include "backoffice/JsonBody.h"
 #include "backoffice/NumericOrdering.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/GenericResponses.h"
@@ -93,9 +94,8 @@ void StateController::loadProductAttributes9(
 void StateController::saveCustomProduct(std::shared_ptr<CustomProduct> product,
                                         std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    const std::optional<QString> body = product ? jsonText(*product) : std::nullopt;
-    sendBody(operations::saveCustomProduct, address(operations::saveCustomProduct), body,
-             completion::recordResult<DefaultResponse>(std::move(completion)));
+    request_records::send(*this, operations::saveCustomProduct, product,
+                          completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
 void StateController::loadMaterials(std::function<void(std::optional<QList<std::shared_ptr<Material>>>)> completion)

@@ -6,8 +6,8 @@
 #include "backoffice/ProductOperations.h"
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/StateController.h"
-#include "platform/Localization.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/DeviceSettings.h"
 #include "records/ProductEditorRecords.h"
 #include "records/ProductRecords.h"
 #include "records/ProductSearchRecords.h"
@@ -22,14 +22,9 @@ namespace {
 // own overlay; every path of the template runs the handler once, so the count comes back.
 StateController::ReplyHandler releasingFirst(const BackOfficeOperation& operation, StateController::ReplyHandler handler)
 {
-    QString text = localized(QString::fromLatin1(operation.overlayKey));
-    if (operation.overlayEllipsis)
-        text += QStringLiteral("...");
-    NetworkActivityIndicator::begin();
-    ProgressOverlay::current().show(text, true);
+    RequestProgress::begin(operation);
     return [handler = std::move(handler)](StateController& sender, const HttpResponse& reply) {
-        NetworkActivityIndicator::end();
-        ProgressOverlay::current().hide();
+        RequestProgress::end();
         handler(sender, reply);
     };
 }
@@ -60,7 +55,7 @@ UrlText searchAddress(const BackOfficeOperation& operation, qint64 producerId)
 {
     UrlText url = StateController::address(operation);
     url.fixed(u"?$select=ProductId,Name,Code,ProducerId,ProducerLineId&$filter=StoreId eq ")
-        .wholeNumber(StateController::storeId())
+        .wholeNumber(DeviceSettings::storeId())
         .fixed(u" and ProducerId eq ")
         .wholeNumber(producerId);
     return url;
@@ -79,14 +74,14 @@ void StateController::loadBarcodeInfo(const QString& barcode, std::function<void
     if (barcode.size() == 13 && barcode.front() == QLatin1Char('0')) {
         // EAN-13 with a leading zero: the product may be stored under its 12-character UPC.
         url.fixed(u"?$top=1&$orderby=Barcode desc &$filter=StoreId eq ")
-            .wholeNumber(storeId())
+            .wholeNumber(DeviceSettings::storeId())
             .fixed(u" and (Barcode eq '")
             .literal(barcode)
             .fixed(u"' or Barcode eq '")
             .literal(barcode.mid(1))
             .fixed(u"')");
     } else {
-        url.fixed(u"?$filter=StoreId eq ").wholeNumber(storeId()).fixed(u" and Barcode eq '").literal(barcode).fixed(u"'");
+        url.fixed(u"?$filter=StoreId eq ").wholeNumber(DeviceSettings::storeId()).fixed(u" and Barcode eq '").literal(barcode).fixed(u"'");
     }
     sendQuery(operations::loadBarcodeInfo, url,
               releasingFirst(operations::loadBarcodeInfo,
@@ -106,7 +101,7 @@ void StateController::loadStyleInfoByBarcode(const QString& productId, const std
 {
     UrlText url = address(operations::loadStyleInfoByBarcode);
     url.fixed(u"?$top=1&$filter=StoreId eq ")
-        .wholeNumber(storeId())
+        .wholeNumber(DeviceSettings::storeId())
         .fixed(u" and ProductId eq '")
         .literal(productId)
         .fixed(u"'");
@@ -121,7 +116,7 @@ void StateController::loadStyleInfoByBarcode(const QString& productId, const std
 void StateController::loadStyleInfoByCode(const QString& code, std::function<void(std::optional<bool>)> completion)
 {
     UrlText url = address(operations::loadStyleInfoByCode);
-    url.fixed(u"?$top=1&$filter=StoreId eq ").wholeNumber(storeId()).fixed(u" and Code eq '").literal(code).fixed(u"'");
+    url.fixed(u"?$top=1&$filter=StoreId eq ").wholeNumber(DeviceSettings::storeId()).fixed(u" and Code eq '").literal(code).fixed(u"'");
     sendQuery(operations::loadStyleInfoByCode, url,
               releasingFirst(operations::loadStyleInfoByCode, foundFlag(std::move(completion))), false);
 }
@@ -129,7 +124,7 @@ void StateController::loadStyleInfoByCode(const QString& code, std::function<voi
 void StateController::loadStyleInfoByStyleId(qint64 styleId, std::function<void(std::optional<bool>)> completion)
 {
     UrlText url = address(operations::loadStyleInfoByStyleId);
-    url.fixed(u"?$top=1&$filter=StoreId eq ").wholeNumber(storeId()).fixed(u" and StyleId eq ").wholeNumber(styleId);
+    url.fixed(u"?$top=1&$filter=StoreId eq ").wholeNumber(DeviceSettings::storeId()).fixed(u" and StyleId eq ").wholeNumber(styleId);
     sendQuery(operations::loadStyleInfoByStyleId, url,
               releasingFirst(operations::loadStyleInfoByStyleId, foundFlag(std::move(completion))), false);
 }
@@ -234,7 +229,7 @@ void StateController::loadStyles(const QString& productId, std::function<void()>
 {
     UrlText url = address(operations::loadStyles);
     url.fixed(u"?$filter=StoreId eq ")
-        .wholeNumber(storeId())
+        .wholeNumber(DeviceSettings::storeId())
         .fixed(u" and ProductId eq '")
         .literal(productId)
         .fixed(u"'");
@@ -278,7 +273,7 @@ void StateController::getProductInfo(const QString& productId,
     url.fixed(u"?$top=1&$filter=ProductId eq '")
         .literal(productId)
         .fixed(u"' and StoreId eq ")
-        .wholeNumber(storeId())
+        .wholeNumber(DeviceSettings::storeId())
         .fixed(u"&$expand=ProductImages");
     sendQuery(operations::getProductInfo, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {

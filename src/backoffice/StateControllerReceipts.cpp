@@ -4,6 +4,7 @@
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/JsonBody.h"
 #include "backoffice/ReceiptOperations.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/UserDefaults.h"
@@ -81,39 +82,6 @@ StateController::ReplyHandler countResult(std::function<void(bool, qint64)> done
 UrlText& storeCondition(UrlText& url)
 {
     return url.fixed(u" and StoreId eq ").wholeNumber(DeviceSettings::storeIdText());
-}
-
-// A request record that may be sent: one was given and none of the settings it was made
-// from failed to read. The electronic-invoice and health-insurance requests leave the store
-// or the cash register unset when its setting is not a whole number.
-template <class Request>
-bool sendable(const std::shared_ptr<Request>& request)
-{
-    if (!request)
-        return false;
-    if constexpr (requires { request->unreadableSetting; }) {
-        if (!request->unreadableSetting.isEmpty())
-            return false;
-    }
-    if constexpr (std::is_same_v<Request, ElectronicInvoiceRequest> || std::is_same_v<Request, EIAddSenderRequest>
-                  || std::is_same_v<Request, HealthInsuranceRequest>) {
-        if (!request->storeId || !request->cashRegister)
-            return false;
-    }
-    return true;
-}
-
-// Posts a request record to an engine operation, or completes at once with the handler's
-// failure value when it may not be sent.
-template <class Request>
-void postRecord(StateController& state, const BackOfficeOperation& operation, const std::shared_ptr<Request>& request,
-                StateController::ReplyHandler handler)
-{
-    if (!sendable(request)) {
-        state.failAtOnce(operation, std::move(handler), QStringLiteral("no request, or a setting it needs is unreadable"));
-        return;
-    }
-    state.sendBody(operation, StateController::address(operation), jsonText(*request), std::move(handler));
 }
 }
 
@@ -357,8 +325,8 @@ void StateController::loadStoreDayCloses(const std::optional<QUuid>& storeDayClo
 void StateController::saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request,
                                         std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion)
 {
-    postRecord(*this, operations::saveStoreDayClose, request,
-               completion::recordResult<StoreDayClosesResponse>(std::move(completion)));
+    request_records::send(*this, operations::saveStoreDayClose, request,
+                          completion::recordResult<StoreDayClosesResponse>(std::move(completion)));
 }
 
 // ---- Electronic invoices and health-expense receipts ---------------------------------------------
@@ -366,22 +334,22 @@ void StateController::saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> r
 void StateController::loadElectronicInvoice(std::shared_ptr<ElectronicInvoiceRequest> request,
                                             std::function<void(std::shared_ptr<ElectronicInvoiceResponse>)> completion)
 {
-    postRecord(*this, operations::loadElectronicInvoice, request,
-               completion::recordResult<ElectronicInvoiceResponse>(std::move(completion),
-                                                                   std::make_shared<ElectronicInvoiceResponse>()));
+    request_records::send(*this, operations::loadElectronicInvoice, request,
+                          completion::recordResult<ElectronicInvoiceResponse>(
+                              std::move(completion), std::make_shared<ElectronicInvoiceResponse>()));
 }
 
 void StateController::addElectronicInvoiceSender(std::shared_ptr<EIAddSenderRequest> request,
                                                  std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    postRecord(*this, operations::addElectronicInvoiceSender, request,
-               completion::recordResult<DefaultResponse>(std::move(completion)));
+    request_records::send(*this, operations::addElectronicInvoiceSender, request,
+                          completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
 void StateController::loadHealthInsurance(std::shared_ptr<HealthInsuranceRequest> request,
                                           std::function<void(std::shared_ptr<HealthInsuranceResponse>)> completion)
 {
-    postRecord(*this, operations::loadHealthInsurance, request,
-               completion::recordResult<HealthInsuranceResponse>(std::move(completion),
-                                                                 std::make_shared<HealthInsuranceResponse>()));
+    request_records::send(*this, operations::loadHealthInsurance, request,
+                          completion::recordResult<HealthInsuranceResponse>(
+                              std::move(completion), std::make_shared<HealthInsuranceResponse>()));
 }

@@ -3,6 +3,7 @@
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/JsonBody.h"
 #include "backoffice/ReportOperations.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "records/AuthorizationRecords.h"
 #include "records/ClinicalStatus.h"
@@ -12,24 +13,6 @@
 #include "records/WorkOrderRequests.h"
 
 namespace {
-// Whether a request may be sent: one was given, it names real data where it names any, and
-// none of the settings it was made from failed to read.
-template <class Request>
-bool sendable(const std::shared_ptr<Request>& request)
-{
-    if (!request)
-        return false;
-    if constexpr (requires { request->hasReferenceId(); }) {
-        if (!request->hasReferenceId())
-            return false;
-    }
-    if constexpr (requires { request->unreadableSetting; }) {
-        if (!request->unreadableSetting.isEmpty())
-            return false;
-    }
-    return true;
-}
-
 // A report: the reply as it came, else `empty` (ResultCode -1), also when the request may
 // not be sent.
 template <class Request, class Result>
@@ -37,13 +20,8 @@ void requestReport(StateController& state, const BackOfficeOperation& operation,
                    const std::shared_ptr<Request>& request, std::shared_ptr<Result> empty,
                    std::function<void(std::shared_ptr<Result>)> completion)
 {
-    auto handler = completion::recordResult<Result>(std::move(completion), std::move(empty));
-    if (!sendable(request)) {
-        state.failAtOnce(operation, std::move(handler),
-                         QStringLiteral("the request names no real record, or a setting it needs is unreadable"));
-        return;
-    }
-    state.sendBody(operation, StateController::address(operation), jsonText(*request), std::move(handler));
+    request_records::send(state, operation, request,
+                          completion::recordResult<Result>(std::move(completion), std::move(empty)));
 }
 
 // Result-code flag: true exactly when the reply decoded with ResultCode 0.
@@ -53,18 +31,6 @@ StateController::ReplyHandler resultCodeFlag(std::function<void(bool)> done)
         const auto response = completion::decoded<DefaultPromoEngineResponse>(reply);
         done(response && response->resultCode == 0);
     };
-}
-
-template <class Request>
-void requestMail(StateController& state, const BackOfficeOperation& operation, const std::shared_ptr<Request>& request,
-                 std::function<void(bool)> completion)
-{
-    auto handler = resultCodeFlag(std::move(completion));
-    if (!sendable(request)) {
-        state.failAtOnce(operation, std::move(handler), QStringLiteral("no mail request, or a setting it needs is unreadable"));
-        return;
-    }
-    state.sendBody(operation, StateController::address(operation), jsonText(*request), std::move(handler));
 }
 }
 
@@ -113,10 +79,10 @@ void StateController::getClinicalStatusReport(std::shared_ptr<ClinicalStatusRepo
 
 void StateController::sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(bool)> completion)
 {
-    requestMail(*this, operations::sendEmail, request, std::move(completion));
+    request_records::send(*this, operations::sendEmail, request, resultCodeFlag(std::move(completion)));
 }
 
 void StateController::sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(bool)> completion)
 {
-    requestMail(*this, operations::sendWorkOrderEmail, request, std::move(completion));
+    request_records::send(*this, operations::sendWorkOrderEmail, request, resultCodeFlag(std::move(completion)));
 }

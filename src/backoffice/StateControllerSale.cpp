@@ -7,6 +7,7 @@
 #include "backoffice/JsonBody.h"
 #include "backoffice/SaleOperations.h"
 #include "backoffice/SettingsController.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "platform/Clock.h"
 #include "records/BarcodeDecoderRecords.h"
@@ -22,6 +23,15 @@
 #include <QJsonObject>
 
 namespace {
+// A number the server hands out (a transaction or a progressive number): only from a reply
+// that is no error, and only a positive one.
+std::optional<qint64> handedOutNumber(const HttpResponse& reply, std::optional<qint64> number)
+{
+    if (!reply.arrived() || *reply.status >= 300 || !number || *number <= 0)
+        return std::nullopt;
+    return number;
+}
+
 StateController::AdvanceCartBuilder& advanceCartBuilder()
 {
     static StateController::AdvanceCartBuilder builder;
@@ -88,18 +98,17 @@ void printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers)
 void StateController::calculatePromotions(std::shared_ptr<PromoShoppingCart> cart,
                                           std::function<void(std::shared_ptr<PromoEngineResponse>)> completion)
 {
-    const std::optional<QString> body = cart ? jsonText(*cart) : std::nullopt;
-    sendBody(operations::calculatePromotions, address(operations::calculatePromotions), body,
-             completion::recordResult<PromoEngineResponse>(std::move(completion),
-                                                           std::make_shared<PromoEngineResponse>()));
+    request_records::send(*this, operations::calculatePromotions, cart,
+                          completion::recordResult<PromoEngineResponse>(std::move(completion),
+                                                                        std::make_shared<PromoEngineResponse>()));
 }
 
 void StateController::decodeBarcode(std::shared_ptr<DecodeBarcodeRequest> request,
                                     std::function<void(std::shared_ptr<DecodeBarcodeResult>)> completion)
 {
-    const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
-    sendBody(operations::decodeBarcode, address(operations::decodeBarcode), body,
-             completion::recordResult<DecodeBarcodeResult>(std::move(completion), DecodeBarcodeResult::init()));
+    request_records::send(*this, operations::decodeBarcode, request,
+                          completion::recordResult<DecodeBarcodeResult>(std::move(completion),
+                                                                        DecodeBarcodeResult::init()));
 }
 
 void StateController::loadPaymentTypes(std::function<void(bool)> completion)
@@ -113,20 +122,20 @@ void StateController::saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
                                        std::function<void(std::shared_ptr<TransactionResponse>)> completion)
 {
     auto unsaved = std::make_shared<TransactionResponse>();
-    const std::optional<QString> body = cart ? jsonText(*cart) : std::nullopt;
-    sendBody(operations::saveShoppingCart, address(operations::saveShoppingCart), body,
-             [completion = std::move(completion), unsaved](StateController& sender, const HttpResponse& reply) {
-                 auto saved = completion::decoded<TransactionResponse>(reply);
-                 if (!saved) {
-                     completion(unsaved);
-                     return;
-                 }
-                 // An error object decodes too, with a made-up id: only a saved sale has one.
-                 if (QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
-                     sender.transactionId = saved->transactionId;
-                 printEffectVouchers(saved->effectVouchers);
-                 completion(std::move(saved));
-             });
+    request_records::send(
+        *this, operations::saveShoppingCart, cart,
+        [completion = std::move(completion), unsaved](StateController& sender, const HttpResponse& reply) {
+            auto saved = completion::decoded<TransactionResponse>(reply);
+            if (!saved) {
+                completion(unsaved);
+                return;
+            }
+            // An error object decodes too, with a made-up id: only a saved sale has one.
+            if (QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
+                sender.transactionId = saved->transactionId;
+            printEffectVouchers(saved->effectVouchers);
+            completion(std::move(saved));
+        });
 }
 
 void StateController::getNextTransactionNumber(std::function<void(bool)> completion)
@@ -139,13 +148,11 @@ void StateController::getNextTransactionNumber(std::function<void(bool)> complet
         .wholeNumber(DeviceSettings::cashRegisterText());
     sendQuery(operations::getNextTransactionNumber, url,
               [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-                  const auto number = completion::decoded<IntegerResponse>(reply);
-                  if (number && number->value) {
-                      sender.newTransactionNumber = *number->value;
-                      completion(true);
-                  } else {
-                      completion(false);
-                  }
+                  const auto decoded = completion::decoded<IntegerResponse>(reply);
+                  const auto number = handedOutNumber(reply, decoded ? decoded->value : std::nullopt);
+                  if (number)
+                      sender.newTransactionNumber = *number;
+                  completion(number.has_value());
               });
 }
 
@@ -153,11 +160,11 @@ void StateController::getNextProgressive(const QString& tableName,
                                          std::function<void(std::optional<qint64>)> completion)
 {
     UrlText url = address(operations::getNextProgressive);
-    url.fixed(u"?StoreId=").wholeNumber(storeId()).fixed(u"&TableName='").literal(tableName).fixed(u"'");
+    url.fixed(u"?StoreId=").wholeNumber(DeviceSettings::storeId()).fixed(u"&TableName='").literal(tableName).fixed(u"'");
     sendQuery(operations::getNextProgressive, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                   const auto progressive = completion::decoded<DefaultResponse>(reply);
-                  completion(progressive ? progressive->resultCode : std::nullopt);
+                  completion(handedOutNumber(reply, progressive ? progressive->resultCode : std::nullopt));
               });
 }
 

@@ -2,6 +2,7 @@
 // the sale, payment, customer and work-order screens.
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/JsonBody.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "backoffice/VoucherOperations.h"
@@ -13,24 +14,10 @@
 #include "records/VoucherRecords.h"
 #include "records/WorkOrder.h"
 
-namespace {
-// Sends a request record as the body of `operation`. A record that could not read one of
-// the settings it carries holds a placeholder in its place and is not sent: it completes
-// at once as without an answer.
-template <RecordType Request>
-void sendRecord(StateController& state, const BackOfficeOperation& operation, const UrlText& url,
-                const std::shared_ptr<Request>& request, StateController::ReplyHandler handler)
-{
-    if constexpr (requires { request->unreadableSetting; }) {
-        if (request && !request->unreadableSetting.isEmpty()) {
-            state.failAtOnce(operation, std::move(handler),
-                             QStringLiteral("the setting %1 has no usable value").arg(request->unreadableSetting));
-            return;
-        }
-    }
-    state.sendBody(operation, url, request ? jsonText(*request) : std::nullopt, std::move(handler));
-}
+#include <QJsonDocument>
+#include <QJsonObject>
 
+namespace {
 // "?storeId=…&cashRegister=…" of the Satispay calls.
 UrlText satispayAddress(const BackOfficeOperation& operation)
 {
@@ -53,17 +40,17 @@ std::shared_ptr<RegisterClientFidelityResponse> emptyEnrolmentReply()
 void StateController::validateVoucher(std::shared_ptr<ValidateVoucherRequest> request,
                                       std::function<void(std::shared_ptr<ValidateVoucherResponse>)> completion)
 {
-    sendRecord(*this, operations::validateVoucher, address(operations::validateVoucher), request,
-               completion::recordResult<ValidateVoucherResponse>(std::move(completion),
-                                                                 std::make_shared<ValidateVoucherResponse>()));
+    request_records::send(*this, operations::validateVoucher, request,
+                          completion::recordResult<ValidateVoucherResponse>(
+                              std::move(completion), std::make_shared<ValidateVoucherResponse>()));
 }
 
 void StateController::createVoucher(std::shared_ptr<CreateVoucherRequest> request,
                                     std::function<void(std::shared_ptr<CreateVoucherResponse>)> completion)
 {
     // Its descriptor has no overlay: nothing is shown, so nothing is released either.
-    sendRecord(*this, operations::createVoucher, address(operations::createVoucher), request,
-               completion::recordResult<CreateVoucherResponse>(std::move(completion)));
+    request_records::send(*this, operations::createVoucher, request,
+                          completion::recordResult<CreateVoucherResponse>(std::move(completion)));
 }
 
 void StateController::loadVoucherGenerators(
@@ -147,23 +134,28 @@ void StateController::createFidelityCard(std::shared_ptr<FidelityCard> card,
 void StateController::getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
                                           std::function<void(std::shared_ptr<FidelityResponse>)> completion)
 {
-    sendRecord(*this, operations::getFidelityCardInfo, address(operations::getFidelityCardInfo), request,
-               completion::recordResult<FidelityResponse>(std::move(completion)));
+    request_records::send(*this, operations::getFidelityCardInfo, request,
+                          completion::recordResult<FidelityResponse>(std::move(completion)));
 }
 
 void StateController::getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request,
                                          std::function<void(std::shared_ptr<GetRedemptionRulesResponse>)> completion)
 {
-    sendRecord(*this, operations::getRedemptionRules, address(operations::getRedemptionRules), request,
-               completion::recordResult<GetRedemptionRulesResponse>(std::move(completion)));
+    request_records::send(*this, operations::getRedemptionRules, request,
+                          completion::recordResult<GetRedemptionRulesResponse>(std::move(completion)));
 }
 
 void StateController::loadFidelityCardTypes(std::function<void(bool)> completion)
 {
     const auto login = SettingsController::shared().userSettings();
     const auto handler = [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-        const auto types = completion::decoded<FidelityCardTypeEngineResponse>(reply);
-        if (!types) {
+        // An error reply, or one without its list, says nothing of the card types: the list
+        // held stays. An empty list is an answer.
+        const auto types = reply.arrived() && *reply.status < 300
+            ? completion::decoded<FidelityCardTypeEngineResponse>(reply)
+            : nullptr;
+        const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
+        if (!types || !object.value(QLatin1String("FidelityCardTypes")).isArray()) {
             completion(false);
             return;
         }
@@ -188,40 +180,43 @@ void StateController::requestVirtualFidelity(
     std::shared_ptr<RegisterClientFidelityRequest> request,
     std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
 {
-    sendRecord(*this, operations::requestVirtualFidelity, address(operations::requestVirtualFidelity), request,
-               completion::recordResult<RegisterClientFidelityResponse>(std::move(completion), emptyEnrolmentReply()));
+    request_records::send(*this, operations::requestVirtualFidelity, request,
+                          completion::recordResult<RegisterClientFidelityResponse>(std::move(completion),
+                                                                                   emptyEnrolmentReply()));
 }
 
 void StateController::registerClientFidelity(
     std::shared_ptr<RegisterClientFidelityRequest> request,
     std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
 {
-    sendRecord(*this, operations::registerClientFidelity, address(operations::registerClientFidelity), request,
-               completion::recordResult<RegisterClientFidelityResponse>(std::move(completion), emptyEnrolmentReply()));
+    request_records::send(*this, operations::registerClientFidelity, request,
+                          completion::recordResult<RegisterClientFidelityResponse>(std::move(completion),
+                                                                                   emptyEnrolmentReply()));
 }
 
 void StateController::updateClientFidelity(
     std::shared_ptr<RegisterClientFidelityRequest> request,
     std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
 {
-    sendRecord(*this, operations::updateClientFidelity, address(operations::updateClientFidelity), request,
-               completion::recordResult<RegisterClientFidelityResponse>(std::move(completion), emptyEnrolmentReply()));
+    request_records::send(*this, operations::updateClientFidelity, request,
+                          completion::recordResult<RegisterClientFidelityResponse>(std::move(completion),
+                                                                                   emptyEnrolmentReply()));
 }
 
 void StateController::tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request,
                                                 std::function<void(std::shared_ptr<WelcomeVoucherResponse>)> completion)
 {
-    sendRecord(*this, operations::tryGenerateWelcomeVoucher, address(operations::tryGenerateWelcomeVoucher), request,
-               completion::recordResult<WelcomeVoucherResponse>(std::move(completion),
-                                                                std::make_shared<WelcomeVoucherResponse>()));
+    request_records::send(*this, operations::tryGenerateWelcomeVoucher, request,
+                          completion::recordResult<WelcomeVoucherResponse>(std::move(completion),
+                                                                           std::make_shared<WelcomeVoucherResponse>()));
 }
 
 void StateController::loadContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
                                           std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion)
 {
-    sendRecord(*this, operations::loadContactVouchers, address(operations::loadContactVouchers), request,
-               completion::recordResult<ContactVouchersResponse>(std::move(completion),
-                                                                 std::make_shared<ContactVouchersResponse>()));
+    request_records::send(*this, operations::loadContactVouchers, request,
+                          completion::recordResult<ContactVouchersResponse>(
+                              std::move(completion), std::make_shared<ContactVouchersResponse>()));
 }
 
 // ---- Satispay ------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/BackOfficeLog.h"
 #include "backoffice/JsonBody.h"
+#include "backoffice/RequestRecords.h"
+#include "backoffice/SaleOperations.h"
 #include "backoffice/StateController.h"
 #include "backoffice/WorkOrderOperations.h"
 #include "records/DeviceSettings.h"
@@ -25,15 +27,32 @@ bool resultCodeIsZero(const std::shared_ptr<DefaultResponse>& reply)
 {
     return reply && reply->resultCode == 0;
 }
+
+// The current order of `sender` when it is the order a reply was asked for: the screens
+// may have moved on to another order meanwhile.
+std::shared_ptr<WorkOrder> currentOrderWithId(const StateController& sender, const QString& orderId)
+{
+    const auto& current = sender._workOrder;
+    if (!current || current->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return current;
+}
 }
 
 void StateController::installWorkOrderPromotionsEngine()
 {
     if (WorkOrder::promotionsEngine())
         return;
+    // Unlike calculatePromotions, which hands its callers an empty priced cart, the order
+    // is told that no price came: null without an answer, on an error status or when the
+    // reply does not decode.
     WorkOrder::setPromotionsEngine([](std::shared_ptr<PromoShoppingCart> cart,
                                       std::function<void(std::shared_ptr<PromoEngineResponse>)> done) {
-        StateController::shared().calculatePromotions(std::move(cart), std::move(done));
+        request_records::send(StateController::shared(), operations::calculatePromotions, cart,
+                              [done = std::move(done)](StateController&, const HttpResponse& reply) {
+                                  const bool answered = reply.arrived() && *reply.status < 300;
+                                  done(answered ? completion::decoded<PromoEngineResponse>(reply) : nullptr);
+                              });
     });
 }
 
@@ -128,9 +147,10 @@ void StateController::loadWorkOrderDetails(std::shared_ptr<WorkOrder> order, std
         .guid(order ? order->OrderId : QString())
         .fixed(u"')");
     sendQuery(ops::loadWorkOrderDetails, url,
-              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+              [orderId = order ? order->OrderId : QString(),
+               completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
                   const auto rows = completion::decoded<WorkOrderDetailsResponse>(reply);
-                  const auto current = sender._workOrder;
+                  const auto current = currentOrderWithId(sender, orderId);
                   // Without a list the order keeps its rows: emptied, a later save would
                   // send it without any.
                   if (!rows || !rows->value || !current) {
@@ -154,9 +174,10 @@ void StateController::loadWorkOrderActions(std::shared_ptr<WorkOrder> order, std
         .guid(order ? order->OrderId : QString())
         .fixed(u"')");
     sendQuery(ops::loadWorkOrderActions, url,
-              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+              [orderId = order ? order->OrderId : QString(),
+               completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
                   const auto actions = completion::decoded<WorkOrderActionsResponse>(reply);
-                  const auto current = sender._workOrder;
+                  const auto current = currentOrderWithId(sender, orderId);
                   if (!actions || !actions->value || !current) {
                       completion(false);
                       return;

@@ -72,6 +72,15 @@ UrlText& UrlText::wholeNumber(qint64 number)
     return *this;
 }
 
+UrlText& UrlText::wholeNumber(std::optional<qint64> number)
+{
+    if (!number)
+        valid_ = false;
+    else
+        wholeNumber(*number);
+    return *this;
+}
+
 UrlText& UrlText::guid(QStringView text)
 {
     if (!isGuidText(text))

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <QUuid>
+#include <optional>
 
 // Back-office addresses, assembled fragment by fragment so that each is encoded for what it
 // is: the fixed text of the address template, or a value that came from outside (typed by a
@@ -35,6 +36,9 @@ public:
     // 64 bits) and goes in as it is; anything else makes the address invalid.
     UrlText& wholeNumber(QStringView text);
     UrlText& wholeNumber(qint64 number);
+    // A number that may be missing, such as a setting that did not read: none makes the
+    // address invalid.
+    UrlText& wholeNumber(std::optional<qint64> number);
     // A GUID position (guid'…' literals, keys in paths): the text must be the 36-character
     // hyphenated form and goes in as it is; anything else makes the address invalid.
     UrlText& guid(QStringView text);

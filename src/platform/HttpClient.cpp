@@ -18,9 +18,11 @@
 Q_LOGGING_CATEGORY(lcHttp, "brevan.http")
 
 namespace {
-// The failures that a pinned fingerprint may overrule: the chain cannot be traced to a
-// trusted root. Anything else (wrong host name, expired, revoked) still refuses the server.
-bool isTrustError(const QSslError& error)
+// The failures that a pinned fingerprint overrules: the chain cannot be traced to a trusted
+// root, or the certificate names another host (a back office reached by its address). The
+// pin names that very certificate, so neither says anything about it. Anything else
+// (expired, revoked, malformed) still refuses the server.
+bool isOverruledByPin(const QSslError& error)
 {
     switch (error.error()) {
     case QSslError::SelfSignedCertificate:
@@ -29,6 +31,7 @@ bool isTrustError(const QSslError& error)
     case QSslError::UnableToGetIssuerCertificate:
     case QSslError::UnableToVerifyFirstCertificate:
     case QSslError::CertificateUntrusted:
+    case QSslError::HostNameMismatch:
         return true;
     default:
         return false;
@@ -114,6 +117,12 @@ int timerInterval(std::chrono::milliseconds timeout)
         return int(HttpRequest::defaultTimeout.count());
     return int(std::min<qint64>(timeout.count(), std::numeric_limits<int>::max()));
 }
+
+QString refusal(const QString& host, const QString& reasons, const QSslCertificate& peer)
+{
+    return QStringLiteral("certificate of %1 refused (%2); its SHA-256 fingerprint is %3")
+        .arg(host, reasons, peer.isNull() ? QStringLiteral("unknown") : HttpClient::fingerprint(peer));
+}
 }
 
 HttpClient::HttpClient(QObject* parent)
@@ -182,25 +191,35 @@ HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion co
     pending.method = request.method;
     pending.url = url;
     pending.timeoutMs = timerInterval(request.timeout);
+    pending.deadlineMs = request.deadline.count() > 0 ? timerInterval(request.deadline) : pending.timeoutMs;
 
-    auto* silence = new QTimer(reply);
-    silence->setSingleShot(true);
-    silence->setInterval(pending.timeoutMs);
-    connect(silence, &QTimer::timeout, this, [this, id] {
+    const auto expire = [this, id](bool overran) {
         const auto it = pending_.find(id);
         if (it == pending_.end())
             return;
-        it->timedOut = true;
+        it->timedOut = !overran;
+        it->overran = overran;
         it->reply->abort();
-    });
+    };
+    auto* silence = new QTimer(reply);
+    silence->setSingleShot(true);
+    silence->setInterval(pending.timeoutMs);
+    connect(silence, &QTimer::timeout, this, [expire] { expire(false); });
     const auto restart = [silence] { silence->start(); };
     connect(reply, &QNetworkReply::metaDataChanged, silence, restart);
     connect(reply, &QNetworkReply::uploadProgress, silence, restart);
     connect(reply, &QNetworkReply::downloadProgress, silence, restart);
     silence->start();
+    // A server that sends a byte now and then keeps the silence short for ever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setInterval(pending.deadlineMs);
+    connect(deadline, &QTimer::timeout, this, [expire] { expire(true); });
+    deadline->start();
 
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, id](const QList<QSslError>& errors) { handleSslErrors(id, errors); });
+    connect(reply, &QNetworkReply::encrypted, this, [this, id] { checkPin(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { finish(id); });
     if (reply->isFinished())
         QMetaObject::invokeMethod(this, [this, id] { finish(id); }, Qt::QueuedConnection);
@@ -224,8 +243,8 @@ void HttpClient::handleSslErrors(RequestId id, const QList<QSslError>& errors)
     const QString host = it->url.host();
     const QSslCertificate peer = it->reply->sslConfiguration().peerCertificate();
     const QByteArray pin = pins_.value(host);
-    const bool onlyUntrusted = std::all_of(errors.begin(), errors.end(), isTrustError);
-    if (!pin.isEmpty() && onlyUntrusted && !peer.isNull() && peer.digest(QCryptographicHash::Sha256) == pin) {
+    const bool onlyOverruled = std::all_of(errors.begin(), errors.end(), isOverruledByPin);
+    if (!pin.isEmpty() && onlyOverruled && !peer.isNull() && peer.digest(QCryptographicHash::Sha256) == pin) {
         it->reply->ignoreSslErrors(errors);
         return;
     }
@@ -233,10 +252,27 @@ void HttpClient::handleSslErrors(RequestId id, const QList<QSslError>& errors)
     QStringList reasons;
     for (const QSslError& error : errors)
         reasons << error.errorString();
-    it->failure = QStringLiteral("certificate of %1 refused (%2); its SHA-256 fingerprint is %3")
-                      .arg(host, reasons.join(QStringLiteral("; ")),
-                           peer.isNull() ? QStringLiteral("unknown") : fingerprint(peer));
+    it->failure = refusal(host, reasons.join(QStringLiteral("; ")), peer);
     qCWarning(lcHttp).noquote() << it->failure;
+}
+
+void HttpClient::checkPin(RequestId id)
+{
+    const auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    const QString host = it->url.host();
+    const QByteArray pin = pins_.value(host);
+    if (pin.isEmpty())
+        return;
+    // With a pin, a certificate that verifies is not enough: it must be that one. Refused
+    // here, before anything of the request has gone out.
+    const QSslCertificate peer = it->reply->sslConfiguration().peerCertificate();
+    if (!peer.isNull() && peer.digest(QCryptographicHash::Sha256) == pin)
+        return;
+    it->failure = refusal(host, QStringLiteral("it is not the pinned certificate"), peer);
+    qCWarning(lcHttp).noquote() << it->failure;
+    it->reply->abort();
 }
 
 void HttpClient::finish(RequestId id)
@@ -252,7 +288,8 @@ void HttpClient::finish(RequestId id)
 
     const QString request = QStringLiteral("%1 %2").arg(QString::fromLatin1(pending.method), redactedUrl(pending.url));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = pending.timedOut || pending.cancelled || isTransportFailure(reply->error());
+    const bool failed = pending.timedOut || pending.overran || pending.cancelled || !pending.failure.isEmpty()
+        || isTransportFailure(reply->error());
 
     HttpResponse response;
     if (status.isValid() && !failed) {
@@ -266,6 +303,8 @@ void HttpClient::finish(RequestId id)
         }
     } else if (pending.timedOut) {
         response.error = QStringLiteral("%1: no answer within %2 ms").arg(request).arg(pending.timeoutMs);
+    } else if (pending.overran) {
+        response.error = QStringLiteral("%1: not finished within %2 ms").arg(request).arg(pending.deadlineMs);
     } else if (pending.cancelled) {
         response.error = QStringLiteral("%1: cancelled").arg(request);
     } else if (!pending.failure.isEmpty()) {

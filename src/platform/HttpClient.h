@@ -17,8 +17,10 @@ class QSslError;
 //
 // Every completion runs once, on the main thread, from the event loop: never inside send()
 // or cancel(). Redirects are not followed: a 3xx reaches the caller as it came, so a
-// request goes only to the URL it was given. TLS certificates are verified; a server with
-// a self-signed certificate is accepted only through a pinned fingerprint for its host.
+// request goes only to the URL it was given. TLS certificates are verified, unless a
+// fingerprint is pinned for the host: then that certificate alone is accepted (see
+// pinCertificate()). Each request ends with no response when the server falls silent for
+// longer than its time-out or the whole exchange outlasts its deadline.
 // A request that changes data (any method but GET, HEAD, OPTIONS and TRACE) reaches the
 // server at most once: when its connection drops before the answer, it fails rather than
 // being sent again. Such a request always carries a Content-Length, 0 without a body.
@@ -44,10 +46,11 @@ public:
     void cancel(RequestId id);
     int outstandingRequests() const { return int(pending_.size()); }
 
-    // Accepts, for that host only, a server certificate that fails verification only for
-    // being self-signed or from an unknown issuer, when its SHA-256 fingerprint is this one
-    // (hex digits in any case, colons and blanks allowed). The host may carry a port, which
-    // is ignored. Returns false, and pins nothing, for a fingerprint that is not 32 bytes.
+    // For that host only, the certificate whose SHA-256 fingerprint is this one (hex digits
+    // in any case, colons and blanks allowed) is accepted even when it is self-signed, from
+    // an unknown issuer or made for another name, and every other certificate is refused,
+    // one that verifies included. The host may carry a port, which is ignored. Returns
+    // false, and pins nothing, for a fingerprint that is not 32 bytes.
     bool pinCertificate(const QString& host, const QString& sha256Fingerprint);
     void unpinCertificate(const QString& host);
 
@@ -66,11 +69,14 @@ private:
         QUrl url;
         QString failure;
         int timeoutMs = 0;
+        int deadlineMs = 0;
         bool timedOut = false;
+        bool overran = false;
         bool cancelled = false;
     };
 
     void handleSslErrors(RequestId id, const QList<QSslError>& errors);
+    void checkPin(RequestId id);
     void finish(RequestId id);
     void completeLater(Completion completion, HttpResponse response);
 

@@ -23,6 +23,9 @@ struct HttpRequest
     // Longest silence allowed between two steps of the exchange (connecting, sending,
     // receiving); any progress starts it again.
     std::chrono::milliseconds timeout = defaultTimeout;
+    // Longest the whole exchange may take, however steadily the server sends: 0 gives it
+    // the length of `timeout`.
+    std::chrono::milliseconds deadline{0};
 
     // Replaces every header of that name (names compare without case).
     void setHeader(const QByteArray& name, const QByteArray& value);

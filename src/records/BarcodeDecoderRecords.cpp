@@ -1,4 +1,5 @@
 #include "records/BarcodeDecoderRecords.h"
+#include "records/RequiredRecord.h"
 
 #include "records/Contact.h"
 #include "records/DeviceSettings.h"
@@ -39,7 +40,10 @@ void DecodeBarcodeRequest::mapping(JsonMap& map)
     map("Barcode", barcode);
     map("StoreId", storeId);
     map("CashRegister", cashRegister);
-    map("Filter", filter);
+    // The decoder needs its options: a request without them carries the default ones.
+    if (!filter)
+        filter = std::make_shared<DecodeFilter>();
+    mapRequired(map, "Filter", filter);
 }
 
 std::shared_ptr<DecodeBarcodeRequest> DecodeBarcodeRequest::init(const QString& barcode,
@@ -53,7 +57,8 @@ std::shared_ptr<DecodeBarcodeRequest> DecodeBarcodeRequest::init(const QString& 
     request->barcode = barcode;
     request->storeId = *storeId;
     request->cashRegister = *cashRegister;
-    request->filter = std::move(filter);
+    if (filter)
+        request->filter = std::move(filter);
     return request;
 }
 

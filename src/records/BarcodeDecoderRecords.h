@@ -49,7 +49,8 @@ public:
     void mapping(JsonMap& map) override;
 
     // A request for the configured store and cash register; none when either setting is
-    // not a whole number.
+    // not a whole number. Without a filter it carries the default one (everything allowed):
+    // the filter is always sent.
     static std::shared_ptr<DecodeBarcodeRequest> init(const QString& barcode,
                                                       std::shared_ptr<DecodeFilter> filter);
 };

@@ -18,8 +18,7 @@ void initialise(R& record)
     record.CreateTime = Clock::now();
     record.ExpiryDate = Clock::now();
     record.ModifyTime = Clock::now();
-    // A store-id text that is not a whole number leaves the store at 1.
-    record.StoreId = DeviceSettings::storeId().value_or(1);
+    record.StoreId = DeviceSettings::storeId(record.unreadableSetting).value_or(1);
     if (const auto userId = RecordContext::loginUserId())
         record.CreateUserId = UuidTransform::text(*userId);
 }
@@ -32,7 +31,17 @@ void mapFields(R& r, JsonMap& map)
     constexpr bool withObjects = std::is_same_v<R, ClinicalStatus>;
     map("ClinicalStatusId", r.ClinicalStatusId);
     map("ClinicalStatusNumber", r.ClinicalStatusNumber);
-    map("StoreId", r.StoreId);
+    if (map.isReading()) {
+        // A prescription read from a reply belongs to the store it names, whatever the setting.
+        std::optional<qint64> store;
+        map("StoreId", store);
+        if (store) {
+            r.StoreId = *store;
+            r.unreadableSetting.clear();
+        }
+    } else {
+        map("StoreId", r.StoreId);
+    }
     map("ContactId", r.ContactId);
     if constexpr (withObjects)
         map("Contacts", r.Contact);
@@ -103,6 +112,7 @@ std::shared_ptr<ClinicalStatusNested> ClinicalStatus::toNested() const
     nested->MeasurementMethod = MeasurementMethod;
     nested->PrescriberId = PrescriberId;
     nested->OpticianId = OpticianId;
+    nested->unreadableSetting = unreadableSetting;
     return nested;
 }
 
@@ -116,26 +126,8 @@ void ClinicalStatusNested::mapping(JsonMap& map)
     mapFields(*this, map);
 }
 
-ClinicalStatusReportRequest::ClinicalStatusReportRequest()
-    : clinicalStatusId(UuidSource::next())
-    , placeholderClinicalStatusId_(clinicalStatusId)
-{
-}
-
 void ClinicalStatusReportRequest::mapping(JsonMap& map)
 {
     map("StoreId", storeId);
     map("ClinicalStatusId", clinicalStatusId, uuidTransform);
-}
-
-bool ClinicalStatusReportRequest::hasReferenceId() const
-{
-    return !clinicalStatusId.isNull() && clinicalStatusId != placeholderClinicalStatusId_;
-}
-
-void ClinicalStatusReportResult::mapping(JsonMap& map)
-{
-    map("ResultCode", resultCode);
-    map("ErrorMessage", errorMessage);
-    map("Document", document);
 }

@@ -11,6 +11,7 @@
 #include "records/ODataListResponse.h"
 #include "records/PrescriberRecords.h"
 #include "records/PrescriptionTexts.h"
+#include "records/PlaceholderId.h"
 #include "records/Report.h"
 #include "records/StoreSetupRecords.h"
 
@@ -52,9 +53,8 @@ class WorkOrderDetailGlasses;
 class ClinicalStatus : public Record
 {
 public:
-    // A new prescription: fresh ids, number 0, the store of the device settings (1 when the
-    // setting is not a whole number), created, modified and valid until now, created by the
-    // logged-in user when the login reply has one.
+    // A new prescription: fresh ids, number 0, the store of the device settings, created,
+    // modified and valid until now, created by the logged-in user when the login reply has one.
     ClinicalStatus();
 
     QString ClinicalStatusId;
@@ -84,6 +84,10 @@ public:
     std::shared_ptr<::Prescriber> Prescriber;
     std::optional<QUuid> OpticianId;
     std::shared_ptr<SecuritySystemUser> Optician;
+    // Never sent: "ST_STOREID" when the store-id setting did not read as a whole number when
+    // the prescription was made (StoreId then keeps 1), empty otherwise and once a reply has
+    // given the store. Such a prescription is not sent.
+    QString unreadableSetting;
 
     // Texts of lists and screens (PrescriptionTexts.cpp).
     // "Far", "Near", "Inter" (localised) of the distances with a sphere, joined by " - ".
@@ -138,6 +142,8 @@ public:
     std::optional<QString> MeasurementMethod;
     std::optional<QUuid> PrescriberId;
     std::optional<QUuid> OpticianId;
+    // As ClinicalStatus::unreadableSetting.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 };
@@ -145,28 +151,17 @@ public:
 // The body of "GetClinicalStatusReport": the printable document of one prescription.
 class ClinicalStatusReportRequest : public Record, public Report
 {
+    PlaceholderId madeWith_;
+
 public:
     qint64 storeId = 0;
-    QUuid clinicalStatusId;
+    QUuid clinicalStatusId = madeWith_.id();
 
-    ClinicalStatusReportRequest();
     void mapping(JsonMap& map) override;
 
     // False while clinicalStatusId still holds the random placeholder it was made with: the
     // request then names no real prescription and must not be sent.
-    bool hasReferenceId() const;
-
-private:
-    QUuid placeholderClinicalStatusId_;
+    bool hasReferenceId() const { return madeWith_.isReplacedIn(clinicalStatusId); }
 };
 
-// Its reply; `document` is the PDF as Base64 text.
-class ClinicalStatusReportResult : public Record
-{
-public:
-    qint64 resultCode = -1;
-    QString errorMessage;
-    QString document;
-
-    void mapping(JsonMap& map) override;
-};
+using ClinicalStatusReportResult = ReportResult;

@@ -26,9 +26,9 @@ void ProductContainerDetails::mapping(JsonMap& map)
 
 ProductContainer::ProductContainer()
     : productContainerId(UuidSource::next())
-    , storeId(DeviceSettings::storeId())
     , createTime(Clock::now())
 {
+    storeId = DeviceSettings::storeId(unreadableSetting);
 }
 
 void ProductContainer::mapping(JsonMap& map)
@@ -36,6 +36,9 @@ void ProductContainer::mapping(JsonMap& map)
     map("ProductContainerId", productContainerId, uuidTransform);
     map("ProductContainerName", productContainerName);
     map("StoreId", storeId);
+    // A container read from a reply belongs to the store it names, whatever the setting.
+    if (map.isReading() && storeId)
+        unreadableSetting.clear();
     map("ProductContainerTypeId", productContainerTypeId);
     map("CreateTime", createTime, dateTransform);
     map("Notes", notes);

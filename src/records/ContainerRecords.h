@@ -42,6 +42,11 @@ public:
     QUuid productContainerId;
     QString productContainerName;
     std::optional<qint64> storeId;
+    // Never sent: the key of the setting that did not read when the request was made (the
+    // field it fills is then unset); empty when every one read, or when
+    // the store came with the JSON the container was read from. Such a request is not sent.
+    QString unreadableSetting;
+
     std::optional<qint64> productContainerTypeId = -1;
     QDateTime createTime;
     std::optional<QString> notes;

@@ -23,6 +23,25 @@ std::optional<qint64> DeviceSettings::cashRegister()
     return parseWholeNumber(cashRegisterText());
 }
 
+namespace {
+std::optional<qint64> noted(std::optional<qint64> value, const QString& key, QString& unreadable)
+{
+    if (!value && unreadable.isEmpty())
+        unreadable = key;
+    return value;
+}
+}
+
+std::optional<qint64> DeviceSettings::storeId(QString& unreadable)
+{
+    return noted(storeId(), storeIdKey, unreadable);
+}
+
+std::optional<qint64> DeviceSettings::cashRegister(QString& unreadable)
+{
+    return noted(cashRegister(), cashRegisterKey, unreadable);
+}
+
 std::optional<QString> DeviceSettings::loggedInUserIdText()
 {
     return UserDefaults::standard().string(loggedInUserIdKey);

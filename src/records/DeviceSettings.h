@@ -21,6 +21,11 @@ public:
     // As whole numbers: an optional sign and decimal digits; none for any other text.
     static std::optional<qint64> storeId();
     static std::optional<qint64> cashRegister();
+    // The same for a request made from the settings: a setting that does not read leaves its
+    // key in `unreadable` (the first one only). The back-office client sends no request with
+    // an unreadable setting: it completes with its failure value.
+    static std::optional<qint64> storeId(QString& unreadable);
+    static std::optional<qint64> cashRegister(QString& unreadable);
     // The saved text and, when it is an identifier, the identifier.
     static std::optional<QString> loggedInUserIdText();
     static std::optional<QUuid> loggedInUserId();

@@ -34,9 +34,9 @@ std::shared_ptr<Appointment> Appointment::copy() const
 // ---- Attachment ---------------------------------------------------------------------------
 
 Attachment::Attachment()
-    : StoreId(DeviceSettings::storeId())
-    , UserId(DeviceSettings::loggedInUserId())
+    : UserId(DeviceSettings::loggedInUserId())
 {
+    StoreId = DeviceSettings::storeId(unreadableSetting);
 }
 
 void Attachment::mapping(JsonMap& map)
@@ -79,16 +79,10 @@ QString DocumentType::displayName() const
 
 // ---- Conformity report --------------------------------------------------------------------
 
-ConformityReportRequest::ConformityReportRequest()
-    : orderDetailId(UuidSource::next())
-    , placeholderOrderDetailId_(orderDetailId)
-{
-}
-
 std::shared_ptr<ConformityReportRequest> ConformityReportRequest::init()
 {
     auto request = std::make_shared<ConformityReportRequest>();
-    request->storeId = DeviceSettings::storeId().value_or(0);
+    request->storeId = DeviceSettings::storeId(request->unreadableSetting).value_or(0);
     request->jobName = QStringLiteral("Conformity");
     return request;
 }
@@ -99,24 +93,10 @@ void ConformityReportRequest::mapping(JsonMap& map)
     map("OrderDetailId", orderDetailId, uuidTransform);
 }
 
-bool ConformityReportRequest::hasReferenceId() const
-{
-    return !orderDetailId.isNull() && orderDetailId != placeholderOrderDetailId_;
-}
-
-void ReportResult::mapping(JsonMap& map)
-{
-    map("ResultCode", resultCode);
-    map("ErrorMessage", errorMessage);
-    map("Document", document);
-}
-
 // ---- Privacy report -----------------------------------------------------------------------
 
 PrivacyReportRequest::PrivacyReportRequest()
-    : contactId(UuidSource::next())
-    , userId(DeviceSettings::loggedInUserId().value_or(QUuid()))
-    , placeholderContactId_(contactId)
+    : userId(DeviceSettings::loggedInUserId().value_or(QUuid()))
 {
 }
 
@@ -128,27 +108,11 @@ void PrivacyReportRequest::mapping(JsonMap& map)
     map("Signature", signature);
 }
 
-bool PrivacyReportRequest::hasReferenceId() const
-{
-    return !contactId.isNull() && contactId != placeholderContactId_ && !userId.isNull();
-}
-
 // ---- Privacy data -------------------------------------------------------------------------
-
-RetrieveAndPostDataRequest::RetrieveAndPostDataRequest()
-    : contactId(UuidSource::next())
-    , placeholderContactId_(contactId)
-{
-}
 
 void RetrieveAndPostDataRequest::mapping(JsonMap& map)
 {
     map("ContactId", contactId, uuidTransform);
-}
-
-bool RetrieveAndPostDataRequest::hasReferenceId() const
-{
-    return !contactId.isNull() && contactId != placeholderContactId_;
 }
 
 void RetrieveAndPostDataResponse::mapping(JsonMap& map)

@@ -10,6 +10,7 @@
 #include "records/INameable.h"
 #include "records/Mapper.h"
 #include "records/ODataListResponse.h"
+#include "records/PlaceholderId.h"
 #include "records/Report.h"
 
 // An appointment of the store ("Appointments"). Field names follow the server's keys.
@@ -57,6 +58,9 @@ public:
     std::optional<QString> BinaryData;
     std::optional<qint64> StoreId;
     std::optional<QUuid> UserId;
+    // Never sent: the key of the setting that did not read when the request was made (the
+    // field it fills is then unset); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 };
@@ -100,46 +104,39 @@ using DocumentTypesResponse = ODataListResponse<DocumentType>;
 // fields travel; the Report part names the print job of the returned PDF.
 class ConformityReportRequest : public Record, public Report
 {
+    PlaceholderId madeWith_;
+
 public:
-    // Store id from the settings (0 when it is not a whole number), job name "Conformity".
+    // Store id from the settings, job name "Conformity".
     static std::shared_ptr<ConformityReportRequest> init();
     // Store id 0, a fresh orderDetailId, no Report texts: the request as read from JSON.
-    ConformityReportRequest();
+    ConformityReportRequest() = default;
 
     qint64 storeId = 0;
-    QUuid orderDetailId;
+    QUuid orderDetailId = madeWith_.id();
+    // Never sent: the key of the setting that did not read when the request was made (the
+    // field it fills is then unset); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 
     // False while orderDetailId still holds the random placeholder it was made with: the
     // request then names no real row and must not be sent.
-    bool hasReferenceId() const;
-
-private:
-    QUuid placeholderOrderDetailId_;
+    bool hasReferenceId() const { return madeWith_.isReplacedIn(orderDetailId); }
 };
 
-// The reply of a report request: resultCode 0 and the document as Base64 of a PDF, or
-// another code and the refusal's text.
-class ReportResult : public Record
-{
-public:
-    qint64 resultCode = -1;
-    QString errorMessage;
-    QString document;
-
-    void mapping(JsonMap& map) override;
-};
 using ConformityReportResult = ReportResult;
 
 // A privacy report request. The user comes from the settings whenever one is made.
 class PrivacyReportRequest : public Record, public Report
 {
+    PlaceholderId madeWith_;
+
 public:
     PrivacyReportRequest();
 
     qint64 storeId = 0;
-    QUuid contactId;
+    QUuid contactId = madeWith_.id();
     // Null when the logged-in user setting is not an identifier.
     QUuid userId;
     QString signature;
@@ -150,10 +147,7 @@ public:
 
     // False while contactId is the random placeholder it was made with or no user is known:
     // the request then names no real customer or user and must not be sent.
-    bool hasReferenceId() const;
-
-private:
-    QUuid placeholderContactId_;
+    bool hasReferenceId() const { return madeWith_.isReplacedIn(contactId) && !userId.isNull(); }
 };
 
 using PrivacyReportResult = ReportResult;
@@ -161,19 +155,16 @@ using PrivacyReportResult = ReportResult;
 // "Contacts/PostGDPRDataToZovazOzu": has the back office pass a customer's privacy data on.
 class RetrieveAndPostDataRequest : public Record
 {
-public:
-    RetrieveAndPostDataRequest();
+    PlaceholderId madeWith_;
 
-    QUuid contactId;
+public:
+    QUuid contactId = madeWith_.id();
 
     void mapping(JsonMap& map) override;
 
     // False while contactId is the random placeholder: the request names no real customer
     // and must not be sent.
-    bool hasReferenceId() const;
-
-private:
-    QUuid placeholderContactId_;
+    bool hasReferenceId() const { return madeWith_.isReplacedIn(contactId); }
 };
 
 // statusCode 200 means the data was passed on.

@@ -5,12 +5,12 @@
 #include "records/RecordContext.h"
 
 ElectronicInvoiceRequest::ElectronicInvoiceRequest()
-    : storeId(DeviceSettings::storeId())
-    , cashRegister(DeviceSettings::cashRegister())
-    , companyId(RecordContext::loginCompanyId())
+    : companyId(RecordContext::loginCompanyId())
     , dateFrom(Clock::now())
     , dateTo(dateFrom)
 {
+    storeId = DeviceSettings::storeId(unreadableSetting);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting);
 }
 
 void ElectronicInvoiceRequest::mapping(JsonMap& map)
@@ -37,10 +37,10 @@ void ElectronicInvoiceResponse::mapping(JsonMap& map)
 }
 
 EIAddSenderRequest::EIAddSenderRequest()
-    : storeId(DeviceSettings::storeId())
-    , cashRegister(DeviceSettings::cashRegister())
-    , companyId(RecordContext::loginCompanyId())
+    : companyId(RecordContext::loginCompanyId())
 {
+    storeId = DeviceSettings::storeId(unreadableSetting);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting);
 }
 
 void EIAddSenderRequest::mapping(JsonMap& map)

@@ -14,6 +14,10 @@ public:
 
     std::optional<qint64> storeId;
     std::optional<qint64> cashRegister;
+    // Never sent: the key of the setting that did not read when the request was made (the
+    // field it fills is then unset); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
+
     std::optional<qint64> companyId;
     QDateTime dateFrom;
     QDateTime dateTo;
@@ -51,6 +55,8 @@ public:
 
     std::optional<qint64> storeId;
     std::optional<qint64> cashRegister;
+    // As ElectronicInvoiceRequest::unreadableSetting.
+    QString unreadableSetting;
     std::optional<qint64> companyId;
     QString name;
     QString fiscalCode;

@@ -3,28 +3,6 @@
 #include "platform/Clock.h"
 #include "records/DeviceSettings.h"
 
-namespace {
-// A whole-number setting of a request; the setting's key is noted when its text is not a
-// whole number.
-std::optional<qint64> wholeNumberSetting(const std::optional<qint64>& value, const QString& key,
-                                         QString& unreadable)
-{
-    if (!value && unreadable.isEmpty())
-        unreadable = key;
-    return value;
-}
-
-std::optional<qint64> storeIdSetting(QString& unreadable)
-{
-    return wholeNumberSetting(DeviceSettings::storeId(), DeviceSettings::storeIdKey, unreadable);
-}
-
-std::optional<qint64> cashRegisterSetting(QString& unreadable)
-{
-    return wholeNumberSetting(DeviceSettings::cashRegister(), DeviceSettings::cashRegisterKey, unreadable);
-}
-}
-
 void CardInfo::mapping(JsonMap& map)
 {
     map("TotalPointsAmount", totalPointsAmount);
@@ -135,8 +113,8 @@ void FidelityCardTypeEngineResponse::mapping(JsonMap& map)
 
 ContactVouchersRequest::ContactVouchersRequest()
 {
-    storeId = storeIdSetting(unreadableSetting);
-    cashRegister = cashRegisterSetting(unreadableSetting);
+    storeId = DeviceSettings::storeId(unreadableSetting);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting);
 }
 
 void ContactVouchersRequest::mapping(JsonMap& map)
@@ -160,8 +138,8 @@ void ContactVouchersResponse::mapping(JsonMap& map)
 
 WelcomeVoucherRequest::WelcomeVoucherRequest()
 {
-    storeId = storeIdSetting(unreadableSetting);
-    cashRegister = cashRegisterSetting(unreadableSetting);
+    storeId = DeviceSettings::storeId(unreadableSetting);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting);
     if (const auto user = DeviceSettings::loggedInUserIdText())
         userId = *user;
     else if (unreadableSetting.isEmpty())
@@ -189,8 +167,8 @@ void WelcomeVoucherResponse::mapping(JsonMap& map)
 
 RegisterClientFidelityRequest::RegisterClientFidelityRequest()
 {
-    storeId = storeIdSetting(unreadableSetting).value_or(-1);
-    cashRegister = cashRegisterSetting(unreadableSetting).value_or(-1);
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 void RegisterClientFidelityRequest::mapping(JsonMap& map)
@@ -227,8 +205,8 @@ void RegisterClientFidelityResponse::mapping(JsonMap& map)
 
 VirtualFidelityCardRequest::VirtualFidelityCardRequest()
 {
-    storeId = storeIdSetting(unreadableSetting).value_or(-1);
-    cashRegister = cashRegisterSetting(unreadableSetting).value_or(-1);
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 void VirtualFidelityCardRequest::mapping(JsonMap& map)

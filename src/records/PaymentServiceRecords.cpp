@@ -2,19 +2,6 @@
 
 #include "records/DeviceSettings.h"
 
-namespace {
-// Store id or cash register of a request: -1 and the setting's key noted when its text is
-// not a whole number.
-qint64 wholeNumberSetting(const std::optional<qint64>& value, const QString& key, QString& unreadable)
-{
-    if (value)
-        return *value;
-    if (unreadable.isEmpty())
-        unreadable = key;
-    return -1;
-}
-}
-
 // ---- PaymentType ------------------------------------------------------------------------
 
 void PaymentType::mapping(JsonMap& map)
@@ -89,9 +76,8 @@ void GetPendingPaymentsResponse::mapping(JsonMap& map)
 
 GetCardInfoRequest::GetCardInfoRequest()
 {
-    storeId = wholeNumberSetting(DeviceSettings::storeId(), DeviceSettings::storeIdKey, unreadableSetting);
-    cashRegister = wholeNumberSetting(DeviceSettings::cashRegister(), DeviceSettings::cashRegisterKey,
-                                      unreadableSetting);
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 GetCardInfoRequest::GetCardInfoRequest(const QString& barcode)
@@ -109,9 +95,8 @@ void GetCardInfoRequest::mapping(JsonMap& map)
 
 GetRedemptionRulesRequest::GetRedemptionRulesRequest()
 {
-    storeId = wholeNumberSetting(DeviceSettings::storeId(), DeviceSettings::storeIdKey, unreadableSetting);
-    cashRegister = wholeNumberSetting(DeviceSettings::cashRegister(), DeviceSettings::cashRegisterKey,
-                                      unreadableSetting);
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 GetRedemptionRulesRequest::GetRedemptionRulesRequest(const QString& barcode, qint64 points,

@@ -31,11 +31,8 @@ QString Prescriber::displayName() const
 }
 
 WorkOrderReportRequest::WorkOrderReportRequest()
-    // A store-id setting that is not a whole number gives store 0.
-    : storeId(DeviceSettings::storeId().value_or(0))
-    , orderId(UuidSource::next())
-    , placeholderOrderId_(orderId)
 {
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(0);
     jobName = QStringLiteral("Order_Report");
 }
 
@@ -45,18 +42,6 @@ void WorkOrderReportRequest::mapping(JsonMap& map)
         jobName.clear();
     map("StoreId", storeId);
     map("OrderId", orderId, uuidTransform);
-}
-
-bool WorkOrderReportRequest::hasReferenceId() const
-{
-    return !orderId.isNull() && orderId != placeholderOrderId_;
-}
-
-void WorkOrderReportResult::mapping(JsonMap& map)
-{
-    map("ResultCode", resultCode);
-    map("ErrorMessage", errorMessage);
-    map("Document", document);
 }
 
 void WorkOrderSMSRequestBase::mapping(JsonMap& map)

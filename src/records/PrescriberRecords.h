@@ -5,6 +5,7 @@
 #include "records/INameable.h"
 #include "records/Mapper.h"
 #include "records/ODataListResponse.h"
+#include "records/PlaceholderId.h"
 #include "records/Report.h"
 
 // A prescriber (doctor, optometrist …), from "Prescribers"; `type` is the server's short
@@ -37,34 +38,27 @@ using PrescriberResponse = ODataListResponse<Prescriber>;
 // store and the order travel.
 class WorkOrderReportRequest : public Record, public Report
 {
+    PlaceholderId madeWith_;
+
 public:
     // Job name "Order_Report", the device's store, a fresh order id to be replaced by the
     // caller. (A request read from JSON has no job name.)
     WorkOrderReportRequest();
 
     qint64 storeId = 0;
-    QUuid orderId;
+    QUuid orderId = madeWith_.id();
+    // Never sent: the key of the setting that did not read when the request was made (the
+    // field it fills is then unset); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 
     // False while orderId still holds the random placeholder it was made with: the request
     // then names no real order and must not be sent.
-    bool hasReferenceId() const;
-
-private:
-    QUuid placeholderOrderId_;
+    bool hasReferenceId() const { return madeWith_.isReplacedIn(orderId); }
 };
 
-// Its reply; `document` is the PDF as Base64 text.
-class WorkOrderReportResult : public Record
-{
-public:
-    qint64 resultCode = -1;
-    QString errorMessage;
-    QString document;
-
-    void mapping(JsonMap& map) override;
-};
+using WorkOrderReportResult = ReportResult;
 
 // The shape shared by the two SMS requests of a work order: the store, the till and the
 // order; each adds its own fourth value.

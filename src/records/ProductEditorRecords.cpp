@@ -3,8 +3,8 @@
 #include "records/DeviceSettings.h"
 
 CustomProduct::CustomProduct()
-    : storeId(DeviceSettings::storeId())
 {
+    storeId = DeviceSettings::storeId(unreadableSetting);
 }
 
 template <>
@@ -12,6 +12,7 @@ std::shared_ptr<CustomProduct> JsonMap::decodeNested<CustomProduct>(const QJsonO
 {
     auto record = std::make_shared<CustomProduct>();
     record->storeId.reset();
+    record->unreadableSetting.clear();
     JsonMap reader(object);
     record->mapping(reader);
     return record;

@@ -82,6 +82,10 @@ public:
     CustomProduct();
 
     std::optional<qint64> storeId;
+    // Never sent: the key of the setting that did not read when the request was made (the
+    // field it fills is then unset); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
+
     std::optional<QString> productId;
     std::optional<qint64> styleId;
     std::optional<QString> code;

@@ -171,6 +171,10 @@ public:
     QString receiptType;
     bool hasLotteryCode = false;
     QList<std::shared_ptr<EffectVoucher>> effectVouchers;
+    // Never sent: the key of the device setting that did not read when the store or the
+    // cash register was filled from the settings (the field is then unset). Such a cart is
+    // not sent.
+    QString unreadableSetting;
     std::optional<QString> issuedVoucherCode;
 
     void mapping(JsonMap& map) override;
@@ -204,6 +208,10 @@ public:
     QString resultMessage;
     QString resultErrorDetails;
     QList<std::shared_ptr<EffectVoucher>> effectVouchers;
+    // Never sent: the key of the device setting that did not read when the store or the
+    // cash register was filled from the settings (the field is then unset). Such a cart is
+    // not sent.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 };

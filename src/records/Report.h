@@ -1,4 +1,6 @@
 #pragma once
+#include "records/Mapper.h"
+
 #include <QString>
 
 // A document printed from an HTML template: the template's resource name, the print job's
@@ -11,4 +13,16 @@ public:
     QString htmlTemplateFileName;
     QString jobName;
     QString HTMLContent;
+};
+
+// The reply of every report request (conformity, privacy, data, work order, prescription):
+// resultCode 0 and the document as Base64 of a PDF, or another code and the refusal's text.
+class ReportResult : public Record
+{
+public:
+    qint64 resultCode = -1;
+    QString errorMessage;
+    QString document;
+
+    void mapping(JsonMap& map) override;
 };

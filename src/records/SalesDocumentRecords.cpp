@@ -1,5 +1,7 @@
 #include "records/SalesDocumentRecords.h"
 
+#include "records/WorkOrder.h"
+
 #include "platform/Clock.h"
 #include "platform/UuidSource.h"
 #include "records/CatalogueLookupRecords.h"
@@ -104,14 +106,6 @@ void LoadedInvoice::mapping(JsonMap& map)
     map("PdfDocument", pdfDocument);
 }
 
-InvoiceRequest::InvoiceRequest()
-    : receiptId(UuidSource::next())
-    , contactId(UuidSource::next())
-    , placeholderReceiptId_(receiptId)
-    , placeholderContactId_(contactId)
-{
-}
-
 std::shared_ptr<InvoiceRequest> InvoiceRequest::init()
 {
     auto request = std::make_shared<InvoiceRequest>();
@@ -127,12 +121,6 @@ void InvoiceRequest::mapping(JsonMap& map)
     map("ContactId", contactId, uuidTransform);
     map("OrderId", orderId, uuidTransform);
     map("IsOpticalClient", isOpticalClient);
-}
-
-bool InvoiceRequest::hasReferenceId() const
-{
-    return !receiptId.isNull() && receiptId != placeholderReceiptId_ && !contactId.isNull()
-        && contactId != placeholderContactId_;
 }
 
 InvoiceResult::InvoiceResult()
@@ -200,9 +188,9 @@ void EmailAttachment::mapping(JsonMap& map)
 }
 
 EmailRequest::EmailRequest()
-    : storeId(DeviceSettings::storeId().value_or(0))
-    , cashRegister(DeviceSettings::cashRegister().value_or(0))
 {
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(0);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(0);
 }
 
 std::shared_ptr<EmailRequest> EmailRequest::init(
@@ -253,7 +241,7 @@ QString countryVatCode(qint64 vatId)
     return QString();
 }
 
-QList<VatDetail> collect(const QList<VatDetail::Row>& rows, const std::optional<QString>& excludedRowId)
+QList<VatDetail> collect(const QList<VatDetail::Row>& rows)
 {
     struct Line
     {
@@ -262,7 +250,7 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows, const std::optional<
     };
     QList<Line> lines;
     for (const VatDetail::Row& row : rows) {
-        if ((excludedRowId && row.rowId == *excludedRowId) || !row.vatId)
+        if (!row.vatId)
             continue;
         auto line = std::find_if(lines.begin(), lines.end(),
                                  [&](const Line& l) { return l.detail.vatId == *row.vatId; });
@@ -296,11 +284,15 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows, const std::optional<
 
 QList<VatDetail> VatDetail::collectForCart(const QList<Row>& items)
 {
-    return collect(items, std::nullopt);
+    return collect(items);
 }
 
-QList<VatDetail> VatDetail::collectForWorkOrder(const QList<Row>& rows,
-                                                const std::optional<QString>& excludedRowId)
+QList<VatDetail> VatDetail::collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& excludedRowId)
 {
-    return collect(rows, excludedRowId);
+    QList<Row> rows;
+    for (const auto& detail : order.OrderDetail) {
+        if (detail && !(excludedRowId && detail->OrderDetailId == *excludedRowId))
+            rows.append({detail->VatId, detail->VatRate, detail->NetRowValueVatIncluded});
+    }
+    return collect(rows);
 }

@@ -9,6 +9,7 @@
 #include "records/ODataListResponse.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/ProductRecords.h"
+#include "records/PlaceholderId.h"
 #include "records/Report.h"
 
 // One payment of a receipt ("ReceiptPayments") with its payment type.
@@ -117,16 +118,19 @@ using LoadInvoiceResponse = ODataListResponse<LoadedInvoice>;
 // the Report part names the print job.
 class InvoiceRequest : public Record, public Report
 {
+    PlaceholderId receiptMadeWith_;
+    PlaceholderId contactMadeWith_;
+
 public:
     // Job name "Invoice".
     static std::shared_ptr<InvoiceRequest> init();
     // Fresh identifiers, no Report texts: the request as read from JSON.
-    InvoiceRequest();
+    InvoiceRequest() = default;
 
     qint64 storeId = 0;
     qint64 cashRegister = 0;
-    QUuid receiptId;
-    QUuid contactId;
+    QUuid receiptId = receiptMadeWith_.id();
+    QUuid contactId = contactMadeWith_.id();
     std::optional<QUuid> orderId;
     bool isOpticalClient = true;
 
@@ -134,11 +138,10 @@ public:
 
     // False while receiptId or contactId still holds the random placeholder it was made
     // with: the request then names no real receipt or customer and must not be sent.
-    bool hasReferenceId() const;
-
-private:
-    QUuid placeholderReceiptId_;
-    QUuid placeholderContactId_;
+    bool hasReferenceId() const
+    {
+        return receiptMadeWith_.isReplacedIn(receiptId) && contactMadeWith_.isReplacedIn(contactId);
+    }
 };
 
 // Reply of "GetInvoice": on resultCode 0 the document and its number.
@@ -182,9 +185,14 @@ public:
     std::optional<QString> body;
     std::optional<QString> reportType;
     QList<std::shared_ptr<EmailAttachment>> attachments;
+    // Never sent: the key of the setting that did not read when the request was made (its
+    // field is then 0); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 };
+
+class WorkOrder;
 
 // One line of the VAT summary printed under a sale. Not a JSON record.
 class VatDetail
@@ -202,14 +210,12 @@ public:
     double vatBase() const;
 
     // A sold row as the summary sees it: the cart's item (VatId and VatRate of its product,
-    // NetRowValue) or the work order's row (VatId, VatRate, NetRowValueVatIncluded and its
-    // OrderDetailId as rowId).
+    // NetRowValue).
     struct Row
     {
         std::optional<qint64> vatId;
         std::optional<double> vatRate;
         double netValue = 0;
-        QString rowId;
     };
 
     // One line per VAT id in order of first appearance, summing the rows of that id; rows
@@ -217,9 +223,9 @@ public:
     // a VAT id none of whose rows has a rate gives no line (a console line says so). The
     // code is that of the first cached country VAT with the id and a code, else empty.
     static QList<VatDetail> collectForCart(const QList<Row>& items);
-    // The same over a work order's rows, leaving out the row whose id is excludedRowId.
-    static QList<VatDetail> collectForWorkOrder(const QList<Row>& rows,
-                                                const std::optional<QString>& excludedRowId);
+    // The same over a work order's rows (VatId, VatRate, NetRowValueVatIncluded), leaving
+    // out the row whose OrderDetailId is excludedRowId.
+    static QList<VatDetail> collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& excludedRowId);
 };
 
 // ---- Records of the invoice entity and two replies, defined by the back office's model;

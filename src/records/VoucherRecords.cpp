@@ -5,19 +5,6 @@
 #include "platform/UuidSource.h"
 #include "records/DeviceSettings.h"
 
-namespace {
-// Store id or cash register of a request: -1 and the setting's key noted when its text is
-// not a whole number.
-qint64 wholeNumberSetting(const std::optional<qint64>& value, const QString& key, QString& unreadable)
-{
-    if (value)
-        return *value;
-    if (unreadable.isEmpty())
-        unreadable = key;
-    return -1;
-}
-}
-
 const QList<QPair<VoucherType, QJsonValue>>& RawValues<VoucherType>::table()
 {
     static const QList<QPair<VoucherType, QJsonValue>> values{
@@ -152,9 +139,8 @@ QDateTime VoucherInfo::expiryDate() const
 
 ValidateVoucherRequest::ValidateVoucherRequest()
 {
-    storeId = wholeNumberSetting(DeviceSettings::storeId(), DeviceSettings::storeIdKey, unreadableSetting);
-    cashRegister = wholeNumberSetting(DeviceSettings::cashRegister(), DeviceSettings::cashRegisterKey,
-                                      unreadableSetting);
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 void ValidateVoucherRequest::mapping(JsonMap& map)
@@ -175,10 +161,10 @@ void ValidateVoucherResponse::mapping(JsonMap& map)
 // ---- Create -----------------------------------------------------------------------------
 
 CreateVoucherRequest::CreateVoucherRequest()
-    : storeId(DeviceSettings::storeId().value_or(-1))
-    , cashRegister(DeviceSettings::cashRegister().value_or(-1))
-    , transactionTime(Clock::now())
+    : transactionTime(Clock::now())
 {
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 void CreateVoucherRequest::mapping(JsonMap& map)
@@ -205,9 +191,8 @@ RedeemVoucherRequest::RedeemVoucherRequest()
     : receiptDay(Clock::now())
     , receiptId(UuidSource::next())
 {
-    storeId = wholeNumberSetting(DeviceSettings::storeId(), DeviceSettings::storeIdKey, unreadableSetting);
-    cashRegister = wholeNumberSetting(DeviceSettings::cashRegister(), DeviceSettings::cashRegisterKey,
-                                      unreadableSetting);
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(-1);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(-1);
 }
 
 void RedeemVoucherRequest::mapping(JsonMap& map)

@@ -161,6 +161,8 @@ public:
     qint64 cashRegister = -1;
     qint64 transactionNumber = 0;
     QDateTime transactionTime;
+    // As ValidateVoucherRequest::unreadableSetting.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 };

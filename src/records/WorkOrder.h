@@ -113,7 +113,8 @@ public:
     // child of it; rows whose parent is not in the list come last. No row is dropped.
     void groupDetailsUnderParents();
     // Removes the row's discounts of `type` and recomputes its net value and VAT; then the
-    // same on its children priced by the engine.
+    // same on its children priced by the engine, and theirs. Each row is visited once, also
+    // when the rows' parents name each other.
     void removeDetailDiscounts(WorkOrderDetail& row, WorkOrderDiscountType type);
     // The advance paid: counted actions (state 1, with a type and a value) "RA1" and "RAN"
     // add their value, "RVS" and "EBC" subtract it.
@@ -126,8 +127,9 @@ public:
     bool canSendDetailToHealthInsurance(const WorkOrderDetail& row) const;
 
     // ---- Promotions (WorkOrderPromotions.cpp) ------------------------------------------------
-    // Prices a cart; the completion gets the engine's reply. The back-office client installs
-    // its own at start-up; tests put a fake in its place.
+    // Prices a cart; the completion gets the engine's reply, or null when no price came (no
+    // answer, an error, a reply that could not be read). The back-office client installs its
+    // own at start-up; tests put a fake in its place.
     using PromotionsEngine = std::function<void(std::shared_ptr<PromoShoppingCart> cart,
                                                 std::function<void(std::shared_ptr<PromoEngineResponse>)> done)>;
     static void setPromotionsEngine(PromotionsEngine engine);
@@ -135,10 +137,11 @@ public:
 
     // Without the engine: the totals from the top-level rows, then the completion (true).
     // With it: the rows' manual discounts go, the component cart is priced and the reply
-    // written into the rows; the totals stay 0. When the engine call fails (no reply, or no
-    // rows back for the rows sent) the manual discounts, the rows' values and the totals are
-    // put back as they were, the order is not marked recalculated and the completion gets
-    // false. With the engine the completion runs later, on the main thread.
+    // written into the rows; the totals stay 0. When the engine call fails (no reply, also for
+    // a cart without rows, or no rows back for the rows sent) the manual discounts, the rows'
+    // values and the totals are put back as they were, the order is not marked recalculated
+    // and the completion gets false. With the engine the completion runs later, on the main
+    // thread.
     void recalculate(bool useEngine, std::function<void(bool succeeded)> completion);
     // The engine cart of the components and products (every row but the "GL" headers);
     // removes the manual discounts of the rows that may take promotions.

@@ -34,6 +34,29 @@ double vatOfIncludedValue(double valueVatIncluded, double rate)
     return cents(rate * cents(valueVatIncluded / (1 + rate)));
 }
 
+// Takes the row's discounts of one type off, recomputing its net value and VAT.
+void removeOwnDiscounts(WorkOrderDetail& row, const QString& code)
+{
+    if (!row.discounts || row.discounts->isEmpty())
+        return;
+    const QList<std::shared_ptr<WorkOrderDetailDiscounts>> atStart = *row.discounts;
+    for (const auto& discount : atStart) {
+        if (!discount || discount->DiscountType != code)
+            continue;
+        const QUuid id = discount->OrderDiscountId;
+        row.discounts->removeIf([&id](const std::shared_ptr<WorkOrderDetailDiscounts>& other) {
+            return other && other->OrderDiscountId == id;
+        });
+        if (!row.DiscountValue)
+            continue;
+        // A discount without a value takes nothing off.
+        row.DiscountValue = *row.DiscountValue - discount->DiscountValue.value_or(0);
+        row.NetRowValueVatIncluded = row.GrossUnitValueVatIncluded * row.OrderedQuantity - *row.DiscountValue;
+        if (row.VatRate)
+            row.VatValue = vatOfIncludedValue(row.NetRowValueVatIncluded, *row.VatRate);
+    }
+}
+
 // Where a component goes under its parent: frame, lenses, services, then anything else.
 int componentPlace(const WorkOrderDetail& row)
 {
@@ -139,29 +162,22 @@ void WorkOrder::groupDetailsUnderParents()
 void WorkOrder::removeDetailDiscounts(WorkOrderDetail& row, WorkOrderDiscountType type)
 {
     const QString code = workOrderDiscountTypeCode(type);
-    if (row.discounts && !row.discounts->isEmpty()) {
-        const QList<std::shared_ptr<WorkOrderDetailDiscounts>> atStart = *row.discounts;
-        for (const auto& discount : atStart) {
-            if (!discount || discount->DiscountType != code)
-                continue;
-            const QUuid id = discount->OrderDiscountId;
-            row.discounts->removeIf([&id](const std::shared_ptr<WorkOrderDetailDiscounts>& other) {
-                return other && other->OrderDiscountId == id;
-            });
-            if (!row.DiscountValue)
-                continue;
-            // A discount without a value takes nothing off.
-            row.DiscountValue = *row.DiscountValue - discount->DiscountValue.value_or(0);
-            row.NetRowValueVatIncluded = row.GrossUnitValueVatIncluded * row.OrderedQuantity - *row.DiscountValue;
-            if (row.VatRate)
-                row.VatValue = vatOfIncludedValue(row.NetRowValueVatIncluded, *row.VatRate);
-        }
-    }
-    // A copy: the children's own removals do not change the list, but a caller's might.
+    // The row, then each of its children priced by the engine, depth first in list order.
+    // The rows come from the server: each is visited once, so that parents naming each
+    // other cannot send the walk round for ever.
     const QList<std::shared_ptr<WorkOrderDetail>> rows = OrderDetail;
-    for (const auto& child : rows) {
-        if (child && child.get() != &row && isChildOf(*child, row) && child->applyPromoEngine)
-            removeDetailDiscounts(*child, type);
+    QSet<const WorkOrderDetail*> visited;
+    QList<WorkOrderDetail*> pending{&row};
+    while (!pending.isEmpty()) {
+        WorkOrderDetail& current = *pending.takeLast();
+        if (visited.contains(&current))
+            continue;
+        visited.insert(&current);
+        removeOwnDiscounts(current, code);
+        for (auto child = rows.crbegin(); child != rows.crend(); ++child) {
+            if (*child && !visited.contains(child->get()) && isChildOf(**child, current) && (*child)->applyPromoEngine)
+                pending.append(child->get());
+        }
     }
 }
 

@@ -150,8 +150,8 @@ void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion
 
 void WorkOrder::fillPromoCartCustomer(PromoShoppingCart& cart) const
 {
-    cart.storeId = DeviceSettings::storeId();
-    cart.cashRegister = DeviceSettings::cashRegister();
+    cart.storeId = DeviceSettings::storeId(cart.unreadableSetting);
+    cart.cashRegister = DeviceSettings::cashRegister(cart.unreadableSetting);
     if (!contact)
         return;
     cart.contactId = UuidTransform::parse(contact->ContactId);

@@ -67,9 +67,9 @@ void WorkOrderSale::mapping(JsonMap& map)
 }
 
 EmailWORequest::EmailWORequest()
-    : storeId(DeviceSettings::storeId().value_or(0))
-    , cashRegister(DeviceSettings::cashRegister().value_or(0))
 {
+    storeId = DeviceSettings::storeId(unreadableSetting).value_or(0);
+    cashRegister = DeviceSettings::cashRegister(unreadableSetting).value_or(0);
 }
 
 EmailWORequest::EmailWORequest(const QString& orderId, const QString& orderDetailId)

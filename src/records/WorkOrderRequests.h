@@ -77,7 +77,7 @@ public:
 class EmailWORequest : public Record
 {
 public:
-    // The device's store and cash register (0 when a setting is not a whole number), no order.
+    // The device's store and cash register, no order.
     EmailWORequest();
     EmailWORequest(const QString& orderId, const QString& orderDetailId);
 
@@ -85,6 +85,9 @@ public:
     qint64 cashRegister = 0;
     QString orderId;
     QString orderDetailId;
+    // Never sent: the key of the setting that did not read when the request was made (its
+    // field is then 0); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
 
     void mapping(JsonMap& map) override;
 };

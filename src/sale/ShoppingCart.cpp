@@ -147,8 +147,9 @@ void ShoppingCart::fillPromoCartVouchers(PromoShoppingCart& request) const
 std::shared_ptr<PromoShoppingCart> ShoppingCart::toPromoShoppingCart() const
 {
     auto request = std::make_shared<PromoShoppingCart>();
-    request->storeId = DeviceSettings::storeId();
-    request->cashRegister = DeviceSettings::cashRegister();
+    // A setting that does not read keeps the cart from being sent.
+    request->storeId = DeviceSettings::storeId(request->unreadableSetting);
+    request->cashRegister = DeviceSettings::cashRegister(request->unreadableSetting);
     request->payments = payments;
     request->allowSendToHealthInsurance = allowSendToHealthInsurance;
     request->effects = effects;

@@ -114,6 +114,8 @@ public:
     // cart is dropped (its completion still runs).
     void recalculate(std::function<void()> completion);
     // The engine request of this cart (also the start of the transaction record a sale saves).
+    // A store or cash-register setting that is not a whole number is noted in it
+    // (unreadableSetting): the back-office client then sends neither request.
     std::shared_ptr<PromoShoppingCart> toPromoShoppingCart() const;
     // One voucher "R" (redeem) in the request per entry of vouchersInfo.
     void fillPromoCartVouchers(PromoShoppingCart& request) const;

@@ -218,9 +218,18 @@ private Q_SLOTS:
         QCOMPARE(done->value, std::optional<bool>());
     }
 
-    void silenceEndsAtTheOperationsTimeout()
+    // The operation's time-out bounds the silence and the whole exchange alike: a server that
+    // sends a byte now and then must not keep the blocking overlay up for ever.
+    void requestEndsAtTheOperationsTimeout_data()
     {
-        server_.on("GET", odataPath + "Stores", Reply::neverAnswer());
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("silence") << Reply::neverAnswer();
+        QTest::newRow("a byte every 0.4 s") << Reply::trickle(200, noStores, std::chrono::milliseconds(400));
+    }
+    void requestEndsAtTheOperationsTimeout()
+    {
+        QFETCH(Reply, reply);
+        server_.on("GET", odataPath + "Stores", reply);
         auto done = outcome<std::optional<QList<std::shared_ptr<Store>>>>();
         QElapsedTimer clock;
         clock.start();
@@ -229,7 +238,8 @@ private Q_SLOTS:
         QVERIFY(done->wait(10'000));
         QVERIFY(!done->value);
         QVERIFY(clock.elapsed() >= 900);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ProgressOverlay::current().count(), 0);
     }
 
     void malformedIdentifierFailsAtOnceWithoutSending()

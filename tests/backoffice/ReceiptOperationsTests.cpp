@@ -485,10 +485,8 @@ private Q_SLOTS:
         } else if (name == "badRegisterHealth") {
             UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("three"));
             start = [](StateController& s, Said r) {
-                auto request = std::make_shared<HealthInsuranceRequest>();
-                request->storeId = 12;
-                request->cashRegister = DeviceSettings::cashRegister();
-                s.loadHealthInsurance(request, [r](auto reply) { r(QStringLiteral("code %1").arg(reply->resultCode)); });
+                s.loadHealthInsurance(HealthInsuranceRequest::init(),
+                                      [r](auto reply) { r(QStringLiteral("code %1").arg(reply->resultCode)); });
             };
         }
         QCOMPARE(run(start), completion);

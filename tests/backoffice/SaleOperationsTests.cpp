@@ -434,6 +434,41 @@ private Q_SLOTS:
         QCOMPARE(state().newTransactionNumber, 9);
     }
 
+    // A number is handed out only by a good reply: one that came with an error status, or
+    // that is not above 0, is not obtained.
+    void numbersComeOnlyFromAGoodReply_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("transaction number with an error status")
+            << Call::GetNextTransactionNumber << Reply::json(500, R"({"value":45})") << "0 1";
+        QTest::newRow("transaction number 0") << Call::GetNextTransactionNumber << Reply::json(200, R"({"value":0})")
+                                              << "0 1";
+        QTest::newRow("negative transaction number")
+            << Call::GetNextTransactionNumber << Reply::json(200, R"({"value":-45})") << "0 1";
+        QTest::newRow("progressive with an error status")
+            << Call::GetNextProgressive << Reply::json(500, R"({"ResultCode":118})") << "none";
+        QTest::newRow("progressive 0") << Call::GetNextProgressive << Reply::json(200, R"({"ResultCode":0})")
+                                       << "none";
+        QTest::newRow("negative progressive") << Call::GetNextProgressive << Reply::json(200, R"({"ResultCode":-1})")
+                                              << "none";
+    }
+    void numbersComeOnlyFromAGoodReply()
+    {
+        QFETCH(Call, call);
+        QFETCH(Reply, reply);
+        QFETCH(QString, received);
+        server_.on("GET", odataPath + (call == Call::GetNextProgressive ? "GetNextProgressiveAndIncrement"
+                                                                        : "GetNextTransactionNumber"),
+                   reply);
+        auto done = outcome<QString>();
+        start(call, done);
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, received);
+        QCOMPARE(server_.requests().size(), 1);
+    }
+
     void numbersAskedWithBadSettingsAreNotSent_data()
     {
         QTest::addColumn<QString>("storeId");

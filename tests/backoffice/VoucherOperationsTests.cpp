@@ -434,7 +434,7 @@ private Q_SLOTS:
         QCOMPARE(run(call), result);
     }
 
-    void fidelityCardTypesAreReplacedByEveryDecodedReply()
+    void fidelityCardTypesAreReplacedOnlyByAList()
     {
         server_.setFallback(Reply::json(200, R"({"ResultCode":0,"FidelityCardTypes":[{"Name":"Gold"},{"Name":"Blue"}]})"));
         QCOMPARE(run(Call::LoadFidelityCardTypes), QStringLiteral("1, 2 types"));
@@ -446,8 +446,16 @@ private Q_SLOTS:
         server_.setFallback(Reply::closeWithoutAnswer());
         QCOMPARE(run(Call::LoadFidelityCardTypes), QStringLiteral("0, 2 types"));
 
-        // A decoded reply without types, an error object too, empties it.
+        // An error object, or a reply without its list, leaves it too.
         server_.setFallback(Reply::json(500, R"({"ResultCode":1,"ErrorMessage":"no types"})"));
+        QCOMPARE(run(Call::LoadFidelityCardTypes), QStringLiteral("0, 2 types"));
+        server_.setFallback(Reply::json(500, R"({"ResultCode":1,"FidelityCardTypes":[]})"));
+        QCOMPARE(run(Call::LoadFidelityCardTypes), QStringLiteral("0, 2 types"));
+        server_.setFallback(Reply::json(200, R"({"ResultCode":0})"));
+        QCOMPARE(run(Call::LoadFidelityCardTypes), QStringLiteral("0, 2 types"));
+
+        // An empty list empties it.
+        server_.setFallback(Reply::json(200, R"({"ResultCode":0,"FidelityCardTypes":[]})"));
         QCOMPARE(run(Call::LoadFidelityCardTypes), QStringLiteral("1, 0 types"));
     }
 

@@ -579,6 +579,55 @@ private Q_SLOTS:
         QCOMPARE(order->OrderAction.size(), 1);
     }
 
+    // Rows and actions go only into the order they were asked for: a reply that lands after
+    // the screens have opened another order leaves that one alone. The same order read
+    // again (a new object of the same id) takes them.
+    void loadedRowsAndActionsGoOnlyToTheirOrder_data()
+    {
+        QTest::addColumn<QString>("currentWhenTheReplyLands"); // "other", "same id", "none"
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("another order by then") << "other" << false;
+        QTest::newRow("the same order read again") << "same id" << true;
+        QTest::newRow("no current order") << "none" << false;
+    }
+    void loadedRowsAndActionsGoOnlyToTheirOrder()
+    {
+        QFETCH(QString, currentWhenTheReplyLands);
+        QFETCH(bool, applied);
+        const auto slow = std::chrono::milliseconds(150);
+        server_.on("GET", odataPath + "OrderDetails",
+                   Reply::json(200, R"({"value":[{"OrderDetailId":"N","RowType":"OTH","OrderedQuantity":"1.0"}]})")
+                       .after(slow));
+        server_.on("GET", odataPath + "OrderActions",
+                   Reply::json(200, R"({"value":[{"OrderActionId":"0B000000-0000-4000-8000-000000000002"}]})")
+                       .after(slow));
+        const auto asked = state()._workOrder;
+        auto rows = outcome<bool>();
+        state().loadWorkOrderDetails(asked, rows->completion());
+        auto actions = outcome<bool>();
+        state().loadWorkOrderActions(asked, actions->completion());
+
+        std::shared_ptr<WorkOrder> current;
+        if (currentWhenTheReplyLands != "none") {
+            current = std::make_shared<WorkOrder>();
+            if (currentWhenTheReplyLands == "same id")
+                current->OrderId = orderId.toLower();
+            current->OrderDetail = {detailRow("KEPT", "OTH", 1)};
+            current->OrderAction = {std::make_shared<WorkOrderAction>()};
+        }
+        state()._workOrder = current;
+        QVERIFY(rows->wait());
+        QVERIFY(actions->wait());
+        QCOMPARE(rows->value, applied);
+        QCOMPARE(actions->value, applied);
+        if (current) {
+            QCOMPARE(current->OrderDetail.first()->OrderDetailId, QString::fromLatin1(applied ? "N" : "KEPT"));
+            QCOMPARE(current->OrderAction.first()->OrderActionId.has_value(), applied);
+        }
+        QVERIFY(asked->OrderDetail.isEmpty());
+        state()._workOrder = std::make_shared<WorkOrder>();
+    }
+
     void loadedOrderReplacesTheCurrentOne()
     {
         server_.on("GET", odataPath + "Orders",
@@ -654,25 +703,36 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QStringLiteral("Ordine bloccato")));
     }
 
+    // A product row is priced by the engine's reply, or keeps its manual discount when none
+    // came. A glasses row alone sends an empty component cart, and a failed call is still a
+    // failure: the order keeps its totals and is not marked recalculated.
     void orderIsPricedThroughTheBackOffice_data()
     {
+        QTest::addColumn<bool>("glassesAlone");
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("priced");
-        QTest::newRow("priced") << Reply::json(200, R"({"ShoppingCart":{"Items":[{"RowNumber":1,)"
+        const Reply error = Reply::json(500, R"({"Message":"An error has occurred."})");
+        QTest::newRow("priced") << false
+                                << Reply::json(200, R"({"ShoppingCart":{"Items":[{"RowNumber":1,)"
                                                     R"("GrossUnitValueVatIncluded":90,"Quantity":"1.0",)"
                                                     R"("Effects":[{"EffectCategory":"PRV","RowDiscountValue":9,)"
                                                     R"("DiscountCauseId":4,"PromotionId":8}]}]},"ResultCode":0})")
                                 << true;
-        QTest::newRow("engine error") << Reply::json(500, R"({"Message":"An error has occurred."})") << false;
-        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << false;
+        QTest::newRow("engine error") << false << error << false;
+        QTest::newRow("no answer") << false << Reply::closeWithoutAnswer() << false;
+        QTest::newRow("glasses alone, priced")
+            << true << Reply::json(200, R"({"ShoppingCart":{"Items":[]},"ResultCode":0})") << true;
+        QTest::newRow("glasses alone, engine error") << true << error << false;
+        QTest::newRow("glasses alone, no answer") << true << Reply::closeWithoutAnswer() << false;
     }
     void orderIsPricedThroughTheBackOffice()
     {
+        QFETCH(bool, glassesAlone);
         QFETCH(Reply, reply);
         QFETCH(bool, priced);
         server_.on("POST", enginePath + "ShoppingCartV2", reply);
         auto order = std::make_shared<WorkOrder>();
-        auto row = detailRow(glassesRowId, "OTH", 1);
+        auto row = detailRow(glassesRowId, glassesAlone ? "GL" : "OTH", 1);
         row->OrderDetailRowNumber = 1;
         row->GrossUnitValueVatIncluded = 100;
         row->addDiscount(1, WorkOrderDiscountType::MA, std::nullopt, 20);
@@ -684,13 +744,15 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QCOMPARE(done->value, priced);
         QCOMPARE(order->isRecalculated, priced);
+        QCOMPARE(order->NetValueVatIncluded, priced ? 0.0 : 80.0);
         const QJsonObject sent = objectOf(server_.requests().first().body);
-        QCOMPARE(sent.value("Items").toArray().size(), 1);
+        QCOMPARE(sent.value("Items").toArray().size(), glassesAlone ? 0 : 1);
+        if (glassesAlone)
+            return;
         QCOMPARE(row->discounts->size(), 1);
         QCOMPARE(row->discounts->first()->DiscountType, QString::fromLatin1(priced ? "PR" : "MA"));
         QCOMPARE(row->DiscountValue, std::optional<double>(priced ? 9 : 20));
         QCOMPARE(row->GrossUnitValueVatIncluded, priced ? 90.0 : 100.0);
-        QCOMPARE(order->NetValueVatIncluded, priced ? 0.0 : 80.0);
     }
 };
 

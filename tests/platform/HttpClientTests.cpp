@@ -4,6 +4,8 @@
 #include "platform/HttpClient.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QTest>
 #include <QThread>
 
@@ -275,52 +277,123 @@ private Q_SLOTS:
         QCOMPARE(completions, 1);
     }
 
+    // A server that keeps sending a byte at a time never lets the silence run out: the
+    // whole exchange has a deadline of its own, the same length unless one is given.
+    void tricklingServerIsCutOffAtTheDeadline_data()
+    {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("deadlineMs"); // 0: as the time-out
+        QTest::addColumn<int>("endsAfterMs");
+        QTest::newRow("deadline as long as the time-out") << 1000 << 0 << 1000;
+        QTest::newRow("a shorter deadline of its own") << 5000 << 1200 << 1200;
+    }
+    void tricklingServerIsCutOffAtTheDeadline()
+    {
+        QFETCH(int, timeoutMs);
+        QFETCH(int, deadlineMs);
+        QFETCH(int, endsAfterMs);
+        FakeHttpServer server;
+        server.on("GET", "/slow", Reply::trickle(200, QByteArray(100, 'x'), std::chrono::milliseconds(400)));
+        HttpClient client;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto outcome = exchange(client, {.url = server.baseUrl() + "/slow",
+                                               .timeout = std::chrono::milliseconds(timeoutMs),
+                                               .deadline = std::chrono::milliseconds(deadlineMs)},
+                                      endsAfterMs + 3000);
+        QCOMPARE(outcome->completions, 1);
+        QVERIFY(!outcome->response.arrived());
+        QVERIFY(outcome->response.body.isEmpty());
+        QVERIFY2(elapsed.elapsed() >= endsAfterMs - 50 && elapsed.elapsed() < endsAfterMs + 1500,
+                 qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(outcome->response.error.contains(QLatin1String("not finished within")),
+                 qPrintable(outcome->response.error));
+        QCOMPARE(client.outstandingRequests(), 0);
+    }
+
+    // A pinned fingerprint is the whole trust in a server: its certificate is accepted
+    // though self-signed or made for another name (a back office reached by its address),
+    // and any other certificate is refused, one that verifies included.
     void tlsServerIsAcceptedOnlyThroughItsPin_data()
     {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("authorityTrusted");
         QTest::addColumn<QString>("pinnedHost");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<bool>("pinTaken");
         QTest::addColumn<bool>("answered");
 
+        const QString localhost = QStringLiteral("localhost");
+        const QString otherName = QStringLiteral("other-name");
+        const QString signed_ = QStringLiteral("authority-signed");
         const QString fingerprint = FakeHttpServer::certificateFingerprint();
         const QString plainLower = QString(fingerprint).remove(QLatin1Char(':')).toLower();
-        QTest::newRow("no pin") << QString() << QString() << false << false;
-        QTest::newRow("pin as upper-case pairs with colons") << "127.0.0.1" << fingerprint << true << true;
-        QTest::newRow("pin as plain lower-case hex") << "127.0.0.1" << plainLower << true << true;
-        QTest::newRow("pin given with a port") << "127.0.0.1:8443" << fingerprint << true << true;
-        QTest::newRow("another certificate's fingerprint") << "127.0.0.1" << QString(64, QLatin1Char('a')) << true << false;
-        QTest::newRow("pin for another host") << "localhost" << fingerprint << true << false;
-        QTest::newRow("pin too short") << "127.0.0.1" << fingerprint.left(20) << false << false;
+        const QString another(64, QLatin1Char('a'));
+        QTest::newRow("no pin") << localhost << false << QString() << QString() << false << false;
+        QTest::newRow("pin as upper-case pairs with colons")
+            << localhost << false << "127.0.0.1" << fingerprint << true << true;
+        QTest::newRow("pin as plain lower-case hex") << localhost << false << "127.0.0.1" << plainLower << true << true;
+        QTest::newRow("pin given with a port") << localhost << false << "127.0.0.1:8443" << fingerprint << true << true;
+        QTest::newRow("another certificate's fingerprint")
+            << localhost << false << "127.0.0.1" << another << true << false;
+        QTest::newRow("pin for another host") << localhost << false << "localhost" << fingerprint << true << false;
+        QTest::newRow("pin too short") << localhost << false << "127.0.0.1" << fingerprint.left(20) << false << false;
+        QTest::newRow("made for another name, pinned")
+            << otherName << false << "127.0.0.1" << FakeHttpServer::certificateFingerprint(otherName) << true << true;
+        QTest::newRow("made for another name, not pinned")
+            << otherName << false << QString() << QString() << false << false;
+        QTest::newRow("verifies, not pinned") << signed_ << true << QString() << QString() << false << true;
+        QTest::newRow("verifies, pinned") << signed_ << true << "127.0.0.1"
+                                          << FakeHttpServer::certificateFingerprint(signed_) << true << true;
+        QTest::newRow("verifies, another pinned") << signed_ << true << "127.0.0.1" << fingerprint << true << false;
     }
 
     void tlsServerIsAcceptedOnlyThroughItsPin()
     {
+        QFETCH(QString, certificate);
+        QFETCH(bool, authorityTrusted);
         QFETCH(QString, pinnedHost);
         QFETCH(QString, pin);
         QFETCH(bool, pinTaken);
         QFETCH(bool, answered);
 
+        // The test authority stands for a public one: only while this row runs.
+        const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([&saved] { QSslConfiguration::setDefaultConfiguration(saved); });
+        if (authorityTrusted) {
+            QSslConfiguration trusting = saved;
+            trusting.addCaCertificate(FakeHttpServer::authorityCertificate());
+            QSslConfiguration::setDefaultConfiguration(trusting);
+        }
+
         FakeHttpServer server(FakeHttpServer::Transport::Tls);
+        server.presentCertificate(certificate);
         server.on("POST", "/cgi-bin/fpmate.cgi", Reply::withStatus(200, "<response success=\"true\"/>", "text/xml"));
         HttpClient client;
         if (!pinnedHost.isEmpty())
             QCOMPARE(client.pinCertificate(pinnedHost, pin), pinTaken);
         // A refusal names the fingerprint on the console, for whoever sets up the pin.
+        const QString presented = FakeHttpServer::certificateFingerprint(certificate);
         if (!answered) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("certificate of 127\\.0\\.0\\.1 refused .* ")
-                                                                  + QRegularExpression::escape(FakeHttpServer::certificateFingerprint())));
+                                                                  + QRegularExpression::escape(presented)));
         }
 
-        const auto outcome = exchange(client, {.method = "POST", .url = server.baseUrl() + "/cgi-bin/fpmate.cgi", .body = "<s/>"});
+        const auto send = [&client, &server] {
+            return exchange(client, {.method = "POST", .url = server.baseUrl() + "/cgi-bin/fpmate.cgi", .body = "<s/>"});
+        };
+        const auto outcome = send();
         QCOMPARE(outcome->completions, 1);
         QCOMPARE(outcome->response.arrived(), answered);
+        // Nothing reaches a refused server.
         QCOMPARE(server.requests().size(), answered ? 1 : 0);
         if (answered) {
             QCOMPARE(outcome->response.body, QByteArray("<response success=\"true\"/>"));
             QCOMPARE(server.requests().first().body, QByteArray("<s/>"));
+            // A connection kept open is trusted no more than a new one.
+            QCOMPARE(send()->response.arrived(), true);
         } else {
-            QVERIFY2(outcome->response.error.contains(FakeHttpServer::certificateFingerprint()),
-                     qPrintable(outcome->response.error));
+            QVERIFY2(outcome->response.error.contains(presented), qPrintable(outcome->response.error));
         }
     }
 };

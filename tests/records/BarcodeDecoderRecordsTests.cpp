@@ -168,6 +168,35 @@ private Q_SLOTS:
         QCOMPARE(decodeRecord<DecodeBarcodeRequest>(object("{}"))->storeId, 0);
     }
 
+    // The decoder's options always travel: a request made or read without them carries the
+    // default filter, everything allowed.
+    void requestAlwaysCarriesAFilter_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::newRow("made without a filter") << "init";
+        QTest::newRow("read with a null filter") << "null";
+        QTest::newRow("read with a filter that is not an object") << "text";
+        QTest::newRow("filter taken away") << "reset";
+    }
+    void requestAlwaysCarriesAFilter()
+    {
+        QFETCH(QString, made);
+        std::shared_ptr<DecodeBarcodeRequest> request;
+        if (made == "init") {
+            request = DecodeBarcodeRequest::init(QStringLiteral("800"), nullptr);
+        } else if (made == "reset") {
+            request = std::make_shared<DecodeBarcodeRequest>();
+            request->filter = nullptr;
+        } else {
+            request = decodeRecord<DecodeBarcodeRequest>(
+                object(made == "null" ? R"({"Barcode": "800", "Filter": null})" : R"({"Barcode": "800", "Filter": "x"})"));
+        }
+        QVERIFY(request);
+        QCOMPARE(toJSONObject(*request).value(QLatin1String("Filter")).toObject(),
+                 object(R"({"AllowDownloadContactOnProcessFidelity": true, "AllowProcessFidelityAfterContact": true,
+                            "AllowProcessContactAfterFidelity": true})"));
+    }
+
     void productDecoderRepliesNameTheirProducts()
     {
         auto one = decodeRecord<DecodeStylesAndBarcodes::DecodeBarcodeResult>(

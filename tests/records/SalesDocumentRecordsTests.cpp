@@ -6,6 +6,7 @@
 #include "records/DeviceSettings.h"
 #include "records/RecordContext.h"
 #include "records/SalesDocumentRecords.h"
+#include "records/WorkOrder.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -38,9 +39,19 @@ std::shared_ptr<CountryVat> countryVat(qint64 vatId, std::optional<QString> code
     return vat;
 }
 
-VatDetail::Row row(std::optional<qint64> vatId, std::optional<double> rate, double value, QString id = {})
+VatDetail::Row row(std::optional<qint64> vatId, std::optional<double> rate, double value)
 {
-    return VatDetail::Row{vatId, rate, value, std::move(id)};
+    return VatDetail::Row{vatId, rate, value};
+}
+
+std::shared_ptr<WorkOrderDetail> orderRow(const QString& id, std::optional<qint64> vatId, double value)
+{
+    auto detail = std::make_shared<WorkOrderDetail>();
+    detail->OrderDetailId = id;
+    detail->VatId = vatId;
+    detail->VatRate = 0.22;
+    detail->NetRowValueVatIncluded = value;
+    return detail;
 }
 }
 
@@ -191,10 +202,13 @@ private Q_SLOTS:
 
     void workOrderSummaryLeavesOutTheExcludedRow()
     {
-        const VatRows rows{row(1, 0.22, 10, QStringLiteral("A")), row(1, 0.22, 4, QStringLiteral("B"))};
-        QCOMPARE(VatDetail::collectForWorkOrder(rows, QStringLiteral("B")).at(0).totalNetValueVatIncluded, 10.0);
-        QCOMPARE(VatDetail::collectForWorkOrder(rows, std::nullopt).at(0).totalNetValueVatIncluded, 14.0);
-        QVERIFY(VatDetail::collectForWorkOrder({row(1, 0.22, 10, QStringLiteral("A"))}, QStringLiteral("A")).isEmpty());
+        WorkOrder order;
+        order.OrderDetail = {orderRow(QStringLiteral("A"), 1, 10), orderRow(QStringLiteral("B"), 1, 4),
+                             orderRow(QStringLiteral("C"), std::nullopt, 50), nullptr};
+        QCOMPARE(VatDetail::collectForWorkOrder(order, QStringLiteral("B")).at(0).totalNetValueVatIncluded, 10.0);
+        QCOMPARE(VatDetail::collectForWorkOrder(order, std::nullopt).at(0).totalNetValueVatIncluded, 14.0);
+        order.OrderDetail = {orderRow(QStringLiteral("A"), 1, 10)};
+        QVERIFY(VatDetail::collectForWorkOrder(order, QStringLiteral("A")).isEmpty());
     }
 
     void vatAmountAndBaseAreRoundedToCents_data()

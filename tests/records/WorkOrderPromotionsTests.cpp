@@ -344,22 +344,26 @@ private Q_SLOTS:
 
     void failedEngineCallPutsTheOrderBack_data()
     {
-        QTest::addColumn<bool>("withEngine");
-        QTest::newRow("empty reply") << true;
-        QTest::newRow("no engine") << false;
+        QTest::addColumn<QString>("engine"); // how it answers
+        QTest::newRow("empty reply") << "empty";
+        QTest::newRow("no reply") << "null";
+        QTest::newRow("no engine") << "none";
     }
     void failedEngineCallPutsTheOrderBack()
     {
-        QFETCH(bool, withEngine);
+        QFETCH(QString, engine);
         auto order = glassesOrder();
         giveFrameAManualDiscount(*order);
         order->GrossValueVatIncluded = 340;
         order->NetValueVatIncluded = 325;
         order->DiscountValue = 15;
         const auto discountsBefore = order->OrderDetail[1]->discounts;
-        WorkOrder::setPromotionsEngine(withEngine ? WorkOrder::PromotionsEngine(
-                                                        [](auto, auto done) { done(std::make_shared<PromoEngineResponse>()); })
-                                                  : WorkOrder::PromotionsEngine());
+        if (engine == "none")
+            WorkOrder::setPromotionsEngine({});
+        else
+            WorkOrder::setPromotionsEngine([engine](auto, auto done) {
+                done(engine == "empty" ? std::make_shared<PromoEngineResponse>() : nullptr);
+            });
         std::optional<bool> result;
         order->recalculate(true, [&](bool ok) { result = ok; });
         QTRY_VERIFY(result);
@@ -373,6 +377,41 @@ private Q_SLOTS:
         QCOMPARE(order->GrossValueVatIncluded, 340.0);
         QCOMPARE(order->NetValueVatIncluded, 325.0);
         QCOMPARE(order->DiscountValue, std::optional<double>(15));
+    }
+
+    // Rows come from the server: two whose parents name each other must not send the walk
+    // from a row to its children round for ever. Each loses its manual discount once.
+    void rowsThatAreEachOthersParentArePricedOnce()
+    {
+        const QString firstId = QStringLiteral("0A000000-0000-4000-8000-00000000000A");
+        const QString secondId = QStringLiteral("0A000000-0000-4000-8000-00000000000B");
+        auto first = detail(1, "FRM", 100, 1, std::nullopt, 90, secondId);
+        auto second = detail(2, "LNR", 80, 1, std::nullopt, 75, firstId);
+        first->OrderDetailId = firstId;
+        second->OrderDetailId = secondId;
+        first->addDiscount(1, WorkOrderDiscountType::MA, std::nullopt, 10);
+        second->addDiscount(1, WorkOrderDiscountType::MA, std::nullopt, 5);
+        for (const auto& row : {first, second})
+            row->applyPromoEngine = true;
+        auto order = std::make_shared<WorkOrder>();
+        order->OrderDetail = {first, second};
+        WorkOrder::setPromotionsEngine([this](std::shared_ptr<PromoShoppingCart> cart, auto done) {
+            sentCart_ = cart;
+            auto reply = std::make_shared<PromoEngineResponse>();
+            reply->shoppingCart->items = {replyItem(1, 100, {}), replyItem(2, 80, {})};
+            done(reply);
+        });
+        std::optional<bool> result;
+        order->recalculate(true, [&](bool ok) { result = ok; });
+        QTRY_VERIFY(result);
+        QVERIFY(*result);
+        QCOMPARE(sentCart_->items.size(), 2);
+        for (const auto& row : {first, second}) {
+            QVERIFY(discountTypes(*row).isEmpty());
+            QCOMPARE(row->DiscountValue, std::optional<double>(0));
+        }
+        QCOMPARE(first->NetRowValueVatIncluded, 100.0);
+        QCOMPARE(second->NetRowValueVatIncluded, 80.0);
     }
 
     void nonCumulativeVoucherStopsPromotionsOnEveryRow()

@@ -478,6 +478,32 @@ private Q_SLOTS:
         QCOMPARE(display_->shown.size(), displayed);
     }
 
+    // A store or cash-register setting that is not a whole number: the cart is not sent with
+    // the field left out, the repricing fails and the cart keeps its prices.
+    void aSettingThatIsNoNumberSendsNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("store id") << Keys::storeId;
+        QTest::newRow("cash register") << Keys::cashRegister;
+    }
+    void aSettingThatIsNoNumberSendsNothing()
+    {
+        QFETCH(QString, key);
+        server_.on("POST", engineOperation, Reply::json(200, engineReply({{10, 1, 9}})));
+        auto cart = sale();
+        cart->addItem(product("A", 10));
+        QVERIFY(recalculate(cart));
+        QCOMPARE(cart->netValue, 9.0);
+
+        UserDefaults::standard().setString(key, QStringLiteral("12a"));
+        cart->cartItems.first()->Quantity = 2;
+        QVERIFY(recalculate(cart));
+        QCOMPARE(server_.requests().size(), 1);
+        QVERIFY(!cart->isRecalculated);
+        QCOMPARE(cart->netValue, 9.0);
+        QCOMPARE(cart->cartItems.first()->NetRowValue, 9.0);
+    }
+
     void anOlderReplyArrivingLastIsDropped()
     {
         // The first request (quantity 1) is answered late, the second (quantity 2) at once.

@@ -130,10 +130,9 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-QSslKey privateKey()
+QSslKey privateKey(const QString& name)
 {
-    static const QSslKey key(fixture(QStringLiteral("localhost.key")), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
-    return key;
+    return QSslKey(fixture(name + QStringLiteral(".key")), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
 }
 
 // Closing from inside a read handler would re-enter it through disconnected().
@@ -189,6 +188,16 @@ FakeHttpServer::Reply FakeHttpServer::Reply::raw(QByteArray bytes)
     Reply reply;
     reply.action = Action::Raw;
     reply.body = std::move(bytes);
+    return reply;
+}
+
+FakeHttpServer::Reply FakeHttpServer::Reply::trickle(int status, QByteArray body, std::chrono::milliseconds every)
+{
+    Reply reply;
+    reply.status = status;
+    reply.action = Action::Trickle;
+    reply.body = std::move(body);
+    reply.interval = every;
     return reply;
 }
 
@@ -277,15 +286,24 @@ std::optional<FakeHttpServer::Request> FakeHttpServer::waitForRequestTo(const QB
     return found;
 }
 
-QSslCertificate FakeHttpServer::certificate()
+void FakeHttpServer::presentCertificate(const QString& name)
 {
-    static const QSslCertificate certificate(fixture(QStringLiteral("localhost.crt")), QSsl::Pem);
-    return certificate;
+    certificateName_ = name;
 }
 
-QString FakeHttpServer::certificateFingerprint()
+QSslCertificate FakeHttpServer::certificate(const QString& name)
 {
-    return QString::fromLatin1(certificate().digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    return QSslCertificate(fixture(name + QStringLiteral(".crt")), QSsl::Pem);
+}
+
+QString FakeHttpServer::certificateFingerprint(const QString& name)
+{
+    return QString::fromLatin1(certificate(name).digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QSslCertificate FakeHttpServer::authorityCertificate()
+{
+    return certificate(QStringLiteral("authority"));
 }
 
 void FakeHttpServer::incomingConnection(qintptr socketDescriptor)
@@ -293,8 +311,8 @@ void FakeHttpServer::incomingConnection(qintptr socketDescriptor)
     QTcpSocket* socket = nullptr;
     if (transport_ == Transport::Tls) {
         auto* tls = new QSslSocket(this);
-        tls->setLocalCertificate(certificate());
-        tls->setPrivateKey(privateKey());
+        tls->setLocalCertificate(certificate(certificateName_));
+        tls->setPrivateKey(privateKey(certificateName_));
         tls->setPeerVerifyMode(QSslSocket::VerifyNone);
         socket = tls;
     } else {
@@ -355,6 +373,7 @@ void FakeHttpServer::readRequests(QTcpSocket* socket)
             return;
         case Reply::Action::Answer:
         case Reply::Action::Raw:
+        case Reply::Action::Trickle:
             break;
         }
 
@@ -385,7 +404,6 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request, const Re
         closeLater(socket);
         return;
     }
-
     const bool closing = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0
         || request.version == "HTTP/1.0";
     const bool noBody = statusHasNoBody(reply.status) || request.method == "HEAD";
@@ -399,6 +417,22 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request, const Re
     if (closing)
         bytes += "Connection: close\r\n";
     bytes += "\r\n";
+    if (reply.action == Reply::Action::Trickle) {
+        // The head at once, then the body a byte at a time; the connection stays open.
+        socket->write(bytes);
+        it->stopped = true;
+        auto* drip = new QTimer(socket);
+        drip->setInterval(reply.interval);
+        connect(drip, &QTimer::timeout, socket, [socket, drip, body = reply.body, sent = qsizetype(0)]() mutable {
+            if (sent >= body.size()) {
+                drip->stop();
+                return;
+            }
+            socket->write(body.constData() + sent++, 1);
+        });
+        drip->start();
+        return;
+    }
     if (!noBody)
         bytes += reply.body;
     socket->write(bytes);

@@ -22,9 +22,14 @@ namespace testing_support {
 //   client.send({.url = server.baseUrl() + "/svc/Contacts?$top=1"}, …);
 //   QVERIFY(server.waitForRequests(1));
 //
-// The TLS variant presents the self-signed certificate of tests/support/fixtures (CN
-// localhost, alternative names localhost and 127.0.0.1, valid until 2056), so a client
-// reaches it only by pinning certificateFingerprint() for 127.0.0.1.
+// The TLS variant presents a certificate of tests/support/fixtures (make-certificates.sh
+// made them, valid until 2056):
+// - "localhost" (the default): self-signed, names localhost and 127.0.0.1, so a client
+//   reaches the server only by pinning its fingerprint for 127.0.0.1;
+// - "other-name": self-signed for backoffice.example only, so reached as 127.0.0.1 its
+//   name does not match either;
+// - "authority-signed": names 127.0.0.1, signed by the test authority ("authority.crt"),
+//   so it verifies for a client that trusts that authority.
 class FakeHttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -54,12 +59,14 @@ public:
             CloseWithoutAnswer, // drop the connection once the request is read
             NeverAnswer,        // keep the connection open and silent: for time-outs
             Raw,                // write `body` as the whole answer, then close
+            Trickle,            // the head at once, then the body one byte every `interval`
         };
 
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds interval{0};
         Action action = Action::Answer;
 
         static Reply withStatus(int status, QByteArray body = {}, QByteArray contentType = {});
@@ -67,6 +74,7 @@ public:
         static Reply closeWithoutAnswer();
         static Reply neverAnswer();
         static Reply raw(QByteArray bytes);
+        static Reply trickle(int status, QByteArray body, std::chrono::milliseconds every);
         Reply& header(QByteArray name, QByteArray value);
         Reply& after(std::chrono::milliseconds wait);
     };
@@ -98,9 +106,14 @@ public:
     void clear() { requests_.clear(); }
     int connectionCount() const { return connections_; }
 
-    static QSslCertificate certificate();
+    // The certificate presented to connections made from now on (a fixture's name).
+    void presentCertificate(const QString& name);
+
+    static QSslCertificate certificate(const QString& name = QStringLiteral("localhost"));
     // SHA-256 of the certificate as upper-case hex pairs joined by colons.
-    static QString certificateFingerprint();
+    static QString certificateFingerprint(const QString& name = QStringLiteral("localhost"));
+    // The test authority that signed "authority-signed".
+    static QSslCertificate authorityCertificate();
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -124,6 +137,7 @@ private:
     Reply replyFor(const Request& request) const;
 
     Transport transport_;
+    QString certificateName_ = QStringLiteral("localhost");
     QList<Rule> rules_;
     Reply fallback_;
     QList<Request> requests_;
