@@ -7,13 +7,10 @@ CustomProduct::CustomProduct()
 {
 }
 
-template <>
-std::shared_ptr<CustomProduct> JsonMap::decodeNested<CustomProduct>(const QJsonObject& object)
+std::shared_ptr<CustomProduct> RecordFactory<CustomProduct>::make()
 {
     auto record = std::make_shared<CustomProduct>();
     record->storeId.reset();
-    JsonMap reader(object);
-    record->mapping(reader);
     return record;
 }
 
