@@ -124,12 +124,24 @@ double roundHalfAwayFromZero(double value, int digits)
     if (value == 0.0)
         return 0.0;
     digits = placesWithin(digits);
+    // Most values are nowhere near a half: then rounding the binary product gives the same
+    // as rounding the decimal value, which lies within a few units of the fifteenth digit.
+    const double scale = powersOfTen[digits];
+    const double scaled = std::fabs(value) * scale;
+    if (scaled < 1e15) {
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > scaled * 1e-13 + 1e-13) {
+            const double rounded = (fraction > 0.5 ? whole + 1 : whole) / scale;
+            return rounded == 0.0 ? 0.0 : std::copysign(rounded, value);
+        }
+    }
     const Digits decimal = digitsOf(value, significantDigits - 1);
-    if (decimal.exponent + 1 + digits >= significantDigits)
+    if (decimal.exponent + 1 + digits > significantDigits)
         return value;
-    const QByteArray scaled = scaledRoundedDigits(decimal, digits);
+    const QByteArray roundedDigits = scaledRoundedDigits(decimal, digits);
     double rounded = 0;
-    std::from_chars(scaled.constData(), scaled.constData() + scaled.size(), rounded);
+    std::from_chars(roundedDigits.constData(), roundedDigits.constData() + roundedDigits.size(), rounded);
     rounded /= powersOfTen[digits];
     if (rounded == 0.0)
         return 0.0;

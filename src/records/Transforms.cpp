@@ -200,22 +200,37 @@ QJsonValue QuantityTransform::write(double value)
 }
 
 namespace {
+int hexValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
 template <class View>
 std::optional<QUuid> parseUuid(View text)
 {
     if (text.size() != 36)
         return std::nullopt;
-    char ascii[37];
+    uchar bytes[16];
+    int count = 0;
     for (qsizetype i = 0; i < 36; ++i) {
-        const char32_t c = codeUnit(text[i]);
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (hyphen ? c != '-' : !hex)
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (codeUnit(text[i]) != '-')
+                return std::nullopt;
+            continue;
+        }
+        const int high = hexValue(codeUnit(text[i]));
+        const int low = hexValue(codeUnit(text[++i]));
+        if (high < 0 || low < 0)
             return std::nullopt;
-        ascii[i] = char(c);
+        bytes[count++] = uchar(high << 4 | low);
     }
-    ascii[36] = '\0';
-    return QUuid::fromString(QLatin1StringView(ascii, 36));
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 }
 
