@@ -144,6 +144,23 @@ QByteArray makeReply(int rows)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+bool decodesAsWritten(const QByteArray& body)
+{
+    const QJsonArray rows = QJsonDocument::fromJson(body).object().value(QLatin1String("value")).toArray();
+    const auto decoded = decodeRecord<ODataListResponse<WideRow>>(body);
+    if (!decoded || decoded->items().size() != rows.size()) {
+        std::fprintf(stderr, "the reply did not decode\n");
+        return false;
+    }
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (!decoded->items().at(r)->picture && toJSONObject(*decoded->items().at(r)) != rows.at(r).toObject()) {
+            std::fprintf(stderr, "row %lld did not decode as written\n", qlonglong(r));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Milliseconds of processor time this thread has used: on a busy machine the wall clock
 // also counts the time other processes had the processor.
 double threadMilliseconds()
@@ -167,19 +184,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray body = makeReply(10000);
     // What is timed must be right: every row but those with a picture (whose PNG need not
-    // come back byte for byte) writes back the object it was read from.
-    const QJsonArray rows = QJsonDocument::fromJson(body).object().value(QLatin1String("value")).toArray();
-    const auto decoded = decodeRecord<ODataListResponse<WideRow>>(body);
-    if (!decoded || decoded->items().size() != rows.size()) {
-        std::fprintf(stderr, "the reply did not decode\n");
+    // come back byte for byte) writes back the object it was read from. The check's own
+    // values are gone before the timing starts, so that neither side works in a heap they
+    // left behind.
+    if (!decodesAsWritten(body))
         return 1;
-    }
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (!decoded->items().at(r)->picture && toJSONObject(*decoded->items().at(r)) != rows.at(r).toObject()) {
-            std::fprintf(stderr, "row %lld did not decode as written\n", qlonglong(r));
-            return 1;
-        }
-    }
     std::size_t sink = 0;
     // The two take turns, so that a change in the machine's load weighs on both alike.
     double parse = 1e99;
