@@ -33,8 +33,20 @@ function(brevan_test name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE brevan_test_support ${ARG_DEPENDS})
     target_precompile_headers(test_${name} REUSE_FROM brevan_pch)
-    add_test(NAME ${name} COMMAND test_${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8"
-        TIMEOUT 600)
+    # One ctest entry per test class (same binary), so that `ctest -R records.ContactTests`
+    # runs one class and a crash or time-out names its class while the others still run.
+    set(test_environment "QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        # A class added to an existing file re-runs CMake so that it gets its entry.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(STRINGS ${source} registrations REGEX "^BREVAN_TEST\\(")
+        foreach(line IN LISTS registrations)
+            string(REGEX REPLACE "^BREVAN_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" class "${line}")
+            add_test(NAME ${name}.${class} COMMAND test_${name} ${class})
+            set_tests_properties(${name}.${class} PROPERTIES ENVIRONMENT "${test_environment}" TIMEOUT 300)
+        endforeach()
+    endforeach()
 endfunction()

@@ -13,6 +13,9 @@
 #include "shell/MenuScreens.h"
 #include "ui/ActivityView.h"
 #include "ui/PopupSelectorViewController.h"
+#ifdef BREVAN_HAS_SALE
+#include "sale/SaleServices.h"
+#endif
 #else
 #include "platform/Analytics.h"
 #include "platform/NavigationController.h"
@@ -34,6 +37,11 @@ int main(int argc, char** argv)
     registerHelpScreens();
     registerRegistrationScreens();
     registerPopupSelectorScreens();
+#ifdef BREVAN_HAS_SALE
+    // Before the shared state is first used: its first cart comes from the sale library.
+    installSaleServices();
+    registerSaleScreens();
+#endif
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();
     AppDelegate::setCardPaymentSetup([](const QString& apiKey) { CardPaymentService::setup(apiKey); });

@@ -1,5 +1,6 @@
 #include "platform/Localization.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -34,12 +35,20 @@ void loadIfNeeded()
         return;
     t.loadedLanguage = wanted;
     t.texts.clear();
-    QFile file(QStringLiteral(":/i18n/%1.json").arg(wanted));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        t.texts.insert(it.key(), it.value().toString());
+    // The shared table first, then each area's table of the language, in name order.
+    QStringList paths{QStringLiteral(":/i18n/%1.json").arg(wanted)};
+    const QDir areas(QStringLiteral(":/i18n/%1").arg(wanted));
+    const QStringList areaFiles = areas.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QString& name : areaFiles)
+        paths.append(areas.filePath(name));
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            t.texts.insert(it.key(), it.value().toString());
+    }
 }
 }
 

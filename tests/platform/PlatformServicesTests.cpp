@@ -37,6 +37,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("english") << "en" << "Cancel" << "Cancel";
         QTest::newRow("italian") << "it" << "Cancel" << "Annulla";
+        QTest::newRow("an area's own table") << "it" << "Change price or discount" << "Modifica prezzo o sconto";
         QTest::newRow("missing key") << "it" << "NoSuchKey" << "NoSuchKey";
     }
     void missingTextKeyShowsTheKey()
