@@ -1,17 +1,49 @@
-// How much reading records costs on top of parsing the JSON: decodes a 10,000-row list reply
-// of a 40-field record with every kind of field, and prints parse-only time, parse+mapping time
-// and their ratio (best of several runs).
+// How much reading records costs against parsing the JSON: decodes a 10,000-row list reply
+// of a record with every kind of field (40 plain and transformed fields, a picture, an
+// enumeration, a nested record and a list of records) and prints the time QJsonDocument takes
+// to parse the same bytes, the time decodeRecord() takes to parse and map them, and their
+// ratio (best of nine turns each, in processor time). Run it with TZ set and without: dates are
+// local times.
 
 #include "records/Mapper.h"
 #include "records/ODataListResponse.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+enum class Shade { Light = 1, Dark = 2 };
+}
+
+template <>
+struct RawValues<Shade>
+{
+    static const QList<QPair<Shade, QJsonValue>>& table()
+    {
+        static const QList<QPair<Shade, QJsonValue>> values{{Shade::Light, 1}, {Shade::Dark, 2}};
+        return values;
+    }
+};
+
+namespace {
+// The small record that a row nests once and lists twice.
+class Part : public Record
+{
+public:
+    QString code;
+    std::optional<double> price;
+
+    void mapping(JsonMap& map) override
+    {
+        map("Code", code);
+        map("Price", price, amountTransform);
+    }
+};
+
 class WideRow : public Record
 {
 public:
@@ -24,6 +56,10 @@ public:
     std::optional<QUuid> ids[4];
     std::optional<QDateTime> dates[4];
     std::optional<QString> note;
+    std::optional<QImage> picture;
+    std::optional<Shade> shade;
+    std::shared_ptr<Part> part;
+    std::optional<QList<std::shared_ptr<Part>>> parts;
 
     void mapping(JsonMap& map) override
     {
@@ -52,8 +88,27 @@ public:
         for (int i = 0; i < 4; ++i)
             map(JsonKey(QLatin1StringView(dateKeys[i])), dates[i], dateTransform);
         map("Note", note);
+        map("Picture", picture, imageTransform);
+        map("Shade", shade, rawValueTransform<Shade>);
+        map("Part", part);
+        map("Parts", parts);
     }
 };
+
+std::shared_ptr<Part> part(int row, int index)
+{
+    auto part = std::make_shared<Part>();
+    part->code = QStringLiteral("P%1-%2").arg(row).arg(index);
+    part->price = index + 0.5;
+    return part;
+}
+
+QImage thumbnail()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
 
 QByteArray makeReply(int rows)
 {
@@ -75,6 +130,12 @@ QByteArray makeReply(int rows)
         for (int i = 0; i < 4; ++i)
             row.dates[i] = QDateTime(QDate(2026, 1 + i, 1 + r % 28), QTime(10, 20, 30));
         row.note = QStringLiteral("note");
+        // Lists of products rarely carry their pictures: one row in a hundred here.
+        if (r % 100 == 0)
+            row.picture = thumbnail();
+        row.shade = r % 2 ? Shade::Light : Shade::Dark;
+        row.part = part(r, 0);
+        row.parts = QList<std::shared_ptr<Part>>{part(r, 1), part(r, 2)};
         value.append(toJSONObject(row));
     }
     QJsonObject reply;
@@ -83,17 +144,38 @@ QByteArray makeReply(int rows)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
-template <class F>
-double bestOf(int runs, F work)
+bool decodesAsWritten(const QByteArray& body)
 {
-    double best = 1e99;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    const QJsonArray rows = QJsonDocument::fromJson(body).object().value(QLatin1String("value")).toArray();
+    const auto decoded = decodeRecord<ODataListResponse<WideRow>>(body);
+    if (!decoded || decoded->items().size() != rows.size()) {
+        std::fprintf(stderr, "the reply did not decode\n");
+        return false;
     }
-    return best;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (!decoded->items().at(r)->picture && toJSONObject(*decoded->items().at(r)) != rows.at(r).toObject()) {
+            std::fprintf(stderr, "row %lld did not decode as written\n", qlonglong(r));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Milliseconds of processor time this thread has used: on a busy machine the wall clock
+// also counts the time other processes had the processor.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+template <class F>
+double timed(F work)
+{
+    const double start = threadMilliseconds();
+    work();
+    return threadMilliseconds() - start;
 }
 }
 
@@ -101,17 +183,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QByteArray body = makeReply(10000);
+    // What is timed must be right: every row but those with a picture (whose PNG need not
+    // come back byte for byte) writes back the object it was read from. The check's own
+    // values are gone before the timing starts, so that neither side works in a heap they
+    // left behind.
+    if (!decodesAsWritten(body))
+        return 1;
     std::size_t sink = 0;
-    const double parse = bestOf(7, [&] {
-        sink += QJsonDocument::fromJson(body).object().size();
-    });
-    const double full = bestOf(7, [&] {
-        auto reply = decodeRecord<ODataListResponse<WideRow>>(body);
-        sink += reply->items().size();
-    });
-    std::printf("body %.1f MB, 10000 rows of 40 fields\n", body.size() / 1e6);
-    std::printf("parse only:      %8.1f ms\n", parse);
-    std::printf("parse + mapping: %8.1f ms\n", full);
+    // The two take turns, so that a change in the machine's load weighs on both alike.
+    double parse = 1e99;
+    double full = 1e99;
+    for (int run = 0; run < 9; ++run) {
+        parse = std::min(parse, timed([&] { sink += QJsonDocument::fromJson(body).object().size(); }));
+        full = std::min(full, timed([&] { sink += decodeRecord<ODataListResponse<WideRow>>(body)->items().size(); }));
+    }
+    std::printf("body %.1f MB, 10000 rows of 44 fields, TZ %s\n", body.size() / 1e6,
+                qEnvironmentVariableIsSet("TZ") ? qPrintable(qEnvironmentVariable("TZ")) : "unset");
+    std::printf("parse only:      %8.1f ms of processor time\n", parse);
+    std::printf("parse + mapping: %8.1f ms of processor time\n", full);
     std::printf("ratio:           %8.2f\n", full / parse);
     return sink == 0 ? 1 : 0;
 }

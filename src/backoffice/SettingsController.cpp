@@ -5,6 +5,7 @@
 #include "backoffice/StateController.h"
 #include "platform/CredentialStore.h"
 #include "platform/UserDefaults.h"
+#include "records/Formatting.h"
 #include "records/RecordContext.h"
 #include "records/StoreSetupRecords.h"
 
@@ -155,6 +156,9 @@ void SettingsController::setUserSettings(std::shared_ptr<UserValidationResponse>
     RecordContext::setLoginCountryCode(userSettings_->countryCode);
     RecordContext::setLoginCompanyId(userSettings_->companyId);
     RecordContext::setLoginUserId(userSettings_->userId);
+    // Amounts on screens and slips take the login's culture (an Italian store shows 1.234,50
+    // whatever the device's language).
+    setAmountCultureProvider([reply = userSettings_] { return reply->twoLettersISOCultureCode; });
 }
 
 void SettingsController::setStoreSetupSettings(std::shared_ptr<StoreSetup_Result> storeSetup)

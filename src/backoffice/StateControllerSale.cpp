@@ -182,12 +182,12 @@ void StateController::requestTerminalPayment(double amount,
     url.fixed(u"&TerminalId='")
         .literal(settings.text(SettingsController::Keys::terminalId).value_or(QString()))
         .fixed(u"'&Amount=")
-        .fixed(UrlText::decimalText(amount))
+        .decimal(amount)
         .fixed(u"m");
     auto handler = completion::recordResult<PTTransactionResult>(std::move(completion));
     if (!url.isValid()) {
         failAtOnce(operations::requestTerminalPayment, std::move(handler),
-                   QStringLiteral("the terminal port is not a whole number"));
+                   QStringLiteral("the terminal port is not a whole number or the amount not finite"));
         return;
     }
     // Sent on the event loop like every request: the reply comes whenever the customer has

@@ -104,7 +104,7 @@ void StateController::tryUseVoucher(std::function<void(std::shared_ptr<UseVouche
         .fixed(u"&VoucherCode=")
         .value(order->VoucherCode.value_or(QString()))
         .fixed(u"&VoucherValue=")
-        .value(UrlText::decimalText(order->VoucherValue.value_or(0.0)))
+        .decimal(order->VoucherValue.value_or(0.0))
         .fixed(u"&UnlockCode=")
         .value(order->VoucherUnlockCode.value_or(QString()))
         .fixed(u"&StoreId=")
@@ -248,6 +248,6 @@ void StateController::voidSatispayPayment(const QString& paymentId, double amoun
                                           std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
     UrlText url = satispayAddress(operations::voidSatispayPayment);
-    url.fixed(u"&id=").value(paymentId).fixed(u"&amount=").value(UrlText::decimalText(amount));
+    url.fixed(u"&id=").value(paymentId).fixed(u"&amount=").decimal(amount);
     sendQuery(operations::voidSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
 }

@@ -1,10 +1,9 @@
 #include "backoffice/UrlText.h"
 
 #include "records/DeviceSettings.h"
+#include "records/NumberText.h"
 
-#include <QLocale>
 #include <QRegularExpression>
-#include <cmath>
 
 namespace {
 bool isAsciiAlphanumeric(char c)
@@ -96,6 +95,15 @@ UrlText& UrlText::guid(const QUuid& id)
     return *this;
 }
 
+UrlText& UrlText::decimal(double number)
+{
+    if (const auto text = decimalText(number))
+        bytes_ += text->toLatin1();
+    else
+        valid_ = false;
+    return *this;
+}
+
 UrlText& UrlText::encodedBytes(const QByteArray& bytes)
 {
     bytes_ += bytes;
@@ -134,18 +142,4 @@ bool UrlText::isGuidText(QStringView text)
     static const QRegularExpression form(
         QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     return form.match(text.toString()).hasMatch();
-}
-
-QString UrlText::decimalText(double number)
-{
-    if (!std::isfinite(number))
-        return std::isnan(number) ? QStringLiteral("nan") : (number > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
-    const double magnitude = std::fabs(number);
-    // Plain digits in the range people write amounts in, exponent form outside it.
-    if (magnitude != 0.0 && (magnitude >= 1e16 || magnitude < 1e-4))
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    QString text = QString::number(number, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
 }

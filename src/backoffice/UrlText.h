@@ -43,10 +43,13 @@ public:
     // hyphenated form and goes in as it is; anything else makes the address invalid.
     UrlText& guid(QStringView text);
     UrlText& guid(const QUuid& id);
+    // A decimal position: the number as decimalText (records/NumberText.h) writes it; NaN or
+    // an infinity makes the address invalid.
+    UrlText& decimal(double number);
     // Bytes already encoded for a query by the caller.
     UrlText& encodedBytes(const QByteArray& bytes);
 
-    // False once a number or GUID position got text of another form.
+    // False once a number, decimal or GUID position got text of another form.
     bool isValid() const { return valid_; }
     QByteArray encoded() const { return bytes_; }
 
@@ -65,9 +68,6 @@ public:
     // A GUID as the back office reads it: upper case, hyphens, no braces.
     static QString guidText(const QUuid& id);
     static bool isGuidText(QStringView text);
-    // The shortest decimal text that reads back as the same number, with a point and at
-    // least one digit after it: 10 → "10.0", 12.5 → "12.5", 0.1 → "0.1".
-    static QString decimalText(double number);
 
 private:
     Encoding encoding_;

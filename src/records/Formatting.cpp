@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "records/DeviceSettings.h"
+#include "records/NumberText.h"
 #include "records/Transforms.h"
 
 #include <QLocale>
@@ -53,6 +54,22 @@ QString formatFixed(const QLocale& locale, double value, int digits)
         text.replace(at, text.size() - at, QString::fromUcs4(&lower, 1));
     }
     return text;
+}
+
+// A value that rounds to zero shows no sign ("-0.00" is 0.00).
+QString withoutSignOfZero(QString text, const QLocale& locale)
+{
+    const QString minus = locale.negativeSign();
+    if (!text.startsWith(minus))
+        return text;
+    for (qsizetype i = minus.size(); i < text.size(); ++i) {
+        if (QChar::digitValue(text.at(i).unicode()) > 0)
+            return text;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()
+            && QChar::digitValue(QChar::surrogateToUcs4(text.at(i), text.at(i + 1))) > 0)
+            return text;
+    }
+    return text.mid(minus.size());
 }
 
 QLocale withOptions(QLocale locale, QLocale::NumberOptions options)
@@ -121,26 +138,35 @@ QString formatAmount(double amount)
 
 QString formatAmount(double amount, const QString& cultureCode)
 {
+    if (!std::isfinite(amount))
+        return {};
     const QLocale locale = withOptions(cultureCode.isEmpty() ? QLocale() : QLocale(cultureCode),
                                        QLocale::DefaultNumberOptions);
-    return formatFixed(locale, amount, 2);
+    // Rounded as amounts are read, so that the text shows the cents the records hold. The
+    // rounded value is the double nearest to a whole number of cents: QLocale writes those
+    // cents exactly.
+    return locale.toString(roundToCents(amount), 'f', 2);
 }
 
 QString formatPlainAmount(double amount)
 {
-    const QLocale locale = withOptions(QLocale(), QLocale::OmitGroupSeparator);
-    return withPointSeparator(formatFixed(locale, amount, 2), locale);
+    return fixedDecimalText(amount, 2).value_or(QString());
 }
 
 QString formatGroupedAmount(int digits, double number)
 {
+    if (!std::isfinite(number))
+        return {};
     const QLocale locale = withOptions(QLocale(), QLocale::DefaultNumberOptions);
-    return withPointSeparator(formatFixed(locale, number, std::max(digits, 0)), locale);
+    return withoutSignOfZero(withPointSeparator(formatFixed(locale, number, std::max(digits, 0)), locale), locale);
 }
 
 QString formatWholeNumber(double number)
 {
-    return formatFixed(withOptions(QLocale(), QLocale::OmitGroupSeparator), number, 0);
+    if (!std::isfinite(number))
+        return {};
+    const QLocale locale = withOptions(QLocale::c(), QLocale::OmitGroupSeparator);
+    return withoutSignOfZero(formatFixed(locale, number, 0), locale);
 }
 
 QString currencySymbol(const QString& currencyCode)

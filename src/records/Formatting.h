@@ -10,8 +10,11 @@
 #include <functional>
 
 // ---- Amounts and numbers ----------------------------------------------------------------
-// All of them write exactly the given number of fraction digits, rounding the binary value
-// to the nearest and an exact half to even (0.125 gives 0.12, 2.5 gives 2, 3.5 gives 4).
+// All of them write exactly the given number of fraction digits and no sign for a value that
+// rounds to zero; NaN and the infinities give the empty text. Amounts round as they are
+// read, on the decimal value with halves away from zero (0.125 gives 0.13, 0.015 gives
+// 0.02); grouped and whole numbers round the binary value to the nearest and an exact half
+// to even (2.5 gives 2, 3.5 gives 4).
 
 // The login reply's two-letter culture code ("it"), or empty before the first login. The
 // settings store installs its own; without one the code is empty. Null restores that.
@@ -23,14 +26,15 @@ QString formatAmount(double amount);
 // The same with an explicit culture code; an empty code means the device's locale.
 QString formatAmount(double amount, const QString& cultureCode);
 
-// Machine-readable amount: two decimals, "." as separator, no grouping (1234.50).
+// Machine-readable amount: two decimals, "." as separator, no grouping, ASCII whatever the
+// device's locale (1234.50, -0.50).
 QString formatPlainAmount(double amount);
 
 // `digits` decimals (0 when negative), "." as separator, grouped with the device locale's
 // grouping character, which may be a point too (1.234.500 in Italian).
 QString formatGroupedAmount(int digits, double number);
 
-// No decimals, no separators (for the non-fiscal receipt printer).
+// No decimals, no separators, ASCII (for the non-fiscal receipt printer).
 QString formatWholeNumber(double number);
 
 // The symbol of an ISO currency code: EUR €, USD $, TRY ₺; any other text unchanged.

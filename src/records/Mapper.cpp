@@ -5,7 +5,14 @@
 #include <limits>
 
 JsonMap::JsonMap(const QJsonObject& source)
-    : source_(&source)
+    : ownDocument_(std::make_unique<const FlatJson>(FlatJson::fromObject(source)))
+{
+    document_ = ownDocument_.get();
+}
+
+JsonMap::JsonMap(const FlatJson& document, FlatJson::Index object)
+    : document_(&document)
+    , object_(object)
 {
 }
 
@@ -14,6 +21,8 @@ JsonMap::JsonMap(QJsonObject& target, bool writeNulls)
     , writeNulls_(writeNulls)
 {
 }
+
+JsonMap::~JsonMap() = default;
 
 void JsonMap::put(JsonKey key, const QJsonValue& value)
 {
@@ -37,78 +46,110 @@ QJsonObject JsonMap::encodeNested(Record& record) const
     return object;
 }
 
+QJsonValue JsonMap::toJsonValue(const JsonScalar& json)
+{
+    switch (json.kind) {
+    case JsonScalar::Kind::Null:
+        return QJsonValue(QJsonValue::Null);
+    case JsonScalar::Kind::Bool:
+        return json.boolean;
+    case JsonScalar::Kind::Number:
+        return json.exactInteger ? QJsonValue(*json.exactInteger) : QJsonValue(json.number);
+    case JsonScalar::Kind::String:
+        return json.toString();
+    case JsonScalar::Kind::Array:
+        return QJsonArray();
+    case JsonScalar::Kind::Object:
+        return QJsonObject();
+    case JsonScalar::Kind::Absent:
+        break;
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 template <class T, class Convert>
 void JsonMap::readPlain(JsonKey key, T& field, Convert convert)
 {
-    const QJsonValue json = find(key);
-    if (json.isUndefined() || json.isNull())
+    const auto node = find(key);
+    if (!node || document_->kind(*node) == FlatJson::Kind::Null)
         return;
-    if (auto value = convert(json))
+    if (auto value = convert(*document_, *node))
         field = std::move(*value);
 }
 
 template <class T, class Convert>
 void JsonMap::readOptional(JsonKey key, std::optional<T>& field, Option option, Convert convert)
 {
-    const QJsonValue json = find(key);
-    if (json.isUndefined() || (json.isNull() && option == KeepWhenNull))
+    const auto node = find(key);
+    if (!node)
         return;
-    field = json.isNull() ? std::nullopt : convert(json);
+    const bool null = document_->kind(*node) == FlatJson::Kind::Null;
+    if (null && option == KeepWhenNull)
+        return;
+    field = null ? std::nullopt : convert(*document_, *node);
 }
 
 namespace {
-std::optional<QString> asText(const QJsonValue& json)
+using Kind = FlatJson::Kind;
+
+std::optional<QString> asText(const FlatJson& document, FlatJson::Index node)
 {
-    return json.isString() ? std::optional(json.toString()) : std::nullopt;
+    return document.kind(node) == Kind::String ? std::optional(document.scalar(node).toString()) : std::nullopt;
 }
 
 // Whole numbers arrive as JSON numbers; a decimal with no fraction is accepted too.
-std::optional<qint64> asWholeNumber(const QJsonValue& json)
+std::optional<qint64> asWholeNumber(const FlatJson& document, FlatJson::Index node)
 {
-    if (!json.isDouble())
-        return std::nullopt;
-    const double value = json.toDouble();
-    if (!std::isfinite(value) || std::trunc(value) != value || std::fabs(value) > 9.2e18)
-        return std::nullopt;
-    return json.toInteger(static_cast<qint64>(value));
+    return document.kind(node) == Kind::Number ? document.scalar(node).wholeNumber() : std::nullopt;
 }
 
-std::optional<int> asInt(const QJsonValue& json)
+std::optional<int> asInt(const FlatJson& document, FlatJson::Index node)
 {
-    const auto value = asWholeNumber(json);
+    const auto value = asWholeNumber(document, node);
     if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(*value);
 }
 
-std::optional<double> asDecimal(const QJsonValue& json)
+std::optional<double> asDecimal(const FlatJson& document, FlatJson::Index node)
 {
-    return json.isDouble() ? std::optional(json.toDouble()) : std::nullopt;
+    return document.kind(node) == Kind::Number ? std::optional(document.scalar(node).number) : std::nullopt;
 }
 
-std::optional<bool> asBool(const QJsonValue& json)
+std::optional<bool> asBool(const FlatJson& document, FlatJson::Index node)
 {
-    return json.isBool() ? std::optional(json.toBool()) : std::nullopt;
+    return document.kind(node) == Kind::Bool ? std::optional(document.scalar(node).boolean) : std::nullopt;
 }
 
-std::optional<QStringList> asTextList(const QJsonValue& json)
+// The elements of an array, each converted; other kinds of value give no list.
+template <class Element, class Convert>
+std::optional<QList<Element>> asList(const FlatJson& document, FlatJson::Index node, Convert convert)
 {
-    if (!json.isArray())
+    if (document.kind(node) != Kind::Array)
         return std::nullopt;
-    QStringList list;
-    for (const QJsonValue& element : json.toArray())
-        list.append(element.toString());
+    QList<Element> list;
+    const quint32 count = document.count(node);
+    list.reserve(count);
+    FlatJson::Index element = document.first(node);
+    for (quint32 i = 0; i < count; ++i, element = document.next(element))
+        list.append(convert(document, element));
     return list;
 }
 
-std::optional<QList<qint64>> asNumberList(const QJsonValue& json)
+// A text list takes every element: one that is not a text is the empty text.
+std::optional<QStringList> asTextList(const FlatJson& document, FlatJson::Index node)
 {
-    if (!json.isArray())
-        return std::nullopt;
-    QList<qint64> list;
-    for (const QJsonValue& element : json.toArray())
-        list.append(asWholeNumber(element).value_or(0));
-    return list;
+    return asList<QString>(document, node, [](const FlatJson& document, FlatJson::Index element) {
+        return document.scalar(element).toString();
+    });
+}
+
+// A number list takes every element: one that is not a whole number is 0.
+std::optional<QList<qint64>> asNumberList(const FlatJson& document, FlatJson::Index node)
+{
+    return asList<qint64>(document, node, [](const FlatJson& document, FlatJson::Index element) {
+        return asWholeNumber(document, element).value_or(0);
+    });
 }
 
 QJsonValue fromTextList(const QStringList& list)
@@ -126,14 +167,14 @@ QJsonValue fromNumberList(const QList<qint64>& list)
 }
 
 #define BREVAN_JSONMAP_KIND(Type, convert, toJson)                                                  \
-    void JsonMap::operator()(JsonKey key, Type& field, Option)                            \
+    void JsonMap::operator()(JsonKey key, Type& field, Option)                                      \
     {                                                                                               \
         if (isReading())                                                                            \
             readPlain(key, field, convert);                                                         \
         else                                                                                        \
             put(key, toJson(field));                                                                \
     }                                                                                               \
-    void JsonMap::operator()(JsonKey key, std::optional<Type>& field, Option option)      \
+    void JsonMap::operator()(JsonKey key, std::optional<Type>& field, Option option)                \
     {                                                                                               \
         if (isReading())                                                                            \
             readOptional(key, field, option, convert);                                              \
@@ -147,7 +188,9 @@ namespace {
 QJsonValue plainJson(const QString& value) { return value; }
 QJsonValue plainJson(qint64 value) { return value; }
 QJsonValue plainJson(int value) { return value; }
-QJsonValue plainJson(double value) { return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null); }
+// NaN and the infinities stay what they are: no body can carry them, and the body encoder
+// refuses the record rather than send something else.
+QJsonValue plainJson(double value) { return value; }
 QJsonValue plainJson(bool value) { return value; }
 }
 

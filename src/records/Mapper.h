@@ -12,15 +12,21 @@
 //   }
 //
 // The same function reads a reply (JsonMap over a JSON object) and writes a body
-// (JsonMap into a JSON object). Rules:
+// (JsonMap into a JSON object). A reply body is read into a FlatJson document, whose
+// members are found by key without building QJsonObject trees; the mapping runs once per
+// object, in its own order, as it would over a QJsonObject. Rules:
 // - a key absent from a reply leaves the field as it is (its default after construction);
 // - an optional field whose value cannot be converted becomes unset; a field that cannot be
 //   unset keeps its value;
 // - JSON null unsets an optional field (unless the key is marked KeepWhenNull) and leaves
 //   any other field as it is;
+// - a list of records takes the objects of its array; elements that are not objects are
+//   skipped;
 // - when writing, an unset optional field is left out, or written as null when the body asks
 //   for nulls; a date or identifier bound without a transform never travels.
+// Keys are ASCII.
 
+#include "records/FlatJson.h"
 #include "records/Transforms.h"
 
 #include <QDateTime>
@@ -41,20 +47,24 @@
 
 class JsonMap;
 
-// A JSON key: written as a string literal at the call site, map("ProductId", productId).
+// A JSON key: written as a string literal at the call site, map("ProductId", productId); the
+// hash that documents index keys by is worked out when the code is compiled.
 struct JsonKey
 {
     template <qsizetype N>
-    constexpr JsonKey(const char (&literal)[N])
+    consteval JsonKey(const char (&literal)[N])
         : view(literal, N - 1)
+        , hash(FlatJson::keyHash(literal, N - 1))
     {
     }
     constexpr explicit JsonKey(QLatin1StringView key)
         : view(key)
+        , hash(FlatJson::keyHash(key.data(), key.size()))
     {
     }
     operator QLatin1StringView() const { return view; }
     QLatin1StringView view;
+    quint32 hash;
 };
 
 class Record
@@ -68,23 +78,43 @@ public:
 template <class R>
 concept RecordType = std::derived_from<R, Record> && std::default_initializable<R>;
 
-template <class T>
-concept Transform = requires(const QJsonValue& json, const typename T::Value& value) {
-    { T::read(json) } -> std::same_as<std::optional<typename T::Value>>;
-    { T::write(value) } -> std::same_as<QJsonValue>;
+// How a record comes into being before a reply is read into it: its constructor. A record
+// whose reading starts from other values than its constructor's specialises this.
+template <RecordType R>
+struct RecordFactory
+{
+    static std::shared_ptr<R> make() { return std::make_shared<R>(); }
 };
+
+// A transform reads a JSON value (as a JsonScalar, or as a QJsonValue for the few that need
+// one) and writes the JSON value of a field.
+template <class T>
+concept Transform = requires(const typename T::Value& value) {
+    { T::write(value) } -> std::same_as<QJsonValue>;
+} && (requires(const JsonScalar& json) {
+    { T::read(json) } -> std::same_as<std::optional<typename T::Value>>;
+} || requires(const QJsonValue& json) {
+    { T::read(json) } -> std::same_as<std::optional<typename T::Value>>;
+});
 
 class JsonMap
 {
 public:
     enum Option { Plain = 0, KeepWhenNull = 1 };
 
-    // Reading from a decoded reply.
+    // Reading an object that QJsonDocument decoded or code put together. The map keeps its
+    // own copy of what it reads; still, name the object: a temporary is refused.
     explicit JsonMap(const QJsonObject& source);
+    JsonMap(const QJsonObject&&) = delete;
+    // Reading one object of a document.
+    JsonMap(const FlatJson& document, FlatJson::Index object);
     // Writing a body; writeNulls puts null where an optional field is unset.
     JsonMap(QJsonObject& target, bool writeNulls);
+    ~JsonMap();
+    JsonMap(const JsonMap&) = delete;
+    JsonMap& operator=(const JsonMap&) = delete;
 
-    bool isReading() const { return source_ != nullptr; }
+    bool isReading() const { return document_ != nullptr; }
     bool writesNulls() const { return writeNulls_; }
 
     // Plain kinds.
@@ -116,10 +146,10 @@ public:
     void operator()(JsonKey key, typename T::Value& field, const T&, Option = Plain)
     {
         if (isReading()) {
-            const QJsonValue json = find(key);
-            if (json.isUndefined() || json.isNull())
+            const auto node = find(key);
+            if (!node || document_->kind(*node) == FlatJson::Kind::Null)
                 return;
-            if (auto value = T::read(json))
+            if (auto value = readWith<T>(document_->scalar(*node)))
                 field = std::move(*value);
         } else {
             put(key, T::write(field));
@@ -130,10 +160,13 @@ public:
                     Option option = Plain)
     {
         if (isReading()) {
-            const QJsonValue json = find(key);
-            if (json.isUndefined() || (json.isNull() && option == KeepWhenNull))
+            const auto node = find(key);
+            if (!node)
                 return;
-            field = json.isNull() ? std::nullopt : T::read(json);
+            const bool null = document_->kind(*node) == FlatJson::Kind::Null;
+            if (null && option == KeepWhenNull)
+                return;
+            field = null ? std::nullopt : readWith<T>(document_->scalar(*node));
         } else if (field) {
             put(key, T::write(*field));
         } else {
@@ -146,10 +179,13 @@ public:
     void operator()(JsonKey key, std::shared_ptr<R>& field, Option option = Plain)
     {
         if (isReading()) {
-            const QJsonValue json = find(key);
-            if (json.isUndefined() || (json.isNull() && option == KeepWhenNull))
+            const auto node = find(key);
+            if (!node)
                 return;
-            field = json.isObject() ? decodeNested<R>(json.toObject()) : nullptr;
+            const FlatJson::Kind kind = document_->kind(*node);
+            if (kind == FlatJson::Kind::Null && option == KeepWhenNull)
+                return;
+            field = kind == FlatJson::Kind::Object ? readRecord<R>(*document_, *node) : nullptr;
         } else if (field) {
             put(key, encodeNested(*field));
         } else {
@@ -162,9 +198,9 @@ public:
     void operator()(JsonKey key, QList<std::shared_ptr<R>>& field, Option = Plain)
     {
         if (isReading()) {
-            const QJsonValue json = find(key);
-            if (json.isArray())
-                field = decodeList<R>(json.toArray());
+            const auto node = find(key);
+            if (node && document_->kind(*node) == FlatJson::Kind::Array)
+                field = readList<R>(*document_, *node);
         } else {
             put(key, encodeList(field));
         }
@@ -174,10 +210,13 @@ public:
                     Option option = Plain)
     {
         if (isReading()) {
-            const QJsonValue json = find(key);
-            if (json.isUndefined() || (json.isNull() && option == KeepWhenNull))
+            const auto node = find(key);
+            if (!node)
                 return;
-            field = json.isArray() ? std::optional(decodeList<R>(json.toArray())) : std::nullopt;
+            const FlatJson::Kind kind = document_->kind(*node);
+            if (kind == FlatJson::Kind::Null && option == KeepWhenNull)
+                return;
+            field = kind == FlatJson::Kind::Array ? std::optional(readList<R>(*document_, *node)) : std::nullopt;
         } else if (field) {
             put(key, encodeList(*field));
         } else {
@@ -185,23 +224,30 @@ public:
         }
     }
 
+    // A new record read from one object of a document.
     template <RecordType R>
-    static std::shared_ptr<R> decodeNested(const QJsonObject& object)
+    static std::shared_ptr<R> readRecord(const FlatJson& document, FlatJson::Index object)
     {
-        auto record = std::make_shared<R>();
-        JsonMap reader(object);
+        auto record = RecordFactory<R>::make();
+        JsonMap reader(document, object);
         record->mapping(reader);
         return record;
     }
+    // The records of an array's objects; other elements are no records and are skipped.
     template <RecordType R>
-    static QList<std::shared_ptr<R>> decodeList(const QJsonArray& array)
+    static QList<std::shared_ptr<R>> readList(const FlatJson& document, FlatJson::Index array)
     {
         QList<std::shared_ptr<R>> list;
-        list.reserve(array.size());
-        for (const QJsonValue& element : array)
-            list.append(decodeNested<R>(element.toObject()));
+        const quint32 count = document.count(array);
+        list.reserve(count);
+        FlatJson::Index element = document.first(array);
+        for (quint32 i = 0; i < count; ++i, element = document.next(element)) {
+            if (document.kind(element) == FlatJson::Kind::Object)
+                list.append(readRecord<R>(document, element));
+        }
         return list;
     }
+
     QJsonObject encodeNested(Record& record) const;
     template <RecordType R>
     QJsonArray encodeList(const QList<std::shared_ptr<R>>& list) const
@@ -213,16 +259,29 @@ public:
     }
 
 private:
-    QJsonValue find(JsonKey key) const { return source_->value(key.view); }
+    std::optional<FlatJson::Index> find(JsonKey key) const { return document_->member(object_, key.view, key.hash); }
     void put(JsonKey key, const QJsonValue& value);
     void putUnset(JsonKey key);
+
+    // A custom transform that reads QJsonValues gets the scalar as one.
+    static QJsonValue toJsonValue(const JsonScalar& json);
+    template <Transform T>
+    static std::optional<typename T::Value> readWith(const JsonScalar& json)
+    {
+        if constexpr (requires { T::read(json); })
+            return T::read(json);
+        else
+            return T::read(toJsonValue(json));
+    }
 
     template <class T, class Convert>
     void readPlain(JsonKey key, T& field, Convert convert);
     template <class T, class Convert>
     void readOptional(JsonKey key, std::optional<T>& field, Option option, Convert convert);
 
-    const QJsonObject* source_ = nullptr;
+    const FlatJson* document_ = nullptr;
+    FlatJson::Index object_ = FlatJson::root;
+    std::unique_ptr<const FlatJson> ownDocument_;
     QJsonObject* target_ = nullptr;
     bool writeNulls_ = false;
 };
@@ -232,13 +291,17 @@ private:
 template <RecordType R>
 std::shared_ptr<R> decodeRecord(const QJsonObject& object)
 {
-    return JsonMap::decodeNested<R>(object);
+    const FlatJson document = FlatJson::fromObject(object);
+    return JsonMap::readRecord<R>(document, FlatJson::root);
 }
 
 // Decodes a reply body; none when the body is not a JSON object.
 template <RecordType R>
 std::shared_ptr<R> decodeRecord(const QByteArray& body)
 {
+    if (const auto document = FlatJson::parse(body))
+        return JsonMap::readRecord<R>(*document, FlatJson::root);
+    // What the fast reader leaves aside, QJsonDocument decides on.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -6,6 +6,8 @@
 #include "records/Transforms.h"
 #include "records/WorkOrderDetailGlasses.h"
 
+#include <cmath>
+
 using prescription::isFilled;
 using prescription::readNumber;
 
@@ -51,7 +53,8 @@ void additionFromSpheres(const std::optional<QString>& farSphere,
     if (!isFilled(farSphere) || !isFilled(otherSphere))
         return;
     const double difference = readNumber(otherSphere).value_or(0) - readNumber(farSphere).value_or(0);
-    if (difference > 0)
+    // Two huge spheres can differ by more than a double holds: no addition then.
+    if (difference > 0 && std::isfinite(difference))
         addition = formatPlainAmount(difference);
 }
 
@@ -63,6 +66,8 @@ void sphereFromAddition(const std::optional<QString>& addition,
     if (!isFilled(farSphere) || !isFilled(addition))
         return;
     const double sum = readNumber(farSphere).value_or(0) + readNumber(addition).value_or(0);
+    if (!std::isfinite(sum))
+        return;
     if (sum > 0)
         sphere = QLatin1Char('+') + formatPlainAmount(sum);
     else if (sum < 0)

@@ -7,14 +7,11 @@ CustomProduct::CustomProduct()
     storeId = DeviceSettings::storeId(unreadableSetting);
 }
 
-template <>
-std::shared_ptr<CustomProduct> JsonMap::decodeNested<CustomProduct>(const QJsonObject& object)
+std::shared_ptr<CustomProduct> RecordFactory<CustomProduct>::make()
 {
     auto record = std::make_shared<CustomProduct>();
     record->storeId.reset();
     record->unreadableSetting.clear();
-    JsonMap reader(object);
-    record->mapping(reader);
     return record;
 }
 

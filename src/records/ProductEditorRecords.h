@@ -185,7 +185,10 @@ public:
 
 // Read from a reply, a product starts without the device's store id.
 template <>
-std::shared_ptr<CustomProduct> JsonMap::decodeNested<CustomProduct>(const QJsonObject& object);
+struct RecordFactory<CustomProduct>
+{
+    static std::shared_ptr<CustomProduct> make();
+};
 
 using CustomProductResponse = ODataListResponse<CustomProduct>;
 

@@ -6,6 +6,7 @@
 #include "platform/UuidSource.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/DeviceSettings.h"
+#include "records/NumberText.h"
 #include "records/RecordContext.h"
 #include "records/RequiredRecord.h"
 
@@ -219,8 +220,7 @@ void EmailRequest::mapping(JsonMap& map)
 
 double VatDetail::vatAmount() const
 {
-    const double base = AmountTransform::roundToCents(totalNetValueVatIncluded / (1 + vatRate));
-    return AmountTransform::roundToCents(vatRate * base);
+    return vatOfIncludedValue(totalNetValueVatIncluded, vatRate);
 }
 
 double VatDetail::vatBase() const

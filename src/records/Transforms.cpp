@@ -1,5 +1,8 @@
 #include "records/Transforms.h"
 
+#include "records/LocalTime.h"
+#include "records/NumberText.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDate>
@@ -21,9 +24,9 @@ locale_t cLocale()
     return locale;
 }
 
-bool isBlank(QChar c)
+bool isBlank(char c)
 {
-    switch (c.unicode()) {
+    switch (c) {
     case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
         return true;
     default:
@@ -31,45 +34,87 @@ bool isBlank(QChar c)
     }
 }
 
-std::optional<QString> jsonText(const QJsonValue& json)
+QJsonValue numberJson(double value)
 {
-    if (!json.isString())
-        return std::nullopt;
-    return json.toString();
+    const auto text = decimalText(value);
+    return text ? QJsonValue(*text) : QJsonValue(value);
 }
 
-int digitsAt(QStringView text, qsizetype from, qsizetype count)
+// Numbers, identifiers and dates are short ASCII texts.
+constexpr qsizetype shortTextSize = 128;
+
+// yyyy-MM-ddTHH:mm:ss: the first 19 characters of a date text, as ASCII.
+constexpr qsizetype serverDateLength = 19;
+
+// The first 19 characters of `text` into `buffer`; false when there are fewer or any of
+// them is not ASCII.
+template <class View>
+bool serverDateCharacters(View text, char (&buffer)[serverDateLength])
+{
+    if (text.size() < serverDateLength)
+        return false;
+    for (qsizetype i = 0; i < serverDateLength; ++i) {
+        const char32_t c = codeUnit(text[i]);
+        if (c == 0 || c > 0x7f)
+            return false;
+        buffer[i] = char(c);
+    }
+    return true;
+}
+
+int digitsAt(const char* text, int from, int count)
 {
     int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
+    for (int i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
             return -1;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + (text[i] - '0');
     }
     return value;
 }
 
-std::optional<QDateTime> parseFixedServerDate(QStringView text)
+std::optional<QDateTime> parseFixedServerDate(const char (&text)[serverDateLength])
 {
-    // Fast path for the one pattern the server speaks: yyyy-MM-ddTHH:mm:ss.
-    if (text.size() < 19)
-        return std::nullopt;
-    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
-        || text[16] != u':')
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
     const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    QDateTime result(date, time, Qt::LocalTime);
+    const QDateTime result = LocalTime::at(QDate(year, month, day), QTime(hour, minute, second));
     if (!result.isValid())
         return std::nullopt;
     return result;
+}
+
+void appendDigits(char*& at, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
+    at += count;
+}
+
+// yyyy-MM-ddTHH:mm:ss of a wall-clock date and time, for years 1 to 9999.
+std::optional<QString> fixedServerDateText(const QDateTime& wallClock)
+{
+    const QDate date = wallClock.date();
+    const QTime time = wallClock.time();
+    if (!date.isValid() || !time.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    char text[serverDateLength];
+    char* at = text;
+    appendDigits(at, date.year(), 4);
+    *at++ = '-';
+    appendDigits(at, date.month(), 2);
+    *at++ = '-';
+    appendDigits(at, date.day(), 2);
+    *at++ = 'T';
+    appendDigits(at, time.hour(), 2);
+    *at++ = ':';
+    appendDigits(at, time.minute(), 2);
+    *at++ = ':';
+    appendDigits(at, time.second(), 2);
+    return QString::fromLatin1(text, serverDateLength);
 }
 
 bool isServerPattern(const QString& pattern)
@@ -78,14 +123,36 @@ bool isServerPattern(const QString& pattern)
 }
 }
 
+std::optional<double> AmountTransform::parseNumberText(const char* text, qsizetype length)
+{
+    if (length == 0 || isBlank(text[0]))
+        return std::nullopt;
+    const char* const end = text + length;
+    // Plain decimal notation converts exactly as strtod would, without its locale look-up;
+    // what it leaves (a "+", hexadecimal, a range error) goes to strtod.
+    double value = 0;
+    const auto plain = std::from_chars(text, end, value);
+    if (plain.ec != std::errc() || plain.ptr != end) {
+        char* stop = nullptr;
+        errno = 0;
+        value = strtod_l(text, &stop, cLocale());
+        if (stop != end)
+            return std::nullopt;
+        if (errno == ERANGE && std::isinf(value))
+            return std::nullopt;
+    }
+    // The conversion also spells infinity and not-a-number; neither is an amount.
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> AmountTransform::parseNumberText(QStringView text)
 {
-    if (text.isEmpty() || isBlank(text.front()))
-        return std::nullopt;
-    // Numbers are short: copy to a buffer on the stack. Anything beyond ASCII cannot be part
-    // of a number, and an embedded NUL would hide what follows it.
-    char buffer[128];
-    if (text.size() >= qsizetype(sizeof buffer))
+    // Anything beyond ASCII cannot be part of a number, and an embedded NUL would hide what
+    // follows it.
+    char buffer[shortTextSize];
+    if (text.size() >= shortTextSize)
         return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -94,78 +161,82 @@ std::optional<double> AmountTransform::parseNumberText(QStringView text)
         buffer[i] = char(c);
     }
     buffer[text.size()] = '\0';
-    char* end = nullptr;
-    errno = 0;
-    const double value = strtod_l(buffer, &end, cLocale());
-    if (end != buffer + text.size())
-        return std::nullopt;
-    if (errno == ERANGE && std::isinf(value))
-        return std::nullopt;
-    // The conversion also spells infinity and not-a-number; neither is an amount.
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return parseNumberText(buffer, text.size());
 }
 
-double AmountTransform::roundToCents(double value)
+namespace {
+std::optional<double> numberOf(const JsonScalar& json)
 {
-    return std::round(value * 100.0) / 100.0;
-}
-
-QString AmountTransform::numberText(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QLatin1String(".0");
-    return text;
-}
-
-std::optional<double> AmountTransform::read(const QJsonValue& json)
-{
-    const auto text = jsonText(json);
-    if (!text)
+    char buffer[shortTextSize];
+    const qsizetype length = json.copyAscii(buffer, shortTextSize);
+    if (length < 0)
         return std::nullopt;
-    const auto number = parseNumberText(*text);
+    return AmountTransform::parseNumberText(buffer, length);
+}
+}
+
+std::optional<double> AmountTransform::read(const JsonScalar& json)
+{
+    const auto number = numberOf(json);
     if (!number)
         return std::nullopt;
-    return roundToCents(*number);
+    const double cents = roundToCents(*number);
+    return std::isfinite(cents) ? std::optional(cents) : std::nullopt;
 }
 
 QJsonValue AmountTransform::write(double value)
 {
-    return numberText(value);
+    return numberJson(value);
 }
 
-std::optional<double> QuantityTransform::read(const QJsonValue& json)
+std::optional<double> QuantityTransform::read(const JsonScalar& json)
 {
-    const auto text = jsonText(json);
-    return text ? AmountTransform::parseNumberText(*text) : std::nullopt;
+    return numberOf(json);
 }
 
 QJsonValue QuantityTransform::write(double value)
 {
-    return AmountTransform::numberText(value);
+    return numberJson(value);
+}
+
+namespace {
+int hexValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+template <class View>
+std::optional<QUuid> parseUuid(View text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    uchar bytes[16];
+    int count = 0;
+    for (qsizetype i = 0; i < 36; ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (codeUnit(text[i]) != '-')
+                return std::nullopt;
+            continue;
+        }
+        const int high = hexValue(codeUnit(text[i]));
+        const int low = hexValue(codeUnit(text[++i]));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[count++] = uchar(high << 4 | low);
+    }
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
+}
 }
 
 std::optional<QUuid> UuidTransform::parse(QStringView text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const QChar c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return std::nullopt;
-        } else if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7f) {
-            return std::nullopt;
-        }
-    }
-    const QUuid uuid = QUuid::fromString(text);
-    if (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return uuid;
+    return parseUuid(text);
 }
 
 QString UuidTransform::text(const QUuid& value)
@@ -173,10 +244,11 @@ QString UuidTransform::text(const QUuid& value)
     return value.toString(QUuid::WithoutBraces).toUpper();
 }
 
-std::optional<QUuid> UuidTransform::read(const QJsonValue& json)
+std::optional<QUuid> UuidTransform::read(const JsonScalar& json)
 {
-    const auto text = jsonText(json);
-    return text ? parse(*text) : std::nullopt;
+    if (!json.isString())
+        return std::nullopt;
+    return json.text.visit([](auto view) { return parseUuid(view); });
 }
 
 QJsonValue UuidTransform::write(const QUuid& value)
@@ -184,14 +256,18 @@ QJsonValue UuidTransform::write(const QUuid& value)
     return text(value);
 }
 
-std::optional<QImage> ImageTransform::read(const QJsonValue& json)
+std::optional<QImage> ImageTransform::read(const JsonScalar& json)
 {
-    const auto text = jsonText(json);
-    if (!text)
+    if (!json.isString())
         return std::nullopt;
     // We write pictures with a line break every 64 characters and must read back what we
-    // wrote; everything else must be strict Base64.
-    QByteArray base64 = text->toLatin1();
+    // wrote; everything else must be strict Base64 (a character beyond ASCII is not).
+    QByteArray base64 = json.text.visit([](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return view.toLatin1();
+        else
+            return QByteArray(reinterpret_cast<const char*>(view.data()), view.size());
+    });
     base64.removeIf([](char c) { return c == '\r' || c == '\n'; });
     const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
@@ -220,9 +296,14 @@ QJsonValue ImageTransform::write(const QImage& value)
     return QString::fromLatin1(lines);
 }
 
-std::optional<QDateTime> DateTransform::read(const QJsonValue& json)
+std::optional<QDateTime> DateTransform::read(const JsonScalar& json)
 {
-    return parseServerDate(jsonText(json));
+    if (!json.isString())
+        return std::nullopt;
+    char text[serverDateLength];
+    if (!json.text.visit([&](auto view) { return serverDateCharacters(view, text); }))
+        return std::nullopt;
+    return parseFixedServerDate(text);
 }
 
 QJsonValue DateTransform::write(const QDateTime& value)
@@ -235,14 +316,20 @@ std::optional<QDateTime> parseServerDate(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
-    return parseFixedServerDate(*text);
+    char characters[serverDateLength];
+    if (!serverDateCharacters(QStringView(*text), characters))
+        return std::nullopt;
+    return parseFixedServerDate(characters);
 }
 
 std::optional<QString> formatOptionalDate(const std::optional<QDateTime>& date)
 {
     if (!date || !date->isValid())
         return std::nullopt;
-    return date->toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    const QDateTime wallClock = LocalTime::wallClock(*date);
+    if (auto text = fixedServerDateText(wallClock))
+        return text;
+    return wallClock.toString(QLatin1String(serverDatePattern));
 }
 
 std::optional<QDateTime> parseServerDate(const std::optional<QString>& text, const QString& pattern)
@@ -251,7 +338,10 @@ std::optional<QDateTime> parseServerDate(const std::optional<QString>& text, con
         return parseServerDate(text);
     if (!text)
         return std::nullopt;
-    const QDateTime date = QDateTime::fromString(text->left(19), pattern);
+    // Qt gives an invalid date-time for a local time that a clock change skips, but keeps
+    // its date and time; those are resolved like every other local time.
+    const QDateTime parsed = QDateTime::fromString(text->left(19), pattern);
+    const QDateTime date = LocalTime::at(parsed.date(), parsed.time());
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
@@ -259,5 +349,5 @@ std::optional<QString> formatOptionalDate(const std::optional<QDateTime>& date, 
 {
     if (!date || !date->isValid())
         return std::nullopt;
-    return date->toLocalTime().toString(pattern);
+    return LocalTime::wallClock(*date).toString(pattern);
 }

@@ -2,6 +2,8 @@
 // Conversions between record fields and their JSON text forms. Every record uses these
 // through JsonMap; screens use the same functions for the texts they parse and show.
 
+#include "records/JsonScalar.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QJsonValue>
@@ -11,52 +13,68 @@
 #include <QUuid>
 #include <optional>
 
-// Money and other decimal measures: read and rounded to cents (halves away from zero);
-// written as the shortest text that reads back the same, with at least one fraction digit.
-struct AmountTransform
+// A transform reads a JSON value as a JsonScalar; the read() of a QJsonValue that every one
+// inherits reads it the same way.
+template <class Self, class V>
+struct ScalarTransform
 {
-    using Value = double;
-    static std::optional<double> read(const QJsonValue& json);
+    using Value = V;
+    static std::optional<V> read(const QJsonValue& json)
+    {
+        QString storage;
+        return Self::read(JsonScalar::from(json, storage));
+    }
+};
+
+// Money and other decimal measures: read and rounded to cents (halves away from zero, on
+// the decimal value); written as decimalText writes them (NumberText.h). A number that is
+// not finite has no text: it is written as the bare number, which no request body carries
+// (JsonBody.h refuses the record).
+struct AmountTransform : ScalarTransform<AmountTransform, double>
+{
+    using ScalarTransform::read;
+    static std::optional<double> read(const JsonScalar& json);
     static QJsonValue write(double value);
 
     // The number text rules shared by reading: a point as separator, no leading blank,
     // nothing after the number, finite.
     static std::optional<double> parseNumberText(QStringView text);
-    static double roundToCents(double value);
-    static QString numberText(double value);
+    // The same over ASCII characters, with a NUL after the last one.
+    static std::optional<double> parseNumberText(const char* text, qsizetype length);
 };
 
 // Quantities: read like amounts but kept exactly as read.
-struct QuantityTransform
+struct QuantityTransform : ScalarTransform<QuantityTransform, double>
 {
-    using Value = double;
-    static std::optional<double> read(const QJsonValue& json);
+    using ScalarTransform::read;
+    static std::optional<double> read(const JsonScalar& json);
     static QJsonValue write(double value);
 };
 
 // Identifiers: the hyphenated 8-4-4-4-12 form, either case in, upper case out.
-struct UuidTransform
+struct UuidTransform : ScalarTransform<UuidTransform, QUuid>
 {
-    using Value = QUuid;
-    static std::optional<QUuid> read(const QJsonValue& json);
+    using ScalarTransform::read;
+    static std::optional<QUuid> read(const JsonScalar& json);
     static QJsonValue write(const QUuid& value);
     static std::optional<QUuid> parse(QStringView text);
     static QString text(const QUuid& value);
 };
 
 // Pictures: Base64 of a PNG, written in lines of 64 characters joined by CR LF.
-struct ImageTransform
+struct ImageTransform : ScalarTransform<ImageTransform, QImage>
 {
-    using Value = QImage;
-    static std::optional<QImage> read(const QJsonValue& json);
+    using ScalarTransform::read;
+    static std::optional<QImage> read(const JsonScalar& json);
     static QJsonValue write(const QImage& value);
 };
 
-// Dates: "yyyy-MM-dd'T'HH:mm:ss" in the device's local time, without a zone.
-struct DateTransform
+// Dates: "yyyy-MM-dd'T'HH:mm:ss" in the device's local time, without a zone. A local time
+// that a clock change skips reads as the first valid time after the gap (LocalTime.h).
+struct DateTransform : ScalarTransform<DateTransform, QDateTime>
 {
-    using Value = QDateTime;
-    static std::optional<QDateTime> read(const QJsonValue& json);
+    using ScalarTransform::read;
+    static std::optional<QDateTime> read(const JsonScalar& json);
     static QJsonValue write(const QDateTime& value);
 };
 
@@ -86,14 +104,14 @@ template <class E>
 struct RawValues;
 
 template <class E>
-struct RawValueTransform
+struct RawValueTransform : ScalarTransform<RawValueTransform<E>, E>
 {
-    using Value = E;
-    static std::optional<E> read(const QJsonValue& json)
+    using ScalarTransform<RawValueTransform<E>, E>::read;
+    static std::optional<E> read(const JsonScalar& json)
     {
         for (const auto& [member, raw] : RawValues<E>::table()) {
-            if (raw.isString() ? (json.isString() && json.toString() == raw.toString())
-                               : (json.isDouble() && json.toDouble() == raw.toDouble()))
+            if (raw.isString() ? (json.isString() && json.text == raw.toString())
+                               : (json.isNumber() && json.number == raw.toDouble()))
                 return member;
         }
         return std::nullopt;

@@ -127,10 +127,12 @@ QDateTime VoucherInfo::expiryDate() const
     static const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     if (validityEndDate && validityEndDate->isValid() && *validityEndDate > epoch)
         return *validityEndDate;
-    const QDateTime base = validityStartDate && validityStartDate->isValid() ? *validityStartDate
-                                                                               : Clock::now();
+    // In local time: addDays then keeps the wall-clock time across daylight-saving changes (a
+    // date read from a reply carries the fixed offset of its own day).
+    const QDateTime base = (validityStartDate && validityStartDate->isValid() ? *validityStartDate
+                                                                                : Clock::now())
+                               .toLocalTime();
     const qint64 days = generator ? generator->validityDays : VoucherGenerator().validityDays;
-    // addDays keeps the local wall-clock time across daylight-saving changes.
     const QDateTime expiry = base.addDays(days);
     return expiry.isValid() ? expiry : base;
 }

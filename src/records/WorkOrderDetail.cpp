@@ -3,6 +3,9 @@
 #include "platform/Localization.h"
 #include "platform/UuidSource.h"
 
+#include <cmath>
+#include <limits>
+
 WorkOrderDetail::WorkOrderDetail()
     : OrderDetailId(UuidTransform::text(UuidSource::next()))
     , OrderId(UuidTransform::text(UuidSource::next()))
@@ -141,11 +144,12 @@ std::shared_ptr<PriceChangeItem> WorkOrderDetail::toPriceChangeItemBeforeDiscoun
                 promotionAndManual += discount->DiscountValue.value_or(0);
         }
     }
-    // Without a quantity there is no unit value to rebuild: dividing would give an infinite
-    // or undefined price, which no body can carry. The row's own unit value stands.
-    item->grossUnitValue = OrderedQuantity != 0
-                               ? NetRowValueVatIncluded / OrderedQuantity + promotionAndManual
-                               : GrossUnitValueVatIncluded;
+    // Without a quantity, or with one so small that the division overflows, there is no unit
+    // value to rebuild: an infinite or undefined price is no price, and no body can carry it.
+    // The row's own unit value stands.
+    const double rebuilt = OrderedQuantity != 0 ? NetRowValueVatIncluded / OrderedQuantity + promotionAndManual
+                                                : std::numeric_limits<double>::quiet_NaN();
+    item->grossUnitValue = std::isfinite(rebuilt) ? rebuilt : GrossUnitValueVatIncluded;
     item->quantity = OrderedQuantity;
     item->discountValue = promotionAndManual;
     return item;

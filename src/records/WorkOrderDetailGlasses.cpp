@@ -1,6 +1,7 @@
 #include "records/WorkOrderDetailGlasses.h"
 
 #include "platform/UuidSource.h"
+#include "records/NumberText.h"
 #include "records/PrescriptionTexts.h"
 
 WorkOrderDetailGlasses::WorkOrderDetailGlasses()
@@ -136,8 +137,10 @@ QString eyeText(const EyeValues& eye)
         distance = eye.farDistance;
     else if (eye.isNear.value_or(false))
         distance = eye.nearDistance;
-    if (distance && *distance != 0)
-        text += QLatin1String(" PD ") + AmountTransform::numberText(*distance);
+    if (distance && *distance != 0) {
+        if (const auto number = decimalText(*distance))
+            text += QLatin1String(" PD ") + *number;
+    }
     return text;
 }
 }

@@ -2,6 +2,7 @@
 // rows under their parents, row discounts by type, the advance paid, loyalty points and the
 // health-expense question.
 #include "records/LoyaltyRecords.h"
+#include "records/NumberText.h"
 #include "records/RecordContext.h"
 #include "records/StoreSetupRecords.h"
 #include "records/Transforms.h"
@@ -13,11 +14,6 @@
 #include <limits>
 
 namespace {
-double cents(double value)
-{
-    return AmountTransform::roundToCents(value);
-}
-
 bool isTopLevel(const WorkOrderDetail& row)
 {
     return !row.ParentOrderDetailId || row.ParentOrderDetailId->isEmpty();
@@ -26,12 +22,6 @@ bool isTopLevel(const WorkOrderDetail& row)
 bool isChildOf(const WorkOrderDetail& row, const WorkOrderDetail& parent)
 {
     return !isTopLevel(row) && *row.ParentOrderDetailId == parent.OrderDetailId;
-}
-
-// The VAT held in a VAT-included value.
-double vatOfIncludedValue(double valueVatIncluded, double rate)
-{
-    return cents(rate * cents(valueVatIncluded / (1 + rate)));
 }
 
 // Takes the row's discounts of one type off, recomputing its net value and VAT.

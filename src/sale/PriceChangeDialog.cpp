@@ -6,6 +6,7 @@
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "records/Formatting.h"
+#include "records/NumberText.h"
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "records/Transforms.h"
@@ -180,9 +181,9 @@ void PriceChangeDialog::percentageChanged(double percentage)
         const double discount = maxPercentage * gross / 100;
         showValues(gross - discount, maxPercentage, discount);
     } else {
-        const double price = AmountTransform::roundToCents((1 - percentage / 100) * gross);
+        const double price = roundToCents((1 - percentage / 100) * gross);
         const double discount = gross - price;
-        setText(newPriceTextFieldTag, formatPlainAmount(AmountTransform::roundToCents(gross - discount)));
+        setText(newPriceTextFieldTag, formatPlainAmount(roundToCents(gross - discount)));
         setText(valueDiscountTextFieldTag, formatPlainAmount(discount));
     }
 }
@@ -194,7 +195,7 @@ void PriceChangeDialog::discountValueChanged(double discount)
     if (discount < 0) {
         showValues(gross, 0, 0);
     } else if (discount > maxValue) {
-        showValues(gross - AmountTransform::roundToCents(maxValue), cartmath::quotient(maxValue * 100, gross), maxValue);
+        showValues(gross - roundToCents(maxValue), cartmath::quotient(maxValue * 100, gross), maxValue);
     } else {
         setText(newPriceTextFieldTag, formatPlainAmount(gross - discount));
         setText(percentageDiscountTextFieldTag,
@@ -219,13 +220,13 @@ void PriceChangeDialog::applyTapped()
         return;
 
     auto result = PriceChangeResult::initFromItem(*item);
-    const double newPrice = AmountTransform::roundToCents(*price);
+    const double newPrice = roundToCents(*price);
     if (newPrice > item->grossUnitValue)
         result->grossUnitValueVatIncluded = newPrice;
     else
         result->netRowValueVatIncluded = newPrice;
-    result->discountValue = AmountTransform::roundToCents(*discount) * item->quantity;
-    result->discountPercentage = AmountTransform::roundToCents(*percentage);
+    result->discountValue = roundToCents(*discount) * item->quantity;
+    result->discountPercentage = roundToCents(*percentage);
     result->effectCategory = discountEffectCategory;
     result->canApplyPromotions = false;
     if (PriceChangeDelegate* receiver = delegate.get())

@@ -11,6 +11,7 @@
 #include "records/Formatting.h"
 #include "records/LoyaltyRecords.h"
 #include "records/ProductRecords.h"
+#include "records/NumberText.h"
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "records/Transforms.h"
@@ -340,7 +341,7 @@ bool ShoppingCart::applyPromoEngineResponse(const PromoShoppingCart& reply)
         row->NetRowValue = priced[i].net;
         // Of one unit's gross value, not divided by the quantity.
         row->DiscountPercentage =
-            AmountTransform::roundToCents(cartmath::quotient(row->DiscountValue, row->GrossUnitValue) * 100);
+            roundToCents(cartmath::quotient(row->DiscountValue, row->GrossUnitValue) * 100);
         row->PromotionId.reset();
         row->DistributedDiscount = item.distributedDiscount;
         if (row->Effects) {

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "backoffice/JsonBody.h"
+#include "records/VoucherRecords.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -67,6 +68,30 @@ private Q_SLOTS:
         QVERIFY(!jsonObjectText(QJsonObject{{"Amount", amount}}, true));
         QVERIFY(!jsonArrayText(QJsonArray{QJsonObject{{"Amount", 1}}, QJsonObject{{"Nested", QJsonArray{amount}}}}, false));
         QVERIFY(jsonObjectText(QJsonObject{{"Amount", 1.5}}, false));
+    }
+
+    // The same through records: a plain number field, and an amount written as text.
+    void recordsHoldingNumbersJsonCannotExpressGiveNoText_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+    }
+    void recordsHoldingNumbersJsonCannotExpressGiveNoText()
+    {
+        QFETCH(double, number);
+        CreateVoucherRequest voucher;
+        voucher.amount = number;
+        QVERIFY(!jsonText(voucher));
+        QVERIFY(!jsonText(*payment(number)));
+
+        VoucherGenerator generator; // its values travel as amount texts
+        generator.maxValue = number;
+        QVERIFY(!jsonText(generator));
+        QVERIFY(!jsonText(QList<std::shared_ptr<VoucherGenerator>>{std::make_shared<VoucherGenerator>(generator)}));
+        generator.maxValue = 1e300;
+        QVERIFY(jsonText(generator));
     }
 
     void textBodyIsTheUtf8OfTheWholeText()

@@ -21,6 +21,8 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
 #include <QTimeZone>
 #include <climits>
 
@@ -513,6 +515,23 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QCOMPARE(server_.requests().first().target,
                  terminalPath + "WSExchangeAmount?IpAddress='term1'&Port=1024&TerminalId='T''1'&Amount=" + written + "m");
+    }
+
+    void terminalAmountsThatAreNotFiniteAreNotSent_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    }
+    void terminalAmountsThatAreNotFiniteAreNotSent()
+    {
+        QFETCH(double, amount);
+        auto done = outcome<std::shared_ptr<PTTransactionResult>>();
+        state().requestTerminalPayment(amount, done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->calls, 1);
+        QVERIFY(!done->value);
+        QVERIFY(server_.requests().isEmpty());
     }
 
     void terminalWithoutServiceHostGivesNull()

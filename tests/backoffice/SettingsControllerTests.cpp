@@ -1,4 +1,5 @@
 #include "AlertRecorder.h"
+#include "DeviceLocale.h"
 #include "TestRegistry.h"
 
 #include "backoffice/NetworkController.h"
@@ -11,6 +12,7 @@
 #include "platform/NullCredentialStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewController.h"
+#include "records/Formatting.h"
 #include "records/RecordContext.h"
 #include "records/StoreSetupRecords.h"
 
@@ -307,15 +309,20 @@ private Q_SLOTS:
         reply->countryCode = QStringLiteral("ITA");
         reply->companyId = 4;
         reply->userId = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+        reply->twoLettersISOCultureCode = QStringLiteral("it");
+        testing_support::DeviceLocale english(QStringLiteral("en_US"));
         settings().setUserSettings(reply);
         QCOMPARE(settings().userSettings(), reply);
         QCOMPARE(RecordContext::loginCountryCode(), QStringLiteral("ITA"));
         QCOMPARE(RecordContext::loginCompanyId(), qint64(4));
         QCOMPARE(RecordContext::loginUserId(), reply->userId);
+        // An Italian store on an English device.
+        QCOMPARE(formatAmount(1234.5), QStringLiteral("1.234,50"));
 
         settings().setUserSettings(nullptr);
         QCOMPARE(RecordContext::loginCompanyId(), qint64(-1));
         QVERIFY(!RecordContext::loginUserId());
+        QCOMPARE(formatAmount(1234.5), QStringLiteral("1,234.50"));
     }
 
     void noConnectionAlertHasOneOkButton()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class UrlTextTests : public QObject
 {
     Q_OBJECT
@@ -95,22 +97,26 @@ private Q_SLOTS:
         QCOMPARE(UrlText::guidText(id), QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
     }
 
-    void decimalTextIsShortestWithAPoint_data()
+    void decimalPositionsTakeFiniteNumbersOnly_data()
     {
         QTest::addColumn<double>("number");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("ten") << 10.0 << "10.0";
-        QTest::newRow("twelve and a half") << 12.5 << "12.5";
-        QTest::newRow("one cent") << 0.01 << "0.01";
-        QTest::newRow("a sum that is not exact in binary") << 0.1 + 0.2 << "0.30000000000000004";
-        QTest::newRow("negative") << -3.0 << "-3.0";
-        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::addColumn<QByteArray>("expected"); // empty: the address is invalid
+        QTest::newRow("a whole amount keeps a point") << 10.0 << QByteArray("Amount=10.0m");
+        QTest::newRow("no exponent for large amounts") << 1e6 << QByteArray("Amount=1000000.0m");
+        QTest::newRow("no exponent for small ones") << 0.0001 << QByteArray("Amount=0.0001m");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QByteArray();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << QByteArray();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << QByteArray();
     }
-    void decimalTextIsShortestWithAPoint()
+    void decimalPositionsTakeFiniteNumbersOnly()
     {
         QFETCH(double, number);
-        QFETCH(QString, text);
-        QCOMPARE(UrlText::decimalText(number), text);
+        QFETCH(QByteArray, expected);
+        UrlText url;
+        url.fixed(u"Amount=").decimal(number).fixed(u"m");
+        QCOMPARE(url.isValid(), !expected.isEmpty());
+        if (url.isValid())
+            QCOMPARE(url.encoded(), expected);
     }
 };
 

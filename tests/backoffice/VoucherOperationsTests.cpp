@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
@@ -538,6 +540,33 @@ private Q_SLOTS:
         QFETCH(QString, result);
         UserDefaults::standard().setString(Keys::storeId, storeId);
         QCOMPARE(run(call), result);
+        QVERIFY(server_.requests().isEmpty());
+    }
+
+    // No address or body carries NaN or an infinity: the request is not sent and its caller
+    // gets the failure value.
+    void amountsThatAreNotFiniteAreNotSent()
+    {
+        auto order = std::make_shared<WorkOrder>();
+        order->OrderId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        order->VoucherValue = std::numeric_limits<double>::quiet_NaN();
+        state()._workOrder = order;
+        auto used = outcome<std::shared_ptr<UseVoucherResult>>();
+        state().tryUseVoucher(used->completion());
+
+        auto voided = outcome<std::shared_ptr<DefaultResponse>>();
+        state().voidSatispayPayment(QStringLiteral("p-1"), std::numeric_limits<double>::infinity(), voided->completion());
+
+        auto request = std::make_shared<CreateVoucherRequest>();
+        request->voucherGeneratorCode = QStringLiteral("GIFT");
+        request->amount = std::numeric_limits<double>::quiet_NaN();
+        auto created = outcome<std::shared_ptr<CreateVoucherResponse>>();
+        state().createVoucher(request, created->completion());
+
+        QVERIFY(used->wait() && voided->wait() && created->wait());
+        QVERIFY(!used->value);
+        QVERIFY(!voided->value);
+        QVERIFY(!created->value);
         QVERIFY(server_.requests().isEmpty());
     }
 

@@ -126,7 +126,8 @@ private Q_SLOTS:
         const auto card = contact->FidelityCard;
         const auto country = contact->Country;
         const auto clusters = contact->contactClusterDetails;
-        JsonMap reader(QJsonDocument::fromJson(update).object());
+        const QJsonObject updated = QJsonDocument::fromJson(update).object();
+        JsonMap reader(updated);
         contact->mapping(reader);
         QVERIFY(contact->FidelityCard && contact->Country && contact->contactClusterDetails);
         QCOMPARE(contact->FidelityCard == card, keepsCard);

@@ -1,27 +1,18 @@
+#include "DeviceLocale.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "records/Formatting.h"
+#include "records/Transforms.h"
 
 #include <QLocale>
 #include <QTest>
 
-namespace {
-// Sets the default locale (the "device" locale of the formatters) for one test row.
-class DeviceLocale
-{
-public:
-    explicit DeviceLocale(const QString& name)
-        : saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(name));
-    }
-    ~DeviceLocale() { QLocale::setDefault(saved); }
+#include <limits>
 
-private:
-    QLocale saved;
-};
+namespace {
+using testing_support::DeviceLocale;
 
 QDateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
@@ -53,12 +44,12 @@ private Q_SLOTS:
         QTest::newRow("zero, italian") << "it" << "C" << 0.0 << "0,00";
         QTest::newRow("zero, english") << "" << "en_US" << 0.0 << "0.00";
         QTest::newRow("negative rounded") << "it" << "C" << -1234.567 << "-1.234,57";
-        QTest::newRow("exact half down to even") << "it" << "C" << 0.125 << "0,12";
-        QTest::newRow("exact half up to even") << "it" << "C" << 0.375 << "0,38";
-        QTest::newRow("negative exact half") << "it" << "C" << -0.125 << "-0,12";
-        QTest::newRow("1.005 is below the half") << "it" << "C" << 1.005 << "1,00";
-        QTest::newRow("exact half, large magnitude")
-            << "en" << "C" << 562949953421312.125 << "562,949,953,421,312.12";
+        QTest::newRow("a half goes away from zero") << "it" << "C" << 0.125 << "0,13";
+        QTest::newRow("negative half") << "it" << "C" << -0.125 << "-0,13";
+        QTest::newRow("a half on the decimal value") << "it" << "C" << 1.005 << "1,01";
+        QTest::newRow("rounds to zero without a sign") << "it" << "C" << -0.004 << "0,00";
+        QTest::newRow("negative zero") << "en" << "C" << -0.0 << "0.00";
+        QTest::newRow("not a number shows nothing") << "en" << "C" << std::numeric_limits<double>::quiet_NaN() << "";
     }
     void amountIsGroupedWithTwoDecimalsInTheCultureOrDeviceLocale()
     {
@@ -68,6 +59,23 @@ private Q_SLOTS:
         QFETCH(QString, text);
         DeviceLocale locale(device);
         QCOMPARE(formatAmount(amount, culture), text);
+    }
+
+    // What a screen shows of an amount is what the record holds after reading its text.
+    void amountTextsRoundAsAmountsAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"0.015", "1.005", "2.675", "12.345", "-0.125", "1.265", "-0.0049"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void amountTextsRoundAsAmountsAreRead()
+    {
+        QFETCH(QString, text);
+        const double typed = text.toDouble();
+        const auto read = AmountTransform::read(QJsonValue(text));
+        QVERIFY(read.has_value());
+        QCOMPARE(formatPlainAmount(typed), formatPlainAmount(*read));
+        QCOMPARE(formatAmount(typed, QStringLiteral("it")), formatAmount(*read, QStringLiteral("it")));
     }
 
     void amountTakesTheCultureFromTheInstalledProvider()
@@ -89,8 +97,12 @@ private Q_SLOTS:
         QTest::newRow("no grouping") << "en_US" << 1234567.891 << "1234567.89";
         QTest::newRow("italian device keeps the point") << "it_IT" << 1234.5 << "1234.50";
         QTest::newRow("negative") << "it_IT" << -0.5 << "-0.50";
-        QTest::newRow("exact half to even") << "it_IT" << 0.125 << "0.12";
-        QTest::newRow("2.675 is below the half") << "en_US" << 2.675 << "2.67";
+        QTest::newRow("a half goes away from zero") << "it_IT" << 0.125 << "0.13";
+        QTest::newRow("2.675 is a half on the decimal value") << "en_US" << 2.675 << "2.68";
+        QTest::newRow("rounds to zero without a sign") << "en_US" << -0.001 << "0.00";
+        QTest::newRow("Swedish device") << "sv_SE" << -1234.5 << "-1234.50";
+        QTest::newRow("Arabic device") << "ar_EG" << -1234.5 << "-1234.50";
+        QTest::newRow("Bengali device") << "bn_BD" << 1234.5 << "1234.50";
     }
     void plainAmountHasAPointAndNoGrouping()
     {
@@ -137,6 +149,8 @@ private Q_SLOTS:
         QTest::newRow("below the half") << "C" << 2.4999 << "2";
         QTest::newRow("no grouping, italian") << "it_IT" << 1234567.6 << "1234568";
         QTest::newRow("no grouping, english") << "en_US" << 1234567.0 << "1234567";
+        QTest::newRow("rounds to zero without a sign") << "C" << -0.4 << "0";
+        QTest::newRow("ASCII on an Arabic device") << "ar_EG" << -1234.0 << "-1234";
     }
     void wholeNumberRoundsHalfToEvenWithoutSeparators()
     {

@@ -1,11 +1,15 @@
 #include "TestRegistry.h"
 
 #include "records/GenericResponses.h"
+#include "records/FlatJson.h"
 #include "records/Mapper.h"
 #include "records/ODataListResponse.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <limits>
+#include <type_traits>
 
 namespace {
 enum class Colour { Red = 1, Blue = 2 };
@@ -87,8 +91,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasValue");
         QTest::addColumn<double>("value");
         QTest::newRow("half up") << "12.345" << true << 12.35;
-        QTest::newRow("just below half") << "1.005" << true << 1.0;
+        QTest::newRow("a half on the decimal value, below it in binary") << "1.005" << true << 1.01;
         QTest::newRow("negative half away from zero") << "-0.125" << true << -0.13;
+        QTest::newRow("huge but finite") << "1e307" << true << 1e307;
         QTest::newRow("exponent") << "1.5e2" << true << 150.0;
         QTest::newRow("decimal comma") << "12,50" << false << 0.0;
         QTest::newRow("trailing space") << "12.50 " << false << 0.0;
@@ -120,13 +125,29 @@ private Q_SLOTS:
         QTest::newRow("cents") << 12.35 << "12.35";
         QTest::newRow("unrounded sum") << (0.1 + 0.2) << "0.30000000000000004";
         QTest::newRow("negative") << -3.0 << "-3.0";
-        QTest::newRow("large") << 1e16 << "1e+16";
+        QTest::newRow("a hundred thousand") << 1e5 << "100000.0";
+        QTest::newRow("large") << 1e16 << "10000000000000000.0";
+        QTest::newRow("small") << 0.0001 << "0.0001";
     }
     void amountsAreWrittenShortestWithAFractionDigit()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(AmountTransform::write(value).toString(), text);
+        QCOMPARE(QuantityTransform::write(value).toString(), text);
+    }
+
+    void numbersThatAreNotFiniteHaveNoText()
+    {
+        for (const double number : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+            QVERIFY(!AmountTransform::write(number).isString());
+            QVERIFY(!QuantityTransform::write(number).isString());
+        }
+        // Amounts that overflow when multiplied by 100 are read and written back as they are.
+        const auto sample = read(R"({"Price": "1e307", "Discount": "-1.7976931348623157e308"})");
+        QCOMPARE(sample->price, 1e307);
+        QCOMPARE(toJSONObject(*sample).value(QLatin1String("Discount")).toString().toDouble(),
+                 -1.7976931348623157e308);
     }
 
     void quantitiesKeepEveryDigit()
@@ -204,8 +225,9 @@ private Q_SLOTS:
         QCOMPARE(sample->count, 7);
         QCOMPARE(sample->note, QStringLiteral("n"));
 
-        JsonMap reader(object(R"({"Note": null, "Name": null, "Count": "x", "MaybeCount": "x", "Kept": null,
-                                  "Price": "oops", "Discount": "oops"})"));
+        const QJsonObject update = object(R"({"Note": null, "Name": null, "Count": "x", "MaybeCount": "x",
+                                               "Kept": null, "Price": "oops", "Discount": "oops"})");
+        JsonMap reader(update);
         sample->discount = 2.0;
         sample->mapping(reader);
         QVERIFY(!sample->note.has_value());
@@ -267,6 +289,66 @@ private Q_SLOTS:
         QVERIFY(array.isArray());
         QCOMPARE(array.array().size(), 2);
         QVERIFY(!array.array().at(0).toObject().contains(QLatin1String("Note")));
+    }
+
+    void listElementsThatAreNotObjectsAreSkipped()
+    {
+        const auto reply = decodeRecord<ODataListResponse<Sample>>(
+            QByteArray(R"({"value": [null, 1, "x", {"Name": "only"}, [], true]})"));
+        QVERIFY(reply && reply->value);
+        QCOMPARE(reply->value->size(), 1);
+        QCOMPARE(reply->value->first()->name, QStringLiteral("only"));
+        const auto nested = read(R"({"Children": [{}, 2, null]})");
+        QCOMPARE(nested->children->size(), 1);
+    }
+
+    void aMapReadsOnlyANamedObject()
+    {
+        static_assert(!std::is_constructible_v<JsonMap, QJsonObject>);
+        static_assert(!std::is_constructible_v<JsonMap, const QJsonObject&&>);
+        static_assert(std::is_constructible_v<JsonMap, const QJsonObject&>);
+    }
+
+    // A body is read as QJsonDocument reads it, whichever reader takes it: the fast one, or
+    // QJsonDocument itself for what the fast one leaves aside.
+    void bodiesReadAsQJsonDocumentReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("every kind") << QByteArray(R"({"Name": "n\u00e9\u0022", "Note": "\ud83d\ude00", "Count": 12,
+            "MaybeCount": 2.0, "Flag": true, "Price": "12.345", "Discount": null, "Quantity": "1.005",
+            "Id": "0a1b2c3d-4e5f-6789-abcd-ef0123456789", "When": "2026-01-05T10:20:30.5", "Colour": 2,
+            "Kept": "k", "Child": {"Name": "c", "Child": {"Name": "g"}}, "Children": [{"Count": -3}]})") << true;
+        QTest::newRow("a later key wins") << QByteArray(R"({"Name": "a", "Count": 1, "Name": "b", "Count": null})")
+                                          << true;
+        QTest::newRow("wrong kinds") << QByteArray(R"({"Name": 1, "Count": "1", "Flag": 0, "Price": 12.5,
+            "Child": [], "Children": {}, "MaybeCount": 1.5, "Note": {}})") << true;
+        QTest::newRow("whole numbers beyond a double's digits")
+            << QByteArray(R"({"Count": 9007199254740993, "MaybeCount": -9007199254740993})") << true;
+        QTest::newRow("whole numbers beyond 64 bits") << QByteArray(R"({"Count": 18446744073709551616})") << true;
+        QTest::newRow("a number beyond a double") << QByteArray(R"({"Count": 1e400})") << false;
+        QTest::newRow("a number below a double") << QByteArray(R"({"Count": 1e-400})") << false;
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF{\"Name\": \"bom\"}") << true;
+        QTest::newRow("a control character in a text") << QByteArray("{\"Name\": \"a\x01z\"}") << false;
+        QTest::newRow("an unpaired surrogate") << QByteArray(R"({"Name": "\ud800"})") << false;
+        QTest::newRow("malformed UTF-8") << QByteArray("{\"Name\": \"\xC3(\"}") << false;
+        QTest::newRow("a NUL byte") << QByteArray("{\"Name\": \"a\"}\0", 14) << false;
+        QTest::newRow("deep nesting") << "{\"Child\": " + QByteArray(600, '[') + QByteArray(600, ']') + "}" << false;
+        QTest::newRow("an array") << QByteArray("[{}]") << false;
+        QTest::newRow("garbage after the object") << QByteArray(R"({"Name": "a"} x)") << false;
+        QTest::newRow("a trailing comma") << QByteArray(R"({"Name": "a",})") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void bodiesReadAsQJsonDocumentReadsThem()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, fast);
+        QCOMPARE(FlatJson::parse(body).has_value(), fast);
+        const auto decoded = decodeRecord<Sample>(body);
+        const QJsonDocument reference = QJsonDocument::fromJson(body);
+        QCOMPARE(bool(decoded), reference.isObject());
+        if (decoded)
+            QCOMPARE(toJSONObject(*decoded, true), toJSONObject(*decodeRecord<Sample>(reference.object()), true));
     }
 
     void listRepliesAndGenericReplies()

@@ -190,7 +190,8 @@ private Q_SLOTS:
         QTest::newRow("Plano counts as 0") << "Plano" << "+0.75" << "0.75";
         QTest::newRow("comma counts as 0") << "1,00" << "+0.50" << "0.50";
         QTest::newRow("exponent") << "-1e0" << "1" << "2.00";
-        QTest::newRow("half to even") << "0" << "0.125" << "0.12";
+        QTest::newRow("a half goes away from zero") << "0" << "0.125" << "0.13";
+        QTest::newRow("a difference beyond a double") << "-1e308" << "1e308" << "-";
     }
     void additionFromSpheres()
     {
@@ -215,6 +216,8 @@ private Q_SLOTS:
         QTest::newRow("no addition") << "-" << "-2.00" << "-";
         QTest::newRow("no far sphere") << "1.50" << "" << "-";
         QTest::newRow("hexadecimal is unreadable") << "0x1p1" << "+1.00" << "+1.00";
+        QTest::newRow("a sum beyond a double") << "1e308" << "1e308" << "-";
+        QTest::newRow("a negative sum beyond a double") << "-1e308" << "-1e308" << "-";
     }
     void sphereFromAddition()
     {

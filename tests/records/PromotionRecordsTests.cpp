@@ -105,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(body.value(QLatin1String("CanApplyPromotions")).toBool(), true);
 
         // A reply's quantity is read to cents, like every amount text.
-        QCOMPARE(decodeRecord<PromoCartItem>(object(R"({"Quantity": "1.005"})"))->quantity, 1.0);
+        QCOMPARE(decodeRecord<PromoCartItem>(object(R"({"Quantity": "1.004"})"))->quantity, 1.0);
+        QCOMPARE(decodeRecord<PromoCartItem>(object(R"({"Quantity": "1.005"})"))->quantity, 1.01);
     }
 
     void resetFiscalDataMakesAFinancialTransactionAndIsIdempotent()

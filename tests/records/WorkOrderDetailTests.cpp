@@ -191,6 +191,24 @@ private Q_SLOTS:
         QCOMPARE(row->toPriceChangeItemBeforeDiscounts()->grossUnitValue, 120.0);
     }
 
+    // A quantity read from the reply so close to zero that dividing by it overflows.
+    void aVanishingQuantityKeepsTheRowsUnitValue_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::newRow("positive") << "1e-320";
+        QTest::newRow("negative") << "-1e-320";
+    }
+    void aVanishingQuantityKeepsTheRowsUnitValue()
+    {
+        QFETCH(QString, quantity);
+        auto row = decodeRecord<WorkOrderDetail>(object(rowJson));
+        const QJsonObject reply{{QStringLiteral("OrderedQuantity"), quantity}};
+        JsonMap reader(reply);
+        row->mapping(reader);
+        QVERIFY(row->OrderedQuantity != 0);
+        QCOMPARE(row->toPriceChangeItemBeforeDiscounts()->grossUnitValue, row->GrossUnitValueVatIncluded);
+    }
+
     void aRowWithoutNameOrCodeHasNoPriceChangeItem()
     {
         WorkOrderDetail row;

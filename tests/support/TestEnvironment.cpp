@@ -45,7 +45,12 @@ void TestEnvironment::setUpProcess()
     initFixtureResources();
     QStandardPaths::setTestModeEnabled(true);
     QLocale::setDefault(QLocale::c());
-    qputenv("TZ", "Europe/Rome");
+    // Rome time, from TZ; a run under with-system-zone.sh keeps TZ unset and has the system
+    // zone set instead.
+    if (qEnvironmentVariableIsSet("BREVAN_TEST_SYSTEM_ZONE"))
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", "Europe/Rome");
     isolateNetworkProbe();
 }
 
