@@ -3,6 +3,7 @@
 // reader typing into the hidden field (through the product-only decoder); what each kind of
 // decoded code does.
 #include "sale/ShoppingCartViewController.h"
+#include "sale/ShoppingCartScreenParts.h"
 
 #include "sale/ShoppingCart.h"
 
@@ -21,6 +22,8 @@
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
+
+using cartscreen::localizedFormat;
 
 namespace {
 const QString barcodeNotFound = QStringLiteral("Barcode not found!");
@@ -303,9 +306,8 @@ void ShoppingCartViewController::handleFiscalCodeResult(std::shared_ptr<DecodeBa
         return;
     }
     popScreenAboveCart();
-    QString message = localized(QStringLiteral("AddNewClientForFiscalCode"));
-    message = message.contains(QLatin1String("%1")) ? message.arg(code) : message.replace(QLatin1String("%@"), code);
-    auto* question = new AlertController(Util::kAppTitle, message);
+    auto* question =
+        new AlertController(Util::kAppTitle, localizedFormat(QStringLiteral("AddNewClientForFiscalCode"), code));
     QPointer<ShoppingCartViewController> self(this);
     question->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [self, result, code] {
         if (self)

@@ -2,6 +2,7 @@
 // points, the customer screens and alerts, the invoice confirmation, and the long press that
 // removes them.
 #include "sale/ShoppingCartViewController.h"
+#include "sale/ShoppingCartScreenParts.h"
 
 #include "sale/ShoppingCart.h"
 
@@ -21,21 +22,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+using cartscreen::currentCart;
+using cartscreen::localizedFormat;
+
 namespace {
-std::shared_ptr<ShoppingCart> currentCart()
-{
-    return StateController::shared()._shoppingCart;
-}
-
-// A text of the tables with one argument, written either way the tables write it.
-QString localizedFormat(const QString& key, const QString& argument)
-{
-    QString text = localized(key);
-    if (text.contains(QLatin1String("%1")))
-        return text.arg(argument);
-    return text.replace(QLatin1String("%@"), argument);
-}
-
 bool isInvoiceStore()
 {
     return SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) == 1;
@@ -240,40 +230,34 @@ void ShoppingCartViewController::showCustomerRemovalChoices()
 
 void ShoppingCartViewController::askRemoveOrChangeContact()
 {
-    auto* choices = new AlertController(QString(), QString());
-    QPointer<ShoppingCartViewController> self(this);
-    choices->addAction(localized(QStringLiteral("RemoveContact")), AlertAction::Style::Destructive, [self] {
-        if (self)
-            self->removeContact();
-    });
-    choices->addAction(localized(QStringLiteral("Change contact")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->pickContact();
-    });
-    choices->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
-    present(choices, true);
+    askRemoval(QStringLiteral("RemoveContact"), true);
 }
 
 void ShoppingCartViewController::askRemoveFiscalCode()
 {
-    auto* choices = new AlertController(QString(), QString());
-    QPointer<ShoppingCartViewController> self(this);
-    choices->addAction(localized(QStringLiteral("RemoveFiscalCode")), AlertAction::Style::Destructive, [self] {
-        if (self)
-            self->removeContact();
-    });
-    choices->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
-    present(choices, true);
+    askRemoval(QStringLiteral("RemoveFiscalCode"), false);
 }
 
 void ShoppingCartViewController::askRemoveFidelityCard()
 {
+    askRemoval(QStringLiteral("RemoveFidelityCard"), false);
+}
+
+void ShoppingCartViewController::askRemoval(const QString& removeKey, bool offerChange)
+{
+    // Whichever is offered, removing takes customer, fiscal code and card away together.
     auto* choices = new AlertController(QString(), QString());
     QPointer<ShoppingCartViewController> self(this);
-    choices->addAction(localized(QStringLiteral("RemoveFidelityCard")), AlertAction::Style::Destructive, [self] {
+    choices->addAction(localized(removeKey), AlertAction::Style::Destructive, [self] {
         if (self)
             self->removeContact();
     });
+    if (offerChange) {
+        choices->addAction(localized(QStringLiteral("Change contact")), AlertAction::Style::Default, [self] {
+            if (self)
+                self->pickContact();
+        });
+    }
     choices->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
     present(choices, true);
 }

@@ -2,6 +2,7 @@
 // that opens one strip at a time, quantities changed in place and priced when the row is left,
 // the product detail, discount causes and price changes of a row, and deletion.
 #include "sale/ShoppingCartViewController.h"
+#include "sale/ShoppingCartScreenParts.h"
 
 #include "sale/CartImages.h"
 #include "sale/CartItemCustomCell.h"
@@ -29,6 +30,8 @@
 #include <QTableWidget>
 #include <cmath>
 
+using cartscreen::currentCart;
+
 namespace {
 const QColor returnedColour(255, 59, 48);
 const QColor plainColour(0, 0, 0);
@@ -46,10 +49,6 @@ double asWritten(double value)
     return AmountTransform::parseNumberText(formatPlainAmount(value)).value_or(0);
 }
 
-std::shared_ptr<ShoppingCart> currentCart()
-{
-    return StateController::shared()._shoppingCart;
-}
 }
 
 // ---- Rows, heights and cells --------------------------------------------------------------------
@@ -285,14 +284,25 @@ std::shared_ptr<ShoppingCartItem> ShoppingCartViewController::rowAboveStrip(std:
 
 void ShoppingCartViewController::rowQuantityDecreased(std::optional<int> rowNumber)
 {
+    stepRowQuantity(rowNumber, -1);
+}
+
+void ShoppingCartViewController::rowQuantityIncreased(std::optional<int> rowNumber)
+{
+    stepRowQuantity(rowNumber, +1);
+}
+
+void ShoppingCartViewController::stepRowQuantity(std::optional<int> rowNumber, int step)
+{
     const std::shared_ptr<ShoppingCartItem> row = rowAboveStrip(rowNumber);
     CartItemCustomCell* cell = rowNumber ? itemCell(*rowNumber - 1) : nullptr;
-    if (!row || !cell)
-        return;
     const std::shared_ptr<ShoppingCart> cart = currentCart();
+    if (!row || !cell || !cart)
+        return;
     const bool decimal = row->barcodeInfo && row->barcodeInfo->DecimalPlaces.value_or(0) >= 1;
     if (decimal) {
-        if (row->Quantity > 0) {
+        // A measured quantity only turns from sold to returned (minus) and back (plus).
+        if (row->Quantity * step < 0) {
             row->Quantity = -row->Quantity;
             cell->quantityVar = row->Quantity;
             cell->showQuantity();
@@ -302,67 +312,33 @@ void ShoppingCartViewController::rowQuantityDecreased(std::optional<int> rowNumb
     // The discount of a row priced by hand follows its quantity, one unit's share at a time.
     const double unitShare = cartmath::quotient(row->DiscountValue, row->Quantity);
     if (row->barcodeInfo && row->barcodeInfo->hasSerialNumber) {
-        cell->quantityVar = -1;
+        // One piece with its serial number: sold or returned.
+        cell->quantityVar = step;
         cell->showQuantity();
         if (!row->canApplyPromotions)
-            row->DiscountValue -= unitShare;
-        row->Quantity = -1;
-    } else if (cell->quantityVar != 1) {
-        cell->quantityVar -= 1;
+            row->DiscountValue += step * unitShare;
+        row->Quantity = step;
+    } else if (cell->quantityVar != -step) {
+        cell->quantityVar += step;
         cell->showQuantity();
         if (!row->canApplyPromotions)
-            row->DiscountValue -= row->Quantity < 0 ? std::fabs(unitShare) : unitShare;
-        row->Quantity -= 1;
+            row->DiscountValue += step * (row->Quantity < 0 ? std::fabs(unitShare) : unitShare);
+        row->Quantity += step;
     } else {
-        // From 1 straight to -1: a row never holds 0 pieces.
-        cell->quantityVar = -1;
-        row->Quantity = -1;
+        // Between 1 and -1 directly: a row never holds 0 pieces.
+        cell->quantityVar = step;
+        row->Quantity = step;
         cell->showQuantity();
         if (!row->canApplyPromotions)
-            row->DiscountValue = -row->DiscountValue;
+            row->DiscountValue = step < 0 ? -row->DiscountValue : std::fabs(row->DiscountValue);
     }
-    cart->lastItemRemoved = row;
-    cart->isItemAdded = false;
-}
-
-void ShoppingCartViewController::rowQuantityIncreased(std::optional<int> rowNumber)
-{
-    const std::shared_ptr<ShoppingCartItem> row = rowAboveStrip(rowNumber);
-    CartItemCustomCell* cell = rowNumber ? itemCell(*rowNumber - 1) : nullptr;
-    if (!row || !cell)
-        return;
-    const std::shared_ptr<ShoppingCart> cart = currentCart();
-    const bool decimal = row->barcodeInfo && row->barcodeInfo->DecimalPlaces.value_or(0) >= 1;
-    if (decimal) {
-        if (row->Quantity < 0) {
-            row->Quantity = -row->Quantity;
-            cell->quantityVar = row->Quantity;
-            cell->showQuantity();
-        }
-        return;
-    }
-    const double unitShare = cartmath::quotient(row->DiscountValue, row->Quantity);
-    if (row->barcodeInfo && row->barcodeInfo->hasSerialNumber) {
-        cell->quantityVar = 1;
-        cell->showQuantity();
-        if (!row->canApplyPromotions)
-            row->DiscountValue += unitShare;
-        row->Quantity = 1;
-    } else if (cell->quantityVar != -1) {
-        cell->quantityVar += 1;
-        cell->showQuantity();
-        if (!row->canApplyPromotions)
-            row->DiscountValue += row->Quantity < 0 ? std::fabs(unitShare) : unitShare;
-        row->Quantity += 1;
+    if (step < 0) {
+        cart->lastItemRemoved = row;
+        cart->isItemAdded = false;
     } else {
-        cell->quantityVar = 1;
-        row->Quantity = 1;
-        cell->showQuantity();
-        if (!row->canApplyPromotions)
-            row->DiscountValue = std::fabs(row->DiscountValue);
+        cart->lastItemAdded = row;
+        cart->isItemAdded = true;
     }
-    cart->lastItemAdded = row;
-    cart->isItemAdded = true;
 }
 
 void ShoppingCartViewController::rowInfoTapped(std::optional<int> rowNumber)

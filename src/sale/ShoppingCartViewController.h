@@ -312,6 +312,8 @@ protected:
 
 private:
     void buildView();
+    // The long press's alert: remove (the key's text), maybe change the customer, cancel.
+    void askRemoval(const QString& removeKey, bool offerChange);
     // Reprices the current sale's cart; `then` runs when the screen still exists and the cart
     // is still the current one.
     void recalculateSale(std::function<void()> then);
@@ -329,6 +331,8 @@ private:
     void showNotFound(const std::optional<QString>& resultMessage, const QString& fixedKey);
     // The cart row under an edit strip: the selected item row directly above it.
     std::shared_ptr<ShoppingCartItem> rowAboveStrip(std::optional<int> rowNumber) const;
+    // Minus (step -1) and plus (+1) of an edit strip: the row changes in place, priced later.
+    void stepRowQuantity(std::optional<int> rowNumber, int step);
     // Whether cart row k was repriced with its present quantity; if not, the entry is brought
     // up to date (added when missing).
     bool takeQuantityIfChanged(int cartRow);

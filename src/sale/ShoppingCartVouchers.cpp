@@ -2,6 +2,7 @@
 // gift card activated (sold) on the spot, and a new voucher of a generator sold from the add
 // button of an empty cart.
 #include "sale/ShoppingCartViewController.h"
+#include "sale/ShoppingCartScreenParts.h"
 
 #include "sale/CartImages.h"
 #include "sale/ShoppingCart.h"
@@ -21,22 +22,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 
+using cartscreen::currentCart;
+using cartscreen::localizedFormat;
+
 namespace {
 constexpr int codeFieldTag = 1;
 constexpr int amountFieldTag = 2;
-
-std::shared_ptr<ShoppingCart> currentCart()
-{
-    return StateController::shared()._shoppingCart;
-}
-
-QString localizedFormat(const QString& key, const QString& argument)
-{
-    QString text = localized(key);
-    if (text.contains(QLatin1String("%1")))
-        return text.arg(argument);
-    return text.replace(QLatin1String("%@"), argument);
-}
 
 AlertTextField* fieldWithTag(const AlertController* dialog, int tag)
 {
