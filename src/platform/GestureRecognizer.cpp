@@ -1,5 +1,6 @@
 #include "platform/GestureRecognizer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -316,6 +317,10 @@ void LongPressGestureRecognizer::pressHeld()
         return;
     }
     cancelTouchInView();
+    // Held on a button itself: the button lets go without acting, as it would for a touch the
+    // recognizer took.
+    if (auto* button = qobject_cast<QAbstractButton*>(view()); button && button->isDown())
+        button->setDown(false);
     fire(State::Began);
 }
 
