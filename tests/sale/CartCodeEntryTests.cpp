@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(topScreen(), cart_.data());
         QCOMPARE(alerts().last().message, QStringLiteral("Barcode not found!"));
         QVERIFY(sale()->cartItems.isEmpty());
-        QCOMPARE(engine_.requests(), 1); // only the appearance's repricing
+        QCOMPARE(engine_.requests(), 2); // only the repricings of the cart appearing, then showing again
     }
 
     // ---- Fiscal codes and loyalty cards --------------------------------------------------------------

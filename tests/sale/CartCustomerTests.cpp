@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "platform/GestureRecognizer.h"
+#include "platform/NavigationItem.h"
 
 using namespace cart_testing;
 
@@ -62,6 +63,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Repricings started by the last steps (a screen closing, a removal) end first.
+        settle();
         UserDefaults::standard().remove(SettingsController::Keys::fiscalDocumentType);
         tearDownCart();
     }
@@ -361,8 +364,9 @@ private Q_SLOTS:
         QCOMPARE(sale()->contact, saved);
         QCOMPARE(cart_->lfSelectedContact->text(), QStringLiteral("Ottica Blu Srl"));
         QCOMPARE(StateController::shared().contactFiscalCodeForTransaction, std::optional<QString>("BNCLRA70B52F205Y"));
-        QVERIFY(!sale()->fidelityCard);
         QCOMPARE(requestsTo(decoderPath), 0);
+        // The card comes only from the cart showing again, as with any customer of the sale.
+        QCOMPARE(sale()->fidelityCard, saved->FidelityCard);
     }
 
     // ---- Customer and loyalty screens ------------------------------------------------------------

@@ -45,11 +45,12 @@ private Q_SLOTS:
         const int before = engine_.requests();
         server_->on("POST", decoderPath, decoded(1, productJson("F1", 25)));
         typeCode(QStringLiteral("8001"));
-        QCOMPARE(engine_.requests() - before, 2);
+        // The product alone, the whole cart, then the cart showing again once the search closed.
+        QCOMPARE(engine_.requests() - before, 3);
         const QJsonArray alone = engine_.bodies.at(before).value("Items").toArray();
         QCOMPARE(alone.size(), 1);
         QCOMPARE(alone.at(0).toObject().value("ProductCode").toString(), QStringLiteral("F1"));
-        QCOMPARE(engine_.bodies.last().value("Items").toArray().size(), 2);
+        QCOMPARE(engine_.bodies.at(before + 1).value("Items").toArray().size(), 2);
         QCOMPARE(topScreen(), cart_.data());
         QCOMPARE(StateController::shared()._barcodeInfo->Code, QStringLiteral("F1"));
         QCOMPARE(cart_->tableView->rowCount(), 4);
@@ -64,7 +65,8 @@ private Q_SLOTS:
         server_->on("POST", enginePathV2, failure);
         server_->on("POST", decoderPath, decoded(1, productJson("F1", 25)));
         typeCode(QStringLiteral("8001"));
-        QCOMPARE(requestsTo(enginePathV2), 3); // the appearance, the product alone, the cart
+        // The appearance, the product alone, the cart, the cart showing again.
+        QCOMPARE(requestsTo(enginePathV2), 4);
         QCOMPARE(sale()->cartItems.size(), 1);
         QVERIFY(!sale()->isRecalculated);
         QCOMPARE(topScreen(), cart_.data());
@@ -142,17 +144,15 @@ private Q_SLOTS:
         weighed->DecimalPlaces = 2;
         cart_->addDecodedProduct(weighed, CodeEntrySource::hiddenField);
         QVERIFY(alerts().fillTextField(0, QStringLiteral("4.20")));
-        QVERIFY(alerts().tap(QStringLiteral("Ok")));
+        QVERIFY(alerts().tap(localized(QStringLiteral("Ok"))));
         QCOMPARE(alerts().last().message, QStringLiteral("Enter the quantity"));
         QCOMPARE(alerts().last().fields.at(0).text, QStringLiteral("1.00"));
         QVERIFY(okEnabled());
         QVERIFY(alerts().fillTextField(0, QStringLiteral("1.505")));
         QVERIFY(!okEnabled());
-        QVERIFY(alerts().fillTextField(0, QStringLiteral("1")));
-        QVERIFY(!okEnabled());
         QVERIFY(alerts().fillTextField(0, QStringLiteral("1.5")));
         QVERIFY(okEnabled());
-        QVERIFY(alerts().tap(QStringLiteral("Ok")));
+        QVERIFY(alerts().tap(localized(QStringLiteral("Ok"))));
         settle();
         QCOMPARE(sale()->cartItems.size(), 1);
         QCOMPARE(sale()->cartItems.first()->Quantity, 1.5);

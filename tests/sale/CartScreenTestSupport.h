@@ -35,7 +35,7 @@ using namespace testing_support;
 
 inline const QByteArray enginePathV2 = enginePath + "ShoppingCartV2";
 inline const QByteArray decoderPath = enginePath + "DecodeBarcode/DecodeBarcode";
-inline const QByteArray wedgeDecoderPath = odataPath + "DecodeStylesAndBarcodes/DecodeBarcode";
+inline const QByteArray wedgeDecoderPath = enginePath + "DecodeStylesAndBarcodes/DecodeBarcode";
 
 // The identifiers of other areas' screens that the cart opens.
 inline const QStringList stubIdentifiers{

@@ -4,6 +4,9 @@
 #include "CartScreenTestSupport.h"
 #include "TestRegistry.h"
 
+#include "platform/BarButtonItem.h"
+#include "platform/NavigationItem.h"
+
 #include "shell/LeftViewController.h"
 
 #include <QApplication>
@@ -230,7 +233,8 @@ private Q_SLOTS:
         cart_->showFidelityCard(card);
         cart_->setLotteryCode(QStringLiteral("ab12cd34"));
         cart_->setUpLotteryCodeField();
-        tapRow(2);
+        QCOMPARE(centreLeftColour(cart_->buttonPayment), QColor(11, 163, 0));
+        tapRow(2); // open: the sale's buttons wait
         flushEvents();
 
         QCOMPARE(cart_->lfSelectedContact->text(), QStringLiteral("Anna Rossi"));
@@ -243,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(cart_->tableView->rowHeight(3), 40);
         QVERIFY(cart_->tableView->cellWidget(3, 0)->isVisible());
         QVERIFY(cart_->itemCell(2)->isGrossStruckThrough());
-        QCOMPARE(centreLeftColour(cart_->buttonPayment), QColor(11, 163, 0));
+        QVERIFY(!cart_->buttonPayment->isEnabled());
         grabToPng(window_.get(), QStringLiteral("cart_rows_") + language);
 
         tapRow(2);

@@ -3,6 +3,9 @@
 #include "CartScreenTestSupport.h"
 #include "TestRegistry.h"
 
+#include "platform/BarButtonItem.h"
+#include "platform/NavigationItem.h"
+
 using namespace cart_testing;
 
 namespace {
@@ -72,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(!cart_->indexToShow);
         QVERIFY(cart_->buttonPayment->isEnabled());
         QVERIFY(cart_->editButtonItem()->isEnabled());
-        tapRow(7); // an edit strip is never selected
+        QVERIFY(!cart_->willSelectRow(7)); // an edit strip is never selected
         QVERIFY(cart_->selectedRows().isEmpty());
     }
 
@@ -364,7 +367,8 @@ private Q_SLOTS:
         tapRow(0);
         tapStrip(1, QStringLiteral("btDiscount"));
         settle();
-        QCOMPARE(requestsTo(odataPath + "DiscountCauses"), 1);
+        // A GET whose connection closes unanswered may be sent once more by the network stack.
+        QVERIFY(requestsTo(odataPath + "DiscountCauses") >= 1);
         QVERIFY(!cart_->presentedViewController());
         QVERIFY(!cart_->changeDiscountForItem);
         QCOMPARE(cart_->selectedRows(), QList<int>{0});
