@@ -51,7 +51,8 @@ void ShoppingCartViewController::setUpLotteryCodeField()
     QFont font = caption->font();
     font.setPixelSize(12);
     caption->setFont(font);
-    caption->setStyleSheet(QStringLiteral("color: rgb(199, 199, 204); background: transparent;"));
+    // The size goes in the style sheet too: the header's label style would otherwise win.
+    caption->setStyleSheet(QStringLiteral("color: rgb(199, 199, 204); background: transparent; font-size: 12px;"));
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     caption->setText(fieldLabelText);
     const int width = QFontMetrics(font).horizontalAdvance(fieldLabelText);
