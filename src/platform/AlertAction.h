@@ -1,9 +1,12 @@
 #pragma once
+#include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 
-// A button of an alert: its title, its style, what a tap does, and whether it can be tapped.
+// A button of an alert: its title, its style, an optional picture beside the title, what a tap
+// does, and whether it can be tapped.
 class AlertAction : public QObject
 {
     Q_OBJECT
@@ -18,6 +21,12 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
 
+    // The picture is redrawn to fit 25 x 25 points (its proportions kept, centred), whatever the
+    // size of the image given; a null image removes it.
+    static constexpr int kImageSize = 25;
+    QPixmap image() const { return image_; }
+    void setImage(const QImage& image);
+
 Q_SIGNALS:
     void changed();
 
@@ -26,4 +35,5 @@ private:
     Style style_;
     std::function<void()> handler_;
     bool enabled_ = true;
+    QPixmap image_;
 };

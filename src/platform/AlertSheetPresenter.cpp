@@ -125,6 +125,10 @@ private:
             button->setProperty("preferred", action == alert_->preferredAction());
             button->setProperty("besideAnother", sideBySide && i == 1);
             button->setEnabled(action->isEnabled());
+            if (!action->image().isNull()) {
+                button->setIcon(QIcon(action->image()));
+                button->setIconSize(QSize(AlertAction::kImageSize, AlertAction::kImageSize));
+            }
             button->setFocusPolicy(Qt::NoFocus);
             button->setCursor(Qt::PointingHandCursor);
             QObject::connect(action, &AlertAction::changed, button,

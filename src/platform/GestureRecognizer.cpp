@@ -1,8 +1,12 @@
 #include "platform/GestureRecognizer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QtMath>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // Set while a recognizer takes a press back from a widget: no recognizer reads that release.
@@ -273,4 +277,100 @@ void TapGestureRecognizer::touchCancelled()
 {
     tracking_ = false;
     setState(State::Possible);
+}
+
+// ---- long press ----
+
+LongPressGestureRecognizer::LongPressGestureRecognizer(Action action, QObject* parent)
+    : GestureRecognizer(std::move(action), parent)
+    , timer_(new QTimer(this))
+{
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &LongPressGestureRecognizer::pressHeld);
+}
+
+void LongPressGestureRecognizer::setMinimumPressDuration(double seconds)
+{
+    minimumPressDuration_ = std::max(0.0, seconds);
+}
+
+bool LongPressGestureRecognizer::touchBegan(const QPointF& location, qint64 ms)
+{
+    Q_UNUSED(ms);
+    timer_->stop();
+    setState(State::Possible);
+    tracking_ = !delegate() || delegate()->gestureRecognizerShouldReceiveTouch(this, location);
+    if (!tracking_)
+        return false;
+    start_ = location;
+    setLocation(location);
+    timer_->start(int(std::lround(minimumPressDuration_ * 1000.0)));
+    return false;
+}
+
+void LongPressGestureRecognizer::pressHeld()
+{
+    if (!tracking_ || state() != State::Possible)
+        return;
+    if (blockedByAnother()) {
+        tracking_ = false;
+        return;
+    }
+    cancelTouchInView();
+    // Held on a button itself: the button lets go without acting, as it would for a touch the
+    // recognizer took.
+    if (auto* button = qobject_cast<QAbstractButton*>(view()); button && button->isDown())
+        button->setDown(false);
+    fire(State::Began);
+}
+
+bool LongPressGestureRecognizer::touchMoved(const QPointF& location, qint64 ms)
+{
+    Q_UNUSED(ms);
+    if (!tracking_)
+        return false;
+    if (isRecognizing()) {
+        setLocation(location);
+        fire(State::Changed);
+        return true;
+    }
+    const QPointF moved = location - start_;
+    if (qSqrt(moved.x() * moved.x() + moved.y() * moved.y()) > kAllowableMovement) {
+        timer_->stop();
+        tracking_ = false;
+    }
+    return false;
+}
+
+bool LongPressGestureRecognizer::touchEnded(const QPointF& location, qint64 ms)
+{
+    Q_UNUSED(ms);
+    timer_->stop();
+    if (!tracking_)
+        return false;
+    tracking_ = false;
+    if (!isRecognizing()) {
+        setState(State::Possible);
+        return false;
+    }
+    setLocation(location);
+    QPointer<LongPressGestureRecognizer> self(this);
+    fire(State::Ended);
+    if (self)
+        setState(State::Possible);
+    return true;
+}
+
+void LongPressGestureRecognizer::touchCancelled()
+{
+    timer_->stop();
+    tracking_ = false;
+    if (!isRecognizing()) {
+        setState(State::Possible);
+        return;
+    }
+    QPointer<LongPressGestureRecognizer> self(this);
+    fire(State::Cancelled);
+    if (self)
+        setState(State::Possible);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class GestureRecognizer;
+class QTimer;
 
 // Answers a recognizer's questions about touches; the owner of the recognizers usually is one.
 class GestureRecognizerDelegate
@@ -144,6 +145,39 @@ public:
     void touchCancelled() override;
 
 private:
+    bool tracking_ = false;
+    QPointF start_;
+};
+
+// A press held still: recognized once the pointer has stayed down for the minimum press
+// duration without moving more than 10 points; then reports Began (once per press), Changed on
+// each move and Ended at the release. A release or a move away before then leaves the press to
+// the widget under the pointer (a short press on a button still clicks it); once recognized, that
+// widget lets go without acting.
+class LongPressGestureRecognizer : public GestureRecognizer
+{
+    Q_OBJECT
+public:
+    static constexpr double kAllowableMovement = 10.0;
+    static constexpr double kDefaultMinimumPressDuration = 0.5;
+
+    explicit LongPressGestureRecognizer(Action action = {}, QObject* parent = nullptr);
+
+    // In seconds; a negative value counts as 0.
+    double minimumPressDuration() const { return minimumPressDuration_; }
+    void setMinimumPressDuration(double seconds);
+
+    bool touchBegan(const QPointF& location, qint64 ms) override;
+    bool touchMoved(const QPointF& location, qint64 ms) override;
+    bool touchEnded(const QPointF& location, qint64 ms) override;
+    void touchCancelled() override;
+
+private:
+    void pressHeld();
+    bool isRecognizing() const { return state() == State::Began || state() == State::Changed; }
+
+    double minimumPressDuration_ = kDefaultMinimumPressDuration;
+    QTimer* timer_;
     bool tracking_ = false;
     QPointF start_;
 };

@@ -1,6 +1,7 @@
 #include "sale/SaleServices.h"
 
 #include "sale/SearchBarcodeViewController.h"
+#include "sale/ShoppingCartViewController.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
 
@@ -38,4 +39,6 @@ void registerSaleScreens()
 {
     Storyboard::registerScreen<SearchBarcodeViewController>(QStringLiteral("Main"),
                                                             QStringLiteral("searchBarcodeViewController"));
+    Storyboard::registerScreen<ShoppingCartViewController>(QStringLiteral("Main"),
+                                                           QStringLiteral("shoppingCartViewController"));
 }

@@ -6,6 +6,6 @@
 // Call once at start-up, before the shared state is first used.
 void installSaleServices();
 
-// Registers the sale screens with the storyboard: the barcode screen ("Main",
-// "searchBarcodeViewController").
+// Registers the sale screens with the storyboard "Main": the barcode screen
+// ("searchBarcodeViewController") and the cart ("shoppingCartViewController").
 void registerSaleScreens();

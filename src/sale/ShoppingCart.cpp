@@ -401,7 +401,7 @@ std::pair<QString, QString> ShoppingCart::customerDisplayLines() const
 {
     const auto login = SettingsController::shared().userSettings();
     const QString currency = (login ? login->currencyId : QString()) + QLatin1Char(' ');
-    if (!isItemAdded)
+    if (!isItemAdded.value_or(false))
         return {localized(QStringLiteral("Total")).toUpper(), currency + formatAmount(netValue)};
     const QString name = lastItemAdded && lastItemAdded->barcodeInfo ? lastItemAdded->barcodeInfo->Name : QString();
     return {name, currency + formatAmount(lastItemAdded ? lastItemAdded->NetRowValue : 0)};

@@ -50,7 +50,8 @@ public:
     // ---- Last change: chooses what the customer display shows ---------------------------
     std::shared_ptr<ShoppingCartItem> lastItemAdded;
     std::shared_ptr<ShoppingCartItem> lastItemRemoved;
-    // True after an addition, unset after a removal (and in a new cart).
+    // True after an addition, unset after a removal (and in a new cart), false after a row's
+    // quantity was lowered on the cart screen; the display shows the total unless it is true.
     std::optional<bool> isItemAdded;
 
     // ---- Customer, payments, promotions and vouchers ------------------------------------

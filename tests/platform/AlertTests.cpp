@@ -220,6 +220,37 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return); // the preferred action
         QCOMPARE(typed, QStringLiteral("Rossi"));
     }
+
+    // Pictures of any size and shape end up 25 x 25 points, the shape kept, and show on the button.
+    void anActionPictureIsRedrawnAt25PointsAndShownOnItsButton()
+    {
+        StandardPresenterInUse standard;
+        auto* root = new ViewController;
+        auto window = showInWindow(root);
+        QImage wide(200, 100, QImage::Format_ARGB32);
+        wide.fill(Qt::red);
+        auto* alert = new AlertController(QStringLiteral("Cart"), QStringLiteral("Add"));
+        AlertAction* pictured = alert->addAction(QStringLiteral("Product"));
+        pictured->setImage(wide);
+        alert->addAction(QStringLiteral("Cancel"), AlertAction::Style::Destructive);
+
+        const QPixmap drawn = pictured->image();
+        QCOMPARE(drawn.deviceIndependentSize().toSize(), QSize(25, 25));
+        const QImage pixels = drawn.toImage();
+        QCOMPARE(pixels.pixelColor(pixels.width() / 2, pixels.height() / 2), QColor(Qt::red));
+        QCOMPARE(pixels.pixelColor(pixels.width() / 2, 1).alpha(), 0); // letterboxed, not stretched
+        QVERIFY(alert->actions().at(1)->image().isNull());
+
+        root->present(alert, false);
+        QWidget* card = static_cast<AlertSheetPresenter&>(AlertPresenter::standard()).cardOf(alert);
+        QVERIFY(card);
+        QPushButton* product = cardButton(card, QStringLiteral("Product"));
+        QVERIFY(product);
+        QVERIFY(!product->icon().isNull());
+        QCOMPARE(product->iconSize(), QSize(25, 25));
+        QVERIFY(cardButton(card, QStringLiteral("Cancel"))->icon().isNull());
+        alert->dismiss();
+    }
 };
 
 BREVAN_TEST(AlertTests)

@@ -52,8 +52,11 @@ void AlertRecorder::present(AlertController* alert, QWidget* from)
     entry.title = alert->title();
     entry.message = alert->message();
     entry.style = alert->preferredStyle();
-    for (const AlertAction* action : alert->actions())
+    for (const AlertAction* action : alert->actions()) {
         entry.actionTitles.append(action->title());
+        const QPixmap image = action->image();
+        entry.actionImageSizes.append(image.isNull() ? QSize() : image.deviceIndependentSize().toSize());
+    }
     if (alert->preferredAction())
         entry.preferredActionTitle = alert->preferredAction()->title();
     for (const AlertTextField* field : alert->textFields())

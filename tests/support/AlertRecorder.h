@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -30,6 +31,7 @@ public:
         QString message;
         AlertController::Style style = AlertController::Style::Alert;
         QStringList actionTitles; // in the order added
+        QList<QSize> actionImageSizes; // per action, in points; empty when it has no picture
         QString preferredActionTitle;
         QList<Field> fields;      // as they were when shown
         QPointer<QWidget> from;

@@ -1,0 +1,28 @@
+#pragma once
+// Small helpers that the cart screen's source files share.
+#include "backoffice/StateController.h"
+#include "platform/Localization.h"
+
+#include <QString>
+#include <memory>
+
+class ShoppingCart;
+
+namespace cartscreen {
+
+// The sale being built: the shared state's current cart.
+inline std::shared_ptr<ShoppingCart> currentCart()
+{
+    return StateController::shared()._shoppingCart;
+}
+
+// A text of the tables with one argument, whichever way the table marks it (%1 or %@).
+inline QString localizedFormat(const QString& key, const QString& argument)
+{
+    QString text = localized(key);
+    if (text.contains(QLatin1String("%1")))
+        return text.arg(argument);
+    return text.replace(QLatin1String("%@"), argument);
+}
+
+}
