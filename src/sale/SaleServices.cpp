@@ -1,5 +1,6 @@
 #include "sale/SaleServices.h"
 
+#include "sale/PopupSelectorSecondChildViewController.h"
 #include "sale/SearchBarcodeViewController.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
@@ -7,6 +8,7 @@
 #include "backoffice/StateController.h"
 #include "platform/Storyboard.h"
 #include "shell/LeftViewController.h"
+#include "ui/PopupSelectorChildViewController.h"
 #include "ui/ProductPricing.h"
 
 void installSaleServices()
@@ -32,10 +34,13 @@ void installSaleServices()
                                                 completion(cart->cartItems.value(0));
                                         });
     });
+    PopupSelectorChildViewController::setProductLineHandler(&PopupSelectorSecondChildViewController::openProductsOfLine);
 }
 
 void registerSaleScreens()
 {
     Storyboard::registerScreen<SearchBarcodeViewController>(QStringLiteral("Main"),
                                                             QStringLiteral("searchBarcodeViewController"));
+    Storyboard::registerScreen<PopupSelectorSecondChildViewController>(
+        QStringLiteral("Main"), QStringLiteral("popupSelectorSecondChildViewController"));
 }
