@@ -8,6 +8,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QDebug>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -124,7 +125,10 @@ QImage draw(const QString& text, CodeType type, const QSize& size)
     const TypeRow* row = rowOf(type);
     if (!row)
         return {};
-    return drawContent(text.toStdString(), row->format, size);
+    // Beyond Latin-1 the text travels as UTF-8, announced in the code (where the code allows).
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    return drawContent(text.toStdWString(), row->format, size,
+                       latin1 ? ZXing::CharacterSet::Unknown : ZXing::CharacterSet::UTF8);
 }
 
 QImage drawBytes(const QByteArray& bytes, const QSize& size)

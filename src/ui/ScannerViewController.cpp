@@ -75,6 +75,11 @@ ScannerViewController::ScannerViewController(QWidget* parent)
 
 ScannerViewController::~ScannerViewController() = default;
 
+CapturePreviewView* ScannerViewController::previewLayer() const
+{
+    return previewLayer_;
+}
+
 void ScannerViewController::setDelegate(QObject* delegate)
 {
     if (delegate && !dynamic_cast<ScannerViewControllerDelegate*>(delegate)) {

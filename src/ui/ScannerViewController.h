@@ -47,7 +47,7 @@ public:
     // The camera capture: none before the view loads and after a failed set-up.
     CaptureSession* captureSession() const { return captureSession_; }
     // The live camera picture inside customView.
-    CapturePreviewView* previewLayer() const { return previewLayer_; }
+    CapturePreviewView* previewLayer() const;
     // The container of the camera picture, laid out on the screen's own view.
     QWidget* customView() const { return customView_; }
 

@@ -10,6 +10,7 @@
 #include "platform/Localization.h"
 #include "platform/MachineCode.h"
 #include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
 #include "platform/Storyboard.h"
 #include "platform/Vibration.h"
 #include "platform/Window.h"
@@ -363,7 +364,7 @@ private Q_SLOTS:
         StubCartScreen cartScreen;
         MenuCartScreen::setSource([&]() -> ViewController* { return withCartScreen ? &cartScreen : nullptr; });
         server_.on("POST", enginePath + "DecodeBarcode/DecodeBarcode",
-                   Reply::json(200, R"({"ResultType":1,"ResultObject":{"ProductId":"P-9","Code":"LS1","Name":"Lens spray","Barcode":"8001234567890","SalePrice":"10.00","VatId":4,"VatRate":"22"}})"));
+                   Reply::json(200, R"({"ResultType":1,"ResultObject":{"ProductId":"P-9","Code":"LS1","Name":"Lens spray","Barcode":"8001234567897","SalePrice":"10.00","VatId":4,"VatRate":"22"}})"));
         server_.on("POST", enginePath + "ShoppingCartV2", Reply::json(200, engineReply({{10, 2, 8, 0, {3}}})));
         const auto saleCart = StateController::shared()._shoppingCart;
         auto* scanner = Storyboard::instantiate<ScannerViewController>(QStringLiteral("Main"), QStringLiteral("scannerViewController"));
@@ -371,7 +372,7 @@ private Q_SLOTS:
         window_ = showInWindow(navigation_);
 
         QTest::ignoreMessage(QtInfoMsg, "Product");
-        const QImage code = MachineCodes::draw(QStringLiteral("8001234567890"), CodeType::EAN13, QSize(320, 160));
+        const QImage code = MachineCodes::draw(QStringLiteral("8001234567897"), CodeType::EAN13, QSize(320, 160));
         QImage frame(480, 320, QImage::Format_RGB32);
         frame.fill(Qt::white);
         QPainter(&frame).drawImage(80, 80, code);

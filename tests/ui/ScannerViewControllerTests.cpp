@@ -197,9 +197,9 @@ private Q_SLOTS:
         QVERIFY(camera()->active);
         QCOMPARE(AlertRecorder::instance().count(), 0);
 
-        const QImage frame = frameShowing(QStringLiteral("8001234567890"));
+        const QImage frame = frameShowing(QStringLiteral("8001234567897"));
         camera()->feed(frame);
-        QTRY_COMPARE(reader.codes, QStringList{QStringLiteral("8001234567890")});
+        QTRY_COMPARE(reader.codes, QStringList{QStringLiteral("8001234567897")});
         QCOMPARE(vibrations_, 1);
         QVERIFY(!camera()->active);
         QVERIFY(!scanner_->captureSession()->isRunning());
@@ -227,7 +227,7 @@ private Q_SLOTS:
         push(navigation_, new StubScreen);
         QVERIFY(!camera()->active);
         // A receiver restarting the capture while the screen is hidden starts nothing.
-        camera()->feed(frameShowing(QStringLiteral("8001234567890")));
+        camera()->feed(frameShowing(QStringLiteral("8001234567897")));
         scanner_->resumeScanning();
         QVERIFY(!camera()->active);
         pop(navigation_);
