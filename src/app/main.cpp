@@ -13,6 +13,7 @@
 #include "shell/MenuScreens.h"
 #include "ui/ActivityView.h"
 #include "ui/PopupSelectorViewController.h"
+#include "ui/ScannerViewController.h"
 #ifdef BREVAN_HAS_SALE
 #include "sale/SaleServices.h"
 #endif
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     registerHelpScreens();
     registerRegistrationScreens();
     registerPopupSelectorScreens();
+    registerScannerScreens();
 #ifdef BREVAN_HAS_SALE
     // Before the shared state is first used: its first cart comes from the sale library.
     installSaleServices();

@@ -1,5 +1,6 @@
 #include "sale/SaleServices.h"
 
+#include "sale/PopupSelectorSecondChildViewController.h"
 #include "sale/SearchBarcodeViewController.h"
 #include "sale/ShoppingCartViewController.h"
 #include "sale/ShoppingCart.h"
@@ -8,6 +9,7 @@
 #include "backoffice/StateController.h"
 #include "platform/Storyboard.h"
 #include "shell/LeftViewController.h"
+#include "ui/PopupSelectorChildViewController.h"
 #include "ui/ProductPricing.h"
 
 void installSaleServices()
@@ -33,6 +35,7 @@ void installSaleServices()
                                                 completion(cart->cartItems.value(0));
                                         });
     });
+    PopupSelectorChildViewController::setProductLineHandler(&PopupSelectorSecondChildViewController::openProductsOfLine);
 }
 
 void registerSaleScreens()
@@ -41,4 +44,6 @@ void registerSaleScreens()
                                                             QStringLiteral("searchBarcodeViewController"));
     Storyboard::registerScreen<ShoppingCartViewController>(QStringLiteral("Main"),
                                                            QStringLiteral("shoppingCartViewController"));
+    Storyboard::registerScreen<PopupSelectorSecondChildViewController>(
+        QStringLiteral("Main"), QStringLiteral("popupSelectorSecondChildViewController"));
 }

@@ -16,11 +16,12 @@ class QListWidget;
 class QPushButton;
 class QTimer;
 class StateController;
+class WSBarcodeInfo;
 
-// What a picker hands back to its opener: a listed record, a typed name, a group id, or a
-// record type (the kind of record a typed name stands for). Openers tell them apart with
-// std::holds_alternative.
-using PickerObject = std::variant<std::shared_ptr<INameable>, QString, qint64, std::type_index>;
+// What a picker hands back to its opener: a listed record, a typed name, a group id, a record
+// type (the kind of record a typed name stands for), or a product chosen on the product
+// selector's detail screen. Openers tell them apart with std::holds_alternative.
+using PickerObject = std::variant<std::shared_ptr<INameable>, QString, qint64, std::type_index, std::shared_ptr<WSBarcodeInfo>>;
 using PickerCallback = std::function<void(const PickerObject& selection, const std::optional<PickerObject>& parent)>;
 using NameableList = QList<std::shared_ptr<INameable>>;
 

@@ -164,8 +164,10 @@ void dismissAndRun(ViewController* presented, std::function<void()> action)
 
 void dismissAndResumeScanning(ViewController* screen, const std::function<void()>& restartCapture)
 {
-    if (screen)
-        screen->dismiss(true);
+    // Only the alert: from an alert's own button it has already closed, and dismissing the
+    // screen then would close whatever presents the screen.
+    if (AlertController* alert = screen ? screen->presentedAlert() : nullptr)
+        alert->dismiss();
     if (restartCapture)
         restartCapture();
 }

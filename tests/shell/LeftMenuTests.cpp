@@ -13,6 +13,7 @@
 #include "shell/LeftViewController.h"
 #include "shell/MenuScreens.h"
 #include "ui/ExSlideMenuController.h"
+#include "ui/MenuCartScreen.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -356,6 +357,12 @@ private Q_SLOTS:
         installed.menu->openMenuEntry(LeftMenu::products);
         QCOMPARE(families->delegate, installed.menu->shoppingCartView.data());
         QCOMPARE(installed.container->mainViewController(), installed.menu->productFamilyViewController.data());
+
+        // The shared screens (the scanner's product detail) reach the cart of the current menu.
+        setCurrentMenuController(installed.menu);
+        QCOMPARE(MenuCartScreen::current(), installed.menu->shoppingCartView.data());
+        setCurrentMenuController(nullptr);
+        QCOMPARE(MenuCartScreen::current(), nullptr);
     }
 
     void withoutAContainerAnEntryDoesNothing()

@@ -3,7 +3,9 @@
 #include "AlertRecorder.h"
 #include "TestEnvironment.h"
 
+#include "platform/CaptureDevice.h"
 #include "platform/NavigationController.h"
+#include "platform/Vibration.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
@@ -46,6 +48,10 @@ void installUiTestSeams()
 {
     AlertRecorder::install();
     ViewController::setAnimationsEnabled(false);
+    // No test reaches the machine's camera or speaker: a test that wants frames installs a
+    // FakeCamera.
+    CaptureDevice::setFactory(CaptureDevice::noCamera());
+    Vibration::setHandler([] {});
 }
 
 std::unique_ptr<Window> showInWindow(ViewController* root)

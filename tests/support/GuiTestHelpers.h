@@ -18,7 +18,8 @@ class Window;
 // looked for, and returns null or false: follow it with `if (!x) return;` or QVERIFY(x).
 namespace testing_support {
 
-// Per test class: a fresh AlertRecorder as the alert presenter and animations off.
+// Per test class: a fresh AlertRecorder as the alert presenter, animations off, no camera and a
+// silent vibration.
 void installUiTestSeams();
 
 // A shown main window with `root` as its root screen (which then has appeared).

@@ -169,6 +169,33 @@ private Q_SLOTS:
         QCOMPARE(Util::findViewControllerInStack<DerivedSampleScreen>(&empty), nullptr);
     }
 
+    void resumingScanningClosesOnlyTheAlert()
+    {
+        // A scanner presented over its caller, reporting a code with an alert whose "OK"
+        // resumes scanning: the scanner stays.
+        auto* host = new ViewController;
+        const auto window = showInWindow(host);
+        auto* scanner = new SampleScreen;
+        host->present(new NavigationController(scanner), false);
+        int restarts = 0;
+        auto* alert = new AlertController(QStringLiteral("8001234567890"), QStringLiteral("Barcode not found!"));
+        alert->addAction(Util::kOkTitle, AlertAction::Style::Default,
+                         [&] { Util::dismissAndResumeScanning(scanner, [&] { ++restarts; }); });
+        scanner->present(alert, false);
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QCOMPARE(restarts, 1);
+        QVERIFY(host->presentedViewController());
+
+        // Called with the alert still open, it closes it.
+        alert = new AlertController(QStringLiteral("x"), QString());
+        alert->addAction(Util::kOkTitle, AlertAction::Style::Default);
+        scanner->present(alert, false);
+        Util::dismissAndResumeScanning(scanner, [&] { ++restarts; });
+        QVERIFY(!scanner->presentedAlert());
+        QCOMPARE(restarts, 2);
+        QVERIFY(host->presentedViewController());
+    }
+
     void labelHighlightAndReset()
     {
         QLabel label(QStringLiteral("Total"));

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/CaptureDevice.h"
+
+#include <QCameraDevice>
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoFrame;
+class QVideoSink;
+
+// The system's camera through Qt Multimedia: the camera's video frames, converted to pictures.
+class CameraCaptureDevice : public CaptureDevice
+{
+    Q_OBJECT
+public:
+    // The default video input; null, with the reason, when there is none or it is not usable.
+    static std::unique_ptr<CaptureDevice> openDefault(QString* error);
+
+    explicit CameraCaptureDevice(const QCameraDevice& device, QObject* parent = nullptr);
+    ~CameraCaptureDevice() override;
+
+    QString name() const override;
+    void start() override;
+    void stop() override;
+
+private:
+    void takeFrame(const QVideoFrame& frame);
+
+    QCameraDevice device_;
+    QCamera* camera_;
+    QMediaCaptureSession* session_;
+    QVideoSink* sink_;
+};

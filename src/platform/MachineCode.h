@@ -1,0 +1,35 @@
+#pragma once
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+// The kinds of machine-readable code the camera recognises.
+enum class CodeType { EAN8, EAN13, PDF417, Code39, Code128, UPCE, Code93, QR };
+
+// One code found in a picture. A code whose content is not text (a QR code of raw bytes) has
+// no text.
+struct MachineReadableCode
+{
+    CodeType type = CodeType::QR;
+    std::optional<QString> text;
+};
+
+namespace MachineCodes {
+
+// The codes of the types asked for that `picture` shows, in reading order; empty when there
+// are none or the picture is empty. Safe to call on any thread.
+QList<MachineReadableCode> read(const QImage& picture, const QList<CodeType>& types);
+
+// `text` drawn as a code of `type`, black on a white margin, at least `size` where the code
+// allows; a null picture when the text cannot be written so (letters in an EAN code, say).
+QImage draw(const QString& text, CodeType type, const QSize& size);
+// A QR code holding raw bytes rather than text.
+QImage drawBytes(const QByteArray& bytes, const QSize& size);
+
+// "EAN-13", "QR" and so on, for the console.
+QString typeName(CodeType type);
+
+}

@@ -1,0 +1,196 @@
+// The camera capture: codes read from pictures (drawn by the same library's writer), and a
+// session's frames reaching its reader and preview only while it runs, one read at a time.
+#include "FakeCamera.h"
+#include "GuiTestHelpers.h"
+#include "TestRegistry.h"
+
+#include "platform/CapturePreviewView.h"
+#include "platform/CaptureSession.h"
+#include "platform/MachineCode.h"
+#include "platform/MetadataOutput.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+const QList<CodeType> kEveryType = {CodeType::EAN8,    CodeType::EAN13, CodeType::PDF417, CodeType::Code39,
+                                    CodeType::Code128, CodeType::UPCE,  CodeType::Code93, CodeType::QR};
+
+QString describe(const QList<MachineReadableCode>& codes)
+{
+    QStringList parts;
+    for (const MachineReadableCode& code : codes)
+        parts.append(MachineCodes::typeName(code.type) + QLatin1Char(':') + code.text.value_or(QStringLiteral("<no text>")));
+    return parts.join(QLatin1Char(' '));
+}
+
+// A camera frame: the code in the middle of a larger grey picture.
+QImage frameShowing(const QImage& code)
+{
+    QImage frame(640, 480, QImage::Format_RGB32);
+    frame.fill(QColor(200, 200, 200));
+    QPainter painter(&frame);
+    painter.drawImage((frame.width() - code.width()) / 2, (frame.height() - code.height()) / 2, code);
+    return frame;
+}
+}
+
+Q_DECLARE_METATYPE(CodeType)
+
+class MachineCodeTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void eachTypeIsReadBackWithItsText_data()
+    {
+        QTest::addColumn<CodeType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read"); // the writer adds the check digit of EAN-8
+        QTest::newRow("EAN-8") << CodeType::EAN8 << "9638507" << "EAN-8:96385074";
+        QTest::newRow("EAN-13") << CodeType::EAN13 << "5901234123457" << "EAN-13:5901234123457";
+        QTest::newRow("PDF417") << CodeType::PDF417 << "RSSMRA80A01H501U" << "PDF417:RSSMRA80A01H501U";
+        QTest::newRow("Code 39") << CodeType::Code39 << "WO-2024-17" << "Code 39:WO-2024-17";
+        QTest::newRow("Code 128") << CodeType::Code128 << "Rcpt 0042/7" << "Code 128:Rcpt 0042/7";
+        QTest::newRow("UPC-E") << CodeType::UPCE << "01234565" << "UPC-E:01234565";
+        QTest::newRow("Code 93") << CodeType::Code93 << "CARD93" << "Code 93:CARD93";
+        QTest::newRow("QR, accented text") << CodeType::QR << "Caffè ✓" << "QR:Caffè ✓";
+    }
+    void eachTypeIsReadBackWithItsText()
+    {
+        QFETCH(CodeType, type);
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+        const QImage code = MachineCodes::draw(text, type, QSize(320, 160));
+        QVERIFY(!code.isNull());
+        QCOMPARE(describe(MachineCodes::read(frameShowing(code), kEveryType)), read);
+    }
+
+    void whatIsNotAskedForOrNotThereReadsAsNothing()
+    {
+        const QImage qr = frameShowing(MachineCodes::draw(QStringLiteral("x"), CodeType::QR, QSize(200, 200)));
+        QCOMPARE(describe(MachineCodes::read(qr, {CodeType::EAN13, CodeType::Code128})), QString());
+        QCOMPARE(describe(MachineCodes::read(qr, {})), QString());
+        QCOMPARE(describe(MachineCodes::read(QImage(), kEveryType)), QString());
+        QImage blank(320, 240, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QCOMPARE(describe(MachineCodes::read(blank, kEveryType)), QString());
+        // Letters have no EAN code.
+        QVERIFY(MachineCodes::draw(QStringLiteral("ABC"), CodeType::EAN13, QSize(200, 100)).isNull());
+    }
+
+    void rawBytesReadAsACodeWithoutText()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 32; ++i)
+            bytes.append(char((i * 37 + 128) & 0xff));
+        const QImage code = MachineCodes::drawBytes(bytes, QSize(200, 200));
+        QCOMPARE(describe(MachineCodes::read(frameShowing(code), kEveryType)), QStringLiteral("QR:<no text>"));
+    }
+};
+
+class CaptureSessionTests : public QObject
+{
+    Q_OBJECT
+
+    QImage ean_ = frameShowing(MachineCodes::draw(QStringLiteral("5901234123457"), CodeType::EAN13, QSize(320, 160)));
+
+    struct Rig
+    {
+        FakeCamera* camera = new FakeCamera;
+        CaptureSession session{std::unique_ptr<CaptureDevice>(camera)};
+        MetadataOutput* output = new MetadataOutput(&session);
+        QSignalSpy detected{output, &MetadataOutput::metadataObjectsDetected};
+    };
+
+private Q_SLOTS:
+    void initTestCase() { installUiTestSeams(); }
+
+    void theDefaultDeviceComesFromTheInstalledFactory()
+    {
+        QString reason;
+        QVERIFY(!CaptureDevice::defaultVideoDevice(&reason));
+        QCOMPARE(reason, QStringLiteral("no video input device"));
+        FakeCamera::install();
+        const std::unique_ptr<CaptureDevice> device = CaptureDevice::defaultVideoDevice();
+        QVERIFY(device);
+        QCOMPARE(FakeCamera::made(), device.get());
+        CaptureDevice::setFactory(CaptureDevice::noCamera());
+    }
+
+    void framesAreReadOnlyWhileTheSessionRuns()
+    {
+        Rig rig;
+        rig.output->setMetadataObjectTypes(kEveryType);
+        rig.camera->feed(ean_);
+        QVERIFY(!rig.output->isReading());
+        QVERIFY(rig.session.lastFrame().isNull());
+
+        rig.session.startRunning();
+        QVERIFY(rig.camera->active);
+        rig.camera->feed(ean_);
+        QTRY_COMPARE(rig.detected.size(), 1);
+        const auto codes = rig.detected.first().first().value<QList<MachineReadableCode>>();
+        QCOMPARE(describe(codes), QStringLiteral("EAN-13:5901234123457"));
+        QCOMPARE(rig.session.lastFrame(), ean_);
+
+        rig.session.stopRunning();
+        QVERIFY(!rig.camera->active);
+        rig.camera->feed(ean_);
+        QTest::qWait(50);
+        QCOMPARE(rig.detected.size(), 1);
+    }
+
+    void oneFrameIsReadAtATime()
+    {
+        Rig rig;
+        rig.output->setMetadataObjectTypes(kEveryType);
+        rig.session.startRunning();
+        // The frames that come while one is being read are skipped, not queued.
+        rig.camera->feed(ean_);
+        QVERIFY(rig.output->isReading());
+        rig.camera->feed(ean_);
+        rig.camera->feed(ean_);
+        QTRY_VERIFY(!rig.output->isReading());
+        QTest::qWait(50);
+        QCOMPARE(rig.detected.size(), 1);
+    }
+
+    void aReadFinishingAfterItsRunEndedReportsNothing()
+    {
+        Rig rig;
+        rig.output->setMetadataObjectTypes(kEveryType);
+        rig.session.startRunning();
+        rig.camera->feed(ean_);
+        // Paused and resumed before the read ends: that read belongs to the earlier run.
+        rig.session.stopRunning();
+        rig.session.startRunning();
+        QTRY_VERIFY(!rig.output->isReading());
+        QTest::qWait(50);
+        QCOMPARE(rig.detected.size(), 0);
+        rig.camera->feed(ean_);
+        QTRY_COMPARE(rig.detected.size(), 1);
+    }
+
+    void thePreviewFillsItselfWithTheLatestFrame()
+    {
+        Rig rig;
+        CapturePreviewView preview(&rig.session);
+        preview.resize(300, 100);
+        rig.session.startRunning();
+        QImage wide(400, 100, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        rig.camera->feed(wide);
+        QCOMPARE(preview.shownFrame(), wide);
+        const QImage shown = preview.grab().toImage();
+        // Aspect kept and cropped: no black bands on any side.
+        QCOMPARE(QColor(shown.pixel(0, 0)), QColor(Qt::red));
+        QCOMPARE(QColor(shown.pixel(shown.width() - 1, shown.height() - 1)), QColor(Qt::red));
+    }
+};
+
+BREVAN_TEST(MachineCodeTests)
+BREVAN_TEST(CaptureSessionTests)
+#include "CameraCaptureTests.moc"
