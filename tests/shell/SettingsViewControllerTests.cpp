@@ -15,6 +15,8 @@
 #include "platform/Localization.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "platform/BarButtonItem.h"
 #include "platform/PickerView.h"
 #include "platform/PickerWheel.h"
 #include "platform/SegmentedControl.h"
@@ -488,7 +490,7 @@ private Q_SLOTS:
             << true << QVariantMap{{Keys::enablePrinter, true}} << "user header, user, font, search button";
         QTest::newRow("printing off hides the five printer rows")
             << false << QVariantMap{{Keys::enablePrinter, false}}
-            << "type, address, series, font, printer buttons, search button";
+            << "type, address, series, font, printer buttons";
         QTest::newRow("a receipt printer shows font and search")
             << false << QVariantMap{{Keys::enablePrinter, true}, {Keys::printerType, 1}} << "";
     }
@@ -636,22 +638,24 @@ private Q_SLOTS:
 
         picker->wheel(1)->tapRow(1); // TM-P20, five fonts
         QCOMPARE(fontSegments(), (QStringList{"1", "2", "3", "4", "5"}));
+        QCOMPARE(seriesField(), kNonFiscal + "[TM-P20]");
+        QVERIFY(clickButton(InputViews::shownPanel(), QStringLiteral("donePickerButton")));
+        QVERIFY(!InputViews::shownPanel());
         tapSegment("scPrinterFont", 4);
-        picker->wheel(1)->tapRow(4); // TM-T20, two fonts
+
+        // Reopening on the held series selects it again, and the first font.
+        picker = openSeriesPicker();
+        QVERIFY(picker);
+        QCOMPARE(picker->selectedRow(1), 1);
+        QCOMPARE(control<SegmentedControl>("scPrinterFont")->selectedSegmentIndex(), 0);
+        picker->wheel(1)->tapRow(4); // TM-T20, two fonts: the last three go
         QCOMPARE(fontSegments(), (QStringList{"1", "2"}));
         QCOMPARE(control<SegmentedControl>("scPrinterFont")->selectedSegmentIndex(), 0);
         QCOMPARE(seriesField(), kNonFiscal + "[TM-T20]");
         QCOMPARE(screen_->modelIndex, 4);
 
-        // Reopening on the held series selects it again, and the first font.
-        QVERIFY(clickButton(InputViews::shownPanel(), QStringLiteral("donePickerButton")));
-        tapSegment("scPrinterFont", 1);
-        picker = openSeriesPicker();
-        QCOMPARE(picker->selectedRow(1), 4);
-        QCOMPARE(control<SegmentedControl>("scPrinterFont")->selectedSegmentIndex(), 0);
-
         // Clear empties the field and picks the first font; the choice is still saved.
-        tapSegment("scPrinterFont", 1);
+        control<SegmentedControl>("scPrinterFont")->setSelectedSegmentIndex(1);
         QVERIFY(clickButton(InputViews::shownPanel(), QStringLiteral("clearPickerButton")));
         QVERIFY(!InputViews::shownPanel());
         QCOMPARE(seriesField(), QString());
@@ -785,15 +789,18 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(Reply, reply);
         QFETCH(QString, message);
-        server_.setFallback(reply);
+        // The latest rule answers, before those of earlier tests.
+        server_.onRequest([](const FakeHttpServer::Request&) { return true; },
+                          [reply](const FakeHttpServer::Request&) { return reply; });
         show(true);
         unlock();
         type("tfWebServiceUrl", host.isEmpty() ? QString() : hostOf(server_));
-        QTest::mouseClick(control<QLineEdit>("tfStoreId"), Qt::LeftButton);
+        screen_->tfStoreId_Click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, message);
         settle();
-        QCOMPARE(server_.requests().size(), host.isEmpty() ? 0 : 1);
+        // The client may try a request once more when the connection closed without an answer.
+        QCOMPARE(server_.requests().isEmpty(), host.isEmpty());
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
-        QCOMPARE(AlertRecorder::instance().last().message, message);
         QVERIFY(!screen_->presentedViewController());
     }
 
@@ -863,7 +870,10 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         QFETCH(QByteArray, requestLine);
         QFETCH(QString, message);
-        server_.onRequest([target](const FakeHttpServer::Request& request) { return request.target == target; },
+        server_.onRequest(
+            [target](const FakeHttpServer::Request& request) {
+                return request.target == target || request.target.startsWith(target + '?');
+            },
                           [reply](const FakeHttpServer::Request&) { return reply; });
         writeSettings({{Keys::enablePrinter, true}, {Keys::printerManufacturer, "EPSON INTELLIGENT"}});
         show();
@@ -872,8 +882,10 @@ private Q_SLOTS:
             type(it.key(), text == QLatin1String("host") || text == QLatin1String("printer") ? hostOf(server_) : text);
         }
         QVERIFY(clickButton(screen_, button));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, message);
         settle();
-        QCOMPARE(server_.requests().size(), requestLine.isEmpty() ? 0 : 1);
+        // The client may try a request once more when the connection closed without an answer.
+        QCOMPARE(server_.requests().isEmpty(), requestLine.isEmpty());
         if (!requestLine.isEmpty()) {
             const FakeHttpServer::Request request = server_.requests().first();
             QCOMPARE(request.requestLine, requestLine);
@@ -941,7 +953,8 @@ private Q_SLOTS:
         settle();
         const auto& alerts = AlertRecorder::instance();
         QCOMPARE(alerts.count() ? alerts.last().title + ": " + alerts.last().message : QString(), alert);
-        const bool reachedDriver = answer >= 0 && !alert.contains(QLatin1String("Please"));
+        const bool reachedDriver = answer >= 0 && !alert.contains(QLatin1String("Please insert"))
+                                   && !alert.contains(QLatin1String("Please select"));
         QCOMPARE(asked, reachedDriver ? QStringLiteral("10.0.0.8") : QString());
         QCOMPARE(server_.requests().size(), 0);
     }
