@@ -11,6 +11,7 @@
 #include "shell/HelpScreens.h"
 #include "shell/LoginScreens.h"
 #include "shell/MenuScreens.h"
+#include "shell/SettingsScreens.h"
 #include "ui/ActivityView.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScannerViewController.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 #ifdef BREVAN_HAS_SHELL
     registerMenuScreens();
     registerLoginScreens();
+    registerSettingsScreens();
     registerHelpScreens();
     registerRegistrationScreens();
     registerPopupSelectorScreens();

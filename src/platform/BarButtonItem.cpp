@@ -1,5 +1,7 @@
 #include "platform/BarButtonItem.h"
 
+#include <QToolButton>
+
 namespace {
 QString systemTitle(BarButtonItem::SystemItem item)
 {
@@ -93,4 +95,25 @@ void BarButtonItem::trigger()
         handler();
     }
     emit triggered();
+}
+
+QToolButton* BarButtonItem::makeButton(QWidget* parent) const
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName().isEmpty() ? QStringLiteral("barButtonItem") : objectName());
+    button->setProperty("barButton", true);
+    button->setProperty("barButtonStyle", style_ == Style::Done ? "done" : "plain");
+    button->setText(title_);
+    button->setIcon(icon_);
+    button->setIconSize(QSize(28, 28));
+    button->setToolButtonStyle(title_.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    button->setEnabled(enabled_);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    QPointer<BarButtonItem> guarded(const_cast<BarButtonItem*>(this));
+    QObject::connect(button, &QToolButton::clicked, guarded.data(), [guarded] {
+        if (guarded)
+            guarded->trigger();
+    });
+    return button;
 }

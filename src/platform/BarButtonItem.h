@@ -9,6 +9,8 @@
 // A button of a navigation bar: a title or an icon (or a widget of its own), enabled or not, and what
 // a tap does (a callback, and the triggered() signal). Its objectName is given to the button shown
 // in the bar, so tests find it by name.
+class QToolButton;
+
 class BarButtonItem : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,10 @@ public:
 
     // What a tap does: nothing when disabled; else the handler, then triggered().
     void trigger();
+
+    // A button that shows this item in a bar (navigation bar, toolbar): its title or icon, its
+    // enabled state and style as they are now, named after the item, triggering it when tapped.
+    QToolButton* makeButton(QWidget* parent) const;
 
 Q_SIGNALS:
     void triggered();

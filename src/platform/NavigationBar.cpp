@@ -25,27 +25,6 @@ QIcon backChevron()
     return QIcon(pixmap);
 }
 
-QToolButton* makeButton(BarButtonItem* item, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(item->objectName().isEmpty() ? QStringLiteral("barButtonItem") : item->objectName());
-    button->setProperty("barButton", true);
-    button->setProperty("barButtonStyle", item->style() == BarButtonItem::Style::Done ? "done" : "plain");
-    button->setText(item->title());
-    button->setIcon(item->icon());
-    button->setIconSize(QSize(28, 28));
-    button->setToolButtonStyle(item->title().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    button->setEnabled(item->isEnabled());
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    QPointer<BarButtonItem> guarded(item);
-    QObject::connect(button, &QToolButton::clicked, item, [guarded] {
-        if (guarded)
-            guarded->trigger();
-    });
-    return button;
-}
-
 QHBoxLayout* rowLayout(QWidget* box)
 {
     auto* layout = new QHBoxLayout(box);
@@ -155,7 +134,7 @@ void NavigationBar::rebuild()
             custom->show();
             box->layout()->addWidget(custom);
         } else {
-            QToolButton* button = makeButton(item, box);
+            QToolButton* button = item->makeButton(box);
             button->show();
             box->layout()->addWidget(button);
         }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the settings screen with the storyboard "Main" ("settingsViewController").
+void registerSettingsScreens();
