@@ -30,9 +30,10 @@ QString pointsLine(const QString& label, qint64 points, int width = 35);
 QStringList storeTextLines(const QString& text);
 
 // An amount, price or quantity for a printer's command: ASCII digits, "." and exactly two
-// decimals, a leading "-" below zero, whatever the device's locale. The value is rounded as
-// it reads in decimal, an exact half to the even neighbour (0.125 gives 0.12, 1.275 gives
-// 1.28). Infinity and not-a-number have no text (empty).
+// decimals, a leading "-" below zero, never an exponent, whatever the device's locale. The
+// digits are the application's machine number text of the value; it is rounded as it reads
+// in decimal, an exact half to the even neighbour (0.125 gives 0.12, 1.275 gives 1.28).
+// Infinity and not-a-number have no text (empty).
 QString commandAmount(double value);
 
 }
