@@ -4,6 +4,7 @@
 // display), beside the parse alone of the same bytes into a QJsonDocument. Prints both, best of
 // seven runs, and their ratio.
 
+#include "BenchTiming.h"
 #include "backoffice/PrinterRegistry.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
@@ -38,19 +39,6 @@ public:
     }
 };
 
-template <class Work>
-double bestOfSeven(int repetitions, Work work)
-{
-    double best = 1e300;
-    for (int run = 0; run < 7; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < repetitions; ++i)
-            work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6 / repetitions);
-    }
-    return best;
-}
 }
 
 int main(int argc, char** argv)

@@ -18,6 +18,9 @@
 #ifdef BREVAN_HAS_SALE
 #include "sale/SaleServices.h"
 #endif
+#ifdef BREVAN_HAS_PRINTING
+#include "printing/PrintingServices.h"
+#endif
 #else
 #include "platform/Analytics.h"
 #include "platform/NavigationController.h"
@@ -45,6 +48,10 @@ int main(int argc, char** argv)
     // Before the shared state is first used: its first cart comes from the sale library.
     installSaleServices();
     registerSaleScreens();
+#endif
+#ifdef BREVAN_HAS_PRINTING
+    // Before the first login builds the printer driver from the settings.
+    installPrintingServices();
 #endif
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();

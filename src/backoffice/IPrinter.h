@@ -79,6 +79,6 @@ class IVoucherPrinter
 public:
     virtual ~IVoucherPrinter() = default;
 
-    // Prints the voucher's ticket lines; the completion gets whether it was printed.
-    virtual void printVoucher(std::shared_ptr<EffectVoucher> voucher, std::function<void(bool printed)> completion) = 0;
+    // Prints the voucher's ticket lines; the completion gets the job's result.
+    virtual void printVoucher(std::shared_ptr<EffectVoucher> voucher, IPrinter::PrintCompletion completion) = 0;
 };

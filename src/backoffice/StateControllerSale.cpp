@@ -87,9 +87,9 @@ void printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers)
             qCInfo(lcBackOffice).noquote() << "The current printer does not support voucher printing.";
             continue;
         }
-        voucherPrinter->printVoucher(voucher, [printer](bool printed) {
+        voucherPrinter->printVoucher(voucher, [printer](PrintResult result) {
             qCInfo(lcBackOffice).noquote()
-                << (printed ? "Voucher printed successfully." : "Failed to print voucher.");
+                << (result == PrintResult::Printed ? "Voucher printed successfully." : "Failed to print voucher.");
         });
     }
 }

@@ -70,10 +70,10 @@ public:
     static inline bool succeeds = true;
     static inline QStringList printed;
 
-    void printVoucher(std::shared_ptr<EffectVoucher> voucher, std::function<void(bool)> completion) override
+    void printVoucher(std::shared_ptr<EffectVoucher> voucher, PrintCompletion completion) override
     {
         printed << voucher->code;
-        postToMainThread([completion] { completion(succeeds); });
+        postToMainThread([completion] { completion(succeeds ? PrintResult::Printed : PrintResult::NotPrinted); });
     }
 };
 

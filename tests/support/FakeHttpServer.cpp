@@ -213,6 +213,12 @@ FakeHttpServer::Reply& FakeHttpServer::Reply::after(std::chrono::milliseconds wa
     return *this;
 }
 
+FakeHttpServer::Reply& FakeHttpServer::Reply::hold()
+{
+    held = true;
+    return *this;
+}
+
 FakeHttpServer::FakeHttpServer(Transport transport, QObject* parent)
     : QTcpServer(parent)
     , transport_(transport)
@@ -377,6 +383,11 @@ void FakeHttpServer::readRequests(QTcpSocket* socket)
             break;
         }
 
+        if (reply.held) {
+            it->busy = true;
+            held_.append({socket, request, reply});
+            return;
+        }
         if (reply.delay.count() > 0) {
             it->busy = true;
             QTimer::singleShot(reply.delay, socket, [this, socket, request, reply] {
@@ -390,6 +401,22 @@ void FakeHttpServer::readRequests(QTcpSocket* socket)
         }
         answer(socket, request, reply);
     }
+}
+
+bool FakeHttpServer::releaseHeld(int index)
+{
+    if (index < 0 || index >= held_.size())
+        return false;
+    const Held held = held_.takeAt(index);
+    QTcpSocket* socket = held.socket.data();
+    if (!socket || !open_.contains(socket))
+        return false;
+    answer(socket, held.request, held.reply);
+    if (const auto again = open_.find(socket); again != open_.end() && !again->stopped) {
+        again->busy = false;
+        readRequests(socket);
+    }
+    return true;
 }
 
 void FakeHttpServer::answer(QTcpSocket* socket, const Request& request, const Reply& reply)

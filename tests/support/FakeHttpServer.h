@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <chrono>
@@ -68,6 +69,8 @@ public:
         std::chrono::milliseconds delay{0};
         std::chrono::milliseconds interval{0};
         Action action = Action::Answer;
+        // Kept back until releaseHeld(): replies in an order the test chooses.
+        bool held = false;
 
         static Reply withStatus(int status, QByteArray body = {}, QByteArray contentType = {});
         static Reply json(int status, QByteArray body);
@@ -77,6 +80,7 @@ public:
         static Reply trickle(int status, QByteArray body, std::chrono::milliseconds every);
         Reply& header(QByteArray name, QByteArray value);
         Reply& after(std::chrono::milliseconds wait);
+        Reply& hold();
     };
 
     using Responder = std::function<Reply(const Request&)>;
@@ -105,6 +109,11 @@ public:
     // Forgets the recorded requests; the script stays.
     void clear() { requests_.clear(); }
     int connectionCount() const { return connections_; }
+    // Replies kept back by Reply::hold(), in the order their requests came.
+    int heldCount() const { return int(held_.size()); }
+    // Sends the held reply at `index` (later requests on its connection follow); false when
+    // there is none or its connection has gone.
+    bool releaseHeld(int index = 0);
 
     // The certificate presented to connections made from now on (a fixture's name).
     void presentCertificate(const QString& name);
@@ -124,6 +133,12 @@ private:
         Predicate matches;
         Responder respond;
     };
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        Request request;
+        Reply reply;
+    };
     struct Connection
     {
         QByteArray buffer;
@@ -142,6 +157,7 @@ private:
     Reply fallback_;
     QList<Request> requests_;
     QHash<QTcpSocket*, Connection> open_;
+    QList<Held> held_;
     int connections_ = 0;
 };
 

@@ -1,0 +1,135 @@
+#include "printing/PrintTexts.h"
+
+#include "backoffice/UrlText.h"
+
+#include <cmath>
+#include <string>
+
+namespace printtext {
+
+QString xmlEscaped(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return escaped;
+}
+
+QString maskedCode(const QString& code)
+{
+    if (code.size() <= 4)
+        return code;
+    return QString(code.size() - 4, QLatin1Char('*')) + code.right(4);
+}
+
+QString maskedPan(const QString& pan)
+{
+    qsizetype digits = 0;
+    for (const QChar c : pan)
+        digits += c.isDigit() ? 1 : 0;
+    if (digits <= 4)
+        return pan;
+    QString masked = pan;
+    qsizetype toMask = digits - 4;
+    for (qsizetype i = 0; i < masked.size() && toMask > 0; ++i) {
+        if (masked.at(i).isDigit()) {
+            masked[i] = QLatin1Char('*');
+            --toMask;
+        }
+    }
+    return masked;
+}
+
+QString pointsLine(const QString& label, qint64 points, int width)
+{
+    const QString number = QString::number(points);
+    const qsizetype room = std::max<qsizetype>(0, width - number.size());
+    return label.left(room).leftJustified(room, QLatin1Char(' ')) + number;
+}
+
+QStringList storeTextLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(QStringLiteral("\r\n"));
+}
+
+namespace {
+// The shortest decimal text that reads back as the value, in plain notation ("12.5", "0.00001",
+// "10000000000000000.0"). The one place where printer commands take a number's digits from the
+// application's number text.
+std::string plainDigits(double value)
+{
+    std::string text = UrlText::decimalText(value).toStdString();
+    const std::size_t exponentAt = text.find_first_of("eE");
+    if (exponentAt == std::string::npos)
+        return text;
+    // Exponent form, which that text keeps for very large and very small magnitudes.
+    const int exponent = std::stoi(text.substr(exponentAt + 1));
+    std::string mantissa = text.substr(0, exponentAt);
+    std::string sign;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        sign = "-";
+        mantissa.erase(0, 1);
+    }
+    const std::size_t point = mantissa.find('.');
+    const std::string whole = point == std::string::npos ? mantissa : mantissa.substr(0, point);
+    const std::string digits = whole + (point == std::string::npos ? std::string() : mantissa.substr(point + 1));
+    const long long pointAt = static_cast<long long>(whole.size()) + exponent;
+    if (pointAt <= 0)
+        return sign + "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+    if (pointAt >= static_cast<long long>(digits.size()))
+        return sign + digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0') + ".0";
+    return sign + digits.substr(0, static_cast<std::size_t>(pointAt)) + '.'
+        + digits.substr(static_cast<std::size_t>(pointAt));
+}
+}
+
+QString commandAmount(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    std::string digits = plainDigits(value);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative)
+        digits.erase(0, 1);
+    const std::size_t point = digits.find('.');
+    std::string whole = point == std::string::npos ? digits : digits.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : digits.substr(point + 1);
+    if (fraction.size() < 3)
+        fraction.append(3 - fraction.size(), '0');
+
+    std::string kept = whole + fraction.substr(0, 2);
+    const std::string rest = fraction.substr(2);
+    bool up = false;
+    if (rest.front() > '5') {
+        up = true;
+    } else if (rest.front() == '5') {
+        const bool beyondHalf = rest.find_first_not_of('0', 1) != std::string::npos;
+        up = beyondHalf || (kept.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        std::size_t at = kept.size();
+        while (at > 0) {
+            --at;
+            if (kept[at] == '9') {
+                kept[at] = '0';
+            } else {
+                ++kept[at];
+                break;
+            }
+            if (at == 0)
+                kept.insert(kept.begin(), '1');
+        }
+    }
+    const bool zero = kept.find_first_not_of('0') == std::string::npos;
+    std::string text = kept.substr(0, kept.size() - 2) + '.' + kept.substr(kept.size() - 2);
+    if (negative && !zero)
+        text.insert(text.begin(), '-');
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Texts that every printer driver writes the same way: escaped XML text, masked card and
+// voucher codes, the aligned points line, the store's multi-line texts and amounts for a
+// printer's commands.
+
+#include <QString>
+#include <QStringList>
+
+namespace printtext {
+
+// Text for an XML attribute value: & < > " ' replaced, in that order, by their entities.
+// An ampersand that already starts an entity is escaped again.
+QString xmlEscaped(const QString& text);
+
+// A loyalty-card or voucher code as printed: every character but the last 4 as "*"; a code
+// of 4 characters or fewer whole.
+QString maskedCode(const QString& code);
+
+// A card number (PAN) as printed on any slip: when more than 4 of its digits are in the
+// clear, every digit but the last 4 becomes "*". Blanks, dashes and the terminal's own "*"
+// stay where they are, so a number the terminal already masked prints as it came.
+QString maskedPan(const QString& pan);
+
+// A label and a number on one line of `width` characters: the label cut or padded with
+// blanks to leave just room for the number, which ends the line ("-" when negative).
+QString pointsLine(const QString& label, qint64 points, int width = 35);
+
+// The store's multi-line texts (receipt footer, advance messages, loyalty message) split at
+// every CR LF; the empty text gives no lines.
+QStringList storeTextLines(const QString& text);
+
+// An amount, price or quantity for a printer's command: ASCII digits, "." and exactly two
+// decimals, a leading "-" below zero, never an exponent, whatever the device's locale. The
+// digits are the application's machine number text of the value; it is rounded as it reads
+// in decimal, an exact half to the even neighbour (0.125 gives 0.12, 1.275 gives 1.28).
+// Infinity and not-a-number have no text (empty).
+QString commandAmount(double value);
+
+}

@@ -1,0 +1,228 @@
+// The jobs about the fiscal printer itself: the Z report, the counters, the serial number and
+// the firmware release, and the settings store reading the identity of the driver it builds.
+#include "PrintingTestSupport.h"
+#include "TestRegistry.h"
+
+#include "backoffice/PrinterRegistry.h"
+#include "printing/PrintingServices.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
+
+using namespace printing_testing;
+using Answer = FakeFiscalPrinter::Answer;
+
+namespace {
+const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<s:Envelope "
+                        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n<s:Body>";
+const QByteArray oneLineHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
+                               "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
+const QByteArray tail = "\n</s:Body>\n</s:Envelope>";
+}
+
+class FiscalIdentityTests : public QObject
+{
+    Q_OBJECT
+
+    FakeFiscalPrinter printer_;
+    std::unique_ptr<AlertScreen> screen_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(printer_.server().isListening());
+        screen_ = std::make_unique<AlertScreen>();
+        installPrintingServices();
+    }
+
+    void cleanupTestCase()
+    {
+        screen_.reset();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscalRT, nullptr);
+    }
+
+    void init()
+    {
+        useFakePrinter(printer_);
+        AlertRecorder::instance().clear();
+    }
+
+    void cleanup()
+    {
+        QTRY_COMPARE(ProgressOverlay::current().count(), 0);
+        QCOMPARE(printer_.rejections(), QStringList());
+    }
+
+    void zReport()
+    {
+        printer_.setNumbers(55, 204);
+        auto done = outcome<PrintResult>();
+        std::make_shared<EpsonFiscalPrinter>()->printZReport(done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 1);
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, PrintResult::Printed);
+        QCOMPARE(printer_.requests().first().body,
+                 head + "<printerFiscalReport>\n<printZReport operator=\"1\" />\n</printerFiscalReport>" + tail);
+        QCOMPARE(printer_.requests().first().header("Content-Type"), "application/json");
+        QCOMPARE(StateController::shared().zReportNumber, 204);
+        QCOMPARE(StateController::shared().receiptFiscalNumber, 0);
+        QCOMPARE(printer_.zReportNumber(), 205);
+        QCOMPARE(printer_.receiptNumber(), 0);
+    }
+
+    void counters_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<std::optional<QString>>("responseData"); // none: the printer's own answer
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<double>("value");
+        QTest::newRow("counter 3") << 3 << std::optional<QString>() << QByteArray("03") << 1.2345;
+        QTest::newRow("counter 10") << 10 << std::optional<QString>() << QByteArray("010") << 0.0;
+        QTest::newRow("short answer") << 3 << std::optional<QString>("0103000000000012") << QByteArray("03") << 0.0;
+        QTest::newRow("letters in the counter") << 3 << std::optional<QString>("01030000000000012A45000")
+                                                << QByteArray("03") << 0.0;
+    }
+    void counters()
+    {
+        QFETCH(int, index);
+        QFETCH(std::optional<QString>, responseData);
+        QFETCH(QByteArray, data);
+        QFETCH(double, value);
+        printer_.setCounter(3, 12345);
+        if (responseData)
+            printer_.setResponseData(responseData);
+        auto done = outcome<double>();
+        std::make_shared<EpsonFiscalPrinter>()->readPrinterCounter(index, done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 1);
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, value);
+        QCOMPARE(printer_.requests().first().body,
+                 head + "<printerCommand>\n<directIO command=\"2014\" data=\"" + data + "\" />\n</printerCommand>" + tail);
+        QCOMPARE(printer_.requests().first().header("Accept"), "application/json");
+    }
+
+    void aRefusedCounterReadShowsItsAlertAndReadsOn()
+    {
+        printer_.script(Answer::Refuse, "EPTR_REC_EMPTY");
+        auto done = outcome<double>();
+        std::make_shared<EpsonFiscalPrinter>()->readPrinterCounter(1, done->completion());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QTest::qWait(30);
+        QCOMPARE(done->calls, 0);
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, 0.0);
+    }
+
+    void serialNumber_data()
+    {
+        QTest::addColumn<std::optional<QString>>("responseData"); // none: the printer's own answer
+        QTest::addColumn<std::optional<QString>>("rtType");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<std::optional<QString>>("serialNumber");
+        QTest::newRow("the printer's identity") << std::optional<QString>() << std::optional<QString>("M") << 2
+                                                << std::optional<QString>("99MEY012345");
+        QTest::newRow("pieces in their places") << std::optional<QString>("0012345678XY") << std::optional<QString>("M") << 2
+                                                << std::optional<QString>("XYM78123456");
+        QTest::newRow("no RT type") << std::optional<QString>("0012345678XY") << std::optional<QString>() << 2
+                                    << std::optional<QString>();
+        QTest::newRow("a first answer too short") << std::optional<QString>("0012345678X") << std::optional<QString>("M") << 1
+                                                  << std::optional<QString>();
+    }
+    void serialNumber()
+    {
+        QFETCH(std::optional<QString>, responseData);
+        QFETCH(std::optional<QString>, rtType);
+        QFETCH(int, requests);
+        QFETCH(std::optional<QString>, serialNumber);
+        if (responseData)
+            printer_.setResponseData(responseData);
+        printer_.setRtType(rtType);
+        // An overlay another request holds stays up: the read neither takes nor gives a count.
+        ProgressOverlay::current().show(QStringLiteral("Saving"));
+        auto done = outcome<std::optional<QString>>();
+        std::make_shared<EpsonFiscalPrinter>()->readPrinterSerialNumber(done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->overlayCountDuringCompletion, 1);
+        ProgressOverlay::current().hide();
+        QCOMPARE(done->value, serialNumber);
+        QCOMPARE(printer_.requests().size(), requests);
+        QCOMPARE(printer_.requests().first().body,
+                 oneLineHead
+                     + "<printerCommand><directIO command=\"3217\" data=\"01\" /></printerCommand></s:Body></s:Envelope>");
+        if (requests == 2)
+            QCOMPARE(printer_.requests().last().body,
+                     oneLineHead
+                         + "<printerCommand><queryPrinterStatus operator=\"1\" statusType=\"1\" /></printerCommand>"
+                           "</s:Body></s:Envelope>");
+    }
+
+    void joinSerialNumber()
+    {
+        QCOMPARE(EpsonFiscalPrinter::joinSerialNumber(QStringLiteral("0012345678XY"), QStringLiteral("M")),
+                 std::optional<QString>("XYM78123456"));
+        QCOMPARE(EpsonFiscalPrinter::joinSerialNumber(std::nullopt, QStringLiteral("M")), std::optional<QString>());
+    }
+
+    void firmware()
+    {
+        auto done = outcome<std::optional<QString>>();
+        std::make_shared<EpsonFiscalPrinter>()->queryPrinterStatus(done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 0);
+        QVERIFY(!NetworkActivityIndicator::isVisible());
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, std::optional<QString>("8.00"));
+        const auto request = printer_.requests().first();
+        QCOMPARE(request.body, head + "<printerCommand>\n<queryPrinterStatus operator=\"\" statusType=\"0\" />\n</printerCommand>"
+                                   + tail);
+        QCOMPARE(request.header("Content-Type"), "text/xml");
+        QVERIFY(!request.hasHeader("Accept") || request.header("Accept") != "application/json");
+    }
+
+    void firmwareOfARefusalIsStillRead()
+    {
+        printer_.script(Answer::Refuse, "PRINTER_ERROR");
+        auto refused = outcome<std::optional<QString>>();
+        std::make_shared<EpsonFiscalPrinter>()->queryPrinterStatus(refused->completion());
+        QVERIFY(refused->wait());
+        QCOMPARE(refused->value, std::optional<QString>("8.00"));
+        printer_.script(Answer::EmptyBody);
+        auto empty = outcome<std::optional<QString>>();
+        std::make_shared<EpsonFiscalPrinter>()->queryPrinterStatus(empty->completion());
+        QVERIFY(empty->wait());
+        QCOMPARE(empty->value, std::optional<QString>());
+        QCOMPARE(AlertRecorder::instance().count(), 0);
+    }
+
+    // The settings store builds the driver the printer settings choose and reads its identity:
+    // the serial number and the firmware query run side by side.
+    void theSettingsStoreReadsTheIdentityOfItsDriver_data()
+    {
+        QTest::addColumn<QString>("printerModel");
+        QTest::addColumn<bool>("rt");
+        QTest::newRow("fiscal printer") << "" << false;
+        QTest::newRow("RT printer") << "RT" << true;
+    }
+    void theSettingsStoreReadsTheIdentityOfItsDriver()
+    {
+        QFETCH(QString, printerModel);
+        QFETCH(bool, rt);
+        storeSetup().printerModel = printerModel;
+        UserDefaults::standard().setFlag(Keys::enablePrinter, true);
+        UserDefaults::standard().setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
+        StateController::shared().fiscalPrinterSN.reset();
+        StateController::shared().firmwareVersion.reset();
+        SettingsController::shared().setPrinterType(0);
+        const auto driver = SettingsController::shared().printer();
+        QVERIFY(std::dynamic_pointer_cast<EpsonFiscalPrinter>(driver));
+        QCOMPARE(std::dynamic_pointer_cast<EpsonFiscalPrinterRT>(driver) != nullptr, rt);
+        QTRY_COMPARE(StateController::shared().fiscalPrinterSN, std::optional<QString>("99MEY012345"));
+        QTRY_COMPARE(StateController::shared().firmwareVersion, std::optional<QString>("8.00"));
+        QCOMPARE(printer_.requests().size(), 3);
+        UserDefaults::standard().setFlag(Keys::enablePrinter, false);
+        SettingsController::shared().setupPrinter();
+    }
+};
+
+BREVAN_TEST(FiscalIdentityTests)
+
+#include "FiscalIdentityTests.moc"

@@ -1,0 +1,401 @@
+// The fiscal receipts as the printer receives them, byte for byte: the cart receipt (the RT
+// driver's is the same), the receipt of a work-order group and both refunds, with the
+// sections that depend on the store, the customer, the lottery and the medical devices.
+#include "PrintingTestSupport.h"
+#include "TestRegistry.h"
+
+#include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
+
+using namespace printing_testing;
+
+namespace {
+std::shared_ptr<Effect> effect(std::optional<QString> category, double percent = 0, std::optional<qint64> promotion = {},
+                               std::optional<QString> name = {}, double value = 0)
+{
+    auto made = std::make_shared<Effect>();
+    made->effectCategory = std::move(category);
+    made->rowDiscountPercent = percent;
+    made->promotionId = promotion;
+    made->promotionName = std::move(name);
+    made->rowDiscountValue = value;
+    return made;
+}
+
+// Two rows (one discounted, one with an empty product text), cart discounts and three payments.
+std::shared_ptr<ShoppingCart> plainSale()
+{
+    auto cart = cartOf({row(product("Occhiali \"Sole\" & Co", 1, "RB-3025 Aviator"), 1, 150, 15, 10),
+                        row(product("Custodia", 2), 2, 9.99)},
+                       {payment("Contanti", 69.98, "CASH", "CASH"), payment("Visa", 70, "EP1", "EFT"),
+                        payment("Buono", 5, "VO", "VOUCHER")});
+    cart->effects = QList{effect({}, 0, {}, QStringLiteral("Sconto <cassa>"), 5), effect({}, 0, 7, QStringLiteral("Promo"), 3),
+                          effect({}, 0, {}, {}, 2.5)};
+    return cart;
+}
+
+// A card holder paying partly with a gift card, in an optical store of the VINTOR! chain:
+// loyalty points, the fiscal code, the gift card, the health-system lines and the footer.
+std::shared_ptr<ShoppingCart> loyaltySale()
+{
+    auto lens = product("Lenti progressive", 1, "Varilux");
+    lens->MedicalDevice = true;
+    auto medical = row(lens, 1, 500);
+    medical->fiscalExpenseTypeId = 3;
+    medical->fiscalExpenseTypeCode = QStringLiteral("AD");
+    medical->DistributedDiscount = 20;
+    auto other = row(product("Panno", 2), 1, 40);
+    other->DistributedDiscount = 4;
+    auto gift = giftCard(QStringLiteral("GC12345678"), 30.75, 100, VoucherStates::Redemption);
+    gift->transactionNumber = QStringLiteral("T-99");
+    gift->resultCode = QStringLiteral("ok");
+    gift->resultMessage = QStringLiteral("approved");
+    auto giftPayment = payment("Gift card", 30.75, "GC", "VOUCHER");
+    giftPayment->voucherInfo = gift;
+    auto cart = cartOf({medical, other}, {giftPayment, payment("Contanti", 509.25, "CASH", "CASH")});
+    cart->contact = cardHolder();
+    cart->fidelityCard = cart->contact->FidelityCard;
+    cart->allowSendToHealthInsurance = false;
+    return cart;
+}
+
+void useOpticalVintorStore()
+{
+    StoreSetup_Result& setup = storeSetup();
+    setup.clientName = QStringLiteral("Vintor!");
+    setup.isOpticalClient = true;
+    setup.ECRMFidelityMessage = QStringLiteral("Punti validi fino al 31/12\r\nGrazie");
+    setup.receiptFooter = QStringLiteral("Grazie per l'acquisto\r\nArrivederci");
+    StateController::shared().contactFiscalCodeForTransaction = QStringLiteral("RSSNNA80A41H501Z");
+}
+
+void enableLottery(const QString& code)
+{
+    storeSetup().lotteryStartingDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    StateController::shared().lotteryCode = code;
+}
+
+std::shared_ptr<WorkOrderDetail> detail(const QString& id, const std::optional<QString>& parent, const QString& name,
+                                        std::optional<qint64> vat, double gross, double net)
+{
+    auto line = std::make_shared<WorkOrderDetail>();
+    line->OrderDetailId = id;
+    line->ParentOrderDetailId = parent;
+    line->ProductName = name;
+    line->VatId = vat;
+    line->OrderedQuantity = 1;
+    line->GrossUnitValueVatIncluded = gross;
+    line->NetRowValueVatIncluded = net;
+    return line;
+}
+
+std::shared_ptr<FiscalExpenseTypes> expense(const QString& code)
+{
+    auto type = std::make_shared<FiscalExpenseTypes>();
+    type->fiscalExpenseTypeId = 1;
+    type->code = code;
+    return type;
+}
+
+// A pair of glasses (frame and a lens) and, apart, a bottle of lens fluid.
+std::shared_ptr<WorkOrder> glassesOrder()
+{
+    auto order = std::make_shared<WorkOrder>();
+    auto glasses = detail("G1", std::nullopt, "Occhiale da vista", 4, 0, 0);
+    auto frame = detail("F1", QStringLiteral("G1"), "Montatura \"Titan\"", 4, 120, 100);
+    frame->ProductCode = QStringLiteral("FR-01");
+    frame->DiscountValue = 20;
+    frame->MedicalDevice = true;
+    frame->FiscalExpenseType = expense("AD");
+    auto lens = detail("L1", QStringLiteral("G1"), "Lente sx", 5, 80, 80);
+    lens->DiscountValue = 0;
+    lens->MedicalDevice = true;
+    lens->FiscalExpenseType = expense("AA");
+    auto fluid = detail("O1", std::nullopt, "Liquido", std::nullopt, 9, 9);
+    order->OrderDetail = {glasses, frame, lens, fluid};
+    order->NetValueVatIncluded = 180;
+    order->contact = cardHolder();
+    order->contact->FiscalCode = QStringLiteral("RSSNNA80A41H501Z");
+    order->AllowSendToHealthInsurance = false;
+    auto ownGift = payment("Gift card own", 10, "GC", "VOUCHER");
+    ownGift->voucherInfo = giftCard(QStringLiteral("GCOWN0001"), 10, 10, VoucherStates::Redemption);
+    order->payments = {ownGift, payment("Contanti", 170, "CASH", "CASH")};
+    auto saleGift = payment("Gift card", 10, "GC", "VOUCHER");
+    saleGift->voucherInfo = giftCard(QStringLiteral("GCSALE0002"), 10, 50, VoucherStates::Redemption);
+    order->workOrderSale->payments = {saleGift};
+    return order;
+}
+
+void loadVats(VatDepartments vatsAndDepartments)
+{
+    QList<std::shared_ptr<CountryVat>> vats;
+    for (const auto& [vat, department] : vatsAndDepartments) {
+        auto entry = std::make_shared<CountryVat>();
+        entry->vatId = vat;
+        entry->fiscalPrinterDepartment = department;
+        vats << entry;
+    }
+    StateController::shared().setCountryVats(vats);
+}
+}
+
+class FiscalReceiptTests : public QObject
+{
+    Q_OBJECT
+
+    FakeFiscalPrinter printer_;
+
+    // Runs one job on a driver and gives back what it completed with.
+    template <class Job>
+    PrintResult run(Job job)
+    {
+        auto done = outcome<PrintResult>();
+        job(done->completion());
+        if (!done->wait())
+            return PrintResult(-1);
+        return done->value;
+    }
+
+    QByteArray lastBody() const { return printer_.requests().isEmpty() ? QByteArray() : printer_.requests().last().body; }
+
+    QStringList adjustmentDescriptions() const
+    {
+        QStringList descriptions;
+        for (const auto& element : printer_.journal().last().elementsNamed("printRecItemAdjustment"))
+            descriptions << element.attribute("description");
+        return descriptions;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(printer_.server().isListening()); }
+
+    void init() { useFakePrinter(printer_); }
+
+    void cleanup()
+    {
+        QTRY_COMPARE(ProgressOverlay::current().count(), 0);
+        QCOMPARE(printer_.rejections(), QStringList());
+    }
+
+    // ---- Cart receipt --------------------------------------------------------------------
+
+    void cartReceipt()
+    {
+        storeSetup().receiptFooter = QStringLiteral("Grazie per l'acquisto\r\nArrivederci");
+        storeSetup().receiptHeader = QStringLiteral("OTTICA BREVAN");
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(plainSale(), done); }), PrintResult::Printed);
+        QVERIFY(matchesGolden("cart_receipt.xml", lastBody()));
+        QCOMPARE(StateController::shared().receiptFiscalNumber, printer_.receiptNumber());
+    }
+
+    void rowDiscountIsDescribedByWhatGaveIt_data()
+    {
+        QTest::addColumn<std::optional<QList<std::shared_ptr<Effect>>>>("effects");
+        QTest::addColumn<QString>("description");
+        using Effects = std::optional<QList<std::shared_ptr<Effect>>>;
+        QTest::newRow("no effects: the word, two blanks, the per cent") << Effects() << "Discount  10.00%";
+        QTest::newRow("no effect in the list") << Effects(QList<std::shared_ptr<Effect>>{}) << "";
+        QTest::newRow("per-cent promotion") << Effects(QList{effect("PD%", 15)}) << "15.00%";
+        QTest::newRow("price cut") << Effects(QList{effect("PPC")}) << "Price cut";
+        QTest::newRow("value promotion") << Effects(QList{effect("PDV")}) << "Value discount";
+        QTest::newRow("no category") << Effects(QList{effect({})}) << "Value discount";
+        QTest::newRow("the first effect decides") << Effects(QList{effect("PPC"), effect("PD%", 5)}) << "Price cut";
+    }
+    void rowDiscountIsDescribedByWhatGaveIt()
+    {
+        QFETCH(std::optional<QList<std::shared_ptr<Effect>>>, effects);
+        QFETCH(QString, description);
+        auto discounted = row(product("Frame", 1), 1, 100, 10, 10);
+        discounted->Effects = effects;
+        auto cart = cartOf({discounted, row(product("Case", 1), 1, 5)}, {payment("Cash", 95, "CASH", "CASH")});
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(cart, done); }), PrintResult::Printed);
+        QCOMPARE(adjustmentDescriptions(), QStringList{description});
+    }
+
+    void cartReceiptWithLoyaltyGiftCardAndHealthLines()
+    {
+        useOpticalVintorStore();
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(loyaltySale(), done); }), PrintResult::Printed);
+        QVERIFY(matchesGolden("cart_receipt_loyalty.xml", lastBody()));
+        QCOMPARE(driver->totalMedicalDevicesValue, 480.0);
+    }
+
+    void outsideTheChainGiftCardsEarnPoints()
+    {
+        useOpticalVintorStore();
+        storeSetup().clientName = QStringLiteral("ORMELIN");
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(loyaltySale(), done); }), PrintResult::Printed);
+        QVERIFY(printer_.journal().last().printedLines().contains(QStringLiteral("Points earned") + QString(20, QLatin1Char(' ')) + QStringLiteral("54")));
+    }
+
+    void aCardWithoutPointsPrintsItsLineOnly()
+    {
+        auto cart = loyaltySale();
+        cart->fidelityCard->cardInfo.reset();
+        cart->payments = {payment("Contanti", 540, "CASH", "CASH")};
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(cart, done); }), PrintResult::Printed);
+        const QStringList lines = printer_.journal().last().printedLines();
+        const qsizetype card = lines.indexOf(QStringLiteral("CARD: *********4567"));
+        QVERIFY(card > 0);
+        QCOMPARE(lines.mid(card - 1, 3), (QStringList{QString(35, '-'), "CARD: *********4567", ""}));
+        QVERIFY(!lines.join('\n').contains("Points"));
+    }
+
+    void withTheLotteryTheFiscalCodeAndHealthLinesGo()
+    {
+        useOpticalVintorStore();
+        enableLottery(QStringLiteral("ABCD1234"));
+        auto cart = loyaltySale();
+        cart->contact.reset();
+        cart->fidelityCard.reset();
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(cart, done); }), PrintResult::Printed);
+        QVERIFY(matchesGolden("cart_receipt_lottery.xml", lastBody()));
+    }
+
+    void theRtDriverPrintsTheSameReceipt()
+    {
+        useOpticalVintorStore();
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(loyaltySale(), done); }),
+                 PrintResult::Printed);
+        const QByteArray base = lastBody();
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinterRT>()->printShoppingCartReceipt(loyaltySale(), done); }),
+                 PrintResult::Printed);
+        QCOMPARE(lastBody(), base);
+    }
+
+    void aRowWithoutDepartmentSendsNothing()
+    {
+        auto cart = plainSale();
+        cart->cartItems.last()->barcodeInfo->FiscalPrinterDepartment.reset();
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(cart, done); }),
+                 PrintResult::NotPrinted);
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinterRT>()->printRefundReceipt(cart, done); }),
+                 PrintResult::NotPrinted);
+        QCOMPARE(printer_.requests().size(), 0);
+    }
+
+    // ---- Refunds ---------------------------------------------------------------------------
+
+    void refunds_data()
+    {
+        QTest::addColumn<bool>("rt");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("fiscal printer") << false << "refund.xml";
+        QTest::newRow("RT printer") << true << "refund_rt.xml";
+    }
+    void refunds()
+    {
+        QFETCH(bool, rt);
+        QFETCH(QString, golden);
+        storeSetup().ECRMFidelityMessage = QStringLiteral("Punti validi fino al 31/12");
+        StateController::shared().nextCreditNoteNumber = 88;
+        auto taken = row(product("Occhiali & Co", 1, "RB-3025"), -1, -150, 15, 10);
+        auto cart = cartOf({taken}, {payment("Contanti", -135, "CASH", "CASH")});
+        cart->effects = QList{effect({}, 0, {}, QStringLiteral("Sconto cassa"), 5)};
+        cart->netValue = -135;
+        cart->contact = cardHolder();
+        cart->fidelityCard = cart->contact->FidelityCard;
+        std::shared_ptr<EpsonFiscalPrinter> driver =
+            rt ? std::make_shared<EpsonFiscalPrinterRT>() : std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printRefundReceipt(cart, done); }), PrintResult::Printed);
+        QVERIFY(matchesGolden(golden, lastBody()));
+        QCOMPARE(printer_.journal().last().kind, FakeFiscalPrinter::Document::Kind::Refund);
+    }
+
+    void aRefundWithoutCustomerKeepsItsTrailer()
+    {
+        auto cart = cartOf({row(product("Occhiali", 1), -1, -150)}, {});
+        cart->fidelityCard = cardHolder()->FidelityCard;
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printRefundReceipt(cart, done); }),
+                 PrintResult::Printed);
+        QStringList trailer;
+        for (const auto& message : printer_.journal().last().elementsNamed("printRecMessage")) {
+            if (message.attribute("messageType") == "2")
+                trailer << message.attribute("message");
+        }
+        QCOMPARE(trailer, (QStringList{"", "", "Tk. 57 / ZOV Izirov 3"}));
+    }
+
+    // ---- Work-order group ---------------------------------------------------------------------
+
+    void workOrderGroup()
+    {
+        useOpticalVintorStore();
+        storeSetup().clientName = QStringLiteral("ORMELIN");
+        loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
+        auto order = glassesOrder();
+        StateController::shared()._workOrder = order;
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done); }),
+                 PrintResult::Printed);
+        QVERIFY(matchesGolden("work_order_receipt.xml", lastBody()));
+        QCOMPARE(driver->totalMedicalDevicesValue, 180.0);
+        QList<std::optional<qint64>> departments;
+        for (const auto& line : std::as_const(order->OrderDetail))
+            departments << line->FiscalPrinterDepartment;
+        QCOMPARE(departments, (QList<std::optional<qint64>>{1, 1, 2, 3}));
+    }
+
+    void workOrderGroupOutsideAnOpticalStore()
+    {
+        loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
+        auto order = glassesOrder();
+        QCOMPARE(run([&](auto done) {
+                     std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done);
+                 }),
+                 PrintResult::Printed);
+        const auto document = printer_.journal().last();
+        QStringList items;
+        for (const auto& item : document.elementsNamed("printRecItem"))
+            items << item.attribute("description");
+        QCOMPARE(items, (QStringList{"Occhiale da vista", "Montatura \"Titan\"", "Lente sx"}));
+        QVERIFY(!document.printedLines().join('\n').contains("DISPOSITIVO"));
+    }
+
+    void workOrderWithoutGroupWritesNoRows()
+    {
+        auto order = glassesOrder();
+        QCOMPARE(run([&](auto done) {
+                     std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, std::nullopt, done);
+                 }),
+                 PrintResult::Printed);
+        const auto document = printer_.journal().last();
+        QVERIFY(document.elementsNamed("printRecItem").isEmpty());
+        QCOMPARE(document.elements.at(1).name, "printRecMessage");
+        QCOMPARE(document.elements.at(1).attribute("message"), "");
+        QCOMPARE(document.elements.at(2).name, "printRecTotal");
+    }
+
+    void aRowWithoutDepartmentStopsTheWorkOrderReceipt_data()
+    {
+        QTest::addColumn<VatDepartments>("vats");
+        QTest::newRow("no VAT list") << VatDepartments{};
+        QTest::newRow("a row outside the group has no VAT entry")
+            << VatDepartments{{4, 1}, {5, 2}};
+        QTest::newRow("an entry without department")
+            << VatDepartments{{4, 1}, {5, std::nullopt}, {std::nullopt, 3}};
+    }
+    void aRowWithoutDepartmentStopsTheWorkOrderReceipt()
+    {
+        QFETCH(VatDepartments, vats);
+        if (vats.isEmpty())
+            StateController::shared().setCountryVats(std::nullopt);
+        else
+            loadVats(vats);
+        auto order = glassesOrder();
+        QCOMPARE(run([&](auto done) {
+                     std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done);
+                 }),
+                 PrintResult::NotPrinted);
+        QCOMPARE(printer_.requests().size(), 0);
+    }
+};
+
+BREVAN_TEST(FiscalReceiptTests)
+
+#include "FiscalReceiptTests.moc"
