@@ -1,5 +1,6 @@
 #include "printing/MedicalDevices.h"
 
+#include "records/NumberText.h"
 #include "records/Transforms.h"
 #include "records/WorkOrder.h"
 #include "sale/ShoppingCart.h"
@@ -20,7 +21,7 @@ double cartTotal(const ShoppingCart& cart, const QString& codeAD, const QString&
         if (row && isDeductible(row->fiscalExpenseTypeId, row->fiscalExpenseTypeCode, codeAD, codeAA))
             total += row->NetRowValue - row->DistributedDiscount;
     }
-    return AmountTransform::roundToCents(total);
+    return roundToCents(total);
 }
 
 namespace {
@@ -56,7 +57,7 @@ double workOrderGroupTotal(const WorkOrder& order, const std::optional<QString>&
     }
     if (!hasChildren && rowIsDeductible(*groupRow, codeAD, codeAA))
         total = groupRow->NetRowValueVatIncluded;
-    return AmountTransform::roundToCents(total);
+    return roundToCents(total);
 }
 
 }

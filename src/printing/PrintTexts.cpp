@@ -1,6 +1,6 @@
 #include "printing/PrintTexts.h"
 
-#include "backoffice/UrlText.h"
+#include "records/NumberText.h"
 
 #include <cmath>
 #include <string>
@@ -59,32 +59,10 @@ QStringList storeTextLines(const QString& text)
 
 namespace {
 // The shortest decimal text that reads back as the value, in plain notation ("12.5", "0.00001",
-// "10000000000000000.0"). The one place where printer commands take a number's digits from the
-// application's number text.
+// "10000000000000000.0"): the application's one number text for machines.
 std::string plainDigits(double value)
 {
-    std::string text = UrlText::decimalText(value).toStdString();
-    const std::size_t exponentAt = text.find_first_of("eE");
-    if (exponentAt == std::string::npos)
-        return text;
-    // Exponent form, which that text keeps for very large and very small magnitudes.
-    const int exponent = std::stoi(text.substr(exponentAt + 1));
-    std::string mantissa = text.substr(0, exponentAt);
-    std::string sign;
-    if (!mantissa.empty() && mantissa.front() == '-') {
-        sign = "-";
-        mantissa.erase(0, 1);
-    }
-    const std::size_t point = mantissa.find('.');
-    const std::string whole = point == std::string::npos ? mantissa : mantissa.substr(0, point);
-    const std::string digits = whole + (point == std::string::npos ? std::string() : mantissa.substr(point + 1));
-    const long long pointAt = static_cast<long long>(whole.size()) + exponent;
-    if (pointAt <= 0)
-        return sign + "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
-    if (pointAt >= static_cast<long long>(digits.size()))
-        return sign + digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0') + ".0";
-    return sign + digits.substr(0, static_cast<std::size_t>(pointAt)) + '.'
-        + digits.substr(static_cast<std::size_t>(pointAt));
+    return decimalText(value).value_or(QString()).toStdString();
 }
 }
 

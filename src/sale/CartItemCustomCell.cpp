@@ -1,5 +1,6 @@
 #include "sale/CartItemCustomCell.h"
 
+#include "records/NumberText.h"
 #include "records/Transforms.h"
 
 #include <QGridLayout>
@@ -97,7 +98,7 @@ CartItemCustomCell::CartItemCustomCell(QWidget* parent)
 
 QString CartItemCustomCell::quantityText(double value)
 {
-    return AmountTransform::numberText(value) + QStringLiteral(" x ");
+    return decimalText(value).value_or(QString()) + QStringLiteral(" x ");
 }
 
 void CartItemCustomCell::showQuantity()

@@ -22,6 +22,7 @@
 #include "records/ProductRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
+#include "records/NumberText.h"
 #include "records/Transforms.h"
 #include "ui/PopupSelectorViewController.h"
 
@@ -446,16 +447,16 @@ void ShoppingCartViewController::applyFixedDiscountCause(std::shared_ptr<PriceCh
     result->discountCause = cause;
     const double price = item->grossUnitValue;
     const double fraction = cause->maxDiscount;
-    const double discounted = AmountTransform::roundToCents(price * (1 - fraction));
+    const double discounted = roundToCents(price * (1 - fraction));
     // Both are whole cents: so is their difference, without the binary leftovers.
-    const double unitDiscount = AmountTransform::roundToCents(price - discounted);
-    const double unitPrice = AmountTransform::roundToCents(price - unitDiscount);
+    const double unitDiscount = roundToCents(price - discounted);
+    const double unitPrice = roundToCents(price - unitDiscount);
     if (unitPrice <= price)
         result->netRowValueVatIncluded = unitPrice;
     else
         result->grossUnitValueVatIncluded = unitPrice;
     result->discountValue = unitDiscount * item->quantity;
-    result->discountPercentage = AmountTransform::roundToCents(fraction * 100);
+    result->discountPercentage = roundToCents(fraction * 100);
     result->effectCategory = QStringLiteral("PD%");
     result->canApplyPromotions = false;
     applyRowPriceChange(result);
