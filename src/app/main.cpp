@@ -16,6 +16,9 @@
 #ifdef BREVAN_HAS_SALE
 #include "sale/SaleServices.h"
 #endif
+#ifdef BREVAN_HAS_PAYMENTS
+#include "payments/PaymentsScreens.h"
+#endif
 #else
 #include "platform/Analytics.h"
 #include "platform/NavigationController.h"
@@ -41,6 +44,9 @@ int main(int argc, char** argv)
     // Before the shared state is first used: its first cart comes from the sale library.
     installSaleServices();
     registerSaleScreens();
+#endif
+#ifdef BREVAN_HAS_PAYMENTS
+    registerPaymentScreens();
 #endif
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();
