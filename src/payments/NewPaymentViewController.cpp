@@ -1,4 +1,5 @@
 #include "payments/NewPaymentViewController.h"
+#include "payments/SectionHeader.h"
 
 #include "payments/NewPaymentCharge.h"
 #include "payments/PaymentCodes.h"
@@ -94,12 +95,7 @@ void NewPaymentViewController::viewDidLoad()
     tfTotal->setMinimumHeight(60);
     tfTotal->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold;"));
     tfTotal->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    tableHeader = new QLabel(this);
-    tableHeader->setObjectName(QStringLiteral("tableHeader"));
-    tableHeader->setAlignment(Qt::AlignCenter);
-    tableHeader->setMinimumHeight(44);
-    tableHeader->setAttribute(Qt::WA_StyledBackground);
-    tableHeader->setStyleSheet(QStringLiteral("background-color: rgb(239, 239, 244); color: black;"));
+    tableHeader = makeSectionHeader(QString(), this);
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setSelectionMode(QAbstractItemView::NoSelection);

@@ -1,4 +1,5 @@
 #include "payments/RemovableRowsTable.h"
+#include "payments/SectionHeader.h"
 
 #include "platform/Localization.h"
 
@@ -9,9 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The grouped-table background of the tablet.
-const QColor kGroupedBackground(239, 239, 244);
-
 QString rgb(const QColor& colour)
 {
     return QStringLiteral("rgb(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
@@ -19,13 +17,8 @@ QString rgb(const QColor& colour)
 }
 
 RemovableRowsTable::RemovableRowsTable(QWidget* parent)
-    : QWidget(parent), header_(new QLabel(this)), list_(new QListWidget(this))
+    : QWidget(parent), header_(makeSectionHeader(QString(), this)), list_(new QListWidget(this))
 {
-    header_->setObjectName(QStringLiteral("tableHeader"));
-    header_->setAlignment(Qt::AlignCenter);
-    header_->setMinimumHeight(44);
-    header_->setAttribute(Qt::WA_StyledBackground);
-    header_->setStyleSheet(QStringLiteral("background-color: %1; color: black; font-size: 15px;").arg(rgb(kGroupedBackground)));
     list_->setObjectName(QStringLiteral("tableRows"));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);

@@ -1,4 +1,5 @@
 #include "payments/SatispayViewController.h"
+#include "payments/SectionHeader.h"
 
 #include "payments/PaymentMath.h"
 #include "payments/UnaddedPayment.h"
@@ -36,12 +37,7 @@ void SatispayViewController::viewDidLoad()
     connect(timer, &QTimer::timeout, this, &SatispayViewController::loadPendingPayments);
     timer->start();
 
-    tableHeader = new QLabel(localized(QStringLiteral("SatispaySelectPendingPayment")), this);
-    tableHeader->setObjectName(QStringLiteral("tableHeader"));
-    tableHeader->setAlignment(Qt::AlignCenter);
-    tableHeader->setMinimumHeight(44);
-    tableHeader->setAttribute(Qt::WA_StyledBackground);
-    tableHeader->setStyleSheet(QStringLiteral("background-color: rgb(239, 239, 244); color: black;"));
+    tableHeader = makeSectionHeader(localized(QStringLiteral("SatispaySelectPendingPayment")), this);
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setSelectionMode(QAbstractItemView::NoSelection);
