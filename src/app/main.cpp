@@ -21,6 +21,9 @@
 #ifdef BREVAN_HAS_PRINTING
 #include "printing/PrintingServices.h"
 #endif
+#ifdef BREVAN_HAS_PAYMENTS
+#include "payments/PaymentsScreens.h"
+#endif
 #else
 #include "platform/Analytics.h"
 #include "platform/NavigationController.h"
@@ -52,6 +55,9 @@ int main(int argc, char** argv)
 #ifdef BREVAN_HAS_PRINTING
     // Before the first login builds the printer driver from the settings.
     installPrintingServices();
+#endif
+#ifdef BREVAN_HAS_PAYMENTS
+    registerPaymentScreens();
 #endif
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();

@@ -76,6 +76,35 @@ void setTextColour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
+// A text field's own style sheet holds only its text colour: styles of its font and frame
+// belong to its screen's style sheet.
+void setFieldTextColour(QLineEdit* field, const QColor& colour)
+{
+    field->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(colour.red())
+                             .arg(colour.green())
+                             .arg(colour.blue())
+                             .arg(colour.alpha()));
+    field->ensurePolished();
+}
+
+// Fades the widget in from transparent three times over `durationMs` each.
+QAbstractAnimation* blinkOpacity(QWidget* widget, int durationMs)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setDuration(qMax(1, durationMs));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setLoopCount(3);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
+}
+
 }
 
 namespace Util {
@@ -190,18 +219,7 @@ QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int duration
     if (!label)
         return nullptr;
     setTextColour(label, colour);
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(label);
-        label->setGraphicsEffect(effect);
-    }
-    auto* animation = new QPropertyAnimation(effect, "opacity", label);
-    animation->setDuration(qMax(1, durationMs));
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setLoopCount(3);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-    return animation;
+    return blinkOpacity(label, durationMs);
 }
 
 QAbstractAnimation* blinkLabelRed(QLabel* label, int durationMs)
@@ -213,6 +231,20 @@ void resetLabelColour(QLabel* label)
 {
     if (label)
         setTextColour(label, Qt::black);
+}
+
+QAbstractAnimation* blinkLabel(QLineEdit* field, const QColor& colour, int durationMs)
+{
+    if (!field)
+        return nullptr;
+    setFieldTextColour(field, colour);
+    return blinkOpacity(field, durationMs);
+}
+
+void resetLabelColour(QLineEdit* field)
+{
+    if (field)
+        setFieldTextColour(field, Qt::black);
 }
 
 void logAnalyticsEvent(const QString& event, const QString& name, const QString& text)

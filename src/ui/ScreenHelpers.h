@@ -65,6 +65,9 @@ Screen* findViewControllerInStack(const NavigationController* navigation);
 QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int durationMs = 300);
 QAbstractAnimation* blinkLabelRed(QLabel* label, int durationMs = 300);
 void resetLabelColour(QLabel* label);
+// The same for a text field (its text blinks).
+QAbstractAnimation* blinkLabel(QLineEdit* field, const QColor& colour, int durationMs = 300);
+void resetLabelColour(QLineEdit* field);
 
 // Logs `event` with "name" and "full_text" = "[store id][cash register]" + text.
 void logAnalyticsEvent(const QString& event, const QString& name, const QString& text);

@@ -1,0 +1,186 @@
+// The new-payment screen's road of a card on the store's payment terminal, reached through
+// the back office's payment-terminal service.
+#include "payments/NewPaymentCharge.h"
+#include "payments/NewPaymentViewController.h"
+#include "payments/PaymentCodes.h"
+#include "payments/PaymentMath.h"
+#include "payments/PaymentViewController.h"
+
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/AlertController.h"
+#include "platform/Localization.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "sale/PaymentViewControllerDelegate.h"
+#include "ui/ScreenHelpers.h"
+
+using paymentmath::plainText;
+
+namespace {
+const QString kSavePayment = QStringLiteral("save_payment");
+const QString kPrintTerminal = QStringLiteral("print_TerminalPos");
+const QString kPrintTerminalError = QStringLiteral("print_TerminalPosError");
+const QString kPaymentName = QStringLiteral("Payment");
+const QString kReceiptsName = QStringLiteral("Receipts");
+
+// The first cached payment type of that code.
+std::shared_ptr<PaymentType> typeWithCode(const QString& code)
+{
+    for (const auto& type : std::as_const(StateController::shared()._paymentType)) {
+        if (type && type->Code == code)
+            return type;
+    }
+    return nullptr;
+}
+
+void takeType(Payment& payment, const std::shared_ptr<PaymentType>& type)
+{
+    if (!type)
+        return;
+    payment.paymentType = type;
+    payment.paymentTypeId = type->PosPaymentTypeId;
+    payment.name = type->Name;
+}
+
+QString printText(PrintResult result)
+{
+    switch (result) {
+    case PrintResult::Printed:
+        return QStringLiteral("Receipt printed!");
+    case PrintResult::NotPrinted:
+        return QStringLiteral("Error print.Receipt not printed!");
+    case PrintResult::NoReply:
+        break;
+    }
+    return QStringLiteral("Error print.No network connection!");
+}
+
+bool isBrandCode(const QString& code)
+{
+    return code.size() == 4 && code.startsWith(paymentcodes::creditCardBrandPrefix) && code.at(3) >= QLatin1Char('1')
+        && code.at(3) <= QLatin1Char('9');
+}
+}
+
+void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Payment>& payment, double amount)
+{
+    const std::shared_ptr<CardCharge> charge = beginCharge(payment, amount);
+    StateController::shared().requestTerminalPayment(
+        amount, [charge](std::shared_ptr<PTTransactionResult> reply) { finishTerminalPayment(reply, charge); });
+}
+
+void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTransactionResult>& reply,
+                                                     const std::shared_ptr<CardCharge>& charge)
+{
+    Payment& payment = *charge->payment;
+    const double amount = charge->amount;
+    if (!reply) {
+        // The request may have reached the terminal: say so, so that nobody charges twice.
+        endCharge(charge);
+        Util::showAlert(alertHost(*charge),
+                        localized(QStringLiteral("Transaction failed")) + QStringLiteral("\n\n")
+                            + localized(QStringLiteral("OutcomeUnknown")),
+                        Util::kAppTitle);
+        Util::logAnalyticsEvent(kSavePayment, kPaymentName, QStringLiteral("Transaction failed on terminal pos"));
+        return;
+    }
+
+    if (reply->isTransactionOK == true) {
+        payment.STAN = reply->stan;
+        payment.PAN = reply->pan;
+        payment.Ticket = reply->ticket;
+        if (reply->cardType == QStringLiteral("DebitCard"))
+            takeType(payment, typeWithCode(paymentcodes::debitCard));
+        else if (reply->cardType == QStringLiteral("CreditCard") && reply->ticket)
+            takeType(payment, typeWithCode(creditCardCode(*reply->ticket)));
+        if (const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer()) {
+            printer->printSignatureCopies(reply, [charge](PrintResult result) { finishApprovedSlip(result, charge); });
+        } else {
+            Util::logAnalyticsEvent(kPrintTerminal, kReceiptsName, QStringLiteral("No printer connected!"));
+            addApprovedCardPayment(charge);
+        }
+        const QString name = payment.paymentType ? payment.paymentType->Name.value_or(QString()) : QString();
+        Util::logAnalyticsEvent(kSavePayment, kPaymentName,
+                                QStringLiteral("Payment confirmed: ") + name + QLatin1Char('-') + plainText(amount));
+        return;
+    }
+
+    endCharge(charge);
+    const QString message = reply->transactionMessage.value_or(QString());
+    Util::logAnalyticsEvent(kSavePayment, kPaymentName, QStringLiteral("Transaction refused: ") + message);
+    if (const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer()) {
+        printer->printCardPaymentSlip(reply, amount, [charge, message](PrintResult result) {
+            finishRefusedSlip(result, message, charge);
+        });
+    } else {
+        Util::logAnalyticsEvent(kPrintTerminalError, kReceiptsName, QStringLiteral("No printer connected!"));
+        Util::showAlert(alertHost(*charge),
+                        localized(QStringLiteral("PosUnsuccessfulPayment")) + QLatin1Char('\n') + message,
+                        Util::kAppTitle);
+    }
+    if (message.contains(kProtocolError)) {
+        Util::showWarningAlert(alertHost(*charge), localized(QStringLiteral("IAE_PROTOCOL_ERROR_MSG")),
+                               [charge] { resetAfterProtocolError(charge); });
+    }
+}
+
+void NewPaymentViewController::finishApprovedSlip(PrintResult result, const std::shared_ptr<CardCharge>& charge)
+{
+    if (charge->answered)
+        return;
+    charge->answered = true;
+    Util::logAnalyticsEvent(kPrintTerminal, kReceiptsName, printText(result));
+    if (result == PrintResult::Printed) {
+        addApprovedCardPayment(charge);
+        return;
+    }
+    AlertController* warning = Util::showWarningAlert(alertHost(*charge),
+                                                      localized(QStringLiteral("PosSuccessfulPaymentButNotPrinted")),
+                                                      [charge] { addApprovedCardPayment(charge); });
+    // An approval is never dropped: should the warning go without its "OK" (its screen
+    // closed under it), the payment is added all the same.
+    if (warning)
+        QObject::connect(warning, &QObject::destroyed, [charge] { addApprovedCardPayment(charge); });
+    else
+        addApprovedCardPayment(charge);
+}
+
+void NewPaymentViewController::finishRefusedSlip(PrintResult result, const QString& message,
+                                                 const std::shared_ptr<CardCharge>& charge)
+{
+    if (charge->answered)
+        return;
+    charge->answered = true;
+    Util::logAnalyticsEvent(kPrintTerminalError, kReceiptsName, printText(result));
+    const QString key = result == PrintResult::Printed ? QStringLiteral("PosUnsuccessfulPayment")
+                                                       : QStringLiteral("PosUnsuccessfulPaymentAndNotPrinted");
+    Util::showAlert(alertHost(*charge), localized(key) + QLatin1Char('\n') + message, Util::kAppTitle);
+}
+
+void NewPaymentViewController::resetAfterProtocolError(const std::shared_ptr<CardCharge>& charge)
+{
+    auto* paymentsScreen = dynamic_cast<PaymentViewController*>(charge->paymentsScreen.get());
+    if (PaymentViewControllerDelegate* holder = paymentsScreen ? paymentsScreen->holder() : nullptr)
+        holder->paymentStateReset();
+}
+
+QString NewPaymentViewController::creditCardCode(const QString& ticket)
+{
+    const QStringList lines = ticket.split(QStringLiteral("\r\n"));
+    const auto& types = StateController::shared()._paymentType;
+    for (const QString& line : lines) {
+        const QString upper = line.toUpper();
+        for (const auto& type : types) {
+            if (!type || !type->Code || !type->Code->startsWith(paymentcodes::creditCardBrandPrefix))
+                continue;
+            // A brand without a name would be found in every line.
+            const QString name = type->Name.value_or(QString());
+            if (name.isEmpty())
+                continue;
+            if (upper.contains(name.toUpper()))
+                return isBrandCode(*type->Code) ? *type->Code : paymentcodes::creditCard;
+        }
+    }
+    return paymentcodes::creditCard;
+}

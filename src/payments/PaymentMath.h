@@ -1,0 +1,42 @@
+#pragma once
+// The money arithmetic of the payment screens and the texts of their amounts.
+
+#include <QString>
+#include <optional>
+
+namespace paymentmath {
+
+// Rounds the decimal value of `value` to `digits` fraction digits (0 to 14), halves away from
+// zero. The decimal value is the number's first 15 significant digits, which is what it was
+// typed or computed as: 1.265 rounds to 1.27 where rounding the binary double would give 1.26.
+// Zero comes back positive; NaN, the infinities and magnitudes of 10^15 and beyond come back
+// as they are.
+double roundHalfAwayFromZero(double value, int digits);
+
+// The whole number nearest to `value`, halves away from zero.
+inline double nearest(double value)
+{
+    return roundHalfAwayFromZero(value, 0);
+}
+
+// `value` rounded to cents.
+inline double cents(double value)
+{
+    return roundHalfAwayFromZero(value, 2);
+}
+
+// An amount as the payment screens show it: "%.2f" of its cents, a blank and the currency
+// symbol of the logged-in store ("12.30 €"). Empty for NaN and the infinities.
+QString amountText(double amount);
+// The same without the symbol ("12.30").
+QString twoDecimals(double amount);
+// The currency symbol of the login reply's currency.
+QString currencySymbol();
+
+// The shortest decimal text that reads back as the same number, with at least one digit
+// after the point (12.0, 12.5, 0.1): how amounts are written in events and requests.
+QString plainText(double value);
+// plainText of an optional amount; "0.0" when absent.
+QString plainText(const std::optional<double>& value);
+
+}

@@ -1,0 +1,296 @@
+#include "payments/SatispayViewController.h"
+#include "payments/SectionHeader.h"
+
+#include "payments/PaymentMath.h"
+#include "payments/UnaddedPayment.h"
+
+#include "backoffice/StateController.h"
+#include "platform/AlertController.h"
+#include "platform/Localization.h"
+#include "records/GenericResponses.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+SatispayViewController::SatispayViewController(QWidget* parent)
+    : ViewController(parent)
+{
+    setObjectName(QStringLiteral("SatispayViewController"));
+}
+
+SatispayViewController::~SatispayViewController() = default;
+
+void SatispayViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setTitle(localized(QStringLiteral("Satispay")));
+    timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("pollTimer"));
+    timer->setInterval(kPollIntervalMs);
+    connect(timer, &QTimer::timeout, this, &SatispayViewController::loadPendingPayments);
+    timer->start();
+
+    tableHeader = makeSectionHeader(localized(QStringLiteral("SatispaySelectPendingPayment")), this);
+    tableView = new QListWidget(this);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tableHeader);
+    layout->addWidget(tableView, 1);
+
+    loadPendingPayments();
+}
+
+void SatispayViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    // Polls end with the first disappearance and do not come back.
+    if (timer) {
+        timer->stop();
+        timer->deleteLater();
+        timer = nullptr;
+    }
+}
+
+// ---- The list ----------------------------------------------------------------------------------
+
+void SatispayViewController::loadPendingPayments()
+{
+    if (isLoading || actionPending_ || listRunning_)
+        return;
+    isLoading = true;
+    listRunning_ = true;
+    StateController::shared().loadSatispayPendingPayments(
+        showActivityDialog,
+        [self = QPointer<SatispayViewController>(this)](std::shared_ptr<GetPendingPaymentsResponse> reply) {
+            if (self)
+                self->handlePendingPaymentsReply(reply);
+        });
+}
+
+void SatispayViewController::handlePendingPaymentsReply(const std::shared_ptr<GetPendingPaymentsResponse>& reply)
+{
+    listRunning_ = false;
+    pendingPayments.clear();
+    if (const auto failure = satispayFailureMessage(reply.get(), Call::Read)) {
+        // A back office that keeps failing gets one alert, not one per poll.
+        if (!pollAlert_ || !pollAlert_->isShown())
+            pollAlert_ = Util::showAlert(this, *failure, Util::kAppTitle);
+    } else {
+        for (const auto& pending : std::as_const(reply->PendingPayments)) {
+            if (!pending)
+                continue;
+            // The back office sends cents; an amount that is no number is no amount.
+            if (pending->AmountToPay && std::isfinite(*pending->AmountToPay))
+                pending->AmountToPay = *pending->AmountToPay / 100;
+            else
+                pending->AmountToPay = std::nullopt;
+            pendingPayments.append(pending);
+        }
+    }
+    reloadTable();
+    showActivityDialog = false;
+    // An accept or cancel under way keeps the polls paused.
+    if (!actionPending_)
+        isLoading = false;
+}
+
+bool SatispayViewController::canAccept(const PendingPayment& pending) const
+{
+    return payment && payment->amount && pending.AmountToPay && *payment->amount == *pending.AmountToPay;
+}
+
+void SatispayViewController::reloadTable()
+{
+    if (!tableView)
+        return;
+    tableView->clear();
+    for (const auto& pending : std::as_const(pendingPayments)) {
+        auto* item = new QListWidgetItem(tableView);
+        item->setSizeHint(QSize(0, PendingPaymentCell::kRowHeight));
+        item->setFlags(Qt::ItemIsEnabled);
+        auto* cell = new PendingPaymentCell;
+        cell->pendingPayment = pending;
+        cell->lfCustomerName->setText(pending->CustomerName.value_or(QString()));
+        cell->lfPrice->setText(QString::asprintf("%.2f", pending->AmountToPay.value_or(0)));
+        cell->lfCurrency->setText(pending->Currency.value_or(QString()));
+        cell->btAccept->setEnabled(canAccept(*pending));
+        cell->btCancel->setEnabled(true);
+        cell->delegate = this;
+        tableView->setItemWidget(item, cell);
+    }
+}
+
+PendingPaymentCell* SatispayViewController::cellAt(int row) const
+{
+    QListWidgetItem* item = tableView ? tableView->item(row) : nullptr;
+    return item ? qobject_cast<PendingPaymentCell*>(tableView->itemWidget(item)) : nullptr;
+}
+
+// ---- Accept ------------------------------------------------------------------------------------
+
+void SatispayViewController::acceptPendingPayment(std::shared_ptr<PendingPayment> pendingPayment)
+{
+    // One accept or cancel at a time, and only for the sale's own amount.
+    if (actionPending_ || !pendingPayment || !canAccept(*pendingPayment))
+        return;
+    actionPending_ = true;
+    isLoading = true;
+    confirmAccept(pendingPayment);
+}
+
+void SatispayViewController::confirmAccept(const std::shared_ptr<PendingPayment>& pending)
+{
+    auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("SatispayAcceptPaymentMessage")));
+    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default,
+                     [self = QPointer<SatispayViewController>(this), pending] {
+                         if (self)
+                             self->acceptPayment(pending);
+                     });
+    alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default,
+                     [self = QPointer<SatispayViewController>(this)] {
+                         if (self)
+                             self->endAction();
+                     });
+    present(alert, true);
+}
+
+void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>& pending)
+{
+    // The amounts are compared again just before the call.
+    if (!canAccept(*pending)) {
+        endAction();
+        return;
+    }
+    // The accepted payment must reach the sale even if this screen closes before the reply.
+    StateController::shared().acceptSatispayPayment(
+        pending->Id, [self = QPointer<SatispayViewController>(this), receiver = delegate, sale = payment,
+                      pending](std::shared_ptr<DefaultResponse> reply) {
+            if (self) {
+                self->handleAcceptReply(pending, reply);
+                return;
+            }
+            QWidget* host = dynamic_cast<QWidget*>(receiver.get());
+            if (!checkSatispayResult(alertHostOr(host), reply.get(), Call::Change))
+                return;
+            sale->STAN = pending->Id;
+            if (SatispayDelegate* target = receiver.get())
+                target->satispayPaymentAccepted(sale);
+            else
+                reportUnaddedPayment(*sale, nullptr);
+        });
+}
+
+void SatispayViewController::handleAcceptReply(const std::shared_ptr<PendingPayment>& pending,
+                                               const std::shared_ptr<DefaultResponse>& reply)
+{
+    if (checkSatispayResult(this, reply.get(), Call::Change)) {
+        payment->STAN = pending->Id;
+        if (SatispayDelegate* receiver = delegate.get())
+            receiver->satispayPaymentAccepted(payment);
+        else
+            reportUnaddedPayment(*payment, this);
+    }
+    endAction();
+}
+
+// ---- Cancel ------------------------------------------------------------------------------------
+
+void SatispayViewController::cancelPendingPayment(std::shared_ptr<PendingPayment> pendingPayment)
+{
+    if (actionPending_ || !pendingPayment)
+        return;
+    actionPending_ = true;
+    isLoading = true;
+    confirmCancel(pendingPayment);
+}
+
+void SatispayViewController::confirmCancel(const std::shared_ptr<PendingPayment>& pending)
+{
+    auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("SatispayCancelPaymentMessage")));
+    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default,
+                     [self = QPointer<SatispayViewController>(this), pending] {
+                         if (self)
+                             self->cancelPayment(pending);
+                     });
+    alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default,
+                     [self = QPointer<SatispayViewController>(this)] {
+                         if (self)
+                             self->endAction();
+                     });
+    present(alert, true);
+}
+
+void SatispayViewController::cancelPayment(const std::shared_ptr<PendingPayment>& pending)
+{
+    StateController::shared().cancelSatispayPayment(
+        pending->Id, [self = QPointer<SatispayViewController>(this)](std::shared_ptr<DefaultResponse> reply) {
+            if (self)
+                self->handleCancelReply(reply);
+        });
+}
+
+void SatispayViewController::handleCancelReply(const std::shared_ptr<DefaultResponse>& reply)
+{
+    // The list is refreshed by the next poll, with the overlay.
+    if (checkSatispayResult(this, reply.get(), Call::Change))
+        showActivityDialog = true;
+    endAction();
+}
+
+void SatispayViewController::endAction()
+{
+    actionPending_ = false;
+    isLoading = listRunning_;
+}
+
+// ---- Reply check -------------------------------------------------------------------------------
+
+std::optional<QString> SatispayViewController::satispayFailureMessage(const DefaultResponse* reply, Call call)
+{
+    QString key = QStringLiteral("SatispayUnexpextedError");
+    if (reply && reply->resultCode) {
+        switch (*reply->resultCode) {
+        case 0:
+            return std::nullopt;
+        case 6:
+            key = QStringLiteral("SatispayNotConfiguratedError");
+            break;
+        case 7:
+        case 10:
+            key = QStringLiteral("SatispayInternalError");
+            break;
+        case 8:
+            key = QStringLiteral("SatispayAuthenticationError");
+            break;
+        case 9:
+            key = QStringLiteral("SatispayConnectionError");
+            break;
+        default:
+            break;
+        }
+    }
+    QString message = localized(key);
+    // No reply to an accept, cancel or void: it may have gone through all the same.
+    if (!reply && call == Call::Change)
+        message += QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
+    return message;
+}
+
+bool SatispayViewController::checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call)
+{
+    const auto failure = satispayFailureMessage(reply, call);
+    if (!failure)
+        return true;
+    Util::showAlert(from, *failure, Util::kAppTitle);
+    return false;
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include "payments/PendingPaymentCell.h"
+#include "payments/SatispayDelegate.h"
+
+#include "platform/DelegatePointer.h"
+#include "platform/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class AlertController;
+class DefaultResponse;
+class GetPendingPaymentsResponse;
+class Payment;
+class PendingPayment;
+class QLabel;
+class QListWidget;
+class QTimer;
+
+// The Satispay payments waiting at this cash register, listed from the back office and
+// refreshed every 3 seconds while the screen is shown. Accepting one whose amount is the
+// sale's Satispay payment makes it that payment (handed to `delegate`); a pending payment can
+// also be cancelled. Only one accept or cancel runs at a time, and no poll runs meanwhile.
+//
+// Made by identifier ("Main", "SatispayViewController") by the new-payment screen, which sets
+// `delegate` and `payment` (its type and amount) before pushing it.
+class SatispayViewController : public ViewController, public PendingPaymentCellDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kPollIntervalMs = 3000;
+
+    explicit SatispayViewController(QWidget* parent = nullptr);
+    ~SatispayViewController() override;
+
+    QPointer<QListWidget> tableView;
+    QPointer<QLabel> tableHeader;
+    DelegatePointer<SatispayDelegate> delegate;
+    std::shared_ptr<Payment> payment;
+    // Amounts already converted from cents.
+    QList<std::shared_ptr<PendingPayment>> pendingPayments;
+    QPointer<QTimer> timer;
+    bool isLoading = false;
+    bool showActivityDialog = true;
+
+    // The timer's work: a list request unless one of this screen's requests is running or a
+    // confirmation is open.
+    void loadPendingPayments();
+    // The row's cell (null outside the list).
+    PendingPaymentCell* cellAt(int row) const;
+    // Whether a row's Accept may be used: the pending payment has an amount equal to the sale's
+    // Satispay payment.
+    bool canAccept(const PendingPayment& pending) const;
+
+    void acceptPendingPayment(std::shared_ptr<PendingPayment> pendingPayment) override;
+    void cancelPendingPayment(std::shared_ptr<PendingPayment> pendingPayment) override;
+
+    // Which kind of call a reply answers: a list read, or an accept, cancel or void, which may
+    // have gone through when no reply came.
+    enum class Call { Read, Change };
+    // Judges a Satispay reply: true for result code 0; otherwise shows the matching alert over
+    // `from` and answers false.
+    static bool checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call = Call::Read);
+    // The alert text of a reply that does not pass; none for result code 0.
+    static std::optional<QString> satispayFailureMessage(const DefaultResponse* reply, Call call);
+
+protected:
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    void handlePendingPaymentsReply(const std::shared_ptr<GetPendingPaymentsResponse>& reply);
+    void reloadTable();
+    void confirmAccept(const std::shared_ptr<PendingPayment>& pending);
+    void acceptPayment(const std::shared_ptr<PendingPayment>& pending);
+    void handleAcceptReply(const std::shared_ptr<PendingPayment>& pending, const std::shared_ptr<DefaultResponse>& reply);
+    void confirmCancel(const std::shared_ptr<PendingPayment>& pending);
+    void cancelPayment(const std::shared_ptr<PendingPayment>& pending);
+    void handleCancelReply(const std::shared_ptr<DefaultResponse>& reply);
+    void endAction();
+
+    // An accept or cancel from the tap to its reply (or "No").
+    bool actionPending_ = false;
+    // A list request of this screen is on its way.
+    bool listRunning_ = false;
+    // The alert of the last failed list request, while open: further failures add none.
+    QPointer<AlertController> pollAlert_;
+};
