@@ -6,11 +6,8 @@
 
 namespace paymentmath {
 
-// Rounds the decimal value of `value` to `digits` fraction digits (0 to 14), halves away from
-// zero. The decimal value is the number's first 15 significant digits, which is what it was
-// typed or computed as: 1.265 rounds to 1.27 where rounding the binary double would give 1.26.
-// Zero comes back positive; NaN, the infinities and magnitudes of 10^15 and beyond come back
-// as they are.
+// The application's money rounding (records/NumberText.h): the decimal value of `value` to
+// `digits` fraction digits, halves away from zero (1.265 → 1.27).
 double roundHalfAwayFromZero(double value, int digits);
 
 // The whole number nearest to `value`, halves away from zero.
@@ -34,7 +31,8 @@ QString twoDecimals(double amount);
 QString currencySymbol();
 
 // The shortest decimal text that reads back as the same number, with at least one digit
-// after the point (12.0, 12.5, 0.1): how amounts are written in events and requests.
+// after the point (12.0, 12.5, 0.1): how amounts are written in events and requests. Empty
+// for NaN and the infinities.
 QString plainText(double value);
 // plainText of an optional amount; "0.0" when absent.
 QString plainText(const std::optional<double>& value);
