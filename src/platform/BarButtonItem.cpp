@@ -1,21 +1,24 @@
 #include "platform/BarButtonItem.h"
 
+#include "platform/Localization.h"
+
 #include <QToolButton>
 
 namespace {
+// System buttons speak the device language.
 QString systemTitle(BarButtonItem::SystemItem item)
 {
     switch (item) {
     case BarButtonItem::SystemItem::Add:
         return QStringLiteral("+");
     case BarButtonItem::SystemItem::Edit:
-        return QStringLiteral("Edit");
+        return localized(QStringLiteral("Edit"));
     case BarButtonItem::SystemItem::Done:
-        return QStringLiteral("Done");
+        return localized(QStringLiteral("Done"));
     case BarButtonItem::SystemItem::Cancel:
-        return QStringLiteral("Cancel");
+        return localized(QStringLiteral("Cancel"));
     case BarButtonItem::SystemItem::Save:
-        return QStringLiteral("Save");
+        return localized(QStringLiteral("Save"));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "platform/NavigationController.h"
 
+#include "platform/Localization.h"
 #include "platform/NavigationBar.h"
 #include "platform/NavigationItem.h"
 
@@ -209,7 +210,7 @@ void NavigationController::updateBar()
         const NavigationItem* previous = screens.at(screens.size() - 2)->navigationItem();
         backTitle = !previous->backButtonTitle().isEmpty() ? previous->backButtonTitle() : previous->title();
         if (backTitle.isEmpty())
-            backTitle = QStringLiteral("Back");
+            backTitle = localized(QStringLiteral("Back"));
     }
     bar_->showItem(top ? top->navigationItem() : nullptr, backTitle, screens.size() > 1);
 }

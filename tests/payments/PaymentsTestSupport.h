@@ -209,7 +209,7 @@ public:
     EventRecorder()
     {
         Analytics::setSink([this](const QString& name, const Analytics::Parameters& parameters) {
-            events << name + " | " + parameters.value("name") + " | " + parameters.value("full_text");
+            events << name + " | " + parameters.value("name").toString() + " | " + parameters.value("full_text").toString();
         });
     }
     ~EventRecorder() { Analytics::setSink(nullptr); }

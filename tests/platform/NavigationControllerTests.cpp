@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include "platform/BarButtonItem.h"
+#include "platform/Localization.h"
 #include "platform/NavigationBar.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -114,6 +116,31 @@ private Q_SLOTS:
         second->navigationItem()->setHidesBackButton(false);
         second->navigationItem()->setLeftBarButtonItem(new BarButtonItem(QStringLiteral("Cancel")));
         QVERIFY(!navigation->navigationBar()->backButton()->isVisible()); // replaced by the left item
+    }
+
+    // The bar's own texts follow the device language, as the platform's system buttons do.
+    void systemButtonsAndTheBackButtonSpeakTheDeviceLanguage()
+    {
+        Localization::setLanguage(QStringLiteral("it"));
+        auto restore = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        QStringList log;
+        auto* root = new ViewController;
+        auto* navigation = new NavigationController(root);
+        auto window = showInWindow(navigation);
+        auto* second = new RecordingScreen(QStringLiteral("Second"), &log);
+        auto* save = new BarButtonItem(BarButtonItem::SystemItem::Save);
+        save->setObjectName(QStringLiteral("btSave"));
+        auto* done = new BarButtonItem(BarButtonItem::SystemItem::Done);
+        done->setObjectName(QStringLiteral("btDone"));
+        second->navigationItem()->setRightBarButtonItems({save, done});
+        push(navigation, second);
+
+        QCOMPARE(navigation->navigationBar()->backButton()->text(), QStringLiteral("Indietro"));
+        auto* saveButton = findWidget<QToolButton>(navigation->navigationBar(), QStringLiteral("btSave"));
+        auto* doneButton = findWidget<QToolButton>(navigation->navigationBar(), QStringLiteral("btDone"));
+        QVERIFY(saveButton && doneButton);
+        QCOMPARE(saveButton->text(), QStringLiteral("Salva"));
+        QCOMPARE(doneButton->text(), QStringLiteral("Fine"));
     }
 
     void aBarButtonShowsItsTitleAndRunsItsCallback()
