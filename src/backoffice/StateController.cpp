@@ -53,8 +53,10 @@ struct StateController::Session
         // The last holder may be a completion that the client is running right now.
         if (QCoreApplication::instance())
             client->deleteLater();
-        else
+        else if (!client->parent())
             delete client.data();
+        // Otherwise the application object is going away and deleting its children, this client
+        // among them: the last holder was a completion the client dropped as it is destroyed.
     }
 };
 
