@@ -201,6 +201,8 @@ void SettingsViewController::buildForm()
     column->setMaximumWidth(kFormWidth);
     auto* centre = new QHBoxLayout(content);
     centre->setContentsMargins(20, 8, 20, kContentBottomMargin);
+    // The form never shrinks below its rows: what does not fit scrolls.
+    centre->setSizeConstraint(QLayout::SetMinimumSize);
     centre->addStretch(1);
     centre->addWidget(column, 100);
     centre->addStretch(1);

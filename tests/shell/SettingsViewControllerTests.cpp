@@ -1012,6 +1012,11 @@ private Q_SLOTS:
             const QRect field(control("tfPrinterSeries")->mapTo(world_.window(), QPoint(0, 0)),
                               control("tfPrinterSeries")->size());
             QVERIFY(field.bottom() < panel->geometry().top());
+            // The rows keep their height over the panel: the form scrolls instead of squeezing.
+            const QRect address(control("tfFiscalPrinterUrl")->mapTo(world_.window(), QPoint(0, 0)),
+                                control("tfFiscalPrinterUrl")->size());
+            QVERIFY2(field.top() - address.top() >= SettingsViewController::kRowHeight,
+                     qPrintable(QStringLiteral("rows %1 px apart").arg(field.top() - address.top())));
         }
     }
 };
