@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHttp, "brevan.http")
 
@@ -125,19 +127,47 @@ QString refusal(const QString& host, const QString& reasons, const QSslCertifica
 }
 }
 
+namespace {
+QSet<HttpClient*>& liveClients()
+{
+    static QSet<HttpClient*> clients;
+    return clients;
+}
+
+void releaseNetworkAtExit()
+{
+    const QSet<HttpClient*> clients = liveClients();
+    for (HttpClient* client : clients) {
+        if (liveClients().contains(client))
+            client->releaseNetwork();
+    }
+}
+}
+
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent)
     , manager_(new QNetworkAccessManager(this))
 {
+    static const bool atExit = (qAddPostRoutine(releaseNetworkAtExit), true);
+    Q_UNUSED(atExit);
+    liveClients().insert(this);
 }
 
 HttpClient::~HttpClient()
 {
-    for (const Pending& pending : std::as_const(pending_)) {
+    liveClients().remove(this);
+    releaseNetwork();
+}
+
+void HttpClient::releaseNetwork()
+{
+    const QHash<RequestId, Pending> outstanding = std::exchange(pending_, {});
+    for (const Pending& pending : outstanding) {
         pending.reply->disconnect(this);
         pending.reply->abort();
     }
-    pending_.clear();
+    delete manager_;
+    manager_ = nullptr;
 }
 
 HttpClient& HttpClient::shared()
@@ -161,6 +191,14 @@ HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion co
         HttpResponse response;
         response.error = QStringLiteral("%1 %2: the URL is not valid")
                              .arg(QString::fromLatin1(request.method), shown);
+        completeLater(std::move(completion), std::move(response));
+        return id;
+    }
+
+    if (!manager_) {
+        HttpResponse response;
+        response.error = QStringLiteral("%1 %2: the application is closing")
+                             .arg(QString::fromLatin1(request.method), redactedUrl(request.url));
         completeLater(std::move(completion), std::move(response));
         return id;
     }
@@ -339,14 +377,16 @@ bool HttpClient::pinCertificate(const QString& host, const QString& sha256Finger
         return false;
     pins_.insert(pinKey(host), QByteArray::fromHex(hex.toLatin1()));
     // Connections kept alive were accepted under the old pin.
-    manager_->clearConnectionCache();
+    if (manager_)
+        manager_->clearConnectionCache();
     return true;
 }
 
 void HttpClient::unpinCertificate(const QString& host)
 {
     pins_.remove(pinKey(host));
-    manager_->clearConnectionCache();
+    if (manager_)
+        manager_->clearConnectionCache();
 }
 
 QString HttpClient::fingerprint(const QSslCertificate& certificate)

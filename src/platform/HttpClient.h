@@ -60,6 +60,11 @@ public:
     static QString redactedUrl(const QUrl& url);
     static QString redactedUrl(const QByteArray& encodedUrl);
 
+    // Aborts what is outstanding and stops the network manager, whose worker thread must end
+    // while the application object still exists. Done for every client as the application
+    // goes away (its children are deleted only afterwards); later requests fail at once.
+    void releaseNetwork();
+
 private:
     struct Pending
     {

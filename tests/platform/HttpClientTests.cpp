@@ -277,6 +277,27 @@ private Q_SLOTS:
         QCOMPARE(completions, 1);
     }
 
+    // As the application goes away every client stops its network first: a request still
+    // outstanding is dropped without a completion, and one sent afterwards fails at once.
+    void aReleasedClientDropsWhatIsOutstandingAndSendsNothingMore()
+    {
+        FakeHttpServer server;
+        server.on("GET", "/slow", Reply::neverAnswer());
+        server.on("GET", "/later", Reply::json(200, "{}"));
+        HttpClient client;
+        int dropped = 0;
+        client.send({.url = server.baseUrl() + "/slow"}, [&dropped](const HttpResponse&) { ++dropped; });
+        QVERIFY(server.waitForRequests(1));
+
+        client.releaseNetwork();
+        QCOMPARE(client.outstandingRequests(), 0);
+        const auto later = exchange(client, {.url = server.baseUrl() + "/later"});
+        QCOMPARE(later->completions, 1);
+        QVERIFY(!later->response.status.has_value());
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(dropped, 0);
+    }
+
     // A server that keeps sending a byte at a time never lets the silence run out: the
     // whole exchange has a deadline of its own, the same length unless one is given.
     void tricklingServerIsCutOffAtTheDeadline_data()
