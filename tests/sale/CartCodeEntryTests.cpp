@@ -21,17 +21,6 @@ class CartCodeEntryTests : public CartScreenTestBase
 {
     Q_OBJECT
 
-    // Opens the typed-code screen and types `code` with Return.
-    void typeCode(const QString& code)
-    {
-        QVERIFY(clickButton(cart_, QStringLiteral("buttonBarcodeSearch")));
-        auto* search = qobject_cast<SearchBarcodeViewController*>(topScreen());
-        QVERIFY(search);
-        QTest::keyClicks(search->tfBarcode, code);
-        QTest::keyClick(search->tfBarcode, Qt::Key_Return);
-        settle();
-    }
-
 private Q_SLOTS:
     void initTestCase() { registerCartScreens(); }
     void init()

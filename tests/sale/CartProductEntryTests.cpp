@@ -18,16 +18,6 @@ class CartProductEntryTests : public CartScreenTestBase
         return open && !open->actions().isEmpty() && open->actions().first()->isEnabled();
     }
 
-    void typeCode(const QString& code)
-    {
-        QVERIFY(clickButton(cart_, QStringLiteral("buttonBarcodeSearch")));
-        auto* search = qobject_cast<SearchBarcodeViewController*>(topScreen());
-        QVERIFY(search);
-        QTest::keyClicks(search->tfBarcode, code);
-        QTest::keyClick(search->tfBarcode, Qt::Key_Return);
-        settle();
-    }
-
 private Q_SLOTS:
     void initTestCase() { registerCartScreens(); }
     void init()

@@ -17,6 +17,7 @@
 #include "records/PromotionRecords.h"
 #include "records/VoucherRecords.h"
 #include "sale/CartItemCustomCell.h"
+#include "sale/SearchBarcodeViewController.h"
 #include "sale/ShoppingCartViewController.h"
 #include "ui/PopupSelectorViewController.h"
 
@@ -169,6 +170,17 @@ protected:
     QList<TicketType> payments_;
 
     AlertRecorder& alerts() { return AlertRecorder::instance(); }
+
+    // Opens the typed-code screen and types `code` with Return.
+    void typeCode(const QString& code)
+    {
+        QVERIFY(clickButton(cart_, QStringLiteral("buttonBarcodeSearch")));
+        auto* search = qobject_cast<SearchBarcodeViewController*>(topScreen());
+        QVERIFY(search);
+        QTest::keyClicks(search->tfBarcode, code);
+        QTest::keyClick(search->tfBarcode, Qt::Key_Return);
+        settle();
+    }
 
     void setUpBackOffice()
     {

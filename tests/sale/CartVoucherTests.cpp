@@ -63,16 +63,6 @@ class CartVoucherTests : public CartScreenTestBase
         return open && open->actions().first()->isEnabled();
     }
 
-    void typeCode(const QString& code)
-    {
-        QVERIFY(clickButton(cart_, QStringLiteral("buttonBarcodeSearch")));
-        auto* search = qobject_cast<SearchBarcodeViewController*>(topScreen());
-        QVERIFY(search);
-        QTest::keyClicks(search->tfBarcode, code);
-        QTest::keyClick(search->tfBarcode, Qt::Key_Return);
-        settle();
-    }
-
     // The generator chosen on the add button of an empty cart.
     void chooseGenerator(const QJsonObject& generator)
     {
