@@ -4,10 +4,11 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QTest>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
-namespace testing_support {
+namespace sim {
 namespace {
 enum class Parse { Incomplete, Complete, Malformed };
 
@@ -135,6 +136,20 @@ QSslKey privateKey(const QString& name)
     return QSslKey(fixture(name + QStringLiteral(".key")), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
 }
 
+// Runs the event loop until `done` holds or `timeoutMs` has passed; whether it holds.
+template <class Condition>
+bool waitFor(Condition done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 // Closing from inside a read handler would re-enter it through disconnected().
 void closeLater(QTcpSocket* socket)
 {
@@ -238,6 +253,15 @@ FakeHttpServer::~FakeHttpServer()
     }
 }
 
+bool FakeHttpServer::listenOn(quint16 port)
+{
+    close();
+    if (listen(QHostAddress::LocalHost, port))
+        return true;
+    qWarning("FakeHttpServer: cannot listen on 127.0.0.1:%u: %s", unsigned(port), qPrintable(errorString()));
+    return false;
+}
+
 QByteArray FakeHttpServer::baseUrl() const
 {
     return (transport_ == Transport::Tls ? QByteArrayLiteral("https") : QByteArrayLiteral("http"))
@@ -272,13 +296,13 @@ void FakeHttpServer::setFallback(const Reply& reply)
 
 bool FakeHttpServer::waitForRequests(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([this, count] { return requests_.size() >= count; }, timeoutMs);
+    return waitFor([this, count] { return requests_.size() >= count; }, timeoutMs);
 }
 
 std::optional<FakeHttpServer::Request> FakeHttpServer::waitForRequestTo(const QByteArray& path, int timeoutMs)
 {
     std::optional<Request> found;
-    QTest::qWaitFor(
+    waitFor(
         [this, &path, &found] {
             for (const Request& request : std::as_const(requests_)) {
                 if (request.path == path) {
@@ -366,7 +390,8 @@ void FakeHttpServer::readRequests(QTcpSocket* socket)
         }
         it->buffer.remove(0, consumed);
         request.connection = it->number;
-        requests_.append(request);
+        if (recording_)
+            requests_.append(request);
 
         const Reply reply = replyFor(request);
         switch (reply.action) {

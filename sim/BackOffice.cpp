@@ -1,0 +1,871 @@
+#include "sim/BackOffice.h"
+#include "sim/JsonValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+namespace {
+using Reply = FakeHttpServer::Reply;
+
+Reply json(const QJsonObject& object, int status = 200)
+{
+    return Reply::json(status, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// An OData list: {"odata.metadata": …, "value": [...]}.
+Reply list(const QString& entity, const QJsonArray& values)
+{
+    return json({{QStringLiteral("odata.metadata"),
+                  QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata#") + entity},
+                 {QStringLiteral("value"), values}});
+}
+
+Reply value(const QJsonValue& single)
+{
+    return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
+                 {QStringLiteral("value"), single}});
+}
+
+Reply badRequest(const QString& message)
+{
+    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
+}
+
+// A text value of an OData query: 'it''s' → it's.
+QString unquoted(const QString& text)
+{
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+        return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return text;
+}
+
+// What a $filter says of one field, by a pattern whose first group is the value.
+std::optional<QString> filtered(const QString& filter, const QString& pattern)
+{
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(filter);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+const QString quotedText = QStringLiteral("'((?:[^']|'')*)'");
+
+
+
+QDateTime localTime(const QString& text)
+{
+    const QDateTime time = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (time.isValid())
+        return time;
+    return QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+}
+
+bool sameId(const QJsonValue& a, const QString& b)
+{
+    return a.toString().compare(b, Qt::CaseInsensitive) == 0;
+}
+}
+
+BackOffice::BackOffice(FakeHttpServer& server, QDate today, QObject* parent)
+    : QObject(parent)
+    , data_(today)
+{
+    server.onRequest(
+        [](const FakeHttpServer::Request& request) {
+            const QString path = QString::fromUtf8(request.path);
+            return path.startsWith(odataBase) || path.startsWith(engineBase) || path.startsWith(terminalBase);
+        },
+        [this](const FakeHttpServer::Request& request) { return answer(request); });
+}
+
+bool BackOffice::useDataFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("sales")))
+        return false;
+    folder_ = dir.absolutePath();
+    QFile state(dir.filePath(QStringLiteral("state.json")));
+    if (state.open(QIODevice::ReadOnly)) {
+        const QJsonObject saved = QJsonDocument::fromJson(state.readAll()).object();
+        const QJsonObject tables = saved.value(QLatin1String("progressives")).toObject();
+        for (auto it = tables.begin(); it != tables.end(); ++it)
+            progressives_.insert(it.key(), it.value().toInteger());
+    }
+    QList<QJsonObject> sales;
+    QDir salesDir(dir.filePath(QStringLiteral("sales")));
+    const QStringList files = salesDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QFile file(salesDir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        if (document.isObject() && document.object().contains(QLatin1String("TransactionId")))
+            sales.append(document.object());
+    }
+    std::stable_sort(sales.begin(), sales.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("SavedAt")).toString() < b.value(QLatin1String("SavedAt")).toString();
+    });
+    for (const QJsonObject& sale : std::as_const(sales))
+        sales_.append(sale);
+    return true;
+}
+
+QString BackOffice::addSatispayPayment(const QString& customerName, double amount)
+{
+    const QString id = QStringLiteral("sp-run-%1").arg(++satispayCounter_, 4, 10, QLatin1Char('0'));
+    data_.satispayPayments().append(QJsonObject{{QStringLiteral("Id"), id},
+                                                {QStringLiteral("CustomerName"), customerName},
+                                                {QStringLiteral("AmountToPay"), cents(amount)},
+                                                {QStringLiteral("Status"), QStringLiteral("PENDING")},
+                                                {QStringLiteral("Currency"), QStringLiteral("EUR")}});
+    return id;
+}
+
+FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
+{
+    const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path));
+    if (!fault)
+        return carryOut(request);
+    switch (fault->kind) {
+    case Fault::Kind::ServerError:
+        return Reply::withStatus(500, "simulated server error", "text/plain");
+    case Fault::Kind::NoAnswer:
+        return Reply::neverAnswer();
+    case Fault::Kind::DropBefore:
+        return Reply::closeWithoutAnswer();
+    case Fault::Kind::Undecodable:
+        carryOut(request);
+        return Reply::json(200, "<html><body>Service temporarily unavailable");
+    case Fault::Kind::Slow:
+        return carryOut(request).after(fault->delay);
+    case Fault::Kind::DropAfter:
+        carryOut(request);
+        return Reply::closeWithoutAnswer();
+    }
+    return carryOut(request);
+}
+
+FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& request)
+{
+    const QString path = QString::fromUtf8(request.path);
+    QStringView base;
+    for (QStringView candidate : {odataBase, engineBase, terminalBase}) {
+        if (path.startsWith(candidate))
+            base = candidate;
+    }
+    Call call;
+    call.method = request.method;
+    call.operation = path.mid(base.size());
+    const qsizetype mark = request.target.indexOf('?');
+    if (mark >= 0) {
+        for (const QByteArray& pair : request.target.mid(mark + 1).split('&')) {
+            const qsizetype equals = pair.indexOf('=');
+            const QByteArray key = equals >= 0 ? pair.left(equals) : pair;
+            const QByteArray text = equals >= 0 ? pair.mid(equals + 1) : QByteArray();
+            call.query.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                              QString::fromUtf8(QByteArray::fromPercentEncoding(text)));
+        }
+    }
+    if (!request.body.isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(request.body);
+        call.bodyIsObject = document.isObject();
+        call.body = document.object();
+    }
+    const Handler handler = handlerFor(base, call.operation, request.method);
+    if (!handler)
+        return Reply::withStatus(404, "no such operation in the simulated back office", "text/plain");
+    return (this->*handler)(call);
+}
+
+BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& operation, const QByteArray& method) const
+{
+    struct Route
+    {
+        QStringView base;
+        const char* method;
+        const char* operation;
+        Handler handler;
+    };
+    static const Route routes[] = {
+        {odataBase, "GET", "GetVersion", &BackOffice::version},
+        {odataBase, "GET", "ValidateUser", &BackOffice::validateUser},
+        {odataBase, "GET", "GetSettingsFromStoreSetup", &BackOffice::storeSetup},
+        {odataBase, "GET", "Stores", &BackOffice::stores},
+        {odataBase, "GET", "WSGetUserAndRole", &BackOffice::usersAndRoles},
+        {odataBase, "GET", "Companies", &BackOffice::companies},
+        {odataBase, "GET", "PosPaymentTypes", &BackOffice::paymentTypes},
+        {odataBase, "GET", "Vats", &BackOffice::vats},
+        {odataBase, "GET", "CountryVats", &BackOffice::countryVats},
+        {odataBase, "GET", "ProductFamilies", &BackOffice::families},
+        {odataBase, "GET", "ProductSubfamilies", &BackOffice::subfamilies},
+        {odataBase, "GET", "WSBarcodeInfo", &BackOffice::barcodeInfo},
+        {odataBase, "GET", "WSProductsView", &BackOffice::productsView},
+        {odataBase, "GET", "GetNextTransactionNumber", &BackOffice::nextTransactionNumber},
+        {odataBase, "GET", "GetNextProgressiveAndIncrement", &BackOffice::nextProgressive},
+        {odataBase, "GET", "Receipts", &BackOffice::receipts},
+        {odataBase, "GET", "ReceiptPayments", &BackOffice::receiptPayments},
+        {odataBase, "GET", "DiscountCauses", &BackOffice::discountCauses},
+        {odataBase, "GET", "VoucherGenerators", &BackOffice::voucherGenerators},
+        {odataBase, "GET", "FiscalDayClosesViewer", &BackOffice::fiscalDayCloses},
+        {engineBase, "POST", "DecodeBarcode/DecodeBarcode", &BackOffice::decodeBarcode},
+        {engineBase, "POST", "ShoppingCartV2", &BackOffice::shoppingCart},
+        {engineBase, "POST", "Transaction/SaveShoppingCart", &BackOffice::saveShoppingCart},
+        {engineBase, "POST", "Vouchers/ValidateVoucher/1", &BackOffice::validateVoucher},
+        {engineBase, "GET", "Transaction/TryUseVoucher", &BackOffice::tryUseVoucher},
+        {engineBase, "POST", "Fidelity/GetCardInfo", &BackOffice::cardInfo},
+        {engineBase, "POST", "Fidelity/GetRedemptionRules", &BackOffice::redemptionRules},
+        {engineBase, "GET", "Fidelity/GetFidelityCardTypes", &BackOffice::cardTypes},
+        {engineBase, "POST", "Contacts/GetContactVouchers", &BackOffice::contactVouchers},
+        {engineBase, "GET", "Satispay/GetPendingPaymentsList", &BackOffice::satispayPending},
+        {engineBase, "PUT", "Satispay/AcceptPayment", &BackOffice::satispayAccept},
+        {engineBase, "PUT", "Satispay/CancelPayment", &BackOffice::satispayCancel},
+        {engineBase, "POST", "Satispay/VoidPayment", &BackOffice::satispayVoid},
+        {engineBase, "GET", "StoreDayCloses", &BackOffice::storeDayCloses},
+        {terminalBase, "GET", "WSExchangeAmount", &BackOffice::exchangeAmount},
+    };
+    for (const Route& route : routes) {
+        if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
+            return route.handler;
+    }
+    return nullptr;
+}
+
+qint64 BackOffice::storeIdOf(const Call& call) const
+{
+    bool ok = false;
+    const qint64 id = call.query.value(QStringLiteral("StoreId")).toLongLong(&ok);
+    return ok ? id : data_.storeId();
+}
+
+// ---- The OData service ------------------------------------------------------------------------
+
+FakeHttpServer::Reply BackOffice::version(const Call&)
+{
+    return value(QStringLiteral("4.2.0"));
+}
+
+FakeHttpServer::Reply BackOffice::validateUser(const Call& call)
+{
+    const QString userName = unquoted(call.query.value(QStringLiteral("UserName")));
+    const QString password = unquoted(call.query.value(QStringLiteral("Password")));
+    const auto user = data_.user(userName);
+    // Passwords compare exactly; a wrong one says no more than an unknown user.
+    if (!user || user->value(QLatin1String("Password")).toString() != password) {
+        return json({{QStringLiteral("Message"), QStringLiteral("Invalid username or password")},
+                     {QStringLiteral("IsUsernameOrPasswordInvalid"), true},
+                     {QStringLiteral("IsUsernameDisabled"), false}});
+    }
+    const QJsonObject store = data_.store();
+    const QJsonObject company = data_.company();
+    const QJsonObject country = data_.country();
+    return json({
+        {QStringLiteral("Message"), QStringLiteral("OK")},
+        {QStringLiteral("StoreId"), store.value(QLatin1String("StoreId"))},
+        {QStringLiteral("StoreCode"), store.value(QLatin1String("Code"))},
+        {QStringLiteral("UserId"), user->value(QLatin1String("UserId"))},
+        {QStringLiteral("UserCode"), user->value(QLatin1String("UserCode"))},
+        {QStringLiteral("UserName"), user->value(QLatin1String("UserName"))},
+        {QStringLiteral("IsUsernameOrPasswordInvalid"), false},
+        {QStringLiteral("IsUsernameDisabled"), false},
+        {QStringLiteral("IsAdministrative"), user->value(QLatin1String("IsAdministrative"))},
+        {QStringLiteral("ChangePasswordOnFirstLogon"), false},
+        {QStringLiteral("CurrencyId"), country.value(QLatin1String("CurrencyId"))},
+        {QStringLiteral("UserPermissionsString"), user->value(QLatin1String("Permissions"))},
+        {QStringLiteral("UserRolesString"), user->value(QLatin1String("RoleCode"))},
+        {QStringLiteral("CountryId"), country.value(QLatin1String("CountryId"))},
+        {QStringLiteral("CountryCode"), country.value(QLatin1String("CountryCode"))},
+        {QStringLiteral("CompanyId"), company.value(QLatin1String("CompanyId"))},
+        {QStringLiteral("CompanyCode"), company.value(QLatin1String("Code"))},
+        {QStringLiteral("CompanyName"), company.value(QLatin1String("Name"))},
+        {QStringLiteral("TwoLettersISOCultureCode"), country.value(QLatin1String("TwoLettersISOCultureCode"))},
+        {QStringLiteral("StoreSetup_Result"), data_.setup()},
+    });
+}
+
+FakeHttpServer::Reply BackOffice::storeSetup(const Call& call)
+{
+    if (storeIdOf(call) != data_.storeId())
+        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), QStringLiteral("Store not found")}}, 404);
+    return json(data_.setup());
+}
+
+FakeHttpServer::Reply BackOffice::stores(const Call& call)
+{
+    QJsonObject store = data_.store();
+    store.insert(QStringLiteral("Companies"), data_.company());
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    bool included = true;
+    if (const auto id = filtered(filter, QStringLiteral("StoreId eq (\\d+)")))
+        included = id->toLongLong() == data_.storeId();
+    if (const auto text = filtered(filter, QStringLiteral("substringof\\(") + quotedText)) {
+        included = store.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive)
+            || store.value(QLatin1String("Code")).toString().contains(*text, Qt::CaseInsensitive);
+    }
+    return list(QStringLiteral("Stores"), included ? QJsonArray{store} : QJsonArray{});
+}
+
+FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
+{
+    const QString wanted = unquoted(call.query.value(QStringLiteral("Username")));
+    QJsonArray roles;
+    for (const QJsonValue& value : data_.users()) {
+        const QJsonObject user = value.toObject();
+        if (!wanted.isEmpty() && user.value(QLatin1String("UserName")).toString().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        // Never the password.
+        roles.append(QJsonObject{{QStringLiteral("UserId"), user.value(QLatin1String("UserId"))},
+                                 {QStringLiteral("UserName"), user.value(QLatin1String("UserName"))},
+                                 {QStringLiteral("RoleId"), user.value(QLatin1String("RoleId"))},
+                                 {QStringLiteral("RoleName"), user.value(QLatin1String("RoleName"))},
+                                 {QStringLiteral("RoleCode"), user.value(QLatin1String("RoleCode"))},
+                                 {QStringLiteral("PermissionsName"), user.value(QLatin1String("Permissions"))}});
+    }
+    return list(QStringLiteral("WSGetUserAndRole"), roles);
+}
+
+FakeHttpServer::Reply BackOffice::companies(const Call&)
+{
+    return list(QStringLiteral("Companies"), {data_.company()});
+}
+
+FakeHttpServer::Reply BackOffice::paymentTypes(const Call&)
+{
+    return list(QStringLiteral("PosPaymentTypes"), data_.paymentTypes());
+}
+
+FakeHttpServer::Reply BackOffice::vats(const Call& call)
+{
+    const auto id = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("VatId eq (\\d+)"));
+    QJsonArray vats;
+    for (const QJsonValue& value : data_.vats()) {
+        const QJsonObject vat = value.toObject();
+        if (id && vat.value(QLatin1String("VatId")).toInteger() != id->toLongLong())
+            continue;
+        vats.append(QJsonObject{{QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
+                                {QStringLiteral("Code"), vat.value(QLatin1String("Code"))},
+                                {QStringLiteral("Name"), vat.value(QLatin1String("Name"))}});
+    }
+    return list(QStringLiteral("Vats"), vats);
+}
+
+FakeHttpServer::Reply BackOffice::countryVats(const Call&)
+{
+    QJsonArray vats;
+    for (const QJsonValue& value : data_.vats()) {
+        QJsonObject vat = value.toObject();
+        vat.insert(QStringLiteral("CountryId"), data_.country().value(QLatin1String("CountryId")));
+        vat.insert(QStringLiteral("IsPosVisible"), true);
+        vats.append(vat);
+    }
+    return list(QStringLiteral("CountryVats"), vats);
+}
+
+FakeHttpServer::Reply BackOffice::families(const Call&)
+{
+    QJsonArray families;
+    for (const QJsonValue& value : data_.families()) {
+        const QJsonObject family = value.toObject();
+        families.append(QJsonObject{{QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId"))},
+                                    {QStringLiteral("Code"), family.value(QLatin1String("Code"))},
+                                    {QStringLiteral("Name"), family.value(QLatin1String("Name"))}});
+    }
+    return list(QStringLiteral("ProductFamilies"), families);
+}
+
+FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
+{
+    const auto familyId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ProductFamilyId eq (\\d+)"));
+    QJsonArray subfamilies;
+    for (const QJsonValue& value : data_.families()) {
+        const QJsonObject family = value.toObject();
+        const qint64 id = family.value(QLatin1String("ProductFamilyId")).toInteger();
+        if (familyId && familyId->toLongLong() != id)
+            continue;
+        for (const QJsonValue& sub : family.value(QLatin1String("Subfamilies")).toArray()) {
+            subfamilies.append(QJsonObject{{QStringLiteral("ProductSubfamilyId"), sub.toObject().value(QLatin1String("Id"))},
+                                           {QStringLiteral("ProductFamilyId"), id},
+                                           {QStringLiteral("Code"), sub.toObject().value(QLatin1String("Code"))},
+                                           {QStringLiteral("Name"), sub.toObject().value(QLatin1String("Name"))}});
+        }
+    }
+    return list(QStringLiteral("ProductSubfamilies"), subfamilies);
+}
+
+FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
+{
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    QJsonArray found;
+    static const QRegularExpression barcodes(QStringLiteral("Barcode eq '((?:[^']|'')*)'"));
+    for (auto match = barcodes.globalMatch(filter); match.hasNext();) {
+        const QString barcode = match.next().captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (const auto product = data_.productByBarcode(barcode))
+            found.append(*product);
+    }
+    return list(QStringLiteral("WSBarcodeInfo"), found);
+}
+
+FakeHttpServer::Reply BackOffice::productsView(const Call& call)
+{
+    // Searches by a text in the name, code or barcode, and by family; $top and $skip page.
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto text = filtered(filter, QStringLiteral("substringof\\(") + quotedText);
+    const auto familyId = filtered(filter, QStringLiteral("ProductFamilyId eq (\\d+)"));
+    const auto styleId = filtered(filter, QStringLiteral("StyleId eq (\\d+)"));
+    const qsizetype skip = std::max(0LL, call.query.value(QStringLiteral("$skip")).toLongLong());
+    const QString topText = call.query.value(QStringLiteral("$top"));
+    const qsizetype top = topText.isEmpty() ? 100 : std::clamp(topText.toLongLong(), 0LL, 1000LL);
+    QJsonArray matching;
+    for (const QJsonValue& value : data_.products()) {
+        const QJsonObject product = value.toObject();
+        if (familyId && product.value(QLatin1String("ProductFamilyId")).toInteger() != familyId->toLongLong())
+            continue;
+        if (styleId && product.value(QLatin1String("StyleId")).toInteger() != styleId->toLongLong())
+            continue;
+        if (text && !product.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive)
+            && !product.value(QLatin1String("Code")).toString().contains(*text, Qt::CaseInsensitive)
+            && !product.value(QLatin1String("Barcode")).toString().contains(*text))
+            continue;
+        QJsonObject view = product;
+        view.insert(QStringLiteral("DefaultBarcode"), product.value(QLatin1String("Barcode")));
+        view.insert(QStringLiteral("CountryVatId"), product.value(QLatin1String("VatId")));
+        matching.append(view);
+    }
+    QJsonArray page;
+    for (qsizetype i = skip; i < matching.size() && page.size() < top; ++i)
+        page.append(matching.at(i));
+    return list(QStringLiteral("WSProductsView"), page);
+}
+
+FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
+{
+    // The next number of the register's day: one past the highest saved today.
+    bool ok = false;
+    const qint64 cashRegister = call.query.value(QStringLiteral("CashRegister")).toLongLong(&ok);
+    if (!ok)
+        return badRequest(QStringLiteral("CashRegister is not a whole number"));
+    qint64 highest = 0;
+    for (const QJsonValue& value : std::as_const(sales_)) {
+        const QJsonObject sale = value.toObject();
+        const QJsonObject receipt = receiptOf(sale);
+        if (sale.value(QLatin1String("CashRegister")).toInteger() == cashRegister
+            && localTime(receipt.value(QLatin1String("Day")).toString()).date() == data_.today())
+            highest = std::max(highest, sale.value(QLatin1String("TransactionNumber")).toInteger());
+    }
+    return value(highest + 1);
+}
+
+FakeHttpServer::Reply BackOffice::nextProgressive(const Call& call)
+{
+    const QString table = unquoted(call.query.value(QStringLiteral("TableName")));
+    if (table.isEmpty())
+        return badRequest(QStringLiteral("TableName is missing"));
+    const qint64 next = ++progressives_[table];
+    saveState();
+    return json({{QStringLiteral("ResultCode"), next}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
+}
+
+QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
+{
+    const QString id = sale.value(QLatin1String("TransactionId")).toString();
+    QDateTime time = localTime(sale.value(QLatin1String("TransactionTime")).toString());
+    if (!time.isValid())
+        time = localTime(sale.value(QLatin1String("SavedAt")).toString());
+    double total = 0;
+    double discount = 0;
+    for (const QJsonValue& value : sale.value(QLatin1String("Items")).toArray()) {
+        const QJsonObject item = value.toObject();
+        const double distributed = numberOf(item.value(QLatin1String("DistributedDiscount"))).value_or(0);
+        total += numberOf(item.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0) - distributed;
+        discount += numberOf(item.value(QLatin1String("RowDiscountValue"))).value_or(0) + distributed;
+    }
+    QHash<qint64, QJsonObject> paymentTypes;
+    for (const QJsonValue& type : data_.paymentTypes())
+        paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger(), type.toObject());
+    QJsonArray payments;
+    int n = 0;
+    for (const QJsonValue& value : sale.value(QLatin1String("Payments")).toArray()) {
+        const QJsonObject payment = value.toObject();
+        const qint64 type = payment.value(QLatin1String("PaymentTypeId")).toInteger();
+        payments.append(QJsonObject{
+            {QStringLiteral("ReceiptPaymentId"),
+             QUuid::createUuidV5(QUuid::fromString(id), QString::number(++n)).toString(QUuid::WithoutBraces)},
+            {QStringLiteral("ReceiptId"), id},
+            {QStringLiteral("PosPaymentTypeId"), type},
+            {QStringLiteral("Amount"), numberOf(payment.value(QLatin1String("Amount"))).value_or(0)},
+            {QStringLiteral("PosPaymentTypes"), paymentTypes.value(type)},
+        });
+    }
+    QJsonObject receipt{
+        {QStringLiteral("ReceiptId"), id},
+        {QStringLiteral("StoreId"), sale.value(QLatin1String("StoreId"))},
+        {QStringLiteral("CashRegister"), sale.value(QLatin1String("CashRegister"))},
+        {QStringLiteral("Day"), StoreData::timeText(QDateTime(time.date(), QTime(0, 0)))},
+        {QStringLiteral("CreateTime"), StoreData::timeText(time)},
+        {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("ReceiptFiscalNumber"))},
+        {QStringLiteral("TotalAmount"), cents(total)},
+        {QStringLiteral("DiscountValue"), cents(discount)},
+        {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},
+        {QStringLiteral("TransactionSign"), sale.value(QLatin1String("TransactionSign"))},
+        {QStringLiteral("ReceiptPayments"), payments},
+        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType"))},
+        {QStringLiteral("ReceiptLines"), sale.value(QLatin1String("ReceiptLines"))},
+        {QStringLiteral("ZReportNumber"), sale.value(QLatin1String("ZReportNumber"))},
+        {QStringLiteral("FiscalPrinterSN"), sale.value(QLatin1String("FiscalPrinterSN"))},
+        {QStringLiteral("HasLotteryCode"), sale.value(QLatin1String("HasLotteryCode")).toBool()},
+        {QStringLiteral("TransactionNumber"), sale.value(QLatin1String("TransactionNumber"))},
+    };
+    if (sale.contains(QLatin1String("OrderId")))
+        receipt.insert(QStringLiteral("OrderId"), sale.value(QLatin1String("OrderId")));
+    const QString contactId = sale.value(QLatin1String("ContactId")).toString();
+    if (!contactId.isEmpty()) {
+        receipt.insert(QStringLiteral("ContactId"), contactId);
+        if (const auto customer = data_.customerById(contactId))
+            receipt.insert(QStringLiteral("Contacts2"), *customer);
+    }
+    return receipt;
+}
+
+QJsonArray BackOffice::allReceipts() const
+{
+    QJsonArray receipts = data_.pastReceipts();
+    for (const QJsonValue& sale : sales_)
+        receipts.append(receiptOf(sale.toObject()));
+    return receipts;
+}
+
+FakeHttpServer::Reply BackOffice::receipts(const Call& call)
+{
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto day = filtered(filter, QStringLiteral("Day eq datetime") + quotedText);
+    const auto contactId = filtered(filter, QStringLiteral("ContactId eq guid") + quotedText);
+    const auto receiptId = filtered(filter, QStringLiteral("ReceiptId eq \\(?guid") + quotedText);
+    const auto storeId = filtered(filter, QStringLiteral("StoreId eq (\\d+)"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : allReceipts()) {
+        const QJsonObject receipt = value.toObject();
+        if (day && localTime(receipt.value(QLatin1String("Day")).toString()).date() != localTime(*day).date())
+            continue;
+        if (contactId && !sameId(receipt.value(QLatin1String("ContactId")), *contactId))
+            continue;
+        if (receiptId && !sameId(receipt.value(QLatin1String("ReceiptId")), *receiptId))
+            continue;
+        if (storeId && receipt.value(QLatin1String("StoreId")).toInteger() != storeId->toLongLong())
+            continue;
+        found.append(receipt);
+    }
+    // Newest first, as the app asks.
+    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
+    });
+    QJsonArray values;
+    for (const QJsonObject& receipt : std::as_const(found))
+        values.append(receipt);
+    return list(QStringLiteral("Receipts"), values);
+}
+
+FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
+{
+    const auto receiptId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ReceiptId eq \\(?guid") + quotedText);
+    QJsonArray payments;
+    for (const QJsonValue& value : allReceipts()) {
+        if (!receiptId || sameId(value.toObject().value(QLatin1String("ReceiptId")), *receiptId)) {
+            for (const QJsonValue& payment : value.toObject().value(QLatin1String("ReceiptPayments")).toArray())
+                payments.append(payment);
+        }
+    }
+    return list(QStringLiteral("ReceiptPayments"), payments);
+}
+
+FakeHttpServer::Reply BackOffice::discountCauses(const Call&)
+{
+    QJsonArray causes;
+    static const char* const names[] = {"Cliente abituale", "Convenzione aziendale", "Difetto estetico", "Omaggio"};
+    for (int i = 0; i < 4; ++i) {
+        causes.append(QJsonObject{{QStringLiteral("DiscountCauseId"), i + 1},
+                                  {QStringLiteral("Code"), QStringLiteral("SC%1").arg(i + 1)},
+                                  {QStringLiteral("Name"), QLatin1String(names[i])},
+                                  {QStringLiteral("IsEnabled"), true},
+                                  {QStringLiteral("CountryId"), data_.country().value(QLatin1String("CountryId"))}});
+    }
+    return list(QStringLiteral("DiscountCauses"), causes);
+}
+
+FakeHttpServer::Reply BackOffice::voucherGenerators(const Call&)
+{
+    QJsonArray generators;
+    for (const QJsonValue& value : data_.voucherGenerators()) {
+        const QJsonObject generator = value.toObject();
+        generators.append(QJsonObject{
+            {QStringLiteral("VoucherGeneratorId"), generator.value(QLatin1String("VoucherGeneratorId"))},
+            {QStringLiteral("Code"), generator.value(QLatin1String("VoucherGeneratorCode"))},
+            {QStringLiteral("Name"), generator.value(QLatin1String("VoucherGeneratorName"))},
+            {QStringLiteral("VoucherType"), generator.value(QLatin1String("VoucherType"))},
+            {QStringLiteral("IsGiftCard"), generator.value(QLatin1String("Category")).toInt() == 3},
+            {QStringLiteral("CategoryCode"), generator.value(QLatin1String("Category"))},
+            {QStringLiteral("ValidityDays"), generator.value(QLatin1String("ValidityDays"))},
+            {QStringLiteral("MinValue"), generator.value(QLatin1String("MinValue"))},
+            {QStringLiteral("MaxValue"), generator.value(QLatin1String("MaxValue"))},
+            {QStringLiteral("Cumulative"), generator.value(QLatin1String("Cumulative"))},
+            {QStringLiteral("IsRefundable"), generator.value(QLatin1String("IsRefundable"))},
+            {QStringLiteral("IsPOSVisible"), true},
+            {QStringLiteral("PosPaymentTypeId"), generator.value(QLatin1String("PosPaymentTypeId"))},
+            {QStringLiteral("Prefix"), generator.value(QLatin1String("VoucherGeneratorCode"))},
+        });
+    }
+    return list(QStringLiteral("VoucherGenerators"), generators);
+}
+
+FakeHttpServer::Reply BackOffice::fiscalDayCloses(const Call&)
+{
+    return list(QStringLiteral("FiscalDayClosesViewer"), data_.dayCloses());
+}
+
+// ---- The promotions engine --------------------------------------------------------------------
+
+FakeHttpServer::Reply BackOffice::decodeBarcode(const Call& call)
+{
+    if (!call.bodyIsObject)
+        return badRequest(QStringLiteral("the body is not a JSON object"));
+    const QString code = call.body.value(QLatin1String("Barcode")).toString().trimmed();
+    const auto result = [](int type, const QJsonObject& object) {
+        return json({{QStringLiteral("ResultType"), type},
+                     {QStringLiteral("ResultCode"), 0},
+                     {QStringLiteral("ResultMessage"), QStringLiteral("OK")},
+                     {QStringLiteral("ResultObject"), object}});
+    };
+    if (const auto product = data_.productByBarcode(code))
+        return result(1, *product);
+    if (const auto product = data_.productByCode(code))
+        return result(1, *product);
+    if (const auto voucher = data_.voucher(code))
+        return result(2, *voucher);
+    if (const auto customer = data_.customerByCard(code)) {
+        // The card's object carries its customer: the card's keys over the customer's.
+        QJsonObject card = *customer;
+        const QJsonObject cardKeys = customer->value(QLatin1String("FidelityCards")).toObject();
+        for (auto it = cardKeys.begin(); it != cardKeys.end(); ++it)
+            card.insert(it.key(), it.value());
+        return result(4, card);
+    }
+    for (const QJsonValue& value : data_.customers()) {
+        const QJsonObject customer = value.toObject();
+        if (customer.value(QLatin1String("ExternalCode")).toString().compare(code, Qt::CaseInsensitive) == 0)
+            return result(3, customer);
+    }
+    return json({{QStringLiteral("ResultType"), 0},
+                 {QStringLiteral("ResultCode"), 1},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("Codice non trovato")}});
+}
+
+FakeHttpServer::Reply BackOffice::shoppingCart(const Call& call)
+{
+    if (!call.bodyIsObject)
+        return badRequest(QStringLiteral("the body is not a JSON object"));
+    return json(priceCart(call.body, data_));
+}
+
+FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
+{
+    if (!call.bodyIsObject || !call.body.value(QLatin1String("Items")).isArray())
+        return json({{QStringLiteral("ResultCode"), 1},
+                     {QStringLiteral("ResultMessage"), QStringLiteral("The sale has no rows")}},
+                    400);
+    QJsonObject sale = call.body;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    sale.insert(QStringLiteral("TransactionId"), id);
+    sale.insert(QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    // Vouchers given as payment are used up.
+    for (const QJsonValue& payment : sale.value(QLatin1String("Payments")).toArray()) {
+        const QString code = payment.toObject().value(QLatin1String("VoucherCode")).toString();
+        if (!code.isEmpty())
+            data_.useVoucher(code);
+    }
+    for (const QJsonValue& voucher : sale.value(QLatin1String("CartVouchers")).toArray())
+        data_.useVoucher(voucher.toObject().value(QLatin1String("VoucherCode")).toString());
+    sales_.append(sale);
+    writeSale(sale);
+    Q_EMIT saleSaved(sale);
+    return json({{QStringLiteral("TransactionId"), id},
+                 {QStringLiteral("TransactionNumber"), sale.value(QLatin1String("TransactionNumber"))},
+                 {QStringLiteral("ResultCode"), 0},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("OK")},
+                 {QStringLiteral("EffectVouchers"), QJsonArray{}}});
+}
+
+FakeHttpServer::Reply BackOffice::validateVoucher(const Call& call)
+{
+    const QString code = call.body.value(QLatin1String("VoucherCode")).toString();
+    const auto voucher = data_.voucher(code);
+    if (!voucher)
+        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), QStringLiteral("Buono non trovato")}});
+    return json({{QStringLiteral("VoucherInfo"), *voucher},
+                 {QStringLiteral("ResultCode"), 0},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
+}
+
+FakeHttpServer::Reply BackOffice::tryUseVoucher(const Call& call)
+{
+    const QString code = unquoted(call.query.value(QStringLiteral("voucherCode"), call.query.value(QStringLiteral("VoucherCode"))));
+    const auto voucher = data_.voucher(code);
+    const bool usable = voucher && voucher->value(QLatin1String("Status")).toInt() == 2;
+    return json({{QStringLiteral("ShouldVoucherBeUnlocked"), false},
+                 {QStringLiteral("IsVoucherUnlocked"), usable},
+                 {QStringLiteral("IsVoucherRedeemed"), false}});
+}
+
+FakeHttpServer::Reply BackOffice::cardInfo(const Call& call)
+{
+    const QString barcode = call.body.value(QLatin1String("Barcode")).toString();
+    const auto customer = data_.customerByCard(barcode);
+    if (!customer) {
+        return json({{QStringLiteral("Error"), QJsonObject{{QStringLiteral("Code"), QStringLiteral("CARD_NOT_FOUND")},
+                                                           {QStringLiteral("UserFriendlyMessage"), QStringLiteral("Carta non trovata")},
+                                                           {QStringLiteral("SystemErrorMessage"), QStringLiteral("no card ") + barcode}}}});
+    }
+    const QJsonObject card = customer->value(QLatin1String("FidelityCards")).toObject();
+    return json({{QStringLiteral("CardInfo"), card.value(QLatin1String("CardInfo"))},
+                 {QStringLiteral("MemberInfo"), QJsonObject{{QStringLiteral("MembershipIdentifier"), customer->value(QLatin1String("ContactId"))},
+                                                            {QStringLiteral("GeneratedMemberAlias"), barcode}}}});
+}
+
+FakeHttpServer::Reply BackOffice::redemptionRules(const Call&)
+{
+    QJsonArray rules;
+    for (const auto& [points, euro] : {std::pair{100, 5}, std::pair{200, 12}, std::pair{500, 35}})
+        rules.append(QJsonObject{{QStringLiteral("RequiredPoints"), points}, {QStringLiteral("RedemptionValue"), euro}});
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("Rules"), rules}});
+}
+
+FakeHttpServer::Reply BackOffice::cardTypes(const Call&)
+{
+    const QJsonObject type{{QStringLiteral("FidelityCardTypeId"), 1},
+                           {QStringLiteral("Name"), QStringLiteral("Carta Amici della Vista")},
+                           {QStringLiteral("CompanyId"), data_.company().value(QLatin1String("CompanyId"))},
+                           {QStringLiteral("SpendAmountForPoint"), 1},
+                           {QStringLiteral("Discount"), 0},
+                           {QStringLiteral("IsEnabled"), true},
+                           {QStringLiteral("Code"), QStringLiteral("AMICI")},
+                           {QStringLiteral("IsDefault"), true},
+                           {QStringLiteral("MaxAllowedPointsPerTransaction"), 1000},
+                           {QStringLiteral("RepositoryType"), 0},
+                           {QStringLiteral("Prefix"), QStringLiteral("29")},
+                           {QStringLiteral("CanEnrollVirtual"), true},
+                           {QStringLiteral("CanEnrollCustomer"), true},
+                           {QStringLiteral("CanUpdateCustomer"), true}};
+    return json({{QStringLiteral("FidelityCardTypes"), QJsonArray{type}}, {QStringLiteral("ResultCode"), 0}});
+}
+
+FakeHttpServer::Reply BackOffice::contactVouchers(const Call&)
+{
+    return json({{QStringLiteral("ContactVouchers"), QJsonArray{}}});
+}
+
+FakeHttpServer::Reply BackOffice::satispayPending(const Call&)
+{
+    return json({{QStringLiteral("ResultCode"), 0},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("OK")},
+                 {QStringLiteral("satispayPayments"), data_.satispayPayments()}});
+}
+
+namespace {
+// Takes the waiting payment of that id out of `payments`; whether there was one.
+bool takePayment(QJsonArray& payments, const QString& id)
+{
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        if (payments.at(i).toObject().value(QLatin1String("Id")).toString() == id) {
+            payments.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+FakeHttpServer::Reply satispayOutcome(bool done)
+{
+    return json({{QStringLiteral("ResultCode"), done ? 0 : 1},
+                 {QStringLiteral("ResultMessage"), done ? QStringLiteral("OK") : QStringLiteral("Pagamento non trovato")}});
+}
+}
+
+FakeHttpServer::Reply BackOffice::satispayAccept(const Call& call)
+{
+    return satispayOutcome(takePayment(data_.satispayPayments(), call.query.value(QStringLiteral("id"))));
+}
+
+FakeHttpServer::Reply BackOffice::satispayCancel(const Call& call)
+{
+    return satispayOutcome(takePayment(data_.satispayPayments(), call.query.value(QStringLiteral("id"))));
+}
+
+FakeHttpServer::Reply BackOffice::satispayVoid(const Call& call)
+{
+    return satispayOutcome(!call.query.value(QStringLiteral("id")).isEmpty());
+}
+
+FakeHttpServer::Reply BackOffice::storeDayCloses(const Call&)
+{
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("StoreDayCloses"), data_.dayCloses()}});
+}
+
+// ---- The payment terminal ---------------------------------------------------------------------
+
+FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
+{
+    QString amountText = call.query.value(QStringLiteral("Amount"));
+    if (amountText.endsWith(QLatin1Char('m'), Qt::CaseInsensitive))
+        amountText.chop(1);
+    bool ok = false;
+    const double amount = amountText.toDouble(&ok);
+    if (!ok || !std::isfinite(amount) || amount <= 0 || amount > 100000) {
+        return json({{QStringLiteral("IsTransactionOK"), false},
+                     {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
+    }
+    const QString number = QStringLiteral("%1").arg(++terminalStan_, 6, 10, QLatin1Char('0'));
+    const QString ticket = QStringLiteral("TERMINALE %1\nACQUISTO\nCARTA ************4242\nIMPORTO EUR %2\nSTAN %3\n"
+                                          "AUTORIZZAZIONE CONCESSA")
+                               .arg(unquoted(call.query.value(QStringLiteral("TerminalId"))),
+                                    QString::number(cents(amount), 'f', 2), number);
+    return json({{QStringLiteral("odata.metadata"),
+                  QStringLiteral("/Ostrela/v4/paymentterminalodata/dataservice.svc/$metadata#PTTransactionResult")},
+                 {QStringLiteral("IsTransactionOK"), true},
+                 {QStringLiteral("TransactionMessage"), QStringLiteral("PAGAMENTO ESEGUITO")},
+                 {QStringLiteral("STAN"), number},
+                 {QStringLiteral("PAN"), QStringLiteral("************4242")},
+                 {QStringLiteral("Ticket"), ticket},
+                 {QStringLiteral("CardType"), QStringLiteral("VISA")}});
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+void BackOffice::saveState()
+{
+    if (folder_.isEmpty())
+        return;
+    QJsonObject tables;
+    for (auto it = progressives_.cbegin(); it != progressives_.cend(); ++it)
+        tables.insert(it.key(), it.value());
+    QSaveFile file(QDir(folder_).filePath(QStringLiteral("state.json")));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("progressives"), tables}}).toJson());
+        file.commit();
+    }
+}
+
+void BackOffice::writeSale(const QJsonObject& sale)
+{
+    if (folder_.isEmpty())
+        return;
+    // Named by the id this server made, never by anything the client sent.
+    QSaveFile file(QDir(folder_).filePath(QStringLiteral("sales/%1.json").arg(sale.value(QLatin1String("TransactionId")).toString())));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(sale).toJson()) < 0 || !file.commit())
+        qWarning("brevan-store: the sale %s could not be written", qPrintable(sale.value(QLatin1String("TransactionId")).toString()));
+}
+
+}

@@ -1,0 +1,125 @@
+#pragma once
+#include "sim/FakeHttpServer.h"
+#include "sim/Faults.h"
+#include "sim/StoreData.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QUrlQuery>
+
+namespace sim {
+
+// The store chain's back office on a FakeHttpServer: the OData service, the promotions engine
+// and the payment terminal's service under "/Ostrela/v4/", answered from a StoreData. What the
+// app saves (sales) is kept for the run, and as files in the data folder when there is one.
+// Faults armed in faults() apply before a request is answered.
+//
+//   FakeHttpServer server;
+//   BackOffice office(server);
+//   settings: data service "127.0.0.1:<server.serverPort()>", plain HTTP, store 1, register 1
+class BackOffice : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr QStringView odataBase = u"/Ostrela/v4/contactsodata/dataservice.svc/";
+    static constexpr QStringView engineBase = u"/Ostrela/v4/PromoEngine/api/";
+    static constexpr QStringView terminalBase = u"/Ostrela/v4/paymentterminalodata/dataservice.svc/";
+
+    // Answers every request that reaches `server` under the three bases; others get the
+    // server's fallback. The server must outlive this.
+    explicit BackOffice(FakeHttpServer& server, QDate today = QDate::currentDate(), QObject* parent = nullptr);
+
+    // Keeps saved sales and handed-out numbers in `folder` (made when missing) and reads back
+    // what an earlier run left there; false when the folder cannot be used.
+    bool useDataFolder(const QString& folder);
+
+    StoreData& data() { return data_; }
+    FaultScript& faults() { return faults_; }
+    // The sales saved, in order, each as the app sent it with the "TransactionId" given.
+    QJsonArray savedSales() const { return sales_; }
+    // Adds a Satispay payment waiting at the register; returns its id.
+    QString addSatispayPayment(const QString& customerName, double amount);
+
+    // One request, as the server hands it over (used by its rule; public for the control
+    // interface's tests).
+    FakeHttpServer::Reply answer(const FakeHttpServer::Request& request);
+
+Q_SIGNALS:
+    // A sale was saved (its "TransactionId" added).
+    void saleSaved(const QJsonObject& sale);
+
+private:
+    struct Call
+    {
+        QByteArray method;
+        QString operation; // the path after its base
+        QHash<QString, QString> query; // decoded; keys as sent ("$filter", "StoreId")
+        QJsonObject body;
+        bool bodyIsObject = false;
+    };
+    using Handler = FakeHttpServer::Reply (BackOffice::*)(const Call&);
+
+    FakeHttpServer::Reply carryOut(const FakeHttpServer::Request& request);
+    Handler handlerFor(QStringView base, const QString& operation, const QByteArray& method) const;
+
+    // The OData service.
+    FakeHttpServer::Reply version(const Call&);
+    FakeHttpServer::Reply validateUser(const Call&);
+    FakeHttpServer::Reply storeSetup(const Call&);
+    FakeHttpServer::Reply stores(const Call&);
+    FakeHttpServer::Reply usersAndRoles(const Call&);
+    FakeHttpServer::Reply companies(const Call&);
+    FakeHttpServer::Reply paymentTypes(const Call&);
+    FakeHttpServer::Reply vats(const Call&);
+    FakeHttpServer::Reply countryVats(const Call&);
+    FakeHttpServer::Reply families(const Call&);
+    FakeHttpServer::Reply subfamilies(const Call&);
+    FakeHttpServer::Reply barcodeInfo(const Call&);
+    FakeHttpServer::Reply productsView(const Call&);
+    FakeHttpServer::Reply nextTransactionNumber(const Call&);
+    FakeHttpServer::Reply nextProgressive(const Call&);
+    FakeHttpServer::Reply receipts(const Call&);
+    FakeHttpServer::Reply receiptPayments(const Call&);
+    FakeHttpServer::Reply discountCauses(const Call&);
+    FakeHttpServer::Reply voucherGenerators(const Call&);
+    FakeHttpServer::Reply fiscalDayCloses(const Call&);
+    // The promotions engine.
+    FakeHttpServer::Reply decodeBarcode(const Call&);
+    FakeHttpServer::Reply shoppingCart(const Call&);
+    FakeHttpServer::Reply saveShoppingCart(const Call&);
+    FakeHttpServer::Reply validateVoucher(const Call&);
+    FakeHttpServer::Reply tryUseVoucher(const Call&);
+    FakeHttpServer::Reply cardInfo(const Call&);
+    FakeHttpServer::Reply redemptionRules(const Call&);
+    FakeHttpServer::Reply cardTypes(const Call&);
+    FakeHttpServer::Reply contactVouchers(const Call&);
+    FakeHttpServer::Reply satispayPending(const Call&);
+    FakeHttpServer::Reply satispayAccept(const Call&);
+    FakeHttpServer::Reply satispayCancel(const Call&);
+    FakeHttpServer::Reply satispayVoid(const Call&);
+    FakeHttpServer::Reply storeDayCloses(const Call&);
+    // The payment terminal.
+    FakeHttpServer::Reply exchangeAmount(const Call&);
+
+    QJsonObject receiptOf(const QJsonObject& sale) const;
+    QJsonArray allReceipts() const;
+    qint64 storeIdOf(const Call& call) const;
+    void saveState();
+    void writeSale(const QJsonObject& sale);
+
+    StoreData data_;
+    FaultScript faults_;
+    QJsonArray sales_;
+    QHash<QString, qint64> progressives_; // per table name
+    QString folder_;
+    int satispayCounter_ = 0;
+    int terminalStan_ = 0; // the terminal's running transaction number
+};
+
+// The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the
+// store's promotion rules; the reply body.
+QJsonObject priceCart(const QJsonObject& cart, const StoreData& data);
+
+}

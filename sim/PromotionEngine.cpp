@@ -1,0 +1,175 @@
+// The promotions engine's pricing: a few rules of the seed data, enough for repricing to show
+// what a promotion does to a cart.
+//   familyPercent    a percentage off every unit of a family;
+//   secondHalfPrice  of the units of a family, every second one at half price (the cheaper
+//                    of each pair: units are paired from the dearest down);
+//   voucher          a cart voucher of a fixed value, spread over the rows by their value.
+// A row that may not take promotions keeps the discount it came with (a manual one).
+#include "sim/BackOffice.h"
+#include "sim/JsonValues.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+namespace {
+const QString manualDiscountCategory = QStringLiteral("PD%");
+
+
+
+struct Row
+{
+    QJsonObject item;
+    QString family;
+    double unitPrice = 0;
+    double quantity = 1;
+    bool promotable = true;
+    double discount = 0;       // the row's own discount (manual or promotion)
+    double distributed = 0;    // its share of the cart vouchers
+    QJsonArray effects;
+};
+
+QJsonObject effect(const QJsonObject& promotion, qint64 rowNumber, double value, double percent)
+{
+    return {{QStringLiteral("RowNumber"), rowNumber},
+            {QStringLiteral("PromotionId"), promotion.value(QLatin1String("PromotionId"))},
+            {QStringLiteral("PromotionName"), promotion.value(QLatin1String("PromotionName"))},
+            {QStringLiteral("PromotionCode"), promotion.value(QLatin1String("PromotionCode"))},
+            {QStringLiteral("EffectCategory"), promotion.value(QLatin1String("EffectCategory"))},
+            {QStringLiteral("RowDiscountValue"), value},
+            {QStringLiteral("RowDiscountPercent"), percent},
+            {QStringLiteral("DiscountCauseId"), 0},
+            {QStringLiteral("EffectVoucherGeneratorId"), 0}};
+}
+
+QJsonObject refusal(const QJsonObject& cart, const QString& message)
+{
+    return {{QStringLiteral("ShoppingCart"), cart},
+            {QStringLiteral("ResultCode"), 1},
+            {QStringLiteral("ResultMessage"), message},
+            {QStringLiteral("ResultErrorDetails"), message}};
+}
+}
+
+QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
+{
+    QList<Row> rows;
+    for (const QJsonValue& value : cart.value(QLatin1String("Items")).toArray()) {
+        Row row;
+        row.item = value.toObject();
+        const auto product = data.productByCode(row.item.value(QLatin1String("ProductCode")).toString());
+        row.family = row.item.value(QLatin1String("ProductFamilyCode")).toString();
+        if (row.family.isEmpty() && product)
+            row.family = product->value(QLatin1String("ProductFamilyCode")).toString();
+        const auto price = numberOf(row.item.value(QLatin1String("OriginalUnitValueVatIncluded")));
+        const auto listed = product ? numberOf(product->value(QLatin1String("SalePrice"))) : std::nullopt;
+        row.unitPrice = price.value_or(listed.value_or(0));
+        row.quantity = numberOf(row.item.value(QLatin1String("Quantity"))).value_or(1);
+        if (row.unitPrice < 0 || row.quantity <= 0 || row.unitPrice * row.quantity > 1e9)
+            return refusal(cart, QStringLiteral("Riga %1: prezzo o quantita' non validi").arg(rows.size() + 1));
+        row.promotable = row.item.value(QLatin1String("CanApplyPromotions")).toBool(true);
+        // A manual price change stays as the app sent it.
+        for (const QJsonValue& given : row.item.value(QLatin1String("Effects")).toArray()) {
+            if (given.toObject().value(QLatin1String("EffectCategory")).toString() == manualDiscountCategory) {
+                row.effects.append(given);
+                row.discount += numberOf(given.toObject().value(QLatin1String("RowDiscountValue"))).value_or(0);
+            }
+        }
+        rows.append(row);
+    }
+
+    QJsonArray cartEffects;
+    QStringList appliedVouchers;
+    for (const QJsonValue& value : data.promotions()) {
+        const QJsonObject promotion = value.toObject();
+        const QString rule = promotion.value(QLatin1String("Rule")).toString();
+        const QString family = promotion.value(QLatin1String("FamilyCode")).toString();
+        if (rule == QLatin1String("familyPercent")) {
+            const double percent = promotion.value(QLatin1String("Percent")).toDouble();
+            for (Row& row : rows) {
+                if (!row.promotable || row.family != family)
+                    continue;
+                const double value = cents(row.unitPrice * row.quantity * percent / 100.0);
+                row.discount += value;
+                row.effects.append(effect(promotion, row.item.value(QLatin1String("RowNumber")).toInteger(), value, percent));
+            }
+        } else if (rule == QLatin1String("secondHalfPrice")) {
+            struct Unit { qsizetype row; double price; };
+            QList<Unit> units;
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (rows[i].promotable && rows[i].family == family) {
+                    for (int n = 0; n < int(std::floor(rows[i].quantity)); ++n)
+                        units.append({i, rows[i].unitPrice});
+                }
+            }
+            std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.price > b.price; });
+            QHash<qsizetype, double> discounts;
+            for (qsizetype n = 1; n < units.size(); n += 2)
+                discounts[units[n].row] += cents(units[n].price / 2);
+            for (auto it = discounts.cbegin(); it != discounts.cend(); ++it) {
+                Row& row = rows[it.key()];
+                row.discount += it.value();
+                const double gross = row.unitPrice * row.quantity;
+                row.effects.append(effect(promotion, row.item.value(QLatin1String("RowNumber")).toInteger(), it.value(),
+                                          gross > 0 ? cents(it.value() * 100 / gross) : 0));
+            }
+        } else if (rule == QLatin1String("voucher")) {
+            const QString code = promotion.value(QLatin1String("VoucherCode")).toString();
+            bool given = false;
+            for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray())
+                given = given || voucher.toObject().value(QLatin1String("VoucherCode")).toString() == code;
+            if (!given)
+                continue;
+            const auto stored = data.voucher(code);
+            if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
+                return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
+            double remaining = 0;
+            for (const Row& row : rows)
+                remaining += std::max(0.0, row.unitPrice * row.quantity - row.discount);
+            const double amount = std::min(promotion.value(QLatin1String("Amount")).toDouble(), cents(remaining));
+            // Spread by value, the last row taking what rounding left over.
+            double left = amount;
+            for (qsizetype i = 0; i < rows.size() && remaining > 0; ++i) {
+                const double net = std::max(0.0, rows[i].unitPrice * rows[i].quantity - rows[i].discount);
+                const bool last = i == rows.size() - 1;
+                const double share = last ? left : std::min(left, cents(amount * net / remaining));
+                rows[i].distributed += share;
+                left = cents(left - share);
+            }
+            QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
+            voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
+            cartEffects.append(voucherEffect);
+            appliedVouchers.append(code);
+        }
+    }
+
+    // A voucher the engine knows nothing of cannot be applied.
+    for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray()) {
+        const QString code = voucher.toObject().value(QLatin1String("VoucherCode")).toString();
+        if (!appliedVouchers.contains(code) && !data.voucher(code))
+            return refusal(cart, QStringLiteral("Il buono %1 non esiste").arg(code));
+    }
+
+    QJsonArray items;
+    for (Row& row : rows) {
+        const double gross = cents(row.unitPrice * row.quantity);
+        row.discount = std::min(cents(row.discount), gross);
+        row.item.insert(QStringLiteral("GrossUnitValueVatIncluded"), row.unitPrice);
+        row.item.insert(QStringLiteral("RowDiscountValue"), row.discount);
+        row.item.insert(QStringLiteral("DistributedDiscount"), cents(row.distributed));
+        row.item.insert(QStringLiteral("NetRowValueVatIncluded"), cents(gross - row.discount));
+        row.item.insert(QStringLiteral("Effects"), row.effects);
+        for (const QJsonValue& rowEffect : std::as_const(row.effects))
+            cartEffects.append(rowEffect);
+        items.append(row.item);
+    }
+    QJsonObject priced = cart;
+    priced.insert(QStringLiteral("Items"), items);
+    priced.insert(QStringLiteral("Effects"), cartEffects);
+    return {{QStringLiteral("ShoppingCart"), priced},
+            {QStringLiteral("ResultCode"), 0},
+            {QStringLiteral("ResultMessage"), QStringLiteral("OK")}};
+}
+
+}

@@ -1,0 +1,378 @@
+#include "sim/StoreData.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QUuid>
+#include <cmath>
+
+static void initSimData()
+{
+    Q_INIT_RESOURCE(sim_data);
+}
+
+namespace sim {
+namespace {
+// The seed of everything made: the same store on every start.
+constexpr quint32 dataSeed = 20261214;
+
+QJsonObject readSeed()
+{
+    initSimData();
+    QFile file(QStringLiteral(":/sim/store.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the simulator's seed data is missing");
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qFatal("the simulator's seed data does not read: %s", qPrintable(error.errorString()));
+    return document.object();
+}
+
+// Whole cents: prices end in .00, .50 or .90 as shop prices do.
+double shopPrice(QRandomGenerator& random, double low, double high)
+{
+    const double base = std::floor(low + random.bounded(high - low));
+    static constexpr double endings[] = {0.0, 0.5, 0.9};
+    return base + endings[random.bounded(3)];
+}
+
+// A stable identifier made from a kind and a number, so that every start names the same
+// record the same way.
+QString stableId(const QString& kind, qint64 number)
+{
+    return QUuid::createUuidV5(QUuid(QStringLiteral("{6c1f9a52-3d7e-4b8a-9f10-5e2d7c4b3a21}")),
+                               kind + QString::number(number))
+        .toString(QUuid::WithoutBraces);
+}
+
+QString pick(const QJsonArray& list, QRandomGenerator& random)
+{
+    return list.at(random.bounded(int(list.size()))).toString();
+}
+}
+
+StoreData::StoreData(QDate today)
+    : today_(today)
+    , seed_(readSeed())
+{
+    makeCatalogue();
+    makeCustomers();
+    makeVouchers();
+    makeReceipts();
+    satispay_ = seed_.value(QLatin1String("satispay")).toArray();
+}
+
+qint64 StoreData::storeId() const
+{
+    return store().value(QLatin1String("StoreId")).toInteger();
+}
+
+QString StoreData::ean13(const QString& twelveDigits)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += twelveDigits.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
+    return twelveDigits + QString::number((10 - sum % 10) % 10);
+}
+
+QString StoreData::timeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+std::optional<QJsonObject> StoreData::user(const QString& userName) const
+{
+    for (const QJsonValue& user : users()) {
+        if (user.toObject().value(QLatin1String("UserName")).toString().compare(userName, Qt::CaseInsensitive) == 0)
+            return user.toObject();
+    }
+    return std::nullopt;
+}
+
+void StoreData::makeCatalogue()
+{
+    QRandomGenerator random(dataSeed);
+    QHash<qint64, QJsonObject> vatById;
+    for (const QJsonValue& vat : vats())
+        vatById.insert(vat.toObject().value(QLatin1String("VatId")).toInteger(), vat.toObject());
+    static const char* const colours[] = {"Nero", "Tartaruga", "Oro", "Argento", "Blu", "Havana", "Trasparente"};
+    static const char* const sizes[] = {"50", "52", "54", "56"};
+    qint64 styleId = 1000;
+    for (const QJsonValue& familyValue : families()) {
+        const QJsonObject family = familyValue.toObject();
+        const qint64 familyId = family.value(QLatin1String("ProductFamilyId")).toInteger();
+        const QString familyCode = family.value(QLatin1String("Code")).toString();
+        const QJsonArray subfamilies = family.value(QLatin1String("Subfamilies")).toArray();
+        const QJsonArray words = family.value(QLatin1String("Words")).toArray();
+        const QJsonObject vat = vatById.value(family.value(QLatin1String("VatId")).toInteger());
+        const int count = family.value(QLatin1String("Count")).toInt();
+        const bool isFrame = familyCode == QLatin1String("MON") || familyCode == QLatin1String("SOL");
+        const bool isService = familyCode == QLatin1String("SER");
+        for (int n = 1; n <= count; ++n) {
+            const QJsonObject subfamily = subfamilies.at((n - 1) % subfamilies.size()).toObject();
+            QString name = words.at((n - 1) % words.size()).toString();
+            if (!isService)
+                name += QStringLiteral(" %1").arg(100 + n);
+            const QString code = QStringLiteral("%1%2").arg(familyCode).arg(n, 4, 10, QLatin1Char('0'));
+            const QString barcode =
+                ean13(QStringLiteral("20%1%2").arg(familyId, 2, 10, QLatin1Char('0')).arg(n, 8, 10, QLatin1Char('0')));
+            QJsonObject product{
+                {QStringLiteral("ProductId"), stableId(QStringLiteral("product"), familyId * 10000 + n)},
+                {QStringLiteral("Code"), code},
+                {QStringLiteral("Name"), name},
+                {QStringLiteral("Barcode"), barcode},
+                {QStringLiteral("StyleId"), ++styleId},
+                {QStringLiteral("StoreId"), storeId()},
+                {QStringLiteral("SalePrice"), shopPrice(random, family.value(QLatin1String("MinPrice")).toDouble(),
+                                                        family.value(QLatin1String("MaxPrice")).toDouble())},
+                {QStringLiteral("Discount"), 0},
+                {QStringLiteral("FiscalPrinterDepartment"), vat.value(QLatin1String("FiscalPrinterDepartment"))},
+                {QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
+                {QStringLiteral("VatRate"), vat.value(QLatin1String("Rate"))},
+                {QStringLiteral("UnitOfMeasure"), QStringLiteral("PZ")},
+                {QStringLiteral("DecimalPlaces"), 0},
+                {QStringLiteral("IsPriceChangeRequired"), false},
+                {QStringLiteral("IsPosSaleEnabled"), true},
+                {QStringLiteral("IsOutOfStockSaleEnabled"), isService},
+                {QStringLiteral("IsWorkOrderSaleEnabled"), !isService},
+                {QStringLiteral("IsDiscountEnabled"), true},
+                {QStringLiteral("MedicalDevice"), family.value(QLatin1String("MedicalDevice")).toBool()},
+                {QStringLiteral("AvailableStockQuantity"), isService ? 0 : qint64(random.bounded(0, 12))},
+                {QStringLiteral("Description"), family.value(QLatin1String("Name")).toString() + QStringLiteral(" ")
+                                                    + subfamily.value(QLatin1String("Name")).toString()},
+                {QStringLiteral("HasSerialNumber"), false},
+                {QStringLiteral("ProductFamilyId"), familyId},
+                {QStringLiteral("ProductFamilyCode"), familyCode},
+                {QStringLiteral("ProductFamilyName"), family.value(QLatin1String("Name"))},
+                {QStringLiteral("ProductSubfamilyId"), subfamily.value(QLatin1String("Id"))},
+                {QStringLiteral("ProductSubfamilyCode"), subfamily.value(QLatin1String("Code"))},
+                {QStringLiteral("ProductSubfamilyName"), subfamily.value(QLatin1String("Name"))},
+            };
+            if (isFrame) {
+                product.insert(QStringLiteral("ColorName"), QLatin1String(colours[random.bounded(7)]));
+                product.insert(QStringLiteral("SizeCode"), QLatin1String(sizes[random.bounded(4)]));
+            }
+            products_.append(product);
+        }
+    }
+}
+
+std::optional<QJsonObject> StoreData::productByBarcode(const QString& barcode) const
+{
+    for (const QJsonValue& product : products_) {
+        if (product.toObject().value(QLatin1String("Barcode")).toString() == barcode)
+            return product.toObject();
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> StoreData::productByCode(const QString& code) const
+{
+    for (const QJsonValue& product : products_) {
+        if (product.toObject().value(QLatin1String("Code")).toString().compare(code, Qt::CaseInsensitive) == 0)
+            return product.toObject();
+    }
+    return std::nullopt;
+}
+
+void StoreData::makeCustomers()
+{
+    QRandomGenerator random(dataSeed + 1);
+    const QJsonObject people = seed_.value(QLatin1String("people")).toObject();
+    const QJsonArray firstNames = people.value(QLatin1String("FirstNames")).toArray();
+    const QJsonArray lastNames = people.value(QLatin1String("LastNames")).toArray();
+    const QJsonArray streets = people.value(QLatin1String("Streets")).toArray();
+    const QJsonArray cities = people.value(QLatin1String("Cities")).toArray();
+    const QDateTime opened(today_.addYears(-3), QTime(9, 0));
+    for (int n = 1; n <= 50; ++n) {
+        const QString first = firstNames.at((n - 1) % firstNames.size()).toString();
+        const QString last = lastNames.at((n * 7) % lastNames.size()).toString();
+        const QJsonArray city = cities.at(random.bounded(int(cities.size()))).toArray();
+        const bool female = first.endsWith(QLatin1Char('a')) || first == QLatin1String("Irene")
+            || first == QLatin1String("Noemi");
+        const QString contactId = stableId(QStringLiteral("contact"), n);
+        const QString cardBarcode = ean13(QStringLiteral("29%1").arg(n, 10, 10, QLatin1Char('0')));
+        const int points = int(random.bounded(0, 900));
+        const QDateTime created = opened.addDays(n * 9);
+        const QJsonObject card{
+            {QStringLiteral("ContactId"), contactId},
+            {QStringLiteral("FidelityCardTypeId"), 1},
+            {QStringLiteral("CardBarcode"), cardBarcode},
+            {QStringLiteral("IsEnabled"), true},
+            {QStringLiteral("ActivationStoreId"), storeId()},
+            {QStringLiteral("ActivationTime"), timeText(created)},
+            {QStringLiteral("CardInfo"),
+             QJsonObject{{QStringLiteral("TotalPointsAmount"), points + 100},
+                         {QStringLiteral("AvailablePointsAmount"), points},
+                         {QStringLiteral("BlockedPointsAmount"), 100},
+                         {QStringLiteral("CardStatus"), 1}}},
+        };
+        // Right and left eye, as the optometrist wrote them at the last visit.
+        const double sphere = (int(random.bounded(0, 25)) - 16) * 0.25;
+        const QJsonArray prescriptions{QJsonObject{
+            {QStringLiteral("PrescriptionId"), stableId(QStringLiteral("prescription"), n)},
+            {QStringLiteral("ContactId"), contactId},
+            {QStringLiteral("PrescriptionDate"), timeText(created.addDays(30))},
+            {QStringLiteral("RightSphere"), sphere},
+            {QStringLiteral("LeftSphere"), sphere - 0.25},
+            {QStringLiteral("RightCylinder"), -0.5},
+            {QStringLiteral("LeftCylinder"), -0.75},
+            {QStringLiteral("RightAxis"), 90},
+            {QStringLiteral("LeftAxis"), 85},
+            {QStringLiteral("Addition"), n % 3 == 0 ? 1.5 : 0.0},
+        }};
+        customers_.append(QJsonObject{
+            {QStringLiteral("ContactId"), contactId},
+            {QStringLiteral("NumericId"), 5000 + n},
+            {QStringLiteral("ExternalCode"), QStringLiteral("C%1").arg(n, 5, 10, QLatin1Char('0'))},
+            {QStringLiteral("FirstName"), first},
+            {QStringLiteral("LastName"), last},
+            // Sixteen characters shaped as a fiscal code; no real person's.
+            {QStringLiteral("FiscalCode"), QStringLiteral("%1%2%3SIM%4X")
+                                               .arg(last.left(3).toUpper(), first.left(3).toUpper())
+                                               .arg(60 + n % 30)
+                                               .arg(n, 4, 10, QLatin1Char('0'))},
+            {QStringLiteral("StreetName"), pick(streets, random)},
+            {QStringLiteral("StreetNumber"), QString::number(random.bounded(1, 120))},
+            {QStringLiteral("PostalCode"), city.at(1).toString()},
+            {QStringLiteral("City"), city.at(0).toString()},
+            {QStringLiteral("RegionCode"), city.at(2).toString()},
+            {QStringLiteral("CountryId"), 1},
+            {QStringLiteral("Mobile"), QStringLiteral("+39 333 %1").arg(1000000 + n * 7919)},
+            {QStringLiteral("Email"), QStringLiteral("%1.%2@mail.example").arg(first.toLower(), last.toLower())},
+            {QStringLiteral("BirthDate"), timeText(QDateTime(QDate(1950 + (n * 13) % 55, 1 + n % 12, 1 + n % 28), QTime(0, 0)))},
+            {QStringLiteral("Gender"), female ? QStringLiteral("F") : QStringLiteral("M")},
+            {QStringLiteral("CreateTime"), timeText(created)},
+            {QStringLiteral("CreateStoreId"), storeId()},
+            {QStringLiteral("IsUE"), true},
+            {QStringLiteral("IsLegalPerson"), false},
+            {QStringLiteral("AuthSensitiveData"), true},
+            {QStringLiteral("AuthMarketingNotifications"), n % 2 == 0},
+            {QStringLiteral("AuthMarketingAnalysis"), n % 3 == 0},
+            {QStringLiteral("AuthThirdPartiesAnalysis"), false},
+            {QStringLiteral("PrivacySignTime"), timeText(created)},
+            {QStringLiteral("FidelityCards"), card},
+            {QStringLiteral("Prescriptions"), prescriptions},
+        });
+    }
+}
+
+std::optional<QJsonObject> StoreData::customerById(const QString& contactId) const
+{
+    for (const QJsonValue& customer : customers_) {
+        if (customer.toObject().value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) == 0)
+            return customer.toObject();
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> StoreData::customerByCard(const QString& cardBarcode) const
+{
+    for (const QJsonValue& customer : customers_) {
+        const QJsonObject card = customer.toObject().value(QLatin1String("FidelityCards")).toObject();
+        if (card.value(QLatin1String("CardBarcode")).toString() == cardBarcode)
+            return customer.toObject();
+    }
+    return std::nullopt;
+}
+
+void StoreData::makeVouchers()
+{
+    QHash<qint64, QJsonObject> generators;
+    for (const QJsonValue& generator : voucherGenerators())
+        generators.insert(generator.toObject().value(QLatin1String("VoucherGeneratorId")).toInteger(), generator.toObject());
+    const QDateTime issued(today_.addMonths(-2), QTime(10, 0));
+    for (const QJsonValue& value : seed_.value(QLatin1String("vouchers")).toArray()) {
+        const QJsonObject voucher = value.toObject();
+        const QString code = voucher.value(QLatin1String("VoucherCode")).toString();
+        const int status = voucher.value(QLatin1String("Status")).toInt();
+        const QDateTime ends = status == 4 ? issued.addDays(30) : issued.addYears(1);
+        vouchers_.insert(code, QJsonObject{
+                                   {QStringLiteral("Generator"), generators.value(voucher.value(QLatin1String("Generator")).toInteger())},
+                                   {QStringLiteral("VoucherCode"), code},
+                                   {QStringLiteral("Amount"), voucher.value(QLatin1String("Amount"))},
+                                   {QStringLiteral("Status"), status},
+                                   {QStringLiteral("ActivationTime"), timeText(issued)},
+                                   {QStringLiteral("ValidityStartDate"), timeText(issued)},
+                                   {QStringLiteral("ValidityEndDate"), timeText(ends)},
+                                   {QStringLiteral("CreateTime"), timeText(issued)},
+                                   {QStringLiteral("CurrencyId"), 1},
+                                   {QStringLiteral("ResultCode"), 0},
+                               });
+    }
+}
+
+std::optional<QJsonObject> StoreData::voucher(const QString& code) const
+{
+    const auto found = vouchers_.constFind(code);
+    if (found == vouchers_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool StoreData::useVoucher(const QString& code)
+{
+    const auto found = vouchers_.find(code);
+    if (found == vouchers_.end())
+        return false;
+    found->insert(QStringLiteral("Status"), 3);
+    return true;
+}
+
+void StoreData::makeReceipts()
+{
+    QRandomGenerator random(dataSeed + 2);
+    qint64 zNumber = 100;
+    // Three weeks back, closed days only: today's receipts are the ones the app saves.
+    for (int back = 21; back >= 1; --back) {
+        const QDate day = today_.addDays(-back);
+        if (day.dayOfWeek() == Qt::Sunday)
+            continue;
+        double dayTotal = 0;
+        const int count = int(random.bounded(3, 9));
+        for (int n = 1; n <= count; ++n) {
+            const QJsonObject product = products_.at(random.bounded(int(products_.size()))).toObject();
+            const QJsonObject customer = customers_.at(random.bounded(int(customers_.size()))).toObject();
+            const double amount = product.value(QLatin1String("SalePrice")).toDouble();
+            const QString receiptId = stableId(QStringLiteral("receipt"), back * 100 + n);
+            const QDateTime time(day, QTime(9 + n, int(random.bounded(0, 60))));
+            dayTotal += amount;
+            receipts_.append(QJsonObject{
+                {QStringLiteral("ReceiptId"), receiptId},
+                {QStringLiteral("StoreId"), storeId()},
+                {QStringLiteral("CashRegister"), 1},
+                {QStringLiteral("Day"), timeText(QDateTime(day, QTime(0, 0)))},
+                {QStringLiteral("CreateTime"), timeText(time)},
+                {QStringLiteral("ReceiptNumber"), n},
+                {QStringLiteral("TotalAmount"), amount},
+                {QStringLiteral("DiscountValue"), 0},
+                {QStringLiteral("TransactionSign"), 1},
+                {QStringLiteral("ReceiptType"), QStringLiteral("F")},
+                {QStringLiteral("ContactId"), customer.value(QLatin1String("ContactId"))},
+                {QStringLiteral("Contacts2"), customer},
+                {QStringLiteral("ZReportNumber"), zNumber},
+                {QStringLiteral("FiscalPrinterSN"), QStringLiteral("99SIM000001")},
+                {QStringLiteral("HasLotteryCode"), false},
+                {QStringLiteral("ReceiptLines"), product.value(QLatin1String("Name")).toString()
+                                                     + QStringLiteral(" ") + QString::number(amount, 'f', 2)},
+                {QStringLiteral("ReceiptPayments"),
+                 QJsonArray{QJsonObject{{QStringLiteral("ReceiptPaymentId"), stableId(QStringLiteral("payment"), back * 100 + n)},
+                                        {QStringLiteral("ReceiptId"), receiptId},
+                                        {QStringLiteral("PosPaymentTypeId"), n % 2 == 0 ? 1 : 2},
+                                        {QStringLiteral("Amount"), amount}}}},
+            });
+        }
+        dayCloses_.append(QJsonObject{
+            {QStringLiteral("StoreId"), storeId()},
+            {QStringLiteral("CashRegister"), 1},
+            {QStringLiteral("Day"), timeText(QDateTime(day, QTime(0, 0)))},
+            {QStringLiteral("ZReportNumber"), zNumber},
+            {QStringLiteral("ReceiptCount"), count},
+            {QStringLiteral("TotalAmount"), std::round(dayTotal * 100) / 100},
+        });
+        ++zNumber;
+    }
+}
+
+}

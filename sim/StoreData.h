@@ -1,0 +1,83 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace sim {
+
+// The store the simulated back office serves, as the JSON objects it answers with: the
+// setup, users, payment types and VAT rates of the seed file (":/sim/store.json"), and the
+// catalogue, customers, receipts and day closes made from it. What is made is the same on
+// every start for the same day: numbers come from a fixed seed, dates count back from
+// `today`.
+class StoreData
+{
+public:
+    explicit StoreData(QDate today = QDate::currentDate());
+
+    QDate today() const { return today_; }
+    qint64 storeId() const;
+    QJsonObject store() const { return seed_.value(QLatin1String("store")).toObject(); }
+    QJsonObject company() const { return seed_.value(QLatin1String("company")).toObject(); }
+    QJsonObject country() const { return seed_.value(QLatin1String("country")).toObject(); }
+    QJsonObject setup() const { return seed_.value(QLatin1String("setup")).toObject(); }
+    QJsonArray users() const { return seed_.value(QLatin1String("users")).toArray(); }
+    QJsonArray cashRegisters() const { return seed_.value(QLatin1String("cashRegisters")).toArray(); }
+    QJsonArray paymentTypes() const { return seed_.value(QLatin1String("paymentTypes")).toArray(); }
+    QJsonArray vats() const { return seed_.value(QLatin1String("vats")).toArray(); }
+    QJsonArray families() const { return seed_.value(QLatin1String("families")).toArray(); }
+    QJsonArray promotions() const { return seed_.value(QLatin1String("promotions")).toArray(); }
+    QJsonArray voucherGenerators() const { return seed_.value(QLatin1String("voucherGenerators")).toArray(); }
+
+    // The user of that name (compared without case), when there is one.
+    std::optional<QJsonObject> user(const QString& userName) const;
+
+    // Products as the product views give them (WSBarcodeInfo's keys), in code order.
+    const QJsonArray& products() const { return products_; }
+    std::optional<QJsonObject> productByBarcode(const QString& barcode) const;
+    std::optional<QJsonObject> productByCode(const QString& code) const;
+
+    // Customers with their loyalty cards ("FidelityCards") and prescriptions.
+    const QJsonArray& customers() const { return customers_; }
+    std::optional<QJsonObject> customerById(const QString& contactId) const;
+    // The customer whose loyalty card has this barcode.
+    std::optional<QJsonObject> customerByCard(const QString& cardBarcode) const;
+
+    // Vouchers and gift cards as the validation answers them (VoucherInfo's keys).
+    std::optional<QJsonObject> voucher(const QString& code) const;
+    // Marks a voucher used; false when there is none of that code.
+    bool useVoucher(const QString& code);
+
+    // Satispay payments waiting at the register; more can be added while running.
+    QJsonArray& satispayPayments() { return satispay_; }
+
+    // Receipts of the past weeks (Receipt's keys, "Day" and "CreateTime" local times).
+    const QJsonArray& pastReceipts() const { return receipts_; }
+    const QJsonArray& dayCloses() const { return dayCloses_; }
+
+    // An EAN-13 code from its first twelve digits.
+    static QString ean13(const QString& twelveDigits);
+    // Local date and time as the back office writes them: yyyy-MM-ddTHH:mm:ss.
+    static QString timeText(const QDateTime& time);
+
+private:
+    void makeCatalogue();
+    void makeCustomers();
+    void makeReceipts();
+    void makeVouchers();
+
+    QDate today_;
+    QJsonObject seed_;
+    QJsonArray products_;
+    QJsonArray customers_;
+    QJsonArray receipts_;
+    QJsonArray dayCloses_;
+    QJsonArray satispay_;
+    QHash<QString, QJsonObject> vouchers_;
+};
+
+}

@@ -1,0 +1,98 @@
+// brevan-store: a whole store on this machine for the demo and for trying Brevan without a
+// real one. Everything listens on 127.0.0.1 only.
+#include "sim/BackOffice.h"
+#include "sim/ControlInterface.h"
+#include "sim/FakeHttpServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace {
+// A port above 1024 (no privileges needed), or 0 for a free one; none when it does not read.
+std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name)
+{
+    if (!parser.isSet(name))
+        return quint16(0);
+    bool ok = false;
+    const uint port = parser.value(name).toUInt(&ok);
+    if (!ok || port <= 1024 || port > 65535)
+        return std::nullopt;
+    return quint16(port);
+}
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brevan-store"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated optical store: back office and devices on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Folder for what is saved (sales, numbers handed out)."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption portOptionSpec(QStringLiteral("port"),
+                                            QStringLiteral("Back-office port (above 1024; default: a free one)."),
+                                            QStringLiteral("PORT"));
+    const QCommandLineOption controlOption(QStringLiteral("control-port"),
+                                           QStringLiteral("Control interface port (above 1024; default: a free one)."),
+                                           QStringLiteral("PORT"));
+    parser.addOptions({dataOption, portOptionSpec, controlOption});
+    parser.process(app);
+
+    const auto port = portOption(parser, QStringLiteral("port"));
+    const auto controlPort = portOption(parser, QStringLiteral("control-port"));
+    if (!port || !controlPort) {
+        std::fputs("brevan-store: a port must be a number from 1025 to 65535\n", stderr);
+        return 2;
+    }
+
+    sim::FakeHttpServer backOfficeServer;
+    backOfficeServer.setRecording(false);
+    if (*port != 0 && !backOfficeServer.listenOn(*port))
+        return 1;
+    if (!backOfficeServer.isListening())
+        return 1;
+    sim::BackOffice office(backOfficeServer);
+    if (parser.isSet(dataOption) && !office.useDataFolder(parser.value(dataOption))) {
+        std::fprintf(stderr, "brevan-store: cannot use the data folder %s\n", qPrintable(parser.value(dataOption)));
+        return 1;
+    }
+    sim::ControlInterface control(office, *controlPort);
+    if (!control.isListening())
+        return 1;
+
+    const QJsonObject store = office.data().store();
+    const QJsonObject user = office.data().users().first().toObject();
+    say(QStringLiteral("brevan-store: %1 (store %2)").arg(store.value(QLatin1String("Name")).toString())
+            .arg(office.data().storeId()));
+    say(QStringLiteral("  back office     %1/Ostrela/v4/  (data service setting: 127.0.0.1:%2, plain HTTP)")
+            .arg(QString::fromLatin1(backOfficeServer.baseUrl()))
+            .arg(backOfficeServer.serverPort()));
+    say(QStringLiteral("  payment terminal service  the same host (terminal service setting: 127.0.0.1:%1)")
+            .arg(backOfficeServer.serverPort()));
+    say(QStringLiteral("  control         %1  (GET/POST/DELETE /faults, GET /sales, POST /satispay)")
+            .arg(QString::fromLatin1(control.baseUrl())));
+    say(QStringLiteral("  store id %1, cash registers 1 and 2").arg(office.data().storeId()));
+    // The demo data set's own user, printed so that a new user can sign in.
+    say(QStringLiteral("  demo user       %1 / %2").arg(user.value(QLatin1String("UserName")).toString(),
+                                                        user.value(QLatin1String("Password")).toString()));
+    say(QStringLiteral("  data folder     %1").arg(parser.isSet(dataOption) ? QDir(parser.value(dataOption)).absolutePath()
+                                                                            : QStringLiteral("none (nothing kept after exit)")));
+    QObject::connect(&office, &sim::BackOffice::saleSaved, [](const QJsonObject& sale) {
+        say(QStringLiteral("  sale saved      %1, transaction %2")
+                .arg(sale.value(QLatin1String("TransactionId")).toString())
+                .arg(sale.value(QLatin1String("TransactionNumber")).toInteger()));
+    });
+    return app.exec();
+}
