@@ -635,8 +635,9 @@ FakeHttpServer::Reply BackOffice::decodeBarcode(const Call& call)
         return badRequest(QStringLiteral("the body is not a JSON object"));
     const QString code = call.body.value(QLatin1String("Barcode")).toString().trimmed();
     const auto result = [](int type, const QJsonObject& object) {
+        // The decoder and the voucher service give their result codes as text.
         return json({{QStringLiteral("ResultType"), type},
-                     {QStringLiteral("ResultCode"), 0},
+                     {QStringLiteral("ResultCode"), QStringLiteral("0")},
                      {QStringLiteral("ResultMessage"), QStringLiteral("OK")},
                      {QStringLiteral("ResultObject"), object}});
     };
@@ -660,7 +661,7 @@ FakeHttpServer::Reply BackOffice::decodeBarcode(const Call& call)
             return result(3, customer);
     }
     return json({{QStringLiteral("ResultType"), 0},
-                 {QStringLiteral("ResultCode"), 1},
+                 {QStringLiteral("ResultCode"), QStringLiteral("1")},
                  {QStringLiteral("ResultMessage"), QStringLiteral("Codice non trovato")}});
 }
 
@@ -704,9 +705,9 @@ FakeHttpServer::Reply BackOffice::validateVoucher(const Call& call)
     const QString code = call.body.value(QLatin1String("VoucherCode")).toString();
     const auto voucher = data_.voucher(code);
     if (!voucher)
-        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), QStringLiteral("Buono non trovato")}});
+        return json({{QStringLiteral("ResultCode"), QStringLiteral("1")}, {QStringLiteral("ResultMessage"), QStringLiteral("Buono non trovato")}});
     return json({{QStringLiteral("VoucherInfo"), *voucher},
-                 {QStringLiteral("ResultCode"), 0},
+                 {QStringLiteral("ResultCode"), QStringLiteral("0")},
                  {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 

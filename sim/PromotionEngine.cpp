@@ -144,11 +144,12 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
         }
     }
 
-    // A voucher the engine knows nothing of cannot be applied.
+    // A voucher the engine knows nothing of, or one no longer active, cannot be applied.
     for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray()) {
         const QString code = voucher.toObject().value(QLatin1String("VoucherCode")).toString();
-        if (!appliedVouchers.contains(code) && !data.voucher(code))
-            return refusal(cart, QStringLiteral("Il buono %1 non esiste").arg(code));
+        const auto stored = data.voucher(code);
+        if (!appliedVouchers.contains(code) && (!stored || stored->value(QLatin1String("Status")).toInt() != 2))
+            return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
     }
 
     QJsonArray items;

@@ -298,7 +298,7 @@ void StoreData::makeVouchers()
                                    {QStringLiteral("ValidityEndDate"), timeText(ends)},
                                    {QStringLiteral("CreateTime"), timeText(issued)},
                                    {QStringLiteral("CurrencyId"), 1},
-                                   {QStringLiteral("ResultCode"), 0},
+                                   {QStringLiteral("ResultCode"), QStringLiteral("0")},
                                });
     }
 }

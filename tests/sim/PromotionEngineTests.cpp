@@ -1,0 +1,129 @@
+// The simulated promotions engine prices carts by its rules, read back by the app's own
+// repricing request.
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include "records/PromotionRecords.h"
+
+#include <QtTest>
+
+using namespace sim_testing;
+
+namespace {
+struct Row
+{
+    QString code;
+    double price;
+    double quantity = 1;
+    bool promotable = true;
+};
+
+// What one priced row came back with.
+struct Priced
+{
+    double discount;
+    double distributed;
+    double net;
+};
+}
+Q_DECLARE_METATYPE(QList<Row>)
+Q_DECLARE_METATYPE(QList<Priced>)
+
+class PromotionEngineTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pricesByTheRules_data()
+    {
+        QTest::addColumn<QList<Row>>("rows");
+        QTest::addColumn<QStringList>("vouchers");
+        QTest::addColumn<QList<Priced>>("expected");
+
+        QTest::newRow("no promotion for frames") << QList<Row>{{"MON0001", 120.0}} << QStringList{}
+                                                 << QList<Priced>{{0, 0, 120.0}};
+        // 20% off sunglasses, rounded half away from zero on the cents.
+        QTest::newRow("percentage off a family") << QList<Row>{{"SOL0001", 89.9}, {"MON0001", 100.0}}
+                                                 << QStringList{} << QList<Priced>{{17.98, 0, 71.92}, {0, 0, 100.0}};
+        QTest::newRow("percentage of a row of two") << QList<Row>{{"SOL0002", 10.03, 2}} << QStringList{}
+                                                    << QList<Priced>{{4.01, 0, 16.05}};
+        QTest::newRow("row that takes no promotion") << QList<Row>{{"SOL0001", 89.9, 1, false}} << QStringList{}
+                                                     << QList<Priced>{{0, 0, 89.9}};
+        // The cheaper of each pair at half price, whatever the order of the rows.
+        QTest::newRow("second item at half price") << QList<Row>{{"LAC0001", 20.0}, {"LAC0002", 30.0}}
+                                                   << QStringList{} << QList<Priced>{{10.0, 0, 10.0}, {0, 0, 30.0}};
+        QTest::newRow("half price in one row of three")
+            << QList<Row>{{"LAC0001", 25.0, 3}} << QStringList{} << QList<Priced>{{12.5, 0, 62.5}};
+        QTest::newRow("one contact lens alone") << QList<Row>{{"LAC0001", 25.0}} << QStringList{}
+                                                << QList<Priced>{{0, 0, 25.0}};
+        // The voucher is spread over the rows by their value, the last taking the rest.
+        QTest::newRow("voucher spread over the rows")
+            << QList<Row>{{"MON0001", 60.0}, {"SOLU0001", 30.0}} << QStringList{"SCONTO10"}
+            << QList<Priced>{{0, 6.67, 60.0}, {0, 3.33, 30.0}};
+        QTest::newRow("voucher larger than the cart") << QList<Row>{{"SOLU0001", 4.0}} << QStringList{"SCONTO10"}
+                                                      << QList<Priced>{{0, 4.0, 4.0}};
+    }
+
+    void pricesByTheRules()
+    {
+        QFETCH(QList<Row>, rows);
+        QFETCH(QStringList, vouchers);
+        QFETCH(QList<Priced>, expected);
+        SimulatedStore store;
+        StateController& state = store.connect();
+
+        const auto reply = price(state, rows, vouchers);
+        QVERIFY(reply);
+        QCOMPARE(reply->resultCode, std::optional<qint64>(0));
+        QCOMPARE(reply->shoppingCart->items.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const auto& item = reply->shoppingCart->items[i];
+            QCOMPARE(item->rowDiscountValue, std::optional(expected[i].discount));
+            QCOMPARE(item->distributedDiscount, expected[i].distributed);
+            QCOMPARE(item->netRowValueVatIncluded, std::optional(expected[i].net));
+            QCOMPARE(item->grossUnitValueVatIncluded, std::optional(rows[i].price));
+            // A discount shows which promotion gave it.
+            QCOMPARE(item->effects && !item->effects->isEmpty(), expected[i].discount > 0);
+        }
+    }
+
+    void refusesVouchersItCannotApply()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        for (const QString code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO")}) {
+            const auto reply = price(state, {{"MON0001", 60.0}}, {code});
+            QVERIFY(reply);
+            QCOMPARE(reply->resultCode, std::optional<qint64>(1));
+        }
+    }
+
+private:
+    static std::shared_ptr<PromoEngineResponse> price(StateController& state, const QList<Row>& rows,
+                                                      const QStringList& vouchers)
+    {
+        auto cart = std::make_shared<PromoShoppingCart>();
+        cart->storeId = 1;
+        cart->cashRegister = 1;
+        qint64 number = 0;
+        for (const Row& row : rows) {
+            auto item = std::make_shared<PromoCartItem>();
+            item->rowNumber = ++number;
+            item->productCode = row.code;
+            item->originalUnitValueVatIncluded = row.price;
+            item->quantity = row.quantity;
+            item->canApplyPromotions = row.promotable;
+            cart->items.append(item);
+        }
+        for (const QString& code : vouchers) {
+            auto voucher = std::make_shared<CartVouchers>();
+            voucher->voucherCode = code;
+            cart->vouchers.append(voucher);
+        }
+        auto reply = outcome<std::shared_ptr<PromoEngineResponse>>();
+        state.calculatePromotions(cart, reply->completion());
+        return reply->wait() ? reply->value : nullptr;
+    }
+};
+
+BREVAN_TEST(PromotionEngineTests)
+#include "PromotionEngineTests.moc"

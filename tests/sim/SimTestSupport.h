@@ -1,0 +1,36 @@
+#pragma once
+// What the simulator's tests share: a simulated back office that the app's settings point at,
+// and a wait for a completion (the back-office tests' own).
+#include "../backoffice/BackOfficeTestSupport.h"
+
+#include "backoffice/SettingsController.h"
+#include "sim/BackOffice.h"
+#include "platform/UserDefaults.h"
+
+#include <memory>
+
+namespace sim_testing {
+
+using backoffice_testing::outcome;
+using sim::BackOffice;
+using sim::FakeHttpServer;
+
+// A fresh simulated store for one test, the shared state and its settings (store 1, register
+// 1, the payment terminal's service on the same host) pointing at it.
+struct SimulatedStore
+{
+    FakeHttpServer server;
+    std::unique_ptr<BackOffice> office = std::make_unique<BackOffice>(server);
+
+    StateController& connect()
+    {
+        StateController& state = backoffice_testing::useFakeBackOffice(server, QStringLiteral("1"), QStringLiteral("1"));
+        UserDefaults::standard().setString(SettingsController::Keys::wsTerminalIp, backoffice_testing::hostOf(server));
+        UserDefaults::standard().setString(SettingsController::Keys::terminalIp, QStringLiteral("127.0.0.1"));
+        UserDefaults::standard().setString(SettingsController::Keys::terminalPort, QStringLiteral("9100"));
+        UserDefaults::standard().setString(SettingsController::Keys::terminalId, QStringLiteral("T0001"));
+        return state;
+    }
+};
+
+}

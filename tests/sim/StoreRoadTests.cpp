@@ -1,0 +1,275 @@
+// The demo road against the simulated back office, through the app's own operations: what a
+// store's day asks of it is answered so that the app reads it.
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include "records/BarcodeDecoderRecords.h"
+#include "records/DeviceSettings.h"
+#include "records/GenericResponses.h"
+#include "records/LoyaltyRecords.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/SalesDocumentRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/VoucherRecords.h"
+#include "records/Contact.h"
+#include "records/ProductRecords.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sim_testing;
+
+namespace {
+std::shared_ptr<PromoShoppingCart> cartOf(const QList<std::pair<QString, double>>& rows)
+{
+    auto cart = std::make_shared<PromoShoppingCart>();
+    cart->storeId = 1;
+    cart->cashRegister = 1;
+    cart->transactionNumber = 1;
+    cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    qint64 row = 0;
+    for (const auto& [code, price] : rows) {
+        auto item = std::make_shared<PromoCartItem>();
+        item->rowNumber = ++row;
+        item->productCode = code;
+        item->originalUnitValueVatIncluded = price;
+        item->quantity = 1;
+        cart->items.append(item);
+    }
+    return cart;
+}
+}
+
+class StoreRoadTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void seededStoreIsWhole()
+    {
+        sim::StoreData data(QDate(2026, 12, 14));
+        QCOMPARE(data.customers().size(), 50);
+        QVERIFY(data.products().size() >= 200);
+        QSet<QString> barcodes;
+        for (const QJsonValue& product : data.products()) {
+            const QString barcode = product.toObject().value(QLatin1String("Barcode")).toString();
+            QCOMPARE(barcode.size(), 13);
+            QCOMPARE(sim::StoreData::ean13(barcode.left(12)), barcode);
+            barcodes.insert(barcode);
+        }
+        QCOMPARE(barcodes.size(), data.products().size());
+        // The same store on every start.
+        QCOMPARE(sim::StoreData(QDate(2026, 12, 14)).products(), data.products());
+        QVERIFY(!data.pastReceipts().isEmpty());
+        // A known EAN-13 for the check digit itself.
+        QCOMPARE(sim::StoreData::ean13(QStringLiteral("400638133393")), QStringLiteral("4006381333931"));
+    }
+
+    void signsInAndLoadsTheStore()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+
+        auto wrong = outcome<std::shared_ptr<UserValidationResponse>>();
+        state.validateUser(QStringLiteral("demo"), QStringLiteral("wrong"), false, wrong->completion());
+        QVERIFY(wrong->wait());
+        QVERIFY(wrong->value && wrong->value->isUsernameOrPasswordInvalid);
+
+        // The demo password has characters the app encodes by hand.
+        auto signedIn = outcome<std::shared_ptr<UserValidationResponse>>();
+        state.validateUser(QStringLiteral("demo"), QStringLiteral("Vista2026"), false, signedIn->completion());
+        QVERIFY(signedIn->wait());
+        QVERIFY(signedIn->value);
+        QVERIFY(!signedIn->value->isUsernameOrPasswordInvalid);
+        QCOMPARE(signedIn->value->userName, QStringLiteral("demo"));
+        QVERIFY(signedIn->value->userPermissions.contains(QStringLiteral("Sales")));
+        QVERIFY(signedIn->value->storeSetup);
+
+        auto setup = outcome<std::shared_ptr<StoreSetup_Result>>();
+        state.loadStoreSetupSettings(setup->completion());
+        QVERIFY(setup->wait());
+        QVERIFY(setup->value && setup->value->receiptHeader.contains(QStringLiteral("VISTA DEL LAGO")));
+
+        auto payments = outcome<bool>();
+        state.loadPaymentTypes(payments->completion());
+        QVERIFY(payments->wait());
+        QVERIFY(payments->value);
+        QCOMPARE(state._paymentType.size(), 6);
+
+        auto vats = outcome<bool>();
+        state.loadVats(std::nullopt, vats->completion());
+        QVERIFY(vats->wait());
+        QVERIFY(vats->value);
+        QCOMPARE(state._vat.size(), 4);
+    }
+
+    void decodesProductsCardsAndVouchers()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject frame = store.office->data().productByCode(QStringLiteral("MON0003")).value();
+        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        const QString card = customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
+
+        const auto decode = [&state](const QString& code) {
+            auto result = outcome<std::shared_ptr<DecodeBarcodeResult>>();
+            state.decodeBarcode(DecodeBarcodeRequest::init(code, nullptr), result->completion());
+            return result->wait() ? result->value : nullptr;
+        };
+        for (const QString& code : {frame.value(QLatin1String("Barcode")).toString(), QStringLiteral("mon0003")}) {
+            const auto product = decode(code);
+            QVERIFY(product);
+            QCOMPARE(product->resultType, ResultTypes::Product);
+            QVERIFY(product->product);
+            QCOMPARE(product->product->Code, QStringLiteral("MON0003"));
+            QCOMPARE(product->product->SalePrice, frame.value(QLatin1String("SalePrice")).toDouble());
+        }
+
+        const auto byCard = decode(card);
+        QVERIFY(byCard);
+        QCOMPARE(byCard->resultType, ResultTypes::FidelityCard);
+        QVERIFY(byCard->contact);
+        QCOMPARE(byCard->contact->LastName, customer.value(QLatin1String("LastName")).toString());
+        QVERIFY(byCard->fidelityCard);
+
+        const auto unknown = decode(QStringLiteral("0000000000000"));
+        QVERIFY(unknown);
+        QCOMPARE(unknown->resultType, ResultTypes::None);
+
+        auto gift = outcome<std::shared_ptr<ValidateVoucherResponse>>();
+        auto request = std::make_shared<ValidateVoucherRequest>();
+        request->voucherCode = QStringLiteral("REGALO50");
+        state.validateVoucher(request, gift->completion());
+        QVERIFY(gift->wait());
+        QVERIFY(gift->value && gift->value->voucherInfo);
+        QCOMPARE(gift->value->voucherInfo->amount, 50.0);
+        QCOMPARE(gift->value->voucherInfo->status, VoucherStatus::Active);
+
+        auto points = outcome<std::shared_ptr<FidelityResponse>>();
+        state.getFidelityCardInfo(std::make_shared<GetCardInfoRequest>(card), points->completion());
+        QVERIFY(points->wait());
+        QVERIFY(points->value && points->value->cardInfo);
+        QCOMPARE(points->value->cardInfo->availablePointsAmount,
+                 customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardInfo")).toObject()
+                     .value(QLatin1String("AvailablePointsAmount")).toInteger());
+    }
+
+    void savedSaleIsAmongTheReceiptsOfItsDay()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+
+        auto first = outcome<bool>();
+        state.getNextTransactionNumber(first->completion());
+        QVERIFY(first->wait());
+        QVERIFY(first->value);
+        QCOMPARE(state.newTransactionNumber, 1);
+
+        auto cart = cartOf({{QStringLiteral("MON0001"), 120.0}, {QStringLiteral("SOLU0001"), 9.5}});
+        cart->transactionNumber = state.newTransactionNumber;
+        cart->receiptFiscalNumber = 17;
+        auto payment = std::make_shared<Payment>();
+        payment->paymentTypeId = 1;
+        payment->amount = 129.5;
+        cart->payments.append(payment);
+        auto priced = outcome<std::shared_ptr<PromoEngineResponse>>();
+        state.calculatePromotions(cart, priced->completion());
+        QVERIFY(priced->wait());
+        QVERIFY(priced->value && priced->value->shoppingCart);
+        cart->items = priced->value->shoppingCart->items;
+
+        auto saved = outcome<std::shared_ptr<TransactionResponse>>();
+        state.saveShoppingCart(cart, saved->completion());
+        QVERIFY(saved->wait());
+        QCOMPARE(saved->value->resultCode, 0);
+        QVERIFY(state.transactionId);
+        QCOMPARE(*state.transactionId, saved->value->transactionId);
+
+        auto receipts = outcome<bool>();
+        state.loadReceiptsOfDay(QDate::currentDate().toString(Qt::ISODate), receipts->completion());
+        QVERIFY(receipts->wait());
+        QVERIFY(receipts->value);
+        const auto found = std::find_if(state._receiptView.begin(), state._receiptView.end(),
+                                        [&](const auto& receipt) { return receipt && receipt->receiptId == *state.transactionId; });
+        QVERIFY(found != state._receiptView.end());
+        QCOMPARE((*found)->totalAmount, std::optional(129.5));
+        QCOMPARE((*found)->receiptNumber, std::optional<qint64>(17));
+        QCOMPARE((*found)->receiptPayments.size(), 1);
+
+        // Not among the receipts of another day; the next number follows the saved one.
+        auto yesterday = outcome<bool>();
+        state.loadReceiptsOfDay(QDate::currentDate().addDays(-1).toString(Qt::ISODate), yesterday->completion());
+        QVERIFY(yesterday->wait());
+        QVERIFY(std::none_of(state._receiptView.begin(), state._receiptView.end(),
+                             [&](const auto& receipt) { return receipt && receipt->receiptId == *state.transactionId; }));
+        auto next = outcome<bool>();
+        state.getNextTransactionNumber(next->completion());
+        QVERIFY(next->wait());
+        QCOMPARE(state.newTransactionNumber, 2);
+    }
+
+    void savedSalesAndNumbersOutliveTheRun()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        {
+            SimulatedStore store;
+            QVERIFY(store.office->useDataFolder(folder.path()));
+            StateController& state = store.connect();
+            auto saved = outcome<std::shared_ptr<TransactionResponse>>();
+            state.saveShoppingCart(cartOf({{QStringLiteral("LAC0001"), 20.0}}), saved->completion());
+            QVERIFY(saved->wait());
+            QCOMPARE(saved->value->resultCode, 0);
+            for (qint64 expected : {1, 2}) {
+                auto progressive = outcome<std::optional<qint64>>();
+                state.getNextProgressive(QStringLiteral("WorkOrders"), progressive->completion());
+                QVERIFY(progressive->wait());
+                QCOMPARE(progressive->value, std::optional(expected));
+            }
+        }
+        SimulatedStore again;
+        QVERIFY(again.office->useDataFolder(folder.path()));
+        QCOMPARE(again.office->savedSales().size(), 1);
+        StateController& state = again.connect();
+        auto progressive = outcome<std::optional<qint64>>();
+        state.getNextProgressive(QStringLiteral("WorkOrders"), progressive->completion());
+        QVERIFY(progressive->wait());
+        QCOMPARE(progressive->value, std::optional<qint64>(3));
+    }
+
+    void paysAtTheTerminalAndBySatispay()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        auto card = outcome<std::shared_ptr<PTTransactionResult>>();
+        state.requestTerminalPayment(42.5, card->completion());
+        QVERIFY(card->wait());
+        QVERIFY(card->value);
+        QCOMPARE(card->value->isTransactionOK, std::optional(true));
+        QVERIFY(card->value->ticket && card->value->ticket->contains(QStringLiteral("42.50")));
+
+        store.office->addSatispayPayment(QStringLiteral("Irene Sormani"), 15.2);
+        auto pending = outcome<std::shared_ptr<GetPendingPaymentsResponse>>();
+        state.loadSatispayPendingPayments(false, pending->completion());
+        QVERIFY(pending->wait());
+        QVERIFY(pending->value);
+        QCOMPARE(pending->value->PendingPayments.size(), 3);
+        const QString id = pending->value->PendingPayments.first()->Id;
+
+        auto accepted = outcome<std::shared_ptr<DefaultResponse>>();
+        state.acceptSatispayPayment(id, accepted->completion());
+        QVERIFY(accepted->wait());
+        QVERIFY(accepted->value && accepted->value->succeeded());
+        // Accepted once: it waits no longer, and a second accept is refused.
+        auto again = outcome<std::shared_ptr<DefaultResponse>>();
+        state.acceptSatispayPayment(id, again->completion());
+        QVERIFY(again->wait());
+        QVERIFY(again->value && !again->value->succeeded());
+        QCOMPARE(store.office->data().satispayPayments().size(), 2);
+    }
+};
+
+BREVAN_TEST(StoreRoadTests)
+#include "StoreRoadTests.moc"
