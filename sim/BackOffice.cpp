@@ -455,7 +455,7 @@ FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
         const QJsonObject sale = value.toObject();
         const QJsonObject receipt = receiptOf(sale);
         if (sale.value(QLatin1String("CashRegister")).toInteger() == cashRegister
-            && localTime(receipt.value(QLatin1String("Day")).toString()).date() == data_.today())
+            && localTime(receipt.value(QLatin1String("Day")).toString()).date() == QDate::currentDate())
             highest = std::max(highest, sale.value(QLatin1String("TransactionNumber")).toInteger());
     }
     return value(highest + 1);

@@ -11,14 +11,17 @@
 #include <cstdio>
 
 namespace {
-// A port above 1024 (no privileges needed), or 0 for a free one; none when it does not read.
-std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name)
+constexpr quint16 defaultPort = 18740;
+constexpr quint16 defaultControlPort = 18741;
+
+// A port above 1024 (no privileges needed), or 0 for any free one; none when it does not read.
+std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name, quint16 fallback)
 {
     if (!parser.isSet(name))
-        return quint16(0);
+        return fallback;
     bool ok = false;
     const uint port = parser.value(name).toUInt(&ok);
-    if (!ok || port <= 1024 || port > 65535)
+    if (!ok || (port != 0 && port <= 1024) || port > 65535)
         return std::nullopt;
     return quint16(port);
 }
@@ -42,23 +45,24 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Folder for what is saved (sales, numbers handed out)."),
                                         QStringLiteral("DIR"));
     const QCommandLineOption portOptionSpec(QStringLiteral("port"),
-                                            QStringLiteral("Back-office port (above 1024; default: a free one)."),
+                                            QStringLiteral("Back-office port (above 1024, 0 for any free one; default 18740)."),
                                             QStringLiteral("PORT"));
     const QCommandLineOption controlOption(QStringLiteral("control-port"),
-                                           QStringLiteral("Control interface port (above 1024; default: a free one)."),
+                                           QStringLiteral("Control interface port (above 1024, 0 for any free one; default 18741)."),
                                            QStringLiteral("PORT"));
     parser.addOptions({dataOption, portOptionSpec, controlOption});
     parser.process(app);
 
-    const auto port = portOption(parser, QStringLiteral("port"));
-    const auto controlPort = portOption(parser, QStringLiteral("control-port"));
+    const auto port = portOption(parser, QStringLiteral("port"), defaultPort);
+    const auto controlPort = portOption(parser, QStringLiteral("control-port"), defaultControlPort);
     if (!port || !controlPort) {
-        std::fputs("brevan-store: a port must be a number from 1025 to 65535\n", stderr);
+        std::fputs("brevan-store: a port must be 0 or a number from 1025 to 65535\n", stderr);
         return 2;
     }
 
     sim::FakeHttpServer backOfficeServer;
     backOfficeServer.setRecording(false);
+    // The server took a free port when made; a chosen one replaces it.
     if (*port != 0 && !backOfficeServer.listenOn(*port))
         return 1;
     if (!backOfficeServer.isListening())
