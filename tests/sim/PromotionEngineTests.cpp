@@ -90,7 +90,7 @@ private Q_SLOTS:
     {
         SimulatedStore store;
         StateController& state = store.connect();
-        for (const QString code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO")}) {
+        for (const QString& code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO")}) {
             const auto reply = price(state, {{"MON0001", 60.0}}, {code});
             QVERIFY(reply);
             QCOMPARE(reply->resultCode, std::optional<qint64>(1));
