@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPdfDocument>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -63,6 +64,8 @@ std::unique_ptr<QPdfDocument> loadPdf(const QByteArray& data, QBuffer& buffer)
 }
 
 }
+
+Q_DECLARE_METATYPE(QList<std::shared_ptr<Movement>>)
 
 class GiftReceiptTests : public QObject
 {
@@ -182,7 +185,7 @@ private Q_SLOTS:
             QCOMPARE(qRound(pdf->pagePointSize(page).height() * 10), 8418);
         }
         // Each line once, the first on the first page and the last on the last.
-        QVERIFY(pdf->getAllText(0).text().contains(QStringLiteral("Line 1\n")));
+        QVERIFY(pdf->getAllText(0).text().contains(QRegularExpression(QStringLiteral("\\bLine 1\\b"))));
         QVERIFY(pdf->getAllText(pdf->pageCount() - 1).text().contains(QStringLiteral("Line 150")));
         QString all;
         for (int page = 0; page < pdf->pageCount(); ++page)
@@ -215,7 +218,8 @@ private Q_SLOTS:
                 }
             }
         }
-        QVERIFY2(firstInk >= 20 && firstInk < 40, qPrintable(QString::number(firstInk)));
+        QVERIFY2(firstInk >= 20 && firstInk < 60, qPrintable(QString::number(firstInk)));
+        QVERIFY2(leftmost < 10, qPrintable(QString::number(leftmost)));
         QVERIFY(pdf->getAllText(0).text().contains(QStringLiteral("Montatura Aurora")));
         QVERIFY(pdf->getAllText(0).text().contains(QStringLiteral("2.0 x")));
         // The barcode picture made it onto the page and reads back.

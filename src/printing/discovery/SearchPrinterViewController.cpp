@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,7 +16,7 @@ namespace {
 constexpr int kRowHeight = 72;
 constexpr int kButtonHeight = 48;
 
-bool present(const QString& text)
+bool hasText(const QString& text)
 {
     return !text.isEmpty();
 }
@@ -56,7 +55,6 @@ void SearchPrinterViewController::viewDidLoad()
     tableView_ = new QListWidget(this);
     tableView_->setObjectName(QStringLiteral("tableView"));
     tableView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QScroller::grabGesture(tableView_->viewport(), QScroller::LeftMouseButtonGesture);
     connect(tableView_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { didSelectRow(tableView_->row(item)); });
     layout->addWidget(tableView_, 1);
@@ -126,13 +124,13 @@ void SearchPrinterViewController::reloadData()
         bold.setBold(true);
         cell->printerName()->setFont(bold);
         cell->printerName()->setText(device.getDeviceName());
-        if (present(device.getIpAddress())) {
+        if (hasText(device.getIpAddress())) {
             cell->wifiImage()->setPixmap(QPixmap::fromImage(PrinterCustomCell::image(QStringLiteral("wi-fi.png"))));
             cell->printerAddress()->setText(device.getIpAddress());
         } else {
             cell->wifiImage()->clear();
         }
-        if (present(device.getBdAddress())) {
+        if (hasText(device.getBdAddress())) {
             cell->bluetoothImage()->setPixmap(
                 QPixmap::fromImage(PrinterCustomCell::image(QStringLiteral("bluetooth.png"))));
             cell->printerAddress()->setText(device.getBdAddress());
@@ -150,9 +148,9 @@ void SearchPrinterViewController::didSelectRow(int row)
         return;
     const Epos2DeviceInfo device = printerList_.at(row);
     QString address = device.getTarget();
-    if (present(device.getIpAddress()))
+    if (hasText(device.getIpAddress()))
         address = device.getIpAddress();
-    else if (present(device.getBdAddress()))
+    else if (hasText(device.getBdAddress()))
         address = device.getBdAddress();
     delegate->printerSelected(device.getDeviceName(), address);
 }

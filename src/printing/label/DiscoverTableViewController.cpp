@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QScroller>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,7 +69,6 @@ void DiscoverTableViewController::viewDidLoad()
     tableView_->setObjectName(QStringLiteral("tableView"));
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QScroller::grabGesture(tableView_->viewport(), QScroller::LeftMouseButtonGesture);
     connect(tableView_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { didSelectRow(tableView_->row(item)); });
     layout->addWidget(tableView_);
