@@ -34,9 +34,10 @@ namespace {
 FakeDnsSdResponder::Service networkPrinter(const QString& instance, const QString& model, const QString& address)
 {
     FakeDnsSdResponder::Service service;
-    service.instance = instance;
-    service.type = QStringLiteral("_pdl-datastream._tcp.local");
-    service.host = instance.toLower().remove(QLatin1Char(' ')) + QStringLiteral(".local");
+    service.instanceName = instance;
+    service.serviceType = QStringLiteral("_pdl-datastream._tcp.local");
+    service.port = 9100;
+    service.hostName = instance.toLower().remove(QLatin1Char(' ')) + QStringLiteral(".local");
     service.address = QHostAddress(address);
     service.txt = {{QStringLiteral("ty"), model}};
     return service;

@@ -12,13 +12,13 @@ namespace {
 
 QStringList instanceName(const FakeDnsSdResponder::Service& service)
 {
-    return QStringList{service.instance} + dns::labels(service.type);
+    return QStringList{service.instanceName} + dns::labels(service.serviceType);
 }
 
 dns::Record ptr(const FakeDnsSdResponder::Service& service, quint32 ttl = 4500)
 {
     dns::Record record;
-    record.name = dns::labels(service.type);
+    record.name = dns::labels(service.serviceType);
     record.type = dns::PTR;
     record.ttl = ttl;
     record.target = instanceName(service);
@@ -30,7 +30,7 @@ dns::Record srv(const FakeDnsSdResponder::Service& service)
     dns::Record record;
     record.name = instanceName(service);
     record.type = dns::SRV;
-    record.target = dns::labels(service.host);
+    record.target = dns::labels(service.hostName);
     record.port = service.port;
     return record;
 }
@@ -48,7 +48,7 @@ dns::Record txt(const FakeDnsSdResponder::Service& service)
 dns::Record a(const FakeDnsSdResponder::Service& service)
 {
     dns::Record record;
-    record.name = dns::labels(service.host);
+    record.name = dns::labels(service.hostName);
     record.type = dns::A;
     record.address = service.address;
     return record;
@@ -89,7 +89,7 @@ void FakeDnsSdResponder::addService(const Service& service)
 void FakeDnsSdResponder::withdraw(const QString& instance)
 {
     for (qsizetype i = 0; i < services_.size(); ++i) {
-        if (services_[i].instance != instance)
+        if (services_[i].instanceName != instance)
             continue;
         dns::Message goodbye;
         goodbye.response = true;
@@ -116,7 +116,7 @@ void FakeDnsSdResponder::answer()
         for (const dns::Question& question : query->questions) {
             questions.append(dns::text(question.name) + QLatin1Char(' ') + QString::number(question.type));
             for (const Service& service : std::as_const(services_)) {
-                if (question.type == dns::PTR && dns::sameName(question.name, dns::labels(service.type))) {
+                if (question.type == dns::PTR && dns::sameName(question.name, dns::labels(service.serviceType))) {
                     reply.answers.append(ptr(service));
                     if (answerAdditionals)
                         reply.additionals += {srv(service), txt(service), a(service)};
@@ -124,7 +124,7 @@ void FakeDnsSdResponder::answer()
                     reply.answers.append(srv(service));
                 } else if (question.type == dns::TXT && dns::sameName(question.name, instanceName(service))) {
                     reply.answers.append(txt(service));
-                } else if (question.type == dns::A && dns::sameName(question.name, dns::labels(service.host))) {
+                } else if (question.type == dns::A && dns::sameName(question.name, dns::labels(service.hostName))) {
                     reply.answers.append(a(service));
                 }
             }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/DnsServiceBrowser.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -17,15 +19,7 @@ class FakeDnsSdResponder : public QObject
 {
     Q_OBJECT
 public:
-    struct Service
-    {
-        QString instance;
-        QString type;
-        QString host;
-        quint16 port = 9100;
-        QHostAddress address;
-        QMap<QString, QString> txt;
-    };
+    using Service = DnsService;
 
     FakeDnsSdResponder();
     ~FakeDnsSdResponder() override;
