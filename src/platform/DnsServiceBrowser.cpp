@@ -86,9 +86,7 @@ bool DnsServiceBrowser::start()
     }
     socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 255);
     socket_ = socket;
-    // Queued: a listener may stop or delete the browse from its slot, which must not pull the
-    // socket away while it is still signalling.
-    connect(socket, &QUdpSocket::readyRead, this, &DnsServiceBrowser::readAnswers, Qt::QueuedConnection);
+    connect(socket, &QUdpSocket::readyRead, this, &DnsServiceBrowser::readAnswers);
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] {
@@ -210,16 +208,22 @@ void DnsServiceBrowser::handle(const dns::Message& message)
     if (!followUps.isEmpty())
         sendQuestions(followUps);
 
-    QPointer<DnsServiceBrowser> alive(this);
-    for (const Pending& pending : std::as_const(removed)) {
-        if (pending.reported)
-            Q_EMIT serviceRemoved(pending.service);
-        if (!alive)
-            return;
-    }
-    for (const DnsService& service : std::as_const(found)) {
-        Q_EMIT serviceFound(service);
-        if (!alive || !socket_)
-            return;
-    }
+    // Told from the event loop: a listener may stop or delete the browse, which must not pull
+    // the socket away while it is still signalling.
+    if (removed.isEmpty() && found.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, removed, found] {
+        QPointer<DnsServiceBrowser> alive(this);
+        for (const Pending& pending : removed) {
+            if (!alive || !socket_)
+                return;
+            if (pending.reported)
+                Q_EMIT serviceRemoved(pending.service);
+        }
+        for (const DnsService& service : found) {
+            if (!alive || !socket_)
+                return;
+            Q_EMIT serviceFound(service);
+        }
+    });
 }
