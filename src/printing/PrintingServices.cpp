@@ -1,6 +1,7 @@
 #include "printing/PrintingServices.h"
 
 #include "backoffice/PrinterRegistry.h"
+#include "printing/discovery/PrinterChoiceServices.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
 
 void installPrintingServices()
@@ -8,4 +9,5 @@ void installPrintingServices()
     PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
     PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscalRT,
                                      [] { return std::make_shared<EpsonFiscalPrinterRT>(); });
+    installPrinterChoiceServices();
 }
