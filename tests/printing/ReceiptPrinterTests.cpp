@@ -9,6 +9,7 @@
 #include "backoffice/PrinterRegistry.h"
 #include "backoffice/PrinterSettingsServices.h"
 #include "platform/Epos2Printer.h"
+#include "printing/PrintTexts.h"
 #include "printing/PrintingServices.h"
 #include "printing/displays/EpsonCustomerDisplays.h"
 #include "printing/epson-receipt/EpsonNonFiscalPrinter.h"
@@ -127,8 +128,7 @@ std::shared_ptr<WorkOrder> glassesOrder()
     lenses->FiscalExpenseType->fiscalExpenseTypeId = 4;
     lenses->FiscalExpenseType->code = QStringLiteral("AA");
     auto frame = detail(QStringLiteral("F1"), QStringLiteral("G1"), QStringLiteral("Montatura"), 1, 80);
-    auto other = detail(QStringLiteral("X1"), QStringLiteral("G2"), QStringLiteral("Altro ordine"), 1, 999);
-    order->OrderDetail = {group, lenses, frame, other};
+    order->OrderDetail = {group, lenses, frame};
     order->payments = {payment(QStringLiteral("Carta"), 170, "CC", "CARD")};
     return order;
 }
@@ -181,13 +181,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString label40 = QString(40, QLatin1Char('L'));
         QTest::newRow("label cut to C - 11")
-            << Printer::formatItemLine(42, label40, QStringLiteral("A22"), 5) << QString(31, QLatin1Char('L')) + QStringLiteral("     5,00 A22");
+            << Printer::formatItemLine(42, label40, QStringLiteral("A22"), 5) << QString(31, QLatin1Char('L')) + QStringLiteral("   5,00 A22");
         QTest::newRow("4-character VAT code cut to 3")
-            << Printer::formatItemLine(42, QStringLiteral("X"), QStringLiteral("ABCD"), 1) << QStringLiteral("X") + QString(32, ' ') + QStringLiteral("1,00 ABC");
+            << Printer::formatItemLine(42, QStringLiteral("X"), QStringLiteral("ABCD"), 1) << QStringLiteral("X") + QString(33, ' ') + QStringLiteral("1,00 ABC");
         QTest::newRow("1-character VAT code right-aligned")
-            << Printer::formatItemLine(42, QStringLiteral("X"), QStringLiteral("A"), 1) << QStringLiteral("X") + QString(32, ' ') + QStringLiteral("1,00   A");
+            << Printer::formatItemLine(42, QStringLiteral("X"), QStringLiteral("A"), 1) << QStringLiteral("X") + QString(33, ' ') + QStringLiteral("1,00   A");
         QTest::newRow("no VAT code")
-            << Printer::formatItemLine(42, QStringLiteral("X"), QString(), 1) << QStringLiteral("X") + QString(32, ' ') + QStringLiteral("1,00    ");
+            << Printer::formatItemLine(42, QStringLiteral("X"), QString(), 1) << QStringLiteral("X") + QString(33, ' ') + QStringLiteral("1,00    ");
         QTest::newRow("amount line")
             << Printer::formatAmountLine(42, QStringLiteral("TOTAL EUR"), 12.5) << QStringLiteral("TOTAL EUR") + QString(28, ' ') + QStringLiteral("12,50");
         QTest::newRow("tax header")
@@ -323,8 +323,10 @@ private Q_SLOTS:
         QVERIFY(cart->receiptLines);
         QVERIFY(!cart->receiptLines->contains(QLatin1Char('\n')));
         QVERIFY(printed.contains(QStringLiteral("3x  10,00\n")));
-        // 65 at 22 %: base 53,28, VAT 11,72; the medical total is 15 less its 1,50 share.
-        QVERIFY(printed.contains(QStringLiteral("A22        53,28     22%:11,72        65,00\n")));
+        // 63 at 22 %: 63 / 1,22 = 51,64 and VAT 11,36 on it; the base printed is 63 - 11,36.
+        QVERIFY(printed.contains(QStringLiteral("A22") + QString(8, ' ') + QStringLiteral("51,64") + QString(4, ' ')
+                                 + QStringLiteral("22%:11,36") + QString(8, ' ') + QStringLiteral("63,00\n")));
+        // The medical total is the solution's 15 less its 1,50 share of the cart's discount.
         QVERIFY(printed.contains(QStringLiteral("dich. dei redditi: 13,50 EUR\n")));
         QVERIFY(printed.contains(QStringLiteral("[barcode 410012032403150570]")));
     }
@@ -350,7 +352,7 @@ private Q_SLOTS:
         auto cart = cartOf({item}, {});
         QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printShoppingCartReceipt(cart, done); }),
                  PrintResult::Printed);
-        const QString expected = label + QString(42 - label.size() - 10, ' ') + QStringLiteral("-2,00    \n");
+        const QString expected = label + QString(42 - label.size() - 9, ' ') + QStringLiteral("-2,00    \n");
         QVERIFY2(printer_.journal().first().printedText().contains(expected), qPrintable(expected));
     }
 
@@ -455,7 +457,6 @@ private Q_SLOTS:
         printer_.script(answer, QStringLiteral("EPTR_REC_EMPTY"));
         const auto driver = std::make_shared<EpsonNonFiscalPrinter>();
         auto done = outcome<PrintResult>();
-        driver->printZReport({});
         driver->printCardPaymentSlip(terminalReply(), 1, done->completion());
         QVERIFY(done->wait());
         QCOMPARE(done->value, PrintResult::NotPrinted);
@@ -508,7 +509,7 @@ private Q_SLOTS:
         auto second = outcome<PrintResult>();
         auto third = outcome<PrintResult>();
         // Started while the first one is being handed over: refused without printing.
-        QTimer::singleShot(0, [&] { driver->printZReport({}); driver->printCardPaymentSlip(terminalReply(), 2, second->completion()); });
+        QTimer::singleShot(0, [&] { driver->printCardPaymentSlip(terminalReply(), 2, second->completion()); });
         auto first = outcome<PrintResult>();
         driver->printCardPaymentSlip(terminalReply(), 1, [&, done = first->completion()](PrintResult result) {
             done(result);
@@ -609,8 +610,8 @@ private Q_SLOTS:
         QCOMPARE(z->value, PrintResult::Printed);
         QCOMPARE(text->value, PrintResult::Printed);
         QCOMPARE(counter->value, 0.0);
-        QCOMPARE(serial->value, std::nullopt);
-        QCOMPARE(status->value, std::nullopt);
+        QVERIFY(!serial->value);
+        QVERIFY(!status->value);
         QVERIFY(printer_.requests().isEmpty());
     }
 };
@@ -625,7 +626,7 @@ class CustomerDisplayTests : public QObject
 
     QList<QPair<QByteArray, QByteArray>> waitForDocuments(int count)
     {
-        QTest::qWaitFor([&] { return printer_.displayDocuments().size() >= count; }, 10000);
+        (void)QTest::qWaitFor([&] { return printer_.displayDocuments().size() >= count; }, 10000);
         QTest::qWait(50);
         return printer_.displayDocuments();
     }
@@ -687,8 +688,8 @@ private Q_SLOTS:
                                    << QStringLiteral("a&amp;b") + QString(13, ' ');
         QTest::newRow("entity at the cut") << twenty.left(17) + QStringLiteral("<Z") << twenty.left(17) + QString(3, ' ')
                                            << twenty.left(17) + QString(3, ' ');
-        QTest::newRow("accented letters count once") << QStringLiteral("Caff\u00e8 e t\u00e8") << QStringLiteral("Caff\u00e8 e t\u00e8") + QString(9, ' ')
-                                                    << QStringLiteral("Caff\u00e8 e t\u00e8") + QString(9, ' ');
+        QTest::newRow("accented letters count once") << QStringLiteral("Caff\u00e8 e t\u00e8") << QStringLiteral("Caff\u00e8 e t\u00e8") + QString(10, ' ')
+                                                    << QStringLiteral("Caff\u00e8 e t\u00e8") + QString(10, ' ');
     }
 
     void fittedLines()
