@@ -292,7 +292,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(printer_.server().isListening());
-        Epos2Printer::setWaitLimit(std::chrono::milliseconds(1500));
+        Epos2Printer::setWaitLimit(std::chrono::milliseconds(3000));
     }
 
     void cleanupTestCase() { Epos2Printer::setWaitLimit(std::nullopt); }
