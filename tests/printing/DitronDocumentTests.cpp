@@ -5,10 +5,10 @@
 #include "TestRegistry.h"
 
 using namespace printing_testing;
-using Document = TXTReceiptFiscalPrinter;
+using Commands = TXTReceiptFiscalPrinter;
 
 namespace {
-QStringList linesOf(const Document& document)
+QStringList linesOf(const Commands& document)
 {
     QStringList lines = document.cmd.split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -17,7 +17,7 @@ QStringList linesOf(const Document& document)
 }
 
 // Whole documents on disk: the lines as sent, one per file line.
-bool matchesDitronGolden(const QString& name, const Document& document)
+bool matchesDitronGolden(const QString& name, const Commands& document)
 {
     return matchesGolden(QStringLiteral("ditron/") + name + QStringLiteral(".txt"),
                          linesOf(document).join(QLatin1Char('\n')).toUtf8() + '\n');
@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
         const auto sale = [](const QString& name, qint64 department, double quantity, double price) {
-            Document d;
+            Commands d;
             d.addSaleLine(name, department, quantity, price);
             return linesOf(d).join(QLatin1Char('|'));
         };
@@ -61,7 +61,7 @@ private Q_SLOTS:
             QList<std::shared_ptr<Payment>> list;
             for (const auto& category : categories)
                 list << payment("P", 10.5, "X", category);
-            Document d;
+            Commands d;
             d.addPaymentLines(list);
             return linesOf(d).join(QLatin1Char('|'));
         };
@@ -74,7 +74,7 @@ private Q_SLOTS:
                "ALLEG ON|CHIUS T=1, IMP=10.50|ALLEG ON|CHIUS T=1, IMP=10.50|ALLEG ON|CHIUS T=1, IMP=10.50";
 
         const auto messages = [](const QStringList& texts, bool fiscal) {
-            Document d;
+            Commands d;
             fiscal ? d.addMessageLines(texts) : d.addNonFiscalLines(texts);
             return d.cmd;
         };
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QTest::newRow("one empty message") << messages({QString()}, true) << "PRMSG RIGA=''\r\n";
         QTest::newRow("non-fiscal lines") << messages({"a'b", "c"}, false) << "NOFIS RIGA='a b'\r\nNOFIS RIGA='c'\r\n";
 
-        Document barcodes;
+        Commands barcodes;
         barcodes.addReceiptBarcodeLine(QStringLiteral("4100120324"));
         barcodes.addNonFiscalBarcodeLine(QStringLiteral("A-1 B"));
         barcodes.addNonFiscalBarcodeLine(QStringLiteral("A'1\r\nB"));
@@ -103,7 +103,7 @@ private Q_SLOTS:
         auto frame = product("FRAME X", 2);
         frame->Code = QStringLiteral("ABC123");
         const auto cart = cartOf({row(frame, 1, 150, 15)}, {payment("Contanti", 135, "CASH", "CASH")});
-        Document document;
+        Commands document;
         QVERIFY(driver_->buildCartReceipt(document, *cart));
         const QString code = StateController::shared().receiptBarcode();
         QCOMPARE(linesOf(document), QStringList({"VEND REP=2, PRE=150.00, DES='FRAME X'", "SCONTO VAL=15.00",
@@ -139,7 +139,7 @@ private Q_SLOTS:
             rows[i]->fiscalExpenseTypeCode = i == 0 ? QStringLiteral("AD") : QStringLiteral("AA");
         }
         const auto cart = cartOf(rows, {payment("Contanti", 100, "CASH", "CASH"), payment("Carta", 75.5, "EP1", "EFT")});
-        Document document;
+        Commands document;
         QVERIFY(driver_->buildCartReceipt(document, *cart));
         QVERIFY(document.cmd.contains("PRMSG RIGA='dich. dei redditi: 75.50 EUR'\r\n"));
         QVERIFY(matchesDitronGolden(golden, document));
@@ -154,14 +154,14 @@ private Q_SLOTS:
         lens->fiscalExpenseTypeId = 1;
         lens->fiscalExpenseTypeCode = QStringLiteral("AD");
         lens->DistributedDiscount = 20;
-        Document document;
+        Commands document;
         QVERIFY(driver_->buildCartReceipt(document, *cartOf({lens}, {payment("Contanti", 80, "CASH", "CASH")})));
         QVERIFY(document.cmd.contains("dich. dei redditi: 80.00 EUR"));
 
         // Not an optical store, or no fiscal code: no footer and no mark.
         storeSetup().isOpticalClient = false;
         lens->barcodeInfo->MedicalDevice = true;
-        Document plain;
+        Commands plain;
         QVERIFY(driver_->buildCartReceipt(plain, *cartOf({lens}, {payment("Contanti", 80, "CASH", "CASH")})));
         QVERIFY(!plain.cmd.contains("DISPOSITIVO"));
         QVERIFY(plain.cmd.contains("DES='LENS'"));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         const auto order = glassesOrder();
         StateController::shared().newTransactionNumber = 58;
         UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("2"));
-        Document document;
+        Commands document;
         QVERIFY(driver_->buildWorkOrderReceipt(document, *order, QStringLiteral("g")));
         QCOMPARE(linesOf(document),
                  QStringList({"PRMSG RIGA='Work Order 812'", "PRMSG RIGA='Client FIRST LAST'",
@@ -197,7 +197,7 @@ private Q_SLOTS:
         deductible(*order->OrderDetail[2], QStringLiteral("AA"));
         // A discount on the sold row comes right after it.
         order->OrderDetail[0]->DiscountValue = 10;
-        Document document;
+        Commands document;
         QVERIFY(driver_->buildWorkOrderReceipt(document, *order, QStringLiteral("g")));
         // Only the deductible lens counts: the glasses row has components.
         QCOMPARE(driver_->groupTotal(*order, QStringLiteral("g")), 240.0);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         const auto order = glassesOrder();
         order->OrderDetail << orderRow("s", std::nullopt, "SOLUZIONE", QStringLiteral("S1"), 9);
         order->OrderDetail[unresolved]->VatId = 99;
-        Document document;
+        Commands document;
         QCOMPARE(driver_->buildWorkOrderReceipt(document, *order, QStringLiteral("g")), built);
         QCOMPARE(document.cmd.count(QStringLiteral("VEND ")), saleLines);
         QVERIFY(!order->OrderDetail[unresolved]->FiscalPrinterDepartment);
@@ -234,7 +234,7 @@ private Q_SLOTS:
 
     void documentsMissingWhatTheyNeed()
     {
-        Document document;
+        Commands document;
         auto noDepartment = cartOf({row(product("FRAME", std::nullopt), 1, 100)}, {payment("C", 100, "CASH", "CASH")});
         QVERIFY(!driver_->buildCartReceipt(document, *noDepartment));
         auto noAmount = cartOf({row(product("FRAME", 1), 1, 100)}, {payment("C", 100, "CASH", "CASH")});
@@ -296,7 +296,7 @@ private Q_SLOTS:
         named->barcodeInfo->Barcode = QStringLiteral("8001234567890");
         auto unnamed = std::make_shared<Movement>();
         unnamed->barcodeInfo = product("L'ente", 1);
-        Document document;
+        Commands document;
         QVERIFY(driver_->buildGiftReceipt(document, receipt, {named, unnamed}));
         QVERIFY(matchesDitronGolden("gift_receipt", document));
     }
@@ -343,16 +343,16 @@ private Q_SLOTS:
         const auto order = glassesOrder();
         order->AdvancePayedValue = 100;
         storeSetup().receiptFooter = QStringLiteral("a'b\r\nc=d, e&f;g%h+i");
-        QList<Document> documents;
-        Document cart;
+        QList<Commands> documents;
+        Commands cart;
         QVERIFY(driver_->buildCartReceipt(cart, *cartOf({row(product("F'R=A,M&E", 1), 2.5, 10, 1)},
                                                         {payment("C", 24, "CASH", "CASH")})));
-        Document workOrder;
+        Commands workOrder;
         QVERIFY(driver_->buildWorkOrderReceipt(workOrder, *order, QStringLiteral("g")));
         documents << cart << workOrder << *driver_->advanceSlipCopy(*order, true)
                   << driver_->signatureCopy(QStringLiteral("x\r\ny"), true) << *driver_->cardPaymentSlip(nullptr, 1)
                   << DitronFiscalPrinter::nonFiscalTextDocument(QStringLiteral("a\nb"));
-        for (const Document& document : std::as_const(documents)) {
+        for (const Commands& document : std::as_const(documents)) {
             QString error;
             const auto fields = FakeWebEcr::formFields(DitronFiscalPrinter::batchBody(document));
             QVERIFY(fields && fields->size() == 3);

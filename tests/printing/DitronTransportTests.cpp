@@ -19,10 +19,10 @@ using Scripts = QList<QPair<QByteArray, Answer>>;
 Q_DECLARE_METATYPE(Scripts)
 
 namespace {
-const QByteArray init = FakeWebEcr::initPath;
-const QByteArray close = FakeWebEcr::closePath;
-const QByteArray batch = FakeWebEcr::batchPath;
-const QByteArray command = FakeWebEcr::commandPath;
+const QByteArray kInit = FakeWebEcr::initPath;
+const QByteArray kClose = FakeWebEcr::closePath;
+const QByteArray kBatch = FakeWebEcr::batchPath;
+const QByteArray kCommand = FakeWebEcr::commandPath;
 
 std::shared_ptr<ShoppingCart> smallCart()
 {
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, PrintResult::Printed);
-        QCOMPARE(ecr_.requestPaths(), Paths({init, batch, close}));
+        QCOMPARE(ecr_.requestPaths(), Paths({kInit, kBatch, kClose}));
 
         const QByteArray authorization = "Basic " + QByteArray("ecruser:ecrpass").toBase64();
         const QString code = StateController::shared().receiptBarcode();
@@ -144,22 +144,22 @@ private Q_SLOTS:
         QTest::addColumn<Scripts>("scripts");
         QTest::addColumn<Paths>("paths");
         QTest::addColumn<PrintResult>("result");
-        QTest::newRow("init refused") << Scripts{{init, Answer::ServerError}} << Paths{init} << PrintResult::NotPrinted;
-        QTest::newRow("init unauthorized") << Scripts{{init, Answer::Unauthorized}} << Paths{init} << PrintResult::NotPrinted;
-        QTest::newRow("init unanswered") << Scripts{{init, Answer::NoAnswer}} << Paths{init} << PrintResult::NoReply;
-        QTest::newRow("init dropped") << Scripts{{init, Answer::CloseWithoutAnswer}} << Paths{init} << PrintResult::NoReply;
-        QTest::newRow("batch 500") << Scripts{{batch, Answer::ServerError}} << Paths{init, batch, close}
+        QTest::newRow("init refused") << Scripts{{kInit, Answer::ServerError}} << Paths{kInit} << PrintResult::NotPrinted;
+        QTest::newRow("init unauthorized") << Scripts{{kInit, Answer::Unauthorized}} << Paths{kInit} << PrintResult::NotPrinted;
+        QTest::newRow("init unanswered") << Scripts{{kInit, Answer::NoAnswer}} << Paths{kInit} << PrintResult::NoReply;
+        QTest::newRow("init dropped") << Scripts{{kInit, Answer::CloseWithoutAnswer}} << Paths{kInit} << PrintResult::NoReply;
+        QTest::newRow("batch 500") << Scripts{{kBatch, Answer::ServerError}} << Paths{kInit, kBatch, kClose}
                                    << PrintResult::NotPrinted;
-        QTest::newRow("batch unanswered") << Scripts{{batch, Answer::NoAnswer}} << Paths{init, batch, close}
+        QTest::newRow("batch unanswered") << Scripts{{kBatch, Answer::NoAnswer}} << Paths{kInit, kBatch, kClose}
                                           << PrintResult::NoReply;
-        QTest::newRow("batch 200 with an error text") << Scripts{{batch, Answer::OkWithError}} << Paths{init, batch, close}
+        QTest::newRow("batch 200 with an error text") << Scripts{{kBatch, Answer::OkWithError}} << Paths{kInit, kBatch, kClose}
                                                       << PrintResult::Printed;
         QTest::newRow("close fails after a printed batch")
-            << Scripts{{close, Answer::ServerError}} << Paths{init, batch, close} << PrintResult::Printed;
+            << Scripts{{kClose, Answer::ServerError}} << Paths{kInit, kBatch, kClose} << PrintResult::Printed;
         QTest::newRow("close unanswered after a printed batch")
-            << Scripts{{close, Answer::NoAnswer}} << Paths{init, batch, close} << PrintResult::Printed;
-        QTest::newRow("slow answers") << Scripts{{init, Answer::Slow}, {batch, Answer::Slow}, {close, Answer::Slow}}
-                                      << Paths{init, batch, close} << PrintResult::Printed;
+            << Scripts{{kClose, Answer::NoAnswer}} << Paths{kInit, kBatch, kClose} << PrintResult::Printed;
+        QTest::newRow("slow answers") << Scripts{{kInit, Answer::Slow}, {kBatch, Answer::Slow}, {kClose, Answer::Slow}}
+                                      << Paths{kInit, kBatch, kClose} << PrintResult::Printed;
     }
     void sessionChainOutcomes()
     {
@@ -202,7 +202,7 @@ private Q_SLOTS:
         }
         QVERIFY(done->wait());
         QCOMPARE(done->value, PrintResult::NotPrinted);
-        QCOMPARE(ecr_.requestPaths(), Paths({init, close}));
+        QCOMPARE(ecr_.requestPaths(), Paths({kInit, kClose}));
         QVERIFY(ecr_.journal().isEmpty());
         QVERIFY(!ecr_.sessionOpen());
     }
@@ -227,7 +227,7 @@ private Q_SLOTS:
             job(done->completion());
             QVERIFY(done->wait());
             QCOMPARE(done->value, PrintResult::Printed);
-            QCOMPARE(ecr_.requestPaths(), Paths({init, batch, close}));
+            QCOMPARE(ecr_.requestPaths(), Paths({kInit, kBatch, kClose}));
             QCOMPARE(ecr_.journal().size(), 1);
         }
         QVERIFY(ecr_.journal().first().lines().contains("NOFIS RIGA='PAN: ************1111'"));
@@ -240,21 +240,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("releaseFirst"); // held reply released first; -1: none held
         QTest::addColumn<Paths>("paths");
         QTest::addColumn<PrintResult>("result");
-        QTest::newRow("advance, both printed") << true << Scripts{} << -1 << Paths{init, batch, batch, close}
+        QTest::newRow("advance, both printed") << true << Scripts{} << -1 << Paths{kInit, kBatch, kBatch, kClose}
                                                << PrintResult::Printed;
         QTest::newRow("signature, second reply first")
-            << false << Scripts{{batch, Answer::Held}, {batch, Answer::Held}} << 1 << Paths{init, batch, batch, close}
+            << false << Scripts{{kBatch, Answer::Held}, {kBatch, Answer::Held}} << 1 << Paths{kInit, kBatch, kBatch, kClose}
             << PrintResult::Printed;
-        QTest::newRow("advance, second copy refused") << true << Scripts{{batch, Answer::Ok}, {batch, Answer::ServerError}}
-                                                      << -1 << Paths{init, batch, batch, close} << PrintResult::NotPrinted;
+        QTest::newRow("advance, second copy refused") << true << Scripts{{kBatch, Answer::Ok}, {kBatch, Answer::ServerError}}
+                                                      << -1 << Paths{kInit, kBatch, kBatch, kClose} << PrintResult::NotPrinted;
         QTest::newRow("signature, second copy unanswered")
-            << false << Scripts{{batch, Answer::Ok}, {batch, Answer::NoAnswer}} << -1 << Paths{init, batch, batch, close}
+            << false << Scripts{{kBatch, Answer::Ok}, {kBatch, Answer::NoAnswer}} << -1 << Paths{kInit, kBatch, kBatch, kClose}
             << PrintResult::NotPrinted;
-        QTest::newRow("both printed, close fails") << true << Scripts{{close, Answer::ServerError}} << -1
-                                                   << Paths{init, batch, batch, close} << PrintResult::Printed;
-        QTest::newRow("init unanswered") << true << Scripts{{init, Answer::NoAnswer}} << -1 << Paths{init}
+        QTest::newRow("both printed, close fails") << true << Scripts{{kClose, Answer::ServerError}} << -1
+                                                   << Paths{kInit, kBatch, kBatch, kClose} << PrintResult::Printed;
+        QTest::newRow("init unanswered") << true << Scripts{{kInit, Answer::NoAnswer}} << -1 << Paths{kInit}
                                          << PrintResult::NoReply;
-        QTest::newRow("init refused") << false << Scripts{{init, Answer::Unauthorized}} << -1 << Paths{init}
+        QTest::newRow("init refused") << false << Scripts{{kInit, Answer::Unauthorized}} << -1 << Paths{kInit}
                                       << PrintResult::NotPrinted;
     }
     void twoCopySlips()
@@ -297,15 +297,15 @@ private Q_SLOTS:
         QTest::addColumn<Scripts>("scripts");
         QTest::addColumn<Paths>("paths");
         QTest::addColumn<PrintResult>("result");
-        QTest::newRow("printed") << Scripts{} << Paths{init, command, close} << PrintResult::Printed;
-        QTest::newRow("printed, close fails") << Scripts{{close, Answer::ServerError}} << Paths{init, command, close}
+        QTest::newRow("printed") << Scripts{} << Paths{kInit, kCommand, kClose} << PrintResult::Printed;
+        QTest::newRow("printed, close fails") << Scripts{{kClose, Answer::ServerError}} << Paths{kInit, kCommand, kClose}
                                               << PrintResult::Printed;
-        QTest::newRow("command refused") << Scripts{{command, Answer::ServerError}} << Paths{init, command, close}
+        QTest::newRow("command refused") << Scripts{{kCommand, Answer::ServerError}} << Paths{kInit, kCommand, kClose}
                                          << PrintResult::NotPrinted;
-        QTest::newRow("command unanswered") << Scripts{{command, Answer::NoAnswer}} << Paths{init, command, close}
+        QTest::newRow("command unanswered") << Scripts{{kCommand, Answer::NoAnswer}} << Paths{kInit, kCommand, kClose}
                                             << PrintResult::NotPrinted;
-        QTest::newRow("printer off") << Scripts{{init, Answer::CloseWithoutAnswer}} << Paths{init} << PrintResult::NotPrinted;
-        QTest::newRow("session refused") << Scripts{{init, Answer::ServerError}} << Paths{init} << PrintResult::NotPrinted;
+        QTest::newRow("printer off") << Scripts{{kInit, Answer::CloseWithoutAnswer}} << Paths{kInit} << PrintResult::NotPrinted;
+        QTest::newRow("session refused") << Scripts{{kInit, Answer::ServerError}} << Paths{kInit} << PrintResult::NotPrinted;
     }
     void zReport()
     {
@@ -330,19 +330,19 @@ private Q_SLOTS:
         driver()->printNonFiscalText(QStringLiteral("A'B\r\nC"), done->completion());
         QVERIFY(done->wait());
         QCOMPARE(done->value, PrintResult::Printed);
-        QCOMPARE(ecr_.requestPaths(), Paths({batch, close}));
+        QCOMPARE(ecr_.requestPaths(), Paths({kBatch, kClose}));
         QCOMPARE(ecr_.journal().first().lines(),
                  QStringList({"NOFIS APRI", "NOFIS RIGA='A B '", "NOFIS RIGA='C'", "NOFIS CHIUDI"}));
         // The printer takes it without a session, as this document is sent.
         QCOMPARE(ecr_.sessionNotes(), QStringList({"batch without a session", "close without a session"}));
 
         ecr_.clear();
-        ecr_.script(batch, Answer::ServerError);
+        ecr_.script(kBatch, Answer::ServerError);
         auto refused = outcome<PrintResult>();
         driver()->printNonFiscalText(QStringLiteral("x"), refused->completion());
         QVERIFY(refused->wait());
         QCOMPARE(refused->value, PrintResult::NotPrinted);
-        QCOMPARE(ecr_.requestPaths(), Paths({batch, close}));
+        QCOMPARE(ecr_.requestPaths(), Paths({kBatch, kClose}));
 
         // Unreachable: not printed (never "no reply"), the close tried all the same.
         UserDefaults::standard().setString(Keys::fiscalPrinter, QStringLiteral("127.0.0.1:%1").arg(closedPort()));
@@ -358,13 +358,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<Paths>("paths");
         QTest::addColumn<PrintResult>("result");
-        QTest::newRow("opens and closes") << Scripts{} << ecrPassword << Paths{init, close} << PrintResult::Printed;
-        QTest::newRow("wrong password: 401") << Scripts{} << "wrong" << Paths{init} << PrintResult::NotPrinted;
-        QTest::newRow("close refused") << Scripts{{close, Answer::ServerError}} << ecrPassword << Paths{init, close}
+        QTest::newRow("opens and closes") << Scripts{} << ecrPassword << Paths{kInit, kClose} << PrintResult::Printed;
+        QTest::newRow("wrong password: 401") << Scripts{} << "wrong" << Paths{kInit} << PrintResult::NotPrinted;
+        QTest::newRow("close refused") << Scripts{{kClose, Answer::ServerError}} << ecrPassword << Paths{kInit, kClose}
                                        << PrintResult::NotPrinted;
-        QTest::newRow("close unanswered") << Scripts{{close, Answer::NoAnswer}} << ecrPassword << Paths{init, close}
+        QTest::newRow("close unanswered") << Scripts{{kClose, Answer::NoAnswer}} << ecrPassword << Paths{kInit, kClose}
                                           << PrintResult::NoReply;
-        QTest::newRow("init unanswered") << Scripts{{init, Answer::NoAnswer}} << ecrPassword << Paths{init}
+        QTest::newRow("init unanswered") << Scripts{{kInit, Answer::NoAnswer}} << ecrPassword << Paths{kInit}
                                          << PrintResult::NoReply;
     }
     void connectionTest()

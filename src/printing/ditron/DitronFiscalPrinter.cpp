@@ -147,23 +147,34 @@ void DitronFiscalPrinter::sendCommand(const Headers& headers, const QString& com
 
 // ---- Chains --------------------------------------------------------------------------------
 
+void DitronFiscalPrinter::withSession(PrintCompletion completion, std::function<void(const Headers&, PrintCompletion)> opened)
+{
+    loadHeaders([self = shared_from_this(), opened = std::move(opened),
+                 completion = std::move(completion)](const Headers& headers) {
+        self->openSession(headers, [headers, opened, completion](PrintResult result) {
+            if (result == PrintResult::Printed)
+                opened(headers, completion);
+            else
+                completion(result);
+        });
+    });
+}
+
+void DitronFiscalPrinter::abandonSession(const Headers& headers, PrintCompletion completion)
+{
+    qCWarning(lcPrinting) << "Web ECR printer: document not sent, it lacks what the printer needs";
+    closeSession(headers, [completion = std::move(completion)](PrintResult) { completion(PrintResult::NotPrinted); });
+}
+
 void DitronFiscalPrinter::runSessionChain(std::function<std::optional<Document>()> build, PrintCompletion completion)
 {
-    loadHeaders([self = shared_from_this(), build = std::move(build),
-                 completion = std::move(completion)](const Headers& headers) {
-        self->openSession(headers, [self, headers, build, completion](PrintResult opened) {
-            if (opened != PrintResult::Printed) {
-                completion(opened);
-                return;
-            }
-            const std::optional<Document> document = build();
-            if (!document) {
-                qCWarning(lcPrinting) << "Web ECR printer: document not sent, it lacks what the printer needs";
-                self->closeSession(headers, [completion](PrintResult) { completion(PrintResult::NotPrinted); });
-                return;
-            }
-            self->sendBatch(headers, *document, completion);
-        });
+    withSession(std::move(completion), [self = shared_from_this(), build = std::move(build)](
+                                           const Headers& headers, PrintCompletion done) {
+        const std::optional<Document> document = build();
+        if (document)
+            self->sendBatch(headers, *document, std::move(done));
+        else
+            self->abandonSession(headers, std::move(done));
     });
 }
 
@@ -179,29 +190,22 @@ DitronFiscalPrinter::Step DitronFiscalPrinter::joinCopyReplies(std::function<voi
 
 void DitronFiscalPrinter::runTwoCopySlip(std::function<std::optional<Copies>()> build, PrintCompletion completion)
 {
-    loadHeaders([self = shared_from_this(), build = std::move(build),
-                 completion = std::move(completion)](const Headers& headers) {
-        self->openSession(headers, [self, headers, build, completion](PrintResult opened) {
-            if (opened != PrintResult::Printed) {
-                completion(opened);
-                return;
-            }
-            const std::optional<Copies> copies = build();
-            if (!copies) {
-                qCWarning(lcPrinting) << "Web ECR printer: slip not sent, it lacks what the printer needs";
-                self->closeSession(headers, [completion](PrintResult) { completion(PrintResult::NotPrinted); });
-                return;
-            }
-            // The session is closed whatever the copies gave, so that a failed copy does not
-            // leave it open on the printer.
-            const Step joined = joinCopyReplies([self, headers, completion](bool bothPrinted) {
-                self->closeSession(headers, [completion, bothPrinted](PrintResult) {
-                    completion(bothPrinted ? PrintResult::Printed : PrintResult::NotPrinted);
-                });
+    withSession(std::move(completion), [self = shared_from_this(), build = std::move(build)](
+                                           const Headers& headers, PrintCompletion done) {
+        const std::optional<Copies> copies = build();
+        if (!copies) {
+            self->abandonSession(headers, std::move(done));
+            return;
+        }
+        // The session is closed whatever the copies gave, so that a failed copy does not
+        // leave it open on the printer.
+        const Step joined = joinCopyReplies([self, headers, done](bool bothPrinted) {
+            self->closeSession(headers, [done, bothPrinted](PrintResult) {
+                done(bothPrinted ? PrintResult::Printed : PrintResult::NotPrinted);
             });
-            self->postBatch(headers, copies->first, joined);
-            self->postBatch(headers, copies->second, joined);
         });
+        self->postBatch(headers, copies->first, joined);
+        self->postBatch(headers, copies->second, joined);
     });
 }
 
@@ -209,17 +213,14 @@ void DitronFiscalPrinter::runTwoCopySlip(std::function<std::optional<Copies>()> 
 
 void DitronFiscalPrinter::printZReport(PrintCompletion completion)
 {
-    loadHeaders([self = shared_from_this(), completion = std::move(completion)](const Headers& headers) {
-        self->openSession(headers, [self, headers, completion](PrintResult opened) {
-            if (opened != PrintResult::Printed) {
-                completion(PrintResult::NotPrinted);
-                return;
-            }
-            self->sendCommand(headers, QStringLiteral("AZZGIO TIPO=1"), [self, headers, completion](PrintResult done) {
-                self->closeSession(headers, [completion, done](PrintResult) {
-                    completion(done == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);
-                });
-            });
+    // Printed or not: the close is answered from the command alone, and a printer that does
+    // not answer the init has not closed the day either.
+    const PrintCompletion printedOrNot = [completion = std::move(completion)](PrintResult result) {
+        completion(result == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);
+    };
+    withSession(printedOrNot, [self = shared_from_this()](const Headers& headers, PrintCompletion done) {
+        self->sendCommand(headers, QStringLiteral("AZZGIO TIPO=1"), [self, headers, done](PrintResult printed) {
+            self->closeSession(headers, [done, printed](PrintResult) { done(printed); });
         });
     });
 }

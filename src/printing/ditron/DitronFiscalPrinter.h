@@ -156,6 +156,12 @@ public:
     static Document nonFiscalTextDocument(const QString& text);
 
 private:
+    // Opens a session with the operation's credentials; `opened` goes on from Printed, any
+    // other result is the answer.
+    void withSession(PrintCompletion completion, std::function<void(const Headers&, PrintCompletion)> opened);
+    // Closes the session of a document that cannot be sent; the answer is NotPrinted.
+    void abandonSession(const Headers& headers, PrintCompletion completion);
+
     enum class Body { Json, Form };
     void post(const QString& path, const Headers& headers, Body kind, const QByteArray& body, Step completion);
 };
