@@ -29,18 +29,6 @@ std::shared_ptr<ShoppingCart> smallCart()
     return cartOf({row(product("X", 1), 1, 5)}, {payment("Contanti", 5, "CASH", "CASH")});
 }
 
-// Every console line written while it lives.
-struct ConsoleCapture
-{
-    static inline QStringList lines;
-    QtMessageHandler previous;
-    ConsoleCapture() : previous(qInstallMessageHandler(&capture)) { lines.clear(); }
-    ~ConsoleCapture() { qInstallMessageHandler(previous); }
-    static void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
-    }
-};
 }
 
 class DitronTransportTests : public QObject
@@ -211,7 +199,6 @@ private Q_SLOTS:
     {
         auto printer = driver();
         auto order = glassesOrder();
-        Receipt receipt;
         auto gift = std::make_shared<Receipt>();
         gift->receiptBarcode = QStringLiteral("410012");
         gift->receiptNumber = 5;
@@ -284,9 +271,10 @@ private Q_SLOTS:
         QCOMPARE(done->value, result);
         QCOMPARE(ecr_.requestPaths(), paths);
         if (paths.size() == 4) {
-            // Both copies went within one session, the customer's (or the store's) first.
-            const auto first = ecr_.requests()[1].body;
-            QVERIFY(first.contains(advance ? "CustomerCopy" : "STORE+COPY"));
+            // One copy each, within one session that is closed again.
+            const QByteArray copies = ecr_.requests()[1].body + ecr_.requests()[2].body;
+            QCOMPARE(copies.count(advance ? "Customer+copy" : "CLIENT+COPY"), 1);
+            QCOMPARE(copies.count(advance ? "Store+copy" : "STORE+COPY"), 1);
             QVERIFY(!ecr_.sessionOpen());
         }
         QVERIFY(ecr_.sessionNotes().isEmpty());
