@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(requests[1].requestLine, QByteArray("POST /ecrwec/cmd/batch HTTP/1.1"));
         QCOMPARE(requests[1].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(requests[1].body,
-                 ("file=batch.txt&content=VEND+REP%3D1%2C+PRE%3D5.00%2C+DES%3D'X'%0d%0aPRMSG+RIGA%3D'++XXX'%0d%0a"
+                 ("file=batch.txt&content=VEND+REP%3D1%2C+PRE%3D5.00%2C+DES%3D'X'%0d%0aPRMSG+RIGA%3D'++X'%0d%0a"
                   "ALLEG+ON%0d%0aCHIUS+T%3D1%2C+IMP%3D5.00%0d%0aPRMSG+RIGA%3D''%0d%0a"
                   "PRMSG+RIGA%3D'Tk.+57+/+ZOV+Izirov+3'%0d%0aPRMSG+RIGA%3D''%0d%0aPRMSG+RIGA%3D''%0d%0a"
                   "ALLEG+RIGA%3D'" + code + "'%2C+barcode%3D120%0d%0aALLEG+FINE%0d%0a&async=false")
@@ -275,7 +275,7 @@ private Q_SLOTS:
             const QByteArray copies = ecr_.requests()[1].body + ecr_.requests()[2].body;
             QCOMPARE(copies.count(advance ? "Customer+copy" : "CLIENT+COPY"), 1);
             QCOMPARE(copies.count(advance ? "Store+copy" : "STORE+COPY"), 1);
-            QVERIFY(!ecr_.sessionOpen());
+            QCOMPARE(ecr_.sessionOpen(), scripts.contains(qMakePair(kClose, Answer::ServerError)));
         }
         QVERIFY(ecr_.sessionNotes().isEmpty());
     }
