@@ -146,7 +146,7 @@ void TransactionStatusViewController::buildView()
 void TransactionStatusViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
-    if (isNewTransaction) {
+    if (isNewTransaction && !navigationItem()->rightBarButtonItem()) {
         auto* skip = new QPushButton(localized(QStringLiteral("Skip")));
         skip->setObjectName(QStringLiteral("skipButton"));
         skip->setFixedSize(50, 30);
@@ -154,6 +154,8 @@ void TransactionStatusViewController::viewWillAppear(bool animated)
         skip->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; border: none; font-size: 16px; }"));
         connect(skip, &QPushButton::clicked, this, [this] { returnToShoppingCart(); });
         navigationItem()->setRightBarButtonItem(new BarButtonItem(skip, navigationItem()));
+    }
+    if (isNewTransaction) {
         setTitle(localized(QStringLiteral("Payment successful")));
         if (imageView)
             imageView->setPixmap(QPixmap::fromImage(cartimages::transactionOk()).scaled(

@@ -218,7 +218,7 @@ private Q_SLOTS:
     void aPastReceiptShowsItsPaymentDetailsWithTheBackButton()
     {
         showStatus(receiptsReply(receiptJson()), false);
-        QCOMPARE(status_->title(), QStringLiteral("PaymentDetails"));
+        QCOMPARE(status_->title(), QStringLiteral("Payment details"));
         QVERIFY(!status_->navigationItem()->hidesBackButton());
         QVERIFY(!skipButton());
     }
@@ -272,7 +272,7 @@ private Q_SLOTS:
             << "InvoiceViewController";
         QTest::newRow("a company without destination code: Continue anyway")
             << QJsonObject{{"Contacts2", personJson(true)}} << QStringList{"Continue anyway"}
-            << QStringList{"DestinationCodeMissing"} << "InvoiceViewController";
+            << QStringList{"The company has no destination code for electronic invoices."} << "InvoiceViewController";
         QTest::newRow("a receipt of yesterday")
             << QJsonObject{{"CreateTime", yesterday}} << QStringList{} << QStringList{"The receipt was not created today."} << "";
         QTest::newRow("the same day last month")
@@ -462,11 +462,15 @@ private Q_SLOTS:
         flushEvents();
         const QImage picture = grabToImage(window_.get(), QStringLiteral("transaction-status-%1-%2").arg(language, kind));
         QVERIFY(!picture.isNull());
-        // The texts fit their labels: nothing is cut off on a tablet held upright.
-        for (QLabel* label : {status_->statusTextLabel.data(), status_->totalLabel.data(), status_->cashLabel.data(),
-                              status_->contactLabel.data(), status_->dateLabel.data()}) {
-            QVERIFY(label->isVisible());
-            QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(label->objectName()));
+        // Everything fits a tablet held upright: no label or button runs off the screen.
+        const QRect screenArea = window_->rect();
+        for (QWidget* part : std::initializer_list<QWidget*>{status_->statusTextLabel, status_->totalLabel,
+                                                             status_->cashLabel, status_->contactLabel,
+                                                             status_->dateLabel, status_->openReceiptButton}) {
+            const QRect area(part->mapTo(window_.get(), QPoint(0, 0)), part->size());
+            QVERIFY2(screenArea.contains(area), qPrintable(part->objectName()));
+            if (auto* label = qobject_cast<QLabel*>(part))
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(part->objectName()));
         }
         // The status picture is drawn: its centre is not the white background.
         const QPoint centre = status_->imageView->mapTo(window_.get(), status_->imageView->rect().center());
