@@ -196,17 +196,17 @@ void ShoppingCartViewController::checkDocumentType()
         priceThenStartReceiptPayment();
         return;
     }
-    auto* warning = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("DestinationCodeMissing")));
     QPointer<ShoppingCartViewController> self(this);
-    warning->addAction(localized(QStringLiteral("Edit")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->editContact();
-    });
-    warning->addAction(localized(QStringLiteral("Continue anyway")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->continueWithoutDestinationCode();
-    });
-    present(warning, true);
+    present(cartscreen::destinationCodeMissingAlert(
+                [self] {
+                    if (self)
+                        self->editContact();
+                },
+                [self] {
+                    if (self)
+                        self->continueWithoutDestinationCode();
+                }),
+            true);
 }
 
 void ShoppingCartViewController::continueWithoutDestinationCode()

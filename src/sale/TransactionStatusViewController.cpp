@@ -304,17 +304,17 @@ void TransactionStatusViewController::contactSelected(std::shared_ptr<Contact> c
 
 void TransactionStatusViewController::warnDestinationCodeMissing(bool closePicker)
 {
-    auto* warning = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("DestinationCodeMissing")));
     QPointer<TransactionStatusViewController> self(this);
-    warning->addAction(localized(QStringLiteral("Edit")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->editReceiptContact();
-    });
-    warning->addAction(localized(QStringLiteral("Continue anyway")), AlertAction::Style::Default, [self, closePicker] {
-        if (self)
-            self->openInvoice(closePicker);
-    });
-    present(warning, true);
+    present(cartscreen::destinationCodeMissingAlert(
+                [self] {
+                    if (self)
+                        self->editReceiptContact();
+                },
+                [self, closePicker] {
+                    if (self)
+                        self->openInvoice(closePicker);
+                }),
+            true);
 }
 
 void TransactionStatusViewController::askInvoiceConfirmation(bool closePicker)

@@ -107,12 +107,7 @@ class CartPaymentTests : public CartScreenTestBase
     {
         for (double pieces : quantities)
             sale()->addItem(product(QStringLiteral("R%1").arg(sale()->cartItems.size()), 10, pieces));
-        bool done = false;
-        sale()->recalculate([&done] { done = true; });
-        QTRY_VERIFY(done);
-        cart_->quantity.clear();
-        cart_->snapshotQuantities();
-        cart_->refreshTotals();
+        fillCart({});
     }
 
     QStringList screensAboveCart() const
