@@ -5,6 +5,7 @@
 #include "sale/ShoppingCartViewController.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
+#include "sale/TransactionStatusViewController.h"
 
 #include "backoffice/StateController.h"
 #include "platform/Storyboard.h"
@@ -44,6 +45,8 @@ void registerSaleScreens()
                                                             QStringLiteral("searchBarcodeViewController"));
     Storyboard::registerScreen<ShoppingCartViewController>(QStringLiteral("Main"),
                                                            QStringLiteral("shoppingCartViewController"));
+    Storyboard::registerScreen<TransactionStatusViewController>(QStringLiteral("Main"),
+                                                                QStringLiteral("TransactionStatusViewController"));
     Storyboard::registerScreen<PopupSelectorSecondChildViewController>(
         QStringLiteral("Main"), QStringLiteral("popupSelectorSecondChildViewController"));
 }

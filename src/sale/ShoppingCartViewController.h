@@ -30,6 +30,7 @@ class DiscountCauses;
 class FidelityCard;
 class FidelityResponse;
 class Payment;
+class PaymentType;
 class PriceChangeItem;
 class PriceChangeResult;
 class PromoShoppingCart;
@@ -293,13 +294,43 @@ public:
     // Whether the sale may take part in the lottery; a refusal has been told to the user.
     bool checkLotteryBeforePayment();
 
-    // ---- Payment (ShoppingCartPayment.cpp) -----------------------------------------------------
+    // ---- Checks before payment and the payment screens (ShoppingCartPayment.cpp) --------------
+    // The pay button: the checks below, in this order, each going on to the next or stopping
+    // with a message or a question whose answer goes on.
     void buttonPayment_Click();
-    // The payment step of the pay flow and of voucher sales.
+    // Negative total, then the health-insurance question for rows with a fiscal expense type.
+    void checkBeforePayment();
+    // Completion of the fiscal code's check-digit validation.
+    void onFiscalCodeValidated(bool valid);
+    void askSendToHealthInsurance(const QString& title, const QString& message);
+    void showContinueAnywayAlert(const QString& title, const QString& message);
+    // Stores the choice (none: the user went on without one) and checks the document type.
+    void setHealthInsuranceChoice(std::optional<bool> choice);
+    // Lottery code, the invoice customer, the repricing.
+    void checkDocumentType();
+    void continueWithoutDestinationCode();
+    void startReceiptPayment();
+    // The payment step of the pay flow and of voucher sales: the voucher-sale state, then the
+    // voucher generators (gift cards may not be sold with goods) before the payment screens.
     void preparePayment();
+    void voucherGeneratorsLoaded(std::optional<QList<std::shared_ptr<VoucherGenerators>>> generators,
+                                 std::shared_ptr<ShoppingCart> keptCart);
+    // Customer required, mixed rows, then the payment screens by the rounded total: both for a
+    // total above 0, the summary alone with one cash payment of 0, the credit-note question below.
+    void openPaymentScreens();
+    // The refund of a negative total, paid back in cash.
+    void openRefundPayment(const QString& displayLine1, const QString& displayLine2);
+    // Reprices a cart that is not priced yet, then startReceiptPayment(); a cart the
+    // engine could not price opens no payment screen.
+    void priceThenStartReceiptPayment();
+    // The payment summary for the current sale's `total`, its holder this screen.
+    ViewController* makePaymentSummary(double total);
+    // The cached payment type "CASH"; without it, the no-connection alert and null.
+    std::shared_ptr<PaymentType> cashPaymentTypeOrAlert();
 
 Q_SIGNALS:
-    // preparePayment() was reached, with the screen's ticketType.
+    // preparePayment() was reached (not while the payment screens are being opened), with the
+    // screen's ticketType.
     void paymentPreparationRequested(TicketType ticketType);
 
 protected:
