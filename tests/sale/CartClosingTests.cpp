@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/PaymentServiceRecords.h"
+#include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 
 #include <QTemporaryDir>
@@ -148,7 +149,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         registerCartScreens();
-        for (const QString identifier : {QStringLiteral("InvoiceViewController"), QStringLiteral("TransactionStatusViewController")})
+        for (const QString& identifier : {QStringLiteral("InvoiceViewController"), QStringLiteral("TransactionStatusViewController")})
             Storyboard::registerScreen(QStringLiteral("Main"), identifier, [identifier] { return new StubScreen(identifier); });
         QVERIFY(journal_.isValid());
         PendingSalesJournal::setDirectory(journal_.path());
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("prints");
         QTest::addColumn<QString>("voucherAction");
         QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("printed");
 
         QTest::newRow("receipt, Italy") << TicketType::Receipt << "ITA" << qint64(1) << "" << qint64(42)
                                         << QStringList{"counter", "receipt"} << "" << "TransactionStatusViewController"
@@ -232,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QStringList, prints);
         QFETCH(QString, voucherAction);
         QFETCH(QString, route);
-        QFETCH(QString, event);
+        QFETCH(QString, printed);
 
         auto login = std::make_shared<UserValidationResponse>();
         login->currencyId = "EUR";
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(progressivePath), type == TicketType::Refund ? 1 : 0);
         QCOMPARE(printer_->calls, prints);
         QCOMPARE(events_.last(), event("Payment", "Transaction succeeded - " + savedId + " [45]"));
-        QVERIFY(events_.contains("print_ticket|" + event.section('|', 0, 0) + "|[12][3]" + event.section('|', 1)));
+        QVERIFY(events_.contains(event(printed.section('|', 0, 0), printed.section('|', 1))));
         QCOMPARE(topIdentifier(), route);
         if (route == "TransactionStatusViewController")
             QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
@@ -366,6 +367,45 @@ private Q_SLOTS:
         PendingSalesJournal::remove(entry.id);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
         broken.remove();
+    }
+
+    // After a login a sale left in the journal is offered; one already in the back office is
+    // not sent again.
+    void aPendingSaleIsOfferedAfterTheNextLogin_data()
+    {
+        QTest::addColumn<bool>("numbersRecorded");
+        QTest::addColumn<bool>("alreadySaved");
+        QTest::addColumn<QString>("tap");
+        QTest::addColumn<int>("saveRequests");
+        QTest::newRow("printed, not saved") << true << false << "OK" << 1;
+        QTest::newRow("printed, saved after all") << true << true << "OK" << 0;
+        QTest::newRow("maybe not printed, send only") << false << false << "Send only" << 1;
+    }
+
+    void aPendingSaleIsOfferedAfterTheNextLogin()
+    {
+        QFETCH(bool, numbersRecorded);
+        QFETCH(bool, alreadySaved);
+        QFETCH(QString, tap);
+        QFETCH(int, saveRequests);
+        if (alreadySaved)
+            server_->on("GET", receiptsPath, Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(61, 3)}}}).toJson()));
+        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                               .paidDay = QDate(2026, 3, 4), .receiptNumbersRecorded = numbersRecorded,
+                                               .record = {{"TransactionNumber", 61}, {"ReceiptFiscalNumber", 12}, {"ReceiptType", "E"}}};
+        QVERIFY(PendingSalesJournal::write(entry));
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("61"));
+        QVERIFY(alerts().tap(tap));
+        settle();
+        QVERIFY(lastRequestTo(receiptsPath).target.contains("2026-03-04"));
+        QCOMPARE(saves(), saveRequests);
+        if (saveRequests)
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 12);
+        QVERIFY(printer_->calls.isEmpty());
+        QCOMPARE(alerts().last().message, localized("PendingSaleSent"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // ---- Single faults ----------------------------------------------------------------------------
