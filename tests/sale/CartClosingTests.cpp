@@ -168,6 +168,7 @@ private Q_SLOTS:
         PrinterRegistry::registerCustomerDisplay(CustomerDisplayKind::EpsonFiscal, [d = display_] { return d; });
         UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, true);
         UserDefaults::standard().setInteger(SettingsController::Keys::printerType, 0);
+        UserDefaults::standard().setString(SettingsController::Keys::printerManufacturer, SettingsController::epsonIntelligent);
         UserDefaults::standard().setInteger(SettingsController::Keys::fiscalDocumentType, 0);
         SettingsController::shared().setupPrinter();
         events_.clear();
@@ -184,6 +185,8 @@ private Q_SLOTS:
     {
         Analytics::setSink(nullptr);
         Clock::setSource(nullptr);
+        UserDefaults::standard().remove(SettingsController::Keys::loggedInUserId);
+        UserDefaults::standard().remove(SettingsController::Keys::fiscalDocumentType);
         UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
         SettingsController::shared().setupPrinter();
         PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
