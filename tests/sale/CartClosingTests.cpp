@@ -608,6 +608,48 @@ private Q_SLOTS:
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
         QCOMPARE(events_.last(), event("Payment", "Refused by rule 4"));
     }
+
+    // The alerts of a print that went unanswered, as the user sees them.
+    void pictures_data() { addLanguageRows(); }
+    void pictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        printer_->results = {PrintResult::NoReply};
+        payCart();
+        const auto buttonsShown = [this] {
+            QStringList titles;
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                if (!card->isVisible())
+                    continue;
+                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                    titles << button->text();
+            }
+            return titles;
+        };
+        const auto tapShown = [this](const QString& title) {
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+                    if (card->isVisible() && button->text() == title) {
+                        button->click();
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Retry"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("closing_print_failed_") + language);
+        QVERIFY(tapShown(localized("Retry")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Yes"), localized("No")}));
+        grabToPng(window_.get(), QStringLiteral("closing_receipt_came_out_") + language);
+        QVERIFY(tapShown(localized("No")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->fiscalPrints(), 2);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
 };
 
 BREVAN_TEST(CartClosingTests)
