@@ -575,6 +575,26 @@ void runFiscalPrint(const Screen& screen, const FiscalPrint& print)
     });
 }
 
+// The fiscal document of a sale or of a refund, with what its print-failure alert retries and
+// what follows once it printed.
+FiscalPrint fiscalDocument(bool refund, std::function<void()> retry, std::function<void()> printed)
+{
+    FiscalPrint print{.eventName = refund ? refundsName : salesName,
+                      .printedPrefix = refund ? QStringLiteral("Refund printed : ") : QStringLiteral("Receipt printed : "),
+                      .notPrintedText = refund ? QStringLiteral("Error print.Refund not printed!")
+                                               : QStringLiteral("Error print.Receipt not printed!"),
+                      .job = {},
+                      .retry = std::move(retry),
+                      .printed = std::move(printed)};
+    print.job = [refund](IPrinter& printer, const std::shared_ptr<ShoppingCart>& cart, IPrinter::PrintCompletion done) {
+        if (refund)
+            printer.printRefundReceipt(cart, std::move(done));
+        else
+            printer.printShoppingCartReceipt(cart, std::move(done));
+    };
+    return print;
+}
+
 // The non-fiscal voucher document; Retry runs printVoucherSale again.
 void printVoucherDocument(const Screen& screen, const std::function<void()>& printed)
 {
@@ -621,15 +641,9 @@ void ShoppingCartViewController::printReceipt()
         return;
     }
     Screen self(this);
-    runFiscalPrint(self, FiscalPrint{
-                             .eventName = salesName,
-                             .printedPrefix = QStringLiteral("Receipt printed : "),
-                             .notPrintedText = QStringLiteral("Error print.Receipt not printed!"),
-                             .job = [](IPrinter& printer, const std::shared_ptr<ShoppingCart>& cart,
-                                       IPrinter::PrintCompletion done) { printer.printShoppingCartReceipt(cart, std::move(done)); },
-                             .retry = [self] { if (self) self->printReceipt(); },
-                             .printed = [self] { if (self) self->saveTransaction(); },
-                         });
+    runFiscalPrint(self, fiscalDocument(
+                             false, [self] { if (self) self->printReceipt(); },
+                             [self] { if (self) self->saveTransaction(); }));
 }
 
 void ShoppingCartViewController::printRefund()
@@ -641,15 +655,9 @@ void ShoppingCartViewController::printRefund()
         return;
     }
     Screen self(this);
-    runFiscalPrint(self, FiscalPrint{
-                             .eventName = refundsName,
-                             .printedPrefix = QStringLiteral("Refund printed : "),
-                             .notPrintedText = QStringLiteral("Error print.Refund not printed!"),
-                             .job = [](IPrinter& printer, const std::shared_ptr<ShoppingCart>& cart,
-                                       IPrinter::PrintCompletion done) { printer.printRefundReceipt(cart, std::move(done)); },
-                             .retry = [self] { if (self) self->printRefund(); },
-                             .printed = [self] { if (self) self->saveTransaction(); },
-                         });
+    runFiscalPrint(self, fiscalDocument(
+                             true, [self] { if (self) self->printRefund(); },
+                             [self] { if (self) self->saveTransaction(); }));
 }
 
 void ShoppingCartViewController::printVoucherSale()
@@ -679,20 +687,14 @@ void ShoppingCartViewController::printVoucherSale()
         printVoucherDocument(self, save);
         return;
     }
-    runFiscalPrint(self, FiscalPrint{
-                             .eventName = salesName,
-                             .printedPrefix = QStringLiteral("Receipt printed : "),
-                             .notPrintedText = QStringLiteral("Error print.Receipt not printed!"),
-                             .job = [](IPrinter& printer, const std::shared_ptr<ShoppingCart>& cart,
-                                       IPrinter::PrintCompletion done) { printer.printShoppingCartReceipt(cart, std::move(done)); },
-                             .retry = [self] { if (self) self->printVoucherSale(); },
-                             .printed = [self, save] {
+    runFiscalPrint(self, fiscalDocument(
+                             false, [self] { if (self) self->printVoucherSale(); },
+                             [self, save] {
                                  if (!self)
                                      return;
                                  self->closing_.fiscalPrinted = true;
                                  printVoucherDocument(self, save);
-                             },
-                         });
+                             }));
 }
 
 // ---- Saving -----------------------------------------------------------------------------------
