@@ -275,8 +275,8 @@ private Q_SLOTS:
         QCOMPARE(record.value("ReceiptFiscalNumber").toInteger(), receiptNumber);
         QCOMPARE(record.value("ZReportNumber").toInteger(-1), receiptNumber ? 7 : -1);
         QCOMPARE(record.value("ClientFiscalCode").toString(), "RSSMRA80A01H501U");
-        QCOMPARE(record.value("CashierUserId").toString().toLower(), "6a2f41a3-c54c-fce8-32d2-0324e1c32e22");
-        QCOMPARE(record.value("FidelityCardId").toString().toLower(), "11111111-2222-3333-4444-555555555555");
+        QCOMPARE(QUuid(record.value("CashierUserId").toString()), QUuid("6a2f41a3-c54c-fce8-32d2-0324e1c32e22"));
+        QCOMPARE(QUuid(record.value("FidelityCardId").toString()), QUuid("11111111-2222-3333-4444-555555555555"));
         QCOMPARE(record.value("PaybackCard").toObject().value("CardNumber").toString(), "2900000012345");
         QCOMPARE(record.value("PaybackCard").toObject().value("FidelityCardId"), record.value("FidelityCardId"));
         QCOMPARE(record.value("TransactionTime").toString(), countryCode == "ITA" ? QString() : "20260305093015");
