@@ -1,5 +1,6 @@
 #include "sale/SaleServices.h"
 
+#include "sale/PendingSaleRecovery.h"
 #include "sale/PopupSelectorSecondChildViewController.h"
 #include "sale/SearchBarcodeViewController.h"
 #include "sale/ShoppingCartViewController.h"
@@ -9,6 +10,7 @@
 
 #include "backoffice/StateController.h"
 #include "platform/Storyboard.h"
+#include "shell/AfterLogin.h"
 #include "shell/LeftViewController.h"
 #include "ui/PopupSelectorChildViewController.h"
 #include "ui/ProductPricing.h"
@@ -16,6 +18,7 @@
 void installSaleServices()
 {
     StateController::setShoppingCartFactory([] { return std::make_shared<ShoppingCart>(); });
+    AfterLogin::setStep([](ViewController* mainScreen) { offerPendingSales(mainScreen); });
     StateController::setAdvanceCartBuilder([](std::shared_ptr<WSBarcodeInfo> row) {
         auto cart = std::make_shared<ShoppingCart>();
         cart->addItem(std::move(row));
