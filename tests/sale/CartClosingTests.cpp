@@ -112,9 +112,9 @@ class CartClosingTests : public CartScreenTestBase
     void saveAnswers(int resultCode, const QByteArray& message = "Refused", const QByteArray& details = "by rule 4")
     {
         server_->on("POST", savePath,
-                    Reply::json(200, QByteArray(R"({"TransactionId":")") + savedId.toLatin1() + R"(","TransactionNumber":45,"ResultCode":)"
-                                         + QByteArray::number(resultCode) + R"(,"ResultMessage":")" + message
-                                         + R"(","ResultErrorDetails":")" + details + R"("})"));
+                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":"
+                                         + QByteArray::number(resultCode) + ",\"ResultMessage\":\"" + message
+                                         + "\",\"ResultErrorDetails\":\"" + details + "\"}"));
     }
 
     // The paid cart of one 10.00 product, paid in cash, on the payment screen's stand-in.
@@ -497,8 +497,8 @@ private Q_SLOTS:
             server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == savePath; },
                                [this](const FakeHttpServer::Request&) {
                                    return requestsTo(savePath) == 1 ? Reply::withStatus(500, "boom", "text/plain")
-                                                                    : Reply::json(200, QByteArray(R"({"TransactionId":")")
-                                                                                           + savedId.toLatin1() + R"(","TransactionNumber":45,"ResultCode":0})");
+                                                                    : Reply::json(200, QByteArray("{\"TransactionId\":\"")
+                                                                                           + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":0}");
                                });
             if (fault.endsWith("receipts 500"))
                 server_->on("GET", receiptsPath, Reply::withStatus(500, "boom", "text/plain"));
