@@ -210,7 +210,7 @@ private Q_SLOTS:
         int leftmost = page.width();
         for (int y = 0; y < page.height(); ++y) {
             for (int x = 0; x < page.width(); ++x) {
-                if (qGray(page.pixel(x, y)) < 128) {
+                if (const QRgb ink = page.pixel(x, y); qAlpha(ink) > 128 && qGray(ink) < 128) {
                     if (firstInk < 0)
                         firstInk = y;
                     leftmost = qMin(leftmost, x);

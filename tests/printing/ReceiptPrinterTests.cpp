@@ -177,6 +177,8 @@ private Q_SLOTS:
 
     void lines_data()
     {
+        // The rows are formatted here, before init(): with the store's culture already.
+        useReceiptPrinter(QStringLiteral("127.0.0.1:1"));
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
         const QString label40 = QString(40, QLatin1Char('L'));
@@ -669,9 +671,9 @@ private Q_SLOTS:
         const QByteArray tail = "<endFiscalReceipt  operator=\"1\" /></s:Body></s:Envelope>";
         QCOMPARE(documents.at(0).first, FakeReceiptPrinter::fiscalPath);
         QCOMPARE(documents.at(0).second, head + "<displayText  operator=\"1\" data=\"\" />" + tail);
-        QCOMPARE(documents.at(1).second, head + QStringLiteral("<displayText  operator=\"1\" data=\"Total%1123,45 \u20ac%2\" />")
-                                                    .arg(QString(15, ' '), QString(12, ' '))
-                                                    .toUtf8()
+        QCOMPARE(documents.at(1).second, head + (QStringLiteral("<displayText  operator=\"1\" data=\"Total") + QString(15, ' ')
+                                                     + QStringLiteral("123,45 \u20ac") + QString(12, ' ') + QStringLiteral("\" />"))
+                                                        .toUtf8()
                      + tail);
     }
 
