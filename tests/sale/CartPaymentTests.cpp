@@ -139,10 +139,16 @@ private Q_SLOTS:
     void init()
     {
         setUpBackOffice();
-        StateController::shared()._paymentType = {cashType()};
+        // No voucher generators unless a case says otherwise.
+        server_->on("GET", odataPath + "VoucherGenerators", Reply::json(200, R"({"value":[]})"));
+        // The cart reads the payment types as it appears: cash among them.
+        server_->on("GET", odataPath + "PosPaymentTypes", Reply::json(200, R"({"value":[{"Code":"CASH","Name":"Cash"}]})"));
         StateController::shared().contactFiscalCodeForTransaction.reset();
         UserDefaults::standard().setInteger(SettingsController::Keys::fiscalDocumentType, 0);
         showCart();
+        QTRY_VERIFY(requestsTo(odataPath + "PosPaymentTypes") >= 1);
+        settle();
+        StateController::shared()._paymentType = {cashType()};
     }
     void cleanup()
     {
@@ -252,9 +258,9 @@ private Q_SLOTS:
                                     noConnection},
                        .ticket = TicketType::Receipt};
         QTest::newRow("a total of zero: the summary alone")
-            << PayCase{.quantities = {0}, .screens = summaryOnly};
+            << PayCase{.total = 0.0, .screens = summaryOnly};
         QTest::newRow("a total of zero without a cash payment type")
-            << PayCase{.quantities = {0}, .cash = false, .messages = {noConnection}};
+            << PayCase{.total = 0.0, .cash = false, .messages = {noConnection}};
         QTest::newRow("the engine cannot price the sale")
             << PayCase{.engine = Reply::withStatus(500, "down", "text/plain"), .messages = {noConnection}};
     }
@@ -329,7 +335,7 @@ private Q_SLOTS:
         QTest::addColumn<TicketType>("ticket");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("event");
-        QTest::newRow("zero") << QList<double>{0} << 0.0 << TicketType::Receipt << 0.0 << "Payment selected: Cash - 0.00";
+        QTest::newRow("zero") << QList<double>{1} << 0.0 << TicketType::Receipt << 0.0 << "Payment selected: Cash - 0.00";
         QTest::newRow("0.004 rounds to zero") << QList<double>{1} << 0.004 << TicketType::Receipt << 0.0
                                               << "Payment selected: Cash - 0.00";
         QTest::newRow("-0.004 rounds to zero") << QList<double>{-1} << -0.004 << TicketType::Receipt << 0.0
@@ -348,6 +354,7 @@ private Q_SLOTS:
         Analytics::setSink([&events](const QString& name, const Analytics::Parameters& parameters) {
             events.append({name, parameters});
         });
+        setStore(QStringLiteral("DEFAULT"), false);
         fillRows(quantities);
         sale()->netValue = total;
         pay();

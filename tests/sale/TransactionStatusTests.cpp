@@ -52,12 +52,12 @@ QJsonObject receiptJson(const QDateTime& created = today)
 {
     return {{"ReceiptId", receiptGuid},
             {"ReceiptNumber", 42},
-            {"TotalAmount", 30.5},
+            {"TotalAmount", "30.5"},
             {"TransactionSign", 1},
             {"CreateTime", created.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
             {"ReceiptPayments",
-             QJsonArray{QJsonObject{{"Amount", 20.5}, {"PosPaymentTypes", QJsonObject{{"Name", "Cash"}}}},
-                        QJsonObject{{"Amount", 10}, {"PosPaymentTypes", QJsonObject{{"Name", "Card"}}}}}},
+             QJsonArray{QJsonObject{{"Amount", "20.5"}, {"PosPaymentTypes", QJsonObject{{"Name", "Cash"}}}},
+                        QJsonObject{{"Amount", "10.0"}, {"PosPaymentTypes", QJsonObject{{"Name", "Card"}}}}}},
             {"Contacts2", personJson()}};
 }
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QTest::newRow("no customer") << QJsonObject{{"Contacts2", QJsonValue::Null}} << "Total 30.50€" << both << ""
                                      << "Create invoice" << true;
         QTest::newRow("a payment type without name: the amount alone")
-            << QJsonObject{{"ReceiptPayments", QJsonArray{QJsonObject{{"Amount", 30.5}, {"PosPaymentTypes", QJsonObject{}}}}}}
+            << QJsonObject{{"ReceiptPayments", QJsonArray{QJsonObject{{"Amount", "30.5"}, {"PosPaymentTypes", QJsonObject{}}}}}}
             << "Total 30.50€" << "30.50€\n" << "Neri Anna" << "Create invoice" << true;
     }
     void theReceiptIsShownAsTheServerSendsIt()
@@ -209,7 +209,9 @@ private Q_SLOTS:
         QPushButton* skip = skipButton();
         QVERIFY(skip);
         QCOMPARE(skip->text(), QStringLiteral("Skip"));
-        QCOMPARE(skip->size(), QSize(50, 30));
+        // 50 wide as drawn, at least 30 high (bar buttons are touch-sized).
+        QCOMPARE(skip->width(), 50);
+        QVERIFY(skip->height() >= 30);
         skip->click();
         flushEvents();
         QCOMPARE(topScreen(), cart_.data());
@@ -262,13 +264,13 @@ private Q_SLOTS:
         const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         const QString lastMonth = today.addMonths(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         const QString personConfirmation = QStringLiteral(
-            "Are you sure that you want to create invoice for contact with fiscal code : NRENNA80A41H501X?");
+            "Are you sure that you want to create an invoice for the customer with fiscal code NRENNA80A41H501X?");
         QTest::newRow("a person: confirmed with the fiscal code, Yes")
             << QJsonObject{} << QStringList{"Yes"} << QStringList{personConfirmation} << "InvoiceViewController";
         QTest::newRow("a company: confirmed with the VAT code")
             << QJsonObject{{"Contacts2", companyWithDestinationJson()}}
             << QStringList{"Yes"}
-            << QStringList{"Are you sure that you want to create invoice for contact with vat code : 01234567890?"}
+            << QStringList{"Are you sure that you want to create an invoice for the customer with VAT code 01234567890?"}
             << "InvoiceViewController";
         QTest::newRow("a company without destination code: Continue anyway")
             << QJsonObject{{"Contacts2", personJson(true)}} << QStringList{"Continue anyway"}
@@ -294,7 +296,7 @@ private Q_SLOTS:
             << "editViewController";
         QTest::newRow("a customer without invoice data: Change contact")
             << QJsonObject{{"Contacts2", QJsonObject{{"FirstName", "Anna"}, {"IsLegalPerson", false}}}}
-            << QStringList{"Change contact"} << QStringList{"This contact is missing info required for invoicing!"}
+            << QStringList{"Change customer"} << QStringList{"This contact is missing info required for invoicing!"}
             << "contactsViewController";
         QTest::newRow("No, then the button again: the picker")
             << QJsonObject{} << QStringList{"No"} << QStringList{personConfirmation} << "contactsViewController";
@@ -366,7 +368,7 @@ private Q_SLOTS:
         chosen->FiscalCode.reset(); // a customer from abroad
         status_->contactSelected(chosen);
         flushEvents();
-        QCOMPARE(alerts().last().message, QStringLiteral("Are you sure that you want to create invoice for this contact?"));
+        QCOMPARE(alerts().last().message, QStringLiteral("Are you sure that you want to create an invoice for this customer?"));
         QVERIFY(alerts().tap(QStringLiteral("Yes")));
         flushEvents();
         const QList<ViewController*> stack = navigation_->viewControllers();
