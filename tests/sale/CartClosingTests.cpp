@@ -119,7 +119,7 @@ class CartClosingTests : public CartScreenTestBase
 
     // The paid cart of one 10.00 product, paid in cash, on the payment screen's stand-in.
     void payCart(TicketType type = TicketType::Receipt, QString paymentCode = QStringLiteral("CASH"),
-                 QString category = QStringLiteral("CASH"))
+                 QString category = QStringLiteral("CASH"), bool waitUntilDone = true)
     {
         fillCart({product("A1", 10.0)});
         cart_->ticketType = type;
@@ -132,7 +132,8 @@ class CartClosingTests : public CartScreenTestBase
         auto payment = Payment::initWithPaymentType(kind, 10.0);
         payment->VoucherCode = QStringLiteral("CR-77");
         cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
-        settle();
+        if (waitUntilDone)
+            settle();
     }
 
     QJsonObject lastSaved() const { return bodyOf(lastRequestTo(savePath)); }
@@ -339,7 +340,7 @@ private Q_SLOTS:
     void thePaidSaleWaitsInTheJournalUntilSaved()
     {
         server_->on("POST", savePath, Reply::json(200, R"({"ResultCode":0})").hold());
-        payCart();
+        payCart(TicketType::Receipt, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
         QTRY_COMPARE(server_->heldCount(), 1);
         const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
         QCOMPARE(pending.size(), 1);
@@ -349,8 +350,8 @@ private Q_SLOTS:
         QCOMPARE(pending.first().record.value("ReceiptFiscalNumber").toInteger(), 42);
         QCOMPARE(pending.first().record.value("TransactionNumber").toInteger(), 45);
         QVERIFY(server_->releaseHeld());
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
         settle();
-        QVERIFY(PendingSalesJournal::entries().isEmpty());
         // Saved without an id: reset, and no screen to show.
         QVERIFY(cartWasReset());
         QCOMPARE(topIdentifier(), "paymentViewController");
@@ -477,10 +478,12 @@ private Q_SLOTS:
             const Reply failure = fault.endsWith("500") ? Reply::withStatus(500, "boom", "text/plain")
                                   : fault.endsWith("body") ? Reply::json(200, "<html/>")
                                                            : Reply::closeWithoutAnswer();
-            // The first request fails; a retry is answered.
+            // The first request fails; a retry is answered. A connection closed without an
+            // answer fails every time: the network layer itself sends a GET again once.
+            const bool always = !fault.endsWith("500") && !fault.endsWith("body");
             server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
-                               [this, failure](const FakeHttpServer::Request&) {
-                                   return requestsTo(numberPath) == 1 ? failure : Reply::json(200, R"({"value":45})");
+                               [this, failure, always](const FakeHttpServer::Request&) {
+                                   return always || requestsTo(numberPath) == 1 ? failure : Reply::json(200, R"({"value":45})");
                                });
         } else if (fault == "credit note 500") {
             type = TicketType::Refund;
