@@ -358,7 +358,7 @@ private Q_SLOTS:
         status_->contactSelected(chosen);
         flushEvents();
         QCOMPARE(alerts().last().message,
-                 QStringLiteral("This contact is missing info required for invoicing!\nDo you want to edit the selected contact?"));
+                 QStringLiteral("This customer is missing information required for invoicing!\nDo you want to edit the customer?"));
         QVERIFY(alerts().tap(QStringLiteral("No")));
         QVERIFY(!status_->receipt->contact);
         QCOMPARE(topStub()->objectName(), QStringLiteral("contactsViewController"));
