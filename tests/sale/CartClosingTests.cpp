@@ -10,6 +10,9 @@
 #include "records/PaymentServiceRecords.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+
+#include "FakeFiscalPrinter.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -317,6 +320,48 @@ private Q_SLOTS:
         QCOMPARE(topIdentifier(), "InvoiceViewController");
         QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
         QCOMPARE(lastSaved().value("IssuedVoucherCode").toString(), QString());
+    }
+
+    // ---- Through the real fiscal printer ----------------------------------------------------
+
+    // A paid sale printed by the XML fiscal printer's driver on a printer at the other end of
+    // the network: the record that is saved carries the numbers that printer handed back.
+    void aSaleThroughTheFiscalPrinterSavesItsNumbers()
+    {
+        testing_support::FakeFiscalPrinter device;
+        device.setNumbers(1233, 88);
+        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
+        SettingsController::shared().setupPrinter();
+
+        auto sold = product("A1", 10.0);
+        sold->FiscalPrinterDepartment = 1;
+        fillCart({sold});
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+
+        // One fiscal receipt (the receipt counter is read before it, as a command).
+        QList<testing_support::FakeFiscalPrinter::Document> receipts;
+        for (const auto& document : device.journal()) {
+            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
+                receipts << document;
+        }
+        QCOMPARE(receipts.size(), 1);
+        const auto& printed = receipts.first();
+        QVERIFY(printed.receiptNumber > 0);
+        const QJsonObject record = lastSaved();
+        QCOMPARE(record.value("ReceiptFiscalNumber").toInteger(), printed.receiptNumber);
+        QCOMPARE(record.value("ZReportNumber").toInteger(), printed.zReportNumber);
+        QCOMPARE(record.value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(topIdentifier(), "TransactionStatusViewController");
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // ---- One closing at a time, and the journal ---------------------------------------------------
