@@ -151,7 +151,7 @@ void TransactionStatusViewController::viewWillAppear(bool animated)
         skip->setObjectName(QStringLiteral("skipButton"));
         skip->setFixedSize(50, 30);
         skip->setFlat(true);
-        skip->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; border: none; font-size: 16px; }"));
+        skip->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; background: transparent; border: none; padding: 0px; font-size: 16px; }"));
         connect(skip, &QPushButton::clicked, this, [this] { returnToShoppingCart(); });
         navigationItem()->setRightBarButtonItem(new BarButtonItem(skip, navigationItem()));
     }
