@@ -5,6 +5,7 @@
 // seven runs, and their ratio.
 
 #include "BenchTiming.h"
+#include "platform/MemoryTuning.h"
 #include "backoffice/PrinterRegistry.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
@@ -43,6 +44,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
 

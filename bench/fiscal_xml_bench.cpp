@@ -5,6 +5,7 @@
 // Prints the best of seven runs of each and the two ratios.
 
 #include "BenchTiming.h"
+#include "platform/MemoryTuning.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/Localization.h"
@@ -143,6 +144,7 @@ const QByteArray fullAnswer =
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     Localization::setLanguage(QStringLiteral("en"));

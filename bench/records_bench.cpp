@@ -7,6 +7,7 @@
 
 #include "records/Mapper.h"
 #include "records/ODataListResponse.h"
+#include "platform/MemoryTuning.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -181,6 +182,7 @@ double timed(F work)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const QByteArray body = makeReply(10000);
     // What is timed must be right: every row but those with a picture (whose PNG need not

@@ -1,4 +1,5 @@
 #include "platform/CredentialStore.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
 
@@ -32,6 +33,7 @@
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevan"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));

@@ -1,5 +1,37 @@
 #include "records/Report.h"
 
+#include "platform/PrintInteraction.h"
+
+#include <QDebug>
+#include <QFile>
+
+void Report::fillTemplate()
+{
+}
+
+std::optional<QString> Report::loadTemplate()
+{
+    QFile file(QStringLiteral(":/bundle/%1.html").arg(htmlTemplateFileName));
+    if (htmlTemplateFileName.isEmpty() || htmlTemplateFileName.contains(QLatin1Char('/'))
+        || !file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Unable to open and use HTML template files.";
+        return std::nullopt;
+    }
+    HTMLContent = QString::fromUtf8(file.readAll());
+    fillTemplate();
+    return HTMLContent;
+}
+
+void Report::presentPrint(const QByteArray& item, std::function<void(bool printed)> completion)
+{
+    presentPrintItems({item}, std::move(completion));
+}
+
+void Report::presentPrintItems(const QList<QByteArray>& items, std::function<void(bool printed)> completion)
+{
+    PrintInteraction::present({jobName, items}, std::move(completion));
+}
+
 void ReportResult::mapping(JsonMap& map)
 {
     map("ResultCode", resultCode);

@@ -1,7 +1,11 @@
 #pragma once
 #include "records/Mapper.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
 
 // A document printed from an HTML template: the template's resource name, the print job's
 // name and the HTML once filled. Report requests derive from it; printing fills and renders.
@@ -9,6 +13,16 @@ class Report
 {
 public:
     virtual ~Report() = default;
+
+    // Fills HTMLContent from the loaded template; the base leaves it as it is.
+    virtual void fillTemplate();
+    // Reads the bundle template ":/bundle/<htmlTemplateFileName>.html" into HTMLContent and
+    // fills it. Nothing (HTMLContent unchanged) when the template cannot be read.
+    virtual std::optional<QString> loadTemplate();
+    // Shows the print dialog for one PDF document, or several, under jobName. The completion
+    // gets true when the job went to the printer, false when cancelled or failed.
+    virtual void presentPrint(const QByteArray& item, std::function<void(bool printed)> completion);
+    virtual void presentPrintItems(const QList<QByteArray>& items, std::function<void(bool printed)> completion);
 
     QString htmlTemplateFileName;
     QString jobName;

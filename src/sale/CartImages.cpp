@@ -139,4 +139,42 @@ QImage camera()
     });
 }
 
+QImage transactionOk()
+{
+    return bundleOr(QStringLiteral("Transaction-Ok.png"), [](QPainter& painter) {
+        const QColor green(52, 199, 89);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(green);
+        painter.drawEllipse(QRectF(4, 4, 92, 92));
+        painter.setPen(QPen(Qt::white, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath tick;
+        tick.moveTo(28, 52);
+        tick.lineTo(44, 68);
+        tick.lineTo(73, 35);
+        painter.drawPath(tick);
+    });
+}
+
+QImage receiptDetails()
+{
+    return bundleOr(QStringLiteral("receiptDetails.png"), [](QPainter& painter) {
+        QPainterPath paper;
+        paper.moveTo(22, 6);
+        paper.lineTo(78, 6);
+        paper.lineTo(78, 94);
+        for (int x = 78; x > 22; x -= 8) {
+            paper.lineTo(x - 4, 88);
+            paper.lineTo(x - 8, 94);
+        }
+        paper.closeSubpath();
+        painter.setPen(QPen(blue.darker(120), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(QColor(242, 242, 247));
+        painter.drawPath(paper);
+        painter.setPen(QPen(blue, 5, Qt::SolidLine, Qt::RoundCap));
+        for (int y = 24; y <= 72; y += 16)
+            painter.drawLine(QPointF(32, y), QPointF(y == 72 ? 52 : 68, y));
+    });
+}
+
 }

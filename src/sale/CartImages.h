@@ -15,5 +15,8 @@ QImage gift();
 QImage customer();
 QImage loyaltyCard();
 QImage camera();
+// The after-sale screen: a sale just made, the details of a past receipt.
+QImage transactionOk();
+QImage receiptDetails();
 
 }

@@ -1,13 +1,16 @@
 #include "sale/SaleServices.h"
 
+#include "sale/PendingSaleRecovery.h"
 #include "sale/PopupSelectorSecondChildViewController.h"
 #include "sale/SearchBarcodeViewController.h"
 #include "sale/ShoppingCartViewController.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
+#include "sale/TransactionStatusViewController.h"
 
 #include "backoffice/StateController.h"
 #include "platform/Storyboard.h"
+#include "shell/AfterLogin.h"
 #include "shell/LeftViewController.h"
 #include "ui/PopupSelectorChildViewController.h"
 #include "ui/ProductPricing.h"
@@ -15,6 +18,7 @@
 void installSaleServices()
 {
     StateController::setShoppingCartFactory([] { return std::make_shared<ShoppingCart>(); });
+    AfterLogin::setStep([](ViewController* mainScreen) { offerPendingSales(mainScreen); });
     StateController::setAdvanceCartBuilder([](std::shared_ptr<WSBarcodeInfo> row) {
         auto cart = std::make_shared<ShoppingCart>();
         cart->addItem(std::move(row));
@@ -44,6 +48,8 @@ void registerSaleScreens()
                                                             QStringLiteral("searchBarcodeViewController"));
     Storyboard::registerScreen<ShoppingCartViewController>(QStringLiteral("Main"),
                                                            QStringLiteral("shoppingCartViewController"));
+    Storyboard::registerScreen<TransactionStatusViewController>(QStringLiteral("Main"),
+                                                                QStringLiteral("TransactionStatusViewController"));
     Storyboard::registerScreen<PopupSelectorSecondChildViewController>(
         QStringLiteral("Main"), QStringLiteral("popupSelectorSecondChildViewController"));
 }

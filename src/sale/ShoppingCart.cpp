@@ -397,12 +397,19 @@ bool ShoppingCart::isCurrentSale() const
     return StateController::shared()._shoppingCart.get() == this;
 }
 
-std::pair<QString, QString> ShoppingCart::customerDisplayLines() const
+std::pair<QString, QString> ShoppingCart::totalDisplayLines() const
 {
     const auto login = SettingsController::shared().userSettings();
     const QString currency = (login ? login->currencyId : QString()) + QLatin1Char(' ');
+    return {localized(QStringLiteral("Total")).toUpper(), currency + formatAmount(netValue)};
+}
+
+std::pair<QString, QString> ShoppingCart::customerDisplayLines() const
+{
     if (!isItemAdded.value_or(false))
-        return {localized(QStringLiteral("Total")).toUpper(), currency + formatAmount(netValue)};
+        return totalDisplayLines();
+    const auto login = SettingsController::shared().userSettings();
+    const QString currency = (login ? login->currencyId : QString()) + QLatin1Char(' ');
     const QString name = lastItemAdded && lastItemAdded->barcodeInfo ? lastItemAdded->barcodeInfo->Name : QString();
     return {name, currency + formatAmount(lastItemAdded ? lastItemAdded->NetRowValue : 0)};
 }

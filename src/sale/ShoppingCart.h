@@ -138,6 +138,8 @@ public:
     // its row value, otherwise the upper-cased "Total" and the net total, each value after the
     // login's currency code.
     std::pair<QString, QString> customerDisplayLines() const;
+    // The upper-cased "Total" and the login's currency code, a blank and the net total.
+    std::pair<QString, QString> totalDisplayLines() const;
     // Whether this is the current sale's cart of the shared state.
     bool isCurrentSale() const;
     // The rows as the VAT summary of a receipt reads them (VAT of the product, net row value).

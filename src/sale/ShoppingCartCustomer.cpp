@@ -355,18 +355,17 @@ void ShoppingCartViewController::confirmContactForDocument(std::shared_ptr<Conta
     const QString anyContact = localized(QStringLiteral("Are you sure that you want to create invoice for this contact?"));
     if (contact->IsLegalPerson.value_or(false)) {
         if (!hasText(contact->EIDestinationCode)) {
-            auto* warning = new AlertController(localized(QStringLiteral("Warning")),
-                                                localized(QStringLiteral("DestinationCodeMissing")));
             QPointer<ShoppingCartViewController> self(this);
-            warning->addAction(localized(QStringLiteral("Edit")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->editContact();
-            });
-            warning->addAction(localized(QStringLiteral("Continue anyway")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->popScreenAboveCart();
-            });
-            present(warning, true);
+            present(cartscreen::destinationCodeMissingAlert(
+                        [self] {
+                            if (self)
+                                self->editContact();
+                        },
+                        [self] {
+                            if (self)
+                                self->popScreenAboveCart();
+                        }),
+                    true);
             return;
         }
         confirmInvoiceContact(Util::kAppTitle,

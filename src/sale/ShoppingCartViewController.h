@@ -2,17 +2,20 @@
 #include "sale/CartItemEditCustomCell.h"
 #include "sale/FidelityCardControllerDelegate.h"
 #include "sale/MasterViewControllerDelegate.h"
+#include "sale/PaymentViewControllerDelegate.h"
 #include "sale/PriceChangeDelegate.h"
 #include "sale/SearchBarcodeViewController.h"
 
 #include "platform/GestureRecognizer.h"
 #include "platform/ViewController.h"
 #include "records/SaleEnums.h"
+#include "records/VoucherRecords.h"
 #include "ui/EditViewControllerDelegate.h"
 #include "ui/IProductSelectorListener.h"
 #include "ui/PopupSelectorScreen.h"
 #include "ui/ScannerViewControllerDelegate.h"
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -24,12 +27,15 @@ class AlertTextField;
 class CartItemCustomCell;
 class Contact;
 class CreateVoucherRequest;
+class CreateVoucherResponse;
+class TransactionResponse;
 class DecodeBarcodeResult;
 class DecodeFilter;
 class DiscountCauses;
 class FidelityCard;
 class FidelityResponse;
 class Payment;
+class PaymentType;
 class PriceChangeItem;
 class PriceChangeResult;
 class PromoShoppingCart;
@@ -79,6 +85,7 @@ class ShoppingCartViewController : public ViewController,
                                    public SearchBarcodeViewControllerDelegate,
                                    public CartItemEditCustomCellDelegate,
                                    public PriceChangeDelegate,
+                                   public PaymentViewControllerDelegate,
                                    public GestureRecognizerDelegate
 {
     Q_OBJECT
@@ -293,13 +300,96 @@ public:
     // Whether the sale may take part in the lottery; a refusal has been told to the user.
     bool checkLotteryBeforePayment();
 
-    // ---- Payment (ShoppingCartPayment.cpp) -----------------------------------------------------
+    // ---- Checks before payment and the payment screens (ShoppingCartPayment.cpp) --------------
+    // The pay button: the checks below, in this order, each going on to the next or stopping
+    // with a message or a question whose answer goes on.
     void buttonPayment_Click();
-    // The payment step of the pay flow and of voucher sales.
+    // Negative total, then the health-insurance question for rows with a fiscal expense type.
+    void checkBeforePayment();
+    // Completion of the fiscal code's check-digit validation.
+    void onFiscalCodeValidated(bool valid);
+    void askSendToHealthInsurance(const QString& title, const QString& message);
+    void showContinueAnywayAlert(const QString& title, const QString& message);
+    // Stores the choice (none: the user went on without one) and checks the document type.
+    void setHealthInsuranceChoice(std::optional<bool> choice);
+    // Lottery code, the invoice customer, the repricing.
+    void checkDocumentType();
+    void continueWithoutDestinationCode();
+    void startReceiptPayment();
+    // The payment step of the pay flow and of voucher sales: the voucher-sale state, then the
+    // voucher generators (gift cards may not be sold with goods) before the payment screens.
     void preparePayment();
+    void voucherGeneratorsLoaded(std::optional<QList<std::shared_ptr<VoucherGenerators>>> generators,
+                                 std::shared_ptr<ShoppingCart> keptCart);
+    // Customer required, mixed rows, then the payment screens by the rounded total: both for a
+    // total above 0, the summary alone with one cash payment of 0, the credit-note question below.
+    void openPaymentScreens();
+    // The refund of a negative total, paid back in cash.
+    void openRefundPayment(const QString& displayLine1, const QString& displayLine2);
+    // Reprices a cart that is not priced yet, then startReceiptPayment(); a cart the
+    // engine could not price opens no payment screen.
+    void priceThenStartReceiptPayment();
+    // The payment summary for the current sale's `total`, its holder this screen.
+    ViewController* makePaymentSummary(double total);
+    // The cached payment type "CASH"; without it, the no-connection alert and null.
+    std::shared_ptr<PaymentType> cashPaymentTypeOrAlert();
+
+    // ---- Closing the sale (ShoppingCartClosing.cpp) ----------------------------------------
+    // From the payment screens' report to the saved, reset sale and its route. One closing runs
+    // at a time; its record stays in promoCart (and in the pending-sales journal) until it is
+    // saved or given up.
+    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay,
+                           double remainingValueToPay, double totalValuePayed, double change) override;
+    void paymentStateReset() override;
+    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
+    void completeReceiptSale(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
+    void countryVatsLoaded(bool loaded);
+    void completeRefundSale(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
+    void completeVoucherSale(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change,
+                             std::optional<bool> created, std::optional<VoucherStatus> createdStatus);
+    // The record of the sale from the shared cart and state; receipt number 0, no Z number.
+    std::shared_ptr<PromoShoppingCart> buildTransaction();
+    void printReceipt();
+    void printVoucherSale();
+    void printRefund();
+    void saveTransaction();
+    void afterTransactionSaved();
+    void abandonUnsavedSale();
+    void resetSale();
+    void openInvoice();
+    void showTransactionStatus();
+    void returnToCartScreen();
+    // Whether a closing is under way (started and neither saved nor given up).
+    bool isClosingSale() const { return closing_.active; }
+
+    // What the closing under way has done so far.
+    struct SaleClosing
+    {
+        bool active = false;
+        // A request, print or save is out, or an alert waits: a new report is ignored.
+        bool busy = false;
+        // The journal entry of the sale, and the day it was paid (its receipts are read there).
+        QString journalId;
+        QDate paidDay;
+        // The multi-use voucher sale's fiscal receipt came out: a retry prints the voucher only.
+        bool fiscalPrinted = false;
+        // Whether a fiscal print was sent, the receipt counter read before the first one (none
+        // when it could not be read), and whether the last one went unanswered (it may have
+        // printed).
+        bool printAttempted = false;
+        std::optional<double> counterBeforePrint;
+        bool printUnanswered = false;
+        // The warning of the last failed save, shown again when a retry cannot tell.
+        QString saveWarning;
+        // What a repeated report of the payment screens resumes after a Cancel.
+        std::function<void()> resume;
+    };
+    SaleClosing closing_;
+    // ----------------------------------------------------------------------------------------
 
 Q_SIGNALS:
-    // preparePayment() was reached, with the screen's ticketType.
+    // preparePayment() was reached (not while the payment screens are being opened), with the
+    // screen's ticketType.
     void paymentPreparationRequested(TicketType ticketType);
 
 protected:

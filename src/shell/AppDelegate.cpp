@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "shell/AfterLogin.h"
 
 #include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
@@ -192,6 +193,8 @@ void AppDelegate::finishAutoLogin(bool success)
                       {{QStringLiteral("User"), autoLoginUser_},
                        {QStringLiteral("StoreId"), storeId ? *storeId : DefaultsController::shared().defaultStoreId}});
     installSlideMenu(chosen_, customerList_);
+    if (success)
+        AfterLogin::run(chosen_);
     QPointer<ViewController> screen = chosen_;
     StateController::shared().getServiceVersion([screen](bool) {
         if (screen)

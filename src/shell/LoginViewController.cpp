@@ -1,4 +1,5 @@
 #include "shell/LoginViewController.h"
+#include "shell/AfterLogin.h"
 
 #include "backoffice/DefaultsController.h"
 #include "backoffice/NetworkController.h"
@@ -323,4 +324,5 @@ void LoginViewController::openContactsScreen()
 {
     contactsViewController = SlideMenu::replaceMainScreen(
         this, Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("contactsViewController")));
+    AfterLogin::run(contactsViewController);
 }

@@ -6,9 +6,11 @@
 #include "platform/Localization.h"
 #include "platform/Notice.h"
 #include "platform/ViewController.h"
+#include "platform/Window.h"
 #include "records/DeviceSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -199,6 +201,25 @@ void dismissAndResumeScanning(ViewController* screen, const std::function<void()
         alert->dismiss();
     if (restartCapture)
         restartCapture();
+}
+
+ViewController* topMostScreen()
+{
+    Window* window = qobject_cast<Window*>(QApplication::activeWindow());
+    if (!window) {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        for (QWidget* widget : windows) {
+            auto* candidate = qobject_cast<Window*>(widget);
+            if (candidate && candidate->isVisible()) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    ViewController* screen = window ? window->rootViewController() : nullptr;
+    while (screen && screen->presentedViewController() && screen->presentedViewController() != screen)
+        screen = screen->presentedViewController();
+    return screen;
 }
 
 ViewController* findViewControllerInStack(const NavigationController* navigation, const ViewController* sample)

@@ -60,6 +60,10 @@ ViewController* findViewControllerInStack(const NavigationController* navigation
 template <class Screen>
 Screen* findViewControllerInStack(const NavigationController* navigation);
 
+// The screen the user sees on top in the main window (the last of those presented over its
+// root); null when no main window is shown.
+ViewController* topMostScreen();
+
 // Label highlight: the label takes `colour` and blinks three times over `durationMs` each.
 // The returned animation is owned by the label and deletes itself when done.
 QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int durationMs = 300);

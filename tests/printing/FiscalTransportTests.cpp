@@ -10,18 +10,6 @@ using namespace printing_testing;
 using Answer = FakeFiscalPrinter::Answer;
 
 namespace {
-// Every console line written while it lives, with its category.
-struct ConsoleCapture
-{
-    static inline QStringList lines;
-    QtMessageHandler previous;
-    ConsoleCapture() : previous(qInstallMessageHandler(&capture)) { lines.clear(); }
-    ~ConsoleCapture() { qInstallMessageHandler(previous); }
-    static void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
-    }
-};
 
 std::shared_ptr<ShoppingCart> oneRowCart()
 {

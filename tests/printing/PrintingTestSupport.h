@@ -191,6 +191,20 @@ inline bool matchesGolden(const QString& name, const QByteArray& actual)
 
 // ---- Running a job -------------------------------------------------------------------------
 
+// Every console line written while it lives, with its category.
+struct ConsoleCapture
+{
+    static inline QStringList lines;
+    QtMessageHandler previous;
+    ConsoleCapture() : previous(qInstallMessageHandler(&capture)) { lines.clear(); }
+    ~ConsoleCapture() { qInstallMessageHandler(previous); }
+    static void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+    }
+};
+
+
 // A window whose root screen presents the driver's alerts.
 struct AlertScreen
 {

@@ -45,6 +45,8 @@ inline const QStringList stubIdentifiers{
     QStringLiteral("LegalPersonDetailViewController"), QStringLiteral("editViewController"),
     QStringLiteral("EditLegalPersonViewController"), QStringLiteral("fidelityCardController"),
     QStringLiteral("cartVoucherViewController"),    QStringLiteral("productViewFamilyUserControl"),
+    QStringLiteral("paymentViewController"),        QStringLiteral("newPaymentViewController"),
+    QStringLiteral("InvoiceViewController"),
 };
 
 // A stand-in for a screen of another area: the cart sets its fields as dynamic properties.

@@ -1,0 +1,16 @@
+#include "platform/MemoryTuning.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    // Fixed limits also stop the library from moving them as blocks come and go: blocks up
+    // to 32 MB (a large report's reply) come from the heap, and up to 32 MB free at its top
+    // stays with the process.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}

@@ -1,0 +1,407 @@
+// The documents the web ECR printer prints: the cart and work-order receipts with their
+// medical-device footer, and the advance, gift-receipt, signature and card slips.
+#include "printing/ditron/DitronFiscalPrinter.h"
+
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "printing/MedicalDevices.h"
+#include "printing/PrintTexts.h"
+#include "printing/epson-fiscal/FiscalXml.h"
+#include "records/CatalogueLookupRecords.h"
+#include "records/Contact.h"
+#include "records/Formatting.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/ProductRecords.h"
+#include "records/SalesDocumentRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/WorkOrder.h"
+#include "records/WorkOrderDetail.h"
+#include "sale/ShoppingCart.h"
+#include "sale/ShoppingCartItem.h"
+
+#include <cmath>
+
+using printtext::storeTextLines;
+
+namespace {
+using fiscalxml::loginReply;
+using fiscalxml::storeSetup;
+
+bool hasText(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty();
+}
+
+// The "(DM) " mark of a medical device, in an optical store only.
+QString medicalMark(const std::optional<bool>& medicalDevice)
+{
+    return storeSetup()->isOpticalClient && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
+}
+
+QString rule(int width, char c)
+{
+    return QString(width, QLatin1Char(c));
+}
+
+QString now(const QString& format)
+{
+    return Clock::now().toLocalTime().toString(format);
+}
+
+QString labelled(const char* key, const QString& value)
+{
+    return localized(QString::fromLatin1(key)) + QStringLiteral(": ") + value;
+}
+
+// The department of the first VAT entry of the row's VAT (an entry without VAT id matches a
+// row without one); none when the list, the entry or its department is missing.
+std::optional<qint64> departmentForVat(const std::optional<qint64>& vatId)
+{
+    const auto& vats = StateController::shared().countryVats();
+    if (!vats)
+        return std::nullopt;
+    for (const auto& entry : *vats) {
+        if (entry && entry->vatId == vatId)
+            return entry->fiscalPrinterDepartment;
+    }
+    return std::nullopt;
+}
+
+// A store text split at CR LF only, where the empty text is one blank line.
+QStringList linesOf(const QString& text)
+{
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QString transactionLine(const QString& prefix, const QString& separator)
+{
+    return prefix + QString::number(StateController::shared().newTransactionNumber) + separator
+        + QString::number(StateController::cashRegister());
+}
+}
+
+// ---- Cart receipt --------------------------------------------------------------------------
+
+bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart& cart) const
+{
+    for (const auto& row : cart.cartItems) {
+        if (!row || !row->barcodeInfo || !row->barcodeInfo->FiscalPrinterDepartment || !std::isfinite(row->Quantity)
+            || !std::isfinite(row->GrossUnitValue) || !std::isfinite(row->DiscountValue))
+            return false;
+        const WSBarcodeInfo& product = *row->barcodeInfo;
+        builder.addSaleLine(medicalMark(product.MedicalDevice) + product.Name, *product.FiscalPrinterDepartment,
+                            row->Quantity, row->GrossUnitValue);
+        if (row->DiscountValue > 0)
+            builder.addDiscountLine(row->DiscountValue);
+        builder.addMessageLine(QStringLiteral("  ") + product.Code);
+    }
+    if (!Document::canClose(cart.payments))
+        return false;
+    builder.addPaymentLines(cart.payments);
+
+    const StateController& state = StateController::shared();
+    builder.addMessageLine(QString());
+    builder.addMessageLine(transactionLine(QStringLiteral("Tk. "), QStringLiteral(" / ZOV Izirov ")));
+    builder.addMessageLine(QString());
+    const std::optional<QString>& fiscalCode = state.contactFiscalCodeForTransaction;
+    if (hasText(fiscalCode)) {
+        builder.addMessageLine(localized(QStringLiteral("Fiscal Code")) + QLatin1Char(' ') + *fiscalCode);
+        builder.addMessageLine(QString());
+    }
+    const auto setup = storeSetup();
+    if (setup->isOpticalClient && hasText(fiscalCode)) {
+        // What the customer paid for the medical devices, their share of the cart's
+        // discount taken off: the same value every printer declares.
+        const double total = medicaldevices::cartTotal(cart, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
+        if (total > 0)
+            addMedicalDeviceFooter(builder, total);
+    }
+    builder.addMessageLines(storeTextLines(setup->receiptFooter));
+    builder.addMessageLine(QString());
+    builder.addReceiptBarcodeLine(state.receiptBarcode());
+    builder.addLine(QStringLiteral("ALLEG FINE"));
+    return true;
+}
+
+void DitronFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
+{
+    runSessionChain(
+        [self = shared_from_this(), cart]() -> std::optional<Document> {
+            Document builder;
+            if (!cart || !self->buildCartReceipt(builder, *cart))
+                return std::nullopt;
+            return builder;
+        },
+        std::move(completion));
+}
+
+// ---- Work-order receipt --------------------------------------------------------------------
+
+bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& order,
+                                                const std::optional<QString>& parentRowId) const
+{
+    if (!order.Barcode || !Document::canClose(order.payments))
+        return false;
+    const QString firstName = order.contact ? order.contact->FirstName : QString();
+    const QString lastName = order.contact ? order.contact->LastName : QString();
+    builder.addMessageLine(localized(QStringLiteral("Work Order")) + QLatin1Char(' ') + QString::number(order.OrderNumber));
+    builder.addMessageLine(localized(QStringLiteral("Client")) + QLatin1Char(' ') + firstName + QLatin1Char(' ')
+                           + lastName);
+    if (parentRowId) {
+        const auto inGroup = [&parentRowId](const std::shared_ptr<WorkOrderDetail>& row) {
+            return row && (row->OrderDetailId == *parentRowId || row->ParentOrderDetailId == *parentRowId);
+        };
+        const auto& rows = order.OrderDetail;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const auto& row = rows.at(i);
+            if (!row)
+                continue;
+            const std::optional<qint64> department = departmentForVat(row->VatId);
+            if (!department) {
+                // The rows from here on are left out: a receipt that would lose part of the
+                // group sold is not a receipt of that sale.
+                if (std::any_of(rows.cbegin() + i, rows.cend(), inGroup))
+                    return false;
+                break;
+            }
+            row->FiscalPrinterDepartment = department;
+            if (row->OrderDetailId == *parentRowId) {
+                const std::optional<double>& discount = row->DiscountValue;
+                if (!std::isfinite(row->OrderedQuantity) || !std::isfinite(row->GrossUnitValueVatIncluded)
+                    || (discount && !std::isfinite(*discount)))
+                    return false;
+                builder.addSaleLine(medicalMark(row->MedicalDevice) + row->ProductName.value_or(QString()), *department,
+                                    row->OrderedQuantity, row->GrossUnitValueVatIncluded);
+                if (discount && *discount > 0)
+                    builder.addDiscountLine(*discount);
+            } else if (row->ParentOrderDetailId == *parentRowId) {
+                builder.addMessageLine(QStringLiteral("  ") + medicalMark(row->MedicalDevice)
+                                       + row->ProductName.value_or(QString()));
+                if (row->ProductCode)
+                    builder.addMessageLine(QStringLiteral("  ") + *row->ProductCode);
+            }
+        }
+    }
+    builder.addReceiptBarcodeLine(*order.Barcode);
+    builder.addPaymentLines(order.payments);
+    builder.addMessageLine(QString());
+    builder.addMessageLine(transactionLine(QStringLiteral("Tk "), QStringLiteral(" ZOV Izirov ")));
+    builder.addMessageLine(QString());
+    const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
+    if (hasText(fiscalCode)) {
+        builder.addMessageLine(rule(36, '*'));
+        builder.addMessageLine(localized(QStringLiteral("PrintTicketFiscalCode")));
+        builder.addMessageLine(rule(9, '*') + QLatin1Char(' ') + *fiscalCode + QLatin1Char(' ') + rule(9, '*'));
+        builder.addMessageLine(QString());
+    }
+    const auto setup = storeSetup();
+    if (setup->isOpticalClient && hasText(fiscalCode)) {
+        const double total = groupTotal(order, parentRowId);
+        if (total > 0)
+            addMedicalDeviceFooter(builder, total);
+    }
+    builder.addMessageLines(storeTextLines(setup->receiptFooter));
+    builder.addLine(QStringLiteral("ALLEG FINE"));
+    return true;
+}
+
+double DitronFiscalPrinter::groupTotal(const WorkOrder& order, const std::optional<QString>& parentRowId) const
+{
+    return medicaldevices::workOrderGroupTotal(order, parentRowId, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
+}
+
+void DitronFiscalPrinter::addMedicalDeviceFooter(Document& builder, double total) const
+{
+    if (total == 0 || !std::isfinite(total))
+        return;
+    builder.addMessageLines({QString(), rule(30, '-'), QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
+                             QStringLiteral("Prod. con marcatura CE"), QStringLiteral("dir. 93/42/CEE e ss.mm"),
+                             rule(30, '-'), QStringLiteral("Valore tot. detraibile nella"),
+                             QStringLiteral("dich. dei redditi: %1 %2")
+                                 .arg(printtext::commandAmount(total), loginReply()->currencyId),
+                             rule(30, '-')});
+}
+
+void DitronFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder,
+                                                    std::optional<QString> parentRowId, PrintCompletion completion)
+{
+    runSessionChain(
+        [self = shared_from_this(), workOrder, parentRowId]() -> std::optional<Document> {
+            Document builder;
+            if (!workOrder || !self->buildWorkOrderReceipt(builder, *workOrder, parentRowId))
+                return std::nullopt;
+            return builder;
+        },
+        std::move(completion));
+}
+
+// ---- Advance slip --------------------------------------------------------------------------
+
+std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCopy(const WorkOrder& order,
+                                                                                 bool customerCopy) const
+{
+    // The advance required in the order's own currency, else the one paid in the store's.
+    const std::optional<double> advance = order.CurrencyId ? order.AdvanceRequiredValue : order.AdvancePayedValue;
+    if (!advance || !std::isfinite(*advance))
+        return std::nullopt;
+    const QString currency = order.CurrencyId.value_or(loginReply()->currencyId);
+    const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
+    Document slip;
+    slip.addLine(QStringLiteral("NOFIS APRI"));
+    slip.addNonFiscalLine(localized(QStringLiteral("ADVANCE NR.")) + QLatin1Char(' ')
+                          + QString::number(StateController::shared().newTransactionNumber));
+    slip.addNonFiscalLine(QString());
+    slip.addNonFiscalLine(labelled("Date", order.CreateTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
+    slip.addNonFiscalLine(labelled("Order", QString::number(order.OrderNumber)));
+    slip.addNonFiscalLine(labelled("Client", order.contact ? order.contact->fullName() : QString()));
+    if (fiscalCode)
+        slip.addNonFiscalLine(labelled("PrintTicketFiscalCode", *fiscalCode));
+    slip.addNonFiscalLine(QString());
+    slip.addNonFiscalLine(labelled("Advance value", formatAmount(*advance) + QLatin1Char(' ') + currency));
+    slip.addNonFiscalLine(labelled("Total order", formatAmount(order.NetValueVatIncluded) + QLatin1Char(' ') + currency));
+    slip.addNonFiscalLine(QString());
+    if (customerCopy) {
+        const auto setup = storeSetup();
+        slip.addNonFiscalLines(linesOf(setup->advanceMessageLine1));
+        slip.addNonFiscalLines(linesOf(setup->advanceMessageLine2));
+        slip.addNonFiscalLine(QString());
+        slip.addNonFiscalLine(localized(QStringLiteral("CustomerCopy")));
+    } else {
+        slip.addNonFiscalLine(localized(QStringLiteral("StoreCopy")));
+    }
+    slip.addLine(QStringLiteral("NOFIS CHIUDI"));
+    return slip;
+}
+
+void DitronFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion)
+{
+    runTwoCopySlip(
+        [self = shared_from_this(), workOrder]() -> std::optional<Copies> {
+            if (!workOrder)
+                return std::nullopt;
+            auto customerCopy = self->advanceSlipCopy(*workOrder, true);
+            auto storeCopy = self->advanceSlipCopy(*workOrder, false);
+            if (!customerCopy || !storeCopy)
+                return std::nullopt;
+            return Copies{std::move(*customerCopy), std::move(*storeCopy)};
+        },
+        std::move(completion));
+}
+
+// ---- Gift receipt --------------------------------------------------------------------------
+
+bool DitronFiscalPrinter::buildGiftReceipt(Document& builder, const Receipt& receipt,
+                                           const QList<std::shared_ptr<Movement>>& rows) const
+{
+    if (!receipt.receiptBarcode || !receipt.receiptNumber || !receipt.cashRegister)
+        return false;
+    builder.addLine(QStringLiteral("NOFIS APRI"));
+    for (const auto& row : rows) {
+        if (!row || !row->barcodeInfo)
+            continue;
+        if (row->barcodeInfo->Barcode)
+            builder.addNonFiscalLine(*row->barcodeInfo->Barcode);
+        builder.addNonFiscalLine(row->barcodeInfo->Name);
+        builder.addNonFiscalLine(QString());
+    }
+    builder.addNonFiscalLine(QString());
+    builder.addNonFiscalLines(storeTextLines(storeSetup()->receiptFooter));
+    builder.addNonFiscalLine(QString());
+    builder.addNonFiscalBarcodeLine(*receipt.receiptBarcode);
+    builder.addNonFiscalLine(QString());
+    builder.addNonFiscalLine(QStringLiteral("Tk. ") + QString::number(*receipt.receiptNumber)
+                             + QStringLiteral(" / ZOV Izirov ") + QString::number(*receipt.cashRegister));
+    builder.addNonFiscalLine(receipt.createTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    builder.addLine(QStringLiteral("NOFIS CHIUDI"));
+    return true;
+}
+
+void DitronFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, QList<std::shared_ptr<Movement>> rows,
+                                           QList<std::shared_ptr<ReceiptPayment>>, PrintCompletion completion)
+{
+    runSessionChain(
+        [self = shared_from_this(), receipt, rows]() -> std::optional<Document> {
+            Document builder;
+            if (!receipt || !self->buildGiftReceipt(builder, *receipt, rows))
+                return std::nullopt;
+            return builder;
+        },
+        std::move(completion));
+}
+
+// ---- Signature copies ----------------------------------------------------------------------
+
+DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& ticket, bool storeCopy) const
+{
+    Document slip;
+    slip.addLine(QStringLiteral("NOFIS APRI"));
+    slip.addNonFiscalLine(QString());
+    slip.addNonFiscalLine(localized(storeCopy ? QStringLiteral("***STORE COPY***") : QStringLiteral("***CLIENT COPY***")));
+    slip.addNonFiscalLine(QString());
+    slip.addNonFiscalLines(linesOf(ticket));
+    slip.addNonFiscalLine(QString());
+    if (storeCopy) {
+        slip.addNonFiscalLine(localized(QStringLiteral("Customer signature")));
+        slip.addNonFiscalLine(QString());
+    }
+    slip.addNonFiscalLine(transactionLine(QStringLiteral("Tk "), QStringLiteral(" ZOV Izirov ")));
+    slip.addNonFiscalLine(now(QStringLiteral("yyyy-MM-dd HH:mm")));
+    slip.addNonFiscalLine(QString());
+    slip.addLine(QStringLiteral("NOFIS CHIUDI"));
+    return slip;
+}
+
+void DitronFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply,
+                                               PrintCompletion completion)
+{
+    runTwoCopySlip(
+        [self = shared_from_this(), terminalReply]() -> std::optional<Copies> {
+            if (!terminalReply || !terminalReply->ticket)
+                return std::nullopt;
+            return Copies{self->signatureCopy(*terminalReply->ticket, true),
+                          self->signatureCopy(*terminalReply->ticket, false)};
+        },
+        std::move(completion));
+}
+
+// ---- Card slip -----------------------------------------------------------------------------
+
+std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSlip(const PTTransactionResult* terminalReply,
+                                                                                 double amount) const
+{
+    if (!std::isfinite(amount))
+        return std::nullopt;
+    const auto field = [terminalReply](std::optional<QString> PTTransactionResult::*member) {
+        return terminalReply ? (terminalReply->*member).value_or(QString()) : QString();
+    };
+    const QString stars = rule(24, '*');
+    Document slip;
+    slip.addLine(QStringLiteral("NOFIS APRI"));
+    slip.addNonFiscalLine(QString());
+    slip.addNonFiscalLine(QStringLiteral("ACQUISTO"));
+    slip.addNonFiscalLine(QStringLiteral("DATA ") + now(QStringLiteral("yyyy-MM-dd HH:mm")));
+    slip.addNonFiscalLine(QStringLiteral("TML: ")
+                          + SettingsController::shared().text(SettingsController::Keys::terminalId).value_or(QString()));
+    slip.addNonFiscalLine(QStringLiteral("PAN: ") + printtext::maskedPan(field(&PTTransactionResult::pan)));
+    slip.addNonFiscalLine(QStringLiteral("SCAD. xx/xx/xx"));
+    slip.addNonFiscalLine(QStringLiteral("STAN: ") + field(&PTTransactionResult::stan));
+    slip.addNonFiscalLine(QString());
+    // QString::asprintf writes "." whatever the device's locale.
+    slip.addNonFiscalLine(loginReply()->currencyId + QLatin1Char(' ') + QString::asprintf("%.2f", amount));
+    slip.addNonFiscalLine(QString());
+    slip.addNonFiscalLine(stars);
+    slip.addNonFiscalLine(field(&PTTransactionResult::transactionMessage));
+    slip.addNonFiscalLine(stars);
+    slip.addLine(QStringLiteral("NOFIS CHIUDI"));
+    return slip;
+}
+
+void DitronFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
+                                               PrintCompletion completion)
+{
+    runSessionChain([self = shared_from_this(), terminalReply,
+                     amount] { return self->cardPaymentSlip(terminalReply.get(), amount); },
+                    std::move(completion));
+}

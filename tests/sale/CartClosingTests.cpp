@@ -1,0 +1,704 @@
+// Closing a paid sale on the cart screen: the numbers, the record per ticket type, printing,
+// saving, the reset and the route, and what a single fault on the way leaves behind.
+
+#include "CartScreenTestSupport.h"
+#include "TestRegistry.h"
+
+#include "platform/Analytics.h"
+#include "platform/Clock.h"
+#include "records/CatalogueLookupRecords.h"
+#include "records/PaymentServiceRecords.h"
+#include "sale/PendingSaleRecovery.h"
+#include "sale/PendingSalesJournal.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+
+#include "FakeFiscalPrinter.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace cart_testing;
+
+namespace {
+
+const QByteArray numberPath = odataPath + "GetNextTransactionNumber";
+const QByteArray progressivePath = odataPath + "GetNextProgressiveAndIncrement";
+const QByteArray receiptsPath = odataPath + "Receipts";
+const QByteArray savePath = enginePath + "Transaction/SaveShoppingCart";
+const QByteArray createVoucherPath = enginePath + "Vouchers/CreateVoucher";
+const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+
+// A fiscal printer driven by the test: each print answers the next scripted result (printed
+// when none is left) and a printed fiscal document writes its numbers into the shared state,
+// as the drivers do; each counter read answers the next scripted value (0, none, when none is
+// left). Every answer comes on a later pass of the event loop.
+class ScriptedPrinter : public IPrinter, public std::enable_shared_from_this<ScriptedPrinter>
+{
+public:
+    QStringList calls;
+    QList<PrintResult> results;
+    QList<double> counters;
+    qint64 lastReceiptNumber = 41;
+
+    int fiscalPrints() const { return int(calls.count("receipt") + calls.count("refund")); }
+
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
+    void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("refund", true, done); }
+    void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("slip", false, done); }
+    void readPrinterCounter(int, CounterCompletion done) override
+    {
+        calls << "counter";
+        const double value = counters.isEmpty() ? 0 : counters.takeFirst();
+        QTimer::singleShot(0, [done, value] { done(value); });
+    }
+    void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
+    void printAdvancePaymentSlip(std::shared_ptr<WorkOrder>, PrintCompletion done) override { refuse(done); }
+    void printGiftReceipt(std::shared_ptr<Receipt>, QList<std::shared_ptr<Movement>>, QList<std::shared_ptr<ReceiptPayment>>,
+                          PrintCompletion done) override { refuse(done); }
+    void printSignatureCopies(std::shared_ptr<PTTransactionResult>, PrintCompletion done) override { refuse(done); }
+    void printCardPaymentSlip(std::shared_ptr<PTTransactionResult>, double, PrintCompletion done) override { refuse(done); }
+    void printZReport(PrintCompletion done) override { refuse(done); }
+    void printNonFiscalText(const QString&, PrintCompletion done) override { refuse(done); }
+    void readPrinterSerialNumber(TextCompletion done) override { done(std::nullopt); }
+    void reprintReceipt(const QString&, const QString&, PrintCompletion done) override { refuse(done); }
+    void queryPrinterStatus(TextCompletion done) override { done(std::nullopt); }
+
+private:
+    void print(const QString& kind, bool fiscal, const PrintCompletion& done)
+    {
+        calls << kind;
+        const PrintResult result = results.isEmpty() ? PrintResult::Printed : results.takeFirst();
+        if (fiscal && result == PrintResult::Printed) {
+            StateController::shared().receiptFiscalNumber = ++lastReceiptNumber;
+            StateController::shared().zReportNumber = 7;
+        }
+        QTimer::singleShot(0, [done, result] { done(result); });
+    }
+    static void refuse(const PrintCompletion& done) { done(PrintResult::NotPrinted); }
+};
+
+QJsonObject receiptOf(qint64 number, qint64 cashRegister)
+{
+    return {{"ReceiptId", savedId}, {"ReceiptNumber", number}, {"CashRegister", cashRegister}};
+}
+
+}
+
+class CartClosingTests : public CartScreenTestBase
+{
+    Q_OBJECT
+
+    std::shared_ptr<ScriptedPrinter> printer_;
+    std::shared_ptr<RecordingDisplay> display_;
+    QStringList events_;
+    qint64 nextNumber_ = 45;
+    QTemporaryDir journal_;
+
+    QString event(const QString& name, const QString& text) const
+    {
+        return (name == "Payment" ? QStringLiteral("save_payment|") : QStringLiteral("print_ticket|")) + name
+               + QStringLiteral("|[12][3]") + text;
+    }
+
+    // The back office hands out 45, 46, … and saves with id savedId.
+    void answerNumbersAndSaves()
+    {
+        server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
+                           [this](const FakeHttpServer::Request&) {
+                               return Reply::json(200, QByteArray(R"({"value":)") + QByteArray::number(nextNumber_++) + "}");
+                           });
+        server_->on("GET", progressivePath, Reply::json(200, R"({"ResultCode":118})"));
+        server_->on("GET", receiptsPath, Reply::json(200, R"({"value":[]})"));
+        saveAnswers(0);
+    }
+
+    void saveAnswers(int resultCode, const QByteArray& message = "Refused", const QByteArray& details = "by rule 4")
+    {
+        server_->on("POST", savePath,
+                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":"
+                                         + QByteArray::number(resultCode) + ",\"ResultMessage\":\"" + message
+                                         + "\",\"ResultErrorDetails\":\"" + details + "\"}"));
+    }
+
+    // The paid cart of one 10.00 product, paid in cash, on the payment screen's stand-in.
+    void payCart(TicketType type = TicketType::Receipt, QString paymentCode = QStringLiteral("CASH"),
+                 QString category = QStringLiteral("CASH"), bool waitUntilDone = true)
+    {
+        fillCart({product("A1", 10.0)});
+        cart_->ticketType = type;
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto kind = std::make_shared<PaymentType>();
+        kind->Code = paymentCode;
+        kind->CategoryCode = category;
+        kind->Name = QStringLiteral("Cash");
+        auto payment = Payment::initWithPaymentType(kind, 10.0);
+        payment->VoucherCode = QStringLiteral("CR-77");
+        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        if (waitUntilDone)
+            settle();
+    }
+
+    QJsonObject lastSaved() const { return bodyOf(lastRequestTo(savePath)); }
+    int saves() const { return requestsTo(savePath); }
+    QString topIdentifier() const
+    {
+        if (qobject_cast<ShoppingCartViewController*>(topScreen()))
+            return QStringLiteral("shoppingCartViewController");
+        return topScreen() ? topScreen()->objectName() : QString();
+    }
+    bool cartWasReset() const { return sale()->cartItems.isEmpty(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerCartScreens();
+        for (const QString& identifier : {QStringLiteral("InvoiceViewController"), QStringLiteral("TransactionStatusViewController")})
+            Storyboard::registerScreen(QStringLiteral("Main"), identifier, [identifier] { return new StubScreen(identifier); });
+        QVERIFY(journal_.isValid());
+        PendingSalesJournal::setDirectory(journal_.path());
+    }
+    void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+
+    void init()
+    {
+        setUpBackOffice();
+        nextNumber_ = 45;
+        answerNumbersAndSaves();
+        StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{});
+        printer_ = std::make_shared<ScriptedPrinter>();
+        display_ = std::make_shared<RecordingDisplay>();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [p = printer_] { return p; });
+        PrinterRegistry::registerCustomerDisplay(CustomerDisplayKind::EpsonFiscal, [d = display_] { return d; });
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, true);
+        UserDefaults::standard().setInteger(SettingsController::Keys::printerType, 0);
+        UserDefaults::standard().setString(SettingsController::Keys::printerManufacturer, SettingsController::epsonIntelligent);
+        UserDefaults::standard().setInteger(SettingsController::Keys::fiscalDocumentType, 0);
+        SettingsController::shared().setupPrinter();
+        events_.clear();
+        Analytics::setSink([this](const QString& name, const Analytics::Parameters& parameters) {
+            events_ << name + "|" + parameters.value("name").toString() + "|" + parameters.value("full_text").toString();
+        });
+        Clock::setSource([] { return QDateTime(QDate(2026, 3, 5), QTime(9, 30, 15)); });
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+        showCart();
+    }
+
+    void cleanup()
+    {
+        Analytics::setSink(nullptr);
+        Clock::setSource(nullptr);
+        UserDefaults::standard().remove(SettingsController::Keys::loggedInUserId);
+        UserDefaults::standard().remove(SettingsController::Keys::fiscalDocumentType);
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+        SettingsController::shared().setupPrinter();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
+        PrinterRegistry::registerCustomerDisplay(CustomerDisplayKind::EpsonFiscal, nullptr);
+        tearDownCart();
+    }
+
+    // ---- The record of each kind of sale ------------------------------------------------------
+
+    void eachKindOfSaleSavesItsRecord_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        QTest::addColumn<QString>("countryCode");
+        QTest::addColumn<qint64>("sign");
+        QTest::addColumn<QString>("receiptType");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::addColumn<QStringList>("prints");
+        QTest::addColumn<QString>("voucherAction");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("printed");
+
+        QTest::newRow("receipt, Italy") << TicketType::Receipt << "ITA" << qint64(1) << "" << qint64(42)
+                                        << QStringList{"counter", "receipt"} << "" << "TransactionStatusViewController"
+                                        << "Receipts|Receipt printed : 42.Try save transaction.";
+        QTest::newRow("receipt, abroad") << TicketType::Receipt << "ESP" << qint64(1) << "" << qint64(42)
+                                         << QStringList{"counter", "receipt"} << "" << "TransactionStatusViewController"
+                                         << "Receipts|Receipt printed : 42.Try save transaction.";
+        QTest::newRow("refund") << TicketType::Refund << "ITA" << qint64(-1) << "" << qint64(42)
+                                << QStringList{"counter", "refund"} << "" << "TransactionStatusViewController"
+                                << "Refunds|Refund printed : 42.Try save transaction.";
+        QTest::newRow("multi-use voucher, created active") << TicketType::MultiUseVoucher << "ITA" << qint64(1) << "E" << qint64(42)
+                                                           << QStringList{"counter", "receipt", "slip"} << "N"
+                                                           << "TransactionStatusViewController"
+                                                           << "Receipts|Receipt printed : 42.Try save transaction.";
+        QTest::newRow("financial voucher") << TicketType::FinancialVoucher << "ITA" << qint64(1) << "F" << qint64(0)
+                                           << QStringList{"slip"} << "A" << "shoppingCartViewController"
+                                           << "Receipts|Receipt printed : 9.Try save transaction.";
+    }
+
+    void eachKindOfSaleSavesItsRecord()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(QString, countryCode);
+        QFETCH(qint64, sign);
+        QFETCH(QString, receiptType);
+        QFETCH(qint64, receiptNumber);
+        QFETCH(QStringList, prints);
+        QFETCH(QString, voucherAction);
+        QFETCH(QString, route);
+        QFETCH(QString, printed);
+
+        auto login = std::make_shared<UserValidationResponse>();
+        login->currencyId = "EUR";
+        login->countryCode = countryCode;
+        SettingsController::shared().setUserSettings(login);
+        UserDefaults::standard().setString(SettingsController::Keys::loggedInUserId, "6a2f41a3-c54c-fce8-32d2-0324e1c32e22");
+        StateController& state = StateController::shared();
+        state.receiptFiscalNumber = 9; // another sale's, never this one's
+        state.zReportNumber = 3;
+        state.contactFiscalCodeForTransaction = "RSSMRA80A01H501U";
+        auto card = std::make_shared<FidelityCard>();
+        card->contactId = "11111111-2222-3333-4444-555555555555";
+        card->cardBarcode = "2900000012345";
+        sale()->fidelityCard = card;
+        if (type == TicketType::MultiUseVoucher) {
+            cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+            cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+            server_->on("POST", createVoucherPath,
+                        Reply::json(200, R"({"VoucherInfo":{"Generator":{"VoucherGeneratorId":5},"VoucherCode":"V-1","Amount":10,"Status":2}})"));
+        } else if (type == TicketType::FinancialVoucher) {
+            auto voucher = std::make_shared<VoucherInfo>();
+            voucher->voucherCode = "V-2";
+            voucher->amount = 10;
+            voucher->generator->voucherGeneratorId = 6;
+            cart_->financialVoucherToActivate = voucher;
+        }
+
+        payCart(type);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+
+        const QJsonObject record = lastSaved();
+        QCOMPARE(record.value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(record.value("TransactionSign").toInteger(), sign);
+        QCOMPARE(record.value("ReceiptType").toString(), receiptType);
+        QCOMPARE(record.value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+        QCOMPARE(record.value("ZReportNumber").toInteger(-1), receiptNumber ? 7 : -1);
+        QCOMPARE(record.value("ClientFiscalCode").toString(), "RSSMRA80A01H501U");
+        QCOMPARE(QUuid(record.value("CashierUserId").toString()), QUuid("6a2f41a3-c54c-fce8-32d2-0324e1c32e22"));
+        QCOMPARE(QUuid(record.value("FidelityCardId").toString()), QUuid("11111111-2222-3333-4444-555555555555"));
+        QCOMPARE(record.value("PaybackCard").toObject().value("CardNumber").toString(), "2900000012345");
+        QCOMPARE(record.value("PaybackCard").toObject().value("FidelityCardId"), record.value("FidelityCardId"));
+        QCOMPARE(record.value("TransactionTime").toString(), countryCode == "ITA" ? QString() : "20260305093015");
+        QCOMPARE(record.value("IssuedVoucherCode").toString(), QString());
+        const QJsonArray vouchers = record.value("CartVouchers").toArray();
+        if (voucherAction.isEmpty()) {
+            QCOMPARE(record.value("Items").toArray().size(), 1);
+        } else {
+            QCOMPARE(vouchers.size(), 1);
+            QCOMPARE(vouchers.first().toObject().value("VoucherAction").toString(), voucherAction);
+            const QJsonObject payment = record.value("Payments").toArray().first().toObject();
+            QCOMPARE(payment.value("VoucherGeneratorId").toInteger(), type == TicketType::FinancialVoucher ? 6 : 5);
+            QCOMPARE(payment.value("VoucherCode").toString(), type == TicketType::FinancialVoucher ? "V-2" : "CR-77");
+            QCOMPARE(record.value("Items").toArray().isEmpty(), type == TicketType::FinancialVoucher);
+        }
+        QCOMPARE(requestsTo(progressivePath), type == TicketType::Refund ? 1 : 0);
+        QCOMPARE(printer_->calls, prints);
+        QCOMPARE(events_.last(), event("Payment", "Transaction succeeded - " + savedId + " [45]"));
+        QVERIFY(events_.contains(event(printed.section('|', 0, 0), printed.section('|', 1))));
+        QCOMPARE(topIdentifier(), route);
+        if (route == "TransactionStatusViewController")
+            QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
+        QVERIFY(cartWasReset());
+        QCOMPARE(cart_->ticketType, TicketType::Receipt);
+        QCOMPARE(display_->clears > 0, true);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A store documenting its sales by invoice: nothing printed, the invoice screen follows.
+    void aSaleDocumentedByInvoiceIsSavedWithoutPrinting()
+    {
+        UserDefaults::standard().setInteger(SettingsController::Keys::fiscalDocumentType, 1);
+        payCart();
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QVERIFY(printer_->calls.isEmpty());
+        QCOMPARE(topIdentifier(), "InvoiceViewController");
+        QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
+        QCOMPARE(lastSaved().value("IssuedVoucherCode").toString(), QString());
+    }
+
+    // ---- Through the real fiscal printer ----------------------------------------------------
+
+    // A paid sale printed by the XML fiscal printer's driver on a printer at the other end of
+    // the network: the record that is saved carries the numbers that printer handed back.
+    void aSaleThroughTheFiscalPrinterSavesItsNumbers()
+    {
+        testing_support::FakeFiscalPrinter device;
+        device.setNumbers(1233, 88);
+        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
+        SettingsController::shared().setupPrinter();
+
+        auto sold = product("A1", 10.0);
+        sold->FiscalPrinterDepartment = 1;
+        fillCart({sold});
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+
+        // One fiscal receipt (the receipt counter is read before it, as a command).
+        QList<testing_support::FakeFiscalPrinter::Document> receipts;
+        for (const auto& document : device.journal()) {
+            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
+                receipts << document;
+        }
+        QCOMPARE(receipts.size(), 1);
+        const auto& printed = receipts.first();
+        QVERIFY(printed.receiptNumber > 0);
+        const QJsonObject record = lastSaved();
+        QCOMPARE(record.value("ReceiptFiscalNumber").toInteger(), printed.receiptNumber);
+        QCOMPARE(record.value("ZReportNumber").toInteger(), printed.zReportNumber);
+        QCOMPARE(record.value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(topIdentifier(), "TransactionStatusViewController");
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // ---- One closing at a time, and the journal ---------------------------------------------------
+
+    void aSecondReportDuringAClosingIsIgnored()
+    {
+        server_->on("GET", numberPath, Reply::json(200, R"({"value":45})").hold());
+        fillCart({product("A1", 10.0)});
+        auto payment = Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0);
+        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        QVERIFY(server_->waitForRequestTo(numberPath));
+        QTest::qWait(50);
+        QCOMPARE(requestsTo(numberPath), 1);
+        QVERIFY(server_->releaseHeld());
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->fiscalPrints(), 1);
+    }
+
+    void thePaidSaleWaitsInTheJournalUntilSaved()
+    {
+        server_->on("POST", savePath, Reply::json(200, R"({"ResultCode":0})").hold());
+        payCart(TicketType::Receipt, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
+        QTRY_COMPARE(server_->heldCount(), 1);
+        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().kind, PendingSalesJournal::kindCart);
+        QCOMPARE(pending.first().paidDay, QDate(2026, 3, 5));
+        QVERIFY(pending.first().receiptNumbersRecorded);
+        QCOMPARE(pending.first().record.value("ReceiptFiscalNumber").toInteger(), 42);
+        QCOMPARE(pending.first().record.value("TransactionNumber").toInteger(), 45);
+        QVERIFY(server_->releaseHeld());
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        settle();
+        // Saved without an id: reset, and no screen to show.
+        QVERIFY(cartWasReset());
+        QCOMPARE(topIdentifier(), "paymentViewController");
+    }
+
+    void theJournalKeepsOnlyWhatItCanNameAndRead()
+    {
+        PendingSalesJournal::Entry entry{.id = "../escape", .kind = "cart", .paidDay = QDate(2026, 3, 5), .record = {{"A", 1}}};
+        QVERIFY(!PendingSalesJournal::write(entry));
+        entry.id = PendingSalesJournal::newId();
+        QVERIFY(PendingSalesJournal::write(entry));
+        QFile broken(QDir(journal_.path()).filePath(PendingSalesJournal::newId() + ".json"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"kind\":");
+        broken.close();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        PendingSalesJournal::remove(entry.id);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        broken.remove();
+    }
+
+    // After a login a sale left in the journal is offered; one already in the back office is
+    // not sent again.
+    void aPendingSaleIsOfferedAfterTheNextLogin_data()
+    {
+        QTest::addColumn<bool>("numbersRecorded");
+        QTest::addColumn<bool>("alreadySaved");
+        QTest::addColumn<QString>("tap");
+        QTest::addColumn<int>("saveRequests");
+        QTest::newRow("printed, not saved") << true << false << "OK" << 1;
+        QTest::newRow("printed, saved after all") << true << true << "OK" << 0;
+        QTest::newRow("maybe not printed, send only") << false << false << "Send only" << 1;
+    }
+
+    void aPendingSaleIsOfferedAfterTheNextLogin()
+    {
+        QFETCH(bool, numbersRecorded);
+        QFETCH(bool, alreadySaved);
+        QFETCH(QString, tap);
+        QFETCH(int, saveRequests);
+        if (alreadySaved)
+            server_->on("GET", receiptsPath, Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(61, 3)}}}).toJson()));
+        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                               .paidDay = QDate(2026, 3, 4), .receiptNumbersRecorded = numbersRecorded,
+                                               .record = {{"TransactionNumber", 61}, {"ReceiptFiscalNumber", 12}, {"ReceiptType", "E"}}};
+        QVERIFY(PendingSalesJournal::write(entry));
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("61"));
+        QVERIFY(alerts().tap(tap));
+        settle();
+        QVERIFY(lastRequestTo(receiptsPath).target.contains("2026-03-04"));
+        QCOMPARE(saves(), saveRequests);
+        if (saveRequests)
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 12);
+        QVERIFY(printer_->calls.isEmpty());
+        QCOMPARE(alerts().last().message, localized("PendingSaleSent"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // ---- Single faults ----------------------------------------------------------------------------
+
+    void underASingleFaultThePaidSaleIsNeverLost_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("seen");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<int>("fiscalPrints");
+        QTest::addColumn<int>("saveRequests");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::addColumn<QString>("route");
+
+        // Numbers.
+        QTest::newRow("no number: HTTP 500, Cancel") << "number 500" << "No network connection!" << QStringList{"Cancel"}
+                                                     << 0 << 0 << false << qint64(0) << "paymentViewController";
+        QTest::newRow("no number: bad body, Retry") << "number bad body" << "No network connection!" << QStringList{"Retry"}
+                                                    << 1 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        QTest::newRow("no number: no answer, Cancel") << "number no answer" << "No network connection!" << QStringList{"Cancel"}
+                                                      << 0 << 0 << false << qint64(0) << "paymentViewController";
+        QTest::newRow("no credit-note number") << "credit note 500" << "No network connection!" << QStringList{"Cancel"}
+                                               << 0 << 0 << false << qint64(0) << "paymentViewController";
+        // Printer.
+        QTest::newRow("printer refused, Retry") << "refused" << "Receipt not printed!" << QStringList{"Retry"}
+                                                << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        QTest::newRow("printer refused, Cancel") << "refused" << "Receipt not printed!" << QStringList{"Cancel"}
+                                                 << 1 << 0 << false << qint64(0) << "paymentViewController";
+        QTest::newRow("no answer, counter moved on") << "unanswered, counter moved" << "Receipt not printed!" << QStringList{"Retry"}
+                                                     << 1 << 1 << true << qint64(1201) << "TransactionStatusViewController";
+        QTest::newRow("no answer, counter unchanged") << "unanswered, counter same" << "Receipt not printed!" << QStringList{"Retry"}
+                                                      << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        QTest::newRow("no answer, no counter, it came out") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "Yes"}
+                                                            << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
+        QTest::newRow("no answer, no counter, it did not") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "No"}
+                                                           << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        // Back office.
+        QTest::newRow("save HTTP 500, Retry resends") << "save 500" << "Could not save the transaction, check your connection and try again later."
+                                                      << QStringList{"Retry"} << 1 << 2 << true << qint64(42) << "TransactionStatusViewController";
+        QTest::newRow("save taken, answer lost, Retry finds it") << "save taken" << "Could not save the transaction, check your connection and try again later."
+                                                                 << QStringList{"Retry"} << 1 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        QTest::newRow("save and receipts unreadable") << "save 500, receipts 500" << "Could not save the transaction, check your connection and try again later."
+                                                      << QStringList{"Retry"} << 1 << 1 << false << qint64(42) << "paymentViewController";
+        QTest::newRow("save refused, OK gives up") << "save refused" << "Refused by rule 4" << QStringList{"OK"}
+                                                   << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("save warning code 1") << "save warning" << "Refused" << QStringList{"OK"}
+                                             << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("save unknown code") << "save code 7" << "Refused by rule 4" << QStringList{"Retry"}
+                                           << 1 << 2 << false << qint64(42) << "paymentViewController";
+    }
+
+    void underASingleFaultThePaidSaleIsNeverLost()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, seen);
+        QFETCH(QStringList, taps);
+        QFETCH(int, fiscalPrints);
+        QFETCH(int, saveRequests);
+        QFETCH(bool, saved);
+        QFETCH(qint64, receiptNumber);
+        QFETCH(QString, route);
+
+        TicketType type = TicketType::Receipt;
+        if (fault.startsWith("number")) {
+            const Reply failure = fault.endsWith("500") ? Reply::withStatus(500, "boom", "text/plain")
+                                  : fault.endsWith("body") ? Reply::json(200, "<html/>")
+                                                           : Reply::closeWithoutAnswer();
+            // The first request fails; a retry is answered. A connection closed without an
+            // answer fails every time: the network layer itself sends a GET again once.
+            const bool always = !fault.endsWith("500") && !fault.endsWith("body");
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
+                               [this, failure, always](const FakeHttpServer::Request&) {
+                                   return always || requestsTo(numberPath) == 1 ? failure : Reply::json(200, R"({"value":45})");
+                               });
+        } else if (fault == "credit note 500") {
+            type = TicketType::Refund;
+            server_->on("GET", progressivePath, Reply::withStatus(500, "boom", "text/plain"));
+        } else if (fault == "refused") {
+            printer_->results = {PrintResult::NotPrinted};
+        } else if (fault.startsWith("unanswered")) {
+            printer_->results = {PrintResult::NoReply};
+            if (fault.endsWith("moved"))
+                printer_->counters = {1200, 1201};
+            else if (fault.endsWith("same"))
+                printer_->counters = {1200, 1200};
+        } else if (fault.startsWith("save 500")) {
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == savePath; },
+                               [this](const FakeHttpServer::Request&) {
+                                   return requestsTo(savePath) == 1 ? Reply::withStatus(500, "boom", "text/plain")
+                                                                    : Reply::json(200, QByteArray("{\"TransactionId\":\"")
+                                                                                           + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":0}");
+                               });
+            if (fault.endsWith("receipts 500"))
+                server_->on("GET", receiptsPath, Reply::withStatus(500, "boom", "text/plain"));
+        } else if (fault == "save taken") {
+            server_->on("POST", savePath, Reply::closeWithoutAnswer());
+            server_->on("GET", receiptsPath,
+                        Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(45, 9), receiptOf(45, 3)}}}).toJson()));
+        } else if (fault == "save refused") {
+            saveAnswers(2);
+        } else if (fault == "save warning") {
+            saveAnswers(1);
+        } else if (fault == "save code 7") {
+            saveAnswers(7);
+        }
+
+        payCart(type);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message.contains(seen) || alerts().last().title == seen, true);
+        // The sale is never reset before it is saved or given up.
+        QVERIFY(!cartWasReset());
+        for (const QString& tap : taps) {
+            QTRY_VERIFY(alerts().openAlert());
+            QVERIFY(alerts().tap(tap));
+            settle();
+        }
+        settle();
+
+        QCOMPARE(printer_->fiscalPrints(), fiscalPrints);
+        QCOMPARE(saves(), saveRequests);
+        if (saveRequests) {
+            // Every send carries the same number and only what its own receipt handed back.
+            for (const auto& request : server_->requests()) {
+                if (request.path == savePath) {
+                    QCOMPARE(bodyOf(request).value("TransactionNumber").toInteger(), 45);
+                    QCOMPARE(bodyOf(request).value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+                }
+            }
+        }
+        QCOMPARE(topIdentifier(), route);
+        QCOMPARE(cartWasReset(), saved || route == "shoppingCartViewController");
+        if (route == "TransactionStatusViewController")
+            QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
+        QCOMPARE(PendingSalesJournal::entries().isEmpty(),
+                 saved || route == "shoppingCartViewController" || fiscalPrints + saveRequests == 0);
+        QCOMPARE(cart_->isClosingSale(), !saved && route == "paymentViewController" && saveRequests + fiscalPrints > 0);
+    }
+
+    // Cancel leaves the sale paid; confirming the payment again takes it on with the same number.
+    void aCancelledPrintResumesWithTheSameNumber()
+    {
+        printer_->results = {PrintResult::NoReply};
+        printer_->counters = {1200, 1200};
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        QCOMPARE(events_, QStringList{event("Receipts", "Error print.No network connection!")});
+        auto payment = Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0);
+        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(requestsTo(numberPath), 1);
+        QCOMPARE(printer_->fiscalPrints(), 2);
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+    }
+
+    // A multi-use voucher whose voucher document fails: Retry prints the voucher document only.
+    void aMultiUseVoucherRetryPrintsOnlyTheVoucherDocument()
+    {
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        printer_->results = {PrintResult::Printed, PrintResult::NotPrinted};
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Retry"));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, (QStringList{"counter", "receipt", "slip", "slip"}));
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+        QCOMPARE(lastSaved().value("CartVouchers").toArray().first().toObject().value("VoucherAction").toString(), "A");
+    }
+
+    // A failed save with card payments warns that they were not recorded, then gives up.
+    void givingUpASaleWithCardPaymentsWarnsAboutThem_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("card") << "CC" << true;
+        QTest::newRow("card taken offline") << "CCOFF" << false;
+    }
+
+    void givingUpASaleWithCardPaymentsWarnsAboutThem()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, warned);
+        saveAnswers(2);
+        payCart(TicketType::Receipt, code, "EFT");
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("OK"));
+        settle();
+        QCOMPARE(alertMessages().contains(localized("ElectronicPaymentsNotRegistred")), warned);
+        if (warned) {
+            QVERIFY(!cartWasReset());
+            QVERIFY(alerts().tap("OK"));
+            settle();
+        }
+        QVERIFY(cartWasReset());
+        QCOMPARE(topIdentifier(), "shoppingCartViewController");
+        QCOMPARE(events_.last(), event("Payment", "Refused by rule 4"));
+    }
+
+    // The alerts of a print that went unanswered, as the user sees them.
+    void pictures_data() { addLanguageRows(); }
+    void pictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        printer_->results = {PrintResult::NoReply};
+        payCart();
+        const auto buttonsShown = [this] {
+            QStringList titles;
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                if (!card->isVisible())
+                    continue;
+                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                    titles << button->text();
+            }
+            return titles;
+        };
+        const auto tapShown = [this](const QString& title) {
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+                    if (card->isVisible() && button->text() == title) {
+                        button->click();
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Retry"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("closing_print_failed_") + language);
+        QVERIFY(tapShown(localized("Retry")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Yes"), localized("No")}));
+        grabToPng(window_.get(), QStringLiteral("closing_receipt_came_out_") + language);
+        QVERIFY(tapShown(localized("No")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->fiscalPrints(), 2);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+};
+
+BREVAN_TEST(CartClosingTests)
+#include "CartClosingTests.moc"
