@@ -33,6 +33,14 @@ Reply value(const QJsonValue& single)
                  {QStringLiteral("value"), single}});
 }
 
+// What the app's product and receipt records read as decimal text.
+const QSet<QString> productAmounts{QStringLiteral("SalePrice"), QStringLiteral("Discount"), QStringLiteral("VatRate"),
+                                   QStringLiteral("WOVatRate")};
+const QSet<QString> receiptAmounts{QStringLiteral("Amount"), QStringLiteral("TotalAmount"), QStringLiteral("DiscountValue"),
+                                   QStringLiteral("GrossUnitValueVatIncluded"), QStringLiteral("NetRowValueVatIncluded"),
+                                   QStringLiteral("NetUnitValueVatIncluded"), QStringLiteral("NetRowValueVatExcluded"),
+                                   QStringLiteral("TotalDiscountValue")};
+
 Reply badRequest(const QString& message)
 {
     return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
@@ -408,7 +416,7 @@ FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
         if (const auto product = data_.productByBarcode(barcode))
             found.append(*product);
     }
-    return list(QStringLiteral("WSBarcodeInfo"), found);
+    return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(found, productAmounts).toArray());
 }
 
 FakeHttpServer::Reply BackOffice::productsView(const Call& call)
@@ -440,7 +448,7 @@ FakeHttpServer::Reply BackOffice::productsView(const Call& call)
     QJsonArray page;
     for (qsizetype i = skip; i < matching.size() && page.size() < top; ++i)
         page.append(matching.at(i));
-    return list(QStringLiteral("WSProductsView"), page);
+    return list(QStringLiteral("WSProductsView"), amountsAsText(page, productAmounts).toArray());
 }
 
 FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
@@ -567,7 +575,7 @@ FakeHttpServer::Reply BackOffice::receipts(const Call& call)
     QJsonArray values;
     for (const QJsonObject& receipt : std::as_const(found))
         values.append(receipt);
-    return list(QStringLiteral("Receipts"), values);
+    return list(QStringLiteral("Receipts"), amountsAsText(values, receiptAmounts).toArray());
 }
 
 FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
@@ -580,7 +588,7 @@ FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
                 payments.append(payment);
         }
     }
-    return list(QStringLiteral("ReceiptPayments"), payments);
+    return list(QStringLiteral("ReceiptPayments"), amountsAsText(payments, receiptAmounts).toArray());
 }
 
 FakeHttpServer::Reply BackOffice::discountCauses(const Call&)
@@ -642,9 +650,9 @@ FakeHttpServer::Reply BackOffice::decodeBarcode(const Call& call)
                      {QStringLiteral("ResultObject"), object}});
     };
     if (const auto product = data_.productByBarcode(code))
-        return result(1, *product);
+        return result(1, amountsAsText(*product, productAmounts).toObject());
     if (const auto product = data_.productByCode(code))
-        return result(1, *product);
+        return result(1, amountsAsText(*product, productAmounts).toObject());
     if (const auto voucher = data_.voucher(code))
         return result(2, *voucher);
     if (const auto customer = data_.customerByCard(code)) {

@@ -1,6 +1,11 @@
 #pragma once
 // Reading what clients send: numbers as JSON numbers or their decimal text, money in cents.
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
 #include <cmath>
 #include <optional>
 
@@ -26,6 +31,28 @@ inline double cents(double value)
     const double scaled = value * 100.0;
     const double nudge = std::fabs(scaled) * 1e-12 + 1e-9;
     return std::round(scaled + (scaled >= 0 ? nudge : -nudge)) / 100.0;
+}
+
+// The OData service writes money and rates as decimal text ("188.9"), not as JSON numbers: the
+// numbers under `keys`, at any depth, become their shortest decimal text.
+inline QJsonValue amountsAsText(const QJsonValue& value, const QSet<QString>& keys)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& item : value.toArray())
+            array.append(amountsAsText(item, keys));
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it->isDouble() && keys.contains(it.key()))
+            *it = QString::number(it->toDouble(), 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+        else if (it->isObject() || it->isArray())
+            *it = amountsAsText(*it, keys);
+    }
+    return object;
 }
 
 }
