@@ -1,4 +1,5 @@
 #include "sim/BackOffice.h"
+#include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
 
 #include <QDir>
@@ -11,75 +12,7 @@
 #include <cmath>
 
 namespace sim {
-namespace {
-using Reply = FakeHttpServer::Reply;
-
-Reply json(const QJsonObject& object, int status = 200)
-{
-    return Reply::json(status, QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-// An OData list: {"odata.metadata": …, "value": [...]}.
-Reply list(const QString& entity, const QJsonArray& values)
-{
-    return json({{QStringLiteral("odata.metadata"),
-                  QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata#") + entity},
-                 {QStringLiteral("value"), values}});
-}
-
-Reply value(const QJsonValue& single)
-{
-    return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
-                 {QStringLiteral("value"), single}});
-}
-
-// What the app's product and receipt records read as decimal text.
-const QSet<QString> productAmounts{QStringLiteral("SalePrice"), QStringLiteral("Discount"), QStringLiteral("VatRate"),
-                                   QStringLiteral("WOVatRate")};
-const QSet<QString> receiptAmounts{QStringLiteral("Amount"), QStringLiteral("TotalAmount"), QStringLiteral("DiscountValue"),
-                                   QStringLiteral("GrossUnitValueVatIncluded"), QStringLiteral("NetRowValueVatIncluded"),
-                                   QStringLiteral("NetUnitValueVatIncluded"), QStringLiteral("NetRowValueVatExcluded"),
-                                   QStringLiteral("TotalDiscountValue")};
-
-Reply badRequest(const QString& message)
-{
-    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
-}
-
-// A text value of an OData query: 'it''s' → it's.
-QString unquoted(const QString& text)
-{
-    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
-        return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-    return text;
-}
-
-// What a $filter says of one field, by a pattern whose first group is the value.
-std::optional<QString> filtered(const QString& filter, const QString& pattern)
-{
-    const QRegularExpressionMatch match = QRegularExpression(pattern).match(filter);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
-}
-
-const QString quotedText = QStringLiteral("'((?:[^']|'')*)'");
-
-
-
-QDateTime localTime(const QString& text)
-{
-    const QDateTime time = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (time.isValid())
-        return time;
-    return QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-}
-
-bool sameId(const QJsonValue& a, const QString& b)
-{
-    return a.toString().compare(b, Qt::CaseInsensitive) == 0;
-}
-}
+using namespace replies;
 
 BackOffice::BackOffice(FakeHttpServer& server, QDate today, QObject* parent)
     : QObject(parent)
@@ -237,6 +170,18 @@ BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& oper
         {engineBase, "POST", "Satispay/VoidPayment", &BackOffice::satispayVoid},
         {engineBase, "GET", "StoreDayCloses", &BackOffice::storeDayCloses},
         {terminalBase, "GET", "WSExchangeAmount", &BackOffice::exchangeAmount},
+        // BackOfficeCalls.cpp
+        {odataBase, "GET", "ValidateFiscalCodeCheckDigit", &BackOffice::validateFiscalCode},
+        {odataBase, "GET", "WSStyleInfo", &BackOffice::styleInfo},
+        {odataBase, "GET", "WSMovementsView", &BackOffice::movements},
+        {odataBase, "GET", "AuthorizationRequests", &BackOffice::authorizationRequests},
+        {odataBase, "GET", "SendConfirmationEmail", &BackOffice::sendConfirmationEmail},
+        {odataBase, "GET", "RegisterNewUser", &BackOffice::registerNewUser},
+        {engineBase, "POST", "DecodeStylesAndBarcodes/DecodeBarcode", &BackOffice::decodeStyleBarcode},
+        {engineBase, "POST", "Vouchers/CreateVoucher", &BackOffice::createVoucher},
+        {engineBase, "POST", "Fidelity/RegisterClientFidelity", &BackOffice::enrolFidelity},
+        {engineBase, "POST", "Fidelity/RequestVirtualFidelity", &BackOffice::enrolFidelity},
+        {engineBase, "POST", "Contacts/TryGenerateWelcomeVoucherForContact", &BackOffice::welcomeVoucher},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -696,8 +641,16 @@ FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
         if (!code.isEmpty())
             data_.useVoucher(code);
     }
-    for (const QJsonValue& voucher : sale.value(QLatin1String("CartVouchers")).toArray())
-        data_.useVoucher(voucher.toObject().value(QLatin1String("VoucherCode")).toString());
+    // Vouchers of the cart: a sold one ("A" activate, "N" new) becomes active, any other is used.
+    for (const QJsonValue& value : sale.value(QLatin1String("CartVouchers")).toArray()) {
+        const QJsonObject voucher = value.toObject();
+        const QString action = voucher.value(QLatin1String("VoucherAction")).toString();
+        const QString code = voucher.value(QLatin1String("VoucherCode")).toString();
+        if (action == QLatin1String("A") || action == QLatin1String("N"))
+            data_.activateVoucher(code);
+        else
+            data_.useVoucher(code);
+    }
     sales_.append(sale);
     writeSale(sale);
     Q_EMIT saleSaved(sale);

@@ -102,6 +102,17 @@ private:
     FakeHttpServer::Reply storeDayCloses(const Call&);
     // The payment terminal.
     FakeHttpServer::Reply exchangeAmount(const Call&);
+    // What the sale, payment and shell screens call besides (BackOfficeCalls.cpp).
+    FakeHttpServer::Reply validateFiscalCode(const Call&);
+    FakeHttpServer::Reply styleInfo(const Call&);
+    FakeHttpServer::Reply movements(const Call&);
+    FakeHttpServer::Reply authorizationRequests(const Call&);
+    FakeHttpServer::Reply sendConfirmationEmail(const Call&);
+    FakeHttpServer::Reply registerNewUser(const Call&);
+    FakeHttpServer::Reply decodeStyleBarcode(const Call&);
+    FakeHttpServer::Reply createVoucher(const Call&);
+    FakeHttpServer::Reply enrolFidelity(const Call&);
+    FakeHttpServer::Reply welcomeVoucher(const Call&);
 
     QJsonObject receiptOf(const QJsonObject& sale) const;
     QJsonArray allReceipts() const;
@@ -116,6 +127,7 @@ private:
     QString folder_;
     int satispayCounter_ = 0;
     int terminalStan_ = 0; // the terminal's running transaction number
+    int enrolledCards_ = 0;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

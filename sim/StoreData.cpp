@@ -1,4 +1,5 @@
 #include "sim/StoreData.h"
+#include "sim/FiscalCodes.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -195,6 +196,7 @@ void StoreData::makeCustomers()
         const QString cardBarcode = ean13(QStringLiteral("29%1").arg(n, 10, 10, QLatin1Char('0')));
         const int points = int(random.bounded(0, 900));
         const QDateTime created = opened.addDays(n * 9);
+        const QDate birthDay(1950 + (n * 13) % 55, 1 + n % 12, 1 + n % 28);
         const QJsonObject card{
             {QStringLiteral("ContactId"), contactId},
             {QStringLiteral("FidelityCardTypeId"), 1},
@@ -229,10 +231,7 @@ void StoreData::makeCustomers()
             {QStringLiteral("FirstName"), first},
             {QStringLiteral("LastName"), last},
             // Sixteen characters shaped as a fiscal code; no real person's.
-            {QStringLiteral("FiscalCode"), QStringLiteral("%1%2%3SIM%4X")
-                                               .arg(last.left(3).toUpper(), first.left(3).toUpper())
-                                               .arg(60 + n % 30)
-                                               .arg(n, 4, 10, QLatin1Char('0'))},
+            {QStringLiteral("FiscalCode"), fiscalCodeOf(last, first, birthDay, female, QStringLiteral("H501"))},
             {QStringLiteral("StreetName"), pick(streets, random)},
             {QStringLiteral("StreetNumber"), QString::number(random.bounded(1, 120))},
             {QStringLiteral("PostalCode"), city.at(1).toString()},
@@ -241,7 +240,7 @@ void StoreData::makeCustomers()
             {QStringLiteral("CountryId"), 1},
             {QStringLiteral("Mobile"), QStringLiteral("+39 333 %1").arg(1000000 + n * 7919)},
             {QStringLiteral("Email"), QStringLiteral("%1.%2@mail.example").arg(first.toLower(), last.toLower())},
-            {QStringLiteral("BirthDate"), timeText(QDateTime(QDate(1950 + (n * 13) % 55, 1 + n % 12, 1 + n % 28), QTime(0, 0)))},
+            {QStringLiteral("BirthDate"), timeText(QDateTime(birthDay, QTime(0, 0)))},
             {QStringLiteral("Gender"), female ? QStringLiteral("F") : QStringLiteral("M")},
             {QStringLiteral("CreateTime"), timeText(created)},
             {QStringLiteral("CreateStoreId"), storeId()},
@@ -320,6 +319,45 @@ bool StoreData::useVoucher(const QString& code)
     return true;
 }
 
+std::optional<QJsonObject> StoreData::createVoucher(const QString& generatorCode, double amount, qint64 transactionNumber)
+{
+    for (const QJsonValue& value : voucherGenerators()) {
+        const QJsonObject generator = value.toObject();
+        if (generator.value(QLatin1String("VoucherGeneratorCode")).toString() != generatorCode)
+            continue;
+        QString code;
+        do {
+            code = QStringLiteral("%1%2").arg(generatorCode).arg(++createdVouchers_, 6, 10, QLatin1Char('0'));
+        } while (vouchers_.contains(code));
+        const QDateTime now = QDateTime::currentDateTime();
+        const QJsonObject voucher{
+            {QStringLiteral("Generator"), generator},
+            {QStringLiteral("VoucherCode"), code},
+            {QStringLiteral("Amount"), amount},
+            {QStringLiteral("Status"), 0},
+            {QStringLiteral("ValidityStartDate"), timeText(now)},
+            {QStringLiteral("ValidityEndDate"), timeText(now.addDays(generator.value(QLatin1String("ValidityDays")).toInt(365)))},
+            {QStringLiteral("CreateTime"), timeText(now)},
+            {QStringLiteral("CurrencyId"), 1},
+            {QStringLiteral("TransactionNumber"), QString::number(transactionNumber)},
+            {QStringLiteral("ResultCode"), QStringLiteral("0")},
+        };
+        vouchers_.insert(code, voucher);
+        return voucher;
+    }
+    return std::nullopt;
+}
+
+bool StoreData::activateVoucher(const QString& code)
+{
+    const auto found = vouchers_.find(code);
+    if (found == vouchers_.end())
+        return false;
+    found->insert(QStringLiteral("Status"), 2);
+    found->insert(QStringLiteral("ActivationTime"), timeText(QDateTime::currentDateTime()));
+    return true;
+}
+
 void StoreData::makeReceipts()
 {
     QRandomGenerator random(dataSeed + 2);
@@ -356,6 +394,26 @@ void StoreData::makeReceipts()
                 {QStringLiteral("HasLotteryCode"), false},
                 {QStringLiteral("ReceiptLines"), product.value(QLatin1String("Name")).toString()
                                                      + QStringLiteral(" ") + QString::number(amount, 'f', 2)},
+                // The receipt's one row, as the movements view gives it.
+                {QStringLiteral("Movements"),
+                 QJsonArray{QJsonObject{{QStringLiteral("MovementId"), stableId(QStringLiteral("movement"), back * 100 + n)},
+                                        {QStringLiteral("MovementTime"), timeText(time)},
+                                        {QStringLiteral("MovementNumber"), 1},
+                                        {QStringLiteral("StoreId"), storeId()},
+                                        {QStringLiteral("CashRegister"), 1},
+                                        {QStringLiteral("StyleId"), product.value(QLatin1String("StyleId"))},
+                                        {QStringLiteral("GrossUnitValueVatIncluded"), amount},
+                                        {QStringLiteral("NetRowValueVatIncluded"), amount},
+                                        {QStringLiteral("NetUnitValueVatIncluded"), amount},
+                                        {QStringLiteral("Quantity"), 1},
+                                        {QStringLiteral("TotalDiscountValue"), 0},
+                                        {QStringLiteral("ReceiptId"), receiptId},
+                                        {QStringLiteral("ReceiptNumber"), n},
+                                        {QStringLiteral("WSStyleInfo"), product},
+                                        {QStringLiteral("ProductFamilyId"), product.value(QLatin1String("ProductFamilyId"))},
+                                        {QStringLiteral("VatId"), product.value(QLatin1String("VatId"))},
+                                        {QStringLiteral("VatRate"), product.value(QLatin1String("VatRate"))},
+                                        {QStringLiteral("MedicalDevice"), product.value(QLatin1String("MedicalDevice"))}}}},
                 {QStringLiteral("ReceiptPayments"),
                  QJsonArray{QJsonObject{{QStringLiteral("ReceiptPaymentId"), stableId(QStringLiteral("payment"), back * 100 + n)},
                                         {QStringLiteral("ReceiptId"), receiptId},

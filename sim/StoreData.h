@@ -51,6 +51,11 @@ public:
     std::optional<QJsonObject> voucher(const QString& code) const;
     // Marks a voucher used; false when there is none of that code.
     bool useVoucher(const QString& code);
+    // A new voucher of the generator with that code, not yet active (status 0), kept with the
+    // others; none for an unknown generator.
+    std::optional<QJsonObject> createVoucher(const QString& generatorCode, double amount, qint64 transactionNumber);
+    // A sold voucher becomes active (false for an unknown code).
+    bool activateVoucher(const QString& code);
 
     // Satispay payments waiting at the register; more can be added while running.
     QJsonArray& satispayPayments() { return satispay_; }
@@ -78,6 +83,7 @@ private:
     QJsonArray dayCloses_;
     QJsonArray satispay_;
     QHash<QString, QJsonObject> vouchers_;
+    int createdVouchers_ = 0;
 };
 
 }

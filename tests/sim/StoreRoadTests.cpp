@@ -1,6 +1,7 @@
 // The demo road against the simulated back office, through the app's own operations: what a
 // store's day asks of it is answered so that the app reads it.
 #include "SimTestSupport.h"
+#include "sim/FiscalCodes.h"
 #include "TestRegistry.h"
 
 #include "records/BarcodeDecoderRecords.h"
@@ -268,6 +269,101 @@ private Q_SLOTS:
         QVERIFY(again->wait());
         QVERIFY(again->value && !again->value->succeeded());
         QCOMPARE(store.office->data().satispayPayments().size(), 2);
+    }
+    // What the cart, payment and shell screens ask besides the sale itself.
+    void answersTheScreensOtherCalls()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject customer = store.office->data().customers().at(7).toObject();
+        const QString fiscalCode = customer.value(QLatin1String("FiscalCode")).toString();
+        QVERIFY(sim::isValidFiscalCode(fiscalCode));
+        QString wrongCheck = fiscalCode;
+        wrongCheck[15] = wrongCheck.at(15) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        // A known code of the national examples, the seeded one, a wrong check character, and
+        // a quote that must stay inside its literal.
+        for (const auto& [code, valid] : QList<std::pair<QString, bool>>{{QStringLiteral("RSSMRA85T10A562S"), true},
+                                                                        {fiscalCode, true},
+                                                                        {wrongCheck, false},
+                                                                        {QStringLiteral("' or 1 eq 1"), false}}) {
+            auto checked = outcome<bool>();
+            state.validateFiscalCodeCheckDigit(code, checked->completion());
+            QVERIFY2(checked->wait(), qPrintable(code));
+            QCOMPARE(checked->value, valid);
+        }
+
+        const QJsonObject frame = store.office->data().productByCode(QStringLiteral("MON0002")).value();
+        auto style = outcome<std::optional<bool>>();
+        state.loadStyleInfoByStyleId(frame.value(QLatin1String("StyleId")).toInteger(), style->completion());
+        QVERIFY(style->wait());
+        QCOMPARE(style->value, std::optional(true));
+        QCOMPARE(state._barcodeInfo->Code, QStringLiteral("MON0002"));
+        QCOMPARE(state._barcodeInfo->SalePrice, frame.value(QLatin1String("SalePrice")).toDouble());
+        auto noStyle = outcome<std::optional<bool>>();
+        state.loadStyleInfoByStyleId(999999, noStyle->completion());
+        QVERIFY(noStyle->wait());
+        QCOMPARE(noStyle->value, std::optional(false));
+
+        // The barcode wedge's decoder.
+        auto wedge = outcome<std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult>>();
+        state.decodeStylesAndBarcode(DecodeStylesAndBarcodes::DecodeBarcodeRequest::init(frame.value(QLatin1String("Barcode")).toString()),
+                                     wedge->completion());
+        QVERIFY(wedge->wait());
+        QVERIFY(wedge->value && wedge->value->product);
+        QCOMPARE(wedge->value->product->Code, QStringLiteral("MON0002"));
+
+        // A gift card sold: created inactive, active once its sale is saved.
+        auto request = std::make_shared<CreateVoucherRequest>();
+        request->voucherGeneratorCode = QStringLiteral("REGALO");
+        request->amount = 75;
+        request->transactionNumber = 1;
+        auto created = outcome<std::shared_ptr<CreateVoucherResponse>>();
+        state.createVoucher(request, created->completion());
+        QVERIFY(created->wait());
+        QVERIFY(created->value && created->value->voucherInfo);
+        const QString giftCode = created->value->voucherInfo->voucherCode;
+        QVERIFY(giftCode.startsWith(QStringLiteral("REGALO")));
+        QCOMPARE(created->value->voucherInfo->status, std::optional(VoucherStatus::Inactive));
+        QCOMPARE(created->value->voucherInfo->amount, 75.0);
+
+        auto cart = cartOf({{frame.value(QLatin1String("Code")).toString(), frame.value(QLatin1String("SalePrice")).toDouble()}});
+        cart->items.first()->barcode = frame.value(QLatin1String("Barcode")).toString();
+        auto sold = std::make_shared<CartVouchers>();
+        sold->voucherCode = giftCode;
+        sold->voucherAction = QStringLiteral("A");
+        cart->vouchers = {sold};
+        auto saved = outcome<std::shared_ptr<TransactionResponse>>();
+        state.saveShoppingCart(cart, saved->completion());
+        QVERIFY(saved->wait());
+        QCOMPARE(saved->value->resultCode, 0);
+        QCOMPARE(store.office->data().voucher(giftCode)->value(QLatin1String("Status")).toInt(), 2);
+
+        // The rows of the sale just saved and of a past receipt.
+        auto rows = outcome<bool>();
+        state.loadReceiptMovements(*state.transactionId, rows->completion());
+        QVERIFY(rows->wait());
+        QVERIFY(rows->value);
+        QCOMPARE(state._movementView.size(), 1);
+        QVERIFY(state._movementView.first()->barcodeInfo);
+        QCOMPARE(state._movementView.first()->barcodeInfo->Code, QStringLiteral("MON0002"));
+        const QJsonObject past = store.office->data().pastReceipts().first().toObject();
+        auto pastRows = outcome<bool>();
+        state.loadReceiptMovements(QUuid::fromString(past.value(QLatin1String("ReceiptId")).toString()), pastRows->completion());
+        QVERIFY(pastRows->wait());
+        QCOMPARE(state._movementView.size(), 1);
+        QCOMPARE(state._movementView.first()->netRowValueVatIncluded, past.value(QLatin1String("TotalAmount")).toDouble());
+
+        // A virtual loyalty card gets a code of its own.
+        auto enrol = std::make_shared<RegisterClientFidelityRequest>();
+        enrol->firstName = QStringLiteral("Nora");
+        enrol->lastName = QStringLiteral("Valli");
+        auto card = outcome<std::shared_ptr<RegisterClientFidelityResponse>>();
+        state.requestVirtualFidelity(enrol, card->completion());
+        QVERIFY(card->wait());
+        QVERIFY(card->value);
+        QCOMPARE(card->value->resultCode, 0);
+        QCOMPARE(card->value->barcode.size(), 13);
+        QCOMPARE(sim::StoreData::ean13(card->value->barcode.left(12)), card->value->barcode);
     }
 };
 

@@ -1,0 +1,198 @@
+// The simulated back office's answers to what the sale, payment and shell screens call besides
+// the sale itself: fiscal-code checks, style look-ups, a receipt's rows, consents waiting,
+// registration mails, the barcode wedge's decoder, vouchers sold and loyalty enrolment.
+#include "sim/BackOffice.h"
+#include "sim/BackOfficeReplies.h"
+#include "sim/FiscalCodes.h"
+#include "sim/JsonValues.h"
+
+#include <QUuid>
+
+namespace sim {
+using namespace replies;
+
+FakeHttpServer::Reply BackOffice::validateFiscalCode(const Call& call)
+{
+    return value(isValidFiscalCode(unquoted(call.query.value(QStringLiteral("FiscalCode")))));
+}
+
+FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
+{
+    // By style id, product id, code or barcode, as the app's three look-ups ask.
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto styleId = filtered(filter, QStringLiteral("StyleId eq (\\d+)"));
+    const auto productId = filtered(filter, QStringLiteral("ProductId eq ") + quotedText);
+    const auto code = filtered(filter, QStringLiteral("\\bCode eq ") + quotedText);
+    const auto barcode = filtered(filter, QStringLiteral("Barcode eq ") + quotedText);
+    QJsonArray found;
+    if (styleId || productId || code || barcode) {
+        for (const QJsonValue& value : data_.products()) {
+            const QJsonObject product = value.toObject();
+            if ((styleId && product.value(QLatin1String("StyleId")).toInteger() != styleId->toLongLong())
+                || (productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
+                || (code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0)
+                || (barcode && product.value(QLatin1String("Barcode")).toString() != *barcode))
+                continue;
+            found.append(product);
+            break;
+        }
+    }
+    return list(QStringLiteral("WSStyleInfo"), amountsAsText(found, productAmounts).toArray());
+}
+
+FakeHttpServer::Reply BackOffice::movements(const Call& call)
+{
+    const auto receiptId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ReceiptId eq \\(?guid") + quotedText);
+    QJsonArray rows;
+    if (receiptId) {
+        for (const QJsonValue& value : data_.pastReceipts()) {
+            if (sameId(value.toObject().value(QLatin1String("ReceiptId")), *receiptId))
+                rows = value.toObject().value(QLatin1String("Movements")).toArray();
+        }
+        for (const QJsonValue& value : std::as_const(sales_)) {
+            const QJsonObject sale = value.toObject();
+            if (!sameId(sale.value(QLatin1String("TransactionId")), *receiptId))
+                continue;
+            // A saved sale's rows, from the cart the app sent.
+            int number = 0;
+            for (const QJsonValue& itemValue : sale.value(QLatin1String("Items")).toArray()) {
+                const QJsonObject item = itemValue.toObject();
+                const auto product = data_.productByBarcode(item.value(QLatin1String("Barcode")).toString());
+                const double quantity = numberOf(item.value(QLatin1String("Quantity"))).value_or(1);
+                const double row = numberOf(item.value(QLatin1String("NetRowValueVatIncluded")))
+                                       .value_or(numberOf(item.value(QLatin1String("OriginalUnitValueVatIncluded"))).value_or(0) * quantity);
+                QJsonObject movement{
+                    {QStringLiteral("MovementId"),
+                     QUuid::createUuidV5(QUuid::fromString(*receiptId), QStringLiteral("row%1").arg(++number)).toString(QUuid::WithoutBraces)},
+                    {QStringLiteral("MovementTime"), sale.value(QLatin1String("SavedAt")).toString().left(19)},
+                    {QStringLiteral("MovementNumber"), number},
+                    {QStringLiteral("StoreId"), sale.value(QLatin1String("StoreId"))},
+                    {QStringLiteral("CashRegister"), sale.value(QLatin1String("CashRegister"))},
+                    {QStringLiteral("StyleId"), item.value(QLatin1String("StyleId"))},
+                    {QStringLiteral("GrossUnitValueVatIncluded"),
+                     numberOf(item.value(QLatin1String("OriginalUnitValueVatIncluded"))).value_or(0)},
+                    {QStringLiteral("NetRowValueVatIncluded"), cents(row)},
+                    {QStringLiteral("NetUnitValueVatIncluded"), quantity != 0 ? cents(row / quantity) : 0.0},
+                    {QStringLiteral("Quantity"), quantity},
+                    {QStringLiteral("TotalDiscountValue"), numberOf(item.value(QLatin1String("RowDiscountValue"))).value_or(0)},
+                    {QStringLiteral("ReceiptId"), *receiptId},
+                    {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("ReceiptFiscalNumber"))},
+                    {QStringLiteral("ContactId"), sale.value(QLatin1String("ContactId"))},
+                    {QStringLiteral("WSStyleInfo"), product.value_or(QJsonObject{})},
+                };
+                if (product) {
+                    movement.insert(QStringLiteral("ProductFamilyId"), product->value(QLatin1String("ProductFamilyId")));
+                    movement.insert(QStringLiteral("VatId"), product->value(QLatin1String("VatId")));
+                    movement.insert(QStringLiteral("VatRate"), product->value(QLatin1String("VatRate")));
+                    movement.insert(QStringLiteral("MedicalDevice"), product->value(QLatin1String("MedicalDevice")));
+                }
+                rows.append(movement);
+            }
+        }
+    }
+    // Both expansions the app asks for carry the product.
+    QJsonArray answered;
+    for (const QJsonValue& value : std::as_const(rows)) {
+        QJsonObject movement = value.toObject();
+        movement.insert(QStringLiteral("WSBarcodeInfo"), movement.value(QLatin1String("WSStyleInfo")));
+        answered.append(movement);
+    }
+    QSet<QString> amounts = receiptAmounts;
+    amounts.unite(productAmounts);
+    amounts.remove(QStringLiteral("VatRate")); // the movement's own rate is a number; its product's is text
+    QJsonArray texts = amountsAsText(answered, amounts).toArray();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QJsonObject movement = texts.at(i).toObject();
+        for (const char* key : {"WSStyleInfo", "WSBarcodeInfo"})
+            movement.insert(QLatin1String(key), amountsAsText(movement.value(QLatin1String(key)), productAmounts));
+        texts[i] = movement;
+    }
+    return list(QStringLiteral("WSMovementsView"), texts);
+}
+
+FakeHttpServer::Reply BackOffice::authorizationRequests(const Call&)
+{
+    // The demo store has no consent forms waiting for a signature.
+    return list(QStringLiteral("AuthorizationRequests"), QJsonArray{});
+}
+
+FakeHttpServer::Reply BackOffice::sendConfirmationEmail(const Call&)
+{
+    // Nothing is mailed from the simulator; the request is taken.
+    return value(true);
+}
+
+FakeHttpServer::Reply BackOffice::registerNewUser(const Call& call)
+{
+    const QString email = unquoted(call.query.value(QStringLiteral("Email")));
+    if (email.isEmpty() || unquoted(call.query.value(QStringLiteral("Password"))).isEmpty())
+        return badRequest(QStringLiteral("Email and password are required"));
+    return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
+                 {QStringLiteral("UserId"), QUuid::createUuidV5(QUuid(), email).toString(QUuid::WithoutBraces)},
+                 {QStringLiteral("StoreId"), data_.storeId()},
+                 {QStringLiteral("ResponseMessage"), QStringLiteral("OK")}});
+}
+
+FakeHttpServer::Reply BackOffice::decodeStyleBarcode(const Call& call)
+{
+    if (!call.bodyIsObject)
+        return badRequest(QStringLiteral("the body is not a JSON object"));
+    const QString code = call.body.value(QLatin1String("Barcode")).toString().trimmed();
+    auto product = data_.productByBarcode(code);
+    if (!product)
+        product = data_.productByCode(code);
+    if (!product)
+        return json({{QStringLiteral("ResultCode"), QStringLiteral("1")},
+                     {QStringLiteral("ResultMessage"), QStringLiteral("Codice non trovato")}});
+    return json({{QStringLiteral("Product"), amountsAsText(*product, productAmounts)},
+                 {QStringLiteral("ResultCode"), QStringLiteral("0")},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
+}
+
+FakeHttpServer::Reply BackOffice::createVoucher(const Call& call)
+{
+    const auto amount = numberOf(call.body.value(QLatin1String("Amount")));
+    const QString generator = call.body.value(QLatin1String("VoucherGeneratorCode")).toString();
+    const auto refused = [](const QString& message) {
+        return json({{QStringLiteral("ResultCode"), QStringLiteral("1")},
+                     {QStringLiteral("ResultMessage"), message},
+                     {QStringLiteral("ResultErrorDetails"), QString()}});
+    };
+    if (!call.bodyIsObject || !amount || *amount <= 0)
+        return refused(QStringLiteral("Importo non valido"));
+    const auto voucher = data_.createVoucher(generator, cents(*amount), call.body.value(QLatin1String("TransactionNumber")).toInteger());
+    if (!voucher)
+        return refused(QStringLiteral("Generatore sconosciuto"));
+    return json({{QStringLiteral("VoucherInfo"), *voucher},
+                 {QStringLiteral("ResultCode"), QStringLiteral("0")},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
+}
+
+FakeHttpServer::Reply BackOffice::enrolFidelity(const Call& call)
+{
+    if (!call.bodyIsObject || call.body.value(QLatin1String("LastName")).toString().trimmed().isEmpty())
+        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Dati cliente mancanti")}});
+    // A typed card keeps its code; a virtual one gets the next free code of the store's series.
+    QString barcode = call.body.value(QLatin1String("Barcode")).toString().trimmed();
+    if (barcode.isEmpty()) {
+        do {
+            barcode = StoreData::ean13(QStringLiteral("298%1").arg(++enrolledCards_, 9, 10, QLatin1Char('0')));
+        } while (data_.customerByCard(barcode));
+    }
+    return json({{QStringLiteral("FidelityCustomerId"), QUuid::createUuidV5(QUuid(), barcode).toString(QUuid::WithoutBraces)},
+                 {QStringLiteral("Barcode"), barcode},
+                 {QStringLiteral("ResultCode"), 0},
+                 {QStringLiteral("ErrorMessage"), QString()}});
+}
+
+FakeHttpServer::Reply BackOffice::welcomeVoucher(const Call& call)
+{
+    // The demo chain gives no welcome voucher; it knows its customers.
+    const bool known = data_.customerById(call.body.value(QLatin1String("ContactId")).toString()).has_value();
+    return json({{QStringLiteral("IsContactValid"), known},
+                 {QStringLiteral("ShouldGenerateVoucher"), false},
+                 {QStringLiteral("IsEmailSent"), false},
+                 {QStringLiteral("IsSMSSent"), false}});
+}
+
+}

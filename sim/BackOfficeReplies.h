@@ -1,0 +1,81 @@
+#pragma once
+// The reply shapes the simulated back office's handlers share.
+#include "sim/FakeHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+#include <optional>
+
+namespace sim::replies {
+using Reply = FakeHttpServer::Reply;
+
+inline Reply json(const QJsonObject& object, int status = 200)
+{
+    return Reply::json(status, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// An OData list: {"odata.metadata": …, "value": [...]}.
+inline Reply list(const QString& entity, const QJsonArray& values)
+{
+    return json({{QStringLiteral("odata.metadata"),
+                  QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata#") + entity},
+                 {QStringLiteral("value"), values}});
+}
+
+inline Reply value(const QJsonValue& single)
+{
+    return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
+                 {QStringLiteral("value"), single}});
+}
+
+inline Reply badRequest(const QString& message)
+{
+    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
+}
+
+// What the app's product and receipt records read as decimal text.
+inline const QSet<QString> productAmounts{QStringLiteral("SalePrice"), QStringLiteral("Discount"), QStringLiteral("VatRate"),
+                                   QStringLiteral("WOVatRate")};
+inline const QSet<QString> receiptAmounts{QStringLiteral("Amount"), QStringLiteral("TotalAmount"), QStringLiteral("DiscountValue"),
+                                   QStringLiteral("GrossUnitValueVatIncluded"), QStringLiteral("NetRowValueVatIncluded"),
+                                   QStringLiteral("NetUnitValueVatIncluded"), QStringLiteral("NetRowValueVatExcluded"),
+                                   QStringLiteral("TotalDiscountValue")};
+
+
+// A text value of an OData query: 'it''s' → it's.
+inline QString unquoted(const QString& text)
+{
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+        return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return text;
+}
+
+// What a $filter says of one field, by a pattern whose first group is the value.
+inline std::optional<QString> filtered(const QString& filter, const QString& pattern)
+{
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(filter);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+inline const QString quotedText = QStringLiteral("'((?:[^']|'')*)'");
+
+inline QDateTime localTime(const QString& text)
+{
+    const QDateTime time = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (time.isValid())
+        return time;
+    return QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+}
+
+inline bool sameId(const QJsonValue& a, const QString& b)
+{
+    return a.toString().compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}
