@@ -156,6 +156,18 @@ class CartClosingTests : public CartScreenTestBase
         return topScreen() ? topScreen()->objectName() : QString();
     }
     bool cartWasReset() const { return sale()->cartItems.isEmpty(); }
+    // The titles of the buttons on the alerts shown on the window.
+    QStringList visibleAlertButtons() const
+    {
+        QStringList titles;
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            if (!card->isVisible())
+                continue;
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                titles << button->text();
+        }
+        return titles;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -748,6 +760,27 @@ private Q_SLOTS:
         }
     }
 
+    // The offer of a pending sale that may not have printed, as the user sees it.
+    void pendingSalePictures_data() { addLanguageRows(); }
+    void pendingSalePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        auto sold = product("A1", 10.0);
+        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                               .paidDay = QDate(2026, 3, 4), .record = {{"TransactionNumber", 61}},
+                                               .cart = cartsnapshot::write(*cartOf({sold}), std::nullopt, std::nullopt)};
+        QVERIFY(PendingSalesJournal::write(entry));
+        offerPendingSales(cart_);
+        QStringList titles;
+        QTRY_VERIFY(!(titles = visibleAlertButtons()).isEmpty());
+        QCOMPARE(titles, (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("pending_sale_offer_") + language);
+        PendingSalesJournal::remove(entry.id);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
     // ---- Single faults ----------------------------------------------------------------------------
 
     void underASingleFaultThePaidSaleIsNeverLost_data()
@@ -964,16 +997,7 @@ private Q_SLOTS:
         const StandardPresenterInUse presenter;
         printer_->results = {PrintResult::NoReply};
         payCart();
-        const auto buttonsShown = [this] {
-            QStringList titles;
-            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
-                if (!card->isVisible())
-                    continue;
-                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
-                    titles << button->text();
-            }
-            return titles;
-        };
+        const auto buttonsShown = [this] { return visibleAlertButtons(); };
         const auto tapShown = [this](const QString& title) {
             for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
                 for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
