@@ -13,21 +13,13 @@
 
 namespace {
 
-// The product without its picture: the journal has no use for it.
-std::shared_ptr<WSBarcodeInfo> withoutPicture(const std::shared_ptr<WSBarcodeInfo>& product)
+// A copy of a product or a payment type without its picture: the journal has no use for it.
+template <class R>
+std::shared_ptr<R> withoutPicture(const std::shared_ptr<R>& record)
 {
-    if (!product)
+    if (!record)
         return nullptr;
-    auto copy = product->copy();
-    copy->ImageIcon.reset();
-    return copy;
-}
-
-std::shared_ptr<PaymentType> withoutPicture(const std::shared_ptr<PaymentType>& type)
-{
-    if (!type)
-        return nullptr;
-    auto copy = type->copy();
+    auto copy = record->copy();
     copy->ImageIcon.reset();
     return copy;
 }
@@ -144,21 +136,9 @@ QJsonObject write(const ShoppingCart& cart, const std::optional<QString>& lotter
                   std::optional<qint64> creditNoteNumber)
 {
     CartEntry entry;
-    // The entry writes through a cart of its own: the sale's rows and payments are not touched.
-    ShoppingCart& copy = *entry.cart;
-    copy.grossValue = cart.grossValue;
-    copy.discountValue = cart.discountValue;
-    copy.netValue = cart.netValue;
-    copy.quantity = cart.quantity;
-    copy.change = cart.change;
-    copy.totalPayed = cart.totalPayed;
-    copy.allowSendToHealthInsurance = cart.allowSendToHealthInsurance;
-    copy.effects = cart.effects;
-    copy.usedPoints = cart.usedPoints;
-    copy.vouchers = cart.vouchers;
-    copy.effectVouchers = cart.effectVouchers;
-    copy.fidelityCard = cart.fidelityCard;
-    copy.receiptType = cart.receiptType;
+    // The entry writes the totals and the cart's own records from a copy; rows, payments and
+    // vouchers go through entries of their own, which leave the sale's records untouched.
+    entry.cart = std::make_shared<ShoppingCart>(cart);
     for (const auto& row : cart.cartItems) {
         if (!row)
             continue;

@@ -156,6 +156,40 @@ class CartClosingTests : public CartScreenTestBase
         return topScreen() ? topScreen()->objectName() : QString();
     }
     bool cartWasReset() const { return sale()->cartItems.isEmpty(); }
+    // The XML fiscal printer's driver, talking to `device`.
+    void printThrough(testing_support::FakeFiscalPrinter& device)
+    {
+        device.setNumbers(1233, 88);
+        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
+        SettingsController::shared().setupPrinter();
+    }
+
+    // One product of a fiscal department, paid in cash.
+    void payOneFiscalProduct()
+    {
+        auto sold = product("A1", 10.0);
+        sold->FiscalPrinterDepartment = 1;
+        fillCart({sold});
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+    }
+
+    static QList<testing_support::FakeFiscalPrinter::Document> fiscalReceipts(const testing_support::FakeFiscalPrinter& device)
+    {
+        QList<testing_support::FakeFiscalPrinter::Document> receipts;
+        for (const auto& document : device.journal()) {
+            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
+                receipts << document;
+        }
+        return receipts;
+    }
+
     // The titles of the buttons on the alerts shown on the window.
     QStringList visibleAlertButtons() const
     {
@@ -349,30 +383,13 @@ private Q_SLOTS:
     void aSaleThroughTheFiscalPrinterSavesItsNumbers()
     {
         testing_support::FakeFiscalPrinter device;
-        device.setNumbers(1233, 88);
-        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
-        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
-        SettingsController::shared().setupPrinter();
-
-        auto sold = product("A1", 10.0);
-        sold->FiscalPrinterDepartment = 1;
-        fillCart({sold});
-        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
-        settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
-        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        printThrough(device);
+        payOneFiscalProduct();
         QTRY_COMPARE(saves(), 1);
         settle();
 
-        // One fiscal receipt (the receipt counter is read before it, as a command).
-        QList<testing_support::FakeFiscalPrinter::Document> receipts;
-        for (const auto& document : device.journal()) {
-            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
-                receipts << document;
-        }
+        // One fiscal receipt (the takings counter is read before it, as a command).
+        const auto receipts = fiscalReceipts(device);
         QCOMPARE(receipts.size(), 1);
         const auto& printed = receipts.first();
         QVERIFY(printed.receiptNumber > 0);
@@ -400,11 +417,8 @@ private Q_SLOTS:
         QFETCH(bool, cameOut);
         QFETCH(QStringList, taps);
         testing_support::FakeFiscalPrinter device;
-        device.setNumbers(1233, 88);
+        printThrough(device);
         device.setCounter(takingsCounter, 1500000);
-        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
-        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
-        SettingsController::shared().setupPrinter();
         const auto timeout = EpsonFiscalPrinter::requestTimeout();
         EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(400));
         const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
@@ -414,16 +428,7 @@ private Q_SLOTS:
         device.script(testing_support::FakeFiscalPrinter::Answer::Normal);
         device.script(cameOut ? testing_support::FakeFiscalPrinter::Answer::Held
                               : testing_support::FakeFiscalPrinter::Answer::NoAnswer);
-        auto sold = product("A1", 10.0);
-        sold->FiscalPrinterDepartment = 1;
-        fillCart({sold});
-        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
-        settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
-        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        payOneFiscalProduct();
         QTRY_VERIFY(alerts().openAlert());
         QCOMPARE(alerts().last().message, localized("Receipt not printed!"));
         if (cameOut)
@@ -436,11 +441,7 @@ private Q_SLOTS:
         QTRY_COMPARE(saves(), 1);
         settle();
 
-        QList<testing_support::FakeFiscalPrinter::Document> receipts;
-        for (const auto& document : device.journal()) {
-            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
-                receipts << document;
-        }
+        const auto receipts = fiscalReceipts(device);
         QCOMPARE(receipts.size(), 1);
         QVERIFY(device.rejections().isEmpty());
         // The counter is no receipt number: a receipt whose answer was lost is saved without one.
