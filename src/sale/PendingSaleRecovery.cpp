@@ -118,12 +118,14 @@ void tellNotPrinted(QPointer<ViewController> screen, QSet<QString> offered)
     offerNext(screen, offered);
 }
 
+// Prints the kept cart as the closing would have: the drivers find the sale's own numbers in
+// the shared state, and whatever they hand back goes into the record.
 void printSnapshot(QPointer<ViewController> screen, PendingSalesJournal::Entry entry, QSet<QString> offered,
                    const cartsnapshot::Snapshot& snapshot, std::shared_ptr<PromoShoppingCart> record)
 {
     const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
     if (!printer) {
-        sendPendingSale(screen, entry, offered);
+        tellNotPrinted(screen, offered);
         return;
     }
     StateController& state = StateController::shared();
@@ -174,10 +176,10 @@ void printSnapshot(QPointer<ViewController> screen, PendingSalesJournal::Entry e
 // journal kept, then sends it. A sale the back office already has is not printed.
 void printPendingSale(QPointer<ViewController> screen, PendingSalesJournal::Entry entry, QSet<QString> offered)
 {
-    const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+    // The choice is offered only with a printer and a kept cart; one gone since prints nothing.
     const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
-    if (!printer || !snapshot) {
-        sendPendingSale(screen, entry, offered);
+    if (!SettingsController::shared().printer() || !snapshot) {
+        tellNotPrinted(screen, offered);
         return;
     }
     unlessSaved(screen, entry, offered, [screen, entry, offered, snapshot](std::shared_ptr<PromoShoppingCart> record) {
