@@ -48,6 +48,7 @@ std::optional<PendingSalesJournal::Entry> readEntry(const QString& id)
     entry.paidDay = QDate::fromString(object.value(QStringLiteral("paidDay")).toString(), Qt::ISODate);
     entry.receiptNumbersRecorded = object.value(QStringLiteral("receiptNumbersRecorded")).toBool();
     entry.record = object.value(QStringLiteral("record")).toObject();
+    entry.cart = object.value(QStringLiteral("cart")).toObject();
     if (entry.kind.isEmpty() || !entry.paidDay.isValid() || entry.record.isEmpty())
         return std::nullopt;
     return entry;
@@ -76,10 +77,12 @@ bool PendingSalesJournal::write(const Entry& entry)
 {
     if (!isJournalId(entry.id) || !QDir().mkpath(directory()))
         return false;
-    const QJsonObject object{{QStringLiteral("kind"), entry.kind},
-                             {QStringLiteral("paidDay"), entry.paidDay.toString(Qt::ISODate)},
-                             {QStringLiteral("receiptNumbersRecorded"), entry.receiptNumbersRecorded},
-                             {QStringLiteral("record"), entry.record}};
+    QJsonObject object{{QStringLiteral("kind"), entry.kind},
+                       {QStringLiteral("paidDay"), entry.paidDay.toString(Qt::ISODate)},
+                       {QStringLiteral("receiptNumbersRecorded"), entry.receiptNumbersRecorded},
+                       {QStringLiteral("record"), entry.record}};
+    if (!entry.cart.isEmpty())
+        object.insert(QStringLiteral("cart"), entry.cart);
     QSaveFile file(pathOf(entry.id));
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -25,6 +25,9 @@ public:
         bool receiptNumbersRecorded = false;
         // The transaction as it is sent to the back office.
         QJsonObject record;
+        // What the sale's receipt is printed from (cartsnapshot::write); empty when the sale
+        // cannot be printed again (an entry of an older version, a sale without receipt).
+        QJsonObject cart;
     };
 
     static inline const QString kindCart = QStringLiteral("cart");

@@ -7,11 +7,12 @@
 //   created or saved; the user may retry;
 // - the record carries only the fiscal numbers its own receipt handed back;
 // - a print that went unanswered may still have printed: before printing the same sale again
-//   the printer's receipt counter (or, without one, the user) tells whether it did;
+//   the printer's takings counter, when it moved on, or else the user tells whether it did;
 // - a failed save keeps the sale, and a retry first looks whether the first send arrived;
 // - the record waits in the pending-sales journal until the save is confirmed or given up.
 #include "sale/ShoppingCartViewController.h"
 
+#include "sale/CartSnapshot.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
@@ -52,8 +53,11 @@ const QString printerDisabledText = QStringLiteral("Printer disabled.Try save tr
 const QString noConnectionPrintText = QStringLiteral("Error print.No network connection!");
 const QString saveFailedKey = QStringLiteral("Could not save the transaction, check your connection and try again later.");
 
-// The fiscal printer's counter of the fiscal receipts it printed.
-constexpr int receiptCounterIndex = 1;
+// The counter the fiscal printer is asked about around a print. The XML fiscal printer's
+// counters are the day's running values of its VAT rows (the day close reads rows 0 to 4), in
+// currency units: one moves on when a receipt with goods of that row is printed. They hold no
+// receipt number, and a receipt without such goods leaves them as they were.
+constexpr int takingsCounterIndex = 1;
 
 void console(const QString& line)
 {
@@ -307,6 +311,7 @@ void journalRecord(const ShoppingCartViewController::SaleClosing& closing, Promo
     entry.paidDay = closing.paidDay;
     entry.receiptNumbersRecorded = receiptNumbersRecorded;
     entry.record = QJsonDocument::fromJson(encodeJSONBody(record)).object();
+    entry.cart = closing.cartSnapshot;
     if (!PendingSalesJournal::write(entry))
         console(QStringLiteral("The paid sale could not be written to the pending-sales journal."));
 }
@@ -325,6 +330,9 @@ void ShoppingCartViewController::completeReceiptSale(QList<std::shared_ptr<Payme
     addFidelityCard(*promoCart, state._shoppingCart);
     closing_.journalId = PendingSalesJournal::newId();
     closing_.paidDay = Clock::now().date();
+    if (state._shoppingCart && SettingsController::shared().printer()
+        && SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) == 0)
+        closing_.cartSnapshot = cartsnapshot::write(*state._shoppingCart, state.lotteryCode, std::nullopt);
     journalRecord(closing_, *promoCart, false);
     if (!state.countryVats()) {
         QPointer<ShoppingCartViewController> self(this);
@@ -357,6 +365,9 @@ void ShoppingCartViewController::completeRefundSale(QList<std::shared_ptr<Paymen
     addFidelityCard(*promoCart, state._shoppingCart);
     closing_.journalId = PendingSalesJournal::newId();
     closing_.paidDay = Clock::now().date();
+    if (state._shoppingCart && SettingsController::shared().printer())
+        closing_.cartSnapshot =
+            cartsnapshot::write(*state._shoppingCart, state.lotteryCode, state.nextCreditNoteNumber);
     journalRecord(closing_, *promoCart, false);
     printRefund();
 }
@@ -506,23 +517,27 @@ void sendFiscalPrint(const Screen& screen, const FiscalPrint& print)
     });
 }
 
+// Printed, but its numbers never came back: the sale is saved without them.
+void printedWithoutNumbers(const Screen& screen, const FiscalPrint& print)
+{
+    if (!screen)
+        return;
+    StateController::shared().receiptFiscalNumber = 0;
+    StateController::shared().zReportNumber = 0;
+    logPrint(print.eventName, printedText(print.printedPrefix));
+    takeReceiptNumbers(screen);
+    screen->promoCart->zReportNumber.reset();
+    print.printed();
+}
+
 // The unanswered print may have come out: the user, who has the printer in front of them, says.
 void askWhetherPrinted(const Screen& screen, const FiscalPrint& print)
 {
     if (!screen)
         return;
     auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("Did the receipt come out of the printer?")));
-    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [screen, print] {
-        if (!screen)
-            return;
-        // Printed, but its numbers never came back: the sale is saved without them.
-        StateController::shared().receiptFiscalNumber = 0;
-        StateController::shared().zReportNumber = 0;
-        logPrint(print.eventName, printedText(print.printedPrefix));
-        takeReceiptNumbers(screen);
-        screen->promoCart->zReportNumber.reset();
-        print.printed();
-    });
+    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default,
+                     [screen, print] { printedWithoutNumbers(screen, print); });
     alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, [screen, print] {
         if (!screen)
             return;
@@ -532,15 +547,16 @@ void askWhetherPrinted(const Screen& screen, const FiscalPrint& print)
     screen->present(alert, true);
 }
 
-// Prints the sale's fiscal document at most once: the first print reads the receipt counter
-// before it; after an unanswered print the counter (or the user) tells whether it came out.
+// Prints the sale's fiscal document at most once: the first print reads the takings counter
+// before it; after an unanswered print a counter that moved on tells that it came out, and
+// otherwise the user does (an unmoved counter does not tell that nothing was printed).
 void runFiscalPrint(const Screen& screen, const FiscalPrint& print)
 {
     const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
     if (!screen || !printer)
         return;
     if (!screen->closing_.printAttempted) {
-        printer->readPrinterCounter(receiptCounterIndex, [screen, print](double value) {
+        printer->readPrinterCounter(takingsCounterIndex, [screen, print](double value) {
             if (!screen)
                 return;
             screen->closing_.counterBeforePrint = counterValue(value);
@@ -552,26 +568,15 @@ void runFiscalPrint(const Screen& screen, const FiscalPrint& print)
         sendFiscalPrint(screen, print);
         return;
     }
-    printer->readPrinterCounter(receiptCounterIndex, [screen, print](double value) {
+    printer->readPrinterCounter(takingsCounterIndex, [screen, print](double value) {
         if (!screen)
             return;
         const std::optional<double> before = screen->closing_.counterBeforePrint;
         const std::optional<double> now = counterValue(value);
-        if (!before || !now || *now < *before) {
+        if (before && now && *now > *before)
+            printedWithoutNumbers(screen, print);
+        else
             askWhetherPrinted(screen, print);
-        } else if (*now > *before) {
-            // It printed: the counter's number is the receipt's.
-            const double number = std::round(*now);
-            StateController::shared().receiptFiscalNumber = number == *now ? qint64(number) : 0;
-            StateController::shared().zReportNumber = 0;
-            logPrint(print.eventName, printedText(print.printedPrefix));
-            takeReceiptNumbers(screen);
-            screen->promoCart->zReportNumber.reset();
-            print.printed();
-        } else {
-            screen->closing_.printUnanswered = false;
-            sendFiscalPrint(screen, print);
-        }
     });
 }
 

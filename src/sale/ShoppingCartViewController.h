@@ -16,6 +16,7 @@
 #include "ui/ScannerViewControllerDelegate.h"
 
 #include <QDate>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -371,9 +372,12 @@ public:
         // The journal entry of the sale, and the day it was paid (its receipts are read there).
         QString journalId;
         QDate paidDay;
+        // What the journal keeps to print the sale's receipt again after a restart: none for a
+        // voucher sale, a sale documented by invoice or one closed without a printer.
+        QJsonObject cartSnapshot;
         // The multi-use voucher sale's fiscal receipt came out: a retry prints the voucher only.
         bool fiscalPrinted = false;
-        // Whether a fiscal print was sent, the receipt counter read before the first one (none
+        // Whether a fiscal print was sent, the takings counter read before the first one (none
         // when it could not be read), and whether the last one went unanswered (it may have
         // printed).
         bool printAttempted = false;

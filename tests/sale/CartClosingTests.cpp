@@ -8,12 +8,15 @@
 #include "platform/Clock.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/PaymentServiceRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "sale/CartSnapshot.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 
 #include "FakeFiscalPrinter.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,6 +30,8 @@ const QByteArray receiptsPath = odataPath + "Receipts";
 const QByteArray savePath = enginePath + "Transaction/SaveShoppingCart";
 const QByteArray createVoucherPath = enginePath + "Vouchers/CreateVoucher";
 const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+// The fiscal printer counter the closing reads around a print.
+constexpr int takingsCounter = 1;
 
 // A fiscal printer driven by the test: each print answers the next scripted result (printed
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
@@ -36,6 +41,8 @@ class ScriptedPrinter : public IPrinter, public std::enable_shared_from_this<Scr
 {
 public:
     QStringList calls;
+    // The transaction number the shared state held at each print (the receipts show it).
+    QList<qint64> transactionNumbers;
     QList<PrintResult> results;
     QList<double> counters;
     qint64 lastReceiptNumber = 41;
@@ -67,6 +74,7 @@ private:
     void print(const QString& kind, bool fiscal, const PrintCompletion& done)
     {
         calls << kind;
+        transactionNumbers << StateController::shared().newTransactionNumber;
         const PrintResult result = results.isEmpty() ? PrintResult::Printed : results.takeFirst();
         if (fiscal && result == PrintResult::Printed) {
             StateController::shared().receiptFiscalNumber = ++lastReceiptNumber;
@@ -148,6 +156,52 @@ class CartClosingTests : public CartScreenTestBase
         return topScreen() ? topScreen()->objectName() : QString();
     }
     bool cartWasReset() const { return sale()->cartItems.isEmpty(); }
+    // The XML fiscal printer's driver, talking to `device`.
+    void printThrough(testing_support::FakeFiscalPrinter& device)
+    {
+        device.setNumbers(1233, 88);
+        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
+        SettingsController::shared().setupPrinter();
+    }
+
+    // One product of a fiscal department, paid in cash.
+    void payOneFiscalProduct()
+    {
+        auto sold = product("A1", 10.0);
+        sold->FiscalPrinterDepartment = 1;
+        fillCart({sold});
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+    }
+
+    static QList<testing_support::FakeFiscalPrinter::Document> fiscalReceipts(const testing_support::FakeFiscalPrinter& device)
+    {
+        QList<testing_support::FakeFiscalPrinter::Document> receipts;
+        for (const auto& document : device.journal()) {
+            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
+                receipts << document;
+        }
+        return receipts;
+    }
+
+    // The titles of the buttons on the alerts shown on the window.
+    QStringList visibleAlertButtons() const
+    {
+        QStringList titles;
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            if (!card->isVisible())
+                continue;
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                titles << button->text();
+        }
+        return titles;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -329,30 +383,13 @@ private Q_SLOTS:
     void aSaleThroughTheFiscalPrinterSavesItsNumbers()
     {
         testing_support::FakeFiscalPrinter device;
-        device.setNumbers(1233, 88);
-        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
-        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
-        SettingsController::shared().setupPrinter();
-
-        auto sold = product("A1", 10.0);
-        sold->FiscalPrinterDepartment = 1;
-        fillCart({sold});
-        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
-        settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
-        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        printThrough(device);
+        payOneFiscalProduct();
         QTRY_COMPARE(saves(), 1);
         settle();
 
-        // One fiscal receipt (the receipt counter is read before it, as a command).
-        QList<testing_support::FakeFiscalPrinter::Document> receipts;
-        for (const auto& document : device.journal()) {
-            if (document.kind == testing_support::FakeFiscalPrinter::Document::Kind::FiscalReceipt)
-                receipts << document;
-        }
+        // One fiscal receipt (the takings counter is read before it, as a command).
+        const auto receipts = fiscalReceipts(device);
         QCOMPARE(receipts.size(), 1);
         const auto& printed = receipts.first();
         QVERIFY(printed.receiptNumber > 0);
@@ -362,6 +399,55 @@ private Q_SLOTS:
         QCOMPARE(record.value("TransactionNumber").toInteger(), 45);
         QCOMPARE(topIdentifier(), "TransactionStatusViewController");
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A print through the XML fiscal printer's driver whose answer never came: the printer's
+    // takings counter, read as the driver reads it, tells whether the receipt came out; the
+    // user is asked when it did not move. One fiscal receipt either way.
+    void anUnansweredFiscalPrintIsNeverPrintedTwice_data()
+    {
+        QTest::addColumn<bool>("cameOut");
+        QTest::addColumn<QStringList>("taps");
+        QTest::newRow("takings moved on") << true << QStringList{"Retry"};
+        QTest::newRow("takings unchanged, it did not come out") << false << QStringList{"Retry", "No"};
+    }
+
+    void anUnansweredFiscalPrintIsNeverPrintedTwice()
+    {
+        QFETCH(bool, cameOut);
+        QFETCH(QStringList, taps);
+        testing_support::FakeFiscalPrinter device;
+        printThrough(device);
+        device.setCounter(takingsCounter, 1500000);
+        const auto timeout = EpsonFiscalPrinter::requestTimeout();
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(400));
+        const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
+
+        // The counter read is answered; the receipt is printed with its answer lost, or lost
+        // on the way.
+        device.script(testing_support::FakeFiscalPrinter::Answer::Normal);
+        device.script(cameOut ? testing_support::FakeFiscalPrinter::Answer::Held
+                              : testing_support::FakeFiscalPrinter::Answer::NoAnswer);
+        payOneFiscalProduct();
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("Receipt not printed!"));
+        if (cameOut)
+            device.setCounter(takingsCounter, 1510000);
+        for (const QString& tap : taps) {
+            QTRY_VERIFY(alerts().openAlert());
+            QVERIFY(alerts().tap(tap));
+            settle();
+        }
+        QTRY_COMPARE(saves(), 1);
+        settle();
+
+        const auto receipts = fiscalReceipts(device);
+        QCOMPARE(receipts.size(), 1);
+        QVERIFY(device.rejections().isEmpty());
+        // The counter is no receipt number: a receipt whose answer was lost is saved without one.
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), cameOut ? 0 : receipts.first().receiptNumber);
+        QCOMPARE(topIdentifier(), "TransactionStatusViewController");
+        device.releaseHeld();
     }
 
     // ---- One closing at a time, and the journal ---------------------------------------------------
@@ -404,7 +490,7 @@ private Q_SLOTS:
 
     void theJournalKeepsOnlyWhatItCanNameAndRead()
     {
-        PendingSalesJournal::Entry entry{.id = "../escape", .kind = "cart", .paidDay = QDate(2026, 3, 5), .record = {{"A", 1}}};
+        PendingSalesJournal::Entry entry{.id = "../escape", .kind = "cart", .paidDay = QDate(2026, 3, 5), .record = {{"A", 1}}, .cart = {}};
         QVERIFY(!PendingSalesJournal::write(entry));
         entry.id = PendingSalesJournal::newId();
         QVERIFY(PendingSalesJournal::write(entry));
@@ -441,7 +527,8 @@ private Q_SLOTS:
             server_->on("GET", receiptsPath, Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(61, 3)}}}).toJson()));
         const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
                                                .paidDay = QDate(2026, 3, 4), .receiptNumbersRecorded = numbersRecorded,
-                                               .record = {{"TransactionNumber", 61}, {"ReceiptFiscalNumber", 12}, {"ReceiptType", "E"}}};
+                                               .record = {{"TransactionNumber", 61}, {"ReceiptFiscalNumber", 12}, {"ReceiptType", "E"}},
+                                               .cart = {}};
         QVERIFY(PendingSalesJournal::write(entry));
         offerPendingSales(cart_);
         QTRY_VERIFY(alerts().openAlert());
@@ -455,6 +542,244 @@ private Q_SLOTS:
         QVERIFY(printer_->calls.isEmpty());
         QCOMPARE(alerts().last().message, localized("PendingSaleSent"));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The journal keeps a paid cart so that its receipt, printed from what was kept after a
+    // restart, is the receipt the sale would have printed.
+    void aKeptCartPrintsTheSameReceipt()
+    {
+        auto setup = std::make_shared<StoreSetup_Result>();
+        setup->isOpticalClient = true;
+        SettingsController::shared().setStoreSetupSettings(setup);
+        StateController::shared().contactFiscalCodeForTransaction = "RSSMRA80A01H501U";
+
+        auto lens = product("L1", 80.0);
+        lens->FiscalPrinterDepartment = 2;
+        lens->MedicalDevice = true;
+        lens->Product = "Lens L1";
+        lens->ImageIcon = QImage(8, 8, QImage::Format_RGB32);
+        auto frame = product("F1", 120.0);
+        frame->FiscalPrinterDepartment = 1;
+        frame->Product = "Frame F1";
+        const auto cart = cartOf({lens, frame});
+        ShoppingCartItem& discounted = *cart->cartItems.first();
+        discounted.GrossUnitValue = 80;
+        discounted.DiscountValue = 8;
+        discounted.NetRowValue = 72;
+        discounted.fiscalExpenseTypeId = 3;
+        discounted.fiscalExpenseTypeCode = "AD";
+        auto rowEffect = std::make_shared<Effect>();
+        rowEffect->effectCategory = "PD%";
+        rowEffect->rowDiscountPercent = 10;
+        discounted.Effects = QList<std::shared_ptr<Effect>>{rowEffect};
+        cart->cartItems.last()->GrossUnitValue = 120;
+        cart->cartItems.last()->NetRowValue = 120;
+        auto cartDiscount = std::make_shared<Effect>();
+        cartDiscount->promotionName = "Spring days";
+        cartDiscount->rowDiscountValue = 2;
+        cart->effects = QList<std::shared_ptr<Effect>>{cartDiscount};
+        cart->netValue = 190;
+        cart->allowSendToHealthInsurance = false;
+
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = "CASH";
+        cash->CategoryCode = "CASH";
+        cash->Name = "Cash";
+        cash->ImageIcon = QImage(8, 8, QImage::Format_RGB32);
+        auto giftCardType = std::make_shared<PaymentType>();
+        giftCardType->Code = "GC";
+        giftCardType->CategoryCode = "VOUCHER";
+        giftCardType->Name = "Gift card";
+        auto giftCard = Payment::initWithPaymentType(giftCardType, 40.0);
+        giftCard->voucherInfo = std::make_shared<VoucherInfo>();
+        giftCard->voucherInfo->voucherCode = "GC-0012345678";
+        giftCard->voucherInfo->generator->categoryCode = VoucherCategory::GFT;
+        giftCard->voucherInfo->voucherAction = VoucherStates::Redemption;
+        giftCard->voucherInfo->amount = 40;
+        giftCard->voucherInfo->initialAmount = 100;
+        cart->payments = {Payment::initWithPaymentType(cash, 150.0), giftCard};
+
+        auto card = std::make_shared<FidelityCard>();
+        card->cardBarcode = "2900000012345";
+        card->cardInfo = std::make_shared<CardInfo>();
+        card->cardInfo->availablePointsAmount = 120;
+        card->fidelityCardType = std::make_shared<FidelityCardTypes>();
+        card->fidelityCardType->spendAmountForPoint = 10;
+        cart->fidelityCard = card;
+        cart->contact = std::make_shared<Contact>();
+        cart->contact->FirstName = "Anna";
+        cart->contact->FidelityCard = card;
+
+        // Through the journal's file and back.
+        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                               .paidDay = QDate(2026, 3, 5), .record = {{"TransactionNumber", 45}},
+                                               .cart = cartsnapshot::write(*cart, QStringLiteral("LOT12345"), 17)};
+        QVERIFY(PendingSalesJournal::write(entry));
+        const auto kept = PendingSalesJournal::entry(entry.id);
+        QVERIFY(kept);
+        QVERIFY(!QJsonDocument(kept->cart).toJson().contains("ImageIcon"));
+        const std::optional<cartsnapshot::Snapshot> restored = cartsnapshot::read(kept->cart);
+        QVERIFY(restored);
+        QCOMPARE(restored->lotteryCode, std::optional<QString>("LOT12345"));
+        QCOMPARE(restored->creditNoteNumber, std::optional<qint64>(17));
+        QCOMPARE(restored->cart->contact->FidelityCard->cardBarcode, "2900000012345");
+        QVERIFY(!cartsnapshot::read({}));
+
+        EpsonFiscalPrinter printer;
+        const std::optional<QString> original = printer.cartReceiptDocument(*cart);
+        QVERIFY(original);
+        for (const char* part : {"(DM) Product L1", "Spring days", "*********5678", "Gift card", "Dispositivo", "*********2345"})
+            QVERIFY2(original->contains(QString::fromLatin1(part), Qt::CaseInsensitive), part);
+        QCOMPARE(printer.cartReceiptDocument(*restored->cart), original);
+        // The sale's own records are left as they were.
+        QVERIFY(lens->ImageIcon);
+        QVERIFY(cash->ImageIcon);
+        PendingSalesJournal::remove(entry.id);
+    }
+
+    // A pending sale whose receipt may not have printed: "Print and send" prints it from the
+    // kept cart with the sale's own numbers, then sends it with the numbers the printer handed
+    // back; a sale that did not print stays pending, one already saved is not printed again.
+    void aPendingSaleIsPrintedAndSent_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QStringList>("prints");
+        QTest::addColumn<int>("saveRequests");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("told");
+
+        const QStringList all{"Print and send", "Send only", "Cancel"};
+        const QStringList sendOnly{"Send only", "Cancel"};
+        QTest::newRow("receipt printed, sent") << TicketType::Receipt << "" << all << QStringList{"Print and send"}
+                                               << QStringList{"receipt"} << 1 << qint64(42) << false << "PendingSaleSent";
+        QTest::newRow("refund printed, sent") << TicketType::Refund << "" << all << QStringList{"Print and send"}
+                                              << QStringList{"refund"} << 1 << qint64(42) << false << "PendingSaleSent";
+        QTest::newRow("printed, save failed: it is only sent later") << TicketType::Receipt << "save fails" << all
+                                                                     << QStringList{"Print and send"} << QStringList{"receipt"}
+                                                                     << 1 << qint64(42) << true << "PendingSaleNotSent";
+        QTest::newRow("printer refused") << TicketType::Receipt << "refused" << all << QStringList{"Print and send"}
+                                         << QStringList{"receipt"} << 0 << qint64(-1) << true << "PendingSaleNotPrinted";
+        QTest::newRow("no answer, it came out") << TicketType::Receipt << "no answer" << all << QStringList{"Print and send", "Yes"}
+                                                << QStringList{"receipt"} << 1 << qint64(0) << false << "PendingSaleSent";
+        QTest::newRow("no answer, it did not") << TicketType::Receipt << "no answer" << all << QStringList{"Print and send", "No"}
+                                               << QStringList{"receipt"} << 0 << qint64(-1) << true << "PendingSaleNotPrinted";
+        QTest::newRow("already saved: not printed again") << TicketType::Receipt << "already saved" << all
+                                                          << QStringList{"Print and send"} << QStringList{} << 0 << qint64(-1)
+                                                          << false << "PendingSaleSent";
+        QTest::newRow("receipts unreadable: nothing printed") << TicketType::Receipt << "receipts fail" << all
+                                                              << QStringList{"Print and send"} << QStringList{} << 0
+                                                              << qint64(-1) << true << "PendingSaleNotSent";
+        QTest::newRow("older entry without its cart") << TicketType::Receipt << "no cart" << sendOnly << QStringList{"Send only"}
+                                                      << QStringList{} << 1 << qint64(0) << false << "PendingSaleSent";
+        QTest::newRow("no printer set up") << TicketType::Receipt << "no printer" << sendOnly << QStringList{"Send only"}
+                                           << QStringList{} << 1 << qint64(0) << false << "PendingSaleSent";
+    }
+
+    void aPendingSaleIsPrintedAndSent()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(QString, setup);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, taps);
+        QFETCH(QStringList, prints);
+        QFETCH(int, saveRequests);
+        QFETCH(qint64, receiptNumber);
+        QFETCH(bool, kept);
+        QFETCH(QString, told);
+
+        // A sale paid and left unprinted: the printer refused and the user cancelled.
+        printer_->results = {PrintResult::NotPrinted};
+        payCart(type);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        QVERIFY(!entry.receiptNumbersRecorded);
+        QVERIFY(!entry.cart.isEmpty());
+
+        // The next run: a new sale under way, another transaction number in the shared state.
+        cart_->closing_ = ShoppingCartViewController::SaleClosing();
+        cart_->resetSale();
+        StateController& state = StateController::shared();
+        state.newTransactionNumber = 99;
+        state.lotteryCode = "NEXTSALE";
+        printer_->calls.clear();
+        printer_->transactionNumbers.clear();
+        alerts().clear();
+        if (setup == "no cart") {
+            entry.cart = {};
+            QVERIFY(PendingSalesJournal::write(entry));
+        } else if (setup == "no printer") {
+            UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+            SettingsController::shared().setupPrinter();
+        } else if (setup == "refused") {
+            printer_->results = {PrintResult::NotPrinted};
+        } else if (setup == "no answer") {
+            printer_->results = {PrintResult::NoReply};
+        } else if (setup == "save fails") {
+            server_->on("POST", savePath, Reply::withStatus(500, "boom", "text/plain"));
+        } else if (setup == "already saved") {
+            server_->on("GET", receiptsPath, Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(45, 3)}}}).toJson()));
+        } else if (setup == "receipts fail") {
+            server_->on("GET", receiptsPath, Reply::withStatus(500, "boom", "text/plain"));
+        }
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().actionTitles, buttons);
+        for (const QString& tap : taps) {
+            QTRY_VERIFY(alerts().openAlert());
+            QVERIFY(alerts().tap(tap));
+            settle();
+        }
+        settle();
+
+        QCOMPARE(printer_->calls, prints);
+        // Printed with the pending sale's own number; the run's values come back after it.
+        QCOMPARE(printer_->transactionNumbers, QList<qint64>(prints.size(), 45));
+        QCOMPARE(state.newTransactionNumber, 99);
+        QCOMPARE(state.lotteryCode, std::optional<QString>("NEXTSALE"));
+        QCOMPARE(saves(), saveRequests);
+        if (saveRequests) {
+            QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+            QCOMPARE(lastSaved().value("ZReportNumber").toInteger(-1), receiptNumber > 0 ? 7 : -1);
+            QCOMPARE(lastSaved().value("TransactionSign").toInteger(), type == TicketType::Refund ? -1 : 1);
+        }
+        QVERIFY(alertMessages().contains(localized(told)));
+        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+        QCOMPARE(left.size(), kept ? 1 : 0);
+        if (kept) {
+            // A printed sale is never offered for printing again.
+            QCOMPARE(left.first().receiptNumbersRecorded, receiptNumber > 0);
+            QCOMPARE(left.first().record.value("ReceiptFiscalNumber").toInteger(), std::max<qint64>(receiptNumber, 0));
+        }
+    }
+
+    // The offer of a pending sale that may not have printed, as the user sees it.
+    void pendingSalePictures_data() { addLanguageRows(); }
+    void pendingSalePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        auto sold = product("A1", 10.0);
+        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                               .paidDay = QDate(2026, 3, 4), .record = {{"TransactionNumber", 61}},
+                                               .cart = cartsnapshot::write(*cartOf({sold}), std::nullopt, std::nullopt)};
+        QVERIFY(PendingSalesJournal::write(entry));
+        offerPendingSales(cart_);
+        QStringList titles;
+        QTRY_VERIFY(!(titles = visibleAlertButtons()).isEmpty());
+        QCOMPARE(titles, (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("pending_sale_offer_") + language);
+        PendingSalesJournal::remove(entry.id);
+        Localization::setLanguage(QStringLiteral("en"));
     }
 
     // ---- Single faults ----------------------------------------------------------------------------
@@ -484,10 +809,15 @@ private Q_SLOTS:
                                                 << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
         QTest::newRow("printer refused, Cancel") << "refused" << "Receipt not printed!" << QStringList{"Cancel"}
                                                  << 1 << 0 << false << qint64(0) << "paymentViewController";
-        QTest::newRow("no answer, counter moved on") << "unanswered, counter moved" << "Receipt not printed!" << QStringList{"Retry"}
-                                                     << 1 << 1 << true << qint64(1201) << "TransactionStatusViewController";
-        QTest::newRow("no answer, counter unchanged") << "unanswered, counter same" << "Receipt not printed!" << QStringList{"Retry"}
-                                                      << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        // The takings counter is no receipt number: a sale it shows printed is saved without one.
+        QTest::newRow("no answer, takings moved on") << "unanswered, counter moved" << "Receipt not printed!" << QStringList{"Retry"}
+                                                     << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
+        QTest::newRow("no answer, takings unchanged, it did not") << "unanswered, counter same" << "Receipt not printed!"
+                                                                  << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
+                                                                  << "TransactionStatusViewController";
+        QTest::newRow("no answer, takings unchanged, it came out") << "unanswered, counter same" << "Receipt not printed!"
+                                                                   << QStringList{"Retry", "Yes"} << 1 << 1 << true << qint64(0)
+                                                                   << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it came out") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "Yes"}
                                                             << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it did not") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "No"}
@@ -606,6 +936,8 @@ private Q_SLOTS:
         QCOMPARE(events_, QStringList{event("Receipts", "Error print.No network connection!")});
         auto payment = Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0);
         cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("No"));
         QTRY_COMPARE(saves(), 1);
         settle();
         QCOMPARE(requestsTo(numberPath), 1);
@@ -666,16 +998,7 @@ private Q_SLOTS:
         const StandardPresenterInUse presenter;
         printer_->results = {PrintResult::NoReply};
         payCart();
-        const auto buttonsShown = [this] {
-            QStringList titles;
-            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
-                if (!card->isVisible())
-                    continue;
-                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
-                    titles << button->text();
-            }
-            return titles;
-        };
+        const auto buttonsShown = [this] { return visibleAlertButtons(); };
         const auto tapShown = [this](const QString& title) {
             for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
                 for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
