@@ -1,6 +1,7 @@
 #include "sim/Faults.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -89,17 +90,20 @@ QJsonObject Fault::toJson() const
     return object;
 }
 
+std::optional<Fault> FaultScript::takeFirst(const std::function<bool(const Fault&)>& wanted)
+{
+    const auto found = std::find_if(faults_.cbegin(), faults_.cend(), wanted);
+    if (found == faults_.cend())
+        return std::nullopt;
+    const Fault fault = *found;
+    if (fault.once)
+        faults_.erase(found);
+    return fault;
+}
+
 std::optional<Fault> FaultScript::take(const QString& path)
 {
-    for (qsizetype i = 0; i < faults_.size(); ++i) {
-        if (!faults_[i].device.isEmpty() || !matches(faults_[i].pattern, path))
-            continue;
-        const Fault fault = faults_[i];
-        if (fault.once)
-            faults_.removeAt(i);
-        return fault;
-    }
-    return std::nullopt;
+    return takeFirst([&path](const Fault& fault) { return fault.device.isEmpty() && matches(fault.pattern, path); });
 }
 
 std::optional<Fault> FaultScript::peekDevice(const QString& device) const
@@ -113,15 +117,7 @@ std::optional<Fault> FaultScript::peekDevice(const QString& device) const
 
 std::optional<Fault> FaultScript::takeDevice(const QString& device)
 {
-    for (qsizetype i = 0; i < faults_.size(); ++i) {
-        if (faults_[i].device != device)
-            continue;
-        const Fault fault = faults_[i];
-        if (fault.once)
-            faults_.removeAt(i);
-        return fault;
-    }
-    return std::nullopt;
+    return takeFirst([&device](const Fault& fault) { return fault.device == device; });
 }
 
 }

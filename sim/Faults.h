@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace sim {
@@ -71,6 +72,9 @@ public:
     std::optional<Fault> takeDevice(const QString& device);
 
 private:
+    // The earliest armed fault that is wanted, used up when armed once.
+    std::optional<Fault> takeFirst(const std::function<bool(const Fault&)>& wanted);
+
     QList<Fault> faults_;
 };
 
