@@ -89,6 +89,12 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
     case Fault::Kind::DropAfter:
         carryOut(request);
         return Reply::closeWithoutAnswer();
+    case Fault::Kind::Offline:
+    case Fault::Kind::PaperEnd:
+    case Fault::Kind::CoverOpen:
+    case Fault::Kind::Refused:
+    case Fault::Kind::ProtocolError:
+        break; // the devices' own, never matched by a path
     }
     return carryOut(request);
 }
@@ -788,6 +794,15 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
     if (!ok || !std::isfinite(amount) || amount <= 0 || amount > 100000) {
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
+    }
+    // The terminal's own faults: a card refused, or the terminal's protocol failing.
+    if (const auto fault = faults_.takeDevice(Fault::paymentTerminal)) {
+        if (fault->kind == Fault::Kind::ProtocolError)
+            return json({{QStringLiteral("IsTransactionOK"), false},
+                         {QStringLiteral("TransactionMessage"), QStringLiteral("IAE_PROTOCOL_ERROR")}});
+        return json({{QStringLiteral("IsTransactionOK"), false},
+                     {QStringLiteral("TransactionMessage"), QStringLiteral("TRANSAZIONE RIFIUTATA")},
+                     {QStringLiteral("Ticket"), QStringLiteral("CARTA ************4242\nTRANSAZIONE RIFIUTATA")}});
     }
     const QString number = QStringLiteral("%1").arg(++terminalStan_, 6, 10, QLatin1Char('0'));
     const QString ticket = QStringLiteral("TERMINALE %1\nACQUISTO\nCARTA ************4242\nIMPORTO EUR %2\nSTAN %3\n"

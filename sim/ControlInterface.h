@@ -10,7 +10,8 @@ class BackOffice;
 // The simulator's control interface: JSON over HTTP on its own loopback port, for the demo
 // and for scripts.
 //   GET    /faults    the armed faults
-//   POST   /faults    arms one fault ({"path", "fault", "times", "delayMs"}) or a list of them
+//   POST   /faults    arms one fault ({"path", "fault", "times", "delayMs"}, or {"device",
+//                      "fault", "times"} for a printer or the payment terminal) or a list of them
 //   DELETE /faults    clears them
 //   GET    /sales     the sales saved so far
 //   POST   /satispay  a payment waiting at the register ({"CustomerName", "AmountToPay"})

@@ -1,19 +1,38 @@
 #include "sim/Faults.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 6> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 11> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
     {Fault::Kind::Slow, "slow"},
     {Fault::Kind::DropBefore, "drop-before"},
     {Fault::Kind::DropAfter, "drop-after"},
+    {Fault::Kind::Offline, "offline"},
+    {Fault::Kind::PaperEnd, "paper-end"},
+    {Fault::Kind::CoverOpen, "cover-open"},
+    {Fault::Kind::Refused, "refused"},
+    {Fault::Kind::ProtocolError, "protocol-error"},
 }};
+
+// Which faults a device, or the back office (no device), can show.
+bool fits(const QString& device, Fault::Kind kind)
+{
+    using Kind = Fault::Kind;
+    if (device.isEmpty())
+        return kind <= Kind::DropAfter;
+    if (device == Fault::paymentTerminal)
+        return kind == Kind::Refused || kind == Kind::ProtocolError;
+    if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)
+        return kind == Kind::Offline || kind == Kind::PaperEnd || kind == Kind::CoverOpen;
+    return false;
+}
 
 bool matches(const QString& pattern, const QString& path)
 {
@@ -29,8 +48,10 @@ bool matches(const QString& pattern, const QString& path)
 std::optional<Fault> Fault::fromJson(const QJsonObject& object)
 {
     Fault fault;
+    fault.device = object.value(QLatin1String("device")).toString();
     fault.pattern = object.value(QLatin1String("path")).toString();
-    if (fault.pattern.isEmpty())
+    // A fault is for a path or for a device, never both.
+    if (fault.pattern.isEmpty() == fault.device.isEmpty())
         return std::nullopt;
     const QString kind = object.value(QLatin1String("fault")).toString();
     const auto named = std::find_if(kindNames.begin(), kindNames.end(),
@@ -38,6 +59,8 @@ std::optional<Fault> Fault::fromJson(const QJsonObject& object)
     if (named == kindNames.end())
         return std::nullopt;
     fault.kind = named->first;
+    if (!fits(fault.device, fault.kind))
+        return std::nullopt;
     const QString times = object.value(QLatin1String("times")).toString(QStringLiteral("once"));
     if (times != QLatin1String("once") && times != QLatin1String("always"))
         return std::nullopt;
@@ -56,23 +79,45 @@ QJsonObject Fault::toJson() const
 {
     const auto named = std::find_if(kindNames.begin(), kindNames.end(),
                                     [this](const auto& entry) { return entry.first == kind; });
-    return {{QStringLiteral("path"), pattern},
-            {QStringLiteral("fault"), QLatin1String(named->second)},
-            {QStringLiteral("times"), once ? QStringLiteral("once") : QStringLiteral("always")},
-            {QStringLiteral("delayMs"), qint64(delay.count())}};
+    QJsonObject object{{QStringLiteral("fault"), QLatin1String(named->second)},
+                       {QStringLiteral("times"), once ? QStringLiteral("once") : QStringLiteral("always")}};
+    if (device.isEmpty()) {
+        object.insert(QStringLiteral("path"), pattern);
+        object.insert(QStringLiteral("delayMs"), qint64(delay.count()));
+    } else {
+        object.insert(QStringLiteral("device"), device);
+    }
+    return object;
+}
+
+std::optional<Fault> FaultScript::takeFirst(const std::function<bool(const Fault&)>& wanted)
+{
+    const auto found = std::find_if(faults_.cbegin(), faults_.cend(), wanted);
+    if (found == faults_.cend())
+        return std::nullopt;
+    const Fault fault = *found;
+    if (fault.once)
+        faults_.erase(found);
+    return fault;
 }
 
 std::optional<Fault> FaultScript::take(const QString& path)
 {
-    for (qsizetype i = 0; i < faults_.size(); ++i) {
-        if (!matches(faults_[i].pattern, path))
-            continue;
-        const Fault fault = faults_[i];
-        if (fault.once)
-            faults_.removeAt(i);
-        return fault;
+    return takeFirst([&path](const Fault& fault) { return fault.device.isEmpty() && matches(fault.pattern, path); });
+}
+
+std::optional<Fault> FaultScript::peekDevice(const QString& device) const
+{
+    for (const Fault& fault : faults_) {
+        if (fault.device == device)
+            return fault;
     }
     return std::nullopt;
+}
+
+std::optional<Fault> FaultScript::takeDevice(const QString& device)
+{
+    return takeFirst([&device](const Fault& fault) { return fault.device == device; });
 }
 
 }

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace sim {
 
-// Faults on demand: what a peer does wrong, for requests whose path matches a pattern.
-// Tests arm them in-process; brevan-store takes them from its control interface.
+// Faults on demand: what a peer does wrong, for the back office's requests whose path matches
+// a pattern, or for one of the store's devices. Tests arm them in-process; brevan-store takes
+// them from its control interface.
 struct Fault
 {
     enum class Kind {
@@ -18,11 +20,26 @@ struct Fault
         Slow,             // the right answer, after `delay`
         DropBefore,       // the connection closes before the request is carried out
         DropAfter,        // the request is carried out, then the connection closes unanswered
+        // A printer's (fiscalPrinter, webEcr, receiptPrinter):
+        Offline,          // the printer takes the connection and never answers
+        PaperEnd,         // the next print job refused for the paper roll's end
+        CoverOpen,        // the next print job refused with the cover open
+        // The payment terminal's, in the answer of its amount exchange:
+        Refused,          // the card refused by the terminal
+        ProtocolError,    // the terminal's "IAE_PROTOCOL_ERROR"
     };
+
+    // The devices a fault may name instead of a path.
+    static inline const QString fiscalPrinter = QStringLiteral("fiscal-printer");
+    static inline const QString webEcr = QStringLiteral("web-ecr");
+    static inline const QString receiptPrinter = QStringLiteral("receipt-printer");
+    static inline const QString paymentTerminal = QStringLiteral("payment-terminal");
 
     // A path or a wildcard pattern over the request's path ("*" any run of characters), such
     // as "*/Transaction/SaveShoppingCart" or "*/GetNext*".
     QString pattern;
+    // The device it belongs to; empty for a back-office path fault.
+    QString device;
     Kind kind = Kind::ServerError;
     // Once: only the next matching request; otherwise every one until cleared.
     bool once = true;
@@ -32,7 +49,10 @@ struct Fault
     bool carriesOut() const { return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter; }
 
     // {"path": "...", "fault": "500" | "undecodable" | "no-answer" | "slow" | "drop-before" |
-    //  "drop-after", "times": "once" | "always", "delayMs": n}; none when it does not read.
+    //  "drop-after", "times": "once" | "always", "delayMs": n}, or for a device
+    // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |
+    //  "paper-end" | "cover-open", "times": …} and {"device": "payment-terminal", "fault":
+    //  "refused" | "protocol-error", "times": …}; none when it does not read.
     static std::optional<Fault> fromJson(const QJsonObject& object);
     QJsonObject toJson() const;
 };
@@ -47,8 +67,14 @@ public:
     // The fault for a request to `path`: the earliest armed one that matches; a fault armed
     // once is used up by it.
     std::optional<Fault> take(const QString& path);
+    // The earliest fault armed for `device`, left armed; and the same, used up when armed once.
+    std::optional<Fault> peekDevice(const QString& device) const;
+    std::optional<Fault> takeDevice(const QString& device);
 
 private:
+    // The earliest armed fault that is wanted, used up when armed once.
+    std::optional<Fault> takeFirst(const std::function<bool(const Fault&)>& wanted);
+
     QList<Fault> faults_;
 };
 

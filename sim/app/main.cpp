@@ -3,9 +3,10 @@
 #include "sim/BackOffice.h"
 #include "sim/ControlInterface.h"
 #include "sim/FakeHttpServer.h"
+#include "sim/StoreDevices.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <cstdio>
@@ -13,6 +14,9 @@
 namespace {
 constexpr quint16 defaultPort = 18740;
 constexpr quint16 defaultControlPort = 18741;
+constexpr quint16 defaultFiscalPort = 18742;
+constexpr quint16 defaultEcrPort = 18743;
+constexpr quint16 defaultReceiptPort = 18744;
 
 // A port above 1024 (no privileges needed), or 0 for any free one; none when it does not read.
 std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name, quint16 fallback)
@@ -35,7 +39,10 @@ void say(const QString& line)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The journals' pictures are drawn without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brevan-store"));
 
     QCommandLineParser parser;
@@ -50,12 +57,24 @@ int main(int argc, char* argv[])
     const QCommandLineOption controlOption(QStringLiteral("control-port"),
                                            QStringLiteral("Control interface port (above 1024, 0 for any free one; default 18741)."),
                                            QStringLiteral("PORT"));
-    parser.addOptions({dataOption, portOptionSpec, controlOption});
+    const QCommandLineOption fiscalOption(QStringLiteral("fiscal-port"),
+                                          QStringLiteral("XML fiscal printer port (default 18742; 0 for any free one)."),
+                                          QStringLiteral("PORT"));
+    const QCommandLineOption ecrOption(QStringLiteral("ecr-port"),
+                                       QStringLiteral("Web-ECR fiscal printer port (default 18743; 0 for any free one)."),
+                                       QStringLiteral("PORT"));
+    const QCommandLineOption receiptOption(QStringLiteral("receipt-port"),
+                                           QStringLiteral("Receipt printer and customer display port (default 18744; 0 for any free one)."),
+                                           QStringLiteral("PORT"));
+    parser.addOptions({dataOption, portOptionSpec, controlOption, fiscalOption, ecrOption, receiptOption});
     parser.process(app);
 
     const auto port = portOption(parser, QStringLiteral("port"), defaultPort);
     const auto controlPort = portOption(parser, QStringLiteral("control-port"), defaultControlPort);
-    if (!port || !controlPort) {
+    const auto fiscalPort = portOption(parser, QStringLiteral("fiscal-port"), defaultFiscalPort);
+    const auto ecrPort = portOption(parser, QStringLiteral("ecr-port"), defaultEcrPort);
+    const auto receiptPort = portOption(parser, QStringLiteral("receipt-port"), defaultReceiptPort);
+    if (!port || !controlPort || !fiscalPort || !ecrPort || !receiptPort) {
         std::fputs("brevan-store: a port must be 0 or a number from 1025 to 65535\n", stderr);
         return 2;
     }
@@ -75,6 +94,13 @@ int main(int argc, char* argv[])
     sim::ControlInterface control(office, *controlPort);
     if (!control.isListening())
         return 1;
+    sim::StoreDevices devices(office.faults());
+    if (!devices.listen({*fiscalPort, *ecrPort, *receiptPort}))
+        return 1;
+    if (parser.isSet(dataOption) && !devices.useDataFolder(parser.value(dataOption))) {
+        std::fprintf(stderr, "brevan-store: cannot use the data folder %s for the printers\n", qPrintable(parser.value(dataOption)));
+        return 1;
+    }
 
     const QJsonObject store = office.data().store();
     const QJsonObject user = office.data().users().first().toObject();
@@ -87,6 +113,15 @@ int main(int argc, char* argv[])
             .arg(backOfficeServer.serverPort()));
     say(QStringLiteral("  control         %1  (GET/POST/DELETE /faults, GET /sales, POST /satispay)")
             .arg(QString::fromLatin1(control.baseUrl())));
+    say(QStringLiteral("  fiscal printer  %1  (ST_FISCALPRINTER=%1, ST_PRINTERTYPE=0, ST_PRINTERMANUFACTURER=\"EPSON INTELLIGENT\")")
+            .arg(devices.fiscalPrinter().address()));
+    say(QStringLiteral("  web ECR         %1  (ST_FISCALPRINTER=%1, ST_PRINTERTYPE=0, ST_PRINTERMANUFACTURER=\"DITRON\"; "
+                       "user ecruser, password ecrpass)")
+            .arg(devices.webEcr().address()));
+    say(QStringLiteral("  receipt printer %1  (ST_FISCALPRINTER=%1, ST_PRINTERTYPE=1; its customer display beside it)")
+            .arg(devices.receiptPrinter().address()));
+    say(QStringLiteral("  printer journals %1").arg(devices.journalFolder().isEmpty() ? QStringLiteral("none (no data folder)")
+                                                                                     : devices.journalFolder()));
     say(QStringLiteral("  store id %1, cash registers 1 and 2").arg(office.data().storeId()));
     // The demo data set's own user, printed so that a new user can sign in.
     say(QStringLiteral("  demo user       %1 / %2").arg(user.value(QLatin1String("UserName")).toString(),

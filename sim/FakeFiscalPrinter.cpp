@@ -1,11 +1,11 @@
-#include "FakeFiscalPrinter.h"
+#include "sim/FakeFiscalPrinter.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-namespace testing_support {
+namespace sim {
 namespace {
 const QString soapNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QByteArray declaration = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
@@ -334,7 +334,10 @@ QByteArray FakeFiscalPrinter::envelope(const std::optional<QString>& success, co
 FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& request)
 {
     using Reply = FakeHttpServer::Reply;
-    const Script next = scripts_.isEmpty() ? Script{Answer::Normal, QString(), false} : scripts_.takeFirst();
+    const auto injected = injectedAnswer ? injectedAnswer() : std::nullopt;
+    const Script next = injected           ? Script{injected->first, injected->second, false}
+        : scripts_.isEmpty()               ? Script{Answer::Normal, QString(), false}
+                                           : scripts_.takeFirst();
     const Answer answer = next.answer;
     const auto held = [&next](Reply reply) { return next.held ? reply.hold() : reply; };
     const auto xmlReply = [](QByteArray body) { return Reply::withStatus(200, std::move(body), "text/xml; charset=utf-8"); };
@@ -404,6 +407,8 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
         break;
     }
     journal_ << document;
+    if (document.kind != Kind::Command)
+        Q_EMIT printed(document);
 
     Reply reply;
     switch (answer) {

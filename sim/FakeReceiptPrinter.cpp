@@ -1,10 +1,10 @@
-#include "FakeReceiptPrinter.h"
+#include "sim/FakeReceiptPrinter.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-namespace testing_support {
+namespace sim {
 namespace {
 const QString soapNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString printNamespace = QStringLiteral("http://www.epson-pos.com/schemas/2011/03/epos-print");
@@ -204,8 +204,10 @@ FakeHttpServer::Reply FakeReceiptPrinter::respond(const FakeHttpServer::Request&
 {
     if (request.method != "POST")
         return FakeHttpServer::Reply::withStatus(405);
-    if (request.path == displayPath || request.path == fiscalPath)
+    if (request.path == displayPath || request.path == fiscalPath) {
+        Q_EMIT displayed(request.path, request.body);
         return FakeHttpServer::Reply::withStatus(200, answer(true, {}, status_), "text/xml");
+    }
     if (request.path != printPath)
         return FakeHttpServer::Reply::withStatus(404);
     QString reason;
@@ -219,10 +221,14 @@ FakeHttpServer::Reply FakeReceiptPrinter::respond(const FakeHttpServer::Request&
         return FakeHttpServer::Reply::withStatus(200, answer(true, {}, status_), "text/xml");
     }
     jobs_.append(*document);
-    const Script next = scripts_.isEmpty() ? Script{Answer::Printed, {}} : scripts_.takeFirst();
+    const auto injected = injectedAnswer ? injectedAnswer() : std::nullopt;
+    const Script next = injected ? Script{injected->first, injected->second}
+        : scripts_.isEmpty()     ? Script{Answer::Printed, {}}
+                                 : scripts_.takeFirst();
     switch (next.answer) {
     case Answer::Printed:
         journal_.append(*document);
+        Q_EMIT printed(*document);
         return FakeHttpServer::Reply::withStatus(200, answer(true, {}, status_ | 0x2), "text/xml");
     case Answer::Refuse:
         return FakeHttpServer::Reply::withStatus(200, answer(false, next.code, status_), "text/xml");

@@ -1,9 +1,9 @@
-#include "FakeWebEcr.h"
+#include "sim/FakeWebEcr.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-namespace testing_support {
+namespace sim {
 namespace {
 using Command = FakeWebEcr::Command;
 
@@ -313,7 +313,10 @@ FakeHttpServer::Reply FakeWebEcr::respond(const FakeHttpServer::Request& request
     if (!authorized(request))
         return FakeHttpServer::Reply::withStatus(401);
 
-    const Answer answer = scripts_.value(path).isEmpty() ? Answer::Ok : scripts_[path].takeFirst();
+    const auto injected = injectedAnswer ? injectedAnswer(path) : std::nullopt;
+    const Answer answer = injected                    ? *injected
+        : scripts_.value(path).isEmpty()              ? Answer::Ok
+                                                      : scripts_[path].takeFirst();
     switch (answer) {
     case Answer::Unauthorized: return FakeHttpServer::Reply::withStatus(401);
     case Answer::ServerError: return FakeHttpServer::Reply::json(500, QByteArrayLiteral(R"({"result":"ERROR"})"));
@@ -374,6 +377,7 @@ FakeHttpServer::Reply FakeWebEcr::respond(const FakeHttpServer::Request& request
                 sessionNotes_ << QStringLiteral("command without a session");
         }
         journal_.append(document);
+        Q_EMIT accepted(document);
     }
 
     FakeHttpServer::Reply reply = FakeHttpServer::Reply::json(200, QByteArrayLiteral(R"({"result":"OK"})"));
