@@ -1,9 +1,11 @@
 #include "platform/CredentialStore.h"
 #include "platform/MemoryTuning.h"
+#include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #ifdef BREVAN_HAS_SHELL
 #include "platform/CardPaymentService.h"
@@ -34,11 +36,19 @@
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
+    // A profile folder keeps this run apart from the user's settings, data and keychain.
+    const std::optional<QString> profile = Profile::requested(argc, argv);
+    if (profile && !Profile::use(*profile)) {
+        std::fprintf(stderr, "brevan: cannot use the profile folder \"%s\" (give a folder that can be made and written)\n",
+                     qPrintable(*profile));
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevan"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     initBrevanResources();
-    CredentialStore::installSystemStore();
+    if (!profile)
+        CredentialStore::installSystemStore();
 
     Window window;
 #ifdef BREVAN_HAS_SHELL
