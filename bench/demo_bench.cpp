@@ -24,9 +24,8 @@
 #include "ui/ActivityView.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScannerViewController.h"
-#ifdef BREVAN_HAS_SALE
 #include "sale/SaleServices.h"
-#endif
+#include "sale/ShoppingCartViewController.h"
 #ifdef BREVAN_HAS_PRINTING
 #include "printing/PrintingServices.h"
 #endif
@@ -38,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -128,10 +128,8 @@ int main(int argc, char** argv)
     registerRegistrationScreens();
     registerPopupSelectorScreens();
     registerScannerScreens();
-#ifdef BREVAN_HAS_SALE
     installSaleServices();
     registerSaleScreens();
-#endif
 #ifdef BREVAN_HAS_PRINTING
     installPrintingServices();
 #endif
@@ -169,7 +167,12 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     picture(window, pictures, QStringLiteral("demo-2-first-screen"));
 
+    if (!visible<ShoppingCartViewController>(window)) {
+        std::fprintf(stderr, "demo_bench: the first screen is not the sale screen\n");
+        return 1;
+    }
+
     std::printf("sign in        %.0f ms (goal under 500 ms)\n", signInMs);
-    std::printf("resident       %.1f MB (goal under 100 MB)\n", residentMegabytes());
+    std::printf("resident       %.1f MB with the store loaded (goal under 100 MB)\n", residentMegabytes());
     return 0;
 }
