@@ -3,35 +3,19 @@
 // sets it up. Prints the time from tapping Sign In to the first working screen and the
 // resident memory afterwards; with a folder argument it also writes pictures of the steps.
 //   demo_bench [PICTURES_DIR]
-#include "platform/CardPaymentService.h"
-#include "platform/MemoryTuning.h"
+#include "app/AppScreens.h"
 #include "backoffice/ProgressOverlay.h"
+#include "backoffice/SettingsController.h"
+#include "platform/MemoryTuning.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
-#include "backoffice/SettingsController.h"
-#include "shell/AppDelegate.h"
-#include "shell/HelloViewController.h"
-#include "shell/HelpScreens.h"
-#include "shell/LoginScreens.h"
+#include "sale/ShoppingCartViewController.h"
 #include "shell/LoginViewController.h"
-#include "shell/MenuScreens.h"
-#include "shell/SettingsScreens.h"
 #include "sim/BackOffice.h"
 #include "sim/FakeHttpServer.h"
 #include "sim/StoreCertificate.h"
-#include "ui/ActivityView.h"
-#include "ui/PopupSelectorViewController.h"
-#include "ui/ScannerViewController.h"
-#include "sale/SaleServices.h"
-#include "sale/ShoppingCartViewController.h"
-#ifdef BREVAN_HAS_PRINTING
-#include "printing/PrintingServices.h"
-#endif
-#ifdef BREVAN_HAS_PAYMENTS
-#include "payments/PaymentsScreens.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -121,23 +105,7 @@ int main(int argc, char** argv)
     settings.sync();
 
     Window window;
-    registerMenuScreens();
-    registerLoginScreens();
-    registerSettingsScreens();
-    registerHelpScreens();
-    registerRegistrationScreens();
-    registerPopupSelectorScreens();
-    registerScannerScreens();
-    installSaleServices();
-    registerSaleScreens();
-#ifdef BREVAN_HAS_PRINTING
-    installPrintingServices();
-#endif
-#ifdef BREVAN_HAS_PAYMENTS
-    registerPaymentScreens();
-#endif
-    ActivityView::install();
-    AppDelegate::setCardPaymentSetup([](const QString& apiKey) { CardPaymentService::setup(apiKey); });
+    installAppScreens();
     AppDelegate delegate(&window);
     delegate.didFinishLaunching();
 

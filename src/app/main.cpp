@@ -8,25 +8,8 @@
 #include <cstdio>
 
 #ifdef BREVAN_HAS_SHELL
-#include "platform/CardPaymentService.h"
+#include "AppScreens.h"
 #include "shell/AppDelegate.h"
-#include "shell/HelloViewController.h"
-#include "shell/HelpScreens.h"
-#include "shell/LoginScreens.h"
-#include "shell/MenuScreens.h"
-#include "shell/SettingsScreens.h"
-#include "ui/ActivityView.h"
-#include "ui/PopupSelectorViewController.h"
-#include "ui/ScannerViewController.h"
-#ifdef BREVAN_HAS_SALE
-#include "sale/SaleServices.h"
-#endif
-#ifdef BREVAN_HAS_PRINTING
-#include "printing/PrintingServices.h"
-#endif
-#ifdef BREVAN_HAS_PAYMENTS
-#include "payments/PaymentsScreens.h"
-#endif
 #else
 #include "platform/Analytics.h"
 #include "platform/NavigationController.h"
@@ -52,28 +35,7 @@ int main(int argc, char** argv)
 
     Window window;
 #ifdef BREVAN_HAS_SHELL
-    registerMenuScreens();
-    registerLoginScreens();
-    registerSettingsScreens();
-    registerHelpScreens();
-    registerRegistrationScreens();
-    registerPopupSelectorScreens();
-    registerScannerScreens();
-#ifdef BREVAN_HAS_SALE
-    // Before the shared state is first used: its first cart comes from the sale library.
-    installSaleServices();
-    registerSaleScreens();
-#endif
-#ifdef BREVAN_HAS_PRINTING
-    // Before the first login builds the printer driver from the settings.
-    installPrintingServices();
-#endif
-#ifdef BREVAN_HAS_PAYMENTS
-    registerPaymentScreens();
-#endif
-    // Requests and screens count on one progress overlay from the first request on.
-    ActivityView::install();
-    AppDelegate::setCardPaymentSetup([](const QString& apiKey) { CardPaymentService::setup(apiKey); });
+    installAppScreens();
     AppDelegate delegate(&window);
     delegate.didFinishLaunching();
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState state) {
