@@ -18,6 +18,11 @@ BackOffice::BackOffice(FakeHttpServer& server, QDate today, QObject* parent)
     : QObject(parent)
     , data_(today)
 {
+    serveAlsoOn(server);
+}
+
+void BackOffice::serveAlsoOn(FakeHttpServer& server)
+{
     server.onRequest(
         [](const FakeHttpServer::Request& request) {
             const QString path = QString::fromUtf8(request.path);

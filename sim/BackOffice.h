@@ -30,6 +30,8 @@ public:
     // Answers every request that reaches `server` under the three bases; others get the
     // server's fallback. The server must outlive this.
     explicit BackOffice(FakeHttpServer& server, QDate today = QDate::currentDate(), QObject* parent = nullptr);
+    // Answers on `server` too (one store behind a plain and a TLS listener); the same rule.
+    void serveAlsoOn(FakeHttpServer& server);
 
     // Keeps saved sales and handed-out numbers in `folder` (made when missing) and reads back
     // what an earlier run left there; false when the folder cannot be used.

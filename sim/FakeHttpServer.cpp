@@ -319,6 +319,14 @@ std::optional<FakeHttpServer::Request> FakeHttpServer::waitForRequestTo(const QB
 void FakeHttpServer::presentCertificate(const QString& name)
 {
     certificateName_ = name;
+    ownCertificate_ = {};
+    ownKey_ = {};
+}
+
+void FakeHttpServer::presentCertificate(const QSslCertificate& certificate, const QSslKey& key)
+{
+    ownCertificate_ = certificate;
+    ownKey_ = key;
 }
 
 QSslCertificate FakeHttpServer::certificate(const QString& name)
@@ -341,8 +349,13 @@ void FakeHttpServer::incomingConnection(qintptr socketDescriptor)
     QTcpSocket* socket = nullptr;
     if (transport_ == Transport::Tls) {
         auto* tls = new QSslSocket(this);
-        tls->setLocalCertificate(certificate(certificateName_));
-        tls->setPrivateKey(privateKey(certificateName_));
+        if (!ownCertificate_.isNull()) {
+            tls->setLocalCertificate(ownCertificate_);
+            tls->setPrivateKey(ownKey_);
+        } else {
+            tls->setLocalCertificate(certificate(certificateName_));
+            tls->setPrivateKey(privateKey(certificateName_));
+        }
         tls->setPeerVerifyMode(QSslSocket::VerifyNone);
         socket = tls;
     } else {

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
 #include <chrono>
 #include <functional>
@@ -126,6 +127,8 @@ public:
 
     // The certificate presented to connections made from now on (a fixture's name).
     void presentCertificate(const QString& name);
+    // Or one of the caller's own, with its private key (brevan-store's, made at first start).
+    void presentCertificate(const QSslCertificate& certificate, const QSslKey& key);
 
     static QSslCertificate certificate(const QString& name = QStringLiteral("localhost"));
     // SHA-256 of the certificate as upper-case hex pairs joined by colons.
@@ -162,6 +165,8 @@ private:
 
     Transport transport_;
     QString certificateName_ = QStringLiteral("localhost");
+    QSslCertificate ownCertificate_; // when not null, presented instead of the fixture
+    QSslKey ownKey_;
     QList<Rule> rules_;
     Reply fallback_;
     QList<Request> requests_;

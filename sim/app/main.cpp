@@ -4,11 +4,13 @@
 #include "sim/ControlInterface.h"
 #include "sim/FakeHttpServer.h"
 #include "sim/StoreDevices.h"
+#include "sim/StoreCertificate.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QDir>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -17,6 +19,7 @@ constexpr quint16 defaultControlPort = 18741;
 constexpr quint16 defaultFiscalPort = 18742;
 constexpr quint16 defaultEcrPort = 18743;
 constexpr quint16 defaultReceiptPort = 18744;
+constexpr quint16 defaultTlsPort = 18745;
 
 // A port above 1024 (no privileges needed), or 0 for any free one; none when it does not read.
 std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name, quint16 fallback)
@@ -66,7 +69,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption receiptOption(QStringLiteral("receipt-port"),
                                            QStringLiteral("Receipt printer and customer display port (default 18744; 0 for any free one)."),
                                            QStringLiteral("PORT"));
-    parser.addOptions({dataOption, portOptionSpec, controlOption, fiscalOption, ecrOption, receiptOption});
+    const QCommandLineOption tlsOption(QStringLiteral("tls-port"),
+                                       QStringLiteral("Back-office HTTPS port (above 1024, 0 for any free one; default 18745)."),
+                                       QStringLiteral("PORT"));
+    parser.addOptions({dataOption, portOptionSpec, controlOption, fiscalOption, ecrOption, receiptOption, tlsOption});
     parser.process(app);
 
     const auto port = portOption(parser, QStringLiteral("port"), defaultPort);
@@ -74,7 +80,8 @@ int main(int argc, char* argv[])
     const auto fiscalPort = portOption(parser, QStringLiteral("fiscal-port"), defaultFiscalPort);
     const auto ecrPort = portOption(parser, QStringLiteral("ecr-port"), defaultEcrPort);
     const auto receiptPort = portOption(parser, QStringLiteral("receipt-port"), defaultReceiptPort);
-    if (!port || !controlPort || !fiscalPort || !ecrPort || !receiptPort) {
+    const auto tlsPort = portOption(parser, QStringLiteral("tls-port"), defaultTlsPort);
+    if (!port || !controlPort || !fiscalPort || !ecrPort || !receiptPort || !tlsPort) {
         std::fputs("brevan-store: a port must be 0 or a number from 1025 to 65535\n", stderr);
         return 2;
     }
@@ -91,6 +98,25 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "brevan-store: cannot use the data folder %s\n", qPrintable(parser.value(dataOption)));
         return 1;
     }
+    // The same back office over TLS, with the store's own certificate: kept in the data
+    // folder so that the pin stays good across starts, else made afresh for this run.
+    QTemporaryDir runFolder;
+    const QString certificateFolder = parser.isSet(dataOption) ? parser.value(dataOption) : runFolder.path();
+    QString certificateError;
+    const auto certificate = sim::StoreCertificate::inFolder(certificateFolder, &certificateError);
+    if (!certificate) {
+        std::fprintf(stderr, "brevan-store: %s\n", qPrintable(certificateError));
+        return 1;
+    }
+    sim::FakeHttpServer tlsServer(sim::FakeHttpServer::Transport::Tls);
+    tlsServer.setRecording(false);
+    tlsServer.presentCertificate(certificate->certificate, certificate->key);
+    if (*tlsPort != 0 && !tlsServer.listenOn(*tlsPort))
+        return 1;
+    if (!tlsServer.isListening())
+        return 1;
+    office.serveAlsoOn(tlsServer);
+
     sim::ControlInterface control(office, *controlPort);
     if (!control.isListening())
         return 1;
@@ -109,6 +135,10 @@ int main(int argc, char* argv[])
     say(QStringLiteral("  back office     %1/Ostrela/v4/  (data service setting: 127.0.0.1:%2, plain HTTP)")
             .arg(QString::fromLatin1(backOfficeServer.baseUrl()))
             .arg(backOfficeServer.serverPort()));
+    say(QStringLiteral("  back office TLS %1/Ostrela/v4/  (data service 127.0.0.1:%2 with SSL on)")
+            .arg(QString::fromLatin1(tlsServer.baseUrl()))
+            .arg(tlsServer.serverPort()));
+    say(QStringLiteral("  certificate SHA-256 %1").arg(certificate->fingerprint()));
     say(QStringLiteral("  payment terminal service  the same host (terminal service setting: 127.0.0.1:%1)")
             .arg(backOfficeServer.serverPort()));
     say(QStringLiteral("  control         %1  (GET/POST/DELETE /faults, GET /sales, POST /satispay)")

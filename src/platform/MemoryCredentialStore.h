@@ -3,7 +3,7 @@
 
 #include <QHash>
 
-// Keeps secrets in memory for the life of the object; for tests. Each operation takes
+// Keeps secrets in memory for the life of the object; for tests and profiles (see Profile.h). Each operation takes
 // effect at the call, and its completion runs later, as with the keychain.
 class MemoryCredentialStore : public CredentialStore
 {

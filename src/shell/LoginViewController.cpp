@@ -322,7 +322,12 @@ void LoginViewController::resendConfirmationEmail(std::shared_ptr<UserValidation
 
 void LoginViewController::openContactsScreen()
 {
-    contactsViewController = SlideMenu::replaceMainScreen(
-        this, Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("contactsViewController")));
+    // A build without the customers' screens opens on the sale screen instead: a signed-in
+    // user is never left on the login screen with nothing to do.
+    const QString storyboard = QStringLiteral("Main");
+    ViewController* first = Storyboard::instantiate(storyboard, QStringLiteral("contactsViewController"));
+    if (!first)
+        first = Storyboard::instantiate(storyboard, QStringLiteral("shoppingCartViewController"));
+    contactsViewController = SlideMenu::replaceMainScreen(this, first);
     AfterLogin::run(contactsViewController);
 }

@@ -299,6 +299,21 @@ private Q_SLOTS:
     }
 
     // Missing optional values remove what an earlier user left; they never become empty texts.
+    // Until the customers' screens are built in, a signed-in user lands on the sale screen.
+    void withoutTheCustomerListTheSaleScreenOpens()
+    {
+        Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("contactsViewController"), {});
+        Storyboard::registerScreen<StandInScreen>(QStringLiteral("Main"), QStringLiteral("shoppingCartViewController"));
+        const auto restore = qScopeGuard([] { registerStandIns(); });
+        server_.on("GET", odataPath + "ValidateUser", Reply::json(200, kAcceptedReply));
+        QVERIFY(server_.waitForRequests(1));
+        signInWith(QStringLiteral("anna@ottica.it"), QStringLiteral("pw"));
+        waitForLoginReply();
+        auto* main = qobject_cast<NavigationController*>(world_.container()->mainViewController());
+        QVERIFY(main);
+        QCOMPARE(main->topViewController()->storyboardIdentifier(), QStringLiteral("shoppingCartViewController"));
+    }
+
     void missingValuesRemoveTheEarlierOnes_data()
     {
         QTest::addColumn<QString>("missing");

@@ -1,0 +1,49 @@
+#pragma once
+// The screens and services the application registers before its first screen: shared by main
+// and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
+// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING and BREVAN_HAS_PAYMENTS.
+#include "platform/CardPaymentService.h"
+#include "shell/AppDelegate.h"
+#include "shell/HelloViewController.h"
+#include "shell/HelpScreens.h"
+#include "shell/LoginScreens.h"
+#include "shell/MenuScreens.h"
+#include "shell/SettingsScreens.h"
+#include "ui/ActivityView.h"
+#include "ui/PopupSelectorViewController.h"
+#include "ui/ScannerViewController.h"
+#ifdef BREVAN_HAS_SALE
+#include "sale/SaleServices.h"
+#endif
+#ifdef BREVAN_HAS_PRINTING
+#include "printing/PrintingServices.h"
+#endif
+#ifdef BREVAN_HAS_PAYMENTS
+#include "payments/PaymentsScreens.h"
+#endif
+
+inline void installAppScreens()
+{
+    registerMenuScreens();
+    registerLoginScreens();
+    registerSettingsScreens();
+    registerHelpScreens();
+    registerRegistrationScreens();
+    registerPopupSelectorScreens();
+    registerScannerScreens();
+#ifdef BREVAN_HAS_SALE
+    // Before the shared state is first used: its first cart comes from the sale library.
+    installSaleServices();
+    registerSaleScreens();
+#endif
+#ifdef BREVAN_HAS_PRINTING
+    // Before the first login builds the printer driver from the settings.
+    installPrintingServices();
+#endif
+#ifdef BREVAN_HAS_PAYMENTS
+    registerPaymentScreens();
+#endif
+    // Requests and screens count on one progress overlay from the first request on.
+    ActivityView::install();
+    AppDelegate::setCardPaymentSetup([](const QString& apiKey) { CardPaymentService::setup(apiKey); });
+}
