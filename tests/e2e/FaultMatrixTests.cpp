@@ -6,13 +6,7 @@
 #include "TestRegistry.h"
 
 #include "platform/Localization.h"
-#include "printing/PrintingServices.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
-#include "payments/PaymentsScreens.h"
-#include "sale/PendingSalesJournal.h"
-#include "sale/SaleServices.h"
-#include "shell/LoginScreens.h"
-#include "ui/PopupSelectorViewController.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -52,14 +46,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(journal_.isValid());
-        PendingSalesJournal::setDirectory(journal_.path());
-        registerLoginScreens();
-        installSaleServices();
-        registerSaleScreens();
-        registerPaymentScreens();
-        registerPopupSelectorScreens();
-        installPrintingServices();
-        Storyboard::registerScreen<StandInScreen>(QStringLiteral("Main"), QStringLiteral("contactsViewController"));
+        installApp(journal_.path());
         EpsonFiscalPrinter::setRequestTimeout(silenceLimit);
         StateController::setTimeoutLimit(silenceLimit);
         Localization::setLanguage(QStringLiteral("en"));

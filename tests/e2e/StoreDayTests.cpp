@@ -9,17 +9,10 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/MachineCode.h"
-#include "printing/PrintingServices.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
-#include "payments/PaymentsScreens.h"
 #include "records/LoyaltyRecords.h"
-#include "sale/PendingSalesJournal.h"
-#include "sale/SaleServices.h"
 #include "sim/JsonValues.h"
 #include "sale/ShoppingCartItem.h"
-#include "shell/LoginScreens.h"
-#include "ui/PopupSelectorViewController.h"
-#include "ui/ScannerViewController.h"
 
 #include <QJsonDocument>
 #include <QPainter>
@@ -66,15 +59,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(journal_.isValid());
-        PendingSalesJournal::setDirectory(journal_.path());
-        registerLoginScreens();
-        installSaleServices();
-        registerSaleScreens();
-        registerPaymentScreens();
-        registerPopupSelectorScreens();
-        registerScannerScreens();
-        installPrintingServices();
-        Storyboard::registerScreen<StandInScreen>(QStringLiteral("Main"), QStringLiteral("contactsViewController"));
+        installApp(journal_.path());
         testing_support::FakeCamera::install();
         Localization::setLanguage(QStringLiteral("en"));
     }

@@ -10,6 +10,13 @@
 #include "GuiTestHelpers.h"
 
 #include "backoffice/ProgressOverlay.h"
+#include "payments/PaymentsScreens.h"
+#include "printing/PrintingServices.h"
+#include "sale/PendingSalesJournal.h"
+#include "sale/SaleServices.h"
+#include "shell/LoginScreens.h"
+#include "ui/PopupSelectorViewController.h"
+#include "ui/ScannerViewController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "payments/NewPaymentViewController.h"
@@ -46,6 +53,21 @@ class StandInScreen : public ViewController
 {
     Q_OBJECT
 };
+
+// The app's screens and services as it installs them at start, the pending-sales journal in
+// `journalFolder`; stand-ins for the areas the road does not go through.
+inline void installApp(const QString& journalFolder)
+{
+    PendingSalesJournal::setDirectory(journalFolder);
+    registerLoginScreens();
+    installSaleServices();
+    registerSaleScreens();
+    registerPaymentScreens();
+    registerPopupSelectorScreens();
+    registerScannerScreens();
+    installPrintingServices();
+    Storyboard::registerScreen<StandInScreen>(QStringLiteral("Main"), QStringLiteral("contactsViewController"));
+}
 
 // The demo data set's user.
 inline const QString demoUser = QStringLiteral("demo");
