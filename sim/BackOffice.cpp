@@ -472,7 +472,10 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         {QStringLiteral("CashRegister"), sale.value(QLatin1String("CashRegister"))},
         {QStringLiteral("Day"), StoreData::timeText(QDateTime(time.date(), QTime(0, 0)))},
         {QStringLiteral("CreateTime"), StoreData::timeText(time)},
-        {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("ReceiptFiscalNumber"))},
+        // The register's running number, as on the receipt ("#12/C1"); the fiscal printer's own
+        // number is kept apart.
+        {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("TransactionNumber"))},
+        {QStringLiteral("ReceiptFiscalNumber"), sale.value(QLatin1String("ReceiptFiscalNumber"))},
         {QStringLiteral("TotalAmount"), cents(total)},
         {QStringLiteral("DiscountValue"), cents(discount)},
         {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},

@@ -290,13 +290,32 @@ UrlText StateController::address(const BackOfficeOperation& operation)
     return url;
 }
 
+namespace {
+std::optional<std::chrono::milliseconds>& timeoutLimit()
+{
+    static std::optional<std::chrono::milliseconds> limit;
+    return limit;
+}
+}
+
+void StateController::setTimeoutLimit(std::optional<std::chrono::milliseconds> limit)
+{
+    timeoutLimit() = limit;
+}
+
+std::chrono::milliseconds StateController::timeoutOf(const BackOfficeOperation& operation)
+{
+    const std::chrono::milliseconds own = std::chrono::seconds(operation.timeoutSeconds);
+    return timeoutLimit() ? std::min(own, *timeoutLimit()) : own;
+}
+
 HttpRequest StateController::request(const BackOfficeOperation& operation, const UrlText& url)
 {
     HttpRequest request;
     request.method = QByteArray(operation.method);
     request.url = url.encoded();
     request.headers = DefaultsController::shared().headers;
-    request.timeout = std::chrono::seconds(operation.timeoutSeconds);
+    request.timeout = timeoutOf(operation);
     return request;
 }
 

@@ -303,6 +303,11 @@ public:
     static UrlText address(const BackOfficeOperation& operation);
     // The request of an operation with the shared default headers and its time-out.
     static HttpRequest request(const BackOfficeOperation& operation, const UrlText& url);
+    // The operation's time-out, at most the limit when one is set.
+    static std::chrono::milliseconds timeoutOf(const BackOfficeOperation& operation);
+    // Every back-office time-out at most this long (tests that wait for a silent peer); none
+    // restores the operations' own.
+    static void setTimeoutLimit(std::optional<std::chrono::milliseconds> limit);
     // Query template: the operation's method without a body. An address that is not valid
     // completes at once with no response, without overlay.
     void sendQuery(const BackOfficeOperation& operation, const UrlText& url, ReplyHandler handler,

@@ -104,7 +104,7 @@ void StateController::loadStoreSetupSettings(std::function<void(std::shared_ptr<
     setup.url = url.encoded();
     setup.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
                      {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
-    setup.timeout = std::chrono::seconds(operations::loadStoreSetupSettings.timeoutSeconds);
+    setup.timeout = timeoutOf(operations::loadStoreSetupSettings);
     send(operations::loadStoreSetupSettings, std::move(setup), std::move(handler));
 }
 

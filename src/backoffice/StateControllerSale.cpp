@@ -197,7 +197,7 @@ void StateController::requestTerminalPayment(double amount,
     payment.url = url.encoded();
     payment.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
                        {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
-    payment.timeout = std::chrono::seconds(operations::requestTerminalPayment.timeoutSeconds);
+    payment.timeout = timeoutOf(operations::requestTerminalPayment);
     send(operations::requestTerminalPayment, std::move(payment), std::move(handler));
 }
 

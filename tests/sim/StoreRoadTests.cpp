@@ -196,7 +196,8 @@ private Q_SLOTS:
                                         [&](const auto& receipt) { return receipt && receipt->receiptId == *state.transactionId; });
         QVERIFY(found != state._receiptView.end());
         QCOMPARE((*found)->totalAmount, std::optional(129.5));
-        QCOMPARE((*found)->receiptNumber, std::optional<qint64>(17));
+        // Found by its transaction number, as the closing's saved-sale check looks for it.
+        QCOMPARE((*found)->receiptNumber, std::optional<qint64>(cart->transactionNumber));
         QCOMPARE((*found)->receiptPayments.size(), 1);
 
         // Not among the receipts of another day; the next number follows the saved one.

@@ -1,0 +1,216 @@
+// One fault at a time on the road of a paid sale, through the app's screens, the real XML fiscal
+// printer driver and the simulated back office: whatever goes wrong, the sale ends in the back
+// office exactly once, at most one fiscal receipt is printed for it, no number is used twice,
+// and the user is told and can try again.
+#include "StoreOnLoopback.h"
+#include "TestRegistry.h"
+
+#include "platform/Localization.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace e2e_testing;
+
+namespace {
+
+// The frame every sale of the matrix sells.
+const QString soldCode = QStringLiteral("MON0003");
+
+// How long a silent peer is waited for here: long enough for a loaded machine running the
+// sanitizers, short enough for the matrix to run in seconds.
+constexpr std::chrono::milliseconds silenceLimit{1500};
+
+}
+
+class FaultMatrixTests : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StoreOnLoopback> store_;
+    AppWindow app_;
+    QTemporaryDir journal_;
+    QStringList table_;
+    QSet<qint64> transactionNumbers_;
+    QSet<qint64> receiptNumbers_;
+
+    AlertRecorder& alerts() { return AlertRecorder::instance(); }
+
+    static QString what(const AlertRecorder::Entry& alert)
+    {
+        return alert.message.isEmpty() ? alert.title : alert.message;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(journal_.isValid());
+        installApp(journal_.path());
+        EpsonFiscalPrinter::setRequestTimeout(silenceLimit);
+        StateController::setTimeoutLimit(silenceLimit);
+        Localization::setLanguage(QStringLiteral("en"));
+
+        // One store and one printer for the whole matrix: numbers run on from row to row, so a
+        // number used twice anywhere shows.
+        store_ = std::make_unique<StoreOnLoopback>();
+        store_->printer.setNumbers(1200, 3);
+        store_->configure();
+        app_.showLogin();
+        app_.signIn(demoUser, demoPassword);
+        table_ << QStringLiteral("fault point | user saw | saves | receipts printed | numbers");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& line : std::as_const(table_))
+            qInfo().noquote() << line;
+        app_.close();
+        store_.reset();
+        EpsonFiscalPrinter::setRequestTimeout(HttpRequest::defaultTimeout);
+        StateController::setTimeoutLimit(std::nullopt);
+        PendingSalesJournal::setDirectory({});
+    }
+
+    void init()
+    {
+        alerts().clear();
+        store_->office->faults().clear();
+        store_->printer.clear();
+        store_->keepCounterWithReceipts();
+        // Each row sells on a fresh cart, whatever an earlier row left.
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        QVERIFY(app_.openCart());
+    }
+
+    void cleanup() { store_->office->faults().clear(); }
+
+    void aPaidSaleIsNeverLostNorDoubled_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("seen");
+        // The answers the user gives, in order: the first retries.
+        QTest::addColumn<QStringList>("taps");
+
+        QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"};
+        QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"};
+        QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry"};
+        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry"};
+        QTest::newRow("back office 500 on save") << "save 500" << "Could not save the transaction, check your connection and try again later."
+                                                 << QStringList{"Retry"};
+        QTest::newRow("save with no answer") << "save silent" << "Could not save the transaction, check your connection and try again later."
+                                             << QStringList{"Retry"};
+        QTest::newRow("save answered, answer lost") << "save answer lost" << "Could not save the transaction, check your connection and try again later."
+                                                    << QStringList{"Retry"};
+    }
+
+    void aPaidSaleIsNeverLostNorDoubled()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, seen);
+        QFETCH(QStringList, taps);
+
+        app_.typeCode(soldCode);
+        QCOMPARE(StateController::shared()._shoppingCart->cartItems.size(), 1);
+        const double total = StateController::shared()._shoppingCart->netValue;
+        QVERIFY(total > 0);
+        NewPaymentViewController* entry = app_.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), total));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(app_.top());
+        QVERIFY(payments);
+        QVERIFY(payments->btPrintTicket->isEnabled());
+
+        const qint64 receiptsBefore = store_->printer.receiptNumber();
+        const auto arm = [this](sim::Fault::Kind kind, const char* path) {
+            store_->office->faults().add(sim::Fault{.pattern = QString::fromLatin1(path), .kind = kind, .once = true});
+        };
+        using Kind = sim::Fault::Kind;
+        using Answer = FakeFiscalPrinter::Answer;
+        // A print reads the receipt counter first, then sends the receipt.
+        if (fault == "number") {
+            arm(Kind::ServerError, "*/GetNextTransactionNumber");
+        } else if (fault == "printer error") {
+            store_->printer.script(Answer::Normal);
+            store_->printer.script(Answer::Refuse, QStringLiteral("EPTR_REC_EMPTY"));
+        } else if (fault == "printer silent") {
+            store_->printer.script(Answer::Normal);
+            store_->printer.script(Answer::NoAnswer);
+        } else if (fault == "printer answer lost") {
+            store_->printer.script(Answer::Normal);
+            store_->printer.scriptHeld(Answer::Normal);
+        } else if (fault == "save 500") {
+            arm(Kind::ServerError, "*/Transaction/SaveShoppingCart");
+        } else if (fault == "save silent") {
+            arm(Kind::NoAnswer, "*/Transaction/SaveShoppingCart");
+        } else if (fault == "save answer lost") {
+            arm(Kind::DropAfter, "*/Transaction/SaveShoppingCart");
+        }
+
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        if (fault == "printer answer lost") {
+            // It printed; the printer's counter shows it, whatever became of the answer.
+            QTRY_COMPARE_WITH_TIMEOUT(store_->printer.receiptNumber(), receiptsBefore + 1, 10000);
+            store_->keepCounterWithReceipts();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+        // The driver may warn first (what the printer reported), then the closing asks.
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().last().title == seen || alerts().last().message.contains(seen)
+                                     || alerts().last().title == QStringLiteral("Warning"),
+                                 15000);
+        // Nothing of the paid sale is dropped while the user decides.
+        QVERIFY(!StateController::shared()._shoppingCart->cartItems.isEmpty());
+        for (const QString& tap : taps) {
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY(alerts().tap(tap));
+            settle();
+        }
+        QStringList shown;
+        for (const auto& alert : alerts().alerts())
+            shown << what(alert).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString userSaw = shown.join(QStringLiteral(" / "));
+        QVERIFY2(std::any_of(alerts().alerts().cbegin(), alerts().alerts().cend(),
+                             [&seen](const auto& alert) { return alert.title == seen || alert.message.contains(seen); }),
+                 qPrintable(userSaw));
+        // The sale's status screen follows its save.
+        QTRY_VERIFY_WITH_TIMEOUT(app_.top() && QByteArray(app_.top()->metaObject()->className()) == "TransactionStatusViewController",
+                                 15000);
+        settle();
+        store_->keepCounterWithReceipts();
+
+        // Exactly once in the back office, under the number the sale was given.
+        const QJsonArray saved = store_->office->savedSales();
+        QVERIFY(!saved.isEmpty());
+        const QJsonObject sale = saved.last().toObject();
+        const qint64 transaction = sale.value("TransactionNumber").toInteger();
+        const QList<QJsonObject> sameNumber = store_->savedSalesNumbered(transaction);
+        // At most one fiscal receipt, and the sale carries its number.
+        const QList<FakeFiscalPrinter::Document> printed = store_->fiscalReceipts();
+        const qint64 receipt = sale.value("ReceiptFiscalNumber").toInteger();
+        table_ << QStringLiteral("%1 | %2 | %3 | %4 | transaction %5, receipt %6")
+                      .arg(QString::fromLatin1(QTest::currentDataTag()), userSaw)
+                      .arg(sameNumber.size())
+                      .arg(printed.size())
+                      .arg(transaction)
+                      .arg(receipt);
+        QCOMPARE(sameNumber.size(), 1);
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(receipt, printed.first().receiptNumber);
+        QCOMPARE(sale.value("ZReportNumber").toInteger(3), 3);
+        // No number used twice, in this row or any before it.
+        QVERIFY2(!transactionNumbers_.contains(transaction), qPrintable(QString::number(transaction)));
+        QVERIFY2(!receiptNumbers_.contains(receipt), qPrintable(QString::number(receipt)));
+        transactionNumbers_.insert(transaction);
+        receiptNumbers_.insert(receipt);
+        QCOMPARE(qsizetype(transactionNumbers_.size()), qsizetype(saved.size()));
+        // The sale is done: a fresh cart, nothing left in the pending-sales journal.
+        QVERIFY(StateController::shared()._shoppingCart->cartItems.isEmpty());
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+};
+
+BREVAN_TEST(FaultMatrixTests)
+#include "FaultMatrixTests.moc"

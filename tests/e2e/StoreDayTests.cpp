@@ -1,0 +1,172 @@
+// The day of a store through the app's screens against the simulated store: the sign-in, a
+// customer by her loyalty card, products typed and scanned, the promotions engine's price, cash
+// and the card terminal, the fiscal receipt, and the sale read back from the back office and
+// the printer's journal.
+#include "FakeCamera.h"
+#include "StoreOnLoopback.h"
+#include "TestRegistry.h"
+
+#include "platform/BarButtonItem.h"
+#include "platform/Localization.h"
+#include "platform/MachineCode.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "records/LoyaltyRecords.h"
+#include "sim/JsonValues.h"
+#include "sale/ShoppingCartItem.h"
+
+#include <QJsonDocument>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace e2e_testing;
+
+namespace {
+
+std::shared_ptr<ShoppingCart> sale()
+{
+    return StateController::shared()._shoppingCart;
+}
+
+std::shared_ptr<ShoppingCartItem> rowOf(const QString& code)
+{
+    for (const auto& row : sale()->cartItems) {
+        if (row && row->barcodeInfo && row->barcodeInfo->Code == code)
+            return row;
+    }
+    return nullptr;
+}
+
+// A camera frame showing `barcode` as an EAN-13 code on white.
+QImage frameShowing(const QString& barcode)
+{
+    const QImage code = MachineCodes::draw(barcode, CodeType::EAN13, QSize(320, 160));
+    QImage frame(480, 320, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    QPainter(&frame).drawImage(80, 80, code);
+    return frame;
+}
+
+}
+
+class StoreDayTests : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir journal_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(journal_.isValid());
+        installApp(journal_.path());
+        testing_support::FakeCamera::install();
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+
+    void aSaleOfTheDayEndsInTheBackOfficeAndOnTheReceipt()
+    {
+        StoreOnLoopback store;
+        store.printer.setNumbers(310, 12);
+        store.configure();
+        AppWindow app;
+        AlertRecorder::instance().clear();
+
+        // Signs in and opens the cart.
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        QVERIFY(app.openCart());
+
+        // The customer by her loyalty card's code.
+        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        const QString card = customer.value("FidelityCards").toObject().value("CardBarcode").toString();
+        QVERIFY(!card.isEmpty());
+        app.typeCode(card);
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->fidelityCard, 10000);
+        QCOMPARE(sale()->fidelityCard->cardBarcode, card);
+
+        // Three products by their typed codes, one by the camera.
+        for (const QString& code : {QStringLiteral("MON0003"), QStringLiteral("SOL0002"), QStringLiteral("SOLU0001")}) {
+            app.typeCode(code);
+            QVERIFY2(rowOf(code), qPrintable(code));
+        }
+        const QString scanned = store.office->data().productByCode(QStringLiteral("LAC0001")).value().value("Barcode").toString();
+        QVERIFY(testing_support::clickButton(app.cart(), QStringLiteral("buttonBarcodeScanner")));
+        QTRY_VERIFY(testing_support::FakeCamera::made() && testing_support::FakeCamera::made()->active);
+        testing_support::FakeCamera::made()->feed(frameShowing(scanned));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("LAC0001")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ShoppingCartViewController*>(app.top()), 10000);
+        settle();
+        QCOMPARE(sale()->cartItems.size(), 4);
+
+        // The engine priced the cart: the sunglasses' family promotion takes 20 % off.
+        const auto sunglasses = rowOf(QStringLiteral("SOL0002"));
+        QVERIFY(sale()->isRecalculated);
+        QVERIFY(sunglasses->DiscountValue > 0);
+        QCOMPARE(sunglasses->DiscountValue, std::round(sunglasses->GrossUnitValue * 20) / 100);
+        testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-cart"));
+
+        // Pays part in cash, the rest on the card terminal.
+        const double total = sale()->netValue;
+        NewPaymentViewController* entry = app.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), 50.0));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(app.top());
+        QVERIFY(payments);
+        payments->addButton()->trigger();
+        QTRY_VERIFY(qobject_cast<NewPaymentViewController*>(app.top()));
+        entry = qobject_cast<NewPaymentViewController*>(app.top());
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("EP1"), total - 50.0));
+        QVERIFY(store.server.waitForRequestTo(sim::BackOffice::terminalBase.toUtf8() + "WSExchangeAmount", 10000));
+        settle();
+        // The card paid what was left: the payments screen hands the sale over by itself, the
+        // fiscal receipt prints and the sale is saved with its numbers.
+        if (qobject_cast<PaymentViewController*>(app.top())) {
+            testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-payments"));
+            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(app.top() && QByteArray(app.top()->metaObject()->className()) == "TransactionStatusViewController",
+                                 15000);
+        settle();
+        const QList<FakeFiscalPrinter::Document> receipts = store.fiscalReceipts();
+        QCOMPARE(receipts.size(), 1);
+        const FakeFiscalPrinter::Document& printed = receipts.first();
+        QCOMPARE(printed.receiptNumber, 311);
+        const QStringList lines = printed.printedLines();
+        for (const QString& code : {QStringLiteral("MON0003"), QStringLiteral("SOL0002"), QStringLiteral("LAC0001")}) {
+            const QString name = store.office->data().productByCode(code).value().value("Name").toString();
+            QVERIFY2(lines.join('\n').contains(name.left(20)), qPrintable(name));
+        }
+        QCOMPARE(store.office->savedSales().size(), 1);
+        const QJsonObject saved = store.office->savedSales().first().toObject();
+        QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 311);
+        QCOMPARE(saved.value("ZReportNumber").toInteger(), 12);
+        QCOMPARE(saved.value("Payments").toArray().size(), 2);
+
+        // Among the back office's receipts of the day, asked of the simulator itself.
+        const QByteArray path = sim::BackOffice::odataBase.toUtf8() + "Receipts";
+        FakeHttpServer::Request request;
+        request.method = "GET";
+        request.path = path;
+        request.target = path + "?$filter="
+                         + QUrl::toPercentEncoding(QStringLiteral("Day eq datetime'%1T00:00:00'")
+                                                      .arg(QDate::currentDate().toString(Qt::ISODate)));
+        const FakeHttpServer::Reply reply = store.office->answer(request);
+        QCOMPARE(reply.status, 200);
+        const QJsonArray ofTheDay = QJsonDocument::fromJson(reply.body).object().value("value").toArray();
+        const auto found = std::find_if(ofTheDay.begin(), ofTheDay.end(), [&saved](const QJsonValue& receipt) {
+            return receipt.toObject().value("ReceiptId") == saved.value("TransactionId");
+        });
+        QVERIFY(found != ofTheDay.end());
+        QCOMPARE(found->toObject().value("ReceiptNumber"), saved.value("TransactionNumber"));
+        QCOMPARE(found->toObject().value("ReceiptFiscalNumber").toInteger(), 311);
+        QCOMPARE(sim::numberOf(found->toObject().value("TotalAmount")), std::optional(total));
+        testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-status"));
+    }
+};
+
+BREVAN_TEST(StoreDayTests)
+#include "StoreDayTests.moc"
