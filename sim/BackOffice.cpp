@@ -193,6 +193,7 @@ BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& oper
         {engineBase, "POST", "Fidelity/RegisterClientFidelity", &BackOffice::enrolFidelity},
         {engineBase, "POST", "Fidelity/RequestVirtualFidelity", &BackOffice::enrolFidelity},
         {engineBase, "POST", "Contacts/TryGenerateWelcomeVoucherForContact", &BackOffice::welcomeVoucher},
+        {odataBase, "GET", "ProductImages", &BackOffice::productImages},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -370,7 +371,7 @@ FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
     for (auto match = barcodes.globalMatch(filter); match.hasNext();) {
         const QString barcode = match.next().captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
         if (const auto product = data_.productByBarcode(barcode))
-            found.append(*product);
+            found.append(withPicture(*product));
     }
     return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(found, productAmounts).toArray());
 }
@@ -399,6 +400,9 @@ FakeHttpServer::Reply BackOffice::productsView(const Call& call)
         QJsonObject view = product;
         view.insert(QStringLiteral("DefaultBarcode"), product.value(QLatin1String("Barcode")));
         view.insert(QStringLiteral("CountryVatId"), product.value(QLatin1String("VatId")));
+        // Pictures only when asked for: a page of a hundred would be heavy.
+        if (call.query.value(QStringLiteral("$select")).contains(QLatin1String("ImageIcon")))
+            view = withPicture(view);
         matching.append(view);
     }
     QJsonArray page;
@@ -609,9 +613,9 @@ FakeHttpServer::Reply BackOffice::decodeBarcode(const Call& call)
                      {QStringLiteral("ResultObject"), object}});
     };
     if (const auto product = data_.productByBarcode(code))
-        return result(1, amountsAsText(*product, productAmounts).toObject());
+        return result(1, amountsAsText(withPicture(*product), productAmounts).toObject());
     if (const auto product = data_.productByCode(code))
-        return result(1, amountsAsText(*product, productAmounts).toObject());
+        return result(1, amountsAsText(withPicture(*product), productAmounts).toObject());
     if (const auto voucher = data_.voucher(code))
         return result(2, *voucher);
     if (const auto customer = data_.customerByCard(code)) {

@@ -115,6 +115,9 @@ private:
     FakeHttpServer::Reply createVoucher(const Call&);
     FakeHttpServer::Reply enrolFidelity(const Call&);
     FakeHttpServer::Reply welcomeVoucher(const Call&);
+    FakeHttpServer::Reply productImages(const Call&);
+    // The product with its picture ("ImageIcon"), drawn once per product.
+    QJsonObject withPicture(QJsonObject product) const;
 
     QJsonObject receiptOf(const QJsonObject& sale) const;
     QJsonArray allReceipts() const;
@@ -130,6 +133,7 @@ private:
     int satispayCounter_ = 0;
     int terminalStan_ = 0; // the terminal's running transaction number
     int enrolledCards_ = 0;
+    mutable QHash<QString, QString> icons_; // per product id
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

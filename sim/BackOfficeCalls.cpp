@@ -5,6 +5,7 @@
 #include "sim/BackOfficeReplies.h"
 #include "sim/FiscalCodes.h"
 #include "sim/JsonValues.h"
+#include "sim/ProductPictures.h"
 
 #include <QUuid>
 
@@ -33,7 +34,7 @@ FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
                 || (code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0)
                 || (barcode && product.value(QLatin1String("Barcode")).toString() != *barcode))
                 continue;
-            found.append(product);
+            found.append(withPicture(product));
             break;
         }
     }
@@ -144,7 +145,7 @@ FakeHttpServer::Reply BackOffice::decodeStyleBarcode(const Call& call)
     if (!product)
         return json({{QStringLiteral("ResultCode"), QStringLiteral("1")},
                      {QStringLiteral("ResultMessage"), QStringLiteral("Codice non trovato")}});
-    return json({{QStringLiteral("Product"), amountsAsText(*product, productAmounts)},
+    return json({{QStringLiteral("Product"), amountsAsText(withPicture(*product), productAmounts)},
                  {QStringLiteral("ResultCode"), QStringLiteral("0")},
                  {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
@@ -193,6 +194,33 @@ FakeHttpServer::Reply BackOffice::welcomeVoucher(const Call& call)
                  {QStringLiteral("ShouldGenerateVoucher"), false},
                  {QStringLiteral("IsEmailSent"), false},
                  {QStringLiteral("IsSMSSent"), false}});
+}
+
+QJsonObject BackOffice::withPicture(QJsonObject product) const
+{
+    const QString id = product.value(QLatin1String("ProductId")).toString();
+    auto icon = icons_.constFind(id);
+    if (icon == icons_.constEnd())
+        icon = icons_.insert(id, productPictureText(product, 96));
+    product.insert(QStringLiteral("ImageIcon"), *icon);
+    return product;
+}
+
+FakeHttpServer::Reply BackOffice::productImages(const Call& call)
+{
+    const auto productId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ProductId eq ") + quotedText);
+    QJsonArray images;
+    for (const QJsonValue& value : data_.products()) {
+        const QJsonObject product = value.toObject();
+        if (!productId || !sameId(product.value(QLatin1String("ProductId")), *productId))
+            continue;
+        images.append(QJsonObject{{QStringLiteral("ProductImageId"), 1},
+                                  {QStringLiteral("ProductId"), product.value(QLatin1String("ProductId"))},
+                                  {QStringLiteral("ProductImage"), productPictureText(product, 480)},
+                                  {QStringLiteral("ProductImageIcon"), withPicture(product).value(QLatin1String("ImageIcon"))},
+                                  {QStringLiteral("IsDefault"), true}});
+    }
+    return list(QStringLiteral("ProductImages"), images);
 }
 
 }

@@ -93,17 +93,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("seen");
         // The answers the user gives, in order: the first retries.
         QTest::addColumn<QStringList>("taps");
+        // Whether the sale keeps the numbers its receipt handed back: a receipt whose answer
+        // was lost handed none back, so it is saved without them (never printed twice).
+        QTest::addColumn<bool>("numbered");
 
-        QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"};
-        QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"};
-        QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry"};
-        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry"};
+        QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"} << true;
+        QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true;
+        QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry", "No"} << true;
+        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry"} << false;
         QTest::newRow("back office 500 on save") << "save 500" << "Could not save the transaction, check your connection and try again later."
-                                                 << QStringList{"Retry"};
+                                                 << QStringList{"Retry"} << true;
         QTest::newRow("save with no answer") << "save silent" << "Could not save the transaction, check your connection and try again later."
-                                             << QStringList{"Retry"};
+                                             << QStringList{"Retry"} << true;
         QTest::newRow("save answered, answer lost") << "save answer lost" << "Could not save the transaction, check your connection and try again later."
-                                                    << QStringList{"Retry"};
+                                                    << QStringList{"Retry"} << true;
     }
 
     void aPaidSaleIsNeverLostNorDoubled()
@@ -111,6 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, seen);
         QFETCH(QStringList, taps);
+        QFETCH(bool, numbered);
 
         app_.typeCode(soldCode);
         QCOMPARE(StateController::shared()._shoppingCart->cartItems.size(), 1);
@@ -198,13 +202,20 @@ private Q_SLOTS:
                       .arg(receipt);
         QCOMPARE(sameNumber.size(), 1);
         QCOMPARE(printed.size(), 1);
-        QCOMPARE(receipt, printed.first().receiptNumber);
-        QCOMPARE(sale.value("ZReportNumber").toInteger(3), 3);
+        if (numbered) {
+            QCOMPARE(receipt, printed.first().receiptNumber);
+            QCOMPARE(sale.value("ZReportNumber").toInteger(3), 3);
+        } else {
+            // Only numbers its own receipt handed back: none.
+            QCOMPARE(receipt, 0);
+            QVERIFY(sale.value("ZReportNumber").isNull() || sale.value("ZReportNumber").isUndefined());
+        }
         // No number used twice, in this row or any before it.
         QVERIFY2(!transactionNumbers_.contains(transaction), qPrintable(QString::number(transaction)));
-        QVERIFY2(!receiptNumbers_.contains(receipt), qPrintable(QString::number(receipt)));
+        QVERIFY2(receipt == 0 || !receiptNumbers_.contains(receipt), qPrintable(QString::number(receipt)));
         transactionNumbers_.insert(transaction);
-        receiptNumbers_.insert(receipt);
+        if (receipt != 0)
+            receiptNumbers_.insert(receipt);
         QCOMPARE(qsizetype(transactionNumbers_.size()), qsizetype(saved.size()));
         // The sale is done: a fresh cart, nothing left in the pending-sales journal.
         QVERIFY(StateController::shared()._shoppingCart->cartItems.isEmpty());

@@ -312,6 +312,14 @@ private Q_SLOTS:
         QVERIFY(wedge->wait());
         QVERIFY(wedge->value && wedge->value->product);
         QCOMPARE(wedge->value->product->Code, QStringLiteral("MON0002"));
+        // With its picture, drawn for the product: the same one by every road.
+        QVERIFY(wedge->value->product->ImageIcon && !wedge->value->product->ImageIcon->isNull());
+        auto icon = outcome<std::optional<QImage>>();
+        state.getProductIcon(QStringLiteral("MON0002"), icon->completion());
+        QVERIFY(icon->wait());
+        QVERIFY(icon->value);
+        QCOMPARE(icon->value->size(), QSize(96, 96));
+        QCOMPARE(wedge->value->product->ImageIcon->size(), QSize(96, 96));
 
         // A gift card sold: created inactive, active once its sale is saved.
         auto request = std::make_shared<CreateVoucherRequest>();
