@@ -113,6 +113,8 @@ class HelloViewControllerTests : public QObject
             return false;
         if (!alerts().tap(localized(QStringLiteral("Yes"))))
             return false;
+        // Only what the reply brings is left to read: the answer may come while waiting.
+        alerts().clear();
         return server_.waitForRequests(1);
     }
 
@@ -287,7 +289,6 @@ private Q_SLOTS:
                               return reply;
                           });
         QVERIFY(registerStore({"Ottica Anna", "IT01", "Roma", "anna@shop.it", "061", "pw"}));
-        alerts().clear(); // the confirmation
 
         if (closes)
             QTRY_VERIFY(!isPresented());
