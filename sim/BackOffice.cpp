@@ -650,6 +650,11 @@ FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
                      {QStringLiteral("ResultMessage"), QStringLiteral("The sale has no rows")}},
                     400);
     QJsonObject sale = call.body;
+    // The loyalty points the sale redeems leave the card, or the sale is refused.
+    const qint64 usedPoints = sale.value(QLatin1String("UsedPoints")).toInteger();
+    if (usedPoints > 0 && !data_.spendPoints(sale.value(QLatin1String("FidelityCardId")).toString(), usedPoints))
+        return json({{QStringLiteral("ResultCode"), 1},
+                     {QStringLiteral("ResultMessage"), QStringLiteral("Punti fedelta' non disponibili")}});
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     sale.insert(QStringLiteral("TransactionId"), id);
     sale.insert(QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));

@@ -4,6 +4,8 @@
 //   secondHalfPrice  of the units of a family, every second one at half price (the cheaper
 //                    of each pair: units are paired from the dearest down);
 //   voucher          a cart voucher of a fixed value, spread over the rows by their value.
+//   loyalty points   the money value of the points the customer redeems (a cart effect of
+//                    cause -2), spread over the rows like a voucher; the card must hold them.
 // A row that may not take promotions keeps the discount it came with (a manual one).
 #include "sim/BackOffice.h"
 #include "sim/JsonValues.h"
@@ -15,8 +17,7 @@
 namespace sim {
 namespace {
 const QString manualDiscountCategory = QStringLiteral("PD%");
-
-
+constexpr qint64 loyaltyPointsCause = -2;
 
 struct Row
 {
@@ -49,6 +50,25 @@ QJsonObject refusal(const QJsonObject& cart, const QString& message)
             {QStringLiteral("ResultCode"), 1},
             {QStringLiteral("ResultMessage"), message},
             {QStringLiteral("ResultErrorDetails"), message}};
+}
+
+// Spreads a cart-wide discount over the rows by what is left of their value, the last row
+// taking what rounding left over; never more than the rows are worth. Gives what was spread.
+double spreadOverRows(QList<Row>& rows, double wanted)
+{
+    double remaining = 0;
+    for (const Row& row : rows)
+        remaining += std::max(0.0, row.unitPrice * row.quantity - row.discount - row.distributed);
+    const double amount = std::max(0.0, std::min(wanted, cents(remaining)));
+    double left = amount;
+    for (qsizetype i = 0; i < rows.size() && remaining > 0; ++i) {
+        const double net = std::max(0.0, rows[i].unitPrice * rows[i].quantity - rows[i].discount - rows[i].distributed);
+        const bool last = i == rows.size() - 1;
+        const double share = last ? left : std::min(left, cents(amount * net / remaining));
+        rows[i].distributed += share;
+        left = cents(left - share);
+    }
+    return amount;
 }
 }
 
@@ -124,19 +144,7 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
             const auto stored = data.voucher(code);
             if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
                 return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
-            double remaining = 0;
-            for (const Row& row : rows)
-                remaining += std::max(0.0, row.unitPrice * row.quantity - row.discount);
-            const double amount = std::min(promotion.value(QLatin1String("Amount")).toDouble(), cents(remaining));
-            // Spread by value, the last row taking what rounding left over.
-            double left = amount;
-            for (qsizetype i = 0; i < rows.size() && remaining > 0; ++i) {
-                const double net = std::max(0.0, rows[i].unitPrice * rows[i].quantity - rows[i].discount);
-                const bool last = i == rows.size() - 1;
-                const double share = last ? left : std::min(left, cents(amount * net / remaining));
-                rows[i].distributed += share;
-                left = cents(left - share);
-            }
+            const double amount = spreadOverRows(rows, promotion.value(QLatin1String("Amount")).toDouble());
             QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
             voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
             cartEffects.append(voucherEffect);
@@ -150,6 +158,29 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
         const auto stored = data.voucher(code);
         if (!appliedVouchers.contains(code) && (!stored || stored->value(QLatin1String("Status")).toInt() != 2))
             return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
+    }
+
+    // Loyalty points, after the promotions and vouchers: the card holder's points pay for part of
+    // what is left.
+    for (const QJsonValue& given : cart.value(QLatin1String("Effects")).toArray()) {
+        QJsonObject points = given.toObject();
+        if (points.value(QLatin1String("DiscountCauseId")).toInteger() != loyaltyPointsCause)
+            continue;
+        const double value = numberOf(points.value(QLatin1String("RowDiscountValue"))).value_or(0);
+        const qint64 used = cart.value(QLatin1String("UsedPoints")).toInteger();
+        if (value <= 0 && used <= 0)
+            continue;
+        const auto customer = data.customerById(cart.value(QLatin1String("FidelityCardId")).toString());
+        if (!customer)
+            return refusal(cart, QStringLiteral("Carta fedelta' non trovata"));
+        const qint64 available = customer->value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardInfo"))
+                                     .toObject().value(QLatin1String("AvailablePointsAmount")).toInteger();
+        if (used <= 0 || used > available || value <= 0)
+            return refusal(cart, QStringLiteral("Punti non disponibili: %1 richiesti, %2 disponibili").arg(used).arg(available));
+        points.insert(QStringLiteral("RowDiscountValue"), spreadOverRows(rows, cents(value)));
+        points.insert(QStringLiteral("RowNumber"), 0);
+        cartEffects.append(points);
+        break;
     }
 
     QJsonArray items;

@@ -266,6 +266,27 @@ std::optional<QJsonObject> StoreData::customerById(const QString& contactId) con
     return std::nullopt;
 }
 
+bool StoreData::spendPoints(const QString& contactId, qint64 points)
+{
+    for (QJsonValueRef entry : customers_) {
+        QJsonObject customer = entry.toObject();
+        if (customer.value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) != 0)
+            continue;
+        QJsonObject card = customer.value(QLatin1String("FidelityCards")).toObject();
+        QJsonObject info = card.value(QLatin1String("CardInfo")).toObject();
+        const qint64 available = info.value(QLatin1String("AvailablePointsAmount")).toInteger();
+        if (points <= 0 || points > available)
+            return false;
+        info.insert(QStringLiteral("AvailablePointsAmount"), available - points);
+        info.insert(QStringLiteral("TotalPointsAmount"), info.value(QLatin1String("TotalPointsAmount")).toInteger() - points);
+        card.insert(QStringLiteral("CardInfo"), info);
+        customer.insert(QStringLiteral("FidelityCards"), card);
+        entry = customer;
+        return true;
+    }
+    return false;
+}
+
 std::optional<QJsonObject> StoreData::customerByCard(const QString& cardBarcode) const
 {
     for (const QJsonValue& customer : customers_) {

@@ -46,6 +46,9 @@ public:
     std::optional<QJsonObject> customerById(const QString& contactId) const;
     // The customer whose loyalty card has this barcode.
     std::optional<QJsonObject> customerByCard(const QString& cardBarcode) const;
+    // Takes `points` off the available points of the card of the customer with that id; false
+    // (and nothing taken) for no such customer or too few points.
+    bool spendPoints(const QString& contactId, qint64 points);
 
     // Vouchers and gift cards as the validation answers them (VoucherInfo's keys).
     std::optional<QJsonObject> voucher(const QString& code) const;

@@ -1,7 +1,7 @@
 // The day of a store through the app's screens against the simulated store: the sign-in, a
-// customer by her loyalty card, products typed and scanned, the promotions engine's price, cash
-// and the card terminal, the fiscal receipt, and the sale read back from the back office and
-// the printer's journal.
+// customer by her loyalty card, products typed and scanned, the promotions engine's price, her
+// loyalty points spent, cash and the card terminal, the fiscal receipt, and the sale read back
+// from the back office and the printer's journal.
 #include "FakeCamera.h"
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
@@ -9,12 +9,14 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/MachineCode.h"
+#include "payments/FidelityCardController.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 #include "records/LoyaltyRecords.h"
 #include "sim/JsonValues.h"
 #include "sale/ShoppingCartItem.h"
 
 #include <QJsonDocument>
+#include <QListWidget>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -79,8 +81,19 @@ private Q_SLOTS:
         app.signIn(demoUser, demoPassword);
         QVERIFY(app.openCart());
 
-        // The customer by her loyalty card's code.
-        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        // The customer by her loyalty card's code: the first whose card holds points enough.
+        const auto pointsOf = [&store](const QJsonObject& customer) {
+            const auto now = store.office->data().customerById(customer.value("ContactId").toString());
+            return now->value("FidelityCards").toObject().value("CardInfo").toObject().value("AvailablePointsAmount").toInteger();
+        };
+        QJsonObject customer;
+        for (const QJsonValue& candidate : store.office->data().customers()) {
+            if (pointsOf(candidate.toObject()) >= 200) {
+                customer = candidate.toObject();
+                break;
+            }
+        }
+        const qint64 pointsBefore = pointsOf(customer);
         const QString card = customer.value("FidelityCards").toObject().value("CardBarcode").toString();
         QVERIFY(!card.isEmpty());
         app.typeCode(card);
@@ -107,6 +120,27 @@ private Q_SLOTS:
         QVERIFY(sunglasses->DiscountValue > 0);
         QCOMPARE(sunglasses->DiscountValue, std::round(sunglasses->GrossUnitValue * 20) / 100);
         testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-cart"));
+
+        // Spends 100 of her points, worth 5.00 off the sale, on the loyalty panel.
+        const double beforePoints = sale()->netValue;
+        QVERIFY(testing_support::clickButton(app.cart(), QStringLiteral("buttonFidelityCard")));
+        QTRY_VERIFY(qobject_cast<FidelityCardController*>(app.top()));
+        auto* loyalty = qobject_cast<FidelityCardController*>(app.top());
+        settle();
+        QTRY_VERIFY(loyalty->btUsePoints->isVisible());
+        QTest::mouseClick(loyalty->btUsePoints, Qt::LeftButton);
+        settle();
+        QTRY_COMPARE(loyalty->tlRedemptionRules->count(), 3);
+        QListWidget* rules = loyalty->tlRedemptionRules;
+        QTest::mouseClick(rules->viewport(), Qt::LeftButton, {}, rules->visualItemRect(rules->item(0)).center());
+        QCOMPARE(loyalty->usedPoints, std::optional<qint64>(100));
+        testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-points"));
+        loyalty->btApply->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ShoppingCartViewController*>(app.top()), 10000);
+        settle();
+        QVERIFY(sale()->isRecalculated);
+        QCOMPARE(sale()->usedPoints, std::optional<qint64>(100));
+        QCOMPARE(std::round(sale()->netValue * 100), std::round((beforePoints - 5) * 100));
 
         // Pays part in cash, the rest on the card terminal.
         const double total = sale()->netValue;
@@ -145,6 +179,9 @@ private Q_SLOTS:
         QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 311);
         QCOMPARE(saved.value("ZReportNumber").toInteger(), 12);
         QCOMPARE(saved.value("Payments").toArray().size(), 2);
+        // The points left her card with the sale.
+        QCOMPARE(saved.value("UsedPoints").toInteger(), 100);
+        QCOMPARE(pointsOf(customer), pointsBefore - 100);
 
         // Among the back office's receipts of the day, asked of the simulator itself.
         const QByteArray path = sim::BackOffice::odataBase.toUtf8() + "Receipts";
@@ -163,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(found != ofTheDay.end());
         QCOMPARE(found->toObject().value("ReceiptNumber"), saved.value("TransactionNumber"));
         QCOMPARE(found->toObject().value("ReceiptFiscalNumber").toInteger(), 311);
-        QCOMPARE(sim::numberOf(found->toObject().value("TotalAmount")), std::optional(total));
+        QCOMPARE(std::round(sim::numberOf(found->toObject().value("TotalAmount")).value_or(-1) * 100), std::round(total * 100));
         testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-status"));
     }
 };

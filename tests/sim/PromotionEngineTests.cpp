@@ -5,6 +5,9 @@
 
 #include "records/PromotionRecords.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace sim_testing;
@@ -97,9 +100,75 @@ private Q_SLOTS:
         }
     }
 
+    // The points' value is spread like a voucher after the promotions; the card must hold the
+    // points, and on save they leave it.
+    void redeemsTheCardHoldersPoints_data()
+    {
+        QTest::addColumn<qint64>("extraPoints");   // asked beyond what the card holds (0: all of them)
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("resultCode");
+        QTest::addColumn<QList<Priced>>("expected");
+        QTest::newRow("spread by value") << qint64(0) << 9.0 << qint64(0)
+                                         << QList<Priced>{{0, 6.0, 60.0}, {0, 3.0, 30.0}};
+        QTest::newRow("worth more than the cart") << qint64(0) << 500.0 << qint64(0)
+                                                  << QList<Priced>{{0, 60.0, 60.0}, {0, 30.0, 30.0}};
+        QTest::newRow("more points than the card holds") << qint64(1) << 9.0 << qint64(1) << QList<Priced>{};
+    }
+
+    void redeemsTheCardHoldersPoints()
+    {
+        QFETCH(qint64, extraPoints);
+        QFETCH(double, value);
+        QFETCH(qint64, resultCode);
+        QFETCH(QList<Priced>, expected);
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        const auto holds = [&store, &customer] {
+            return store.office->data().customerById(customer.value("ContactId").toString())->value("FidelityCards")
+                .toObject().value("CardInfo").toObject().value("AvailablePointsAmount").toInteger();
+        };
+        const qint64 available = holds();
+        QVERIFY(available > 0);
+
+        auto cart = cartOf({{"MON0001", 60.0}, {"SOLU0001", 30.0}}, {});
+        cart->fidelityCardId = QUuid::fromString(customer.value("ContactId").toString());
+        cart->usedPoints = available + extraPoints;
+        auto points = std::make_shared<Effect>();
+        points->discountCauseId = Effect::loyaltyPointsDiscountCauseId;
+        points->rowDiscountValue = value;
+        cart->effects = QList<std::shared_ptr<Effect>>{points};
+        auto reply = outcome<std::shared_ptr<PromoEngineResponse>>();
+        state.calculatePromotions(cart, reply->completion());
+        QVERIFY(reply->wait() && reply->value);
+        QCOMPARE(reply->value->resultCode, std::optional(resultCode));
+        if (resultCode != 0)
+            return;
+        const PromoShoppingCart& priced = *reply->value->shoppingCart;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(priced.items[i]->distributedDiscount, expected[i].distributed);
+        QVERIFY(priced.effects);
+        const auto given = std::find_if(priced.effects->begin(), priced.effects->end(), [](const auto& effect) {
+            return effect && effect->discountCauseId == Effect::loyaltyPointsDiscountCauseId;
+        });
+        QVERIFY(given != priced.effects->end());
+        QCOMPARE((*given)->rowDiscountValue, std::min(value, 90.0));
+
+        // Saved, the points leave the card; the same points a second time are refused.
+        QJsonObject sale{{"Items", QJsonArray{}}, {"UsedPoints", available},
+                         {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
+        FakeHttpServer::Request save;
+        save.method = "POST";
+        save.path = save.target = BackOffice::engineBase.toUtf8() + "Transaction/SaveShoppingCart";
+        save.body = QJsonDocument(sale).toJson();
+        QCOMPARE(QJsonDocument::fromJson(store.office->answer(save).body).object().value("ResultCode").toInt(), 0);
+        QCOMPARE(holds(), 0);
+        QCOMPARE(QJsonDocument::fromJson(store.office->answer(save).body).object().value("ResultCode").toInt(), 1);
+        QCOMPARE(store.office->savedSales().size(), 1);
+    }
+
 private:
-    static std::shared_ptr<PromoEngineResponse> price(StateController& state, const QList<Row>& rows,
-                                                      const QStringList& vouchers)
+    static std::shared_ptr<PromoShoppingCart> cartOf(const QList<Row>& rows, const QStringList& vouchers)
     {
         auto cart = std::make_shared<PromoShoppingCart>();
         cart->storeId = 1;
@@ -119,6 +188,13 @@ private:
             voucher->voucherCode = code;
             cart->vouchers.append(voucher);
         }
+        return cart;
+    }
+
+    static std::shared_ptr<PromoEngineResponse> price(StateController& state, const QList<Row>& rows,
+                                                      const QStringList& vouchers)
+    {
+        auto cart = cartOf(rows, vouchers);
         auto reply = outcome<std::shared_ptr<PromoEngineResponse>>();
         state.calculatePromotions(cart, reply->completion());
         return reply->wait() ? reply->value : nullptr;
