@@ -142,6 +142,8 @@ void StoreData::makeCatalogue()
                 {QStringLiteral("AvailableStockQuantity"), isService ? 0 : qint64(random.bounded(0, 12))},
                 {QStringLiteral("Description"), family.value(QLatin1String("Name")).toString() + QStringLiteral(" ")
                                                     + subfamily.value(QLatin1String("Name")).toString()},
+                // The line the receipt prints under the product.
+                {QStringLiteral("Product"), subfamily.value(QLatin1String("Name")).toString() + QStringLiteral(" - ") + code},
                 {QStringLiteral("HasSerialNumber"), false},
                 {QStringLiteral("ProductFamilyId"), familyId},
                 {QStringLiteral("ProductFamilyCode"), familyCode},
@@ -204,6 +206,7 @@ void StoreData::makeCustomers()
             {QStringLiteral("IsEnabled"), true},
             {QStringLiteral("ActivationStoreId"), storeId()},
             {QStringLiteral("ActivationTime"), timeText(created)},
+            {QStringLiteral("FidelityCardTypes"), fidelityCardType()},
             {QStringLiteral("CardInfo"),
              QJsonObject{{QStringLiteral("TotalPointsAmount"), points + 100},
                          {QStringLiteral("AvailablePointsAmount"), points},
@@ -264,6 +267,24 @@ std::optional<QJsonObject> StoreData::customerById(const QString& contactId) con
             return customer.toObject();
     }
     return std::nullopt;
+}
+
+QJsonObject StoreData::fidelityCardType() const
+{
+    return {{QStringLiteral("FidelityCardTypeId"), 1},
+            {QStringLiteral("Name"), QStringLiteral("Carta Amici della Vista")},
+            {QStringLiteral("CompanyId"), company().value(QLatin1String("CompanyId"))},
+            {QStringLiteral("SpendAmountForPoint"), 1},
+            {QStringLiteral("Discount"), 0},
+            {QStringLiteral("IsEnabled"), true},
+            {QStringLiteral("Code"), QStringLiteral("AMICI")},
+            {QStringLiteral("IsDefault"), true},
+            {QStringLiteral("MaxAllowedPointsPerTransaction"), 1000},
+            {QStringLiteral("RepositoryType"), 0},
+            {QStringLiteral("Prefix"), QStringLiteral("29")},
+            {QStringLiteral("CanEnrollVirtual"), true},
+            {QStringLiteral("CanEnrollCustomer"), true},
+            {QStringLiteral("CanUpdateCustomer"), true}};
 }
 
 bool StoreData::spendPoints(const QString& contactId, qint64 points)

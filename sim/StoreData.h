@@ -41,7 +41,10 @@ public:
     std::optional<QJsonObject> productByBarcode(const QString& barcode) const;
     std::optional<QJsonObject> productByCode(const QString& code) const;
 
-    // Customers with their loyalty cards ("FidelityCards") and prescriptions.
+    // The store's one loyalty-card type (FidelityCardTypes' keys): a point for every euro spent.
+    QJsonObject fidelityCardType() const;
+
+    // Customers with their loyalty cards ("FidelityCards", with their type) and prescriptions.
     const QJsonArray& customers() const { return customers_; }
     std::optional<QJsonObject> customerById(const QString& contactId) const;
     // The customer whose loyalty card has this barcode.

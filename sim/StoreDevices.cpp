@@ -179,8 +179,14 @@ QString DeviceJournal::write(const QString& name, const QStringList& lines)
     return base + QStringLiteral(".txt");
 }
 
-QImage DeviceJournal::picture(const QStringList& lines)
+QImage DeviceJournal::picture(const QStringList& printed)
 {
+    // A line longer than the roll goes on on the next one, as the printer carries it over.
+    QStringList lines;
+    for (const QString& line : printed) {
+        for (qsizetype from = 0; from == 0 || from < line.size(); from += lineWidth)
+            lines << line.mid(from, lineWidth);
+    }
     constexpr int width = 576;
     constexpr int margin = 24;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
