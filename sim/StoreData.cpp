@@ -274,8 +274,9 @@ QJsonObject StoreData::fidelityCardType() const
     return {{QStringLiteral("FidelityCardTypeId"), 1},
             {QStringLiteral("Name"), QStringLiteral("Carta Amici della Vista")},
             {QStringLiteral("CompanyId"), company().value(QLatin1String("CompanyId"))},
-            {QStringLiteral("SpendAmountForPoint"), 1},
-            {QStringLiteral("Discount"), 0},
+            // Amounts, as the service writes them: decimal text.
+            {QStringLiteral("SpendAmountForPoint"), QStringLiteral("1")},
+            {QStringLiteral("Discount"), QStringLiteral("0")},
             {QStringLiteral("IsEnabled"), true},
             {QStringLiteral("Code"), QStringLiteral("AMICI")},
             {QStringLiteral("IsDefault"), true},

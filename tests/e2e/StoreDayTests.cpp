@@ -170,6 +170,8 @@ private Q_SLOTS:
         const FakeFiscalPrinter::Document& printed = receipts.first();
         QCOMPARE(printed.receiptNumber, 311);
         const QStringList lines = printed.printedLines();
+        // A point for every euro the card holder paid.
+        QVERIFY2(lines.contains(QStringLiteral("Points earned %1").arg(qint64(total), 21)), qPrintable(lines.join('\n')));
         for (const QString& code : {QStringLiteral("MON0003"), QStringLiteral("SOL0002"), QStringLiteral("LAC0001")}) {
             const QString name = store.office->data().productByCode(code).value().value("Name").toString();
             QVERIFY2(lines.join('\n').contains(name.left(20)), qPrintable(name));
