@@ -725,21 +725,7 @@ FakeHttpServer::Reply BackOffice::redemptionRules(const Call&)
 
 FakeHttpServer::Reply BackOffice::cardTypes(const Call&)
 {
-    const QJsonObject type{{QStringLiteral("FidelityCardTypeId"), 1},
-                           {QStringLiteral("Name"), QStringLiteral("Carta Amici della Vista")},
-                           {QStringLiteral("CompanyId"), data_.company().value(QLatin1String("CompanyId"))},
-                           {QStringLiteral("SpendAmountForPoint"), 1},
-                           {QStringLiteral("Discount"), 0},
-                           {QStringLiteral("IsEnabled"), true},
-                           {QStringLiteral("Code"), QStringLiteral("AMICI")},
-                           {QStringLiteral("IsDefault"), true},
-                           {QStringLiteral("MaxAllowedPointsPerTransaction"), 1000},
-                           {QStringLiteral("RepositoryType"), 0},
-                           {QStringLiteral("Prefix"), QStringLiteral("29")},
-                           {QStringLiteral("CanEnrollVirtual"), true},
-                           {QStringLiteral("CanEnrollCustomer"), true},
-                           {QStringLiteral("CanUpdateCustomer"), true}};
-    return json({{QStringLiteral("FidelityCardTypes"), QJsonArray{type}}, {QStringLiteral("ResultCode"), 0}});
+    return json({{QStringLiteral("FidelityCardTypes"), QJsonArray{data_.cardType()}}, {QStringLiteral("ResultCode"), 0}});
 }
 
 FakeHttpServer::Reply BackOffice::contactVouchers(const Call&)

@@ -64,6 +64,9 @@ public:
     const QJsonArray& pastReceipts() const { return receipts_; }
     const QJsonArray& dayCloses() const { return dayCloses_; }
 
+    // The loyalty card type of every customer's card (FidelityCardTypes' keys).
+    QJsonObject cardType() const;
+
     // An EAN-13 code from its first twelve digits.
     static QString ean13(const QString& twelveDigits);
     // Local date and time as the back office writes them: yyyy-MM-ddTHH:mm:ss.
