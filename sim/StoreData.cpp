@@ -61,6 +61,7 @@ StoreData::StoreData(QDate today)
     makeCustomers();
     makeVouchers();
     makeReceipts();
+    makeWorkOrders();
     satispay_ = seed_.value(QLatin1String("satispay")).toArray();
 }
 

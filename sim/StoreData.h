@@ -11,9 +11,9 @@ namespace sim {
 
 // The store the simulated back office serves, as the JSON objects it answers with: the
 // setup, users, payment types and VAT rates of the seed file (":/sim/store.json"), and the
-// catalogue, customers, receipts and day closes made from it. What is made is the same on
-// every start for the same day: numbers come from a fixed seed, dates count back from
-// `today`.
+// catalogue, customers, receipts, day closes and work orders made from it. What is made is
+// the same on every start for the same day: numbers come from a fixed seed, dates count back
+// from `today`.
 class StoreData
 {
 public:
@@ -64,6 +64,12 @@ public:
     const QJsonArray& pastReceipts() const { return receipts_; }
     const QJsonArray& dayCloses() const { return dayCloses_; }
 
+    // Glasses work orders of the past weeks, in every state (Orders' keys, without the
+    // customer), their rows (OrderDetails': a "GL" header over frame and lenses) and their
+    // actions (OrderActions'); an advance or a delivery names its receipt, one of pastReceipts.
+    const QJsonArray& workOrders() const { return workOrders_; }
+    const QJsonArray& workOrderDetails() const { return workOrderDetails_; }
+    const QJsonArray& workOrderActions() const { return workOrderActions_; }
     // The loyalty card type of every customer's card (FidelityCardTypes' keys).
     QJsonObject cardType() const;
 
@@ -77,6 +83,7 @@ private:
     void makeCustomers();
     void makeReceipts();
     void makeVouchers();
+    void makeWorkOrders(); // StoreRecords.cpp, after makeReceipts: its receipts join the days'
 
     QDate today_;
     QJsonObject seed_;
@@ -84,6 +91,9 @@ private:
     QJsonArray customers_;
     QJsonArray receipts_;
     QJsonArray dayCloses_;
+    QJsonArray workOrders_;
+    QJsonArray workOrderDetails_;
+    QJsonArray workOrderActions_;
     QJsonArray satispay_;
     QHash<QString, QJsonObject> vouchers_;
     int createdVouchers_ = 0;
