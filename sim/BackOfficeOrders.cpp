@@ -1,9 +1,12 @@
-// The simulated back office's answers to the work-order reads: the store's orders, one order,
-// its rows and its actions.
+// The simulated back office's answers to the work-order reads (the store's orders, one
+// order, its rows and its actions) and to the customer-document reads (a customer's documents,
+// one document's data, the kinds of document).
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
+#include "sim/StoreDevices.h"
 
+#include <QBuffer>
 #include <algorithm>
 
 namespace sim {
@@ -128,6 +131,39 @@ FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
         found.append(action);
     }
     return list(QStringLiteral("OrderActions"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+}
+
+FakeHttpServer::Reply BackOffice::documents(const Call& call)
+{
+    // A customer's documents, newest first; their data only when selected (one document's).
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto contactId = filtered(filter, QStringLiteral("\\bContactId eq (?:guid)?") + quotedText);
+    const auto documentId = filtered(filter, QStringLiteral("\\bDocumentId eq (?:guid)?") + quotedText);
+    const bool withData = call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : data_.documents()) {
+        QJsonObject document = value.toObject();
+        if ((contactId && !sameId(document.value(QLatin1String("ContactId")), *contactId))
+            || (documentId && !sameId(document.value(QLatin1String("DocumentId")), *documentId)))
+            continue;
+        if (withData) {
+            // The page as scanned.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            DeviceJournal::picture(data_.documentPage(document.value(QLatin1String("DocumentId")).toString()))
+                .save(&buffer, "JPG", 85);
+            document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(jpeg.toBase64()));
+        }
+        found.append(document);
+    }
+    std::stable_sort(found.begin(), found.end(), newerFirst);
+    return list(QStringLiteral("WSDocumentsView"), page(found, call.query));
+}
+
+FakeHttpServer::Reply BackOffice::attachmentTypes(const Call&)
+{
+    return list(QStringLiteral("AttachmentTypes"), data_.attachmentTypes());
 }
 
 }

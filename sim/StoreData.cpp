@@ -62,6 +62,7 @@ StoreData::StoreData(QDate today)
     makeVouchers();
     makeReceipts();
     makeWorkOrders();
+    makeDocuments();
     satispay_ = seed_.value(QLatin1String("satispay")).toArray();
 }
 

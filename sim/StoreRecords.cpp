@@ -1,7 +1,7 @@
-// What the store keeps on its customers besides cards and prescriptions: the type of their
-// loyalty cards, and glasses work orders in every state, with their rows, their actions and the
-// receipts of their advances and deliveries. Made after the receipts, the same on every start
-// for the same day.
+// What the store keeps on its customers besides cards and prescriptions: glasses work orders
+// in every state, with their rows, their actions and the receipts of their advances and
+// deliveries, and the documents filed on each customer. Made after the receipts, the same on
+// every start for the same day.
 #include "sim/JsonValues.h"
 #include "sim/StoreData.h"
 
@@ -12,7 +12,8 @@
 
 namespace sim {
 namespace {
-// The orders' own seed and identifiers, so that what was made before them stays as it was.
+// The orders' and documents' own seed and identifiers, so that what was made before them stays
+// as it was.
 constexpr quint32 recordsSeed = 20261217;
 
 QString recordId(const QString& kind, qint64 number)
@@ -47,6 +48,26 @@ QString dioptre(double value)
 double vatOf(double withVat, double rate)
 {
     return cents(withVat * rate / (100 + rate));
+}
+
+// The lines of a document's page, broken between words to the width of the page drawn (the
+// 42 characters of a receipt roll's line).
+QStringList pageLines(const QStringList& lines)
+{
+    constexpr qsizetype width = 42;
+    QStringList page;
+    for (const QString& line : lines) {
+        QString rest = line;
+        while (rest.size() > width) {
+            qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), width);
+            if (cut <= 0)
+                cut = width;
+            page << rest.left(cut);
+            rest = QStringLiteral("  ") + rest.mid(cut).trimmed();
+        }
+        page << rest;
+    }
+    return page;
 }
 
 QJsonArray productsWhere(const QJsonArray& products, const char* key, const char* value)
@@ -414,6 +435,89 @@ void StoreData::makeWorkOrders()
         if (state == Canceled)
             order.insert(QStringLiteral("CancelTime"), timeText(modified));
         workOrders_.append(order);
+    }
+}
+
+void StoreData::makeDocuments()
+{
+    const QJsonObject setup = this->setup();
+    QHash<qint64, QString> typeNames;
+    for (const QJsonValue& type : attachmentTypes())
+        typeNames.insert(type.toObject().value(QLatin1String("AttachmentTypeId")).toInteger(),
+                         type.toObject().value(QLatin1String("Description")).toString());
+    const auto dayOf = [](const QJsonValue& time) { return time.toString().left(10); };
+    int count = 0;
+    const auto file = [&](const QJsonObject& customer, qint64 type, const QString& name, const QJsonValue& time,
+                          const QStringList& page) {
+        const QString documentId = recordId(QStringLiteral("document"), ++count);
+        documents_.append(QJsonObject{{QStringLiteral("DocumentId"), documentId},
+                                      {QStringLiteral("Name"), name},
+                                      {QStringLiteral("CreateTime"), time},
+                                      {QStringLiteral("ContactId"), customer.value(QLatin1String("ContactId"))},
+                                      {QStringLiteral("DocumentType"), type},
+                                      {QStringLiteral("DocumentTypeName"), typeNames.value(type)}});
+        const QString fullName = customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
+            + customer.value(QLatin1String("LastName")).toString();
+        documentPages_.insert(documentId, pageLines(QStringList{store().value(QLatin1String("Name")).toString(), QString(),
+                                                                name.toUpper(), fullName, dayOf(time), QString()}
+                                                    + page));
+    };
+    QHash<QString, QList<QJsonObject>> closedOrders;
+    for (const QJsonValue& value : std::as_const(workOrders_)) {
+        const QJsonObject order = value.toObject();
+        if (order.value(QLatin1String("SaleState")).toInt() == Closed)
+            closedOrders[order.value(QLatin1String("CreateContactId")).toString()].append(order);
+    }
+    const auto answer = [](const QJsonObject& customer, const char* key) {
+        return customer.value(QLatin1String(key)).toBool() ? QStringLiteral("SI") : QStringLiteral("NO");
+    };
+    for (qsizetype n = 0; n < customers_.size(); ++n) {
+        const QJsonObject customer = customers_.at(n).toObject();
+        // The consents as signed, in the words of the store's form.
+        QStringList consents;
+        for (const char* key : {"AuthSensitiveData", "AuthMarketingNotifications", "AuthMarketingAnalysis",
+                                "AuthThirdPartiesAnalysis"}) {
+            consents << setup.value(QLatin1String(key) + QLatin1String("Description")).toString() + QStringLiteral(": ")
+                    + answer(customer, key);
+        }
+        consents << QString() << QStringLiteral("Firma del cliente: ____________");
+        file(customer, 1, QStringLiteral("Consenso privacy"), customer.value(QLatin1String("PrivacySignTime")), consents);
+
+        const QJsonObject prescription = customer.value(QLatin1String("Prescriptions")).toArray().first().toObject();
+        const auto eye = [&prescription](const char* side) {
+            const QString key = QLatin1String(side);
+            return QStringLiteral("sf %1 cil %2 asse %3")
+                .arg(dioptre(prescription.value(key + QLatin1String("Sphere")).toDouble()),
+                     dioptre(prescription.value(key + QLatin1String("Cylinder")).toDouble()),
+                     QString::number(prescription.value(key + QLatin1String("Axis")).toInt()));
+        };
+        QStringList lenses{QStringLiteral("OD ") + eye("Right"), QStringLiteral("OS ") + eye("Left")};
+        if (prescription.value(QLatin1String("Addition")).toDouble() > 0)
+            lenses << QStringLiteral("ADD ") + dioptre(prescription.value(QLatin1String("Addition")).toDouble());
+        file(customer, 2, QStringLiteral("Prescrizione oculistica"), prescription.value(QLatin1String("PrescriptionDate")),
+             lenses);
+
+        // Every other customer left a copy of an identity card.
+        if (n % 2 == 0) {
+            file(customer, 3, QStringLiteral("Carta d'identita'"), customer.value(QLatin1String("CreateTime")),
+                 {QStringLiteral("Codice fiscale ") + customer.value(QLatin1String("FiscalCode")).toString(),
+                  QStringLiteral("Nato/a il ") + dayOf(customer.value(QLatin1String("BirthDate")))});
+        }
+
+        for (const QJsonObject& order : closedOrders.value(customer.value(QLatin1String("ContactId")).toString())) {
+            const qint64 number = order.value(QLatin1String("OrderNumber")).toInteger();
+            QStringList rows{QStringLiteral("Occhiali su misura, ordine %1").arg(number)};
+            for (const QJsonValue& value : std::as_const(workOrderDetails_)) {
+                const QJsonObject row = value.toObject();
+                if (row.value(QLatin1String("OrderId")) == order.value(QLatin1String("OrderId"))
+                    && row.value(QLatin1String("RowType")).toString() != QLatin1String("GL"))
+                    rows << row.value(QLatin1String("RowType")).toString() + QLatin1Char(' ')
+                            + row.value(QLatin1String("ProductName")).toString();
+            }
+            rows << QStringLiteral("conformi al regolamento sui dispositivi medici");
+            file(customer, 4, QStringLiteral("Dichiarazione di conformita' ordine %1").arg(number),
+                 order.value(QLatin1String("CloseTime")), rows);
+        }
     }
 }
 

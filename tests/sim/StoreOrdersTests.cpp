@@ -1,13 +1,16 @@
-// The simulated store's work orders, read through the app's own operations: an order of every
-// state with its customer, rows and actions, and the store's list of orders.
+// The simulated store's work orders and customer documents, read through the app's own
+// operations: an order of every state with its customer, rows and actions, the store's list
+// of orders, and a customer's documents.
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/Contact.h"
+#include "records/DocumentRecords.h"
 #include "records/LoyaltyRecords.h"
 #include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
 
+#include <QImage>
 #include <QSet>
 #include <QtTest>
 #include <cmath>
@@ -18,6 +21,11 @@ namespace {
 bool sameId(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QDateTime localTime(const QJsonValue& text)
+{
+    return QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 }
 
@@ -152,6 +160,7 @@ private Q_SLOTS:
         // The same on every start; the orders' receipts are counted in their days' closes.
         const sim::StoreData again(data.today());
         QCOMPARE(again.workOrders(), data.workOrders());
+        QCOMPARE(again.documents(), data.documents());
         for (const QJsonValue& close : data.dayCloses()) {
             qint64 count = 0;
             double total = 0;
@@ -213,6 +222,67 @@ private Q_SLOTS:
         state.hasOrderActionForReceipt(QUuid::fromString(sale.value(QLatin1String("ReceiptId")).toString()), plain->completion());
         QVERIFY(plain->wait());
         QCOMPARE(plain->value, std::optional(false));
+    }
+
+    void servesTheCustomersDocuments()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject customer = store.office->data().customers().first().toObject();
+        const QString contactId = customer.value(QLatin1String("ContactId")).toString();
+
+        auto types = outcome<bool>();
+        state.loadAttachmentTypes(types->completion());
+        QVERIFY(types->wait());
+        QVERIFY(types->value && state._documentTypes);
+        QHash<qint64, QString> typeNames;
+        for (const auto& type : std::as_const(*state._documentTypes))
+            typeNames.insert(type->attachmentTypeId.value_or(0), type->displayName());
+        QCOMPARE(typeNames.size(), 4);
+
+        auto counted = std::make_shared<std::optional<qint64>>();
+        state.loadContactDocumentIds(contactId, [counted](bool ok, qint64 count) {
+            *counted = ok ? std::optional(count) : std::optional<qint64>(-1);
+        });
+        QVERIFY(QTest::qWaitFor([counted] { return counted->has_value(); }, 15000));
+        auto listed = outcome<std::optional<QList<std::shared_ptr<Document>>>>();
+        state.loadContactDocuments(contactId, listed->completion());
+        QVERIFY(listed->wait());
+        QVERIFY(listed->value);
+        const QList<std::shared_ptr<Document>> documents = *listed->value;
+        QVERIFY(documents.size() >= 3);
+        QCOMPARE(qint64(documents.size()), counted->value());
+        // Newest first, each of a known kind, none with its data; the consent form signed when
+        // the customer gave the consents.
+        std::shared_ptr<Document> consent;
+        for (qsizetype i = 0; i < documents.size(); ++i) {
+            const auto& document = documents.at(i);
+            QCOMPARE(document->documentTypeName, typeNames.value(document->documentType.value_or(0)));
+            QVERIFY(!document->binaryData);
+            if (i > 0)
+                QVERIFY(*documents.at(i - 1)->createTime >= *document->createTime);
+            if (document->documentType == 1)
+                consent = document;
+        }
+        QVERIFY(consent);
+        QCOMPARE(consent->createTime, std::optional(localTime(customer.value(QLatin1String("PrivacySignTime")))));
+
+        // One document with its page as scanned.
+        auto read = outcome<std::optional<QList<std::shared_ptr<Document>>>>();
+        state.getDocumentData(contactId, consent->documentId.value_or(QString()), read->completion());
+        QVERIFY(read->wait());
+        QVERIFY(read->value);
+        QCOMPARE(read->value->size(), 1);
+        QVERIFY(read->value->first()->binaryData);
+        const QImage page = QImage::fromData(QByteArray::fromBase64(read->value->first()->binaryData->toLatin1()));
+        QVERIFY(!page.isNull());
+        QVERIFY(page.height() > 100);
+
+        // A customer the store does not know has none.
+        auto none = outcome<std::optional<QList<std::shared_ptr<Document>>>>();
+        state.loadContactDocuments(QUuid::createUuid().toString(QUuid::WithoutBraces), none->completion());
+        QVERIFY(none->wait());
+        QVERIFY(none->value && none->value->isEmpty());
     }
 };
 
