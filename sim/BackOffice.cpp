@@ -194,6 +194,12 @@ BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& oper
         {engineBase, "POST", "Fidelity/RequestVirtualFidelity", &BackOffice::enrolFidelity},
         {engineBase, "POST", "Contacts/TryGenerateWelcomeVoucherForContact", &BackOffice::welcomeVoucher},
         {odataBase, "GET", "ProductImages", &BackOffice::productImages},
+        // BackOfficeOrders.cpp
+        {odataBase, "GET", "Orders", &BackOffice::workOrders},
+        {odataBase, "GET", "OrderDetails", &BackOffice::workOrderDetails},
+        {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
+        {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
+        {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))

@@ -116,6 +116,12 @@ private:
     FakeHttpServer::Reply enrolFidelity(const Call&);
     FakeHttpServer::Reply welcomeVoucher(const Call&);
     FakeHttpServer::Reply productImages(const Call&);
+    // Work orders and the customers' documents (BackOfficeOrders.cpp).
+    FakeHttpServer::Reply workOrders(const Call&);
+    FakeHttpServer::Reply workOrderDetails(const Call&);
+    FakeHttpServer::Reply workOrderActions(const Call&);
+    FakeHttpServer::Reply documents(const Call&);
+    FakeHttpServer::Reply attachmentTypes(const Call&);
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 

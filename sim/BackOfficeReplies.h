@@ -63,6 +63,20 @@ inline std::optional<QString> filtered(const QString& filter, const QString& pat
     return match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
 }
 
+// The object with only the keys that a $select names; the whole object without one.
+inline QJsonObject selected(const QJsonObject& object, const QString& select)
+{
+    if (select.trimmed().isEmpty())
+        return object;
+    QJsonObject kept;
+    for (const QString& key : select.split(QLatin1Char(','))) {
+        const QString name = key.trimmed();
+        if (object.contains(name))
+            kept.insert(name, object.value(name));
+    }
+    return kept;
+}
+
 inline const QString quotedText = QStringLiteral("'((?:[^']|'')*)'");
 
 inline QDateTime localTime(const QString& text)

@@ -61,6 +61,8 @@ StoreData::StoreData(QDate today)
     makeCustomers();
     makeVouchers();
     makeReceipts();
+    makeWorkOrders();
+    makeDocuments();
     satispay_ = seed_.value(QLatin1String("satispay")).toArray();
 }
 

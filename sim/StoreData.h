@@ -5,15 +5,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace sim {
 
 // The store the simulated back office serves, as the JSON objects it answers with: the
 // setup, users, payment types and VAT rates of the seed file (":/sim/store.json"), and the
-// catalogue, customers, receipts and day closes made from it. What is made is the same on
-// every start for the same day: numbers come from a fixed seed, dates count back from
-// `today`.
+// catalogue, customers, receipts, day closes, work orders and documents made from it. What
+// is made is the same on every start for the same day: numbers come from a fixed seed, dates
+// count back from `today`.
 class StoreData
 {
 public:
@@ -70,6 +71,19 @@ public:
     const QJsonArray& pastReceipts() const { return receipts_; }
     const QJsonArray& dayCloses() const { return dayCloses_; }
 
+    // Glasses work orders of the past weeks, in every state (Orders' keys, without the
+    // customer), their rows (OrderDetails': a "GL" header over frame and lenses) and their
+    // actions (OrderActions'); an advance or a delivery names its receipt, one of pastReceipts.
+    const QJsonArray& workOrders() const { return workOrders_; }
+    const QJsonArray& workOrderDetails() const { return workOrderDetails_; }
+    const QJsonArray& workOrderActions() const { return workOrderActions_; }
+
+    // The kinds of customer document (AttachmentTypes' keys) and each customer's documents
+    // (WSDocumentsView's keys, without the data); a document's page as lines of text.
+    QJsonArray attachmentTypes() const { return seed_.value(QLatin1String("attachmentTypes")).toArray(); }
+    const QJsonArray& documents() const { return documents_; }
+    QStringList documentPage(const QString& documentId) const { return documentPages_.value(documentId); }
+
     // An EAN-13 code from its first twelve digits.
     static QString ean13(const QString& twelveDigits);
     // Local date and time as the back office writes them: yyyy-MM-ddTHH:mm:ss.
@@ -80,6 +94,8 @@ private:
     void makeCustomers();
     void makeReceipts();
     void makeVouchers();
+    void makeWorkOrders(); // StoreRecords.cpp, after makeReceipts: its receipts join the days'
+    void makeDocuments();  // StoreRecords.cpp, after makeWorkOrders
 
     QDate today_;
     QJsonObject seed_;
@@ -87,6 +103,11 @@ private:
     QJsonArray customers_;
     QJsonArray receipts_;
     QJsonArray dayCloses_;
+    QJsonArray workOrders_;
+    QJsonArray workOrderDetails_;
+    QJsonArray workOrderActions_;
+    QJsonArray documents_;
+    QHash<QString, QStringList> documentPages_;
     QJsonArray satispay_;
     QHash<QString, QJsonObject> vouchers_;
     int createdVouchers_ = 0;

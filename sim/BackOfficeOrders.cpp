@@ -1,0 +1,169 @@
+// The simulated back office's answers to the work-order reads (the store's orders, one
+// order, its rows and its actions) and to the customer-document reads (a customer's documents,
+// one document's data, the kinds of document).
+#include "sim/BackOffice.h"
+#include "sim/BackOfficeReplies.h"
+#include "sim/JsonValues.h"
+#include "sim/StoreDevices.h"
+
+#include <QBuffer>
+#include <algorithm>
+
+namespace sim {
+using namespace replies;
+
+namespace {
+// What the work-order records read as decimal text; the rest goes as JSON numbers.
+const QSet<QString> orderAmounts{
+    QStringLiteral("NetValueVatIncluded"), QStringLiteral("GrossValueVatIncluded"), QStringLiteral("DiscountValue"),
+    QStringLiteral("AdvanceRequiredValue"), QStringLiteral("AdvancePayedValue"), QStringLiteral("VoucherValue"),
+    QStringLiteral("GrossUnitValueVatIncluded"), QStringLiteral("NetRowValueVatIncluded"), QStringLiteral("VatRate"),
+    QStringLiteral("VatValue"), QStringLiteral("OrderedQuantity"), QStringLiteral("ApprovedQuantity"),
+    QStringLiteral("DeliveredQuantity"), QStringLiteral("ReturnedQuantity"), QStringLiteral("OriginalPrice"),
+    QStringLiteral("Amount"), QStringLiteral("TotalAmount"), QStringLiteral("LensLength"), QStringLiteral("Bridge"),
+    QStringLiteral("SPDFarRight"), QStringLiteral("SPDFarLeft")};
+
+const QString guidText = QStringLiteral("\\(?guid") + quotedText;
+
+// $skip and $top of a list (everything from $skip without a $top),
+// each keeping what $select names.
+QJsonArray page(const QList<QJsonObject>& found, const QHash<QString, QString>& query)
+{
+    const qsizetype skip = std::max(0LL, query.value(QStringLiteral("$skip")).trimmed().toLongLong());
+    const QString topText = query.value(QStringLiteral("$top")).trimmed();
+    const qsizetype top = topText.isEmpty() ? found.size() : std::max(0LL, topText.toLongLong());
+    const QString select = query.value(QStringLiteral("$select"));
+    QJsonArray values;
+    for (qsizetype i = skip; i < found.size() && values.size() < top; ++i)
+        values.append(selected(found.at(i), select));
+    return values;
+}
+
+bool newerFirst(const QJsonObject& a, const QJsonObject& b)
+{
+    return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
+}
+}
+
+FakeHttpServer::Reply BackOffice::workOrders(const Call& call)
+{
+    // One order by id, or the store's orders, of one customer, whose customer's name or whose
+    // barcode holds a text; newest first, as the app asks.
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto orderId = filtered(filter, QStringLiteral("\\bOrderId eq ") + guidText);
+    const auto storeId = filtered(filter, QStringLiteral("CreateStoreId eq (\\d+)"));
+    const auto contactId = filtered(filter, QStringLiteral("CreateContactId eq ") + guidText);
+    const auto text = filtered(filter, QStringLiteral("substringof\\(") + quotedText);
+    const QString expand = call.query.value(QStringLiteral("$expand"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : data_.workOrders()) {
+        QJsonObject order = value.toObject();
+        if ((orderId && !sameId(order.value(QLatin1String("OrderId")), *orderId))
+            || (storeId && order.value(QLatin1String("CreateStoreId")).toInteger() != storeId->toLongLong())
+            || (contactId && !sameId(order.value(QLatin1String("CreateContactId")), *contactId)))
+            continue;
+        const auto customer = data_.customerById(order.value(QLatin1String("CreateContactId")).toString());
+        if (text) {
+            const QString first = customer ? customer->value(QLatin1String("FirstName")).toString() : QString();
+            const QString last = customer ? customer->value(QLatin1String("LastName")).toString() : QString();
+            if (!(first + QLatin1Char(' ') + last).contains(*text, Qt::CaseInsensitive)
+                && !(last + QLatin1Char(' ') + first).contains(*text, Qt::CaseInsensitive)
+                && !order.value(QLatin1String("Barcode")).toString().contains(*text))
+                continue;
+        }
+        if (customer && expand.contains(QLatin1String("Contacts"))) {
+            QJsonObject contact = *customer;
+            if (expand.contains(QLatin1String("FidelityCardTypes"))) {
+                QJsonObject card = contact.value(QLatin1String("FidelityCards")).toObject();
+                card.insert(QStringLiteral("FidelityCardTypes"), data_.fidelityCardType());
+                contact.insert(QStringLiteral("FidelityCards"), card);
+            }
+            order.insert(QStringLiteral("Contacts"), contact);
+        }
+        found.append(order);
+    }
+    std::stable_sort(found.begin(), found.end(), newerFirst);
+    return list(QStringLiteral("Orders"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+}
+
+FakeHttpServer::Reply BackOffice::workOrderDetails(const Call& call)
+{
+    const auto orderId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("\\bOrderId eq ") + guidText);
+    const QString expand = call.query.value(QStringLiteral("$expand"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : data_.workOrderDetails()) {
+        QJsonObject row = value.toObject();
+        if (orderId && !sameId(row.value(QLatin1String("OrderId")), *orderId))
+            continue;
+        // The glasses' data, discounts and custom values only when asked for.
+        for (const char* key : {"OrderDetailGlasses", "OrderDetailDiscounts", "OrderDetailCustomizations"}) {
+            if (!expand.contains(QLatin1String(key)))
+                row.remove(QLatin1String(key));
+        }
+        found.append(row);
+    }
+    return list(QStringLiteral("OrderDetails"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+}
+
+FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
+{
+    // An order's actions, or the actions of a receipt; each with its receipt and that
+    // receipt's payments when asked for.
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto orderId = filtered(filter, QStringLiteral("\\bOrderId eq ") + guidText);
+    const auto receiptId = filtered(filter, QStringLiteral("\\bReceiptId eq ") + guidText);
+    const auto type = filtered(filter, QStringLiteral("ActionType eq ") + quotedText);
+    const bool withReceipts = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Receipts"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : data_.workOrderActions()) {
+        QJsonObject action = value.toObject();
+        if ((orderId && !sameId(action.value(QLatin1String("OrderId")), *orderId))
+            || (receiptId && !sameId(action.value(QLatin1String("ReceiptId")), *receiptId))
+            || (type && action.value(QLatin1String("ActionType")).toString() != *type))
+            continue;
+        const QString actionReceipt = action.value(QLatin1String("ReceiptId")).toString();
+        if (withReceipts && !actionReceipt.isEmpty()) {
+            for (const QJsonValue& receipt : data_.pastReceipts()) {
+                if (sameId(receipt.toObject().value(QLatin1String("ReceiptId")), actionReceipt))
+                    action.insert(QStringLiteral("Receipts"), receipt);
+            }
+        }
+        found.append(action);
+    }
+    return list(QStringLiteral("OrderActions"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+}
+
+FakeHttpServer::Reply BackOffice::documents(const Call& call)
+{
+    // A customer's documents, newest first; their data only when selected (one document's).
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    const auto contactId = filtered(filter, QStringLiteral("\\bContactId eq (?:guid)?") + quotedText);
+    const auto documentId = filtered(filter, QStringLiteral("\\bDocumentId eq (?:guid)?") + quotedText);
+    const bool withData = call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : data_.documents()) {
+        QJsonObject document = value.toObject();
+        if ((contactId && !sameId(document.value(QLatin1String("ContactId")), *contactId))
+            || (documentId && !sameId(document.value(QLatin1String("DocumentId")), *documentId)))
+            continue;
+        if (withData) {
+            // The page as scanned.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            DeviceJournal::picture(data_.documentPage(document.value(QLatin1String("DocumentId")).toString()))
+                .save(&buffer, "JPG", 85);
+            document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(jpeg.toBase64()));
+        }
+        found.append(document);
+    }
+    std::stable_sort(found.begin(), found.end(), newerFirst);
+    return list(QStringLiteral("WSDocumentsView"), page(found, call.query));
+}
+
+FakeHttpServer::Reply BackOffice::attachmentTypes(const Call&)
+{
+    return list(QStringLiteral("AttachmentTypes"), data_.attachmentTypes());
+}
+
+}
