@@ -87,6 +87,8 @@ private Q_SLOTS:
         QCOMPARE(signedIn->value->userName, QStringLiteral("demo"));
         QVERIFY(signedIn->value->userPermissions.contains(QStringLiteral("Sales")));
         QVERIFY(signedIn->value->storeSetup);
+        // Amounts on the screens carry the store's currency.
+        QCOMPARE(signedIn->value->currencySymbol(), QStringLiteral("\u20AC"));
 
         auto setup = outcome<std::shared_ptr<StoreSetup_Result>>();
         state.loadStoreSetupSettings(setup->completion());
