@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QUrl>
 #include <QtTest>
 
 using namespace sim_testing;
@@ -186,6 +188,36 @@ private Q_SLOTS:
         QCOMPARE(control(network, "POST", controlInterface.baseUrl() + "/satispay",
                          R"({"CustomerName":"Noemi Ferrandi","AmountToPay":12.5})").first, 200);
         QCOMPARE(store.office->data().satispayPayments().size(), 3);
+    }
+
+    // The command-line script speaks the same interface with nothing but bash.
+    void commandLineScriptArmsAndClears()
+    {
+        SimulatedStore store;
+        sim::ControlInterface controlInterface(*store.office);
+        const QString port = QString::number(QUrl(QString::fromUtf8(controlInterface.baseUrl())).port());
+        const auto run = [&port](const QStringList& arguments) {
+            QProcess script;
+            script.start(QStringLiteral("bash"),
+                         QStringList{QStringLiteral(BREVAN_SOURCE_DIR "/sim/store-control"), QStringLiteral("--port"), port}
+                             + arguments);
+            // The interface answers on this thread's event loop: wait without blocking it.
+            if (!QTest::qWaitFor([&script] { return script.state() == QProcess::NotRunning; }, 10000))
+                script.kill();
+            return std::pair{script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1,
+                             QString::fromUtf8(script.readAllStandardOutput())};
+        };
+
+        QCOMPARE(run({"device", "fiscal-printer", "paper-end", "once"}).first, 0);
+        QCOMPARE(run({"fault", "*/GetVersion", "500", "always"}).first, 0);
+        QCOMPARE(store.office->faults().faults().size(), 2);
+        // Refused by the interface or by the script itself: nothing armed.
+        QVERIFY(run({"device", "toaster", "paper-end"}).first != 0);
+        QVERIFY(run({"fault", "*/GetVersion", "500", "twice"}).first != 0);
+        QCOMPARE(store.office->faults().faults().size(), 2);
+        QVERIFY(run({"faults"}).second.contains(QStringLiteral("paper-end")));
+        QCOMPARE(run({"clear"}).first, 0);
+        QVERIFY(store.office->faults().faults().isEmpty());
     }
 };
 
