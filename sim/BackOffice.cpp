@@ -569,13 +569,20 @@ FakeHttpServer::Reply BackOffice::discountCauses(const Call&)
                                   {QStringLiteral("Code"), QStringLiteral("SC%1").arg(i + 1)},
                                   {QStringLiteral("Name"), QLatin1String(names[i])},
                                   {QStringLiteral("IsEnabled"), true},
-                                  {QStringLiteral("CountryId"), data_.country().value(QLatin1String("CountryId"))}});
+                                  // The country as text here, unlike the other views.
+                                  {QStringLiteral("CountryId"),
+                                   QString::number(data_.country().value(QLatin1String("CountryId")).toInteger())}});
     }
     return list(QStringLiteral("DiscountCauses"), causes);
 }
 
 FakeHttpServer::Reply BackOffice::voucherGenerators(const Call&)
 {
+    // This view names the category and the voucher type by their codes; a voucher's generator
+    // gives their numbers.
+    static const QStringList categories{QStringLiteral("VDV"), QStringLiteral("VDP"), QStringLiteral("VPV"),
+                                        QStringLiteral("GFT"), QStringLiteral("TRG")};
+    static const QStringList voucherTypes{QStringLiteral("ECN"), QStringLiteral("FIN"), QStringLiteral("DSC")};
     QJsonArray generators;
     for (const QJsonValue& value : data_.voucherGenerators()) {
         const QJsonObject generator = value.toObject();
@@ -583,9 +590,9 @@ FakeHttpServer::Reply BackOffice::voucherGenerators(const Call&)
             {QStringLiteral("VoucherGeneratorId"), generator.value(QLatin1String("VoucherGeneratorId"))},
             {QStringLiteral("Code"), generator.value(QLatin1String("VoucherGeneratorCode"))},
             {QStringLiteral("Name"), generator.value(QLatin1String("VoucherGeneratorName"))},
-            {QStringLiteral("VoucherType"), generator.value(QLatin1String("VoucherType"))},
+            {QStringLiteral("VoucherType"), voucherTypes.value(generator.value(QLatin1String("VoucherType")).toInt())},
             {QStringLiteral("IsGiftCard"), generator.value(QLatin1String("Category")).toInt() == 3},
-            {QStringLiteral("CategoryCode"), generator.value(QLatin1String("Category"))},
+            {QStringLiteral("CategoryCode"), categories.value(generator.value(QLatin1String("Category")).toInt())},
             {QStringLiteral("ValidityDays"), generator.value(QLatin1String("ValidityDays"))},
             {QStringLiteral("MinValue"), generator.value(QLatin1String("MinValue"))},
             {QStringLiteral("MaxValue"), generator.value(QLatin1String("MaxValue"))},

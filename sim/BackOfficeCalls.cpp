@@ -82,7 +82,8 @@ FakeHttpServer::Reply BackOffice::movements(const Call& call)
                     {QStringLiteral("WSStyleInfo"), product.value_or(QJsonObject{})},
                 };
                 if (product) {
-                    movement.insert(QStringLiteral("ProductFamilyId"), product->value(QLatin1String("ProductFamilyId")));
+                    movement.insert(QStringLiteral("ProductFamilyId"),
+                                    QString::number(product->value(QLatin1String("ProductFamilyId")).toInteger()));
                     movement.insert(QStringLiteral("VatId"), product->value(QLatin1String("VatId")));
                     movement.insert(QStringLiteral("VatRate"), product->value(QLatin1String("VatRate")));
                     movement.insert(QStringLiteral("MedicalDevice"), product->value(QLatin1String("MedicalDevice")));
@@ -101,6 +102,7 @@ FakeHttpServer::Reply BackOffice::movements(const Call& call)
     QSet<QString> amounts = receiptAmounts;
     amounts.unite(productAmounts);
     amounts.remove(QStringLiteral("VatRate")); // the movement's own rate is a number; its product's is text
+    amounts.insert(QStringLiteral("Quantity")); // read as decimal text, like the amounts
     QJsonArray texts = amountsAsText(answered, amounts).toArray();
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QJsonObject movement = texts.at(i).toObject();

@@ -1,5 +1,6 @@
 #include "sim/StoreData.h"
 #include "sim/FiscalCodes.h"
+#include "sim/JsonValues.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -50,6 +51,13 @@ QString stableId(const QString& kind, qint64 number)
 QString pick(const QJsonArray& list, QRandomGenerator& random)
 {
     return list.at(random.bounded(int(list.size()))).toString();
+}
+
+// A generator as a voucher carries it: its lowest and highest value as decimal text (the list
+// of generators gives them as numbers).
+QJsonObject voucherGenerator(const QJsonValue& generator)
+{
+    return amountsAsText(generator, {QStringLiteral("MinValue"), QStringLiteral("MaxValue")}).toObject();
 }
 }
 
@@ -283,7 +291,9 @@ QJsonObject StoreData::fidelityCardType() const
             {QStringLiteral("Code"), QStringLiteral("AMICI")},
             {QStringLiteral("IsDefault"), true},
             {QStringLiteral("MaxAllowedPointsPerTransaction"), 1000},
-            {QStringLiteral("RepositoryType"), 0},
+            // Kept by the chain's own back office, none of the outside loyalty services (HWS, ECRM,
+            // PBK): enrolment asks nothing more of the customer.
+            {QStringLiteral("RepositoryType"), QStringLiteral("POS")},
             {QStringLiteral("Prefix"), QStringLiteral("29")},
             {QStringLiteral("CanEnrollVirtual"), true},
             {QStringLiteral("CanEnrollCustomer"), true},
@@ -325,7 +335,7 @@ void StoreData::makeVouchers()
 {
     QHash<qint64, QJsonObject> generators;
     for (const QJsonValue& generator : voucherGenerators())
-        generators.insert(generator.toObject().value(QLatin1String("VoucherGeneratorId")).toInteger(), generator.toObject());
+        generators.insert(generator.toObject().value(QLatin1String("VoucherGeneratorId")).toInteger(), voucherGenerator(generator));
     const QDateTime issued(today_.addMonths(-2), QTime(10, 0));
     for (const QJsonValue& value : seed_.value(QLatin1String("vouchers")).toArray()) {
         const QJsonObject voucher = value.toObject();
@@ -341,7 +351,7 @@ void StoreData::makeVouchers()
                                    {QStringLiteral("ValidityStartDate"), timeText(issued)},
                                    {QStringLiteral("ValidityEndDate"), timeText(ends)},
                                    {QStringLiteral("CreateTime"), timeText(issued)},
-                                   {QStringLiteral("CurrencyId"), 1},
+                                   {QStringLiteral("CurrencyId"), country().value(QLatin1String("CurrencyId"))},
                                    {QStringLiteral("ResultCode"), QStringLiteral("0")},
                                });
     }
@@ -376,14 +386,14 @@ std::optional<QJsonObject> StoreData::createVoucher(const QString& generatorCode
         } while (vouchers_.contains(code));
         const QDateTime now = QDateTime::currentDateTime();
         const QJsonObject voucher{
-            {QStringLiteral("Generator"), generator},
+            {QStringLiteral("Generator"), voucherGenerator(generator)},
             {QStringLiteral("VoucherCode"), code},
             {QStringLiteral("Amount"), amount},
             {QStringLiteral("Status"), 0},
             {QStringLiteral("ValidityStartDate"), timeText(now)},
             {QStringLiteral("ValidityEndDate"), timeText(now.addDays(generator.value(QLatin1String("ValidityDays")).toInt(365)))},
             {QStringLiteral("CreateTime"), timeText(now)},
-            {QStringLiteral("CurrencyId"), 1},
+            {QStringLiteral("CurrencyId"), country().value(QLatin1String("CurrencyId"))},
             {QStringLiteral("TransactionNumber"), QString::number(transactionNumber)},
             {QStringLiteral("ResultCode"), QStringLiteral("0")},
         };
@@ -455,7 +465,9 @@ void StoreData::makeReceipts()
                                         {QStringLiteral("ReceiptId"), receiptId},
                                         {QStringLiteral("ReceiptNumber"), n},
                                         {QStringLiteral("WSStyleInfo"), product},
-                                        {QStringLiteral("ProductFamilyId"), product.value(QLatin1String("ProductFamilyId"))},
+                                        // The movements view gives the family as text.
+                                        {QStringLiteral("ProductFamilyId"),
+                                         QString::number(product.value(QLatin1String("ProductFamilyId")).toInteger())},
                                         {QStringLiteral("VatId"), product.value(QLatin1String("VatId"))},
                                         {QStringLiteral("VatRate"), product.value(QLatin1String("VatRate"))},
                                         {QStringLiteral("MedicalDevice"), product.value(QLatin1String("MedicalDevice"))}}}},

@@ -1,0 +1,501 @@
+// Every reply of the simulated back office, as the app's own operation asks for it, read
+// through the record the app reads it with: each value the record maps must come through as
+// sent (an amount as decimal text, a text as a text, a whole number as a number, ...), and the
+// values the screens show must be there at all.
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include "backoffice/SettingsController.h"
+#include "records/BarcodeDecoderRecords.h"
+#include "records/CatalogueLookupRecords.h"
+#include "records/DayCloseRecords.h"
+#include "records/DocumentRecords.h"
+#include "records/GenericResponses.h"
+#include "records/LoyaltyRecords.h"
+#include "records/PlaceRecords.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/ProductRecords.h"
+#include "records/ProductSearchRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/SalesDocumentRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/VoucherRecords.h"
+#include "records/WorkOrder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+#include <cmath>
+
+using namespace sim_testing;
+
+namespace {
+QString shown(const QJsonValue& value)
+{
+    if (value.isString())
+        return QLatin1Char('"') + value.toString().left(40) + QLatin1Char('"');
+    if (value.isObject())
+        return QStringLiteral("an object");
+    if (value.isArray())
+        return QStringLiteral("a list");
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// Whether two texts say the same: identifiers in either case, amounts to the cent, dates to
+// the second (the app reads the first 19 characters), pictures as long as both are there.
+bool sameText(const QString& sent, const QString& read)
+{
+    if (sent.compare(read, Qt::CaseInsensitive) == 0 || (sent.size() > 200 && read.size() > 200))
+        return true;
+    bool sentNumber = false;
+    bool readNumber = false;
+    const double a = sent.toDouble(&sentNumber);
+    const double b = read.toDouble(&readNumber);
+    if (sentNumber && readNumber)
+        return std::fabs(a - b) < 0.00501;
+    return sent.size() >= 19 && sent.left(19) == read.left(19);
+}
+
+// What was sent against what the record read of it (its own writing, unset as null); only
+// the keys the record maps are compared.
+void compare(const QString& where, const QJsonValue& sent, const QJsonValue& read, QStringList& faults)
+{
+    if (sent.isNull() || sent.isUndefined() || read.isUndefined())
+        return;
+    if (read.isNull() || sent.type() != read.type()) {
+        faults << QStringLiteral("%1: sent %2, read %3").arg(where, shown(sent), read.isNull() ? QStringLiteral("nothing") : shown(read));
+        return;
+    }
+    if (sent.isObject()) {
+        const QJsonObject object = sent.toObject();
+        const QJsonObject readObject = read.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            compare(where + QLatin1Char('.') + it.key(), it.value(), readObject.value(it.key()), faults);
+    } else if (sent.isArray()) {
+        const QJsonArray array = sent.toArray();
+        const QJsonArray readArray = read.toArray();
+        if (array.size() != readArray.size()) {
+            faults << QStringLiteral("%1: sent %2 elements, read %3").arg(where).arg(array.size()).arg(readArray.size());
+            return;
+        }
+        for (qsizetype i = 0; i < array.size(); ++i)
+            compare(where + QStringLiteral("[%1]").arg(i), array.at(i), readArray.at(i), faults);
+    } else if (sent.isString() ? !sameText(sent.toString(), read.toString()) : sent != read) {
+        faults << QStringLiteral("%1: sent %2, read %3").arg(where, shown(sent), shown(read));
+    }
+}
+
+// The values at a path of keys; "*" takes every element of a list.
+void valuesAt(const QJsonValue& value, QStringList path, QList<QJsonValue>& found)
+{
+    if (path.isEmpty()) {
+        found.append(value);
+        return;
+    }
+    const QString key = path.takeFirst();
+    if (key == QLatin1String("*")) {
+        for (const QJsonValue& element : value.toArray())
+            valuesAt(element, path, found);
+    } else {
+        valuesAt(value.toObject().value(key), path, found);
+    }
+}
+
+// The faults of one reply read as R, and the shown values (paths of keys) it lacks.
+template <RecordType R>
+QStringList readBack(const QByteArray& body, const QStringList& shownValues)
+{
+    const QJsonObject sent = QJsonDocument::fromJson(body).object();
+    const auto record = decodeRecord<R>(body);
+    if (!record)
+        return {QStringLiteral("no record")};
+    const QJsonObject read = toJSONObject(*record, true);
+    QStringList faults;
+    compare(QString(), sent, read, faults);
+    for (const QString& path : shownValues) {
+        QList<QJsonValue> values;
+        valuesAt(read, path.split(QLatin1Char('.')), values);
+        const bool set = !values.isEmpty() && std::all_of(values.begin(), values.end(), [](const QJsonValue& value) {
+            return !value.isNull() && !value.isUndefined() && value != QJsonValue(QString()) && value != QJsonValue(0)
+                && value != QJsonValue(QStringLiteral("0"));
+        });
+        if (!set)
+            faults << QStringLiteral("%1: not read").arg(path);
+    }
+    return faults;
+}
+
+// Starts an operation with a completion of T and waits for it.
+template <class T, class Start>
+bool completes(Start start)
+{
+    auto done = outcome<T>();
+    start(done->completion());
+    return done->wait();
+}
+}
+
+class StoreReplyTypesTests : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyReplyReadsAsSent()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const sim::StoreData& data = store.office->data();
+        // Each reply as it left the simulator, by the path it answered.
+        QHash<QByteArray, QByteArray> replies;
+        store.server.onRequest(
+            [](const FakeHttpServer::Request& request) { return request.path.startsWith("/Ostrela/v4/"); },
+            [&](const FakeHttpServer::Request& request) {
+                const FakeHttpServer::Reply reply = store.office->answer(request);
+                replies.insert(request.path.mid(request.path.lastIndexOf('/') + 1), reply.body);
+                return reply;
+            });
+
+        const QJsonObject frame = data.productByCode(QStringLiteral("MON0003")).value();
+        const QString frameBarcode = frame.value(QLatin1String("Barcode")).toString();
+        const QJsonObject customer = data.customers().at(4).toObject();
+        const QString contactId = customer.value(QLatin1String("ContactId")).toString();
+        const QString card = customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
+        const QJsonObject pastReceipt = data.pastReceipts().at(0).toObject();
+        const QString receiptId = pastReceipt.value(QLatin1String("ReceiptId")).toString();
+        const QString receiptDay = pastReceipt.value(QLatin1String("Day")).toString().left(10);
+        const QString orderId = data.workOrders().at(0).toObject().value(QLatin1String("OrderId")).toString();
+        QString documentId;
+        for (const QJsonValue& document : data.documents()) {
+            if (document.toObject().value(QLatin1String("ContactId")).toString() == contactId)
+                documentId = document.toObject().value(QLatin1String("DocumentId")).toString();
+        }
+        const QString satispayId = store.office->addSatispayPayment(QStringLiteral("Lia Conti"), 12.5);
+        // A sale of the frame to the customer, priced by the engine and then saved.
+        auto cart = std::make_shared<PromoShoppingCart>();
+        cart->storeId = 1;
+        cart->cashRegister = 1;
+        cart->transactionNumber = 1;
+        cart->contactId = QUuid::fromString(contactId);
+        cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        auto item = std::make_shared<PromoCartItem>();
+        item->rowNumber = 1;
+        item->productCode = QStringLiteral("MON0003");
+        item->originalUnitValueVatIncluded = frame.value(QLatin1String("SalePrice")).toString().toDouble();
+        item->quantity = 1;
+        cart->items.append(item);
+        std::shared_ptr<TransactionResponse> saved;
+
+        struct Row
+        {
+            const char* operation;
+            QByteArray path; // the last part of the path it asks
+            std::function<bool()> run;
+            QStringList (*read)(const QByteArray&, const QStringList&);
+            QStringList shownValues;
+        };
+        const QList<Row> rows{
+            {"validateUser", "ValidateUser",
+             [&] {
+                 return completes<std::shared_ptr<UserValidationResponse>>([&](auto done) {
+                     state.validateUser(QStringLiteral("demo"), QStringLiteral("Vista2026"), false,
+                                        [done](std::shared_ptr<UserValidationResponse> reply) {
+                                            // Signed in, as the login screen leaves it.
+                                            SettingsController::shared().setUserSettings(reply);
+                                            UserDefaults::standard().setString(SettingsController::Keys::loggedInUserName,
+                                                                               QStringLiteral("demo"));
+                                            if (reply && reply->userId)
+                                                UserDefaults::standard().setString(
+                                                    SettingsController::Keys::loggedInUserId,
+                                                    reply->userId->toString(QUuid::WithoutBraces).toUpper());
+                                            done(reply);
+                                        });
+                 });
+             },
+             &readBack<UserValidationResponse>, {"CurrencyId", "CompanyId", "StoreSetup_Result.ReceiptHeader"}},
+            {"loadStoreSetupSettings", "GetSettingsFromStoreSetup",
+             [&] { return completes<std::shared_ptr<StoreSetup_Result>>([&](auto done) { state.loadStoreSetupSettings(done); }); },
+             &readBack<StoreSetup_Result>, {"ReceiptHeader"}},
+            {"loadCompany", "Companies",
+             [&] { return completes<std::shared_ptr<Company>>([&](auto done) { state.loadCompany(done); }); },
+             &readBack<CompaniesResponse>, {"value.*.Name"}},
+            {"loadStores", "Stores",
+             [&] { return completes<bool>([&](auto done) { state.loadStores(backoffice_testing::hostOf(store.server), std::nullopt, done); }); },
+             &readBack<StoresResponse>, {"value.*.Name"}},
+            {"loadUsersAndRoles", "WSGetUserAndRole",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<UserRole>>>>(
+                     [&](auto done) { state.loadUsersAndRoles(std::nullopt, done); });
+             },
+             &readBack<UserRolesResponse>, {"value.*.UserName"}},
+            {"loadPaymentTypes", "PosPaymentTypes",
+             [&] { return completes<bool>([&](auto done) { state.loadPaymentTypes(done); }); },
+             &readBack<PaymentTypesResponse>, {"value.*.Name", "value.*.PosPaymentTypeId"}},
+            {"loadVats", "Vats", [&] { return completes<bool>([&](auto done) { state.loadVats(std::nullopt, done); }); },
+             &readBack<VatsResponse>, {"value.*.Name"}},
+            {"loadCountryVats", "CountryVats", [&] { return completes<bool>([&](auto done) { state.loadCountryVats(done); }); },
+             &readBack<CountryVatsResponse>, {"value.*.FiscalPrinterDepartment"}},
+            {"loadProductFamilies", "ProductFamilies",
+             [&] { return completes<bool>([&](auto done) { state.loadProductFamilies(std::nullopt, done); }); },
+             &readBack<ProductFamiliesResponse>, {"value.*.Name"}},
+            {"loadProductSubfamilies", "ProductSubfamilies",
+             [&] {
+                 return completes<bool>([&](auto done) {
+                     state.loadProductSubfamilies(frame.value(QLatin1String("ProductFamilyId")).toInteger(), std::nullopt, done);
+                 });
+             },
+             &readBack<ProductSubfamiliesResponse>, {"value.*.Name"}},
+            {"loadBarcodeInfo", "WSBarcodeInfo",
+             [&] { return completes<bool>([&](auto done) { state.loadBarcodeInfo(frameBarcode, [done] { done(true); }); }); },
+             &readBack<WSBarcodeInfoResponse>, {"value.*.SalePrice", "value.*.VatRate"}},
+            {"loadStyleInfoByStyleId", "WSStyleInfo",
+             [&] {
+                 return completes<std::optional<bool>>(
+                     [&](auto done) { state.loadStyleInfoByStyleId(frame.value(QLatin1String("StyleId")).toInteger(), done); });
+             },
+             &readBack<WSBarcodeInfoResponse>, {"value.*.SalePrice"}},
+            {"loadStyleInfoByCode", "WSStyleInfo",
+             [&] {
+                 return completes<std::optional<bool>>([&](auto done) { state.loadStyleInfoByCode(QStringLiteral("MON0003"), done); });
+             },
+             &readBack<WSBarcodeInfoResponse>, {"value.*.SalePrice"}},
+            {"getProductIcon", "WSProductsView",
+             [&] {
+                 return completes<std::optional<QImage>>([&](auto done) { state.getProductIcon(QStringLiteral("MON0003"), done); });
+             },
+             &readBack<WSProductsViewResponse>, {"value.*.ImageIcon"}},
+            {"loadProductImages", "ProductImages",
+             [&] {
+                 return completes<bool>(
+                     [&](auto done) { state.loadProductImages(frame.value(QLatin1String("ProductId")).toString(), done); });
+             },
+             &readBack<ProductImagesResponse>, {"value.*.ProductImage"}},
+            {"decodeBarcode", "DecodeBarcode",
+             [&] {
+                 return completes<std::shared_ptr<DecodeBarcodeResult>>(
+                     [&](auto done) { state.decodeBarcode(DecodeBarcodeRequest::init(frameBarcode, nullptr), done); });
+             },
+             &readBack<DecodeBarcodeResult>, {"ResultObject.SalePrice"}},
+            {"decodeBarcode (card)", "DecodeBarcode",
+             [&] {
+                 return completes<std::shared_ptr<DecodeBarcodeResult>>(
+                     [&](auto done) { state.decodeBarcode(DecodeBarcodeRequest::init(card, nullptr), done); });
+             },
+             &readBack<DecodeBarcodeResult>, {}},
+            {"decodeBarcode (voucher)", "DecodeBarcode",
+             [&] {
+                 return completes<std::shared_ptr<DecodeBarcodeResult>>(
+                     [&](auto done) { state.decodeBarcode(DecodeBarcodeRequest::init(QStringLiteral("REGALO50"), nullptr), done); });
+             },
+             &readBack<DecodeBarcodeResult>, {}},
+            {"decodeStylesAndBarcode", "DecodeBarcode",
+             [&] {
+                 auto request = std::make_shared<DecodeStylesAndBarcodes::DecodeBarcodeRequest>();
+                 request->barcode = frameBarcode;
+                 request->storeId = 1;
+                 return completes<std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult>>(
+                     [&](auto done) { state.decodeStylesAndBarcode(request, done); });
+             },
+             &readBack<DecodeStylesAndBarcodes::DecodeBarcodeResult>, {}},
+            {"calculatePromotions", "ShoppingCartV2",
+             [&] {
+                 return completes<std::shared_ptr<PromoEngineResponse>>([&](auto done) { state.calculatePromotions(cart, done); });
+             },
+             &readBack<PromoEngineResponse>, {}},
+            {"saveShoppingCart", "SaveShoppingCart",
+             [&] {
+                 return completes<std::shared_ptr<TransactionResponse>>([&](auto done) {
+                     state.saveShoppingCart(cart, [&saved, done](std::shared_ptr<TransactionResponse> reply) {
+                         saved = reply;
+                         done(reply);
+                     });
+                 });
+             },
+             &readBack<TransactionResponse>, {"TransactionId"}},
+            {"getReceipt (the sale)", "Receipts",
+             [&] {
+                 return completes<std::shared_ptr<Receipt>>(
+                     [&](auto done) { state.getReceipt(saved ? saved->transactionId.toString(QUuid::WithoutBraces) : QString(), done); });
+             },
+             &readBack<ReceiptsResponse>, {"value.*.TotalAmount", "value.*.CreateTime"}},
+            {"getNextTransactionNumber", "GetNextTransactionNumber",
+             [&] { return completes<bool>([&](auto done) { state.getNextTransactionNumber(done); }); },
+             &readBack<IntegerResponse>, {"value"}},
+            {"getNextProgressive", "GetNextProgressiveAndIncrement",
+             [&] {
+                 return completes<std::optional<qint64>>([&](auto done) { state.getNextProgressive(QStringLiteral("WorkOrders"), done); });
+             },
+             &readBack<DefaultResponse>, {"ResultCode"}},
+            {"getServiceVersion", "GetVersion", [&] { return completes<bool>([&](auto done) { state.getServiceVersion(done); }); },
+             &readBack<StringResponse>, {"value"}},
+            {"validateFiscalCodeCheckDigit", "ValidateFiscalCodeCheckDigit",
+             [&] {
+                 return completes<bool>([&](auto done) {
+                     state.validateFiscalCodeCheckDigit(customer.value(QLatin1String("FiscalCode")).toString(), done);
+                 });
+             },
+             &readBack<ValidateFiscalCodeCheckDigitResponse>, {"value"}},
+            {"registerNewUser", "RegisterNewUser",
+             [&] {
+                 return completes<std::shared_ptr<StoreInformationResponse>>([&](auto done) {
+                     state.registerNewUser(QStringLiteral("Ottica Nuova"), QStringLiteral("01234567890"), QStringLiteral("Como"),
+                                           QStringLiteral("nuova@example.com"), QStringLiteral("031 555 0101"),
+                                           QStringLiteral("Nuova2026"), done);
+                 });
+             },
+             &readBack<StoreInformationResponse>, {"UserId", "StoreId"}},
+            {"loadDiscountCauses", "DiscountCauses",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<DiscountCauses>>>>(
+                     [&](auto done) { state.loadDiscountCauses(std::nullopt, done); });
+             },
+             &readBack<DiscountCausesResponse>, {"value.*.Name"}},
+            {"loadVoucherGenerators", "VoucherGenerators",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<VoucherGenerators>>>>(
+                     [&](auto done) { state.loadVoucherGenerators(done); });
+             },
+             &readBack<VoucherGeneratorsResponse>, {"value.*.Name"}},
+            {"validateVoucher", "1",
+             [&] {
+                 auto request = std::make_shared<ValidateVoucherRequest>();
+                 request->voucherCode = QStringLiteral("REGALO50");
+                 return completes<std::shared_ptr<ValidateVoucherResponse>>([&](auto done) { state.validateVoucher(request, done); });
+             },
+             &readBack<ValidateVoucherResponse>, {"VoucherInfo.VoucherCode"}},
+            {"createVoucher", "CreateVoucher",
+             [&] {
+                 auto request = std::make_shared<CreateVoucherRequest>();
+                 request->voucherGeneratorCode = QStringLiteral("REGALO");
+                 request->amount = 75;
+                 request->transactionNumber = 1;
+                 return completes<std::shared_ptr<CreateVoucherResponse>>([&](auto done) { state.createVoucher(request, done); });
+             },
+             &readBack<CreateVoucherResponse>, {"VoucherInfo.VoucherCode"}},
+            {"getFidelityCardInfo", "GetCardInfo",
+             [&] {
+                 return completes<std::shared_ptr<FidelityResponse>>(
+                     [&](auto done) { state.getFidelityCardInfo(std::make_shared<GetCardInfoRequest>(card), done); });
+             },
+             &readBack<FidelityResponse>, {}},
+            {"getRedemptionRules", "GetRedemptionRules",
+             [&] {
+                 return completes<std::shared_ptr<GetRedemptionRulesResponse>>(
+                     [&](auto done) { state.getRedemptionRules(std::make_shared<GetRedemptionRulesRequest>(card, 300), done); });
+             },
+             &readBack<GetRedemptionRulesResponse>, {}},
+            {"requestVirtualFidelity", "RequestVirtualFidelity",
+             [&] {
+                 auto request = std::make_shared<RegisterClientFidelityRequest>();
+                 request->firstName = QStringLiteral("Nora");
+                 request->lastName = QStringLiteral("Valli");
+                 return completes<std::shared_ptr<RegisterClientFidelityResponse>>(
+                     [&](auto done) { state.requestVirtualFidelity(request, done); });
+             },
+             &readBack<RegisterClientFidelityResponse>, {"Barcode"}},
+            {"tryGenerateWelcomeVoucher", "TryGenerateWelcomeVoucherForContact",
+             [&] {
+                 auto request = std::make_shared<WelcomeVoucherRequest>();
+                 request->contactId = contactId;
+                 return completes<std::shared_ptr<WelcomeVoucherResponse>>(
+                     [&](auto done) { state.tryGenerateWelcomeVoucher(request, done); });
+             },
+             &readBack<WelcomeVoucherResponse>, {}},
+            {"loadContactVouchers", "GetContactVouchers",
+             [&] {
+                 auto request = std::make_shared<ContactVouchersRequest>();
+                 request->contactId = contactId;
+                 return completes<std::shared_ptr<ContactVouchersResponse>>([&](auto done) { state.loadContactVouchers(request, done); });
+             },
+             &readBack<ContactVouchersResponse>, {}},
+            {"loadFidelityCardTypes", "GetFidelityCardTypes",
+             [&] { return completes<bool>([&](auto done) { state.loadFidelityCardTypes(done); }); },
+             &readBack<FidelityCardTypeEngineResponse>, {"FidelityCardTypes.*.SpendAmountForPoint"}},
+            {"loadSatispayPendingPayments", "GetPendingPaymentsList",
+             [&] {
+                 return completes<std::shared_ptr<GetPendingPaymentsResponse>>(
+                     [&](auto done) { state.loadSatispayPendingPayments(false, done); });
+             },
+             &readBack<GetPendingPaymentsResponse>, {}},
+            {"acceptSatispayPayment", "AcceptPayment",
+             [&] {
+                 return completes<std::shared_ptr<DefaultResponse>>([&](auto done) { state.acceptSatispayPayment(satispayId, done); });
+             },
+             &readBack<DefaultResponse>, {}},
+            {"requestTerminalPayment", "WSExchangeAmount",
+             [&] {
+                 return completes<std::shared_ptr<PTTransactionResult>>([&](auto done) { state.requestTerminalPayment(42.5, done); });
+             },
+             &readBack<PTTransactionResult>, {}},
+            {"loadReceiptsOfDay", "Receipts",
+             [&] { return completes<bool>([&](auto done) { state.loadReceiptsOfDay(receiptDay, done); }); },
+             &readBack<ReceiptsResponse>, {"value.*.TotalAmount", "value.*.ReceiptPayments.*.Amount"}},
+            {"loadReceiptPayments", "ReceiptPayments",
+             [&] {
+                 return completes<QList<std::shared_ptr<ReceiptPayment>>>(
+                     [&](auto done) { state.loadReceiptPayments(receiptId, done); });
+             },
+             &readBack<ReceiptPaymentResponse>, {"value.*.Amount"}},
+            {"loadReceiptMovements", "WSMovementsView",
+             [&] { return completes<bool>([&](auto done) { state.loadReceiptMovements(QUuid::fromString(receiptId), done); }); },
+             &readBack<MovementsResponse>, {"value.*.NetRowValueVatIncluded"}},
+            {"loadFiscalDayCloses", "FiscalDayClosesViewer",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<FiscalDayClosesViewer>>>>([&](auto done) {
+                     state.loadFiscalDayCloses(data.today().addDays(-21).toString(Qt::ISODate), data.today().toString(Qt::ISODate), done);
+                 });
+             },
+             &readBack<FiscalDayClosesViewerResponse>, {}},
+            {"loadStoreDayCloses", "StoreDayCloses",
+             [&] {
+                 return completes<std::shared_ptr<StoreDayClosesResponse>>(
+                     [&](auto done) { state.loadStoreDayCloses(std::nullopt, std::nullopt, std::nullopt, done); });
+             },
+             &readBack<StoreDayClosesResponse>, {}},
+            {"searchWorkOrders", "Orders",
+             [&] { return completes<std::optional<bool>>([&](auto done) { state.searchWorkOrders(nullptr, 20, 0, std::nullopt, done); }); },
+             &readBack<WorkOrdersResponse>, {"value.*.Contacts.LastName"}},
+            {"loadWorkOrder", "Orders",
+             [&] {
+                 state._workOrder = std::make_shared<WorkOrder>();
+                 state._workOrder->OrderId = orderId;
+                 return completes<bool>([&](auto done) { state.loadWorkOrder(done); });
+             },
+             &readBack<WorkOrdersResponse>, {}},
+            {"loadWorkOrderDetails", "OrderDetails",
+             [&] { return completes<bool>([&](auto done) { state.loadWorkOrderDetails(state._workOrder, done); }); },
+             &readBack<WorkOrderDetailsResponse>, {}},
+            {"loadWorkOrderActions", "OrderActions",
+             [&] { return completes<bool>([&](auto done) { state.loadWorkOrderActions(state._workOrder, done); }); },
+             &readBack<WorkOrderActionsResponse>, {}},
+            {"tryUseVoucher", "TryUseVoucher",
+             [&] { return completes<std::shared_ptr<UseVoucherResult>>([&](auto done) { state.tryUseVoucher(done); }); },
+             &readBack<UseVoucherResult>, {}},
+            {"getDocumentData", "WSDocumentsView",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Document>>>>(
+                     [&](auto done) { state.getDocumentData(contactId, documentId, done); });
+             },
+             &readBack<DocumentsResponse>, {}},
+            {"loadAttachmentTypes", "AttachmentTypes",
+             [&] { return completes<bool>([&](auto done) { state.loadAttachmentTypes(done); }); },
+             &readBack<DocumentTypesResponse>, {}},
+        };
+
+        QStringList faults;
+        for (const Row& row : rows) {
+            replies.remove(row.path);
+            if (!row.run() || !replies.contains(row.path)) {
+                faults << QLatin1String(row.operation) + QStringLiteral(" got no reply");
+                continue;
+            }
+            for (const QString& fault : row.read(replies.value(row.path), row.shownValues))
+                faults << QLatin1String(row.operation) + QStringLiteral(" ") + fault;
+        }
+        // One line each: a failure message would be cut short.
+        for (const QString& fault : std::as_const(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 values not read as sent (above)").arg(faults.size())));
+    }
+};
+
+BREVAN_TEST(StoreReplyTypesTests)
+#include "StoreReplyTypesTests.moc"
