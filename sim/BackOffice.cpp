@@ -406,14 +406,13 @@ FakeHttpServer::Reply BackOffice::productsView(const Call& call)
         QJsonObject view = product;
         view.insert(QStringLiteral("DefaultBarcode"), product.value(QLatin1String("Barcode")));
         view.insert(QStringLiteral("CountryVatId"), product.value(QLatin1String("VatId")));
-        // Pictures only when asked for: a page of a hundred would be heavy.
-        if (call.query.value(QStringLiteral("$select")).contains(QLatin1String("ImageIcon")))
-            view = withPicture(view);
         matching.append(view);
     }
+    // Pictures only when asked for, and only for the page: a page of a hundred would be heavy.
+    const bool withPictures = call.query.value(QStringLiteral("$select")).contains(QLatin1String("ImageIcon"));
     QJsonArray page;
     for (qsizetype i = skip; i < matching.size() && page.size() < top; ++i)
-        page.append(matching.at(i));
+        page.append(withPictures ? withPicture(matching.at(i).toObject()) : matching.at(i));
     return list(QStringLiteral("WSProductsView"), amountsAsText(page, productAmounts).toArray());
 }
 
