@@ -56,17 +56,24 @@ void unlessSaved(QPointer<ViewController> screen, const PendingSalesJournal::Ent
                     });
 }
 
-// Sends the journal's record unless the back office has it already; the entry goes once saved.
+// Saves the record the back office does not have yet; the entry goes once saved.
+void saveRecord(QPointer<ViewController> screen, PendingSalesJournal::Entry entry, QSet<QString> offered,
+                std::shared_ptr<PromoShoppingCart> record)
+{
+    StateController::shared().transactionId.reset();
+    StateController::shared().saveShoppingCart(record, [screen, entry, offered](std::shared_ptr<TransactionResponse> reply) {
+        const bool savedNow = reply && reply->resultCode == 0;
+        if (savedNow)
+            PendingSalesJournal::remove(entry.id);
+        tellSent(screen, offered, savedNow);
+    });
+}
+
+// Sends the journal's record unless the back office has it already.
 void sendPendingSale(QPointer<ViewController> screen, PendingSalesJournal::Entry entry, QSet<QString> offered)
 {
     unlessSaved(screen, entry, offered, [screen, entry, offered](std::shared_ptr<PromoShoppingCart> record) {
-        StateController::shared().transactionId.reset();
-        StateController::shared().saveShoppingCart(record, [screen, entry, offered](std::shared_ptr<TransactionResponse> reply) {
-            const bool savedNow = reply && reply->resultCode == 0;
-            if (savedNow)
-                PendingSalesJournal::remove(entry.id);
-            tellSent(screen, offered, savedNow);
-        });
+        saveRecord(screen, entry, offered, record);
     });
 }
 
@@ -145,7 +152,7 @@ void printSnapshot(QPointer<ViewController> screen, PendingSalesJournal::Entry e
         switch (result) {
         case PrintResult::Printed:
             recordReceiptNumbers(entry, *record, receiptNumber, zReportNumber, *cart);
-            sendPendingSale(screen, entry, offered);
+            saveRecord(screen, entry, offered, record);
             return;
         case PrintResult::NotPrinted:
             tellNotPrinted(screen, offered);
@@ -160,7 +167,7 @@ void printSnapshot(QPointer<ViewController> screen, PendingSalesJournal::Entry e
         auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("Did the receipt come out of the printer?")));
         alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [screen, entry, offered, record, cart]() mutable {
             recordReceiptNumbers(entry, *record, 0, std::nullopt, *cart);
-            sendPendingSale(screen, entry, offered);
+            saveRecord(screen, entry, offered, record);
         });
         alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default,
                          [screen, offered] { tellNotPrinted(screen, offered); });
@@ -173,7 +180,8 @@ void printSnapshot(QPointer<ViewController> screen, PendingSalesJournal::Entry e
 }
 
 // Prints the fiscal document of a sale whose receipt may not have come out, from the cart the
-// journal kept, then sends it. A sale the back office already has is not printed.
+// journal kept, then saves it. A sale the back office already has is not printed; the look-up
+// made before the print stands for the save that follows it.
 void printPendingSale(QPointer<ViewController> screen, PendingSalesJournal::Entry entry, QSet<QString> offered)
 {
     // The choice is offered only with a printer and a kept cart; one gone since prints nothing.

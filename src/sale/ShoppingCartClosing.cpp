@@ -59,6 +59,12 @@ const QString saveFailedKey = QStringLiteral("Could not save the transaction, ch
 // receipt number, and a receipt without such goods leaves them as they were.
 constexpr int takingsCounterIndex = 1;
 
+// A sale documented by an invoice rather than a fiscal receipt (a setting of the device).
+bool documentedByInvoice()
+{
+    return SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) != 0;
+}
+
 void console(const QString& line)
 {
     qInfo().noquote() << line;
@@ -330,8 +336,7 @@ void ShoppingCartViewController::completeReceiptSale(QList<std::shared_ptr<Payme
     addFidelityCard(*promoCart, state._shoppingCart);
     closing_.journalId = PendingSalesJournal::newId();
     closing_.paidDay = Clock::now().date();
-    if (state._shoppingCart && SettingsController::shared().printer()
-        && SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) == 0)
+    if (state._shoppingCart && SettingsController::shared().printer() && !documentedByInvoice())
         closing_.cartSnapshot = cartsnapshot::write(*state._shoppingCart, state.lotteryCode, std::nullopt);
     journalRecord(closing_, *promoCart, false);
     if (!state.countryVats()) {
@@ -348,7 +353,7 @@ void ShoppingCartViewController::completeReceiptSale(QList<std::shared_ptr<Payme
 void ShoppingCartViewController::countryVatsLoaded(bool loaded)
 {
     Q_UNUSED(loaded)
-    if (SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) != 0)
+    if (documentedByInvoice())
         saveTransaction();
     else
         printReceipt();
@@ -805,7 +810,7 @@ void ShoppingCartViewController::saveTransaction()
 
 void ShoppingCartViewController::afterTransactionSaved()
 {
-    const bool byInvoice = SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) != 0;
+    const bool byInvoice = documentedByInvoice();
     const bool financial = promoCart && promoCart->receiptType == QLatin1String("F");
     resetSale();
     if (byInvoice)
