@@ -598,6 +598,10 @@ public:
     // literals (an id of another form sends nothing and completes with the failure value).
     // The cached movement reads leave _movementView empty when they fail.
     void loadReceiptsOfDay(const QString& day, std::function<void(bool)> completion);
+    // The same receipts handed to the completion (none when they could not be read), leaving
+    // _receiptView as the receipts screens last loaded it.
+    void findReceiptsOfDay(const QString& day,
+                           std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
     void loadReceiptMovements(const QUuid& receiptId, std::function<void(bool)> completion);
     // Keeps the days whose sales or orders amount is not zero in _commissionView, which is
     // emptied when the request is sent.

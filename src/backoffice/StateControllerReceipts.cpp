@@ -87,14 +87,30 @@ UrlText& storeCondition(UrlText& url)
 
 // ---- Receipts ----------------------------------------------------------------------------------
 
-void StateController::loadReceiptsOfDay(const QString& day, std::function<void(bool)> completion)
+namespace {
+
+UrlText receiptsOfDayQuery(UrlText url, const QString& day)
 {
-    UrlText url = address(operations::loadReceiptsOfDay);
     url.fixed(u"?$expand=Contacts2,Contacts2/FidelityCards&$filter=Day eq datetime'").literal(day).fixed(u"'");
     storeCondition(url).fixed(u"&$orderby=CreateTime desc");
+    return url;
+}
+
+}
+
+void StateController::loadReceiptsOfDay(const QString& day, std::function<void(bool)> completion)
+{
+    const UrlText url = receiptsOfDayQuery(address(operations::loadReceiptsOfDay), day);
     sendQuery(operations::loadReceiptsOfDay, url,
               completion::storedListFlag<ReceiptsResponse>(completion::replacing(&StateController::_receiptView),
                                                            std::move(completion)));
+}
+
+void StateController::findReceiptsOfDay(const QString& day,
+                                        std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion)
+{
+    const UrlText url = receiptsOfDayQuery(address(operations::loadReceiptsOfDay), day);
+    sendQuery(operations::loadReceiptsOfDay, url, completion::listResult<ReceiptsResponse>(std::move(completion)));
 }
 
 void StateController::loadContactReceipts(const QString& contactId, std::function<void(bool)> completion)

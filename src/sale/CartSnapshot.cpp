@@ -128,9 +128,50 @@ public:
     }
 };
 
+class SaleEntry : public Record
+{
+public:
+    cartsnapshot::SaleFacts facts;
+    std::shared_ptr<VoucherEntry> voucherToActivate;
+
+    void mapping(JsonMap& map) override
+    {
+        map("TicketType", facts.ticketType, rawValueTransform<TicketType>);
+        map("FiscalCode", facts.fiscalCode);
+        map("CashierUserId", facts.cashierUserId);
+        map("DocumentedByInvoice", facts.documentedByInvoice);
+        map("VoucherToCreate", facts.voucherToCreate);
+        map("VoucherToActivate", voucherToActivate);
+        map("VoucherCreated", facts.voucherCreated);
+        map("TransactionNumber", facts.transactionNumber);
+        map("CreditNoteNumber", facts.creditNoteNumber);
+        map("FiscalPrinted", facts.fiscalPrinted);
+    }
+};
+
 }
 
 namespace cartsnapshot {
+
+QJsonObject writeSale(const SaleFacts& facts)
+{
+    SaleEntry entry;
+    entry.facts = facts;
+    entry.voucherToActivate = voucherEntry(facts.voucherToActivate);
+    return toJSONObject(entry);
+}
+
+std::optional<SaleFacts> readSale(const QJsonObject& object)
+{
+    if (object.isEmpty())
+        return std::nullopt;
+    const auto entry = decodeRecord<SaleEntry>(object);
+    if (!entry)
+        return std::nullopt;
+    SaleFacts facts = entry->facts;
+    facts.voucherToActivate = entry->voucherToActivate ? entry->voucherToActivate->voucher : nullptr;
+    return facts;
+}
 
 QJsonObject write(const ShoppingCart& cart, const std::optional<QString>& lotteryCode,
                   std::optional<qint64> creditNoteNumber)
@@ -172,7 +213,7 @@ std::optional<Snapshot> read(const QJsonObject& object)
     if (object.isEmpty())
         return std::nullopt;
     const auto entry = decodeRecord<CartEntry>(object);
-    if (!entry || entry->rows.isEmpty())
+    if (!entry)
         return std::nullopt;
     ShoppingCart& cart = *entry->cart;
     for (const auto& item : entry->rows)

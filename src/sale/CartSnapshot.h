@@ -1,10 +1,15 @@
 #pragma once
+#include "records/SaleEnums.h"
+
 #include <QJsonObject>
 #include <QString>
+#include <QUuid>
 #include <memory>
 #include <optional>
 
+class CreateVoucherRequest;
 class ShoppingCart;
+class VoucherInfo;
 
 // A paid cart as JSON, kept with a sale that waits to be saved so that its receipt can still
 // be printed after a restart. It keeps what the printer drivers read of a cart: the rows with
@@ -23,7 +28,34 @@ struct Snapshot
 
 QJsonObject write(const ShoppingCart& cart, const std::optional<QString>& lotteryCode,
                   std::optional<qint64> creditNoteNumber);
-// None for an empty object (an entry written before carts were kept) or one without rows.
+// None for an empty object (an entry written before carts were kept) or one that does not
+// read. A cart without rows (a voucher sold alone) reads.
 std::optional<Snapshot> read(const QJsonObject& object);
+
+// What the closing of a paid sale took from the cart screen and the shared state when it was
+// paid, and the numbers it was given on the way: with the cart, enough to take the closing
+// on from where it stopped, after a restart too.
+struct SaleFacts
+{
+    TicketType ticketType = TicketType::Receipt;
+    // The sale's fiscal code (the shared state's, at payment).
+    std::optional<QString> fiscalCode;
+    std::optional<QUuid> cashierUserId;
+    // The store documented the sale by invoice: it is saved without a fiscal receipt.
+    bool documentedByInvoice = false;
+    // The voucher sale's voucher to create (multi-use) or to activate (financial).
+    std::shared_ptr<CreateVoucherRequest> voucherToCreate;
+    std::shared_ptr<VoucherInfo> voucherToActivate;
+    std::optional<bool> voucherCreated;
+    // Once obtained.
+    std::optional<qint64> transactionNumber;
+    std::optional<qint64> creditNoteNumber;
+    // The multi-use voucher sale's fiscal receipt came out; its voucher document may not have.
+    bool fiscalPrinted = false;
+};
+
+QJsonObject writeSale(const SaleFacts& facts);
+// None when the object does not read.
+std::optional<SaleFacts> readSale(const QJsonObject& object);
 
 }

@@ -2,14 +2,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QDebug>
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+const QString extension = QStringLiteral(".json");
+const QString setAsideExtension = QStringLiteral(".unreadable");
 
 QString& directoryOverride()
 {
@@ -27,7 +35,40 @@ bool isJournalId(const QString& id)
 
 QString pathOf(const QString& id)
 {
-    return QDir(PendingSalesJournal::directory()).filePath(id + QStringLiteral(".json"));
+    return QDir(PendingSalesJournal::directory()).filePath(id + extension);
+}
+
+// Makes what was written into the folder (a new name, a rename) survive a power cut.
+void syncFolder()
+{
+    const QByteArray path = QFile::encodeName(PendingSalesJournal::directory());
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
+std::optional<QJsonObject> objectOrNothing(const QJsonObject& object, const QString& key, bool& broken)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return QJsonObject();
+    if (!value.isObject()) {
+        broken = true;
+        return std::nullopt;
+    }
+    return value.toObject();
+}
+
+// A whole number written as a number or as decimal text, 0 otherwise.
+qint64 wholeNumber(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return value.toInteger();
+    if (value.isString())
+        return value.toString().toLongLong();
+    return 0;
 }
 
 std::optional<PendingSalesJournal::Entry> readEntry(const QString& id)
@@ -45,12 +86,37 @@ std::optional<PendingSalesJournal::Entry> readEntry(const QString& id)
     PendingSalesJournal::Entry entry;
     entry.id = id;
     entry.kind = object.value(QStringLiteral("kind")).toString();
-    entry.paidDay = QDate::fromString(object.value(QStringLiteral("paidDay")).toString(), Qt::ISODate);
-    entry.receiptNumbersRecorded = object.value(QStringLiteral("receiptNumbersRecorded")).toBool();
-    entry.record = object.value(QStringLiteral("record")).toObject();
-    entry.cart = object.value(QStringLiteral("cart")).toObject();
-    if (entry.kind.isEmpty() || !entry.paidDay.isValid() || entry.record.isEmpty())
+    const QJsonValue paidAt = object.value(QStringLiteral("paidAt"));
+    if (paidAt.isString()) {
+        entry.paidAt = QDateTime::fromString(paidAt.toString(), Qt::ISODate);
+    } else {
+        // An entry of an older version kept the day alone.
+        const QDate day = QDate::fromString(object.value(QStringLiteral("paidDay")).toString(), Qt::ISODate);
+        if (day.isValid())
+            entry.paidAt = QDateTime(day, QTime(0, 0));
+    }
+    bool broken = false;
+    const QJsonValue sendDays = object.value(QStringLiteral("sendDays"));
+    if (!sendDays.isUndefined()) {
+        if (!sendDays.isArray())
+            return std::nullopt;
+        for (const QJsonValue& day : sendDays.toArray()) {
+            const QDate date = QDate::fromString(day.toString(), Qt::ISODate);
+            if (!date.isValid())
+                return std::nullopt;
+            entry.sendDays.append(date);
+        }
+    }
+    const QJsonValue recorded = object.value(QStringLiteral("receiptNumbersRecorded"));
+    // Anything but a clear "false" may mean that the receipt came out.
+    entry.receiptNumbersRecorded = recorded.isBool() ? recorded.toBool() : !recorded.isUndefined();
+    entry.record = objectOrNothing(object, QStringLiteral("record"), broken).value_or(QJsonObject());
+    entry.cart = objectOrNothing(object, QStringLiteral("cart"), broken).value_or(QJsonObject());
+    entry.sale = objectOrNothing(object, QStringLiteral("sale"), broken).value_or(QJsonObject());
+    if (broken || entry.kind.isEmpty() || !entry.paidAt.isValid() || (entry.record.isEmpty() && entry.sale.isEmpty()))
         return std::nullopt;
+    if (wholeNumber(entry.record.value(QStringLiteral("ReceiptFiscalNumber"))) > 0)
+        entry.receiptNumbersRecorded = true;
     return entry;
 }
 
@@ -75,40 +141,71 @@ QString PendingSalesJournal::newId()
 
 bool PendingSalesJournal::write(const Entry& entry)
 {
-    if (!isJournalId(entry.id) || !QDir().mkpath(directory()))
+    if (!isJournalId(entry.id) || !entry.paidAt.isValid() || !QDir().mkpath(directory()))
         return false;
+    QJsonArray sendDays;
+    for (const QDate& day : entry.sendDays)
+        sendDays.append(day.toString(Qt::ISODate));
     QJsonObject object{{QStringLiteral("kind"), entry.kind},
-                       {QStringLiteral("paidDay"), entry.paidDay.toString(Qt::ISODate)},
-                       {QStringLiteral("receiptNumbersRecorded"), entry.receiptNumbersRecorded},
-                       {QStringLiteral("record"), entry.record}};
+                       {QStringLiteral("paidAt"), entry.paidAt.toString(Qt::ISODate)},
+                       {QStringLiteral("paidDay"), entry.paidDay().toString(Qt::ISODate)},
+                       {QStringLiteral("sendDays"), sendDays},
+                       {QStringLiteral("receiptNumbersRecorded"), entry.receiptNumbersRecorded}};
+    if (!entry.record.isEmpty())
+        object.insert(QStringLiteral("record"), entry.record);
     if (!entry.cart.isEmpty())
         object.insert(QStringLiteral("cart"), entry.cart);
+    if (!entry.sale.isEmpty())
+        object.insert(QStringLiteral("sale"), entry.sale);
     QSaveFile file(pathOf(entry.id));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return file.commit();
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    syncFolder();
+    return true;
 }
 
 void PendingSalesJournal::remove(const QString& id)
 {
-    if (isJournalId(id))
-        QFile::remove(pathOf(id));
+    if (isJournalId(id) && QFile::remove(pathOf(id)))
+        syncFolder();
 }
 
-QList<PendingSalesJournal::Entry> PendingSalesJournal::entries()
+QList<PendingSalesJournal::Entry> PendingSalesJournal::entries(QStringList* unreadable)
 {
     QList<Entry> found;
-    const QStringList names = QDir(directory()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    const QStringList names = QDir(directory()).entryList({QStringLiteral("*") + extension}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
-        if (auto entry = readEntry(name.chopped(5)))
+        if (auto entry = readEntry(name.chopped(extension.size())))
             found.append(*entry);
+        else if (unreadable)
+            unreadable->append(name);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.paidDay < b.paidDay; });
+    std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.paidAt < b.paidAt; });
     return found;
 }
 
 std::optional<PendingSalesJournal::Entry> PendingSalesJournal::entry(const QString& id)
 {
     return readEntry(id);
+}
+
+std::optional<QString> PendingSalesJournal::setAside(const QString& fileName)
+{
+    if (!fileName.endsWith(extension) || !isJournalId(fileName.chopped(extension.size())))
+        return std::nullopt;
+    const QDir folder(directory());
+    QString target = fileName.chopped(extension.size()) + setAsideExtension;
+    for (int n = 2; folder.exists(target); ++n)
+        target = fileName.chopped(extension.size()) + QStringLiteral("-%1").arg(n) + setAsideExtension;
+    if (!QFile::rename(folder.filePath(fileName), folder.filePath(target)))
+        return std::nullopt;
+    syncFolder();
+    return target;
 }

@@ -1,15 +1,18 @@
 #pragma once
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Sales that were paid but whose save the back office has not confirmed, kept on disk so that
-// a crash or a power cut between payment and save does not lose them. One file per sale in the
-// application's data folder, replaced atomically at each write; it goes once the save is
-// confirmed or the user gives the sale up. The cart and the work-order sale both keep theirs
-// here (`kind` tells them apart).
+// a crash or a power cut anywhere between payment and save does not lose them. One file per
+// sale in the application's data folder, written before the sale's first request and again
+// at each step (numbers, printed receipt, each send), replaced atomically and synced; it goes
+// once the save is confirmed or the user gives the sale up. The cart and the work-order sale
+// both keep theirs here (`kind` tells them apart).
 class PendingSalesJournal
 {
 public:
@@ -19,15 +22,26 @@ public:
         QString id;
         // Who closes the sale: kindCart, or the work-order sale's own.
         QString kind;
-        // The day the sale was paid: its receipts are looked for on that day.
-        QDate paidDay;
+        // When the sale was paid (the device's local time): its receipts are looked for on
+        // that day, and pending sales are offered in this order.
+        QDateTime paidAt;
+        // The days a save of the sale was sent on: the back office files a save under the day
+        // it arrives, so its receipts are looked for there too.
+        QList<QDate> sendDays;
         // The printed receipt's numbers are in the record: the sale must not be printed again.
+        // A flag that is not a JSON boolean, or a record carrying a receipt number, reads as
+        // recorded: a sale that may have printed is never offered for printing.
         bool receiptNumbersRecorded = false;
-        // The transaction as it is sent to the back office.
+        // The transaction as it is sent to the back office; empty until the sale has its
+        // transaction number.
         QJsonObject record;
         // What the sale's receipt is printed from (cartsnapshot::write); empty when the sale
-        // cannot be printed again (an entry of an older version, a sale without receipt).
+        // cannot be printed again (an entry of an older version).
         QJsonObject cart;
+        // What the closing needs to take a sale on from its payment (salestate::write).
+        QJsonObject sale;
+
+        QDate paidDay() const { return paidAt.date(); }
     };
 
     static inline const QString kindCart = QStringLiteral("cart");
@@ -38,10 +52,14 @@ public:
 
     static QString newId();
     // False (and the earlier file kept whole) when the entry could not be written, or its id
-    // is not one newId() makes.
+    // is not one newId() makes. The file and the folder are synced before it returns.
     static bool write(const Entry& entry);
     static void remove(const QString& id);
-    // Every readable entry, oldest payment first; unreadable files are skipped and left alone.
-    static QList<Entry> entries();
+    // Every readable entry, in the order the sales were paid. The names of the files that
+    // cannot be read (cut short, wrong types) go to `unreadable`; they are left where they are.
+    static QList<Entry> entries(QStringList* unreadable = nullptr);
     static std::optional<Entry> entry(const QString& id);
+    // Renames an unreadable file so that it is no longer read (kept for whoever looks into it);
+    // the new name, or nothing when it could not be renamed.
+    static std::optional<QString> setAside(const QString& fileName);
 };

@@ -1,24 +1,120 @@
 #include "sale/SavedSaleLookup.h"
 
 #include "backoffice/StateController.h"
+#include "records/PromotionRecords.h"
 #include "records/SalesDocumentRecords.h"
 
-void lookUpSavedSale(qint64 transactionNumber, const QDate& paidDay,
-                     std::function<void(std::optional<bool>, QUuid)> completion)
+#include <QSet>
+#include <cmath>
+#include <memory>
+
+namespace savedsale {
+
+namespace {
+
+// Cents of an amount, when it is one.
+std::optional<qint64> centsOf(double amount)
 {
-    StateController::shared().loadReceiptsOfDay(
-        paidDay.toString(QStringLiteral("yyyy-MM-dd")), [transactionNumber, completion = std::move(completion)](bool read) {
-            if (!read) {
-                completion(std::nullopt, QUuid());
+    if (!std::isfinite(amount) || std::abs(amount) > 1e13)
+        return std::nullopt;
+    return qint64(std::llround(amount * 100));
+}
+
+struct Sought
+{
+    qint64 transactionNumber = 0;
+    qint64 cashRegister = 0;
+    std::optional<qint64> amountCents;
+    // "yyyyMMddHHmm" of the sale's own time, when it carries one.
+    QString minute;
+};
+
+// Whether a receipt is the sought sale: Saved, Conflict, or nothing (another register or number).
+std::optional<State> compare(const Receipt& receipt, const Sought& sought)
+{
+    if (receipt.receiptNumber != sought.transactionNumber || receipt.cashRegister != sought.cashRegister)
+        return std::nullopt;
+    const std::optional<qint64> amount =
+        receipt.totalAmount ? centsOf(*receipt.totalAmount * double(receipt.transactionSign.value_or(1))) : std::nullopt;
+    if (!amount || !sought.amountCents || *amount != *sought.amountCents)
+        return State::Conflict;
+    if (!sought.minute.isEmpty() && receipt.createTime.toString(QStringLiteral("yyyyMMddHHmm")) != sought.minute)
+        return State::Conflict;
+    return State::Saved;
+}
+
+void readDay(std::shared_ptr<QList<QDate>> days, Sought sought, std::optional<Answer> conflict,
+             std::function<void(Answer)> completion)
+{
+    if (days->isEmpty()) {
+        completion(conflict.value_or(Answer{.state = State::NotSaved, .receiptId = {}}));
+        return;
+    }
+    const QDate day = days->takeFirst();
+    StateController::shared().findReceiptsOfDay(
+        day.toString(QStringLiteral("yyyy-MM-dd")),
+        [days, sought, conflict, completion = std::move(completion)](std::optional<QList<std::shared_ptr<Receipt>>> receipts) mutable {
+            if (!receipts) {
+                completion(Answer{.state = State::Unknown, .receiptId = {}});
                 return;
             }
-            const qint64 cashRegister = StateController::cashRegister();
-            for (const auto& receipt : StateController::shared()._receiptView) {
-                if (receipt && receipt->receiptNumber == transactionNumber && receipt->cashRegister == cashRegister) {
-                    completion(true, receipt->receiptId);
+            for (const auto& receipt : std::as_const(*receipts)) {
+                if (!receipt)
+                    continue;
+                const std::optional<State> state = compare(*receipt, sought);
+                if (state == State::Saved) {
+                    completion(Answer{.state = State::Saved, .receiptId = receipt->receiptId});
                     return;
                 }
+                if (state == State::Conflict && !conflict)
+                    conflict = Answer{.state = State::Conflict, .receiptId = receipt->receiptId};
             }
-            completion(false, QUuid());
+            readDay(days, sought, conflict, std::move(completion));
         });
+}
+
+}
+
+QList<QDate> daysToRead(const QDate& paidDay, const QList<QDate>& sendDays, const QDate& today)
+{
+    QList<QDate> days;
+    const auto add = [&days, &today](const QDate& day) {
+        if (day.isValid() && (!today.isValid() || day <= today) && !days.contains(day))
+            days.append(day);
+    };
+    add(paidDay);
+    for (const QDate& day : sendDays) {
+        add(day);
+        add(day.addDays(1));
+    }
+    add(today);
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+double saleAmount(const PromoShoppingCart& record)
+{
+    double total = 0;
+    for (const auto& item : record.items) {
+        if (item)
+            total += item->netRowValueVatIncluded.value_or(0) - item->distributedDiscount;
+    }
+    return total;
+}
+
+void lookUp(const PromoShoppingCart& record, const QList<QDate>& days, std::function<void(Answer)> completion)
+{
+    if (!record.transactionNumber) {
+        completion(Answer{.state = State::NotSaved, .receiptId = {}});
+        return;
+    }
+    Sought sought;
+    sought.transactionNumber = *record.transactionNumber;
+    sought.cashRegister = record.cashRegister.value_or(StateController::cashRegister());
+    sought.amountCents = centsOf(saleAmount(record));
+    if (record.transactionTime && record.transactionTime->size() >= 12)
+        sought.minute = record.transactionTime->left(12);
+    readDay(std::make_shared<QList<QDate>>(days), sought, std::nullopt, std::move(completion));
+}
+
 }

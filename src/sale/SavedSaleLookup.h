@@ -1,12 +1,45 @@
 #pragma once
 #include <QDate>
+#include <QList>
 #include <QUuid>
 #include <functional>
-#include <optional>
 
-// Whether a sale whose save went unanswered reached the back office after all: among the
-// receipts of the day it was paid, one of this register with its transaction number. The
-// completion gets no value when the receipts could not be read, else whether it was found and
-// the receipt's id.
-void lookUpSavedSale(qint64 transactionNumber, const QDate& paidDay,
-                     std::function<void(std::optional<bool> saved, QUuid receiptId)> completion);
+class PromoShoppingCart;
+
+// Whether a sale whose save went unanswered reached the back office after all.
+//
+// The back office files a save under the day it arrives, which is not always the day the sale
+// was paid (a save sent just before midnight arrives the next day), so the receipts of every
+// day the sale may be filed under are read: the day it was paid, each day a save was sent and
+// the day after it, and today. A receipt is the sale's when it is of this register, carries
+// the sale's transaction number and the sale's amount to the cent (its total times its sign),
+// and, where the sale carries its time, that time to the minute. A receipt of this register
+// and number that differs in the rest is another sale, or this one changed: neither saved nor
+// safe to send again, the user must look into it.
+namespace savedsale {
+
+enum class State {
+    // Some receipts could not be read: it cannot be told.
+    Unknown,
+    NotSaved,
+    Saved,
+    // A receipt with the sale's register and number but not its amount or time.
+    Conflict,
+};
+
+struct Answer
+{
+    State state = State::Unknown;
+    // The saved receipt's id (Saved), or the conflicting one's.
+    QUuid receiptId;
+};
+
+// The days to read, oldest first, none after `today`.
+QList<QDate> daysToRead(const QDate& paidDay, const QList<QDate>& sendDays, const QDate& today);
+
+// The sale's amount as its receipt totals it: its rows, net of the discounts spread over them.
+double saleAmount(const PromoShoppingCart& record);
+
+void lookUp(const PromoShoppingCart& record, const QList<QDate>& days, std::function<void(Answer)> completion);
+
+}

@@ -46,6 +46,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class ShoppingCart;
+class SaleClosing;
 class ShoppingCartItem;
 class VoucherGenerators;
 class VoucherInfo;
@@ -336,59 +337,25 @@ public:
     std::shared_ptr<PaymentType> cashPaymentTypeOrAlert();
 
     // ---- Closing the sale (ShoppingCartClosing.cpp) ----------------------------------------
-    // From the payment screens' report to the saved, reset sale and its route. One closing runs
-    // at a time; its record stays in promoCart (and in the pending-sales journal) until it is
-    // saved or given up.
+    // From the payment screens' report to the saved, reset sale and its route. The closing of
+    // the sale (SaleClosing) holds its record, numbers and journal entry until it is saved or
+    // given up; promoCart keeps the last saved record.
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay,
                            double remainingValueToPay, double totalValuePayed, double change) override;
     void paymentStateReset() override;
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
-    void completeReceiptSale(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
-    void countryVatsLoaded(bool loaded);
-    void completeRefundSale(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
-    void completeVoucherSale(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change,
-                             std::optional<bool> created, std::optional<VoucherStatus> createdStatus);
-    // The record of the sale from the shared cart and state; receipt number 0, no Z number.
-    std::shared_ptr<PromoShoppingCart> buildTransaction();
-    void printReceipt();
-    void printVoucherSale();
-    void printRefund();
-    void saveTransaction();
+    // Saved: the payment screens close, the sale is reset and one route follows.
     void afterTransactionSaved();
+    // Given up after a failed save: reset and back to the cart.
     void abandonUnsavedSale();
     void resetSale();
     void openInvoice();
     void showTransactionStatus();
     void returnToCartScreen();
-    // Whether a closing is under way (started and neither saved nor given up).
-    bool isClosingSale() const { return closing_.active; }
-
-    // What the closing under way has done so far.
-    struct SaleClosing
-    {
-        bool active = false;
-        // A request, print or save is out, or an alert waits: a new report is ignored.
-        bool busy = false;
-        // The journal entry of the sale, and the day it was paid (its receipts are read there).
-        QString journalId;
-        QDate paidDay;
-        // What the journal keeps to print the sale's receipt again after a restart: none for a
-        // voucher sale, a sale documented by invoice or one closed without a printer.
-        QJsonObject cartSnapshot;
-        // The multi-use voucher sale's fiscal receipt came out: a retry prints the voucher only.
-        bool fiscalPrinted = false;
-        // Whether a fiscal print was sent, the takings counter read before the first one (none
-        // when it could not be read), and whether the last one went unanswered (it may have
-        // printed).
-        bool printAttempted = false;
-        std::optional<double> counterBeforePrint;
-        bool printUnanswered = false;
-        // The warning of the last failed save, shown again when a retry cannot tell.
-        QString saveWarning;
-        // What a repeated report of the payment screens resumes after a Cancel.
-        std::function<void()> resume;
-    };
-    SaleClosing closing_;
+    // Whether a paid sale is being closed: numbered, or a step under way.
+    bool isClosingSale() const;
+    // The closing of the sale paid last, until it is saved or given up.
+    SaleClosing* closing() const;
     // ----------------------------------------------------------------------------------------
 
 Q_SIGNALS:
@@ -445,4 +412,5 @@ private:
     bool selectingProgrammatically_ = false;
     QList<int> selected_;
     QPointer<LongPressGestureRecognizer> contactLongPress_;
+    QPointer<SaleClosing> closing_;
 };

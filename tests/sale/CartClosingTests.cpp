@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "platform/Analytics.h"
+#include "backoffice/FiscalPrintGuard.h"
 #include "platform/Clock.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/PaymentServiceRecords.h"
@@ -12,6 +13,7 @@
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
+#include "sale/SaleClosing.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 
 #include "FakeFiscalPrinter.h"
@@ -30,13 +32,14 @@ const QByteArray receiptsPath = odataPath + "Receipts";
 const QByteArray savePath = enginePath + "Transaction/SaveShoppingCart";
 const QByteArray createVoucherPath = enginePath + "Vouchers/CreateVoucher";
 const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
-// The fiscal printer counter the closing reads around a print.
+// The fiscal printer's takings counter of the VAT group the test's products print under.
 constexpr int takingsCounter = 1;
 
 // A fiscal printer driven by the test: each print answers the next scripted result (printed
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
-// as the drivers do; each counter read answers the next scripted value (0, none, when none is
-// left). Every answer comes on a later pass of the event loop.
+// as the drivers do. Its five takings counters (VAT groups 0 to 4) move on with what comes out:
+// a printed document, and an unanswered one when `comesOutUnanswered`; a counterless printer
+// reads 0 everywhere. Every answer comes on a later pass of the event loop.
 class ScriptedPrinter : public IPrinter, public std::enable_shared_from_this<ScriptedPrinter>
 {
 public:
@@ -44,7 +47,11 @@ public:
     // The transaction number the shared state held at each print (the receipts show it).
     QList<qint64> transactionNumbers;
     QList<PrintResult> results;
-    QList<double> counters;
+    QList<double> takings{0, 1200, 0, 0, 0};
+    int takingsGroup = 1;
+    bool comesOutUnanswered = false;
+    bool counterless = false;
+    QList<int> counterReads;
     qint64 lastReceiptNumber = 41;
 
     int fiscalPrints() const { return int(calls.count("receipt") + calls.count("refund")); }
@@ -52,10 +59,10 @@ public:
     void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
     void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("refund", true, done); }
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("slip", false, done); }
-    void readPrinterCounter(int, CounterCompletion done) override
+    void readPrinterCounter(int index, CounterCompletion done) override
     {
-        calls << "counter";
-        const double value = counters.isEmpty() ? 0 : counters.takeFirst();
+        counterReads << index;
+        const double value = counterless ? 0 : takings.value(index);
         QTimer::singleShot(0, [done, value] { done(value); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
@@ -80,14 +87,23 @@ private:
             StateController::shared().receiptFiscalNumber = ++lastReceiptNumber;
             StateController::shared().zReportNumber = 7;
         }
+        if (fiscal && (result == PrintResult::Printed || (result == PrintResult::NoReply && comesOutUnanswered)))
+            takings[takingsGroup] += 10;
         QTimer::singleShot(0, [done, result] { done(result); });
     }
     static void refuse(const PrintCompletion& done) { done(PrintResult::NotPrinted); }
 };
 
-QJsonObject receiptOf(qint64 number, qint64 cashRegister)
+// A receipt of the day as the back office lists it: its total is unsigned, its sign apart.
+QJsonObject receiptOf(qint64 number, qint64 cashRegister, double total = 10.0, qint64 sign = 1)
 {
-    return {{"ReceiptId", savedId}, {"ReceiptNumber", number}, {"CashRegister", cashRegister}};
+    return {{"ReceiptId", savedId}, {"ReceiptNumber", number}, {"CashRegister", cashRegister},
+            {"TotalAmount", QString::number(total, 'f', 2)}, {"TransactionSign", sign}};
+}
+
+QByteArray receiptsReply(const QJsonArray& receipts)
+{
+    return QJsonDocument(QJsonObject{{"value", receipts}}).toJson(QJsonDocument::Compact);
 }
 
 }
@@ -101,6 +117,7 @@ class CartClosingTests : public CartScreenTestBase
     QStringList events_;
     qint64 nextNumber_ = 45;
     QTemporaryDir journal_;
+    QDateTime now_;
 
     QString event(const QString& name, const QString& text) const
     {
@@ -233,7 +250,8 @@ private Q_SLOTS:
         Analytics::setSink([this](const QString& name, const Analytics::Parameters& parameters) {
             events_ << name + "|" + parameters.value("name").toString() + "|" + parameters.value("full_text").toString();
         });
-        Clock::setSource([] { return QDateTime(QDate(2026, 3, 5), QTime(9, 30, 15)); });
+        now_ = QDateTime(QDate(2026, 3, 5), QTime(9, 30, 15));
+        Clock::setSource([this] { return now_; });
         for (const auto& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
         showCart();
@@ -267,16 +285,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("printed");
 
         QTest::newRow("receipt, Italy") << TicketType::Receipt << "ITA" << qint64(1) << "" << qint64(42)
-                                        << QStringList{"counter", "receipt"} << "" << "TransactionStatusViewController"
+                                        << QStringList{"receipt"} << "" << "TransactionStatusViewController"
                                         << "Receipts|Receipt printed : 42.Try save transaction.";
         QTest::newRow("receipt, abroad") << TicketType::Receipt << "ESP" << qint64(1) << "" << qint64(42)
-                                         << QStringList{"counter", "receipt"} << "" << "TransactionStatusViewController"
+                                         << QStringList{"receipt"} << "" << "TransactionStatusViewController"
                                          << "Receipts|Receipt printed : 42.Try save transaction.";
         QTest::newRow("refund") << TicketType::Refund << "ITA" << qint64(-1) << "" << qint64(42)
-                                << QStringList{"counter", "refund"} << "" << "TransactionStatusViewController"
+                                << QStringList{"refund"} << "" << "TransactionStatusViewController"
                                 << "Refunds|Refund printed : 42.Try save transaction.";
         QTest::newRow("multi-use voucher, created active") << TicketType::MultiUseVoucher << "ITA" << qint64(1) << "E" << qint64(42)
-                                                           << QStringList{"counter", "receipt", "slip"} << "N"
+                                                           << QStringList{"receipt", "slip"} << "N"
                                                            << "TransactionStatusViewController"
                                                            << "Receipts|Receipt printed : 42.Try save transaction.";
         QTest::newRow("financial voucher") << TicketType::FinancialVoucher << "ITA" << qint64(1) << "F" << qint64(0)
@@ -352,6 +370,9 @@ private Q_SLOTS:
         }
         QCOMPARE(requestsTo(progressivePath), type == TicketType::Refund ? 1 : 0);
         QCOMPARE(printer_->calls, prints);
+        // The five takings counters are read before each fiscal document.
+        const bool fiscal = prints.contains("receipt") || prints.contains("refund");
+        QCOMPARE(printer_->counterReads, fiscal ? (QList<int>{0, 1, 2, 3, 4}) : QList<int>());
         QCOMPARE(events_.last(), event("Payment", "Transaction succeeded - " + savedId + " [45]"));
         QVERIFY(events_.contains(event(printed.section('|', 0, 0), printed.section('|', 1))));
         QCOMPARE(topIdentifier(), route);
@@ -364,10 +385,18 @@ private Q_SLOTS:
     }
 
     // A store documenting its sales by invoice: nothing printed, the invoice screen follows.
+    // The journal keeps its cart all the same, as it does for every sale.
     void aSaleDocumentedByInvoiceIsSavedWithoutPrinting()
     {
         UserDefaults::standard().setInteger(SettingsController::Keys::fiscalDocumentType, 1);
-        payCart();
+        server_->on("POST", savePath, Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1()
+                                                           + "\",\"TransactionNumber\":45,\"ResultCode\":0}").hold());
+        payCart(TicketType::Receipt, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
+        QVERIFY(server_->waitForRequestTo(savePath));
+        const auto kept = cartsnapshot::read(PendingSalesJournal::entries().value(0).cart);
+        QVERIFY(kept);
+        QCOMPARE(kept->cart->cartItems.size(), 1);
+        QVERIFY(server_->releaseHeld());
         QTRY_COMPARE(saves(), 1);
         settle();
         QVERIFY(printer_->calls.isEmpty());
@@ -423,9 +452,10 @@ private Q_SLOTS:
         EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(400));
         const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
 
-        // The counter read is answered; the receipt is printed with its answer lost, or lost
-        // on the way.
-        device.script(testing_support::FakeFiscalPrinter::Answer::Normal);
+        // The five counter reads are answered; the receipt is printed with its answer lost, or
+        // lost on the way.
+        for (int read = 0; read < 5; ++read)
+            device.script(testing_support::FakeFiscalPrinter::Answer::Normal);
         device.script(cameOut ? testing_support::FakeFiscalPrinter::Answer::Held
                               : testing_support::FakeFiscalPrinter::Answer::NoAnswer);
         payOneFiscalProduct();
@@ -433,6 +463,17 @@ private Q_SLOTS:
         QCOMPARE(alerts().last().message, localized("Receipt not printed!"));
         if (cameOut)
             device.setCounter(takingsCounter, 1510000);
+
+        // While it is unresolved nothing else prints fiscally on that printer: a Z report now
+        // would move the counters the sale is judged by.
+        std::optional<PrintResult> zReport;
+        SettingsController::shared().printer()->printZReport([&zReport](PrintResult result) { zReport = result; });
+        QTRY_VERIFY(zReport);
+        QCOMPARE(*zReport, PrintResult::NotPrinted);
+        QCOMPARE(alerts().last().message, FiscalPrintGuard::refusalText());
+        QVERIFY(alerts().tap("OK"));
+        const int requestsBefore = int(device.requests().size());
+
         for (const QString& tap : taps) {
             QTRY_VERIFY(alerts().openAlert());
             QVERIFY(alerts().tap(tap));
@@ -447,6 +488,12 @@ private Q_SLOTS:
         // The counter is no receipt number: a receipt whose answer was lost is saved without one.
         QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), cameOut ? 0 : receipts.first().receiptNumber);
         QCOMPARE(topIdentifier(), "TransactionStatusViewController");
+        QVERIFY(int(device.requests().size()) > requestsBefore);
+        // Resolved: the printer takes fiscal documents again.
+        zReport.reset();
+        SettingsController::shared().printer()->printZReport([&zReport](PrintResult result) { zReport = result; });
+        QTRY_VERIFY(zReport);
+        QCOMPARE(*zReport, PrintResult::Printed);
         device.releaseHeld();
     }
 
@@ -468,80 +515,242 @@ private Q_SLOTS:
         QCOMPARE(printer_->fiscalPrints(), 1);
     }
 
-    void thePaidSaleWaitsInTheJournalUntilSaved()
+    // The paid sale is in the journal before its first request goes out, and from then on the
+    // journal holds the record exactly as it is sent.
+    void thePaidSaleWaitsInTheJournalFromItsPayment()
     {
+        server_->on("GET", numberPath, Reply::json(200, R"({"value":45})").hold());
         server_->on("POST", savePath, Reply::json(200, R"({"ResultCode":0})").hold());
         payCart(TicketType::Receipt, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
-        QTRY_COMPARE(server_->heldCount(), 1);
-        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QVERIFY(server_->waitForRequestTo(numberPath));
+        QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().kind, PendingSalesJournal::kindCart);
-        QCOMPARE(pending.first().paidDay, QDate(2026, 3, 5));
+        QCOMPARE(pending.first().paidAt, QDateTime(QDate(2026, 3, 5), QTime(9, 30, 15)));
+        QVERIFY(pending.first().record.isEmpty());
+        const auto kept = cartsnapshot::read(pending.first().cart);
+        QVERIFY(kept);
+        QCOMPARE(kept->cart->payments.size(), 1);
+        QCOMPARE(kept->cart->payments.first()->amount, std::optional<double>(10.0));
+
+        QVERIFY(server_->releaseHeld());
+        QVERIFY(server_->waitForRequestTo(savePath));
+        pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
         QVERIFY(pending.first().receiptNumbersRecorded);
-        QCOMPARE(pending.first().record.value("ReceiptFiscalNumber").toInteger(), 42);
-        QCOMPARE(pending.first().record.value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(pending.first().sendDays, QList<QDate>{QDate(2026, 3, 5)});
+        // What a sale recovered after a crash would send is what was sent.
+        QCOMPARE(pending.first().record, lastSaved());
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+
         QVERIFY(server_->releaseHeld());
         QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
         settle();
-        // Saved without an id: reset, and no screen to show.
+        // Saved without an id: reset, the payment screens closed, nothing else to show.
         QVERIFY(cartWasReset());
-        QCOMPARE(topIdentifier(), "paymentViewController");
+        QCOMPARE(topIdentifier(), "shoppingCartViewController");
+        // A late report of the same payments closes nothing again.
+        cart_->paymentsCompleted({Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        settle();
+        QCOMPARE(requestsTo(numberPath), 1);
+        QCOMPARE(printer_->fiscalPrints(), 1);
+        QCOMPARE(saves(), 1);
     }
 
+    // A crash between payment and number leaves the sale in the journal without a number: the
+    // next login closes it all the way (number, print, save), under the same entry.
+    void aSalePaidButNeverNumberedIsClosedAfterTheNextLogin()
+    {
+        server_->on("GET", numberPath, Reply::json(200, R"({"value":45})").hold());
+        payCart(TicketType::Receipt, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
+        QVERIFY(server_->waitForRequestTo(numberPath));
+        // The app goes down here; the number it asked for reaches nobody.
+        delete cart_->closing();
+        QVERIFY(server_->releaseHeld());
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        cart_->resetSale();
+        answerNumbersAndSaves();
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Close the sale"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized("Close the sale")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+        QCOMPARE(lastSaved().value("Payments").toArray().size(), 1);
+        QCOMPARE(lastSaved().value("Items").toArray().size(), 1);
+        QCOMPARE(alerts().last().message, localized("PendingSaleSent"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        // The run's own sale is untouched.
+        QVERIFY(cartWasReset());
+    }
+
+    // Files of the journal that do not read (cut short, wrong types) are named in the log, set
+    // aside and told once; a sale that may have printed is never offered for printing.
     void theJournalKeepsOnlyWhatItCanNameAndRead()
     {
-        PendingSalesJournal::Entry entry{.id = "../escape", .kind = "cart", .paidDay = QDate(2026, 3, 5), .record = {{"A", 1}}, .cart = {}};
+        const QDateTime paid(QDate(2026, 3, 5), QTime(9, 0));
+        PendingSalesJournal::Entry entry{.id = "../escape", .kind = "cart", .paidAt = paid, .sendDays = {},
+                                         .record = {{"TransactionNumber", 61}}};
         QVERIFY(!PendingSalesJournal::write(entry));
         entry.id = PendingSalesJournal::newId();
         QVERIFY(PendingSalesJournal::write(entry));
-        QFile broken(QDir(journal_.path()).filePath(PendingSalesJournal::newId() + ".json"));
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write("{\"kind\":");
-        broken.close();
-        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        const QDir folder(journal_.path());
+        const QList<QByteArray> broken{"{\"kind\":", R"({"kind":"cart","paidAt":"2026-03-05T09:00:00","record":"sale"})",
+                                       R"({"kind":"cart","paidAt":"2026-03-05T09:00:00","sendDays":[7],"record":{"A":1}})"};
+        QStringList names;
+        for (const QByteArray& text : broken) {
+            QFile file(folder.filePath(PendingSalesJournal::newId() + ".json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            names << QFileInfo(file).fileName();
+        }
+        QStringList unreadable;
+        QCOMPARE(PendingSalesJournal::entries(&unreadable).size(), 1);
+        names.sort();
+        unreadable.sort();
+        QCOMPARE(unreadable, names);
+
+        // Told once after a login; the files stay, under another name, and are not read again.
+        server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(61, 3, 0)})));
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("PendingSaleUnreadable"));
+        QVERIFY(alerts().tap("OK"));
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("61"));
+        QCOMPARE(folder.entryList({"*.unreadable"}, QDir::Files).size(), 3);
+        unreadable.clear();
+        QCOMPARE(PendingSalesJournal::entries(&unreadable).size(), 1);
+        QVERIFY(unreadable.isEmpty());
+        for (const QString& name : folder.entryList({"*.unreadable"}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(name)));
         PendingSalesJournal::remove(entry.id);
-        QVERIFY(PendingSalesJournal::entries().isEmpty());
-        broken.remove();
     }
 
     // After a login a sale left in the journal is offered; one already in the back office is
-    // not sent again.
+    // not sent again. A flag that is not a clear "no", or a record with a receipt number, means
+    // that the receipt may have come out: the sale is only sent.
     void aPendingSaleIsOfferedAfterTheNextLogin_data()
     {
-        QTest::addColumn<bool>("numbersRecorded");
+        QTest::addColumn<QJsonValue>("numbersRecorded");
+        QTest::addColumn<qint64>("receiptNumber");
         QTest::addColumn<bool>("alreadySaved");
         QTest::addColumn<QString>("tap");
         QTest::addColumn<int>("saveRequests");
-        QTest::newRow("printed, not saved") << true << false << "OK" << 1;
-        QTest::newRow("printed, saved after all") << true << true << "OK" << 0;
-        QTest::newRow("maybe not printed, send only") << false << false << "Send only" << 1;
+        QTest::newRow("printed, not saved") << QJsonValue(true) << qint64(12) << false << "OK" << 1;
+        QTest::newRow("printed, saved after all") << QJsonValue(true) << qint64(12) << true << "OK" << 0;
+        QTest::newRow("maybe not printed, send only") << QJsonValue(false) << qint64(0) << false << "Send only" << 1;
+        QTest::newRow("a flag that is not a boolean") << QJsonValue("no") << qint64(0) << false << "OK" << 1;
+        QTest::newRow("not flagged, but a receipt number") << QJsonValue(false) << qint64(12) << false << "OK" << 1;
     }
 
     void aPendingSaleIsOfferedAfterTheNextLogin()
     {
-        QFETCH(bool, numbersRecorded);
+        QFETCH(QJsonValue, numbersRecorded);
+        QFETCH(qint64, receiptNumber);
         QFETCH(bool, alreadySaved);
         QFETCH(QString, tap);
         QFETCH(int, saveRequests);
         if (alreadySaved)
-            server_->on("GET", receiptsPath, Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(61, 3)}}}).toJson()));
-        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
-                                               .paidDay = QDate(2026, 3, 4), .receiptNumbersRecorded = numbersRecorded,
-                                               .record = {{"TransactionNumber", 61}, {"ReceiptFiscalNumber", 12}, {"ReceiptType", "E"}},
-                                               .cart = {}};
-        QVERIFY(PendingSalesJournal::write(entry));
+            server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(61, 3, 0)})));
+        const QString id = PendingSalesJournal::newId();
+        QFile file(QDir(journal_.path()).filePath(id + ".json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QJsonObject stored{{"kind", "cart"}, {"paidAt", "2026-03-04T18:00:00"}, {"receiptNumbersRecorded", numbersRecorded},
+                                 {"record", QJsonObject{{"TransactionNumber", 61}, {"ReceiptFiscalNumber", receiptNumber},
+                                                        {"ReceiptType", "E"}, {"CashRegister", 3}}},
+                                 {"cart", cartsnapshot::write(*cartOf({product("A1", 10.0)}), std::nullopt, std::nullopt)}};
+        file.write(QJsonDocument(stored).toJson());
+        file.close();
         offerPendingSales(cart_);
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().last().message.contains("61"));
         QVERIFY(alerts().tap(tap));
         settle();
-        QVERIFY(lastRequestTo(receiptsPath).target.contains("2026-03-04"));
+        // The day it was paid first, then today; a sale found is not looked for further.
+        QStringList days;
+        for (const auto& request : server_->requests()) {
+            if (request.path == receiptsPath)
+                days << (request.target.contains("2026-03-04") ? "paid" : request.target.contains("2026-03-05") ? "today" : "other");
+        }
+        QCOMPARE(days, alreadySaved ? QStringList{"paid"} : (QStringList{"paid", "today"}));
         QCOMPARE(saves(), saveRequests);
         if (saveRequests)
-            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 12);
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), receiptNumber);
         QVERIFY(printer_->calls.isEmpty());
         QCOMPARE(alerts().last().message, localized("PendingSaleSent"));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A pending sale the back office refuses is not offered with only an OK at every login: it
+    // may be tried again, left, or given up (confirmed, with the warning about its card
+    // payments). Looking for it leaves the receipts the receipts screens show as they were.
+    void aRefusedPendingSaleCanBeGivenUp()
+    {
+        saveAnswers(2);
+        payCart(TicketType::Receipt, QStringLiteral("CC"), QStringLiteral("EFT"));
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().actionTitles, (QStringList{"OK", localized("Retry")}));
+        // The app goes down with the alert open.
+        delete cart_->closing();
+        cart_->resetSale();
+        alerts().clear();
+        auto shown = std::make_shared<Receipt>();
+        shown->receiptNumber = 7;
+        StateController::shared()._receiptView = {shown};
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("OK"));
+        QTRY_COMPARE(saves(), 2);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, "Refused by rule 4");
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized("Give up")));
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("45"));
+        QVERIFY(!PendingSalesJournal::entries().isEmpty());
+        QVERIFY(alerts().tap(localized("Give up")));
+        QTRY_COMPARE(alerts().last().message, localized("ElectronicPaymentsNotRegistred"));
+        QVERIFY(alerts().tap("OK"));
+        settle();
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QVERIFY(!alerts().openAlert());
+        QCOMPARE(StateController::shared()._receiptView.size(), 1);
+        QCOMPARE(StateController::shared()._receiptView.first(), shown);
+    }
+
+    // Pending sales are offered in the order they were paid, whatever their files are called.
+    void pendingSalesAreOfferedInPaymentOrder()
+    {
+        QStringList ids{PendingSalesJournal::newId(), PendingSalesJournal::newId()};
+        ids.sort();
+        // The file that sorts first was paid last.
+        const QList<QDateTime> paid{QDateTime(QDate(2026, 3, 4), QTime(18, 0)), QDateTime(QDate(2026, 3, 4), QTime(9, 0))};
+        for (int i = 0; i < 2; ++i) {
+            const PendingSalesJournal::Entry entry{.id = ids[i], .kind = PendingSalesJournal::kindCart, .paidAt = paid[i],
+                                                   .sendDays = {}, .receiptNumbersRecorded = true,
+                                                   .record = {{"TransactionNumber", 70 + i}, {"ReceiptFiscalNumber", 5}}};
+            QVERIFY(PendingSalesJournal::write(entry));
+        }
+        QCOMPARE(PendingSalesJournal::entries().first().id, ids[1]);
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("71"));
+        QVERIFY(alerts().tap("OK"));
+        QTRY_COMPARE(saves(), 1);
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 71);
+        QTRY_COMPARE(alerts().last().message, localized("PendingSaleSent"));
+        QVERIFY(alerts().tap("OK"));
+        QTRY_VERIFY(alerts().last().message.contains("70"));
+        QVERIFY(alerts().tap("OK"));
+        QTRY_COMPARE(saves(), 2);
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 70);
     }
 
     // The journal keeps a paid cart so that its receipt, printed from what was kept after a
@@ -612,7 +821,8 @@ private Q_SLOTS:
 
         // Through the journal's file and back.
         const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
-                                               .paidDay = QDate(2026, 3, 5), .record = {{"TransactionNumber", 45}},
+                                               .paidAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0)), .sendDays = {},
+                                               .record = {{"TransactionNumber", 45}},
                                                .cart = cartsnapshot::write(*cart, QStringLiteral("LOT12345"), 17)};
         QVERIFY(PendingSalesJournal::write(entry));
         const auto kept = PendingSalesJournal::entry(entry.id);
@@ -659,20 +869,22 @@ private Q_SLOTS:
         QTest::newRow("refund printed, sent") << TicketType::Refund << "" << all << QStringList{"Print and send"}
                                               << QStringList{"refund"} << 1 << qint64(42) << false << "PendingSaleSent";
         QTest::newRow("printed, save failed: it is only sent later") << TicketType::Receipt << "save fails" << all
-                                                                     << QStringList{"Print and send"} << QStringList{"receipt"}
+                                                                     << QStringList{"Print and send", "Cancel"} << QStringList{"receipt"}
                                                                      << 1 << qint64(42) << true << "PendingSaleNotSent";
-        QTest::newRow("printer refused") << TicketType::Receipt << "refused" << all << QStringList{"Print and send"}
+        QTest::newRow("printer refused") << TicketType::Receipt << "refused" << all << QStringList{"Print and send", "Cancel"}
                                          << QStringList{"receipt"} << 0 << qint64(-1) << true << "PendingSaleNotPrinted";
-        QTest::newRow("no answer, it came out") << TicketType::Receipt << "no answer" << all << QStringList{"Print and send", "Yes"}
+        QTest::newRow("no answer, it came out") << TicketType::Receipt << "no answer" << all << QStringList{"Print and send", "Retry", "Yes"}
                                                 << QStringList{"receipt"} << 1 << qint64(0) << false << "PendingSaleSent";
-        QTest::newRow("no answer, it did not") << TicketType::Receipt << "no answer" << all << QStringList{"Print and send", "No"}
-                                               << QStringList{"receipt"} << 0 << qint64(-1) << true << "PendingSaleNotPrinted";
+        QTest::newRow("no answer, it did not: printed again") << TicketType::Receipt << "no answer" << all
+                                                              << QStringList{"Print and send", "Retry", "No"}
+                                                              << QStringList{"receipt", "receipt"} << 1 << qint64(42) << false
+                                                              << "PendingSaleSent";
         QTest::newRow("already saved: not printed again") << TicketType::Receipt << "already saved" << all
                                                           << QStringList{"Print and send"} << QStringList{} << 0 << qint64(-1)
                                                           << false << "PendingSaleSent";
         QTest::newRow("receipts unreadable: nothing printed") << TicketType::Receipt << "receipts fail" << all
-                                                              << QStringList{"Print and send"} << QStringList{} << 0
-                                                              << qint64(-1) << true << "PendingSaleNotSent";
+                                                              << QStringList{"Print and send", "Cancel"} << QStringList{} << 0
+                                                              << qint64(-1) << true << "PendingSaleNotPrinted";
         QTest::newRow("older entry without its cart") << TicketType::Receipt << "no cart" << sendOnly << QStringList{"Send only"}
                                                       << QStringList{} << 1 << qint64(0) << false << "PendingSaleSent";
         QTest::newRow("no printer set up") << TicketType::Receipt << "no printer" << sendOnly << QStringList{"Send only"}
@@ -703,7 +915,7 @@ private Q_SLOTS:
         QVERIFY(!entry.cart.isEmpty());
 
         // The next run: a new sale under way, another transaction number in the shared state.
-        cart_->closing_ = ShoppingCartViewController::SaleClosing();
+        delete cart_->closing();
         cart_->resetSale();
         StateController& state = StateController::shared();
         state.newTransactionNumber = 99;
@@ -770,7 +982,7 @@ private Q_SLOTS:
         const StandardPresenterInUse presenter;
         auto sold = product("A1", 10.0);
         const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
-                                               .paidDay = QDate(2026, 3, 4), .record = {{"TransactionNumber", 61}},
+                                               .paidAt = QDateTime(QDate(2026, 3, 4), QTime(18, 0)), .sendDays = {}, .record = {{"TransactionNumber", 61}},
                                                .cart = cartsnapshot::write(*cartOf({sold}), std::nullopt, std::nullopt)};
         QVERIFY(PendingSalesJournal::write(entry));
         offerPendingSales(cart_);
@@ -818,6 +1030,9 @@ private Q_SLOTS:
         QTest::newRow("no answer, takings unchanged, it came out") << "unanswered, counter same" << "Receipt not printed!"
                                                                    << QStringList{"Retry", "Yes"} << 1 << 1 << true << qint64(0)
                                                                    << "TransactionStatusViewController";
+        QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << "Receipt not printed!"
+                                                                        << QStringList{"Retry"} << 1 << 1 << true << qint64(0)
+                                                                        << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it came out") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "Yes"}
                                                             << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it did not") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "No"}
@@ -827,6 +1042,14 @@ private Q_SLOTS:
                                                       << QStringList{"Retry"} << 1 << 2 << true << qint64(42) << "TransactionStatusViewController";
         QTest::newRow("save taken, answer lost, Retry finds it") << "save taken" << "Could not save the transaction, check your connection and try again later."
                                                                  << QStringList{"Retry"} << 1 << 1 << true << qint64(42) << "TransactionStatusViewController";
+        QTest::newRow("save taken before midnight, filed the next day") << "save taken after midnight"
+                                                                        << "Could not save the transaction, check your connection and try again later."
+                                                                        << QStringList{"Retry"} << 1 << 1 << true << qint64(42)
+                                                                        << "TransactionStatusViewController";
+        QTest::newRow("save taken, a receipt of that number with another amount") << "save taken, another amount"
+                                                                                  << "Could not save the transaction, check your connection and try again later."
+                                                                                  << QStringList{"Retry", "OK"} << 1 << 1 << false << qint64(42)
+                                                                                  << "paymentViewController";
         QTest::newRow("save and receipts unreadable") << "save 500, receipts 500" << "Could not save the transaction, check your connection and try again later."
                                                       << QStringList{"Retry"} << 1 << 1 << false << qint64(42) << "paymentViewController";
         QTest::newRow("save refused, OK gives up") << "save refused" << "Refused by rule 4" << QStringList{"OK"}
@@ -867,10 +1090,10 @@ private Q_SLOTS:
             printer_->results = {PrintResult::NotPrinted};
         } else if (fault.startsWith("unanswered")) {
             printer_->results = {PrintResult::NoReply};
-            if (fault.endsWith("moved"))
-                printer_->counters = {1200, 1201};
-            else if (fault.endsWith("same"))
-                printer_->counters = {1200, 1200};
+            printer_->comesOutUnanswered = fault.endsWith("moved") || fault == "unanswered";
+            printer_->counterless = fault == "unanswered";
+            if (fault.contains("group 3"))
+                printer_->takingsGroup = 3;
         } else if (fault.startsWith("save 500")) {
             server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == savePath; },
                                [this](const FakeHttpServer::Request&) {
@@ -882,8 +1105,29 @@ private Q_SLOTS:
                 server_->on("GET", receiptsPath, Reply::withStatus(500, "boom", "text/plain"));
         } else if (fault == "save taken") {
             server_->on("POST", savePath, Reply::closeWithoutAnswer());
-            server_->on("GET", receiptsPath,
-                        Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receiptOf(45, 9), receiptOf(45, 3)}}}).toJson()));
+            server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(45, 9), receiptOf(45, 3)})));
+        } else if (fault == "save taken after midnight") {
+            // An Italian store sends no time with the sale: the back office files it under the
+            // day it arrived, here the day after it was paid and sent.
+            auto login = std::make_shared<UserValidationResponse>();
+            login->countryCode = "ITA";
+            SettingsController::shared().setUserSettings(login);
+            now_ = QDateTime(QDate(2026, 3, 5), QTime(23, 59, 50));
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == savePath; },
+                               [this](const FakeHttpServer::Request&) {
+                                   now_ = QDateTime(QDate(2026, 3, 6), QTime(0, 0, 30));
+                                   return Reply::closeWithoutAnswer();
+                               });
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == receiptsPath; },
+                               [](const FakeHttpServer::Request& r) {
+                                   const bool nextDay = r.target.contains("2026-03-06");
+                                   return Reply::json(200, receiptsReply(nextDay ? QJsonArray{receiptOf(45, 3)} : QJsonArray{}));
+                               });
+        } else if (fault == "save taken, another amount") {
+            // The register's number 45 is in the back office, with another amount: another
+            // sale, or this one changed; neither saved nor safe to send again.
+            server_->on("POST", savePath, Reply::closeWithoutAnswer());
+            server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(45, 3, 99.0)})));
         } else if (fault == "save refused") {
             saveAnswers(2);
         } else if (fault == "save warning") {
@@ -919,8 +1163,8 @@ private Q_SLOTS:
         QCOMPARE(cartWasReset(), saved || route == "shoppingCartViewController");
         if (route == "TransactionStatusViewController")
             QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
-        QCOMPARE(PendingSalesJournal::entries().isEmpty(),
-                 saved || route == "shoppingCartViewController" || fiscalPrints + saveRequests == 0);
+        // Paid and neither saved nor given up: in the journal, numbered or not.
+        QCOMPARE(PendingSalesJournal::entries().isEmpty(), saved || route == "shoppingCartViewController");
         QCOMPARE(cart_->isClosingSale(), !saved && route == "paymentViewController" && saveRequests + fiscalPrints > 0);
     }
 
@@ -928,7 +1172,6 @@ private Q_SLOTS:
     void aCancelledPrintResumesWithTheSameNumber()
     {
         printer_->results = {PrintResult::NoReply};
-        printer_->counters = {1200, 1200};
         payCart();
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap("Cancel"));
@@ -955,7 +1198,7 @@ private Q_SLOTS:
         QVERIFY(alerts().tap("Retry"));
         QTRY_COMPARE(saves(), 1);
         settle();
-        QCOMPARE(printer_->calls, (QStringList{"counter", "receipt", "slip", "slip"}));
+        QCOMPARE(printer_->calls, (QStringList{"receipt", "slip", "slip"}));
         QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
         QCOMPARE(lastSaved().value("CartVouchers").toArray().first().toObject().value("VoucherAction").toString(), "A");
     }

@@ -1,6 +1,7 @@
 // The documents the web ECR printer prints: the cart and work-order receipts with their
 // medical-device footer, and the advance, gift-receipt, signature and card slips.
 #include "printing/ditron/DitronFiscalPrinter.h"
+#include "printing/FiscalGuardRefusal.h"
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
@@ -127,6 +128,8 @@ bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart
 
 void DitronFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     runSessionChain(
         [self = shared_from_this(), cart]() -> std::optional<Document> {
             Document builder;
@@ -227,6 +230,8 @@ void DitronFiscalPrinter::addMedicalDeviceFooter(Document& builder, double total
 void DitronFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder,
                                                     std::optional<QString> parentRowId, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     runSessionChain(
         [self = shared_from_this(), workOrder, parentRowId]() -> std::optional<Document> {
             Document builder;

@@ -1,6 +1,7 @@
 // The web ECR printer's transport: the four requests, the batch encoding, the result of an
 // answer, the session chains, and the jobs answered without the printer.
 #include "printing/ditron/DitronFiscalPrinter.h"
+#include "printing/FiscalGuardRefusal.h"
 
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/SettingsController.h"
@@ -213,6 +214,8 @@ void DitronFiscalPrinter::runTwoCopySlip(std::function<std::optional<Copies>()> 
 
 void DitronFiscalPrinter::printZReport(PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     // Printed or not: the close is answered from the command alone, and a printer that does
     // not answer the init has not closed the day either.
     const PrintCompletion printedOrNot = [completion = std::move(completion)](PrintResult result) {
@@ -268,6 +271,8 @@ void DitronFiscalPrinter::finishConnectionTest(const Headers& headers, PrintResu
 
 void DitronFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     completion(PrintResult::Printed);
 }
 

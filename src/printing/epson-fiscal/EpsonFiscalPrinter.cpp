@@ -2,6 +2,7 @@
 // the two-copy rule, and the jobs about the printer itself (Z report, counters, serial
 // number, firmware).
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "printing/FiscalGuardRefusal.h"
 
 #include "backoffice/DefaultsController.h"
 #include "backoffice/ProgressOverlay.h"
@@ -198,6 +199,8 @@ QString EpsonFiscalPrinter::wrapInEnvelope(const QString& commandBlock)
 
 void EpsonFiscalPrinter::printZReport(PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     const QString nl = fiscalxml::NEWLINE;
     sendPrintJob(wrapInEnvelope(QStringLiteral("<printerFiscalReport>") + nl + QStringLiteral("<printZReport operator=\"1\" />")
                                 + nl + QStringLiteral("</printerFiscalReport>")),

@@ -1,6 +1,7 @@
 // The fiscal printer's receipts: the cart receipt, the receipt of a work-order group and the
 // refund, with the sections they share.
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "printing/FiscalGuardRefusal.h"
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
@@ -123,6 +124,8 @@ void addTrailerTransactionLines(XMLReceiptFiscalPrinter& builder, const QString&
 
 void EpsonFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     const std::optional<QString> document = cart ? cartReceiptDocument(*cart) : std::nullopt;
     if (!document) {
         qCWarning(lcPrinting) << "Receipt not sent: no cart, or a row has no product or no fiscal department";
@@ -343,6 +346,8 @@ void EpsonFiscalPrinter::groupTotal(const WorkOrder& order, const std::optional<
 void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder,
                                                    std::optional<QString> parentRowId, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     if (!workOrder) {
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
@@ -448,6 +453,8 @@ void EpsonFiscalPrinter::addRefundLoyaltySection(XMLReceiptFiscalPrinter& builde
 
 void EpsonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     if (!cart) {
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;

@@ -1,0 +1,170 @@
+#include "sale/FiscalPrintRun.h"
+
+#include "backoffice/SettingsController.h"
+#include "platform/AlertController.h"
+#include "platform/Localization.h"
+#include "platform/ViewController.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QDebug>
+#include <cmath>
+
+namespace {
+
+// A counter read that can be compared: a finite amount not below 0. The drivers answer 0 when
+// they have no counter; a counter that reads 0 before and more after has still moved on.
+std::optional<double> counterValue(double value)
+{
+    if (!std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+bool anyMovedOn(const QList<std::optional<double>>& before, const QList<std::optional<double>>& after)
+{
+    for (int i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i] && after[i] && *after[i] > *before[i])
+            return true;
+    }
+    return false;
+}
+
+}
+
+std::shared_ptr<FiscalPrintRun> FiscalPrintRun::create()
+{
+    return std::shared_ptr<FiscalPrintRun>(new FiscalPrintRun());
+}
+
+void FiscalPrintRun::release()
+{
+    unanswered_ = false;
+    if (hold_)
+        hold_->release();
+    hold_.reset();
+}
+
+void FiscalPrintRun::finish(Result result, const std::function<void(Result)>& done)
+{
+    if (result != Result::NoReply)
+        release();
+    if (done)
+        done(result);
+}
+
+void FiscalPrintRun::readCounters(std::function<void(QList<std::optional<double>>)> done)
+{
+    auto values = std::make_shared<QList<std::optional<double>>>();
+    auto next = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakNext = next;
+    *next = [values, weakNext, done = std::move(done)] {
+        const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+        if (!printer || values->size() == takingsCounters) {
+            while (values->size() < takingsCounters)
+                values->append(std::nullopt);
+            done(*values);
+            return;
+        }
+        const auto step = weakNext.lock();
+        printer->readPrinterCounter(int(values->size()), [values, step](double value) {
+            values->append(counterValue(value));
+            if (step)
+                (*step)();
+        });
+    };
+    // Each pending read holds the chain until it has answered.
+    (*next)();
+}
+
+void FiscalPrintRun::run(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
+{
+    if (unanswered_) {
+        resolve(std::move(screen), std::move(job), std::move(done));
+        return;
+    }
+    if (!SettingsController::shared().printer()) {
+        finish(Result::NotPrinted, done);
+        return;
+    }
+    if (!hold_) {
+        hold_ = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        if (!hold_) {
+            // Another sale's print on this printer is unresolved: nothing starts here.
+            if (screen)
+                Util::showWarningAlert(screen, FiscalPrintGuard::refusalText(), {});
+            finish(Result::NotPrinted, done);
+            return;
+        }
+    }
+    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
+    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> values) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->before_ = values;
+        self->send(screen, job, done);
+    });
+}
+
+void FiscalPrintRun::send(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
+{
+    const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+    if (!printer) {
+        finish(Result::NotPrinted, done);
+        return;
+    }
+    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
+    const auto answered = [weak, done](PrintResult result) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        switch (result) {
+        case PrintResult::Printed:
+            self->finish(Result::Printed, done);
+            return;
+        case PrintResult::NotPrinted:
+            self->finish(Result::NotPrinted, done);
+            return;
+        case PrintResult::NoReply:
+            self->unanswered_ = true;
+            self->finish(Result::NoReply, done);
+            return;
+        }
+    };
+    Q_UNUSED(screen)
+    if (hold_)
+        hold_->run([&] { job(*printer, answered); });
+    else
+        job(*printer, answered);
+}
+
+void FiscalPrintRun::resolve(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
+{
+    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
+    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> after) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (anyMovedOn(self->before_, after)) {
+            qInfo().noquote() << "The takings counters moved on: the unanswered receipt came out.";
+            self->finish(Result::PrintedWithoutNumbers, done);
+            return;
+        }
+        if (!screen)
+            return;
+        auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("Did the receipt come out of the printer?")));
+        alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [weak, done] {
+            if (const auto self = weak.lock())
+                self->finish(Result::PrintedWithoutNumbers, done);
+        });
+        alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, [weak, screen, job, done] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            // Nothing came out: a fresh attempt, its counters read again first.
+            self->unanswered_ = false;
+            self->run(screen, job, done);
+        });
+        screen->present(alert, true);
+    });
+}

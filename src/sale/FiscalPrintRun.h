@@ -1,0 +1,62 @@
+#pragma once
+#include "backoffice/IPrinter.h"
+
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "backoffice/FiscalPrintGuard.h"
+
+class ViewController;
+
+// The fiscal document of one sale, printed at most once, whatever becomes of the printer's
+// answers. Each fresh attempt holds the printer (FiscalPrintGuard) and reads its five takings
+// counters (VAT groups 0 to 4) before the document goes out. A document answered printed or
+// refused releases the printer. One whose answer never came may have printed: the printer
+// stays held, and the next run reads the counters again; any counter that moved on shows that
+// it came out. When none did (or they cannot be read), the user, who has the printer in front
+// of them, says whether it came out; "No" prints it again.
+//
+// The closing of a cart sale and of a work-order sale use it; their own alerts (Retry,
+// Cancel) stay theirs.
+class FiscalPrintRun : public std::enable_shared_from_this<FiscalPrintRun>
+{
+public:
+    enum class Result {
+        // Printed, its numbers in the shared state.
+        Printed,
+        // It came out, but its numbers never came back.
+        PrintedWithoutNumbers,
+        // Refused by the printer (or by the guard, or no printer): nothing came out.
+        NotPrinted,
+        // No answer: it may have printed; the next run resolves it.
+        NoReply,
+    };
+    // Starts the document on the printer; the completion gets the printer's answer.
+    using Job = std::function<void(IPrinter& printer, IPrinter::PrintCompletion completion)>;
+
+    static constexpr int takingsCounters = 5;
+
+    static std::shared_ptr<FiscalPrintRun> create();
+
+    // Prints, or resolves the unanswered print first; the question is asked on `screen`.
+    // `done` runs once, unless the screen goes while the question waits.
+    void run(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
+    // An unanswered print waits to be resolved.
+    bool unresolved() const { return unanswered_; }
+    // The sale is given up: the printer is free again.
+    void release();
+
+private:
+    FiscalPrintRun() = default;
+    void readCounters(std::function<void(QList<std::optional<double>>)> done);
+    void send(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
+    void resolve(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
+    void finish(Result result, const std::function<void(Result)>& done);
+
+    std::shared_ptr<FiscalPrintGuard::Hold> hold_;
+    QList<std::optional<double>> before_;
+    bool unanswered_ = false;
+};

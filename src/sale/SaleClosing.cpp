@@ -1,0 +1,907 @@
+#include "sale/SaleClosing.h"
+
+#include "sale/FiscalPrintRun.h"
+#include "sale/SavedSaleLookup.h"
+#include "sale/ShoppingCart.h"
+
+#include "backoffice/IPrinter.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/AlertController.h"
+#include "platform/Clock.h"
+#include "platform/DispatchGroup.h"
+#include "platform/Localization.h"
+#include "platform/ViewController.h"
+#include "records/Contact.h"
+#include "records/LoyaltyRecords.h"
+#include "records/Mapper.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/SalesDocumentRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/VoucherRecords.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+const QString printEvent = QStringLiteral("print_ticket");
+const QString saveEvent = QStringLiteral("save_payment");
+const QString salesName = QStringLiteral("Receipts");
+const QString refundsName = QStringLiteral("Refunds");
+const QString paymentName = QStringLiteral("Payment");
+const QString printerDisabledText = QStringLiteral("Printer disabled.Try save transaction without printer.");
+const QString noConnectionPrintText = QStringLiteral("Error print.No network connection!");
+const QString saveFailedKey = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+
+QSet<QString>& closingIds()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+void console(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+void logPrint(const QString& name, const QString& text)
+{
+    Util::logAnalyticsEvent(printEvent, name, text);
+}
+
+void logSave(const QString& text)
+{
+    Util::logAnalyticsEvent(saveEvent, paymentName, text);
+}
+
+std::optional<QUuid> uuidOf(const QString& text)
+{
+    const QUuid id(text);
+    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString printedText(const QString& prefix)
+{
+    return prefix + QString::number(StateController::shared().receiptFiscalNumber) + QStringLiteral(".Try save transaction.");
+}
+
+void takePaymentResult(ShoppingCart& cart, const QList<std::shared_ptr<Payment>>& payments, double totalPayed,
+                       double change)
+{
+    cart.payments = payments;
+    cart.change = change;
+    cart.totalPayed = totalPayed;
+}
+
+void addFidelityCard(PromoShoppingCart& record, const ShoppingCart& cart)
+{
+    if (!cart.fidelityCard)
+        return;
+    record.fidelityCardId = uuidOf(cart.fidelityCard->contactId);
+    auto payback = std::make_shared<PaybackCard>();
+    payback->cardNumber = cart.fidelityCard->cardBarcode;
+    payback->fidelityCardId = record.fidelityCardId;
+    record.paybackCard = payback;
+}
+
+// What the drivers read of the sale being printed from the shared state rather than from the
+// cart. The sale's own stand in while its document prints; the run's come back after it.
+struct PrintedSaleState
+{
+    qint64 transactionNumber = 0;
+    qint64 creditNoteNumber = 0;
+    std::optional<QString> fiscalCode;
+    std::optional<QString> lotteryCode;
+
+    static PrintedSaleState of(const StateController& state)
+    {
+        return {state.newTransactionNumber, state.nextCreditNoteNumber, state.contactFiscalCodeForTransaction,
+                state.lotteryCode};
+    }
+    void putInto(StateController& state) const
+    {
+        state.newTransactionNumber = transactionNumber;
+        state.nextCreditNoteNumber = creditNoteNumber;
+        state.contactFiscalCodeForTransaction = fiscalCode;
+        state.lotteryCode = lotteryCode;
+    }
+};
+
+}
+
+// ---- Making one ---------------------------------------------------------------------------------
+
+SaleClosing::SaleClosing(ViewController* screen, Road road)
+    : QObject(screen)
+    , screen_(screen)
+    , road_(road)
+    , printRun_(FiscalPrintRun::create())
+{
+}
+
+SaleClosing::SaleClosing(ViewController* screen, std::shared_ptr<ShoppingCart> cart, cartsnapshot::SaleFacts facts,
+                         std::optional<QString> lotteryCode)
+    : SaleClosing(screen, Road::Till)
+{
+    cart_ = cart ? std::move(cart) : std::make_shared<ShoppingCart>();
+    facts_ = std::move(facts);
+    lotteryCode_ = std::move(lotteryCode);
+    journalId_ = PendingSalesJournal::newId();
+    paidAt_ = Clock::now();
+    closingIds().insert(journalId_);
+}
+
+SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSalesJournal::Entry& entry)
+{
+    std::optional<cartsnapshot::SaleFacts> facts = cartsnapshot::readSale(entry.sale);
+    const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
+    std::shared_ptr<PromoShoppingCart> record;
+    if (!entry.record.isEmpty()) {
+        record = decodeRecord<PromoShoppingCart>(entry.record);
+        if (!record || !record->transactionNumber)
+            return nullptr;
+    }
+    // A sale without its record is closed from its cart; an entry of an older version has a
+    // record and no sale facts.
+    if (!record && (!facts || !snapshot))
+        return nullptr;
+    if (!facts) {
+        facts = cartsnapshot::SaleFacts();
+        facts->ticketType = record->transactionSign.value_or(1) < 0 ? TicketType::Refund : TicketType::Receipt;
+        facts->fiscalCode = record->clientFiscalCode;
+    }
+    if (record)
+        facts->transactionNumber = record->transactionNumber;
+    auto* closing = new SaleClosing(screen, Road::Recovery);
+    closing->facts_ = *facts;
+    closing->record_ = record;
+    closing->cart_ = snapshot ? snapshot->cart : std::make_shared<ShoppingCart>();
+    closing->hasCart_ = snapshot.has_value();
+    closing->lotteryCode_ = snapshot ? snapshot->lotteryCode : std::nullopt;
+    if (snapshot && snapshot->creditNoteNumber && !closing->facts_.creditNoteNumber)
+        closing->facts_.creditNoteNumber = snapshot->creditNoteNumber;
+    closing->journalId_ = entry.id;
+    closing->paidAt_ = entry.paidAt;
+    closing->sendDays_ = entry.sendDays;
+    closing->receiptNumbersRecorded_ = entry.receiptNumbersRecorded;
+    closingIds().insert(entry.id);
+    return closing;
+}
+
+SaleClosing::~SaleClosing()
+{
+    closingIds().remove(journalId_);
+}
+
+bool SaleClosing::isClosing(const QString& journalId)
+{
+    return closingIds().contains(journalId);
+}
+
+// ---- The steps ----------------------------------------------------------------------------------
+
+void SaleClosing::pause(std::function<void()> resume)
+{
+    busy_ = false;
+    resume_ = std::move(resume);
+    emit paused();
+}
+
+void SaleClosing::writeJournal()
+{
+    PendingSalesJournal::Entry entry;
+    entry.id = journalId_;
+    entry.kind = PendingSalesJournal::kindCart;
+    entry.paidAt = paidAt_;
+    entry.sendDays = sendDays_;
+    entry.receiptNumbersRecorded = receiptNumbersRecorded_;
+    if (record_)
+        entry.record = toJSONObject(*record_);
+    if (cart_)
+        entry.cart = cartsnapshot::write(*cart_, lotteryCode_, facts_.creditNoteNumber);
+    entry.sale = cartsnapshot::writeSale(facts_);
+    if (!PendingSalesJournal::write(entry))
+        qWarning().noquote() << "The paid sale could not be written to the pending-sales journal" << journalId_;
+}
+
+QString SaleClosing::logNumbers() const
+{
+    return QStringLiteral("transaction %1, receipt %2")
+        .arg(facts_.transactionNumber ? QString::number(*facts_.transactionNumber) : QStringLiteral("none"))
+        .arg(record_ ? QString::number(record_->receiptFiscalNumber.value_or(0)) : QStringLiteral("none"));
+}
+
+// ---- Reports and the roads in -----------------------------------------------------------------
+
+void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change)
+{
+    if (!active_ || busy_) {
+        console(QStringLiteral("Payments completed ignored: the sale is being closed."));
+        return;
+    }
+    busy_ = true;
+    if (record_) {
+        // The user cancelled a failed step: the same sale goes on from there with its numbers.
+        if (std::function<void()> resume = std::exchange(resume_, nullptr))
+            resume();
+        else
+            busy_ = false;
+        return;
+    }
+    // Not numbered yet: the payments as they stand now, in the journal before any request.
+    takePaymentResult(*cart_, payments, totalPayed, change);
+    writeJournal();
+    requestNumbers();
+}
+
+void SaleClosing::closeFromPayment()
+{
+    busy_ = true;
+    writeJournal();
+    requestNumbers();
+}
+
+void SaleClosing::send()
+{
+    busy_ = true;
+    retrySave();
+}
+
+void SaleClosing::printAndSend()
+{
+    busy_ = true;
+    // The look-up made just before the print stands for the save that follows it.
+    lookUpThen([this] { printSaleDocument(); },
+               [this] {
+                   auto* alert = new AlertController(localized(QStringLiteral("No network connection!")),
+                                                     localized(QStringLiteral("Check your internet settings and try again")));
+                   QPointer<SaleClosing> self(this);
+                   alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+                       if (self)
+                           self->printAndSend();
+                   });
+                   alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+                       if (self)
+                           self->pause([self] { if (self) self->printAndSend(); });
+                   });
+                   if (screen_)
+                       screen_->present(alert, true);
+               });
+}
+
+// ---- Numbers --------------------------------------------------------------------------------------
+
+void SaleClosing::numberMissing()
+{
+    if (!screen_)
+        return;
+    QPointer<SaleClosing> self(this);
+    auto* alert = new AlertController(localized(QStringLiteral("No network connection!")),
+                                      localized(QStringLiteral("Check your internet settings and try again")));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->requestNumbers();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->pause([self] { if (self) self->requestNumbers(); });
+    });
+    screen_->present(alert, true);
+}
+
+void SaleClosing::requestNumbers()
+{
+    QPointer<SaleClosing> self(this);
+    StateController& state = StateController::shared();
+    switch (facts_.ticketType) {
+    case TicketType::Receipt:
+        if (facts_.transactionNumber) {
+            completeReceiptSale();
+            return;
+        }
+        state.getNextTransactionNumber([self](bool obtained) {
+            if (!self)
+                return;
+            console(QStringLiteral("Get next receipt number finished: ") + QString::number(StateController::shared().newTransactionNumber));
+            if (!obtained)
+                return self->numberMissing();
+            self->facts_.transactionNumber = StateController::shared().newTransactionNumber;
+            self->completeReceiptSale();
+        });
+        return;
+    case TicketType::Refund: {
+        auto group = DispatchGroup::create();
+        if (!facts_.creditNoteNumber) {
+            group->enter();
+            state.getNextProgressive(QStringLiteral("StoreCreditNote"), [self, group](std::optional<qint64> number) {
+                console(QStringLiteral("Get next credit note number finished: ")
+                        + (number ? QString::number(*number) : QStringLiteral("none")));
+                if (number) {
+                    StateController::shared().nextCreditNoteNumber = *number;
+                    if (self)
+                        self->facts_.creditNoteNumber = number;
+                }
+                group->leave();
+            });
+        }
+        if (!facts_.transactionNumber) {
+            group->enter();
+            state.getNextTransactionNumber([self, group](bool obtained) {
+                console(QStringLiteral("Get next receipt number finished: ") + QString::number(StateController::shared().newTransactionNumber));
+                if (obtained && self)
+                    self->facts_.transactionNumber = StateController::shared().newTransactionNumber;
+                group->leave();
+            });
+        }
+        group->notify([self] {
+            if (!self)
+                return;
+            console(QStringLiteral("Finished all requests."));
+            if (!self->facts_.creditNoteNumber || !self->facts_.transactionNumber)
+                return self->numberMissing();
+            self->completeRefundSale();
+        });
+        return;
+    }
+    case TicketType::FinancialVoucher:
+    case TicketType::MultiUseVoucher:
+        if (facts_.transactionNumber) {
+            createSoldVoucher();
+            return;
+        }
+        state.getNextTransactionNumber([self](bool obtained) {
+            if (!self)
+                return;
+            console(QStringLiteral("Get next receipt number finished: ") + QString::number(StateController::shared().newTransactionNumber));
+            // Without a number nothing is created: the voucher would carry a number no sale has.
+            if (!obtained)
+                return self->numberMissing();
+            self->facts_.transactionNumber = StateController::shared().newTransactionNumber;
+            self->writeJournal();
+            self->createSoldVoucher();
+        });
+        return;
+    case TicketType::AdvancePayment:
+    case TicketType::ChangeVoucherToMoney:
+    case TicketType::ReturnAdvance:
+        busy_ = false;
+        return;
+    }
+}
+
+void SaleClosing::createSoldVoucher()
+{
+    const std::shared_ptr<CreateVoucherRequest> request = facts_.voucherToCreate;
+    if (facts_.voucherCreated == true || !request || request->voucherGeneratorCode.isEmpty()) {
+        completeVoucherSale(std::nullopt);
+        return;
+    }
+    QPointer<SaleClosing> self(this);
+    StateController& state = StateController::shared();
+    request->transactionNumber = *facts_.transactionNumber;
+    request->transactionTime = Clock::now();
+    state.createVoucher(request, [self](std::shared_ptr<CreateVoucherResponse> reply) {
+        console(QStringLiteral("Create voucher finished"));
+        if (!self)
+            return;
+        if (reply && reply->voucherInfo) {
+            self->facts_.voucherToActivate = reply->voucherInfo;
+            self->facts_.voucherToActivate->voucherAction = VoucherStates::Creation;
+            self->facts_.voucherCreated = true;
+            self->completeVoucherSale(reply->voucherInfo->status);
+            return;
+        }
+        // The creation was refused or went unanswered: the payment screens stay, and a new
+        // confirmation tries the creation again with the same number.
+        const auto again = [self] {
+            if (self)
+                self->createSoldVoucher();
+        };
+        if (!self->screen_)
+            return;
+        if (reply)
+            Util::showAlert(self->screen_,
+                            reply->resultMessage + QStringLiteral(".") + reply->resultErrorDetails.value_or(QString()),
+                            Util::kAppTitle);
+        else
+            Util::showAlert(self->screen_, localized(QStringLiteral("Check your internet settings and try again")),
+                            localized(QStringLiteral("No network connection!")));
+        self->pause(again);
+    });
+}
+
+std::shared_ptr<PromoShoppingCart> SaleClosing::buildTransaction() const
+{
+    StateController& state = StateController::shared();
+    std::shared_ptr<PromoShoppingCart> record = cart_->toPromoShoppingCart();
+    record->contactId = cart_->contact ? uuidOf(cart_->contact->ContactId) : std::nullopt;
+    record->clientFiscalCode = facts_.fiscalCode;
+    record->transactionSign = 1;
+    record->cashierUserId = facts_.cashierUserId;
+    record->transactionNumber = facts_.transactionNumber;
+    // The shared numbers are those of the last receipt printed, maybe another sale's: the
+    // record takes only what its own receipt hands back.
+    record->receiptFiscalNumber = 0;
+    record->zReportNumber.reset();
+    record->fiscalPrinterSN = state.fiscalPrinterSN;
+    const auto login = SettingsController::shared().userSettings();
+    if (!login || login->countryCode != QLatin1String("ITA"))
+        record->transactionTime = paidAt_.toString(QStringLiteral("yyyyMMddHHmmss"));
+    return record;
+}
+
+void SaleClosing::completeReceiptSale()
+{
+    StateController& state = StateController::shared();
+    record_ = buildTransaction();
+    record_->transactionSign = 1;
+    record_->restValue = cart_->change;
+    record_->hasLotteryCode = state.isLotteryEnabled() && lotteryCode_ && !lotteryCode_->isEmpty();
+    addFidelityCard(*record_, *cart_);
+    writeJournal();
+    if (!state.countryVats()) {
+        QPointer<SaleClosing> self(this);
+        state.loadCountryVats([self](bool) {
+            if (self)
+                self->countryVatsLoaded();
+        });
+        return;
+    }
+    countryVatsLoaded();
+}
+
+void SaleClosing::countryVatsLoaded()
+{
+    if (facts_.documentedByInvoice)
+        saveTransaction();
+    else
+        printReceipt();
+}
+
+void SaleClosing::completeRefundSale()
+{
+    record_ = buildTransaction();
+    record_->transactionSign = -1;
+    record_->restValue = cart_->change;
+    addFidelityCard(*record_, *cart_);
+    writeJournal();
+    printRefund();
+}
+
+void SaleClosing::completeVoucherSale(std::optional<VoucherStatus> createdStatus)
+{
+    const std::shared_ptr<VoucherInfo> voucher = facts_.voucherToActivate ? facts_.voucherToActivate
+                                                                           : std::make_shared<VoucherInfo>();
+    if (voucher->generator && voucher->generator->isFinancialVoucher())
+        facts_.ticketType = TicketType::FinancialVoucher;
+    record_ = buildTransaction();
+    record_->transactionSign = 1;
+    if (facts_.ticketType == TicketType::FinancialVoucher) {
+        record_->resetFiscalData();
+    } else {
+        record_->receiptType = QStringLiteral("E");
+        record_->receiptFiscalNumber = 0;
+    }
+    record_->restValue = cart_->change;
+    addFidelityCard(*record_, *cart_);
+    cart_->vouchersInfo = {voucher};
+    auto sold = std::make_shared<CartVouchers>();
+    sold->voucherCode = voucher->voucherCode;
+    sold->categoryCode = VoucherCategory::GFT;
+    sold->voucherStatus = VoucherStatus::Inactive;
+    sold->amount = voucher->amount;
+    sold->voucherAction = !createdStatus || *createdStatus == VoucherStatus::Inactive ? QStringLiteral("A") : QStringLiteral("N");
+    record_->vouchers = {sold};
+    if (!cart_->payments.isEmpty()) {
+        const std::shared_ptr<Payment>& first = cart_->payments.first();
+        if (first) {
+            if (facts_.ticketType == TicketType::FinancialVoucher)
+                first->VoucherCode = voucher->voucherCode;
+            first->VoucherGeneratorId = voucher->generator ? voucher->generator->voucherGeneratorId : 0;
+        }
+    }
+    writeJournal();
+    printVoucherSale();
+}
+
+// ---- Printing ----------------------------------------------------------------------------------
+
+void SaleClosing::printSaleDocument()
+{
+    switch (facts_.ticketType) {
+    case TicketType::Refund:
+        printRefund();
+        return;
+    case TicketType::FinancialVoucher:
+    case TicketType::MultiUseVoucher:
+        printVoucherSale();
+        return;
+    default:
+        if (facts_.documentedByInvoice)
+            saveTransaction();
+        else
+            printReceipt();
+        return;
+    }
+}
+
+void SaleClosing::showPrintFailure(std::function<void()> retry)
+{
+    if (!screen_)
+        return;
+    QPointer<SaleClosing> self(this);
+    auto* alert = new AlertController(localized(QStringLiteral("Something went wrong")),
+                                      localized(QStringLiteral("Receipt not printed!")));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
+    // Cancel leaves the sale paid and unsaved; a new confirmation takes it on from the print.
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self, retry] {
+        if (self)
+            self->pause(retry);
+    });
+    screen_->present(alert, true);
+}
+
+void SaleClosing::takeReceiptNumbers(qint64 receiptNumber, std::optional<qint64> zReportNumber)
+{
+    StateController& state = StateController::shared();
+    record_->receiptFiscalNumber = receiptNumber;
+    record_->zReportNumber = zReportNumber;
+    record_->fiscalPrinterSN = state.fiscalPrinterSN;
+    takeReceiptText();
+    receiptNumbersRecorded_ = true;
+    writeJournal();
+}
+
+// Some printers hand back the receipt's text, kept with the sale for reprints. A cart taken
+// from the journal has none: the record kept it.
+void SaleClosing::takeReceiptText()
+{
+    if (cart_->receiptLines && !cart_->receiptLines->isEmpty())
+        record_->receiptLines = cart_->receiptLines;
+}
+
+void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::function<void()> printed)
+{
+    const QString eventName = refund ? refundsName : salesName;
+    const QString printedPrefix = refund ? QStringLiteral("Refund printed : ") : QStringLiteral("Receipt printed : ");
+    const QString notPrinted = refund ? QStringLiteral("Error print.Refund not printed!") : QStringLiteral("Error print.Receipt not printed!");
+    const std::shared_ptr<ShoppingCart> cart = cart_;
+    const PrintedSaleState sale{facts_.transactionNumber.value_or(0),
+                                facts_.creditNoteNumber.value_or(StateController::shared().nextCreditNoteNumber),
+                                facts_.fiscalCode, lotteryCode_};
+    FiscalPrintRun::Job job = [refund, cart, sale](IPrinter& printer, IPrinter::PrintCompletion done) {
+        StateController& state = StateController::shared();
+        const PrintedSaleState own = PrintedSaleState::of(state);
+        sale.putInto(state);
+        // The driver writes the new receipt's numbers here: none may be left from another print.
+        state.receiptFiscalNumber = 0;
+        state.zReportNumber = 0;
+        IPrinter::PrintCompletion restored = [own, done](PrintResult result) {
+            own.putInto(StateController::shared());
+            done(result);
+        };
+        if (refund)
+            printer.printRefundReceipt(cart, std::move(restored));
+        else
+            printer.printShoppingCartReceipt(cart, std::move(restored));
+    };
+    QPointer<SaleClosing> self(this);
+    printRun_->run(screen_, std::move(job), [self, eventName, printedPrefix, notPrinted, retry, printed](FiscalPrintRun::Result result) {
+        if (!self)
+            return;
+        StateController& state = StateController::shared();
+        switch (result) {
+        case FiscalPrintRun::Result::Printed:
+            logPrint(eventName, printedText(printedPrefix));
+            self->takeReceiptNumbers(state.receiptFiscalNumber, state.zReportNumber);
+            printed();
+            return;
+        case FiscalPrintRun::Result::PrintedWithoutNumbers:
+            // Printed, but its numbers never came back: the sale is saved without them.
+            state.receiptFiscalNumber = 0;
+            state.zReportNumber = 0;
+            logPrint(eventName, printedText(printedPrefix));
+            self->takeReceiptNumbers(0, std::nullopt);
+            printed();
+            return;
+        case FiscalPrintRun::Result::NoReply:
+            logPrint(eventName, noConnectionPrintText);
+            self->showPrintFailure(retry);
+            return;
+        case FiscalPrintRun::Result::NotPrinted:
+            logPrint(eventName, notPrinted);
+            self->showPrintFailure(retry);
+            return;
+        }
+    });
+}
+
+void SaleClosing::printReceipt()
+{
+    busy_ = true;
+    if (!SettingsController::shared().printer()) {
+        logPrint(salesName, printerDisabledText);
+        saveTransaction();
+        return;
+    }
+    QPointer<SaleClosing> self(this);
+    fiscalPrint(false, [self] { if (self) self->printReceipt(); }, [self] { if (self) self->saveTransaction(); });
+}
+
+void SaleClosing::printRefund()
+{
+    busy_ = true;
+    if (!SettingsController::shared().printer()) {
+        logPrint(refundsName, printerDisabledText);
+        saveTransaction();
+        return;
+    }
+    QPointer<SaleClosing> self(this);
+    fiscalPrint(true, [self] { if (self) self->printRefund(); }, [self] { if (self) self->saveTransaction(); });
+}
+
+void SaleClosing::printVoucherDocument(std::function<void()> printed)
+{
+    const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+    if (!printer) {
+        logPrint(salesName, printerDisabledText);
+        saveTransaction();
+        return;
+    }
+    QPointer<SaleClosing> self(this);
+    printer->printLoyaltyPointsSlip(cart_, [self, printed](PrintResult result) {
+        if (!self)
+            return;
+        const auto retry = [self] {
+            if (self)
+                self->printVoucherSale();
+        };
+        switch (result) {
+        case PrintResult::Printed:
+            logPrint(salesName, printedText(QStringLiteral("Receipt printed : ")));
+            printed();
+            return;
+        case PrintResult::NoReply:
+            logPrint(salesName, noConnectionPrintText);
+            self->showPrintFailure(retry);
+            return;
+        case PrintResult::NotPrinted:
+            logPrint(salesName, QStringLiteral("Error print.Receipt not printed!"));
+            self->showPrintFailure(retry);
+            return;
+        }
+    });
+}
+
+void SaleClosing::printVoucherSale()
+{
+    busy_ = true;
+    QPointer<SaleClosing> self(this);
+    if (!SettingsController::shared().printer()) {
+        logPrint(salesName, printerDisabledText);
+        saveTransaction();
+        return;
+    }
+    if (facts_.ticketType != TicketType::MultiUseVoucher) {
+        // A financial voucher: no fiscal receipt, the voucher document alone.
+        printVoucherDocument([self] {
+            if (!self)
+                return;
+            self->record_->resetFiscalData();
+            self->receiptNumbersRecorded_ = true;
+            self->saveTransaction();
+        });
+        return;
+    }
+    const auto save = [self] {
+        if (self)
+            self->saveTransaction();
+    };
+    if (facts_.fiscalPrinted) {
+        printVoucherDocument(save);
+        return;
+    }
+    fiscalPrint(false, [self] { if (self) self->printVoucherSale(); },
+                [self, save] {
+                    if (!self)
+                        return;
+                    self->facts_.fiscalPrinted = true;
+                    self->writeJournal();
+                    self->printVoucherDocument(save);
+                });
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
+{
+    PendingSalesJournal::remove(journalId_);
+    printRun_->release();
+    active_ = false;
+    busy_ = false;
+    logSave(QStringLiteral("Transaction succeeded - ") + uuidText(id) + QStringLiteral(" [") + QString::number(number)
+            + QStringLiteral("]"));
+    emit saved(id, number);
+}
+
+void SaleClosing::saveTransaction()
+{
+    busy_ = true;
+    StateController& state = StateController::shared();
+    takeReceiptText();
+    if (!cart_->payments.isEmpty()) {
+        const std::shared_ptr<Payment>& first = cart_->payments.first();
+        if (first && first->paymentType && first->paymentType->Code == QLatin1String("CR"))
+            record_->issuedVoucherCode = first->VoucherCode;
+    }
+    // The journal holds the record exactly as it is sent, and the day it is sent on: the back
+    // office files it under the day it arrives.
+    const QDate today = Clock::now().date();
+    if (!sendDays_.contains(today))
+        sendDays_.append(today);
+    writeJournal();
+    // The routes open only what this save hands back.
+    state.transactionId.reset();
+    QPointer<SaleClosing> self(this);
+    state.saveShoppingCart(record_, [self](std::shared_ptr<TransactionResponse> reply) {
+        if (!self)
+            return;
+        if (!reply)
+            reply = std::make_shared<TransactionResponse>();
+        QString logged;
+        switch (reply->resultCode) {
+        case 0:
+            self->transactionSaved(reply->transactionId, reply->transactionNumber);
+            return;
+        case -1:
+            self->saveWarning_ = localized(saveFailedKey);
+            logged = saveFailedKey;
+            break;
+        case 1:
+            self->saveWarning_ = logged = reply->resultMessage;
+            break;
+        default:
+            // 2, and any code the back office may add: a refusal with its message.
+            self->saveWarning_ = logged = reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails;
+            break;
+        }
+        self->showSaveFailure();
+        logSave(logged);
+    });
+}
+
+void SaleClosing::lookUpThen(std::function<void()> notSaved, std::function<void()> unreadable)
+{
+    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
+    QPointer<SaleClosing> self(this);
+    savedsale::lookUp(*record_, days, [self, notSaved, unreadable](savedsale::Answer answer) {
+        if (!self)
+            return;
+        switch (answer.state) {
+        case savedsale::State::Saved:
+            StateController::shared().transactionId = answer.receiptId;
+            self->transactionSaved(answer.receiptId, self->record_->transactionNumber.value_or(0));
+            return;
+        case savedsale::State::NotSaved:
+            notSaved();
+            return;
+        case savedsale::State::Unknown:
+            unreadable();
+            return;
+        case savedsale::State::Conflict:
+            self->showConflict();
+            return;
+        }
+    });
+}
+
+// The first send may have arrived with its answer lost: the receipts of the days it may be
+// filed under tell, and a sale found there is not sent again.
+void SaleClosing::retrySave()
+{
+    busy_ = true;
+    if (!record_)
+        return;
+    QPointer<SaleClosing> self(this);
+    lookUpThen([self] { if (self) self->saveTransaction(); }, [self] { if (self) self->showSaveFailure(); });
+}
+
+void SaleClosing::showConflict()
+{
+    qWarning().noquote() << "A receipt of this register with the pending sale's number differs from it:" << logNumbers();
+    if (!screen_)
+        return;
+    QPointer<SaleClosing> self(this);
+    const QString number = QString::number(record_->transactionNumber.value_or(0));
+    AlertController* alert =
+        Util::showAlert(localized(QStringLiteral("Warning")), localized(QStringLiteral("SavedSaleConflict")).arg(number), screen_);
+    // Once it has closed (it also closes as its screen is taken down).
+    QObject::connect(alert, &AlertController::dismissed, this, [self] {
+        QTimer::singleShot(0, self, [self] { self->showSaveFailure(); });
+    });
+}
+
+void SaleClosing::showSaveFailure()
+{
+    if (!screen_)
+        return;
+    QPointer<SaleClosing> self(this);
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_.isEmpty() ? localized(saveFailedKey) : saveWarning_);
+    const auto retry = [self] {
+        if (self)
+            self->retrySave();
+    };
+    if (road_ == Road::Till) {
+        alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [self] {
+            if (self)
+                self->abandonUnsavedSale();
+        });
+        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
+    } else {
+        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
+        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+            if (self)
+                self->confirmGiveUp();
+        });
+        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, retry] {
+            if (self)
+                self->pause(retry);
+        });
+    }
+    screen_->present(alert, true);
+}
+
+void SaleClosing::confirmGiveUp()
+{
+    if (!screen_)
+        return;
+    QPointer<SaleClosing> self(this);
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                      localized(QStringLiteral("PendingSaleGiveUpQuestion"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->abandonUnsavedSale();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->showSaveFailure();
+    });
+    screen_->present(alert, true);
+}
+
+void SaleClosing::abandonUnsavedSale()
+{
+    PendingSalesJournal::remove(journalId_);
+    printRun_->release();
+    active_ = false;
+    busy_ = false;
+    electronicPayments_.clear();
+    for (const auto& payment : cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>()) {
+        if (!payment || !payment->paymentType || payment->paymentType->CategoryCode != QLatin1String("EFT"))
+            continue;
+        const std::optional<QString>& code = payment->paymentType->Code;
+        if (!code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF")))
+            electronicPayments_.append(payment);
+    }
+    qWarning().noquote() << "Sale given up without a save:" << logNumbers()
+                         << QStringLiteral("(%1 card payments not recorded)").arg(electronicPayments_.size());
+    if (!electronicPayments_.isEmpty() && screen_) {
+        QPointer<SaleClosing> self(this);
+        Util::showWarningAlert(screen_, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), [self] {
+            if (self)
+                emit self->givenUp();
+        });
+        return;
+    }
+    emit givenUp();
+}

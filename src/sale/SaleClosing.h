@@ -1,0 +1,154 @@
+#pragma once
+#include "sale/CartSnapshot.h"
+#include "sale/PendingSalesJournal.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FiscalPrintRun;
+class Payment;
+class PromoShoppingCart;
+class ShoppingCart;
+class ViewController;
+enum class VoucherStatus;
+
+// The closing of one paid cart sale: the numbers it needs, its transaction record, the fiscal
+// print, the save, and what the pending-sales journal keeps of it on the way.
+//
+// A paid sale is never lost, numbered twice or reported done when it was not:
+// - the journal holds the sale from its payment, before any request goes out, and is written
+//   again at each step (numbers, printed receipt, each send) with the record as it is sent;
+//   it goes once the back office confirmed the save or the user gave the sale up;
+// - without a transaction number (or a refund's credit-note number) nothing is printed,
+//   created or saved; the user may retry;
+// - the record carries only the fiscal numbers its own receipt handed back; a print that went
+//   unanswered is resolved before the sale is printed again (FiscalPrintRun);
+// - a failed save keeps the sale, and a retry first looks whether the first send arrived.
+//
+// A closing runs on a screen, which shows its alerts and owns it: the cart screen for a sale
+// just paid, or whichever screen a login ends on for a sale taken on from the journal. Every
+// step runs on the main thread; one step is under way at a time.
+class SaleClosing : public QObject
+{
+    Q_OBJECT
+public:
+    // How the user meets a failed save: at the till OK gives the sale up (Retry tries again);
+    // for a sale taken on after a login, Retry, "Give up" (confirmed) or Cancel (left for the
+    // next login).
+    enum class Road { Till, Recovery };
+
+    // A sale just paid: `cart` is the sale's cart (the payments go into it at each report),
+    // `facts` what the screen and the shared state hold of it.
+    SaleClosing(ViewController* screen, std::shared_ptr<ShoppingCart> cart, cartsnapshot::SaleFacts facts,
+                std::optional<QString> lotteryCode);
+    // A sale taken on from its journal entry; null when the entry cannot be (no sale facts nor
+    // record that read, or no cart where the sale still needs one).
+    static SaleClosing* fromJournal(ViewController* screen, const PendingSalesJournal::Entry& entry);
+    ~SaleClosing() override;
+
+    // ---- At the till --------------------------------------------------------------------------
+    // The payment screens report the sale paid. The first report (and any before the sale has
+    // its numbers) takes the payments, writes the journal and asks for the numbers; after a
+    // step the user cancelled, a report takes the sale on from that step; while a step is
+    // under way a report is ignored.
+    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
+
+    // ---- After a login --------------------------------------------------------------------------
+    // A sale without its number yet: through the whole closing (numbers, print, save).
+    void closeFromPayment();
+    // A sale whose receipt may not have come out: unless the back office has it already, it
+    // is printed, then saved.
+    void printAndSend();
+    // Sent, unless the back office has it already.
+    void send();
+
+    // ---- State ----------------------------------------------------------------------------------
+    bool isActive() const { return active_; }
+    bool isBusy() const { return busy_; }
+    // The sale's cart; an empty one when the journal kept none (hasCart() false).
+    const std::shared_ptr<ShoppingCart>& cart() const { return cart_; }
+    bool hasCart() const { return hasCart_; }
+    // The transaction record; null until the sale has its numbers.
+    const std::shared_ptr<PromoShoppingCart>& record() const { return record_; }
+    const QString& journalId() const { return journalId_; }
+    const cartsnapshot::SaleFacts& facts() const { return facts_; }
+    const QDateTime& paidAt() const { return paidAt_; }
+    // The printed receipt's numbers are in the record (or it came out without them).
+    bool receiptNumbersRecorded() const { return receiptNumbersRecorded_; }
+    // The card payments of a sale given up, which the back office does not know of.
+    const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }
+    // Whether the sale of that journal entry is being closed in this run.
+    static bool isClosing(const QString& journalId);
+
+Q_SIGNALS:
+    // The back office has the sale (saved now, or found saved); the journal entry is gone.
+    void saved(QUuid transactionId, qint64 transactionNumber);
+    // The user gave the sale up (after the warning about its card payments); the entry is gone.
+    void givenUp();
+    // The user cancelled a failed step: the sale stays paid and in the journal.
+    void paused();
+
+private:
+    SaleClosing(ViewController* screen, Road road);
+
+    // Numbers.
+    void requestNumbers();
+    void numberMissing();
+    void createSoldVoucher();
+    void completeReceiptSale();
+    void countryVatsLoaded();
+    void completeRefundSale();
+    void completeVoucherSale(std::optional<VoucherStatus> createdStatus);
+    std::shared_ptr<PromoShoppingCart> buildTransaction() const;
+    // Printing.
+    void printReceipt();
+    void printRefund();
+    void printVoucherSale();
+    void printSaleDocument();
+    void fiscalPrint(bool refund, std::function<void()> retry, std::function<void()> printed);
+    void printVoucherDocument(std::function<void()> printed);
+    void takeReceiptNumbers(qint64 receiptNumber, std::optional<qint64> zReportNumber);
+    void takeReceiptText();
+    void showPrintFailure(std::function<void()> retry);
+    // Saving.
+    void saveTransaction();
+    void retrySave();
+    void showSaveFailure();
+    void showConflict();
+    void lookUpThen(std::function<void()> notSaved, std::function<void()> unreadable);
+    void transactionSaved(const QUuid& id, qint64 number);
+    void confirmGiveUp();
+    void abandonUnsavedSale();
+    // Steps.
+    void pause(std::function<void()> resume);
+    void writeJournal();
+    QString logNumbers() const;
+
+    QPointer<ViewController> screen_;
+    Road road_;
+    std::shared_ptr<ShoppingCart> cart_;
+    bool hasCart_ = true;
+    cartsnapshot::SaleFacts facts_;
+    std::optional<QString> lotteryCode_;
+    std::shared_ptr<PromoShoppingCart> record_;
+    std::shared_ptr<FiscalPrintRun> printRun_;
+
+    QString journalId_;
+    QDateTime paidAt_;
+    QList<QDate> sendDays_;
+    bool receiptNumbersRecorded_ = false;
+
+    bool active_ = true;
+    bool busy_ = false;
+    // What a new report (at the till) resumes after a cancelled step.
+    std::function<void()> resume_;
+    // The warning of the last failed save, shown again when a retry cannot tell.
+    QString saveWarning_;
+    QList<std::shared_ptr<Payment>> electronicPayments_;
+};
