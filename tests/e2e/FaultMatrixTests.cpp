@@ -134,17 +134,21 @@ private Q_SLOTS:
         };
         using Kind = sim::Fault::Kind;
         using Answer = FakeFiscalPrinter::Answer;
-        // A print reads the receipt counter first, then sends the receipt.
+        // A print reads the five takings counters first, then sends the receipt.
+        const auto countersAnswered = [this] {
+            for (int read = 0; read < 5; ++read)
+                store_->printer.script(Answer::Normal);
+        };
         if (fault == "number") {
             arm(Kind::ServerError, "*/GetNextTransactionNumber");
         } else if (fault == "printer error") {
-            store_->printer.script(Answer::Normal);
+            countersAnswered();
             store_->printer.script(Answer::Refuse, QStringLiteral("EPTR_REC_EMPTY"));
         } else if (fault == "printer silent") {
-            store_->printer.script(Answer::Normal);
+            countersAnswered();
             store_->printer.script(Answer::NoAnswer);
         } else if (fault == "printer answer lost") {
-            store_->printer.script(Answer::Normal);
+            countersAnswered();
             store_->printer.scriptHeld(Answer::Normal);
         } else if (fault == "save 500") {
             arm(Kind::ServerError, "*/Transaction/SaveShoppingCart");
