@@ -7,17 +7,6 @@
 
 namespace printtext {
 
-QString xmlEscaped(const QString& text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return escaped;
-}
-
 QString maskedCode(const QString& code)
 {
     if (code.size() <= 4)

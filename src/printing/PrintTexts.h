@@ -1,16 +1,12 @@
 #pragma once
-// Texts that every printer driver writes the same way: escaped XML text, masked card and
-// voucher codes, the aligned points line, the store's multi-line texts and amounts for a
-// printer's commands.
+// Texts that every printer driver writes the same way: masked card and voucher codes, the
+// aligned points line, the store's multi-line texts and amounts for a printer's commands.
+// (XML text goes through xmltext::escaped.)
 
 #include <QString>
 #include <QStringList>
 
 namespace printtext {
-
-// Text for an XML attribute value: & < > " ' replaced, in that order, by their entities.
-// An ampersand that already starts an entity is escaped again.
-QString xmlEscaped(const QString& text);
 
 // A loyalty-card or voucher code as printed: every character but the last 4 as "*"; a code
 // of 4 characters or fewer whole.

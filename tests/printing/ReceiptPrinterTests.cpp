@@ -9,6 +9,7 @@
 #include "backoffice/PrinterRegistry.h"
 #include "backoffice/PrinterSettingsServices.h"
 #include "platform/Epos2Printer.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingServices.h"
 #include "printing/displays/EpsonCustomerDisplays.h"
@@ -700,7 +701,7 @@ private Q_SLOTS:
         QFETCH(QString, receiptPrinter);
         QFETCH(QString, fiscal);
         QCOMPARE(EpsonCustomerDisplayNonFiscal::preparedLine(line), receiptPrinter);
-        QCOMPARE(EpsonCustomerDisplayFiscal::preparedLine(printtext::xmlEscaped(line)), fiscal);
+        QCOMPARE(EpsonCustomerDisplayFiscal::preparedLine(xmltext::escaped(line)), fiscal);
     }
 
     void silentPrinterStillGetsTheText()

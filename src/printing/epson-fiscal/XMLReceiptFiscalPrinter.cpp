@@ -1,13 +1,14 @@
 #include "printing/epson-fiscal/XMLReceiptFiscalPrinter.h"
 
 #include "platform/Localization.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/epson-fiscal/FiscalXml.h"
 #include "records/PromotionRecords.h"
 #include "sale/ShoppingCart.h"
 
 using printtext::commandAmount;
-using printtext::xmlEscaped;
+using xmltext::escaped;
 
 namespace {
 QString saleLine(const QString& element, const QString& description, double quantity, double unitPrice,
@@ -15,7 +16,7 @@ QString saleLine(const QString& element, const QString& description, double quan
 {
     return QStringLiteral("<%1  operator=\"1\" font=\"1\" description=\"%2\" quantity=\"%3\" unitPrice=\"%4\" "
                           "department=\"%5\" justification=\"1\" />")
-        .arg(element, xmlEscaped(description), commandAmount(quantity), commandAmount(unitPrice),
+        .arg(element, escaped(description), commandAmount(quantity), commandAmount(unitPrice),
              QString::number(department));
 }
 
@@ -49,7 +50,7 @@ void XMLReceiptFiscalPrinter::addRecMessage(const QString& text, int messageType
     ++index;
     xml += NEWLINE
         + QStringLiteral("<printRecMessage  operator=\"1\" messageType=\"%1\" index=\"%2\" font=\"1\" message=\"%3\" />")
-              .arg(QString::number(messageType), QString::number(index), xmlEscaped(text));
+              .arg(QString::number(messageType), QString::number(index), escaped(text));
 }
 
 void XMLReceiptFiscalPrinter::addRecMessageLines(const QStringList& texts, int messageType, int& index)
@@ -75,7 +76,7 @@ void XMLReceiptFiscalPrinter::addItemAdjustment(const QString& description, int 
     xml += NEWLINE
         + QStringLiteral("<printRecItemAdjustment operator=\"1\" font=\"1\" description=\"%1\" adjustmentType=\"%2\" "
                          "amount=\"%3\" justification=\"2\" />")
-              .arg(xmlEscaped(description), QString::number(adjustmentType), commandAmount(amount));
+              .arg(escaped(description), QString::number(adjustmentType), commandAmount(amount));
 }
 
 void XMLReceiptFiscalPrinter::addSubtotalDiscounts(const ShoppingCart& cart)
@@ -89,7 +90,7 @@ void XMLReceiptFiscalPrinter::addSubtotalDiscounts(const ShoppingCart& cart)
         xml += NEWLINE
             + QStringLiteral("<printRecSubtotalAdjustment operator=\"1\" font=\"1\" description=\"%1\" "
                              "adjustmentType=\"1\" amount=\"%2\" justification=\"2\" />")
-                  .arg(xmlEscaped(description), commandAmount(effect->rowDiscountValue));
+                  .arg(escaped(description), commandAmount(effect->rowDiscountValue));
     }
 }
 
@@ -144,7 +145,7 @@ void XMLReceiptFiscalPrinter::addRecTotal(const QString& description, double amo
     xml += NEWLINE
         + QStringLiteral("<printRecTotal  operator=\"1\" font=\"1\" description=\"%1\" payment=\"%2\" paymentType=\"%3\" "
                          "index=\"%4\" justification=\"2\" />")
-              .arg(xmlEscaped(description), commandAmount(amount), QString::number(paymentType),
+              .arg(escaped(description), commandAmount(amount), QString::number(paymentType),
                    QString::number(index));
 }
 
@@ -165,6 +166,6 @@ bool XMLReceiptFiscalPrinter::addLotteryCode(const QString& code)
         return false;
     const QString data = QStringLiteral("01") + code.leftJustified(16, QLatin1Char(' ')) + QStringLiteral("0000");
     xml += QStringLiteral("<printerCommand><directIO command=\"1135\" data=\"%1\" /></printerCommand>")
-               .arg(xmlEscaped(data));
+               .arg(escaped(data));
     return true;
 }

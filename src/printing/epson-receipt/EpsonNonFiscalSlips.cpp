@@ -10,6 +10,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingLog.h"
 #include "printing/epson-fiscal/FiscalXml.h"
@@ -275,22 +276,22 @@ void EpsonNonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, Q
 
 QString EpsonNonFiscalPrinter::reprintDocument(const QString& receiptText, const QString& barcode)
 {
-    using printtext::xmlEscaped;
+    using xmltext::escaped;
     QString xml = QStringLiteral("<s:Envelope xmlns:s=\"") + Epos2Printer::soapNamespace
         + QStringLiteral("\"><s:Body><epos-print xmlns=\"") + Epos2Printer::eposPrintNamespace + QStringLiteral("\">");
     xml += QStringLiteral("<logo key1=\"48\" key2=\"49\"/>");
     xml += QStringLiteral("<text align=\"center\"/>");
     xml += QStringLiteral("<text dw=\"false\" dh=\"true\"/>");
-    xml += QStringLiteral("<text>") + xmlEscaped(localized(QStringLiteral("REPRINT"))) + QStringLiteral("&#10;</text>");
+    xml += QStringLiteral("<text>") + escaped(localized(QStringLiteral("REPRINT"))) + QStringLiteral("&#10;</text>");
     xml += QStringLiteral("<text dw=\"false\" dh=\"false\"/>");
     xml += QStringLiteral("<text>&#10;</text>");
     xml += QStringLiteral("<text align=\"left\"/>");
     const QStringList lines = receiptText.split(QStringLiteral("\r\n"));
     for (const QString& line : lines)
-        xml += QStringLiteral("<text>") + xmlEscaped(line) + QStringLiteral("&#10;</text>");
+        xml += QStringLiteral("<text>") + escaped(line) + QStringLiteral("&#10;</text>");
     xml += QStringLiteral("<text align=\"center\"/>");
     xml += QStringLiteral("<barcode type=\"code93\" hri=\"below\" font=\"font_a\" width=\"2\" height=\"80\">")
-        + xmlEscaped(barcode) + QStringLiteral("</barcode>");
+        + escaped(barcode) + QStringLiteral("</barcode>");
     xml += QStringLiteral("<cut type=\"feed\"/>");
     xml += QStringLiteral("</epos-print></s:Body></s:Envelope>");
     return xml;
