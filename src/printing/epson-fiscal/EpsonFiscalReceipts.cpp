@@ -125,7 +125,8 @@ void EpsonFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart> 
 {
     const std::optional<QString> document = cart ? cartReceiptDocument(*cart) : std::nullopt;
     if (!document) {
-        qCWarning(lcPrinting) << "Receipt not sent: no cart, or a row has no product or no fiscal department";
+        qCWarning(lcPrinting) << "Receipt not sent: no cart, a row has no product or no fiscal department, or an "
+                                 "amount is not a number";
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
     }
@@ -162,6 +163,8 @@ std::optional<QString> EpsonFiscalPrinter::cartReceiptDocument(const ShoppingCar
     builder.addRecMessageLines(storeTextLines(setup->receiptFooter), trailerMessage, trailerIndex);
     builder.addDisplayText(localized(QStringLiteral("Thank You!")));
     builder.endReceipt();
+    if (!builder.amountsWritable())
+        return std::nullopt;
     return builder.xml;
 }
 
@@ -320,8 +323,9 @@ void EpsonFiscalPrinter::addHealthSystemOptOut(XMLReceiptFiscalPrinter& builder,
 
 void EpsonFiscalPrinter::addMedicalDeviceFooter(XMLReceiptFiscalPrinter& builder, int& trailerIndex)
 {
-    // A deductible value of 0 or less has nothing to declare.
-    if (!(totalMedicalDevicesValue > 0))
+    // A deductible value of 0 or less has nothing to declare; one that is no number keeps the
+    // document from being sent.
+    if (!builder.acceptAmount(totalMedicalDevicesValue) || !(totalMedicalDevicesValue > 0))
         return;
     builder.addRecMessageLines({QStringLiteral("\n"), rule(30, '-'), QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
                                 QStringLiteral("Prod. con marcatura CE"), QStringLiteral("dir. 93/42/CEE e ss.mm"),
@@ -405,6 +409,16 @@ void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> wo
     builder.addBarcode(state.receiptBarcode());
     builder.addDisplayText(localized(QStringLiteral("Thank You!")));
     builder.endReceipt();
+    sendReceipt(builder, std::move(completion));
+}
+
+void EpsonFiscalPrinter::sendReceipt(const XMLReceiptFiscalPrinter& builder, PrintCompletion completion)
+{
+    if (!builder.amountsWritable()) {
+        qCWarning(lcPrinting) << "Fiscal document not sent: an amount, price or quantity is not a number";
+        completeLater(std::move(completion), PrintResult::NotPrinted);
+        return;
+    }
     logDocument(builder.xml);
     sendPrintJob(builder.xml, std::move(completion));
 }
@@ -475,6 +489,5 @@ void EpsonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, 
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
     builder.addRecMessage(transactionLine(QStringLiteral("Tk. ")), trailerMessage, trailerIndex);
     builder.endReceipt();
-    logDocument(builder.xml);
-    sendPrintJob(builder.xml, std::move(completion));
+    sendReceipt(builder, std::move(completion));
 }

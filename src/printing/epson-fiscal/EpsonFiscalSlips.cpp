@@ -172,6 +172,11 @@ void EpsonFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResul
 void EpsonFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
                                               PrintCompletion completion)
 {
+    if (!std::isfinite(amount)) {
+        qCWarning(lcPrinting) << "Card slip not sent: its amount is not a number";
+        completeLater(std::move(completion), PrintResult::NotPrinted);
+        return;
+    }
     const auto field = [&terminalReply](std::optional<QString> PTTransactionResult::*member) {
         return terminalReply ? ((*terminalReply).*member).value_or(QString()) : QString();
     };
