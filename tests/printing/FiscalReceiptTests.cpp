@@ -260,6 +260,42 @@ private Q_SLOTS:
         QVERIFY(matchesGolden("cart_receipt_lottery.xml", lastBody()));
     }
 
+    // A code the printer's lottery command cannot hold is not written; the receipt then
+    // carries the customer's fiscal code and the health-system lines instead.
+    void theReceiptCarriesTheLotteryOrTheFiscalCode_data()
+    {
+        QTest::addColumn<bool>("workOrder");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("lottery");
+        QTest::newRow("cart, sixteen characters") << false << "ABCDEFGH12345678" << true;
+        QTest::newRow("cart, seventeen characters") << false << "ABCDEFGH123456789" << false;
+        QTest::newRow("work order, eight characters") << true << "ABCD1234" << true;
+        QTest::newRow("work order, seventeen characters") << true << "ABCDEFGH123456789" << false;
+    }
+    void theReceiptCarriesTheLotteryOrTheFiscalCode()
+    {
+        QFETCH(bool, workOrder);
+        QFETCH(QString, code);
+        QFETCH(bool, lottery);
+        useOpticalVintorStore();
+        enableLottery(code);
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        if (workOrder) {
+            loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
+            auto order = glassesOrder();
+            StateController::shared()._workOrder = order;
+            QCOMPARE(run([&](auto done) { driver->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done); }),
+                     PrintResult::Printed);
+        } else {
+            QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(loyaltySale(), done); }), PrintResult::Printed);
+        }
+        const QStringList lines = printer_.journal().last().printedLines();
+        QCOMPARE(lastBody().contains("<directIO command=\"1135\""), lottery);
+        QCOMPARE(lines.contains("********* RSSNNA80A41H501Z *********"), !lottery);
+        QCOMPARE(lines.contains("Il paziente si oppone alla"), !lottery);
+        QCOMPARE(lines.contains("(DM)=DISPOSITIVO MEDICO"), !lottery);
+    }
+
     void theRtDriverPrintsTheSameReceipt()
     {
         useOpticalVintorStore();

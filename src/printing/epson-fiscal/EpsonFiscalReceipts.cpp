@@ -40,10 +40,12 @@ bool hasText(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-// The lottery code goes on the receipt in place of the customer's fiscal code.
+// The lottery code goes on the receipt in place of the customer's fiscal code: only a code
+// that the lottery command can hold, so that the receipt always carries one of the two.
 bool lotteryApplies(const StateController& state)
 {
-    return hasText(state.lotteryCode) && state.isLotteryEnabled();
+    return hasText(state.lotteryCode) && state.lotteryCode->size() <= XMLReceiptFiscalPrinter::maxLotteryCodeLength
+        && state.isLotteryEnabled();
 }
 
 // The "(DM) " mark of a medical device, in an optical store only.

@@ -176,7 +176,7 @@ void XMLReceiptFiscalPrinter::endReceipt()
 
 bool XMLReceiptFiscalPrinter::addLotteryCode(const QString& code)
 {
-    if (code.size() > 16)
+    if (code.size() > maxLotteryCodeLength)
         return false;
     const QString data = QStringLiteral("01") + code.leftJustified(16, QLatin1Char(' ')) + QStringLiteral("0000");
     xml += QStringLiteral("<printerCommand><directIO command=\"1135\" data=\"%1\" /></printerCommand>")

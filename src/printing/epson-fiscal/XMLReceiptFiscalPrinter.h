@@ -52,6 +52,7 @@ public:
     // The lottery command, with no line feed before it. A code longer than 16 characters has
     // no place in the command: nothing is written and the answer is false.
     bool addLotteryCode(const QString& code);
+    static constexpr qsizetype maxLotteryCodeLength = 16;
 
     // False once an amount, price or quantity given to the builder was not a finite number.
     bool amountsWritable() const { return amountsWritable_; }
