@@ -349,30 +349,35 @@ int EpsonNonFiscalPrinter::checkConnection()
     return code;
 }
 
+// A receipt printer has no day close, counters or identity: these answer at once, inside the
+// call, and touch neither the printer nor the document slot.
+
 void EpsonNonFiscalPrinter::printZReport(PrintCompletion completion)
 {
-    answerLater(completion, PrintResult::Printed);
+    if (completion)
+        completion(PrintResult::Printed);
 }
 
 void EpsonNonFiscalPrinter::readPrinterCounter(int, CounterCompletion completion)
 {
     if (completion)
-        postToMainThread([completion] { completion(0.0); });
+        completion(0.0);
 }
 
 void EpsonNonFiscalPrinter::printNonFiscalText(const QString&, PrintCompletion completion)
 {
-    answerLater(completion, PrintResult::Printed);
+    if (completion)
+        completion(PrintResult::Printed);
 }
 
 void EpsonNonFiscalPrinter::readPrinterSerialNumber(TextCompletion completion)
 {
     if (completion)
-        postToMainThread([completion] { completion(std::nullopt); });
+        completion(std::nullopt);
 }
 
 void EpsonNonFiscalPrinter::queryPrinterStatus(TextCompletion completion)
 {
     if (completion)
-        postToMainThread([completion] { completion(std::nullopt); });
+        completion(std::nullopt);
 }
