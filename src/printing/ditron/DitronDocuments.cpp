@@ -149,6 +149,9 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     builder.addMessageLine(localized(QStringLiteral("Work Order")) + QLatin1Char(' ') + QString::number(order.OrderNumber));
     builder.addMessageLine(localized(QStringLiteral("Client")) + QLatin1Char(' ') + firstName + QLatin1Char(' ')
                            + lastName);
+    // The departments found go into the rows only once the receipt is whole: a refused one
+    // leaves the work order as it was.
+    QList<std::pair<std::shared_ptr<WorkOrderDetail>, qint64>> departments;
     if (parentRowId) {
         const auto inGroup = [&parentRowId](const std::shared_ptr<WorkOrderDetail>& row) {
             return row && (row->OrderDetailId == *parentRowId || row->ParentOrderDetailId == *parentRowId);
@@ -166,7 +169,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                     return false;
                 break;
             }
-            row->FiscalPrinterDepartment = department;
+            departments.append({row, *department});
             if (row->OrderDetailId == *parentRowId) {
                 const std::optional<double>& discount = row->DiscountValue;
                 if (!std::isfinite(row->OrderedQuantity) || !std::isfinite(row->GrossUnitValueVatIncluded)
@@ -204,6 +207,8 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     }
     builder.addMessageLines(storeTextLines(setup->receiptFooter));
     builder.addLine(QStringLiteral("ALLEG FINE"));
+    for (const auto& [row, department] : std::as_const(departments))
+        row->FiscalPrinterDepartment = department;
     return true;
 }
 

@@ -137,7 +137,8 @@ public:
     // False when the cart cannot be written: a row without product, department or finite
     // figures, or a payment without an amount.
     bool buildCartReceipt(Document& builder, const ShoppingCart& cart) const;
-    // Writes the department of each row it examines into the order. False when a row whose
+    // Once the receipt is built, writes the department of each row it examined into the
+    // order; a refused receipt changes no row. False when a row whose
     // VAT has no department keeps the sold row or one of its components off the receipt, the
     // sold row's figures are not finite, the order has no Barcode, or a payment no amount.
     bool buildWorkOrderReceipt(Document& builder, WorkOrder& order, const std::optional<QString>& parentRowId) const;
