@@ -8,7 +8,6 @@
 #include "platform/Localization.h"
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
-#include "printing/epson-fiscal/FiscalXml.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
@@ -23,26 +22,16 @@
 
 #include <cmath>
 
+using printtext::medicalMark;
+using printtext::rule;
 using printtext::storeTextLines;
+using printtext::TicketLine;
+using printtext::ticketLine;
 
 namespace {
-using fiscalxml::loginReply;
-using fiscalxml::storeSetup;
-
 bool hasText(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
-}
-
-// The "(DM) " mark of a medical device, in an optical store only.
-QString medicalMark(const std::optional<bool>& medicalDevice)
-{
-    return storeSetup()->isOpticalClient && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
-}
-
-QString rule(int width, char c)
-{
-    return QString(width, QLatin1Char(c));
 }
 
 QString now(const QString& format)
@@ -74,12 +63,6 @@ QStringList linesOf(const QString& text)
 {
     return text.split(QStringLiteral("\r\n"));
 }
-
-QString transactionLine(const QString& prefix, const QString& separator)
-{
-    return prefix + QString::number(StateController::shared().newTransactionNumber) + separator
-        + QString::number(StateController::cashRegister());
-}
 }
 
 // ---- Cart receipt --------------------------------------------------------------------------
@@ -103,14 +86,14 @@ bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart
 
     const StateController& state = StateController::shared();
     builder.addMessageLine(QString());
-    builder.addMessageLine(transactionLine(QStringLiteral("Tk. "), QStringLiteral(" / ZOV Izirov ")));
+    builder.addMessageLine(ticketLine(TicketLine::Sale));
     builder.addMessageLine(QString());
     const std::optional<QString>& fiscalCode = state.contactFiscalCodeForTransaction;
     if (hasText(fiscalCode)) {
         builder.addMessageLine(localized(QStringLiteral("Fiscal Code")) + QLatin1Char(' ') + *fiscalCode);
         builder.addMessageLine(QString());
     }
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     if (setup->isOpticalClient && hasText(fiscalCode)) {
         // What the customer paid for the medical devices, their share of the cart's
         // discount taken off: the same value every printer declares.
@@ -190,16 +173,14 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     builder.addReceiptBarcodeLine(*order.Barcode);
     builder.addPaymentLines(order.payments);
     builder.addMessageLine(QString());
-    builder.addMessageLine(transactionLine(QStringLiteral("Tk "), QStringLiteral(" ZOV Izirov ")));
+    builder.addMessageLine(ticketLine(TicketLine::Short));
     builder.addMessageLine(QString());
     const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
     if (hasText(fiscalCode)) {
-        builder.addMessageLine(rule(36, '*'));
-        builder.addMessageLine(localized(QStringLiteral("PrintTicketFiscalCode")));
-        builder.addMessageLine(rule(9, '*') + QLatin1Char(' ') + *fiscalCode + QLatin1Char(' ') + rule(9, '*'));
+        builder.addMessageLines(printtext::fiscalCodeLines(*fiscalCode));
         builder.addMessageLine(QString());
     }
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     if (setup->isOpticalClient && hasText(fiscalCode)) {
         const double total = groupTotal(order, parentRowId);
         if (total > 0)
@@ -221,12 +202,8 @@ void DitronFiscalPrinter::addMedicalDeviceFooter(Document& builder, double total
 {
     if (total == 0 || !std::isfinite(total))
         return;
-    builder.addMessageLines({QString(), rule(30, '-'), QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
-                             QStringLiteral("Prod. con marcatura CE"), QStringLiteral("dir. 93/42/CEE e ss.mm"),
-                             rule(30, '-'), QStringLiteral("Valore tot. detraibile nella"),
-                             QStringLiteral("dich. dei redditi: %1 %2")
-                                 .arg(printtext::commandAmount(total), loginReply()->currencyId),
-                             rule(30, '-')});
+    builder.addMessageLine(QString());
+    builder.addMessageLines(printtext::medicalDeviceLines(printtext::commandAmount(total), printtext::currencyCode()));
 }
 
 void DitronFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder,
@@ -251,7 +228,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
     const std::optional<double> advance = order.CurrencyId ? order.AdvanceRequiredValue : order.AdvancePayedValue;
     if (!advance || !std::isfinite(*advance))
         return std::nullopt;
-    const QString currency = order.CurrencyId.value_or(loginReply()->currencyId);
+    const QString currency = order.CurrencyId.value_or(printtext::currencyCode());
     const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
     Document slip;
     slip.addLine(QStringLiteral("NOFIS APRI"));
@@ -268,7 +245,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
     slip.addNonFiscalLine(labelled("Total order", formatAmount(order.NetValueVatIncluded) + QLatin1Char(' ') + currency));
     slip.addNonFiscalLine(QString());
     if (customerCopy) {
-        const auto setup = storeSetup();
+        const auto setup = SettingsController::shared().storeSetupSettings();
         slip.addNonFiscalLines(linesOf(setup->advanceMessageLine1));
         slip.addNonFiscalLines(linesOf(setup->advanceMessageLine2));
         slip.addNonFiscalLine(QString());
@@ -312,12 +289,11 @@ bool DitronFiscalPrinter::buildGiftReceipt(Document& builder, const Receipt& rec
         builder.addNonFiscalLine(QString());
     }
     builder.addNonFiscalLine(QString());
-    builder.addNonFiscalLines(storeTextLines(storeSetup()->receiptFooter));
+    builder.addNonFiscalLines(storeTextLines(SettingsController::shared().storeSetupSettings()->receiptFooter));
     builder.addNonFiscalLine(QString());
     builder.addNonFiscalBarcodeLine(*receipt.receiptBarcode);
     builder.addNonFiscalLine(QString());
-    builder.addNonFiscalLine(QStringLiteral("Tk. ") + QString::number(*receipt.receiptNumber)
-                             + QStringLiteral(" / ZOV Izirov ") + QString::number(*receipt.cashRegister));
+    builder.addNonFiscalLine(ticketLine(TicketLine::Sale, *receipt.receiptNumber, *receipt.cashRegister));
     builder.addNonFiscalLine(receipt.createTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     builder.addLine(QStringLiteral("NOFIS CHIUDI"));
     return true;
@@ -351,7 +327,7 @@ DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& 
         slip.addNonFiscalLine(localized(QStringLiteral("Customer signature")));
         slip.addNonFiscalLine(QString());
     }
-    slip.addNonFiscalLine(transactionLine(QStringLiteral("Tk "), QStringLiteral(" ZOV Izirov ")));
+    slip.addNonFiscalLine(ticketLine(TicketLine::Short));
     slip.addNonFiscalLine(now(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNonFiscalLine(QString());
     slip.addLine(QStringLiteral("NOFIS CHIUDI"));
@@ -381,7 +357,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
     const auto field = [terminalReply](std::optional<QString> PTTransactionResult::*member) {
         return terminalReply ? (terminalReply->*member).value_or(QString()) : QString();
     };
-    const QString stars = rule(24, '*');
+    const QString stars = rule(24, u'*');
     Document slip;
     slip.addLine(QStringLiteral("NOFIS APRI"));
     slip.addNonFiscalLine(QString());
@@ -393,8 +369,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
     slip.addNonFiscalLine(QStringLiteral("SCAD. xx/xx/xx"));
     slip.addNonFiscalLine(QStringLiteral("STAN: ") + field(&PTTransactionResult::stan));
     slip.addNonFiscalLine(QString());
-    // QString::asprintf writes "." whatever the device's locale.
-    slip.addNonFiscalLine(loginReply()->currencyId + QLatin1Char(' ') + QString::asprintf("%.2f", amount));
+    slip.addNonFiscalLine(printtext::currencyCode() + QLatin1Char(' ') + printtext::commandAmount(amount));
     slip.addNonFiscalLine(QString());
     slip.addNonFiscalLine(stars);
     slip.addNonFiscalLine(field(&PTTransactionResult::transactionMessage));

@@ -138,9 +138,9 @@ public:
     // figures, or a payment without an amount.
     bool buildCartReceipt(Document& builder, const ShoppingCart& cart) const;
     // Once the receipt is built, writes the department of each row it examined into the
-    // order; a refused receipt changes no row. False when a row whose
-    // VAT has no department keeps the sold row or one of its components off the receipt, the
-    // sold row's figures are not finite, the order has no Barcode, or a payment no amount.
+    // order; a refused receipt changes no row. False when a row whose VAT has no department
+    // keeps the sold row or one of its components off the receipt, the sold row's figures are
+    // not finite, the order has no Barcode, or a payment no amount.
     bool buildWorkOrderReceipt(Document& builder, WorkOrder& order, const std::optional<QString>& parentRowId) const;
     // The deductible value of the group sold (medicaldevices::workOrderGroupTotal).
     double groupTotal(const WorkOrder& order, const std::optional<QString>& parentRowId) const;

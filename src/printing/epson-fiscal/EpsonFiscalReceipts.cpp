@@ -25,8 +25,12 @@
 
 using printtext::commandAmount;
 using printtext::maskedCode;
+using printtext::medicalMark;
 using printtext::pointsLine;
+using printtext::rule;
 using printtext::storeTextLines;
+using printtext::TicketLine;
+using printtext::ticketLine;
 
 namespace {
 constexpr int rowMessage = XMLReceiptFiscalPrinter::rowMessage;
@@ -48,12 +52,6 @@ bool lotteryApplies(const StateController& state)
         && state.isLotteryEnabled();
 }
 
-// The "(DM) " mark of a medical device, in an optical store only.
-QString medicalMark(const std::optional<bool>& medicalDevice)
-{
-    return storeSetup()->isOpticalClient && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
-}
-
 // The whole part of an amount as points; 0 for one that is no count of points.
 qint64 wholePoints(double amount)
 {
@@ -68,18 +66,6 @@ bool isVintorStore()
 bool isGiftCard(const VoucherInfo& voucher)
 {
     return voucher.generator && voucher.generator->categoryCode == VoucherCategory::GFT;
-}
-
-QString rule(int width, char c)
-{
-    return QString(width, QLatin1Char(c));
-}
-
-// "Tk. 57 / ZOV Izirov 2", the work order's with "TK.".
-QString transactionLine(const QString& prefix)
-{
-    return prefix + QString::number(StateController::shared().newTransactionNumber) + QStringLiteral(" / ZOV Izirov ")
-        + QString::number(StateController::cashRegister());
 }
 
 // The description of a row's discount, after what gave it.
@@ -113,10 +99,10 @@ std::optional<qint64> departmentForVat(const std::optional<qint64>& vatId)
     return std::nullopt;
 }
 
-void addTrailerTransactionLines(XMLReceiptFiscalPrinter& builder, const QString& prefix, int& trailerIndex)
+void addTrailerTransactionLines(XMLReceiptFiscalPrinter& builder, TicketLine style, int& trailerIndex)
 {
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
-    builder.addRecMessage(transactionLine(prefix), trailerMessage, trailerIndex);
+    builder.addRecMessage(ticketLine(style), trailerMessage, trailerIndex);
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
 }
 }
@@ -153,7 +139,7 @@ std::optional<QString> EpsonFiscalPrinter::cartReceiptDocument(const ShoppingCar
     if (lottery)
         builder.addLotteryCode(*state.lotteryCode);
     builder.addPaymentTotals(cart.payments, 0);
-    addTrailerTransactionLines(builder, QStringLiteral("Tk. "), trailerIndex);
+    addTrailerTransactionLines(builder, TicketLine::Sale, trailerIndex);
     addCartLoyaltySection(builder, cart, trailerIndex);
     addCartFiscalCode(builder, trailerIndex);
     addCartGiftCards(builder, cart, trailerIndex);
@@ -191,11 +177,11 @@ void EpsonFiscalPrinter::addLoyaltyBlock(XMLReceiptFiscalPrinter& builder, const
     if (!card)
         return;
     const auto setup = storeSetup();
-    builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+    builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
     builder.addRecMessage(localized(QStringLiteral("CARD")) + QStringLiteral(": ") + maskedCode(card->cardBarcode),
                           trailerMessage, trailerIndex);
     if (pointsBlock && card->cardInfo) {
-        builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+        builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
         if (setup->ECRMPrintPreviousPointsBalance)
             builder.addRecMessage(pointsLine(localized(QStringLiteral("Saldo Punti Precedente")),
                                              card->cardInfo->availablePointsAmount),
@@ -204,7 +190,7 @@ void EpsonFiscalPrinter::addLoyaltyBlock(XMLReceiptFiscalPrinter& builder, const
                               trailerIndex);
         if (!setup->ECRMFidelityMessage.isEmpty())
             builder.addRecMessageLines(storeTextLines(setup->ECRMFidelityMessage), trailerMessage, trailerIndex);
-        builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+        builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
     }
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
 }
@@ -236,10 +222,7 @@ void EpsonFiscalPrinter::addFiscalCodeBlock(XMLReceiptFiscalPrinter& builder, co
 {
     if (lotteryApplies(StateController::shared()) || !hasText(fiscalCode))
         return;
-    builder.addRecMessage(rule(36, '*'), trailerMessage, trailerIndex);
-    builder.addRecMessage(localized(QStringLiteral("PrintTicketFiscalCode")), trailerMessage, trailerIndex);
-    builder.addRecMessage(QStringLiteral("********* ") + *fiscalCode + QStringLiteral(" *********"), trailerMessage,
-                          trailerIndex);
+    builder.addRecMessageLines(printtext::fiscalCodeLines(*fiscalCode), trailerMessage, trailerIndex);
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
 }
 
@@ -288,7 +271,7 @@ QStringList EpsonFiscalPrinter::voucherCardLines(const VoucherInfo& voucher)
     const auto amountLine = [&currency](const char* key, double amount) {
         return localized(QString::fromLatin1(key)).arg(currency, formatAmount(amount));
     };
-    QStringList lines{QStringLiteral("\n"), rule(26, '*'),
+    QStringList lines{QStringLiteral("\n"), rule(26, u'*'),
                       localized(QStringLiteral("VoucherCardInfo")).arg(maskedCode(voucher.voucherCode))};
     QString transactionType;
     if (voucher.voucherAction == VoucherStates::Redemption) {
@@ -308,7 +291,7 @@ QStringList EpsonFiscalPrinter::voucherCardLines(const VoucherInfo& voucher)
     if (!voucher.resultCode.isEmpty() && !voucher.resultMessage.isEmpty())
         lines << localized(QStringLiteral("VoucherTransactionStatus"))
                      .arg(voucher.resultCode.toUpper(), voucher.resultMessage.toUpper());
-    lines << rule(26, '*');
+    lines << rule(26, u'*');
     return lines;
 }
 
@@ -329,12 +312,9 @@ void EpsonFiscalPrinter::addMedicalDeviceFooter(XMLReceiptFiscalPrinter& builder
     // document from being sent.
     if (!builder.acceptAmount(totalMedicalDevicesValue) || !(totalMedicalDevicesValue > 0))
         return;
-    builder.addRecMessageLines({QStringLiteral("\n"), rule(30, '-'), QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
-                                QStringLiteral("Prod. con marcatura CE"), QStringLiteral("dir. 93/42/CEE e ss.mm"),
-                                rule(30, '-'), QStringLiteral("Valore tot. detraibile nella"),
-                                QStringLiteral("dich. dei redditi: %1 %2")
-                                    .arg(formatAmount(totalMedicalDevicesValue), loginReply()->currencyId),
-                                rule(30, '-')},
+    builder.addRecMessageLines(QStringList{QStringLiteral("\n")}
+                                   + printtext::medicalDeviceLines(formatAmount(totalMedicalDevicesValue),
+                                                                   loginReply()->currencyId),
                                trailerMessage, trailerIndex);
 }
 
@@ -398,7 +378,7 @@ void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> wo
     if (lottery)
         builder.addLotteryCode(*state.lotteryCode);
     builder.addPaymentTotals(order.payments, 0);
-    addTrailerTransactionLines(builder, QStringLiteral("TK. "), trailerIndex);
+    addTrailerTransactionLines(builder, TicketLine::WorkOrder, trailerIndex);
     addWorkOrderLoyaltySection(builder, order, trailerIndex);
     addWorkOrderFiscalCode(builder, order, trailerIndex);
     addWorkOrderGiftCards(builder, order, trailerIndex);
@@ -448,7 +428,7 @@ void EpsonFiscalPrinter::addRefundLoyaltySection(XMLReceiptFiscalPrinter& builde
     if (!cart.contact || !cart.fidelityCard || !cart.fidelityCard->cardInfo)
         return;
     const auto setup = storeSetup();
-    builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+    builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
     if (setup->ECRMPrintPreviousPointsBalance)
         builder.addRecMessage(pointsLine(localized(QStringLiteral("Saldo Punti Precedente")),
                                          cart.fidelityCard->cardInfo->availablePointsAmount),
@@ -459,7 +439,7 @@ void EpsonFiscalPrinter::addRefundLoyaltySection(XMLReceiptFiscalPrinter& builde
                           trailerMessage, trailerIndex);
     if (!setup->ECRMFidelityMessage.isEmpty())
         builder.addRecMessageLines(storeTextLines(setup->ECRMFidelityMessage), trailerMessage, trailerIndex);
-    builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+    builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
 }
 
 void EpsonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
@@ -489,7 +469,7 @@ void EpsonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, 
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
     addRefundLoyaltySection(builder, *cart, trailerIndex);
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
-    builder.addRecMessage(transactionLine(QStringLiteral("Tk. ")), trailerMessage, trailerIndex);
+    builder.addRecMessage(ticketLine(), trailerMessage, trailerIndex);
     builder.endReceipt();
     sendReceipt(builder, std::move(completion));
 }
