@@ -123,7 +123,7 @@ void DitronFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart>
 // ---- Work-order receipt --------------------------------------------------------------------
 
 bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& order,
-                                                const std::optional<QString>& parentRowId) const
+                                                const std::optional<QString>& parentDetailId) const
 {
     if (!order.Barcode || !Document::canClose(order.payments))
         return false;
@@ -135,9 +135,9 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     // The departments found go into the rows only once the receipt is whole: a refused one
     // leaves the work order as it was.
     QList<std::pair<std::shared_ptr<WorkOrderDetail>, qint64>> departments;
-    if (parentRowId) {
-        const auto inGroup = [&parentRowId](const std::shared_ptr<WorkOrderDetail>& row) {
-            return row && (row->OrderDetailId == *parentRowId || row->ParentOrderDetailId == *parentRowId);
+    if (parentDetailId) {
+        const auto inGroup = [&parentDetailId](const std::shared_ptr<WorkOrderDetail>& row) {
+            return row && (row->OrderDetailId == *parentDetailId || row->ParentOrderDetailId == *parentDetailId);
         };
         const auto& rows = order.OrderDetail;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -153,7 +153,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                 break;
             }
             departments.append({row, *department});
-            if (row->OrderDetailId == *parentRowId) {
+            if (row->OrderDetailId == *parentDetailId) {
                 const std::optional<double>& discount = row->DiscountValue;
                 if (!std::isfinite(row->OrderedQuantity) || !std::isfinite(row->GrossUnitValueVatIncluded)
                     || (discount && !std::isfinite(*discount)))
@@ -162,7 +162,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                                     row->OrderedQuantity, row->GrossUnitValueVatIncluded);
                 if (discount && *discount > 0)
                     builder.addDiscountLine(*discount);
-            } else if (row->ParentOrderDetailId == *parentRowId) {
+            } else if (row->ParentOrderDetailId == *parentDetailId) {
                 builder.addMessageLine(QStringLiteral("  ") + medicalMark(row->MedicalDevice)
                                        + row->ProductName.value_or(QString()));
                 if (row->ProductCode)
@@ -182,7 +182,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     }
     const auto setup = SettingsController::shared().storeSetupSettings();
     if (setup->isOpticalClient && hasText(fiscalCode)) {
-        const double total = groupTotal(order, parentRowId);
+        const double total = groupTotal(order, parentDetailId);
         if (total > 0)
             addMedicalDeviceFooter(builder, total);
     }
@@ -193,9 +193,9 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     return true;
 }
 
-double DitronFiscalPrinter::groupTotal(const WorkOrder& order, const std::optional<QString>& parentRowId) const
+double DitronFiscalPrinter::groupTotal(const WorkOrder& order, const std::optional<QString>& parentDetailId) const
 {
-    return medicaldevices::workOrderGroupTotal(order, parentRowId, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
+    return medicaldevices::workOrderGroupTotal(order, parentDetailId, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
 }
 
 void DitronFiscalPrinter::addMedicalDeviceFooter(Document& builder, double total) const
@@ -207,12 +207,12 @@ void DitronFiscalPrinter::addMedicalDeviceFooter(Document& builder, double total
 }
 
 void DitronFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder,
-                                                    std::optional<QString> parentRowId, PrintCompletion completion)
+                                                    std::optional<QString> parentDetailId, PrintCompletion completion)
 {
     runSessionChain(
-        [self = shared_from_this(), workOrder, parentRowId]() -> std::optional<Document> {
+        [self = shared_from_this(), workOrder, parentDetailId]() -> std::optional<Document> {
             Document builder;
-            if (!workOrder || !self->buildWorkOrderReceipt(builder, *workOrder, parentRowId))
+            if (!workOrder || !self->buildWorkOrderReceipt(builder, *workOrder, parentDetailId))
                 return std::nullopt;
             return builder;
         },
@@ -259,17 +259,21 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
 
 void DitronFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion)
 {
-    runTwoCopySlip(
-        [self = shared_from_this(), workOrder]() -> std::optional<Copies> {
-            if (!workOrder)
-                return std::nullopt;
-            auto customerCopy = self->advanceSlipCopy(*workOrder, true);
-            auto storeCopy = self->advanceSlipCopy(*workOrder, false);
-            if (!customerCopy || !storeCopy)
-                return std::nullopt;
-            return Copies{std::move(*customerCopy), std::move(*storeCopy)};
-        },
-        std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), workOrder](const Headers& headers, PrintCompletion done) {
+                    self->sendAdvanceSlipCopies(headers, workOrder, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder,
+                                                PrintCompletion completion)
+{
+    auto customerCopy = workOrder ? advanceSlipCopy(*workOrder, true) : std::nullopt;
+    auto storeCopy = workOrder ? advanceSlipCopy(*workOrder, false) : std::nullopt;
+    std::optional<Copies> copies;
+    if (customerCopy && storeCopy)
+        copies = Copies{std::move(*customerCopy), std::move(*storeCopy)};
+    sendCopies(headers, copies, std::move(completion));
 }
 
 // ---- Gift receipt --------------------------------------------------------------------------
@@ -302,14 +306,18 @@ bool DitronFiscalPrinter::buildGiftReceipt(Document& builder, const Receipt& rec
 void DitronFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, QList<std::shared_ptr<Movement>> rows,
                                            QList<std::shared_ptr<ReceiptPayment>>, PrintCompletion completion)
 {
-    runSessionChain(
-        [self = shared_from_this(), receipt, rows]() -> std::optional<Document> {
-            Document builder;
-            if (!receipt || !self->buildGiftReceipt(builder, *receipt, rows))
-                return std::nullopt;
-            return builder;
-        },
-        std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), receipt, rows](const Headers& headers, PrintCompletion done) {
+                    self->sendGiftReceipt(headers, receipt, rows, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendGiftReceipt(const Headers& headers, std::shared_ptr<Receipt> receipt,
+                                          const QList<std::shared_ptr<Movement>>& rows, PrintCompletion completion)
+{
+    Document builder;
+    const bool built = receipt && buildGiftReceipt(builder, *receipt, rows);
+    sendDocument(headers, built ? std::optional<Document>(builder) : std::nullopt, std::move(completion));
 }
 
 // ---- Signature copies ----------------------------------------------------------------------
@@ -337,14 +345,19 @@ DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& 
 void DitronFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply,
                                                PrintCompletion completion)
 {
-    runTwoCopySlip(
-        [self = shared_from_this(), terminalReply]() -> std::optional<Copies> {
-            if (!terminalReply || !terminalReply->ticket)
-                return std::nullopt;
-            return Copies{self->signatureCopy(*terminalReply->ticket, true),
-                          self->signatureCopy(*terminalReply->ticket, false)};
-        },
-        std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), terminalReply](const Headers& headers, PrintCompletion done) {
+                    self->sendSignatureCopies(headers, terminalReply, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendSignatureCopies(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply,
+                                              PrintCompletion completion)
+{
+    std::optional<Copies> copies;
+    if (terminalReply && terminalReply->ticket)
+        copies = Copies{signatureCopy(*terminalReply->ticket, true), signatureCopy(*terminalReply->ticket, false)};
+    sendCopies(headers, copies, std::move(completion));
 }
 
 // ---- Card slip -----------------------------------------------------------------------------
@@ -381,7 +394,14 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
 void DitronFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
                                                PrintCompletion completion)
 {
-    runSessionChain([self = shared_from_this(), terminalReply,
-                     amount] { return self->cardPaymentSlip(terminalReply.get(), amount); },
-                    std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), terminalReply, amount](const Headers& headers, PrintCompletion done) {
+                    self->sendCardPaymentSlip(headers, terminalReply, amount, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendCardPaymentSlip(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply,
+                                              double amount, PrintCompletion completion)
+{
+    sendDocument(headers, cardPaymentSlip(terminalReply.get(), amount), std::move(completion));
 }
