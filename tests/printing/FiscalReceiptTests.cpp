@@ -287,7 +287,8 @@ private Q_SLOTS:
             QCOMPARE(run([&](auto done) { driver->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done); }),
                      PrintResult::Printed);
         } else {
-            QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(loyaltySale(), done); }), PrintResult::Printed);
+            QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(loyaltySale(), done); }),
+                     PrintResult::Printed);
         }
         const QStringList lines = printer_.journal().last().printedLines();
         QCOMPARE(lastBody().contains("<directIO command=\"1135\""), lottery);
@@ -361,8 +362,8 @@ private Q_SLOTS:
             });
         } else if (document == "card slip") {
             result = run([&](auto done) {
-                std::make_shared<EpsonFiscalPrinter>()->printCardPaymentSlip(std::make_shared<PTTransactionResult>(), inf,
-                                                                              done);
+                auto driver = std::make_shared<EpsonFiscalPrinter>();
+                driver->printCardPaymentSlip(std::make_shared<PTTransactionResult>(), inf, done);
             });
         } else {
             auto cart = plainSale();
@@ -379,8 +380,9 @@ private Q_SLOTS:
                 cart->effects->first()->rowDiscountValue = nan;
             else
                 cart->netValue = nan;
-            std::shared_ptr<EpsonFiscalPrinter> driver =
-                document == "RT refund" ? std::make_shared<EpsonFiscalPrinterRT>() : std::make_shared<EpsonFiscalPrinter>();
+            std::shared_ptr<EpsonFiscalPrinter> driver = std::make_shared<EpsonFiscalPrinter>();
+            if (document == "RT refund")
+                driver = std::make_shared<EpsonFiscalPrinterRT>();
             result = run([&](auto done) {
                 if (document == "cart receipt")
                     driver->printShoppingCartReceipt(cart, done);

@@ -136,7 +136,8 @@ private Q_SLOTS:
             << answer(R"(success="true")", "<lastCommand><x><!DOCTYPE a [<!ENTITY n \"99\">]></x></lastCommand>"
                                            "<fiscalReceiptNumber>&n;</fiscalReceiptNumber>");
         QTest::newRow("document type declaration after the response")
-            << QByteArray(fullAnswer).replace("</soapenv:Body>", "<x><!DOCTYPE a [<!ENTITY n \"99\">]></x></soapenv:Body>");
+            << QByteArray(fullAnswer)
+                   .replace("</soapenv:Body>", "<x><!DOCTYPE a [<!ENTITY n \"99\">]></x></soapenv:Body>");
         QTest::newRow("an entity nothing declares")
             << answer(R"(success="true")", "<fiscalReceiptNumber>&n;</fiscalReceiptNumber>");
         QTest::newRow("over 1 MiB")

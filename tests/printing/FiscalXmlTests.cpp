@@ -151,8 +151,8 @@ private Q_SLOTS:
         }
         const QStringList values = readBack(document);
         QVERIFY2(!values.isEmpty() && !values.first().startsWith("error: "), qPrintable(values.join('|')));
-        QVERIFY2(std::any_of(values.cbegin(), values.cend(), [&](const QString& value) { return value.contains(kept); }),
-                 qPrintable(values.join('|')));
+        const auto keeps = [&](const QString& value) { return value.contains(kept); };
+        QVERIFY2(std::any_of(values.cbegin(), values.cend(), keeps), qPrintable(values.join('|')));
     }
 
     void amountsForCommands_data()

@@ -192,8 +192,8 @@ private Q_SLOTS:
             texts.insert(QString::fromLatin1(name), *provider.contentData(QString::fromLatin1(name), 0));
         const QImage label = LWPrint::renderLabel(*provider.formDataString, texts);
         QCOMPARE(label.size(), QSize(200, 30));
-        label.save(QDir(testing_support::TestEnvironment::grabDirectory())
-                       .filePath(QStringLiteral("work-order-label-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+        const QString grab = QStringLiteral("work-order-label-%1.png").arg(QTest::currentDataTag()).replace(' ', '-');
+        label.save(QDir(testing_support::TestEnvironment::grabDirectory()).filePath(grab));
         QStringList found;
         for (const MachineReadableCode& scanned : MachineCodes::read(label, {CodeType::Code128}))
             found << scanned.text.value_or(QStringLiteral("<no text>"));

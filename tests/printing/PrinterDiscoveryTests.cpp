@@ -114,8 +114,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<DnsServiceBrowser::LocalSubnet>>("subnets");
         QTest::addColumn<bool>("found");
         using Subnets = QList<DnsServiceBrowser::LocalSubnet>;
-        QTest::newRow("the responder's subnet") << Subnets{{QHostAddress("192.168.1.10"), 24}, {QHostAddress("127.0.0.1"), 8}}
-                                                << true;
+        QTest::newRow("the responder's subnet")
+            << Subnets{{QHostAddress("192.168.1.10"), 24}, {QHostAddress("127.0.0.1"), 8}} << true;
         QTest::newRow("another subnet only") << Subnets{{QHostAddress("192.168.1.10"), 24}} << false;
         QTest::newRow("a narrower subnet beside it") << Subnets{{QHostAddress("127.0.0.2"), 32}} << false;
         QTest::newRow("no interface") << Subnets{} << false;
@@ -125,7 +125,8 @@ private Q_SLOTS:
         QFETCH(QList<DnsServiceBrowser::LocalSubnet>, subnets);
         QFETCH(bool, found);
         DnsServiceBrowser::setLocalSubnetSource([subnets] { return subnets; });
-        responder_->addService(networkPrinter(QStringLiteral("TM-m30 Cassa"), QStringLiteral("TM-m30"), "192.168.1.40"));
+        responder_->addService(networkPrinter(QStringLiteral("TM-m30 Cassa"), QStringLiteral("TM-m30"),
+                                              "192.168.1.40"));
         DnsServiceBrowser browser(QStringLiteral("_pdl-datastream._tcp.local"));
         QSignalSpy spy(&browser, &DnsServiceBrowser::serviceFound);
         QVERIFY(browser.start());
@@ -149,7 +150,8 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         QFETCH(bool, local);
         DnsServiceBrowser::setLocalSubnetSource([] {
-            return QList<DnsServiceBrowser::LocalSubnet>{{QHostAddress("192.168.1.10"), 24}, {QHostAddress("fe80::1"), 64}};
+            return QList<DnsServiceBrowser::LocalSubnet>{{QHostAddress("192.168.1.10"), 24},
+                                                         {QHostAddress("fe80::1"), 64}};
         });
         QCOMPARE(DnsServiceBrowser::isOnLocalLink(QHostAddress(sender)), local);
     }

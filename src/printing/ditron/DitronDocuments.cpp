@@ -351,7 +351,8 @@ void DitronFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResu
                 });
 }
 
-void DitronFiscalPrinter::sendSignatureCopies(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply,
+void DitronFiscalPrinter::sendSignatureCopies(const Headers& headers,
+                                              std::shared_ptr<PTTransactionResult> terminalReply,
                                               PrintCompletion completion)
 {
     std::optional<Copies> copies;
@@ -400,8 +401,9 @@ void DitronFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionResu
                 });
 }
 
-void DitronFiscalPrinter::sendCardPaymentSlip(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply,
-                                              double amount, PrintCompletion completion)
+void DitronFiscalPrinter::sendCardPaymentSlip(const Headers& headers,
+                                              std::shared_ptr<PTTransactionResult> terminalReply, double amount,
+                                              PrintCompletion completion)
 {
     sendDocument(headers, cardPaymentSlip(terminalReply.get(), amount), std::move(completion));
 }

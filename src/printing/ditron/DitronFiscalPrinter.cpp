@@ -135,8 +135,10 @@ void DitronFiscalPrinter::postBatch(const Headers& headers, const Document& docu
 
 void DitronFiscalPrinter::sendBatch(const Headers& headers, const Document& document, Step completion)
 {
-    postBatch(headers, document, [self = shared_from_this(), headers, completion = std::move(completion)](
-                                     PrintResult batchResult) { self->closeAfterBatch(headers, batchResult, completion); });
+    postBatch(headers, document,
+              [self = shared_from_this(), headers, completion = std::move(completion)](PrintResult batchResult) {
+                  self->closeAfterBatch(headers, batchResult, completion);
+              });
 }
 
 void DitronFiscalPrinter::closeAfterBatch(const Headers& headers, PrintResult batchResult, Step completion)
@@ -240,7 +242,8 @@ void DitronFiscalPrinter::sendZReportCommand(const Headers& headers, PrintResult
                 });
 }
 
-void DitronFiscalPrinter::closeAfterZReport(const Headers& headers, PrintResult commandResult, PrintCompletion completion)
+void DitronFiscalPrinter::closeAfterZReport(const Headers& headers, PrintResult commandResult,
+                                            PrintCompletion completion)
 {
     closeSession(headers, [commandResult, completion = std::move(completion)](PrintResult) {
         completion(commandResult == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);

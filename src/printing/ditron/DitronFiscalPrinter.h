@@ -146,7 +146,8 @@ public:
     static Step joinCopyReplies(std::function<void(bool bothPrinted)> joined);
 
     // ---- Steps, each run once the printer has opened the session ----------------------------
-    void sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion);
+    void sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder,
+                               PrintCompletion completion);
     void sendGiftReceipt(const Headers& headers, std::shared_ptr<Receipt> receipt,
                          const QList<std::shared_ptr<Movement>>& rows, PrintCompletion completion);
     void sendSignatureCopies(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply,

@@ -329,7 +329,8 @@ void EpsonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, QLis
     slip.addNormalLine(QString());
     slip.addBarcode(*receipt->receiptBarcode);
     slip.addNormalLine(QString());
-    slip.addNormalLine(printtext::ticketLine(printtext::TicketLine::Sale, *receipt->receiptNumber, *receipt->cashRegister));
+    slip.addNormalLine(
+        printtext::ticketLine(printtext::TicketLine::Sale, *receipt->receiptNumber, *receipt->cashRegister));
     slip.addNormalLine(receipt->createTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addDisplayText(localized(QStringLiteral("Thank You!")));
     slip.endDocument();
