@@ -3,6 +3,7 @@
 #include "platform/DnsMessage.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -18,6 +19,34 @@ Endpoint& endpoint()
 {
     static Endpoint value;
     return value;
+}
+
+std::function<QList<DnsServiceBrowser::LocalSubnet>()>& subnetSource()
+{
+    static std::function<QList<DnsServiceBrowser::LocalSubnet>()> source;
+    return source;
+}
+
+QList<DnsServiceBrowser::LocalSubnet> interfaceSubnets()
+{
+    QList<DnsServiceBrowser::LocalSubnet> subnets;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& networkInterface : interfaces) {
+        if (!networkInterface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+        for (const QNetworkAddressEntry& entry : entries)
+            subnets.append({entry.ip(), entry.prefixLength()});
+    }
+    return subnets;
+}
+
+// An IPv4 address that came as IPv6 (::ffff:a.b.c.d) as the IPv4 address it is.
+QHostAddress plain(const QHostAddress& address)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4) : address;
 }
 
 constexpr int kFirstInterval = 1000;
@@ -75,6 +104,37 @@ quint16 DnsServiceBrowser::queryPort()
     return endpoint().port;
 }
 
+void DnsServiceBrowser::setLocalSubnetSource(std::function<QList<LocalSubnet>()> source)
+{
+    subnetSource() = std::move(source);
+}
+
+namespace {
+QList<DnsServiceBrowser::LocalSubnet> localSubnets()
+{
+    return subnetSource() ? subnetSource()() : interfaceSubnets();
+}
+
+bool withinAny(const QHostAddress& sender, const QList<DnsServiceBrowser::LocalSubnet>& subnets)
+{
+    const QHostAddress address = plain(sender);
+    if (address.isNull())
+        return false;
+    for (const DnsServiceBrowser::LocalSubnet& subnet : subnets) {
+        const QHostAddress network = plain(subnet.address);
+        if (!network.isNull() && subnet.prefixLength >= 0 && network.protocol() == address.protocol()
+            && address.isInSubnet(network, subnet.prefixLength))
+            return true;
+    }
+    return false;
+}
+}
+
+bool DnsServiceBrowser::isOnLocalLink(const QHostAddress& sender)
+{
+    return withinAny(sender, localSubnets());
+}
+
 bool DnsServiceBrowser::start()
 {
     stop();
@@ -130,8 +190,14 @@ void DnsServiceBrowser::sendQuestions(const QList<QPair<QStringList, quint16>>& 
 
 void DnsServiceBrowser::readAnswers()
 {
+    // The interfaces are looked at once for the datagrams waiting now.
+    std::optional<QList<LocalSubnet>> subnets;
     while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram(9000);
+        if (!subnets)
+            subnets = localSubnets();
+        if (!withinAny(datagram.senderAddress(), *subnets))
+            continue;
         const std::optional<dns::Message> message = dns::decode(datagram.data());
         if (message && message->response)
             handle(*message);

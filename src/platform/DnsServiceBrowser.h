@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class QTimer;
 class QUdpSocket;
@@ -31,6 +32,10 @@ struct DnsService
 // The questions go out from a port of our own with the "QU" bit set, so that responders
 // answer by unicast to that port. Where they go is a process-wide setting: the mDNS group
 // 224.0.0.251:5353 by default; tests point it at a responder on 127.0.0.1.
+//
+// Answers count only from a sender on the local link (RFC 6762, section 11): its address is
+// within the subnet of one of this machine's interfaces. Anything else (an answer routed in
+// from another network) is dropped unread.
 class DnsServiceBrowser : public QObject
 {
     Q_OBJECT
@@ -47,6 +52,18 @@ public:
     static void resetQueryEndpoint();
     static QHostAddress queryAddress();
     static quint16 queryPort();
+
+    // A subnet of a local interface: an address in it and the prefix length.
+    struct LocalSubnet
+    {
+        QHostAddress address;
+        int prefixLength = -1;
+    };
+    // Where the local subnets come from: by default those of the interfaces that are up (the
+    // loopback one included); null puts the default back.
+    static void setLocalSubnetSource(std::function<QList<LocalSubnet>()> source);
+    // Whether an answer from `sender` may be read.
+    static bool isOnLocalLink(const QHostAddress& sender);
 
     // The most instances a browse keeps track of; answers beyond are ignored.
     static constexpr int kMaxInstances = 256;

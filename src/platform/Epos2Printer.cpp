@@ -1,6 +1,7 @@
 #include "platform/Epos2Printer.h"
 
 #include "platform/HttpClient.h"
+#include "platform/XmlText.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -32,24 +33,13 @@ QString boolText(int value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// Element text: markup characters escaped, a line feed as its character reference, and the
-// control characters an XML document cannot carry left out.
+// Element text: escaped as every XML text we write, a line feed as its character reference
+// and a carriage return left out, as the printer's text elements take them.
 QString contentText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\t': out += c; break;
-        default:
-            if (c.unicode() >= 0x20 && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF)
-                out += c;
-        }
-    }
+    QString out = xmltext::escaped(text);
+    out.remove(QLatin1Char('\r'));
+    out.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
     return out;
 }
 

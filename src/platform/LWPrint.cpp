@@ -3,6 +3,7 @@
 #include "platform/DnsServiceBrowser.h"
 #include "platform/MachineCode.h"
 
+#include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMutexLocker>
@@ -245,9 +246,14 @@ QImage LWPrint::renderLabel(const QVariantMap& form, const QMap<QString, QString
         if (text.isEmpty() || frame.isEmpty())
             continue;
         if (object.value(QStringLiteral("Type")).toString() == u"Barcode") {
-            const QImage code = MachineCodes::draw(text, CodeType::Code128, frame.size().toSize() * 3);
-            if (!code.isNull())
-                painter.drawImage(frame, code);
+            // Whole pixels per module with the quiet zone inside the frame, or no code at all:
+            // a squeezed one scans as another code.
+            const QRect area = frame.toRect().intersected(QRect(QPoint(0, 0), kLabelSize));
+            const QImage code = MachineCodes::drawFitted(text, CodeType::Code128, area.size());
+            if (code.isNull())
+                qInfo().noquote() << "Label: the code does not fit its frame and is left out";
+            else
+                painter.drawImage(area.topLeft(), code);
             continue;
         }
         QFont font;

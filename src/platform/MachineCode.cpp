@@ -131,6 +131,44 @@ QImage draw(const QString& text, CodeType type, const QSize& size)
                        latin1 ? ZXing::CharacterSet::Unknown : ZXing::CharacterSet::UTF8);
 }
 
+QImage drawFitted(const QString& text, CodeType type, const QSize& size, int quietModules)
+{
+    const TypeRow* row = rowOf(type);
+    if (!row || type == CodeType::QR || type == CodeType::PDF417 || text.isEmpty() || size.isEmpty()
+        || quietModules < 0)
+        return {};
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (!latin1)
+        return {};
+    // One pixel per module and no margin: the picture's first row is the code's modules.
+    ZXing::BitMatrix modules;
+    try {
+        ZXing::MultiFormatWriter writer(row->format);
+        writer.setMargin(0);
+        modules = writer.encode(text.toStdWString(), 1, 1);
+    } catch (const std::exception& error) {
+        qInfo().noquote() << QStringLiteral("Code not drawn: %1").arg(QString::fromUtf8(error.what()));
+        return {};
+    }
+    const qint64 width = modules.width();
+    const qint64 pixelsPerModule = width > 0 ? size.width() / (width + 2 * qint64(quietModules)) : 0;
+    if (pixelsPerModule < 1)
+        return {};
+    QImage picture(size, QImage::Format_Grayscale8);
+    picture.fill(255);
+    const int left = int((size.width() - width * pixelsPerModule) / 2);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int module = 0; module < int(width); ++module) {
+            if (!modules.get(module, 0))
+                continue;
+            uchar* bar = line + left + module * pixelsPerModule;
+            std::fill(bar, bar + pixelsPerModule, uchar(0));
+        }
+    }
+    return picture;
+}
+
 QImage drawBytes(const QByteArray& bytes, const QSize& size)
 {
     // Each byte travels as the character of that number, written unconverted.

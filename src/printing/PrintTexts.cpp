@@ -1,21 +1,68 @@
 #include "printing/PrintTexts.h"
 
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/Localization.h"
 #include "records/NumberText.h"
+#include "records/StoreSetupRecords.h"
 
 #include <cmath>
 #include <string>
 
 namespace printtext {
 
-QString xmlEscaped(const QString& text)
+QString currencyCode()
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return escaped;
+    return SettingsController::shared().userSettings()->currencyId;
+}
+
+QString medicalMark(const std::optional<bool>& medicalDevice)
+{
+    const bool opticalStore = SettingsController::shared().storeSetupSettings()->isOpticalClient;
+    return opticalStore && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
+}
+
+QStringList medicalDeviceLines(const QString& totalText, const QString& currency)
+{
+    return {rule(30),
+            QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
+            QStringLiteral("Prod. con marcatura CE"),
+            QStringLiteral("dir. 93/42/CEE e ss.mm"),
+            rule(30),
+            QStringLiteral("Valore tot. detraibile nella"),
+            QStringLiteral("dich. dei redditi: %1 %2").arg(totalText, currency),
+            rule(30)};
+}
+
+QString ticketLine(TicketLine style)
+{
+    return ticketLine(style, StateController::shared().newTransactionNumber, StateController::cashRegister());
+}
+
+QString ticketLine(TicketLine style, qint64 transactionNumber, qint64 cashRegister)
+{
+    const QString number = QString::number(transactionNumber);
+    const QString till = QString::number(cashRegister);
+    switch (style) {
+    case TicketLine::WorkOrder:
+        return QStringLiteral("TK. ") + number + QStringLiteral(" / ZOV Izirov ") + till;
+    case TicketLine::Short:
+        return QStringLiteral("Tk ") + number + QStringLiteral(" ZOV Izirov ") + till;
+    case TicketLine::Sale:
+        break;
+    }
+    return QStringLiteral("Tk. ") + number + QStringLiteral(" / ZOV Izirov ") + till;
+}
+
+QString rule(int width, QChar c)
+{
+    return QString(std::max(0, width), c);
+}
+
+QStringList fiscalCodeLines(const QString& fiscalCode)
+{
+    return {rule(36, u'*'), localized(QStringLiteral("PrintTicketFiscalCode")),
+            rule(9, u'*') + QLatin1Char(' ') + fiscalCode + QLatin1Char(' ') + rule(9, u'*')};
 }
 
 QString maskedCode(const QString& code)

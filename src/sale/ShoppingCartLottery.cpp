@@ -90,7 +90,9 @@ void ShoppingCartViewController::takeLotteryCode(const std::optional<QString>& t
         clearLotteryCode();
         return;
     }
-    if (code.size() != 8) {
+    // Counted as it is kept, upper-cased: a letter that upper-cases to several ("ß" to "SS")
+    // would make a code the fiscal printer's lottery command cannot hold.
+    if (code.size() != 8 || code.toUpper().size() != 8) {
         Util::showNotAllowedAlert(this, QStringLiteral("Codice lotteria deve avere 8 caratteri!"));
         return;
     }

@@ -81,6 +81,60 @@ private Q_SLOTS:
         QVERIFY(MachineCodes::draw(QStringLiteral("ABC"), CodeType::EAN13, QSize(200, 100)).isNull());
     }
 
+    // A code fitted to a strip (labels, receipts) is drawn at the widest whole number of
+    // pixels per module that keeps ten modules of quiet zone on each side inside the strip;
+    // one that cannot have a pixel per module is not drawn at all.
+    void fittedCodesKeepWholeModulesAndTheirQuietZones_data()
+    {
+        QTest::addColumn<CodeType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pixelsPerModule"); // 0: not drawn
+        // "WO000057" is 101 modules in Code 128, 121 with its quiet zones.
+        QTest::newRow("one pixel per module") << CodeType::Code128 << "WO000057" << 200 << 1;
+        QTest::newRow("just room for one") << CodeType::Code128 << "WO000057" << 121 << 1;
+        QTest::newRow("no room for the quiet zones") << CodeType::Code128 << "WO000057" << 120 << 0;
+        QTest::newRow("two pixels per module") << CodeType::Code128 << "WO000057" << 242 << 2;
+        QTest::newRow("EAN-13") << CodeType::EAN13 << "5901234123457" << 400 << 3;
+        QTest::newRow("a two-dimensional code is not fitted") << CodeType::QR << "WO000057" << 400 << 0;
+        QTest::newRow("letters have no EAN code") << CodeType::EAN13 << "ABC" << 400 << 0;
+    }
+    void fittedCodesKeepWholeModulesAndTheirQuietZones()
+    {
+        QFETCH(CodeType, type);
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, pixelsPerModule);
+        const QImage code = MachineCodes::drawFitted(text, type, QSize(width, 30));
+        QCOMPARE(code.isNull(), pixelsPerModule == 0);
+        if (code.isNull())
+            return;
+        QCOMPARE(code.size(), QSize(width, 30));
+        // Along a row: every bar and space a whole number of modules, the outer ones white.
+        QList<int> runs;
+        int first = -1;
+        int last = -1;
+        for (int x = 0, run = 0; x < width; ++x) {
+            const bool dark = qGray(code.pixel(x, 15)) < 128;
+            if (dark && first < 0)
+                first = x;
+            if (dark)
+                last = x;
+            ++run;
+            if (x + 1 == width || (qGray(code.pixel(x + 1, 15)) < 128) != dark) {
+                runs << run;
+                run = 0;
+            }
+        }
+        QVERIFY(first >= 10 * pixelsPerModule);
+        QVERIFY(width - 1 - last >= 10 * pixelsPerModule);
+        for (qsizetype i = 1; i + 1 < runs.size(); ++i)
+            QCOMPARE(runs.at(i) % pixelsPerModule, 0);
+        QVERIFY(std::any_of(runs.cbegin() + 1, runs.cend() - 1, [&](int run) { return run == pixelsPerModule; }));
+        const QString read = describe(MachineCodes::read(code, kEveryType));
+        QCOMPARE(read.section(':', 1), text);
+    }
+
     void rawBytesReadAsACodeWithoutText()
     {
         QByteArray bytes;

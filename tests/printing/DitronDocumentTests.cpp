@@ -209,27 +209,38 @@ private Q_SLOTS:
         QCOMPARE(driver_->groupTotal(*order, std::nullopt), 0.0);
     }
 
+    // A receipt refused leaves the work order as it was: no row keeps a department from it.
     void workOrderRowsWithoutDepartment_data()
     {
-        QTest::addColumn<int>("unresolved"); // the row whose VAT has no department
+        QTest::addColumn<int>("unresolved"); // the row whose VAT has no department; -1 none
+        QTest::addColumn<bool>("priced");    // the sold row's price is a number
         QTest::addColumn<bool>("built");
         QTest::addColumn<int>("saleLines");
-        QTest::newRow("the sold row") << 0 << false << 0;
-        QTest::newRow("a component") << 2 << false << 1;
-        QTest::newRow("a row after the group") << 3 << true << 1;
+        QTest::newRow("the sold row") << 0 << true << false << 0;
+        QTest::newRow("a component") << 2 << true << false << 1;
+        QTest::newRow("a row after the group") << 3 << true << true << 1;
+        QTest::newRow("the sold row's price is not a number") << -1 << false << false << 0;
     }
     void workOrderRowsWithoutDepartment()
     {
         QFETCH(int, unresolved);
+        QFETCH(bool, priced);
         QFETCH(bool, built);
         QFETCH(int, saleLines);
         const auto order = glassesOrder();
         order->OrderDetail << orderRow("s", std::nullopt, "SOLUZIONE", QStringLiteral("S1"), 9);
-        order->OrderDetail[unresolved]->VatId = 99;
+        if (unresolved >= 0)
+            order->OrderDetail[unresolved]->VatId = 99;
+        if (!priced)
+            order->OrderDetail[0]->GrossUnitValueVatIncluded = qQNaN();
         Commands document;
         QCOMPARE(driver_->buildWorkOrderReceipt(document, *order, QStringLiteral("g")), built);
         QCOMPARE(document.cmd.count(QStringLiteral("VEND ")), saleLines);
-        QVERIFY(!order->OrderDetail[unresolved]->FiscalPrinterDepartment);
+        for (qsizetype i = 0; i < order->OrderDetail.size(); ++i) {
+            // Built: the rows looked at before the one without department keep theirs.
+            const bool kept = built && i < unresolved;
+            QCOMPARE(order->OrderDetail[i]->FiscalPrinterDepartment.has_value(), kept);
+        }
     }
 
     void documentsMissingWhatTheyNeed()

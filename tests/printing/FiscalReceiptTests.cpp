@@ -5,6 +5,9 @@
 #include "TestRegistry.h"
 
 #include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
+#include "records/PaymentServiceRecords.h"
+
+#include <limits>
 
 using namespace printing_testing;
 
@@ -257,6 +260,43 @@ private Q_SLOTS:
         QVERIFY(matchesGolden("cart_receipt_lottery.xml", lastBody()));
     }
 
+    // A code the printer's lottery command cannot hold is not written; the receipt then
+    // carries the customer's fiscal code and the health-system lines instead.
+    void theReceiptCarriesTheLotteryOrTheFiscalCode_data()
+    {
+        QTest::addColumn<bool>("workOrder");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("lottery");
+        QTest::newRow("cart, sixteen characters") << false << "ABCDEFGH12345678" << true;
+        QTest::newRow("cart, seventeen characters") << false << "ABCDEFGH123456789" << false;
+        QTest::newRow("work order, eight characters") << true << "ABCD1234" << true;
+        QTest::newRow("work order, seventeen characters") << true << "ABCDEFGH123456789" << false;
+    }
+    void theReceiptCarriesTheLotteryOrTheFiscalCode()
+    {
+        QFETCH(bool, workOrder);
+        QFETCH(QString, code);
+        QFETCH(bool, lottery);
+        useOpticalVintorStore();
+        enableLottery(code);
+        auto driver = std::make_shared<EpsonFiscalPrinter>();
+        if (workOrder) {
+            loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
+            auto order = glassesOrder();
+            StateController::shared()._workOrder = order;
+            QCOMPARE(run([&](auto done) { driver->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done); }),
+                     PrintResult::Printed);
+        } else {
+            QCOMPARE(run([&](auto done) { driver->printShoppingCartReceipt(loyaltySale(), done); }),
+                     PrintResult::Printed);
+        }
+        const QStringList lines = printer_.journal().last().printedLines();
+        QCOMPARE(lastBody().contains("<directIO command=\"1135\""), lottery);
+        QCOMPARE(lines.contains("********* RSSNNA80A41H501Z *********"), !lottery);
+        QCOMPARE(lines.contains("Il paziente si oppone alla"), !lottery);
+        QCOMPARE(lines.contains("(DM)=DISPOSITIVO MEDICO"), !lottery);
+    }
+
     void theRtDriverPrintsTheSameReceipt()
     {
         useOpticalVintorStore();
@@ -277,6 +317,89 @@ private Q_SLOTS:
         QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinterRT>()->printRefundReceipt(cart, done); }),
                  PrintResult::NotPrinted);
         QCOMPARE(printer_.requests().size(), 0);
+    }
+
+    // A figure that is not a number has no text on the document: the printer would be sent an
+    // empty price or payment. Nothing is sent and the job is not printed.
+    void anAmountThatIsNoNumberSendsNothing_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("figure");
+        const QStringList carts{"cart receipt", "refund", "RT refund"};
+        for (const QString& document : carts) {
+            for (const char* figure : {"unit price", "quantity", "row discount", "payment", "cart discount", "total"})
+                QTest::addRow("%s: %s", qPrintable(document), figure) << document << QString::fromLatin1(figure);
+        }
+        for (const char* figure : {"unit price", "quantity", "row discount", "payment", "medical total"})
+            QTest::addRow("work-order receipt: %s", figure) << "work-order receipt" << QString::fromLatin1(figure);
+        QTest::newRow("card slip: amount") << "card slip" << "amount";
+    }
+    void anAmountThatIsNoNumberSendsNothing()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, figure);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        PrintResult result = PrintResult::Printed;
+        if (document == "work-order receipt") {
+            useOpticalVintorStore();
+            loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
+            auto order = glassesOrder();
+            StateController::shared()._workOrder = order;
+            WorkOrderDetail& frame = *order->OrderDetail.at(1);
+            if (figure == "unit price")
+                frame.GrossUnitValueVatIncluded = nan;
+            else if (figure == "quantity")
+                frame.OrderedQuantity = inf;
+            else if (figure == "row discount")
+                frame.DiscountValue = inf;
+            else if (figure == "payment")
+                order->payments.last()->amount = nan;
+            else
+                frame.NetRowValueVatIncluded = inf;
+            result = run([&](auto done) {
+                std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done);
+            });
+        } else if (document == "card slip") {
+            result = run([&](auto done) {
+                auto driver = std::make_shared<EpsonFiscalPrinter>();
+                driver->printCardPaymentSlip(std::make_shared<PTTransactionResult>(), inf, done);
+            });
+        } else {
+            auto cart = plainSale();
+            ShoppingCartItem& first = *cart->cartItems.first();
+            if (figure == "unit price")
+                first.GrossUnitValue = nan;
+            else if (figure == "quantity")
+                first.Quantity = -inf;
+            else if (figure == "row discount")
+                first.DiscountValue = inf;
+            else if (figure == "payment")
+                cart->payments.first()->amount = nan;
+            else if (figure == "cart discount")
+                cart->effects->first()->rowDiscountValue = nan;
+            else
+                cart->netValue = nan;
+            std::shared_ptr<EpsonFiscalPrinter> driver = std::make_shared<EpsonFiscalPrinter>();
+            if (document == "RT refund")
+                driver = std::make_shared<EpsonFiscalPrinterRT>();
+            result = run([&](auto done) {
+                if (document == "cart receipt")
+                    driver->printShoppingCartReceipt(cart, done);
+                else
+                    driver->printRefundReceipt(cart, done);
+            });
+        }
+        // What the document does not write (the RT refund has no payments or cart discounts,
+        // the cart receipt no total) cannot keep it from being sent.
+        const bool written = !(document == "RT refund" && (figure == "payment" || figure == "cart discount"))
+            && !(document == "refund" && figure == "payment") && !(document == "cart receipt" && figure == "total");
+        QCOMPARE(result, written ? PrintResult::NotPrinted : PrintResult::Printed);
+        QCOMPARE(printer_.requests().size(), written ? 0 : 1);
+        for (const auto& request : printer_.requests()) {
+            for (const char* empty : {"quantity=\"\"", "unitPrice=\"\"", "amount=\"\"", "payment=\"\""})
+                QVERIFY2(!request.body.contains(empty), empty);
+        }
     }
 
     // ---- Refunds ---------------------------------------------------------------------------

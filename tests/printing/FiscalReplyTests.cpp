@@ -43,6 +43,46 @@ private Q_SLOTS:
         QCOMPARE(reply.replyAddInfoText("rtType"), std::optional<QString>("M"));
         QCOMPARE(reply.replyAddInfoText("serial"), std::optional<QString>());
         QCOMPARE(EpsonFiscalPrinter::readCounterValue(reply), 1.2345);
+        // A child's value is its own text, without that of elements inside it.
+        QCOMPARE(FiscalReply::read(answer(R"(success="true")", "<zRepNumber>1<x>9</x>7<!-- 5 --></zRepNumber>"))
+                     .replyZReportNumber(),
+                 17);
+    }
+
+    // What a printer answers on the wire: the envelope's prefix is not the one it declares (so a
+    // reader that resolves namespaces would refuse the answer), one element per indented line,
+    // the response's status, the list of addInfo's children, amounts with a decimal comma.
+    void theShapeRealPrintersAnswer()
+    {
+        const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                "<soapenv:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
+                                "  <soapenv:Body>\r\n"
+                                "    <response success=\"true\" code=\"\" status=\"2\">\r\n"
+                                "      <addInfo>\r\n"
+                                "        <elementList>lastCommand,printerStatus,fiscalReceiptNumber,"
+                                "fiscalReceiptAmount,fiscalReceiptDate,fiscalReceiptTime,zRepNumber</elementList>\r\n"
+                                "        <lastCommand>74</lastCommand>\r\n"
+                                "        <printerStatus>20110</printerStatus>\r\n"
+                                "        <fiscalReceiptNumber>12</fiscalReceiptNumber>\r\n"
+                                "        <fiscalReceiptAmount>1,00</fiscalReceiptAmount>\r\n"
+                                "        <fiscalReceiptDate>15/3/2024</fiscalReceiptDate>\r\n"
+                                "        <fiscalReceiptTime>10:30</fiscalReceiptTime>\r\n"
+                                "        <zRepNumber>0017</zRepNumber>\r\n"
+                                "      </addInfo>\r\n"
+                                "    </response>\r\n"
+                                "  </soapenv:Body>\r\n"
+                                "</soapenv:Envelope>\r\n";
+        const FiscalReply reply = FiscalReply::read(body);
+        QVERIFY(reply.hasResponse());
+        QCOMPARE(reply.replyAttribute("success"), "true");
+        QCOMPARE(reply.replyAttribute("status"), "2");
+        QCOMPARE(reply.replyPrinterStatus(), "20110");
+        QCOMPARE(reply.replyFiscalReceiptNumber(), 12);
+        QCOMPARE(reply.replyZReportNumber(), 17);
+        QCOMPARE(reply.replyAddInfoText("fiscalReceiptAmount"), std::optional<QString>("1,00"));
+        QCOMPARE(reply.replyAddInfoText("elementList")->count(','), 6);
+        QCOMPARE(reply.replyAddInfoText("responseData"), std::optional<QString>());
+        QCOMPARE(EpsonFiscalPrinter::readCounterValue(reply), 0.0);
     }
 
     void numbersAreWholeDecimalNumbers_data()
@@ -87,6 +127,19 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8") << QByteArray(fullAnswer).replace("8.00", "8.\xff\xfe");
         QTest::newRow("document type declaration")
             << QByteArray(fullAnswer).insert(fullAnswer.indexOf('\n') + 1, "<!DOCTYPE x [<!ENTITY a \"b\">]>\n");
+        // The reader takes a declaration inside an element without complaint: a device on the
+        // network would then set the number the sale is saved with.
+        QTest::newRow("document type declaration inside an addInfo child")
+            << answer(R"(success="true")", "<lastCommand><!DOCTYPE a [<!ENTITY n \"99\">]>74</lastCommand>"
+                                           "<fiscalReceiptNumber>&n;</fiscalReceiptNumber>");
+        QTest::newRow("document type declaration inside an element of an addInfo child")
+            << answer(R"(success="true")", "<lastCommand><x><!DOCTYPE a [<!ENTITY n \"99\">]></x></lastCommand>"
+                                           "<fiscalReceiptNumber>&n;</fiscalReceiptNumber>");
+        QTest::newRow("document type declaration after the response")
+            << QByteArray(fullAnswer)
+                   .replace("</soapenv:Body>", "<x><!DOCTYPE a [<!ENTITY n \"99\">]></x></soapenv:Body>");
+        QTest::newRow("an entity nothing declares")
+            << answer(R"(success="true")", "<fiscalReceiptNumber>&n;</fiscalReceiptNumber>");
         QTest::newRow("over 1 MiB")
             << QByteArray(fullAnswer).insert(fullAnswer.indexOf("<lastCommand>"),
                                              "<pad>" + QByteArray(FiscalReply::maxSize, 'x') + "</pad>");

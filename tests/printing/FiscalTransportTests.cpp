@@ -196,24 +196,37 @@ private Q_SLOTS:
     void jobsInFlightKeepTheirOwnCompletions()
     {
         auto driver = std::make_shared<EpsonFiscalPrinter>();
-        printer_.script(Answer::Held);
-        printer_.script(Answer::Held);
-        auto first = printReceipt(driver);
-        auto second = printReceipt(driver);
-        QTRY_COMPARE(printer_.heldCount(), 2);
-        QCOMPARE(ProgressOverlay::current().count(), 2);
-        // The printer numbered the receipts as they came: the later one answers first.
+        printer_.setCounter(3, 123456);
+        printer_.scriptHeld(Answer::Refuse, QStringLiteral("EPTR_REC_EMPTY"));
+        printer_.scriptHeld(Answer::Normal);
+        printer_.scriptHeld(Answer::Normal);
+        auto refused = printReceipt(driver);
+        auto printed = printReceipt(driver);
+        auto counter = outcome<double>();
+        driver->readPrinterCounter(3, counter->completion());
+        QTRY_COMPARE(printer_.heldCount(), 3);
+        QCOMPARE(ProgressOverlay::current().count(), 3);
+        // The answers come back in the other order; each reaches the job it answers.
+        QVERIFY(printer_.releaseHeld(2));
+        QVERIFY(counter->wait());
+        QCOMPARE(counter->value, 12.3456);
+        QCOMPARE(refused->calls + printed->calls, 0);
         QVERIFY(printer_.releaseHeld(1));
-        QTRY_COMPARE(first->calls + second->calls, 1);
-        QCOMPARE(StateController::shared().receiptFiscalNumber, 2);
-        QCOMPARE(ProgressOverlay::current().count(), 1);
-        QVERIFY(printer_.releaseHeld(0));
-        QTRY_COMPARE(first->calls + second->calls, 2);
-        QTest::qWait(20);
-        QCOMPARE(first->calls, 1);
-        QCOMPARE(second->calls, 1);
-        // Each answer overwrites the numbers: the last one handled stays.
+        QVERIFY(printed->wait());
+        QCOMPARE(printed->value, PrintResult::Printed);
         QCOMPARE(StateController::shared().receiptFiscalNumber, 1);
+        QCOMPARE(refused->calls, 0);
+        QVERIFY(printer_.releaseHeld(0));
+        QTRY_COMPARE(alerts_->count(), 1);
+        QVERIFY(alerts_->tap("OK"));
+        QVERIFY(refused->wait());
+        QCOMPARE(refused->value, PrintResult::NotPrinted);
+        QTest::qWait(20);
+        QCOMPARE(refused->calls, 1);
+        QCOMPARE(printed->calls, 1);
+        QCOMPARE(counter->calls, 1);
+        // Each answer overwrites the numbers: the refusal, handled last, has none.
+        QCOMPARE(StateController::shared().receiptFiscalNumber, 0);
     }
 
     void documentsGoOnlyToTheirOwnCategory()

@@ -3,11 +3,16 @@
 #include "PrintingTestSupport.h"
 #include "TestRegistry.h"
 
+#include "platform/XmlText.h"
+#include "platform/Epos2Printer.h"
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
+#include "printing/displays/EpsonCustomerDisplays.h"
+#include "printing/epson-receipt/EpsonNonFiscalPrinter.h"
 #include "printing/epson-fiscal/XMLReceiptFiscalPrinter.h"
 #include "printing/epson-fiscal/XMLWorkOrderNonFiscal.h"
 
+#include <QXmlStreamReader>
 #include <limits>
 
 using namespace printing_testing;
@@ -18,6 +23,26 @@ QStringList appendedLines(const QString& xml)
 {
     QStringList lines = xml.split(QLatin1Char('\n'));
     return lines.mid(3);
+}
+
+// Every text and attribute value of a document, as an XML 1.0 reader gives them; "error: …"
+// when the reader refuses the document.
+QStringList readBack(const QString& document)
+{
+    QStringList values;
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isCharacters())
+            values << reader.text().toString();
+        if (reader.isStartElement()) {
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                values << attribute.value().toString();
+        }
+    }
+    if (reader.hasError())
+        return {QStringLiteral("error: ") + reader.errorString()};
+    return values;
 }
 }
 
@@ -40,6 +65,13 @@ private Q_SLOTS:
         QTest::newRow("escaping: every special character") << "escape" << "Tom & Jerry's <Best> \"Frames\""
                                                            << "Tom &amp; Jerry&apos;s &lt;Best&gt; &quot;Frames&quot;";
         QTest::newRow("escaping: an entity is escaped again") << "escape" << "A &amp; B" << "A &amp;amp; B";
+        QTest::newRow("escaping: controls left out, tab and line ends kept")
+            << "escape" << QString("A") + QChar(0) + QString::fromUtf16(u"B\u0001C\u001bD\tE\nF\rG\u001f")
+            << "ABCD\tE\nF\rG";
+        QTest::newRow("escaping: a lone surrogate is left out, a pair kept")
+            << "escape" << QString::fromUtf16(u"x\xd800y\xdc00z\U0001F453") << QString::fromUtf16(u"xyz\U0001F453");
+        QTest::newRow("escaping: the two non-characters are left out")
+            << "escape" << QString::fromUtf16(u"a\uFFFEb\uFFFFc\uFFFDd") << QString::fromUtf16(u"abc\uFFFDd");
         QTest::newRow("code: the last four stay") << "code" << "2900001234567" << "*********4567";
         QTest::newRow("code: four characters whole") << "code" << "4567" << "4567";
         QTest::newRow("pan: clear number") << "pan" << "4111 1111 1111 1234" << "**** **** **** 1234";
@@ -57,7 +89,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QString result;
         if (kind == "escape")
-            result = printtext::xmlEscaped(input);
+            result = xmltext::escaped(input);
         else if (kind == "code")
             result = printtext::maskedCode(input);
         else if (kind == "pan")
@@ -65,6 +97,62 @@ private Q_SLOTS:
         else
             result = printtext::storeTextLines(input).isEmpty() ? "(none)" : printtext::storeTextLines(input).join('|');
         QCOMPARE(result, output);
+    }
+
+    // A product name from the back office with a control character or a broken surrogate in it
+    // would make the printer refuse the document (for ever, for a reprint): every writer leaves
+    // out what XML cannot carry and keeps the rest.
+    void everyWriterLeavesOutWhatXmlCannotCarry_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("fiscal receipt") << "receipt";
+        QTest::newRow("fiscal slip") << "slip";
+        QTest::newRow("fiscal printer display") << "fiscal display";
+        QTest::newRow("receipt printer display") << "display";
+        QTest::newRow("reprint") << "reprint";
+        QTest::newRow("receipt printer kit") << "kit";
+    }
+    void everyWriterLeavesOutWhatXmlCannotCarry()
+    {
+        QFETCH(QString, writer);
+        const QString name = QString::fromUtf16(u"\u001b!Len\u0001te \xd800&\uFFFF<\u0007");
+        const QString kept = QStringLiteral("!Lente &<");
+        QString document;
+        if (writer == "receipt") {
+            XMLReceiptFiscalPrinter receipt;
+            receipt.beginFiscalReceipt();
+            receipt.addRecItem(name, 1, 5, 1);
+            int index = 0;
+            receipt.addRecMessage(name, XMLReceiptFiscalPrinter::rowMessage, index);
+            receipt.endReceipt();
+            document = receipt.xml;
+        } else if (writer == "slip") {
+            XMLWorkOrderNonFiscal slip;
+            slip.beginNonFiscal();
+            slip.addNormalLine(name);
+            slip.addBarcode(name);
+            slip.endDocument();
+            document = slip.xml;
+        } else if (writer == "fiscal display") {
+            // Its command alone: the document around it is the printer's own shape.
+            const QString line = EpsonCustomerDisplayFiscal::preparedLine(xmltext::escaped(name));
+            document = QStringLiteral("<displayText data=\"%1\"/>").arg(line);
+        } else if (writer == "display") {
+            document = EpsonCustomerDisplayNonFiscal::textDocument(EpsonCustomerDisplayNonFiscal::preparedLine(name),
+                                                                  EpsonCustomerDisplayNonFiscal::preparedLine(name));
+        } else if (writer == "reprint") {
+            document = EpsonNonFiscalPrinter::reprintDocument(name + "\r\n" + name, name);
+        } else {
+            const auto kit = Epos2Printer::create(0, 0);
+            QVERIFY(kit);
+            QCOMPARE(kit->addText(name), 0);
+            QCOMPARE(kit->addBarcode(name, 10, 2, 0, 2, 80), 0);
+            document = Epos2Printer::document(kit->commandBuffer());
+        }
+        const QStringList values = readBack(document);
+        QVERIFY2(!values.isEmpty() && !values.first().startsWith("error: "), qPrintable(values.join('|')));
+        const auto keeps = [&](const QString& value) { return value.contains(kept); };
+        QVERIFY2(std::any_of(values.cbegin(), values.cend(), keeps), qPrintable(values.join('|')));
     }
 
     void amountsForCommands_data()

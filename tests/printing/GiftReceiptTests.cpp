@@ -131,23 +131,42 @@ private Q_SLOTS:
         QCOMPARE(gift->buildProductRows(), rows);
     }
 
-    void barcodePictureIsCode128OrNothing()
+    // The picture scans back as the receipt's code, read by a code reader rather than judged
+    // by its looks; a code the 200 x 30 strip cannot hold at a pixel per module with its quiet
+    // zones has no picture (the receipt still shows it as text), nor has one beyond ASCII.
+    void barcodePictureScansBack_data()
     {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("pictured");
+        QTest::newRow("the receipt code of a sale") << "410012032403150570" << true;
+        QTest::newRow("a transaction number of four digits") << "4100120324031512340" << true;
+        QTest::newRow("a store of five digits, a transaction of four") << "41123450324031512340" << true;
+        QTest::newRow("letters from the back office") << "R0042-3" << true;
+        QTest::newRow("26 digits") << QString(26, '7') << true;
+        QTest::newRow("23 digits") << QString(23, '7') << true;
+        QTest::newRow("25 digits") << QString(25, '7') << false;
+        QTest::newRow("27 digits") << QString(27, '7') << false;
+        QTest::newRow("13 letters") << "RECEIPT-ABCDE" << true;
+        QTest::newRow("14 letters") << "RECEIPT-ABCDEF" << false;
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("R-è") << false;
+    }
+    void barcodePictureScansBack()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, pictured);
         auto gift = giftReceipt(QStringLiteral("@BarcodeImage|@BarcodeString"));
+        gift->receipt->receiptBarcode = code;
         gift->fillTemplate();
+        QCOMPARE(gift->HTMLContent.section(QLatin1Char('|'), 1), code.toHtmlEscaped());
         const QString base64 = gift->HTMLContent.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(!base64.isEmpty(), pictured);
+        if (!pictured)
+            return;
         const QImage picture = QImage::fromData(QByteArray::fromBase64(base64.toLatin1()), "PNG");
         QCOMPARE(picture.size(), QSize(200, 30));
-        // Bars across the strip: many changes between dark and light along its middle.
-        int changes = 0;
-        for (int x = 1; x < picture.width(); ++x)
-            changes += (qGray(picture.pixel(x, 15)) < 128) != (qGray(picture.pixel(x - 1, 15)) < 128);
-        QVERIFY2(changes > 40, qPrintable(QString::number(changes)));
-
-        gift = giftReceipt(QStringLiteral("[@BarcodeImage]@BarcodeString"));
-        gift->receipt->receiptBarcode = QStringLiteral("R-è");
-        gift->fillTemplate();
-        QCOMPARE(gift->HTMLContent, QStringLiteral("[]R-è"));
+        const QList<MachineReadableCode> read = MachineCodes::read(picture, {CodeType::Code128});
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().text, std::optional<QString>(code));
     }
 
     void templateFromTheBundle()

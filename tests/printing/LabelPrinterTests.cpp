@@ -6,6 +6,7 @@
 #include "TestRegistry.h"
 
 #include "platform/LWPrint.h"
+#include "platform/MachineCode.h"
 #include "platform/NavigationController.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -166,6 +167,41 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"Barcode", "OrderNumber", "ContactName"}));
     }
 
+    // The label as the bundle's form lays it out scans back as the order's code, whole: a code
+    // squeezed below a pixel per module reads as a part of itself. One too long for the label
+    // is left out rather than squeezed.
+    void theLabelsCodeScansBack_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("work-order code") << "WO000057" << "WO000057";
+        QTest::newRow("13 digits") << "8001234567890" << "8001234567890";
+        QTest::newRow("16 digits") << "1234567890123456" << "1234567890123456";
+        QTest::newRow("too long for the label") << "WO-0000000057-ROSSI-ANNA" << "";
+    }
+    void theLabelsCodeScansBack()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, read);
+        auto order = workOrder(QStringLiteral("Anna"), QStringLiteral("Rossi"));
+        order->Barcode = code;
+        LWWorkOrderDataProvider provider(order);
+        QVERIFY(provider.formDataString);
+        QMap<QString, QString> texts;
+        for (const char* name : {"Barcode", "OrderNumber", "ContactName"})
+            texts.insert(QString::fromLatin1(name), *provider.contentData(QString::fromLatin1(name), 0));
+        const QImage label = LWPrint::renderLabel(*provider.formDataString, texts);
+        QCOMPARE(label.size(), QSize(200, 30));
+        const QString grab = QStringLiteral("work-order-label-%1.png").arg(QTest::currentDataTag()).replace(' ', '-');
+        label.save(QDir(testing_support::TestEnvironment::grabDirectory()).filePath(grab));
+        QStringList found;
+        for (const MachineReadableCode& scanned : MachineCodes::read(label, {CodeType::Code128}))
+            found << scanned.text.value_or(QStringLiteral("<no text>"));
+        QCOMPARE(found.join('|'), read);
+        // The order's number and name are on it whatever the code.
+        QVERIFY(testing_support::countNear(label, QRect(0, 0, 200, 12), Qt::black, 100) > 30);
+    }
+
     void printsWithTheStatusAndPopsWhenDone()
     {
         LabelConsole console;
@@ -192,8 +228,8 @@ private Q_SLOTS:
         const QImage label = device_->labels.first();
         QCOMPARE(label.size(), QSize(200, 30));
         label.save(QDir(testing_support::TestEnvironment::grabDirectory()).filePath(QStringLiteral("work-order-label.png")));
-        QVERIFY(testing_support::countNear(label, QRect(2, 2, 96, 26), Qt::black, 60) > 200);
-        QVERIFY(testing_support::countNear(label, QRect(102, 1, 96, 28), Qt::black, 100) > 30);
+        QVERIFY(testing_support::countNear(label, QRect(0, 12, 200, 18), Qt::black, 60) > 200);
+        QVERIFY(testing_support::countNear(label, QRect(0, 0, 200, 12), Qt::black, 100) > 30);
 
         // The same printer, screen and order print again.
         QSignalSpy handled(printer_.get(), &EpsonLabelPrinter::statusHandled);

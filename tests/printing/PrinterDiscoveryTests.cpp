@@ -67,6 +67,8 @@ QList<PrinterCustomCell*> cells(QListWidget* table)
 
 }
 
+Q_DECLARE_METATYPE(QList<DnsServiceBrowser::LocalSubnet>)
+
 class PrinterDiscoveryTests : public QObject
 {
     Q_OBJECT
@@ -101,7 +103,57 @@ private Q_SLOTS:
         testing_support::flushEvents();
         Epos2Discovery::resetForTests();
         responder_.reset();
+        DnsServiceBrowser::setLocalSubnetSource({});
         QCOMPARE(DnsServiceBrowser::queryPort(), quint16(5353));
+    }
+
+    // Only a sender on the local link is listened to: an answer from beyond the interfaces'
+    // subnets (routed in from elsewhere) could announce any printer.
+    void answersCountOnlyFromTheLocalLink_data()
+    {
+        QTest::addColumn<QList<DnsServiceBrowser::LocalSubnet>>("subnets");
+        QTest::addColumn<bool>("found");
+        using Subnets = QList<DnsServiceBrowser::LocalSubnet>;
+        QTest::newRow("the responder's subnet")
+            << Subnets{{QHostAddress("192.168.1.10"), 24}, {QHostAddress("127.0.0.1"), 8}} << true;
+        QTest::newRow("another subnet only") << Subnets{{QHostAddress("192.168.1.10"), 24}} << false;
+        QTest::newRow("a narrower subnet beside it") << Subnets{{QHostAddress("127.0.0.2"), 32}} << false;
+        QTest::newRow("no interface") << Subnets{} << false;
+    }
+    void answersCountOnlyFromTheLocalLink()
+    {
+        QFETCH(QList<DnsServiceBrowser::LocalSubnet>, subnets);
+        QFETCH(bool, found);
+        DnsServiceBrowser::setLocalSubnetSource([subnets] { return subnets; });
+        responder_->addService(networkPrinter(QStringLiteral("TM-m30 Cassa"), QStringLiteral("TM-m30"),
+                                              "192.168.1.40"));
+        DnsServiceBrowser browser(QStringLiteral("_pdl-datastream._tcp.local"));
+        QSignalSpy spy(&browser, &DnsServiceBrowser::serviceFound);
+        QVERIFY(browser.start());
+        QCOMPARE(spy.wait(found ? 3000 : 1500), found);
+    }
+
+    void theLocalLinkIsTheInterfacesSubnets_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("same /24") << "192.168.1.77" << true;
+        QTest::newRow("next /24") << "192.168.2.77" << false;
+        QTest::newRow("elsewhere") << "8.8.8.8" << false;
+        QTest::newRow("IPv4 written as IPv6") << "::ffff:192.168.1.77" << true;
+        QTest::newRow("IPv6 link-local of the interface") << "fe80::1234" << true;
+        QTest::newRow("IPv6 elsewhere") << "2001:db8::1" << false;
+        QTest::newRow("no address") << "" << false;
+    }
+    void theLocalLinkIsTheInterfacesSubnets()
+    {
+        QFETCH(QString, sender);
+        QFETCH(bool, local);
+        DnsServiceBrowser::setLocalSubnetSource([] {
+            return QList<DnsServiceBrowser::LocalSubnet>{{QHostAddress("192.168.1.10"), 24},
+                                                         {QHostAddress("fe80::1"), 64}};
+        });
+        QCOMPARE(DnsServiceBrowser::isOnLocalLink(QHostAddress(sender)), local);
     }
 
     void browseFindsAndLosesInstances_data()

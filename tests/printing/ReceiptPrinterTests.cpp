@@ -9,6 +9,7 @@
 #include "backoffice/PrinterRegistry.h"
 #include "backoffice/PrinterSettingsServices.h"
 #include "platform/Epos2Printer.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingServices.h"
 #include "printing/displays/EpsonCustomerDisplays.h"
@@ -608,7 +609,10 @@ private Q_SLOTS:
         driver->readPrinterCounter(1, counter->completion());
         driver->readPrinterSerialNumber(serial->completion());
         driver->queryPrinterStatus(status->completion());
+        // At once: inside the call, as the printer protocol answers what a printer cannot do.
+        QCOMPARE(z->calls + text->calls + counter->calls + serial->calls + status->calls, 5);
         QVERIFY(z->wait() && text->wait() && counter->wait() && serial->wait() && status->wait());
+        QCOMPARE(z->calls + text->calls + counter->calls + serial->calls + status->calls, 5);
         QCOMPARE(z->value, PrintResult::Printed);
         QCOMPARE(text->value, PrintResult::Printed);
         QCOMPARE(counter->value, 0.0);
@@ -700,7 +704,7 @@ private Q_SLOTS:
         QFETCH(QString, receiptPrinter);
         QFETCH(QString, fiscal);
         QCOMPARE(EpsonCustomerDisplayNonFiscal::preparedLine(line), receiptPrinter);
-        QCOMPARE(EpsonCustomerDisplayFiscal::preparedLine(printtext::xmlEscaped(line)), fiscal);
+        QCOMPARE(EpsonCustomerDisplayFiscal::preparedLine(xmltext::escaped(line)), fiscal);
     }
 
     void silentPrinterStillGetsTheText()

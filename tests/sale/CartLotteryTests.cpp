@@ -58,6 +58,9 @@ private Q_SLOTS:
         QTest::newRow("nine characters keep the code in force") << "ABCD1234" << "ABCD12345" << false << "ABCD1234"
                                                                << true;
         QTest::newRow("seven scanned characters") << "" << "ABCD123" << true << "" << true;
+        QTest::newRow("eight characters that upper-case to more")
+            << "ABCD1234" << QString::fromUtf16(u"\uFB03\uFB03\uFB03\uFB03\uFB03\uFB03\uFB03\uFB03") << false
+            << "ABCD1234" << true;
     }
     void aCodeIsTakenTrimmedAndUpperCasedWhenItHasEightCharacters()
     {

@@ -3,6 +3,7 @@
 #include "backoffice/DefaultsController.h"
 #include "backoffice/StateController.h"
 #include "platform/HttpClient.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/epson-fiscal/FiscalXml.h"
 
@@ -97,7 +98,7 @@ QString EpsonCustomerDisplayNonFiscal::textDocument(const QString& line1, const 
 
 QString EpsonCustomerDisplayNonFiscal::preparedLine(const QString& line)
 {
-    return displaytext::fitted(printtext::xmlEscaped(line), lineWidth, lineWidth - 1);
+    return displaytext::fitted(xmltext::escaped(line), lineWidth, lineWidth - 1);
 }
 
 void EpsonCustomerDisplayNonFiscal::clear()
@@ -146,8 +147,8 @@ void EpsonCustomerDisplayFiscal::clear()
 
 void EpsonCustomerDisplayFiscal::showLines(const QString& line1, const QString& line2)
 {
-    const QString escaped1 = printtext::xmlEscaped(line1);
-    const QString escaped2 = printtext::xmlEscaped(line2);
+    const QString escaped1 = xmltext::escaped(line1);
+    const QString escaped2 = xmltext::escaped(line2);
     post(clearDocument(), [escaped1, escaped2] { sendLines(escaped1, escaped2); });
 }
 

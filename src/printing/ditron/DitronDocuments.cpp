@@ -9,7 +9,6 @@
 #include "platform/Localization.h"
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
-#include "printing/epson-fiscal/FiscalXml.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
@@ -24,26 +23,16 @@
 
 #include <cmath>
 
+using printtext::medicalMark;
+using printtext::rule;
 using printtext::storeTextLines;
+using printtext::TicketLine;
+using printtext::ticketLine;
 
 namespace {
-using fiscalxml::loginReply;
-using fiscalxml::storeSetup;
-
 bool hasText(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
-}
-
-// The "(DM) " mark of a medical device, in an optical store only.
-QString medicalMark(const std::optional<bool>& medicalDevice)
-{
-    return storeSetup()->isOpticalClient && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
-}
-
-QString rule(int width, char c)
-{
-    return QString(width, QLatin1Char(c));
 }
 
 QString now(const QString& format)
@@ -75,12 +64,6 @@ QStringList linesOf(const QString& text)
 {
     return text.split(QStringLiteral("\r\n"));
 }
-
-QString transactionLine(const QString& prefix, const QString& separator)
-{
-    return prefix + QString::number(StateController::shared().newTransactionNumber) + separator
-        + QString::number(StateController::cashRegister());
-}
 }
 
 // ---- Cart receipt --------------------------------------------------------------------------
@@ -104,14 +87,14 @@ bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart
 
     const StateController& state = StateController::shared();
     builder.addMessageLine(QString());
-    builder.addMessageLine(transactionLine(QStringLiteral("Tk. "), QStringLiteral(" / ZOV Izirov ")));
+    builder.addMessageLine(ticketLine(TicketLine::Sale));
     builder.addMessageLine(QString());
     const std::optional<QString>& fiscalCode = state.contactFiscalCodeForTransaction;
     if (hasText(fiscalCode)) {
         builder.addMessageLine(localized(QStringLiteral("Fiscal Code")) + QLatin1Char(' ') + *fiscalCode);
         builder.addMessageLine(QString());
     }
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     if (setup->isOpticalClient && hasText(fiscalCode)) {
         // What the customer paid for the medical devices, their share of the cart's
         // discount taken off: the same value every printer declares.
@@ -143,7 +126,7 @@ void DitronFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart>
 // ---- Work-order receipt --------------------------------------------------------------------
 
 bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& order,
-                                                const std::optional<QString>& parentRowId) const
+                                                const std::optional<QString>& parentDetailId) const
 {
     if (!order.Barcode || !Document::canClose(order.payments))
         return false;
@@ -152,9 +135,12 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     builder.addMessageLine(localized(QStringLiteral("Work Order")) + QLatin1Char(' ') + QString::number(order.OrderNumber));
     builder.addMessageLine(localized(QStringLiteral("Client")) + QLatin1Char(' ') + firstName + QLatin1Char(' ')
                            + lastName);
-    if (parentRowId) {
-        const auto inGroup = [&parentRowId](const std::shared_ptr<WorkOrderDetail>& row) {
-            return row && (row->OrderDetailId == *parentRowId || row->ParentOrderDetailId == *parentRowId);
+    // The departments found go into the rows only once the receipt is whole: a refused one
+    // leaves the work order as it was.
+    QList<std::pair<std::shared_ptr<WorkOrderDetail>, qint64>> departments;
+    if (parentDetailId) {
+        const auto inGroup = [&parentDetailId](const std::shared_ptr<WorkOrderDetail>& row) {
+            return row && (row->OrderDetailId == *parentDetailId || row->ParentOrderDetailId == *parentDetailId);
         };
         const auto& rows = order.OrderDetail;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -169,8 +155,8 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                     return false;
                 break;
             }
-            row->FiscalPrinterDepartment = department;
-            if (row->OrderDetailId == *parentRowId) {
+            departments.append({row, *department});
+            if (row->OrderDetailId == *parentDetailId) {
                 const std::optional<double>& discount = row->DiscountValue;
                 if (!std::isfinite(row->OrderedQuantity) || !std::isfinite(row->GrossUnitValueVatIncluded)
                     || (discount && !std::isfinite(*discount)))
@@ -179,7 +165,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                                     row->OrderedQuantity, row->GrossUnitValueVatIncluded);
                 if (discount && *discount > 0)
                     builder.addDiscountLine(*discount);
-            } else if (row->ParentOrderDetailId == *parentRowId) {
+            } else if (row->ParentOrderDetailId == *parentDetailId) {
                 builder.addMessageLine(QStringLiteral("  ") + medicalMark(row->MedicalDevice)
                                        + row->ProductName.value_or(QString()));
                 if (row->ProductCode)
@@ -190,52 +176,48 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     builder.addReceiptBarcodeLine(*order.Barcode);
     builder.addPaymentLines(order.payments);
     builder.addMessageLine(QString());
-    builder.addMessageLine(transactionLine(QStringLiteral("Tk "), QStringLiteral(" ZOV Izirov ")));
+    builder.addMessageLine(ticketLine(TicketLine::Short));
     builder.addMessageLine(QString());
     const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
     if (hasText(fiscalCode)) {
-        builder.addMessageLine(rule(36, '*'));
-        builder.addMessageLine(localized(QStringLiteral("PrintTicketFiscalCode")));
-        builder.addMessageLine(rule(9, '*') + QLatin1Char(' ') + *fiscalCode + QLatin1Char(' ') + rule(9, '*'));
+        builder.addMessageLines(printtext::fiscalCodeLines(*fiscalCode));
         builder.addMessageLine(QString());
     }
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     if (setup->isOpticalClient && hasText(fiscalCode)) {
-        const double total = groupTotal(order, parentRowId);
+        const double total = groupTotal(order, parentDetailId);
         if (total > 0)
             addMedicalDeviceFooter(builder, total);
     }
     builder.addMessageLines(storeTextLines(setup->receiptFooter));
     builder.addLine(QStringLiteral("ALLEG FINE"));
+    for (const auto& [row, department] : std::as_const(departments))
+        row->FiscalPrinterDepartment = department;
     return true;
 }
 
-double DitronFiscalPrinter::groupTotal(const WorkOrder& order, const std::optional<QString>& parentRowId) const
+double DitronFiscalPrinter::groupTotal(const WorkOrder& order, const std::optional<QString>& parentDetailId) const
 {
-    return medicaldevices::workOrderGroupTotal(order, parentRowId, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
+    return medicaldevices::workOrderGroupTotal(order, parentDetailId, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
 }
 
 void DitronFiscalPrinter::addMedicalDeviceFooter(Document& builder, double total) const
 {
     if (total == 0 || !std::isfinite(total))
         return;
-    builder.addMessageLines({QString(), rule(30, '-'), QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
-                             QStringLiteral("Prod. con marcatura CE"), QStringLiteral("dir. 93/42/CEE e ss.mm"),
-                             rule(30, '-'), QStringLiteral("Valore tot. detraibile nella"),
-                             QStringLiteral("dich. dei redditi: %1 %2")
-                                 .arg(printtext::commandAmount(total), loginReply()->currencyId),
-                             rule(30, '-')});
+    builder.addMessageLine(QString());
+    builder.addMessageLines(printtext::medicalDeviceLines(printtext::commandAmount(total), printtext::currencyCode()));
 }
 
 void DitronFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder,
-                                                    std::optional<QString> parentRowId, PrintCompletion completion)
+                                                    std::optional<QString> parentDetailId, PrintCompletion completion)
 {
     if (refusedByFiscalGuard(completion))
         return;
     runSessionChain(
-        [self = shared_from_this(), workOrder, parentRowId]() -> std::optional<Document> {
+        [self = shared_from_this(), workOrder, parentDetailId]() -> std::optional<Document> {
             Document builder;
-            if (!workOrder || !self->buildWorkOrderReceipt(builder, *workOrder, parentRowId))
+            if (!workOrder || !self->buildWorkOrderReceipt(builder, *workOrder, parentDetailId))
                 return std::nullopt;
             return builder;
         },
@@ -251,7 +233,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
     const std::optional<double> advance = order.CurrencyId ? order.AdvanceRequiredValue : order.AdvancePayedValue;
     if (!advance || !std::isfinite(*advance))
         return std::nullopt;
-    const QString currency = order.CurrencyId.value_or(loginReply()->currencyId);
+    const QString currency = order.CurrencyId.value_or(printtext::currencyCode());
     const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
     Document slip;
     slip.addLine(QStringLiteral("NOFIS APRI"));
@@ -268,7 +250,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
     slip.addNonFiscalLine(labelled("Total order", formatAmount(order.NetValueVatIncluded) + QLatin1Char(' ') + currency));
     slip.addNonFiscalLine(QString());
     if (customerCopy) {
-        const auto setup = storeSetup();
+        const auto setup = SettingsController::shared().storeSetupSettings();
         slip.addNonFiscalLines(linesOf(setup->advanceMessageLine1));
         slip.addNonFiscalLines(linesOf(setup->advanceMessageLine2));
         slip.addNonFiscalLine(QString());
@@ -282,17 +264,21 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
 
 void DitronFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion)
 {
-    runTwoCopySlip(
-        [self = shared_from_this(), workOrder]() -> std::optional<Copies> {
-            if (!workOrder)
-                return std::nullopt;
-            auto customerCopy = self->advanceSlipCopy(*workOrder, true);
-            auto storeCopy = self->advanceSlipCopy(*workOrder, false);
-            if (!customerCopy || !storeCopy)
-                return std::nullopt;
-            return Copies{std::move(*customerCopy), std::move(*storeCopy)};
-        },
-        std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), workOrder](const Headers& headers, PrintCompletion done) {
+                    self->sendAdvanceSlipCopies(headers, workOrder, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder,
+                                                PrintCompletion completion)
+{
+    auto customerCopy = workOrder ? advanceSlipCopy(*workOrder, true) : std::nullopt;
+    auto storeCopy = workOrder ? advanceSlipCopy(*workOrder, false) : std::nullopt;
+    std::optional<Copies> copies;
+    if (customerCopy && storeCopy)
+        copies = Copies{std::move(*customerCopy), std::move(*storeCopy)};
+    sendCopies(headers, copies, std::move(completion));
 }
 
 // ---- Gift receipt --------------------------------------------------------------------------
@@ -312,12 +298,11 @@ bool DitronFiscalPrinter::buildGiftReceipt(Document& builder, const Receipt& rec
         builder.addNonFiscalLine(QString());
     }
     builder.addNonFiscalLine(QString());
-    builder.addNonFiscalLines(storeTextLines(storeSetup()->receiptFooter));
+    builder.addNonFiscalLines(storeTextLines(SettingsController::shared().storeSetupSettings()->receiptFooter));
     builder.addNonFiscalLine(QString());
     builder.addNonFiscalBarcodeLine(*receipt.receiptBarcode);
     builder.addNonFiscalLine(QString());
-    builder.addNonFiscalLine(QStringLiteral("Tk. ") + QString::number(*receipt.receiptNumber)
-                             + QStringLiteral(" / ZOV Izirov ") + QString::number(*receipt.cashRegister));
+    builder.addNonFiscalLine(ticketLine(TicketLine::Sale, *receipt.receiptNumber, *receipt.cashRegister));
     builder.addNonFiscalLine(receipt.createTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     builder.addLine(QStringLiteral("NOFIS CHIUDI"));
     return true;
@@ -326,14 +311,18 @@ bool DitronFiscalPrinter::buildGiftReceipt(Document& builder, const Receipt& rec
 void DitronFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, QList<std::shared_ptr<Movement>> rows,
                                            QList<std::shared_ptr<ReceiptPayment>>, PrintCompletion completion)
 {
-    runSessionChain(
-        [self = shared_from_this(), receipt, rows]() -> std::optional<Document> {
-            Document builder;
-            if (!receipt || !self->buildGiftReceipt(builder, *receipt, rows))
-                return std::nullopt;
-            return builder;
-        },
-        std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), receipt, rows](const Headers& headers, PrintCompletion done) {
+                    self->sendGiftReceipt(headers, receipt, rows, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendGiftReceipt(const Headers& headers, std::shared_ptr<Receipt> receipt,
+                                          const QList<std::shared_ptr<Movement>>& rows, PrintCompletion completion)
+{
+    Document builder;
+    const bool built = receipt && buildGiftReceipt(builder, *receipt, rows);
+    sendDocument(headers, built ? std::optional<Document>(builder) : std::nullopt, std::move(completion));
 }
 
 // ---- Signature copies ----------------------------------------------------------------------
@@ -351,7 +340,7 @@ DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& 
         slip.addNonFiscalLine(localized(QStringLiteral("Customer signature")));
         slip.addNonFiscalLine(QString());
     }
-    slip.addNonFiscalLine(transactionLine(QStringLiteral("Tk "), QStringLiteral(" ZOV Izirov ")));
+    slip.addNonFiscalLine(ticketLine(TicketLine::Short));
     slip.addNonFiscalLine(now(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNonFiscalLine(QString());
     slip.addLine(QStringLiteral("NOFIS CHIUDI"));
@@ -361,14 +350,20 @@ DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& 
 void DitronFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply,
                                                PrintCompletion completion)
 {
-    runTwoCopySlip(
-        [self = shared_from_this(), terminalReply]() -> std::optional<Copies> {
-            if (!terminalReply || !terminalReply->ticket)
-                return std::nullopt;
-            return Copies{self->signatureCopy(*terminalReply->ticket, true),
-                          self->signatureCopy(*terminalReply->ticket, false)};
-        },
-        std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), terminalReply](const Headers& headers, PrintCompletion done) {
+                    self->sendSignatureCopies(headers, terminalReply, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendSignatureCopies(const Headers& headers,
+                                              std::shared_ptr<PTTransactionResult> terminalReply,
+                                              PrintCompletion completion)
+{
+    std::optional<Copies> copies;
+    if (terminalReply && terminalReply->ticket)
+        copies = Copies{signatureCopy(*terminalReply->ticket, true), signatureCopy(*terminalReply->ticket, false)};
+    sendCopies(headers, copies, std::move(completion));
 }
 
 // ---- Card slip -----------------------------------------------------------------------------
@@ -381,7 +376,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
     const auto field = [terminalReply](std::optional<QString> PTTransactionResult::*member) {
         return terminalReply ? (terminalReply->*member).value_or(QString()) : QString();
     };
-    const QString stars = rule(24, '*');
+    const QString stars = rule(24, u'*');
     Document slip;
     slip.addLine(QStringLiteral("NOFIS APRI"));
     slip.addNonFiscalLine(QString());
@@ -393,8 +388,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
     slip.addNonFiscalLine(QStringLiteral("SCAD. xx/xx/xx"));
     slip.addNonFiscalLine(QStringLiteral("STAN: ") + field(&PTTransactionResult::stan));
     slip.addNonFiscalLine(QString());
-    // QString::asprintf writes "." whatever the device's locale.
-    slip.addNonFiscalLine(loginReply()->currencyId + QLatin1Char(' ') + QString::asprintf("%.2f", amount));
+    slip.addNonFiscalLine(printtext::currencyCode() + QLatin1Char(' ') + printtext::commandAmount(amount));
     slip.addNonFiscalLine(QString());
     slip.addNonFiscalLine(stars);
     slip.addNonFiscalLine(field(&PTTransactionResult::transactionMessage));
@@ -406,7 +400,15 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
 void DitronFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
                                                PrintCompletion completion)
 {
-    runSessionChain([self = shared_from_this(), terminalReply,
-                     amount] { return self->cardPaymentSlip(terminalReply.get(), amount); },
-                    std::move(completion));
+    withSession(std::move(completion),
+                [self = shared_from_this(), terminalReply, amount](const Headers& headers, PrintCompletion done) {
+                    self->sendCardPaymentSlip(headers, terminalReply, amount, std::move(done));
+                });
+}
+
+void DitronFiscalPrinter::sendCardPaymentSlip(const Headers& headers,
+                                              std::shared_ptr<PTTransactionResult> terminalReply, double amount,
+                                              PrintCompletion completion)
+{
+    sendDocument(headers, cardPaymentSlip(terminalReply.get(), amount), std::move(completion));
 }

@@ -121,7 +121,9 @@ QString DitronFiscalPrinter::batchContent(const QString& text)
 
 QByteArray DitronFiscalPrinter::batchBody(const Document& document)
 {
-    return (QStringLiteral("file=batch.txt&content=") + batchContent(document.cmd) + QStringLiteral("&async=false"))
+    // One pass over the format: nothing the content holds is taken for a place of it.
+    return QString(ecrWEC_cmd_batch_body)
+        .arg(QStringLiteral("batch.txt"), batchContent(document.cmd), QStringLiteral("false"))
         .toUtf8();
 }
 
@@ -134,10 +136,15 @@ void DitronFiscalPrinter::postBatch(const Headers& headers, const Document& docu
 
 void DitronFiscalPrinter::sendBatch(const Headers& headers, const Document& document, Step completion)
 {
-    postBatch(headers, document, [self = shared_from_this(), headers, completion = std::move(completion)](
-                                     PrintResult batchResult) {
-        self->closeSession(headers, [batchResult, completion](PrintResult) { completion(batchResult); });
-    });
+    postBatch(headers, document,
+              [self = shared_from_this(), headers, completion = std::move(completion)](PrintResult batchResult) {
+                  self->closeAfterBatch(headers, batchResult, completion);
+              });
+}
+
+void DitronFiscalPrinter::closeAfterBatch(const Headers& headers, PrintResult batchResult, Step completion)
+{
+    closeSession(headers, [batchResult, completion = std::move(completion)](PrintResult) { completion(batchResult); });
 }
 
 void DitronFiscalPrinter::sendCommand(const Headers& headers, const QString& command, Step completion)
@@ -167,15 +174,20 @@ void DitronFiscalPrinter::abandonSession(const Headers& headers, PrintCompletion
     closeSession(headers, [completion = std::move(completion)](PrintResult) { completion(PrintResult::NotPrinted); });
 }
 
+void DitronFiscalPrinter::sendDocument(const Headers& headers, const std::optional<Document>& document,
+                                       PrintCompletion completion)
+{
+    if (document)
+        sendBatch(headers, *document, std::move(completion));
+    else
+        abandonSession(headers, std::move(completion));
+}
+
 void DitronFiscalPrinter::runSessionChain(std::function<std::optional<Document>()> build, PrintCompletion completion)
 {
     withSession(std::move(completion), [self = shared_from_this(), build = std::move(build)](
                                            const Headers& headers, PrintCompletion done) {
-        const std::optional<Document> document = build();
-        if (document)
-            self->sendBatch(headers, *document, std::move(done));
-        else
-            self->abandonSession(headers, std::move(done));
+        self->sendDocument(headers, build(), std::move(done));
     });
 }
 
@@ -189,25 +201,22 @@ DitronFiscalPrinter::Step DitronFiscalPrinter::joinCopyReplies(std::function<voi
     };
 }
 
-void DitronFiscalPrinter::runTwoCopySlip(std::function<std::optional<Copies>()> build, PrintCompletion completion)
+void DitronFiscalPrinter::sendCopies(const Headers& headers, const std::optional<Copies>& copies,
+                                     PrintCompletion completion)
 {
-    withSession(std::move(completion), [self = shared_from_this(), build = std::move(build)](
-                                           const Headers& headers, PrintCompletion done) {
-        const std::optional<Copies> copies = build();
-        if (!copies) {
-            self->abandonSession(headers, std::move(done));
-            return;
-        }
-        // The session is closed whatever the copies gave, so that a failed copy does not
-        // leave it open on the printer.
-        const Step joined = joinCopyReplies([self, headers, done](bool bothPrinted) {
-            self->closeSession(headers, [done, bothPrinted](PrintResult) {
-                done(bothPrinted ? PrintResult::Printed : PrintResult::NotPrinted);
-            });
+    if (!copies) {
+        abandonSession(headers, std::move(completion));
+        return;
+    }
+    // The session is closed whatever the copies gave, so that a failed copy does not leave it
+    // open on the printer.
+    const Step joined = joinCopyReplies([self = shared_from_this(), headers, completion](bool bothPrinted) {
+        self->closeSession(headers, [completion, bothPrinted](PrintResult) {
+            completion(bothPrinted ? PrintResult::Printed : PrintResult::NotPrinted);
         });
-        self->postBatch(headers, copies->first, joined);
-        self->postBatch(headers, copies->second, joined);
     });
+    postBatch(headers, copies->first, joined);
+    postBatch(headers, copies->second, joined);
 }
 
 // ---- Day close, free text, connection test ---------------------------------------------------
@@ -216,15 +225,31 @@ void DitronFiscalPrinter::printZReport(PrintCompletion completion)
 {
     if (refusedByFiscalGuard(completion))
         return;
-    // Printed or not: the close is answered from the command alone, and a printer that does
-    // not answer the init has not closed the day either.
-    const PrintCompletion printedOrNot = [completion = std::move(completion)](PrintResult result) {
-        completion(result == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);
-    };
-    withSession(printedOrNot, [self = shared_from_this()](const Headers& headers, PrintCompletion done) {
-        self->sendCommand(headers, QStringLiteral("AZZGIO TIPO=1"), [self, headers, done](PrintResult printed) {
-            self->closeSession(headers, [done, printed](PrintResult) { done(printed); });
+    loadHeaders([self = shared_from_this(), completion = std::move(completion)](const Headers& headers) {
+        self->openSession(headers, [self, headers, completion](PrintResult initResult) {
+            self->sendZReportCommand(headers, initResult, completion);
         });
+    });
+}
+
+void DitronFiscalPrinter::sendZReportCommand(const Headers& headers, PrintResult initResult, PrintCompletion completion)
+{
+    // Printed or not: a printer that does not answer the init has not closed the day either.
+    if (initResult != PrintResult::Printed) {
+        completion(PrintResult::NotPrinted);
+        return;
+    }
+    sendCommand(headers, QStringLiteral("AZZGIO TIPO=1"),
+                [self = shared_from_this(), headers, completion = std::move(completion)](PrintResult commandResult) {
+                    self->closeAfterZReport(headers, commandResult, completion);
+                });
+}
+
+void DitronFiscalPrinter::closeAfterZReport(const Headers& headers, PrintResult commandResult,
+                                            PrintCompletion completion)
+{
+    closeSession(headers, [commandResult, completion = std::move(completion)](PrintResult) {
+        completion(commandResult == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);
     });
 }
 
@@ -243,9 +268,17 @@ void DitronFiscalPrinter::printNonFiscalText(const QString& text, PrintCompletio
 {
     const Document document = nonFiscalTextDocument(text);
     loadHeaders([self = shared_from_this(), document, completion = std::move(completion)](const Headers& headers) {
-        self->sendBatch(headers, document, [completion](PrintResult printed) {
-            completion(printed == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);
+        self->postBatch(headers, document, [self, headers, completion](PrintResult batchResult) {
+            self->closeAfterNonFiscalText(headers, batchResult, completion);
         });
+    });
+}
+
+void DitronFiscalPrinter::closeAfterNonFiscalText(const Headers& headers, PrintResult batchResult,
+                                                  PrintCompletion completion)
+{
+    closeSession(headers, [batchResult, completion = std::move(completion)](PrintResult) {
+        completion(batchResult == PrintResult::Printed ? PrintResult::Printed : PrintResult::NotPrinted);
     });
 }
 

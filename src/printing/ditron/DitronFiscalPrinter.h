@@ -57,6 +57,10 @@ public:
     const QString ecrWEC_close = QStringLiteral("/ecrwec/close");
     const QString ecrWEC_cmd = QStringLiteral("/ecrwec/cmd");
     const QString ecrWEC_cmd_batch = QStringLiteral("/ecrwec/cmd/batch");
+    // The bodies: a single command (no request uses this one: the day close's command goes
+    // without its async field) and a batch file.
+    static inline const QString ecrWEC_cmd_body = QStringLiteral("cmd=%1&async=%2");
+    static inline const QString ecrWEC_cmd_batch_body = QStringLiteral("file=%1&content=%2&async=%3");
     const QString FISCALEXPENSETYPE_AD = QStringLiteral("AD");
     const QString FISCALEXPENSETYPE_AA = QStringLiteral("AA");
 
@@ -65,7 +69,9 @@ public:
     static std::chrono::milliseconds requestTimeout();
 
     // ---- IPrinter -------------------------------------------------------------------------
-    void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder, std::optional<QString> parentRowId,
+    // The receipt of the group whose top row is `parentDetailId` (the work-order screen's
+    // selected row).
+    void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder, std::optional<QString> parentDetailId,
                                    PrintCompletion completion) override;
     void printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) override;
     // Not printed on this printer: Printed at once.
@@ -109,6 +115,9 @@ public:
     void closeSession(const Headers& headers, Step completion);
     // The batch, then the close request; `completion` gets the batch's result.
     void sendBatch(const Headers& headers, const Document& document, Step completion);
+    // After a batch reply: the close request, then `completion` with the batch's result,
+    // whatever the close gave.
+    void closeAfterBatch(const Headers& headers, PrintResult batchResult, Step completion);
     // The batch request alone.
     void postBatch(const Headers& headers, const Document& document, Step completion);
     // One command outside a batch (the day close).
@@ -123,26 +132,48 @@ public:
     static QByteArray batchBody(const Document& document);
 
     // A document in a session: init; on Printed the document is built from the state of that
-    // moment and sent with sendBatch(). A document that cannot be built (nothing given)
-    // is not sent: the session is closed and the answer is NotPrinted.
+    // moment and sent with sendDocument().
     void runSessionChain(std::function<std::optional<Document>()> build, PrintCompletion completion);
-    // Two copies in one session, posted at once. Once both have answered the session is
-    // closed; the answer is Printed when both printed, else NotPrinted.
-    void runTwoCopySlip(std::function<std::optional<Copies>()> build, PrintCompletion completion);
+    // In an open session: the document sent with sendBatch(). One that could not be built
+    // (none) is not sent: the session is closed and the answer is NotPrinted.
+    void sendDocument(const Headers& headers, const std::optional<Document>& document, PrintCompletion completion);
+    // In an open session: two copies posted at once. Once both have answered the session is
+    // closed; the answer is Printed when both printed, else NotPrinted. No copies (they could
+    // not be built): the session is closed and the answer is NotPrinted.
+    void sendCopies(const Headers& headers, const std::optional<Copies>& copies, PrintCompletion completion);
     // Counts the copies' replies in the order they come: `joined` runs at the second, with
     // whether both printed.
     static Step joinCopyReplies(std::function<void(bool bothPrinted)> joined);
+
+    // ---- Steps, each run once the printer has opened the session ----------------------------
+    void sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder,
+                               PrintCompletion completion);
+    void sendGiftReceipt(const Headers& headers, std::shared_ptr<Receipt> receipt,
+                         const QList<std::shared_ptr<Movement>>& rows, PrintCompletion completion);
+    void sendSignatureCopies(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply,
+                             PrintCompletion completion);
+    void sendCardPaymentSlip(const Headers& headers, std::shared_ptr<PTTransactionResult> terminalReply, double amount,
+                             PrintCompletion completion);
+    // The day close on the init's result: anything but Printed is NotPrinted and nothing more
+    // is sent; else the close command, then closeAfterZReport() on its result.
+    void sendZReportCommand(const Headers& headers, PrintResult initResult, PrintCompletion completion);
+    // The close request, then Printed when the command printed, else NotPrinted.
+    void closeAfterZReport(const Headers& headers, PrintResult commandResult, PrintCompletion completion);
+    // The close request after the free text's batch, then Printed when it printed, else
+    // NotPrinted.
+    void closeAfterNonFiscalText(const Headers& headers, PrintResult batchResult, PrintCompletion completion);
 
     // ---- Documents -------------------------------------------------------------------------
     // False when the cart cannot be written: a row without product, department or finite
     // figures, or a payment without an amount.
     bool buildCartReceipt(Document& builder, const ShoppingCart& cart) const;
-    // Writes the department of each row it examines into the order. False when a row whose
-    // VAT has no department keeps the sold row or one of its components off the receipt, the
-    // sold row's figures are not finite, the order has no Barcode, or a payment no amount.
-    bool buildWorkOrderReceipt(Document& builder, WorkOrder& order, const std::optional<QString>& parentRowId) const;
+    // Once the receipt is built, writes the department of each row it examined into the
+    // order; a refused receipt changes no row. False when a row whose VAT has no department
+    // keeps the sold row or one of its components off the receipt, the sold row's figures are
+    // not finite, the order has no Barcode, or a payment no amount.
+    bool buildWorkOrderReceipt(Document& builder, WorkOrder& order, const std::optional<QString>& parentDetailId) const;
     // The deductible value of the group sold (medicaldevices::workOrderGroupTotal).
-    double groupTotal(const WorkOrder& order, const std::optional<QString>& parentRowId) const;
+    double groupTotal(const WorkOrder& order, const std::optional<QString>& parentDetailId) const;
     // The medical-device footer with the deductible total; nothing for 0.
     void addMedicalDeviceFooter(Document& builder, double total) const;
 

@@ -8,7 +8,6 @@
 #include "records/StoreSetupRecords.h"
 
 #include <QBuffer>
-#include <QPainter>
 #include <cmath>
 #include <utility>
 
@@ -61,17 +60,12 @@ QImage GiftReceipt::barcodePicture(const QString& text)
         if (c.unicode() > 0x7F)
             return {};
     }
-    // Drawn three times wider than the strip, then squeezed into it as the printers expect.
-    const QImage code = MachineCodes::draw(text, CodeType::Code128, kSize * 3);
+    // Whole pixels per module with its quiet zone: a code too long for the strip has no
+    // picture (the receipt still shows it as text).
+    const QImage code = MachineCodes::drawFitted(text, CodeType::Code128, kSize);
     if (code.isNull())
         return {};
-    QImage picture(kSize, QImage::Format_ARGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), kSize), code);
-    painter.end();
-    return picture;
+    return code.convertToFormat(QImage::Format_ARGB32);
 }
 
 QString GiftReceipt::buildProductRows() const

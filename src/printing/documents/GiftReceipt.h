@@ -29,7 +29,7 @@ public:
     // One table row per barcode, per quantity above 1 ("2.0 x") and per name, item by item.
     QString buildProductRows() const;
 
-    // The receipt barcode as a 200 x 30 Code 128 picture; null when the text is not all ASCII
-    // or cannot be drawn.
+    // The receipt barcode as a 200 x 30 Code 128 picture at whole pixels per module with its
+    // quiet zone; null when the text is not all ASCII, cannot be drawn or does not fit.
     static QImage barcodePicture(const QString& text);
 };

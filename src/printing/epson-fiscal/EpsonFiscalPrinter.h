@@ -134,6 +134,9 @@ protected:
               std::function<void(const HttpResponse&)> handler);
     // Sends a print job and reads its answer with handleReply().
     void sendPrintJob(const QString& document, PrintCompletion completion);
+    // A finished receipt or refund: written to the console and sent; NotPrinted without
+    // sending when one of its amounts is not a number.
+    void sendReceipt(const XMLReceiptFiscalPrinter& builder, PrintCompletion completion);
     // Writes a document to the documents category of the console.
     static void logDocument(const QString& document);
     // Completes on the next pass of the event loop, never inside the caller.

@@ -26,6 +26,5 @@ void EpsonFiscalPrinterRT::printRefundReceipt(std::shared_ptr<ShoppingCart> cart
     addRefundLoyaltySection(builder, *cart, trailerIndex);
     builder.addRecTotal(localized(QStringLiteral("Total")), std::fabs(cart->netValue), 0, 0);
     builder.endReceipt();
-    logDocument(builder.xml);
-    sendPrintJob(builder.xml, std::move(completion));
+    sendReceipt(builder, std::move(completion));
 }

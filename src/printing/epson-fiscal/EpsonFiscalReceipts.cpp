@@ -26,8 +26,12 @@
 
 using printtext::commandAmount;
 using printtext::maskedCode;
+using printtext::medicalMark;
 using printtext::pointsLine;
+using printtext::rule;
 using printtext::storeTextLines;
+using printtext::TicketLine;
+using printtext::ticketLine;
 
 namespace {
 constexpr int rowMessage = XMLReceiptFiscalPrinter::rowMessage;
@@ -41,16 +45,12 @@ bool hasText(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-// The lottery code goes on the receipt in place of the customer's fiscal code.
+// The lottery code goes on the receipt in place of the customer's fiscal code: only a code
+// that the lottery command can hold, so that the receipt always carries one of the two.
 bool lotteryApplies(const StateController& state)
 {
-    return hasText(state.lotteryCode) && state.isLotteryEnabled();
-}
-
-// The "(DM) " mark of a medical device, in an optical store only.
-QString medicalMark(const std::optional<bool>& medicalDevice)
-{
-    return storeSetup()->isOpticalClient && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
+    return hasText(state.lotteryCode) && state.lotteryCode->size() <= XMLReceiptFiscalPrinter::maxLotteryCodeLength
+        && state.isLotteryEnabled();
 }
 
 // The whole part of an amount as points; 0 for one that is no count of points.
@@ -67,18 +67,6 @@ bool isVintorStore()
 bool isGiftCard(const VoucherInfo& voucher)
 {
     return voucher.generator && voucher.generator->categoryCode == VoucherCategory::GFT;
-}
-
-QString rule(int width, char c)
-{
-    return QString(width, QLatin1Char(c));
-}
-
-// "Tk. 57 / ZOV Izirov 2", the work order's with "TK.".
-QString transactionLine(const QString& prefix)
-{
-    return prefix + QString::number(StateController::shared().newTransactionNumber) + QStringLiteral(" / ZOV Izirov ")
-        + QString::number(StateController::cashRegister());
 }
 
 // The description of a row's discount, after what gave it.
@@ -112,10 +100,10 @@ std::optional<qint64> departmentForVat(const std::optional<qint64>& vatId)
     return std::nullopt;
 }
 
-void addTrailerTransactionLines(XMLReceiptFiscalPrinter& builder, const QString& prefix, int& trailerIndex)
+void addTrailerTransactionLines(XMLReceiptFiscalPrinter& builder, TicketLine style, int& trailerIndex)
 {
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
-    builder.addRecMessage(transactionLine(prefix), trailerMessage, trailerIndex);
+    builder.addRecMessage(ticketLine(style), trailerMessage, trailerIndex);
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
 }
 }
@@ -128,7 +116,8 @@ void EpsonFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart> 
         return;
     const std::optional<QString> document = cart ? cartReceiptDocument(*cart) : std::nullopt;
     if (!document) {
-        qCWarning(lcPrinting) << "Receipt not sent: no cart, or a row has no product or no fiscal department";
+        qCWarning(lcPrinting) << "Receipt not sent: no cart, a row has no product or no fiscal department, or an "
+                                 "amount is not a number";
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
     }
@@ -153,7 +142,7 @@ std::optional<QString> EpsonFiscalPrinter::cartReceiptDocument(const ShoppingCar
     if (lottery)
         builder.addLotteryCode(*state.lotteryCode);
     builder.addPaymentTotals(cart.payments, 0);
-    addTrailerTransactionLines(builder, QStringLiteral("Tk. "), trailerIndex);
+    addTrailerTransactionLines(builder, TicketLine::Sale, trailerIndex);
     addCartLoyaltySection(builder, cart, trailerIndex);
     addCartFiscalCode(builder, trailerIndex);
     addCartGiftCards(builder, cart, trailerIndex);
@@ -165,6 +154,8 @@ std::optional<QString> EpsonFiscalPrinter::cartReceiptDocument(const ShoppingCar
     builder.addRecMessageLines(storeTextLines(setup->receiptFooter), trailerMessage, trailerIndex);
     builder.addDisplayText(localized(QStringLiteral("Thank You!")));
     builder.endReceipt();
+    if (!builder.amountsWritable())
+        return std::nullopt;
     return builder.xml;
 }
 
@@ -189,11 +180,11 @@ void EpsonFiscalPrinter::addLoyaltyBlock(XMLReceiptFiscalPrinter& builder, const
     if (!card)
         return;
     const auto setup = storeSetup();
-    builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+    builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
     builder.addRecMessage(localized(QStringLiteral("CARD")) + QStringLiteral(": ") + maskedCode(card->cardBarcode),
                           trailerMessage, trailerIndex);
     if (pointsBlock && card->cardInfo) {
-        builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+        builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
         if (setup->ECRMPrintPreviousPointsBalance)
             builder.addRecMessage(pointsLine(localized(QStringLiteral("Saldo Punti Precedente")),
                                              card->cardInfo->availablePointsAmount),
@@ -202,7 +193,7 @@ void EpsonFiscalPrinter::addLoyaltyBlock(XMLReceiptFiscalPrinter& builder, const
                               trailerIndex);
         if (!setup->ECRMFidelityMessage.isEmpty())
             builder.addRecMessageLines(storeTextLines(setup->ECRMFidelityMessage), trailerMessage, trailerIndex);
-        builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+        builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
     }
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
 }
@@ -234,10 +225,7 @@ void EpsonFiscalPrinter::addFiscalCodeBlock(XMLReceiptFiscalPrinter& builder, co
 {
     if (lotteryApplies(StateController::shared()) || !hasText(fiscalCode))
         return;
-    builder.addRecMessage(rule(36, '*'), trailerMessage, trailerIndex);
-    builder.addRecMessage(localized(QStringLiteral("PrintTicketFiscalCode")), trailerMessage, trailerIndex);
-    builder.addRecMessage(QStringLiteral("********* ") + *fiscalCode + QStringLiteral(" *********"), trailerMessage,
-                          trailerIndex);
+    builder.addRecMessageLines(printtext::fiscalCodeLines(*fiscalCode), trailerMessage, trailerIndex);
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
 }
 
@@ -286,7 +274,7 @@ QStringList EpsonFiscalPrinter::voucherCardLines(const VoucherInfo& voucher)
     const auto amountLine = [&currency](const char* key, double amount) {
         return localized(QString::fromLatin1(key)).arg(currency, formatAmount(amount));
     };
-    QStringList lines{QStringLiteral("\n"), rule(26, '*'),
+    QStringList lines{QStringLiteral("\n"), rule(26, u'*'),
                       localized(QStringLiteral("VoucherCardInfo")).arg(maskedCode(voucher.voucherCode))};
     QString transactionType;
     if (voucher.voucherAction == VoucherStates::Redemption) {
@@ -306,7 +294,7 @@ QStringList EpsonFiscalPrinter::voucherCardLines(const VoucherInfo& voucher)
     if (!voucher.resultCode.isEmpty() && !voucher.resultMessage.isEmpty())
         lines << localized(QStringLiteral("VoucherTransactionStatus"))
                      .arg(voucher.resultCode.toUpper(), voucher.resultMessage.toUpper());
-    lines << rule(26, '*');
+    lines << rule(26, u'*');
     return lines;
 }
 
@@ -323,15 +311,13 @@ void EpsonFiscalPrinter::addHealthSystemOptOut(XMLReceiptFiscalPrinter& builder,
 
 void EpsonFiscalPrinter::addMedicalDeviceFooter(XMLReceiptFiscalPrinter& builder, int& trailerIndex)
 {
-    // A deductible value of 0 or less has nothing to declare.
-    if (!(totalMedicalDevicesValue > 0))
+    // A deductible value of 0 or less has nothing to declare; one that is no number keeps the
+    // document from being sent.
+    if (!builder.acceptAmount(totalMedicalDevicesValue) || !(totalMedicalDevicesValue > 0))
         return;
-    builder.addRecMessageLines({QStringLiteral("\n"), rule(30, '-'), QStringLiteral("(DM)=DISPOSITIVO MEDICO"),
-                                QStringLiteral("Prod. con marcatura CE"), QStringLiteral("dir. 93/42/CEE e ss.mm"),
-                                rule(30, '-'), QStringLiteral("Valore tot. detraibile nella"),
-                                QStringLiteral("dich. dei redditi: %1 %2")
-                                    .arg(formatAmount(totalMedicalDevicesValue), loginReply()->currencyId),
-                                rule(30, '-')},
+    builder.addRecMessageLines(QStringList{QStringLiteral("\n")}
+                                   + printtext::medicalDeviceLines(formatAmount(totalMedicalDevicesValue),
+                                                                   loginReply()->currencyId),
                                trailerMessage, trailerIndex);
 }
 
@@ -397,7 +383,7 @@ void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> wo
     if (lottery)
         builder.addLotteryCode(*state.lotteryCode);
     builder.addPaymentTotals(order.payments, 0);
-    addTrailerTransactionLines(builder, QStringLiteral("TK. "), trailerIndex);
+    addTrailerTransactionLines(builder, TicketLine::WorkOrder, trailerIndex);
     addWorkOrderLoyaltySection(builder, order, trailerIndex);
     addWorkOrderFiscalCode(builder, order, trailerIndex);
     addWorkOrderGiftCards(builder, order, trailerIndex);
@@ -410,6 +396,16 @@ void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> wo
     builder.addBarcode(state.receiptBarcode());
     builder.addDisplayText(localized(QStringLiteral("Thank You!")));
     builder.endReceipt();
+    sendReceipt(builder, std::move(completion));
+}
+
+void EpsonFiscalPrinter::sendReceipt(const XMLReceiptFiscalPrinter& builder, PrintCompletion completion)
+{
+    if (!builder.amountsWritable()) {
+        qCWarning(lcPrinting) << "Fiscal document not sent: an amount, price or quantity is not a number";
+        completeLater(std::move(completion), PrintResult::NotPrinted);
+        return;
+    }
     logDocument(builder.xml);
     sendPrintJob(builder.xml, std::move(completion));
 }
@@ -437,7 +433,7 @@ void EpsonFiscalPrinter::addRefundLoyaltySection(XMLReceiptFiscalPrinter& builde
     if (!cart.contact || !cart.fidelityCard || !cart.fidelityCard->cardInfo)
         return;
     const auto setup = storeSetup();
-    builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+    builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
     if (setup->ECRMPrintPreviousPointsBalance)
         builder.addRecMessage(pointsLine(localized(QStringLiteral("Saldo Punti Precedente")),
                                          cart.fidelityCard->cardInfo->availablePointsAmount),
@@ -448,7 +444,7 @@ void EpsonFiscalPrinter::addRefundLoyaltySection(XMLReceiptFiscalPrinter& builde
                           trailerMessage, trailerIndex);
     if (!setup->ECRMFidelityMessage.isEmpty())
         builder.addRecMessageLines(storeTextLines(setup->ECRMFidelityMessage), trailerMessage, trailerIndex);
-    builder.addRecMessage(rule(35, '-'), trailerMessage, trailerIndex);
+    builder.addRecMessage(rule(35), trailerMessage, trailerIndex);
 }
 
 void EpsonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
@@ -480,8 +476,7 @@ void EpsonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, 
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
     addRefundLoyaltySection(builder, *cart, trailerIndex);
     builder.addRecMessage(QString(), trailerMessage, trailerIndex);
-    builder.addRecMessage(transactionLine(QStringLiteral("Tk. ")), trailerMessage, trailerIndex);
+    builder.addRecMessage(ticketLine(), trailerMessage, trailerIndex);
     builder.endReceipt();
-    logDocument(builder.xml);
-    sendPrintJob(builder.xml, std::move(completion));
+    sendReceipt(builder, std::move(completion));
 }

@@ -146,8 +146,7 @@ XMLWorkOrderNonFiscal EpsonFiscalPrinter::signatureCopy(const QString& ticket, b
         slip.addNormalLine(localized(QStringLiteral("Customer signature")));
         slip.addNormalLine(QString());
     }
-    slip.addNormalLine(QStringLiteral("Tk ") + QString::number(StateController::shared().newTransactionNumber)
-                       + QStringLiteral(" ZOV Izirov ") + QString::number(StateController::cashRegister()));
+    slip.addNormalLine(printtext::ticketLine(printtext::TicketLine::Short));
     slip.addNormalLine(now(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNormalLine(QString());
     slip.endDocument();
@@ -172,10 +171,15 @@ void EpsonFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResul
 void EpsonFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
                                               PrintCompletion completion)
 {
+    if (!std::isfinite(amount)) {
+        qCWarning(lcPrinting) << "Card slip not sent: its amount is not a number";
+        completeLater(std::move(completion), PrintResult::NotPrinted);
+        return;
+    }
     const auto field = [&terminalReply](std::optional<QString> PTTransactionResult::*member) {
         return terminalReply ? ((*terminalReply).*member).value_or(QString()) : QString();
     };
-    const QString stars(24, QLatin1Char('*'));
+    const QString stars = printtext::rule(24, u'*');
     XMLWorkOrderNonFiscal slip = newSlip();
     slip.addNormalLine(QString());
     slip.addNormalLine(QStringLiteral("ACQUISTO"));
@@ -256,7 +260,7 @@ std::optional<XMLWorkOrderNonFiscal> EpsonFiscalPrinter::loyaltySlipCopy(const S
     const bool pointsBlock = card && setup->clientName.toUpper() == QLatin1String("VINTOR!")
         && generator.voucherType == VoucherType::FIN && generator.categoryCode == VoucherCategory::GFT;
     if (pointsBlock) {
-        const QString hyphens(35, QLatin1Char('-'));
+        const QString hyphens = printtext::rule(35);
         slip.addNormalLine(hyphens);
         if (setup->ECRMPrintPreviousPointsBalance)
             slip.addNormalLine(pointsLine(localized(QStringLiteral("Saldo Punti Precedente")),
@@ -325,8 +329,8 @@ void EpsonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, QLis
     slip.addNormalLine(QString());
     slip.addBarcode(*receipt->receiptBarcode);
     slip.addNormalLine(QString());
-    slip.addNormalLine(QStringLiteral("Tk. ") + QString::number(*receipt->receiptNumber) + QStringLiteral(" / ZOV Izirov ")
-                       + QString::number(*receipt->cashRegister));
+    slip.addNormalLine(
+        printtext::ticketLine(printtext::TicketLine::Sale, *receipt->receiptNumber, *receipt->cashRegister));
     slip.addNormalLine(receipt->createTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addDisplayText(localized(QStringLiteral("Thank You!")));
     slip.endDocument();

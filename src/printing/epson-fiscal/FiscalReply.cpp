@@ -29,19 +29,27 @@ FiscalReply FiscalReply::read(const QByteArray& body)
     QList<QString> path;
     bool responseSeen = false;
     bool insideResponse = false;
+    // The addInfo child being read: its name, its depth and its own text so far.
+    std::optional<QString> child;
+    qsizetype childDepth = 0;
+    QString childText;
+    // Every token is looked at, also those inside the elements whose text is taken: a
+    // document type declaration anywhere (the reader takes one inside an element too) makes
+    // the whole answer unusable before an entity it declares can stand for any text, so only
+    // XML's own five entities and character references are ever read.
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
             return {};
         case QXmlStreamReader::StartElement: {
             const QString name = reader.qualifiedName().toString();
-            if (insideResponse && path.size() == 4 && path.at(3) == addInfoName) {
-                const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
-                if (!reply.addInfo_.contains(name))
-                    reply.addInfo_.insert(name, value);
-                break;
-            }
             path.append(name);
+            if (!child && insideResponse && path.size() == 5 && path.at(3) == addInfoName) {
+                child = name;
+                childDepth = path.size();
+                childText.clear();
+            }
             if (!responseSeen && path.size() == 3 && path.at(0) == envelopeName && path.at(1) == bodyName
                 && name == responseName) {
                 responseSeen = true;
@@ -53,7 +61,17 @@ FiscalReply FiscalReply::read(const QByteArray& body)
             }
             break;
         }
+        case QXmlStreamReader::Characters:
+            // The child's own text; that of elements inside it is not part of its value.
+            if (child && path.size() == childDepth)
+                childText += reader.text();
+            break;
         case QXmlStreamReader::EndElement:
+            if (child && path.size() == childDepth) {
+                if (!reply.addInfo_.contains(*child))
+                    reply.addInfo_.insert(*child, childText);
+                child.reset();
+            }
             if (!path.isEmpty())
                 path.removeLast();
             if (path.size() < 3)

@@ -11,7 +11,7 @@
 // prefix has no response.
 //
 // Only a well-formed document of valid UTF-8, at most 1 MiB long and without a document type
-// declaration is read; anything else (no answer, an HTML page, a truncated envelope) reads as
+// declaration anywhere in it is read; anything else (no answer, an HTML page, a truncated envelope) reads as
 // an answer without response, whose readers give their empty values.
 class FiscalReply
 {

@@ -1,6 +1,7 @@
 #include "printing/epson-fiscal/FiscalXml.h"
 
 #include "backoffice/SettingsController.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "records/StoreSetupRecords.h"
 
@@ -41,7 +42,7 @@ QString barcodeElement(const QString& code)
     const bool code128 = setup && setup->printerBarcodeType.toUpper() == QLatin1String("CODE128");
     // The code is escaped like every other value: a code made only of letters and digits is
     // written as it is, one from a server cannot end the attribute.
-    const QString value = printtext::xmlEscaped(code128 ? QStringLiteral("{A") + code : code);
+    const QString value = xmltext::escaped(code128 ? QStringLiteral("{A") + code : code);
     return QStringLiteral("<printBarCode  operator=\"1\" position=\"901\" width=\"%1\" height=\"90\" hRIPosition=\"2\" "
                           "hRIFont=\"A\" codeType=\"%2\" code=\"%3\" />")
         .arg(code128 ? QStringLiteral("2") : QStringLiteral("1"),
@@ -50,7 +51,7 @@ QString barcodeElement(const QString& code)
 
 QString displayTextElement(const QString& text)
 {
-    return QStringLiteral("<displayText  operator=\"1\" data=\"%1\" />").arg(printtext::xmlEscaped(text));
+    return QStringLiteral("<displayText  operator=\"1\" data=\"%1\" />").arg(xmltext::escaped(text));
 }
 
 }

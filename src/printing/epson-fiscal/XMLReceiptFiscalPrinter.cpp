@@ -1,24 +1,18 @@
 #include "printing/epson-fiscal/XMLReceiptFiscalPrinter.h"
 
 #include "platform/Localization.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/epson-fiscal/FiscalXml.h"
 #include "records/PromotionRecords.h"
 #include "sale/ShoppingCart.h"
 
+#include <cmath>
+
 using printtext::commandAmount;
-using printtext::xmlEscaped;
+using xmltext::escaped;
 
 namespace {
-QString saleLine(const QString& element, const QString& description, double quantity, double unitPrice,
-                 qint64 department)
-{
-    return QStringLiteral("<%1  operator=\"1\" font=\"1\" description=\"%2\" quantity=\"%3\" unitPrice=\"%4\" "
-                          "department=\"%5\" justification=\"1\" />")
-        .arg(element, xmlEscaped(description), commandAmount(quantity), commandAmount(unitPrice),
-             QString::number(department));
-}
-
 bool isCash(const Payment& payment)
 {
     return payment.paymentType && payment.paymentType->Code == QLatin1String("CASH");
@@ -27,6 +21,27 @@ bool isCash(const Payment& payment)
 
 XMLReceiptFiscalPrinter::XMLReceiptFiscalPrinter() : NEWLINE(fiscalxml::NEWLINE), xml(fiscalxml::envelopeHead())
 {
+}
+
+bool XMLReceiptFiscalPrinter::acceptAmount(double value)
+{
+    if (!std::isfinite(value))
+        amountsWritable_ = false;
+    return std::isfinite(value);
+}
+
+QString XMLReceiptFiscalPrinter::amount(double value)
+{
+    acceptAmount(value);
+    return commandAmount(value);
+}
+
+QString XMLReceiptFiscalPrinter::saleLine(const QString& element, const QString& description, double quantity,
+                                          double unitPrice, qint64 department)
+{
+    return QStringLiteral("<%1  operator=\"1\" font=\"1\" description=\"%2\" quantity=\"%3\" unitPrice=\"%4\" "
+                          "department=\"%5\" justification=\"1\" />")
+        .arg(element, escaped(description), amount(quantity), amount(unitPrice), QString::number(department));
 }
 
 void XMLReceiptFiscalPrinter::beginFiscalReceipt()
@@ -49,7 +64,7 @@ void XMLReceiptFiscalPrinter::addRecMessage(const QString& text, int messageType
     ++index;
     xml += NEWLINE
         + QStringLiteral("<printRecMessage  operator=\"1\" messageType=\"%1\" index=\"%2\" font=\"1\" message=\"%3\" />")
-              .arg(QString::number(messageType), QString::number(index), xmlEscaped(text));
+              .arg(QString::number(messageType), QString::number(index), escaped(text));
 }
 
 void XMLReceiptFiscalPrinter::addRecMessageLines(const QStringList& texts, int messageType, int& index)
@@ -75,7 +90,7 @@ void XMLReceiptFiscalPrinter::addItemAdjustment(const QString& description, int 
     xml += NEWLINE
         + QStringLiteral("<printRecItemAdjustment operator=\"1\" font=\"1\" description=\"%1\" adjustmentType=\"%2\" "
                          "amount=\"%3\" justification=\"2\" />")
-              .arg(xmlEscaped(description), QString::number(adjustmentType), commandAmount(amount));
+              .arg(escaped(description), QString::number(adjustmentType), this->amount(amount));
 }
 
 void XMLReceiptFiscalPrinter::addSubtotalDiscounts(const ShoppingCart& cart)
@@ -89,7 +104,7 @@ void XMLReceiptFiscalPrinter::addSubtotalDiscounts(const ShoppingCart& cart)
         xml += NEWLINE
             + QStringLiteral("<printRecSubtotalAdjustment operator=\"1\" font=\"1\" description=\"%1\" "
                              "adjustmentType=\"1\" amount=\"%2\" justification=\"2\" />")
-                  .arg(xmlEscaped(description), commandAmount(effect->rowDiscountValue));
+                  .arg(escaped(description), amount(effect->rowDiscountValue));
     }
 }
 
@@ -144,7 +159,7 @@ void XMLReceiptFiscalPrinter::addRecTotal(const QString& description, double amo
     xml += NEWLINE
         + QStringLiteral("<printRecTotal  operator=\"1\" font=\"1\" description=\"%1\" payment=\"%2\" paymentType=\"%3\" "
                          "index=\"%4\" justification=\"2\" />")
-              .arg(xmlEscaped(description), commandAmount(amount), QString::number(paymentType),
+              .arg(escaped(description), this->amount(amount), QString::number(paymentType),
                    QString::number(index));
 }
 
@@ -161,10 +176,10 @@ void XMLReceiptFiscalPrinter::endReceipt()
 
 bool XMLReceiptFiscalPrinter::addLotteryCode(const QString& code)
 {
-    if (code.size() > 16)
+    if (code.size() > maxLotteryCodeLength)
         return false;
     const QString data = QStringLiteral("01") + code.leftJustified(16, QLatin1Char(' ')) + QStringLiteral("0000");
     xml += QStringLiteral("<printerCommand><directIO command=\"1135\" data=\"%1\" /></printerCommand>")
-               .arg(xmlEscaped(data));
+               .arg(escaped(data));
     return true;
 }

@@ -11,7 +11,9 @@ class ShoppingCart;
 // element per line, each preceded by NEWLINE. Made for one document, filled, read once.
 //
 // Every text printed (descriptions, messages, display texts) is escaped; amounts and
-// quantities are written with two decimals (printtext::commandAmount).
+// quantities are written with two decimals (printtext::commandAmount). An amount that is not
+// a finite number has no text: the builder remembers it, and such a document must not be
+// sent (amountsWritable()).
 class XMLReceiptFiscalPrinter
 {
 public:
@@ -50,8 +52,23 @@ public:
     // The lottery command, with no line feed before it. A code longer than 16 characters has
     // no place in the command: nothing is written and the answer is false.
     bool addLotteryCode(const QString& code);
+    static constexpr qsizetype maxLotteryCodeLength = 16;
+
+    // False once an amount, price or quantity given to the builder was not a finite number.
+    bool amountsWritable() const { return amountsWritable_; }
+    // Whether `value` can stand on the document; one that cannot marks the document as not
+    // to be sent.
+    bool acceptAmount(double value);
 
     // The printRecTotal payment type of a payment type's category code (trimmed, any case):
     // CHECK 1, EFT 2, DISCOUNT and VOUCHER 6, anything else 0.
     static int paymentTypeOfCategory(const std::optional<QString>& categoryCode);
+
+private:
+    // commandAmount of the value, remembered when it has none.
+    QString amount(double value);
+    QString saleLine(const QString& element, const QString& description, double quantity, double unitPrice,
+                     qint64 department);
+
+    bool amountsWritable_ = true;
 };

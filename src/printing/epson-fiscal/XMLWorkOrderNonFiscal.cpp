@@ -1,5 +1,6 @@
 #include "printing/epson-fiscal/XMLWorkOrderNonFiscal.h"
 
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/epson-fiscal/FiscalXml.h"
 
@@ -15,7 +16,7 @@ void XMLWorkOrderNonFiscal::beginNonFiscal()
 void XMLWorkOrderNonFiscal::addNormalLine(const QString& text)
 {
     xml += NEWLINE
-        + QStringLiteral("<printNormal  operator=\"1\" font=\"1\" data=\"%1\" />").arg(printtext::xmlEscaped(text));
+        + QStringLiteral("<printNormal  operator=\"1\" font=\"1\" data=\"%1\" />").arg(xmltext::escaped(text));
 }
 
 void XMLWorkOrderNonFiscal::addNormalLines(const QStringList& texts)

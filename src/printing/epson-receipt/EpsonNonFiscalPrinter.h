@@ -48,7 +48,8 @@ public:
     void printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply, PrintCompletion completion) override;
     void printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
                               PrintCompletion completion) override;
-    // A receipt printer has no day close, counters or identity: these answer at once.
+    // A receipt printer has no day close, counters or identity: these answer at once, before
+    // they return.
     void printZReport(PrintCompletion completion) override;
     void readPrinterCounter(int index, CounterCompletion completion) override;
     void printNonFiscalText(const QString& text, PrintCompletion completion) override;

@@ -3,13 +3,13 @@
 #include "printing/epson-receipt/EpsonNonFiscalPrinter.h"
 
 #include "backoffice/ProgressOverlay.h"
+#include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingLog.h"
-#include "printing/epson-fiscal/FiscalXml.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
@@ -24,17 +24,11 @@
 
 #include <cmath>
 
-using fiscalxml::loginReply;
-using fiscalxml::storeSetup;
+using printtext::medicalMark;
 using printtext::storeTextLines;
 
 namespace {
 constexpr int code93 = 9;
-
-QString medicalMark(const std::optional<bool>& medicalDevice)
-{
-    return storeSetup()->isOpticalClient && medicalDevice.value_or(false) ? QStringLiteral("(DM) ") : QString();
-}
 
 // The code of the first country VAT of that id that has one; empty without.
 QString vatCode(const std::optional<qint64>& vatId)
@@ -51,7 +45,7 @@ QString vatCode(const std::optional<qint64>& vatId)
 
 QString totalLabel()
 {
-    return localized(QStringLiteral("TOTAL")) + QLatin1Char(' ') + loginReply()->currencyId;
+    return localized(QStringLiteral("TOTAL")) + QLatin1Char(' ') + printtext::currencyCode();
 }
 
 QString quantityLine(double quantity, double unitValue)
@@ -61,7 +55,7 @@ QString quantityLine(double quantity, double unitValue)
 
 bool isItaly()
 {
-    return loginReply()->countryCode == QLatin1String("ITA");
+    return SettingsController::shared().userSettings()->countryCode == QLatin1String("ITA");
 }
 
 }
@@ -101,7 +95,7 @@ bool EpsonNonFiscalPrinter::beginDocument(PrintCompletion completion)
 
 void EpsonNonFiscalPrinter::endDocument()
 {
-    qCDebug(lcPrintingDocuments).noquote() << Epos2Printer::document(epson.printer->commandBuffer());
+    qCDebug(lcPrintingDocuments).noquote() << epson.document();
     // The driver stays alive while the printer connects and sends, and until the result.
     const auto self = shared_from_this();
     if (epson.result == 0) {
@@ -111,7 +105,7 @@ void EpsonNonFiscalPrinter::endDocument()
         }
     } else {
         qCInfo(lcPrinting) << "Receipt printer: a command of the document was refused:" << epson.result;
-        epson.printer->clearCommandBuffer();
+        epson.clearCommandBuffer();
     }
     NetworkActivityIndicator::end();
     ProgressOverlay::current().hide();
@@ -125,11 +119,9 @@ void EpsonNonFiscalPrinter::finishDocument(PrintResult result)
     completion(result);
 }
 
-void EpsonNonFiscalPrinter::onPtrReceive(Epos2Printer* printer, int code, const Epos2PrinterStatusInfo&,
-                                         const QString&)
+void EpsonNonFiscalPrinter::onPtrReceive(Epos2Printer*, int code, const Epos2PrinterStatusInfo&, const QString&)
 {
-    printer->disconnect();
-    printer->clearCommandBuffer();
+    epson.finishPrint();
     if (!awaiting_)
         return;
     const auto keepAlive = std::move(pending_);
@@ -153,7 +145,7 @@ void EpsonNonFiscalPrinter::addCartItem(const ShoppingCartItem& item)
     const int columns = Printer::columns();
     const auto info = item.barcodeInfo ? item.barcodeInfo : std::make_shared<WSBarcodeInfo>();
     const QString label = medicalMark(info->MedicalDevice) + info->Name;
-    epson.result = epson.printer->addTextAlign(0);
+    epson.addTextAlign(0);
     if (item.Quantity > 1)
         epson.addLine(quantityLine(item.Quantity, item.GrossUnitValue));
     epson.addLine(Printer::formatItemLine(columns, label, vatCode(info->VatId), item.Quantity * item.GrossUnitValue));
@@ -173,7 +165,7 @@ void EpsonNonFiscalPrinter::addCartItem(const ShoppingCartItem& item)
             else
                 discountLabel = localized(QStringLiteral("Value"));
         }
-        epson.result = epson.printer->addTextAlign(0);
+        epson.addTextAlign(0);
         epson.addLine(Printer::formatItemLine(columns, discountLabel, QString(), -item.DiscountValue));
     }
     epson.addLine(info->Product);
@@ -185,14 +177,14 @@ double EpsonNonFiscalPrinter::addWorkOrderRows(const WorkOrder& order, const std
     if (!parentRowId)
         return total;
     const int columns = Printer::columns();
-    const bool optical = storeSetup()->isOpticalClient;
+    const bool optical = SettingsController::shared().storeSetupSettings()->isOpticalClient;
     for (const auto& row : order.OrderDetail) {
         if (!row)
             continue;
         const QString label = medicalMark(row->MedicalDevice) + row->ProductName.value_or(QString());
         if (row->ParentOrderDetailId == parentRowId) {
             if (optical) {
-                epson.result = epson.printer->addTextAlign(0);
+                epson.addTextAlign(0);
                 if (row->OrderedQuantity > 1)
                     epson.addLine(quantityLine(row->OrderedQuantity, row->GrossUnitValueVatIncluded));
                 epson.addLine(Printer::formatItemLine(columns, label, vatCode(row->VatId),
@@ -201,7 +193,7 @@ double EpsonNonFiscalPrinter::addWorkOrderRows(const WorkOrder& order, const std
             if (row->ProductCode)
                 epson.addLine(*row->ProductCode);
             if (row->DiscountValue && *row->DiscountValue > 0) {
-                epson.result = epson.printer->addTextAlign(0);
+                epson.addTextAlign(0);
                 epson.addLine(Printer::formatItemLine(columns, localized(QStringLiteral("Discount")), QString(),
                                                       -*row->DiscountValue));
             }
@@ -216,7 +208,7 @@ double EpsonNonFiscalPrinter::addWorkOrderRows(const WorkOrder& order, const std
 void EpsonNonFiscalPrinter::addVatLines(const QList<VatDetail>& details)
 {
     const int columns = Printer::columns();
-    const QString rule(std::max(0, columns), QLatin1Char('-'));
+    const QString rule = printtext::rule(columns);
     epson.addEmptyLine();
     epson.addLine(localized(QStringLiteral("VATDetail")));
     epson.addLine(rule);
@@ -260,12 +252,8 @@ void EpsonNonFiscalPrinter::addMedicalDeviceFooter()
 {
     if (totalMedicalDevicesValue == 0)
         return;
-    const QString rule(30, QLatin1Char('-'));
-    epson.addLines({QString(), rule, QStringLiteral("(DM)=DISPOSITIVO MEDICO"), QStringLiteral("Prod. con marcatura CE"),
-                    QStringLiteral("dir. 93/42/CEE e ss.mm"), rule, QStringLiteral("Valore tot. detraibile nella"),
-                    QStringLiteral("dich. dei redditi: %1 %2").arg(formatAmount(totalMedicalDevicesValue),
-                                                                  loginReply()->currencyId),
-                    rule});
+    epson.addLine(QString());
+    epson.addLines(printtext::medicalDeviceLines(formatAmount(totalMedicalDevicesValue), printtext::currencyCode()));
 }
 
 void EpsonNonFiscalPrinter::addRefundLines(const ShoppingCart& cart)
@@ -277,12 +265,12 @@ void EpsonNonFiscalPrinter::addRefundLines(const ShoppingCart& cart)
         const auto info = item->barcodeInfo ? item->barcodeInfo : std::make_shared<WSBarcodeInfo>();
         const double quantity = std::fabs(item->Quantity);
         const double unitValue = std::fabs(item->GrossUnitValue);
-        epson.result = epson.printer->addTextAlign(0);
+        epson.addTextAlign(0);
         if (quantity > 1)
             epson.addLine(quantityLine(quantity, unitValue));
         epson.addLine(Printer::formatAmountLine(columns, info->Name, quantity * unitValue));
         if (item->DiscountValue > 0) {
-            epson.result = epson.printer->addTextAlign(0);
+            epson.addTextAlign(0);
             epson.addLine(Printer::formatAmountLine(columns, localized(QStringLiteral("Discount")) + QLatin1Char(' '),
                                                     -item->DiscountValue));
         }
@@ -298,7 +286,7 @@ void EpsonNonFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCar
         cart = std::make_shared<ShoppingCart>();
     if (!beginDocument(std::move(completion)))
         return;
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     epson.addLogo(48, 49);
     epson.addCenteredLines(storeTextLines(setup->receiptHeader));
     epson.addTaxHeader();
@@ -333,7 +321,7 @@ void EpsonNonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>
     }
     if (!beginDocument(std::move(completion)))
         return;
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     epson.addCenteredLines(storeTextLines(setup->receiptHeader));
     epson.addTaxHeader();
     const double total = addWorkOrderRows(*workOrder, parentRowId);
@@ -362,7 +350,7 @@ void EpsonNonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> car
         cart = std::make_shared<ShoppingCart>();
     if (!beginDocument(std::move(completion)))
         return;
-    epson.addCenteredLines(storeTextLines(storeSetup()->receiptHeader));
+    epson.addCenteredLines(storeTextLines(SettingsController::shared().storeSetupSettings()->receiptHeader));
     epson.addCurrencyHeader();
     epson.addLine(QStringLiteral("PRATICA DI RESO ") + QString::number(StateController::shared().nextCreditNoteNumber));
     addRefundLines(*cart);

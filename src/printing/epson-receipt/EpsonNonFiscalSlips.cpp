@@ -10,9 +10,9 @@
 #include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
+#include "platform/XmlText.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingLog.h"
-#include "printing/epson-fiscal/FiscalXml.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
 #include "records/PaymentServiceRecords.h"
@@ -26,8 +26,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 
-using fiscalxml::loginReply;
-using fiscalxml::storeSetup;
+using printtext::currencyCode;
 using printtext::storeTextLines;
 
 namespace {
@@ -44,16 +43,6 @@ QString localDate(const QDateTime& time, const QString& format)
     return time.toLocalTime().toString(format);
 }
 
-QString currencyCode()
-{
-    return loginReply()->currencyId;
-}
-
-// "12.50": two decimals with a point, no grouping; no text for a value that is no number.
-QString plainTwoDecimals(double amount)
-{
-    return std::isfinite(amount) ? QString::asprintf("%.2f", amount) : QString();
-}
 
 // The reply of the printer's web service: whether its response says the job was refused.
 bool refused(const QByteArray& body)
@@ -71,11 +60,11 @@ bool refused(const QByteArray& body)
 
 void EpsonNonFiscalPrinter::addAdvanceCopy(const WorkOrder& order, bool clientCopy)
 {
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     const QString currency = currencyCode();
     epson.addCenteredLines(storeTextLines(setup->receiptHeader));
     epson.addEmptyLine();
-    epson.result = epson.printer->addTextAlign(0);
+    epson.addTextAlign(0);
     epson.addLine(localized(QStringLiteral("ADVANCE NR.")) + QLatin1Char(' ')
                   + QString::number(StateController::shared().newTransactionNumber));
     epson.addEmptyLine();
@@ -124,7 +113,7 @@ void EpsonNonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> w
 void EpsonNonFiscalPrinter::addSignatureCopy(const QStringList& ticket, bool storeCopy)
 {
     epson.addEmptyLine();
-    epson.result = epson.printer->addTextAlign(0);
+    epson.addTextAlign(0);
     epson.addLine(localized(storeCopy ? QStringLiteral("***STORE COPY***") : QStringLiteral("***CLIENT COPY***")));
     epson.addEmptyLine();
     epson.addLines(ticket);
@@ -137,7 +126,7 @@ void EpsonNonFiscalPrinter::addSignatureCopy(const QStringList& ticket, bool sto
     epson.addEmptyLine();
     epson.addDateLine();
     epson.addEmptyLine();
-    epson.result = epson.printer->addCut(0);
+    epson.addCut();
 }
 
 void EpsonNonFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply,
@@ -165,10 +154,10 @@ void EpsonNonFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionRe
         return;
     const SettingsController& settings = SettingsController::shared();
     epson.addEmptyLine();
-    epson.result = epson.printer->addTextAlign(0);
-    epson.result = epson.printer->addTextSize(1, 2);
+    epson.addTextAlign(0);
+    epson.addTextSize(1, 2);
     epson.addLine(QStringLiteral("ACQUISTO"));
-    epson.result = epson.printer->addTextSize(1, 1);
+    epson.addTextSize(1, 1);
     epson.addLine(QStringLiteral("DATA ") + localDate(Clock::now(), QStringLiteral("yyyy-MM-dd HH:mm")));
     epson.addLine(QStringLiteral("TML: ") + settings.text(SettingsController::Keys::terminalId).value_or(QString()));
     // Only the last four digits of the card number are ever printed.
@@ -176,16 +165,16 @@ void EpsonNonFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionRe
     epson.addLine(QStringLiteral("SCAD. xx/xx/xx"));
     epson.addLine(QStringLiteral("STAN: ") + terminalReply->stan.value_or(QString()));
     epson.addEmptyLine();
-    epson.addLine(currencyCode() + QLatin1Char(' ') + plainTwoDecimals(amount));
+    epson.addLine(currencyCode() + QLatin1Char(' ') + printtext::commandAmount(amount));
     epson.addEmptyLine();
-    epson.result = epson.printer->addTextStyle(0, 0, 1, 0);
-    const QString stars(24, QLatin1Char('*'));
+    epson.addTextStyle(0, 0, 1, 0);
+    const QString stars = printtext::rule(24, u'*');
     epson.addLine(stars);
     epson.addLine(terminalReply->transactionMessage.value_or(QString()));
     epson.addLine(stars);
-    epson.result = epson.printer->addTextStyle(0, 0, 0, 0);
+    epson.addTextStyle(0, 0, 0, 0);
     epson.addEmptyLine();
-    epson.result = epson.printer->addCut(0);
+    epson.addCut();
     endDocument();
 }
 
@@ -194,9 +183,9 @@ void EpsonNonFiscalPrinter::printCardPaymentSlip(std::shared_ptr<PTTransactionRe
 void EpsonNonFiscalPrinter::addVoucherCopy(const VoucherInfo& voucher, bool clientCopy)
 {
     const auto generator = voucher.generator ? voucher.generator : std::make_shared<VoucherGenerator>();
-    epson.addCenteredLines(storeTextLines(storeSetup()->receiptHeader));
+    epson.addCenteredLines(storeTextLines(SettingsController::shared().storeSetupSettings()->receiptHeader));
     epson.addEmptyLine();
-    epson.result = epson.printer->addTextAlign(0);
+    epson.addTextAlign(0);
     epson.addLine(localized(clientCopy ? QStringLiteral("***CLIENT COPY***") : QStringLiteral("***STORE COPY***")));
     epson.addEmptyLine();
     epson.addLine(generator->voucherGeneratorName);
@@ -245,7 +234,7 @@ void EpsonNonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, Q
     }
     if (!beginDocument(std::move(completion)))
         return;
-    const auto setup = storeSetup();
+    const auto setup = SettingsController::shared().storeSetupSettings();
     epson.addLogo(48, 49);
     epson.addCenteredLines(storeTextLines(setup->receiptHeader));
     for (const auto& movement : rows) {
@@ -253,10 +242,10 @@ void EpsonNonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, Q
             continue;
         const auto info = movement->barcodeInfo ? movement->barcodeInfo : std::make_shared<WSBarcodeInfo>();
         if (info->Barcode) {
-            epson.result = epson.printer->addTextAlign(0);
+            epson.addTextAlign(0);
             epson.addLine(*info->Barcode);
         }
-        epson.result = epson.printer->addTextAlign(0);
+        epson.addTextAlign(0);
         const double quantity = movement->quantity.value_or(1);
         if (quantity > 1)
             epson.addLine(formatWholeNumber(quantity) + QStringLiteral("x  "));
@@ -275,25 +264,22 @@ void EpsonNonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, Q
 
 QString EpsonNonFiscalPrinter::reprintDocument(const QString& receiptText, const QString& barcode)
 {
-    using printtext::xmlEscaped;
-    QString xml = QStringLiteral("<s:Envelope xmlns:s=\"") + Epos2Printer::soapNamespace
-        + QStringLiteral("\"><s:Body><epos-print xmlns=\"") + Epos2Printer::eposPrintNamespace + QStringLiteral("\">");
-    xml += QStringLiteral("<logo key1=\"48\" key2=\"49\"/>");
-    xml += QStringLiteral("<text align=\"center\"/>");
-    xml += QStringLiteral("<text dw=\"false\" dh=\"true\"/>");
-    xml += QStringLiteral("<text>") + xmlEscaped(localized(QStringLiteral("REPRINT"))) + QStringLiteral("&#10;</text>");
-    xml += QStringLiteral("<text dw=\"false\" dh=\"false\"/>");
-    xml += QStringLiteral("<text>&#10;</text>");
-    xml += QStringLiteral("<text align=\"left\"/>");
+    using xmltext::escaped;
+    QString commands = QStringLiteral("<logo key1=\"48\" key2=\"49\"/>");
+    commands += QStringLiteral("<text align=\"center\"/>");
+    commands += QStringLiteral("<text dw=\"false\" dh=\"true\"/>");
+    commands += QStringLiteral("<text>") + escaped(localized(QStringLiteral("REPRINT"))) + QStringLiteral("&#10;</text>");
+    commands += QStringLiteral("<text dw=\"false\" dh=\"false\"/>");
+    commands += QStringLiteral("<text>&#10;</text>");
+    commands += QStringLiteral("<text align=\"left\"/>");
     const QStringList lines = receiptText.split(QStringLiteral("\r\n"));
     for (const QString& line : lines)
-        xml += QStringLiteral("<text>") + xmlEscaped(line) + QStringLiteral("&#10;</text>");
-    xml += QStringLiteral("<text align=\"center\"/>");
-    xml += QStringLiteral("<barcode type=\"code93\" hri=\"below\" font=\"font_a\" width=\"2\" height=\"80\">")
-        + xmlEscaped(barcode) + QStringLiteral("</barcode>");
-    xml += QStringLiteral("<cut type=\"feed\"/>");
-    xml += QStringLiteral("</epos-print></s:Body></s:Envelope>");
-    return xml;
+        commands += QStringLiteral("<text>") + escaped(line) + QStringLiteral("&#10;</text>");
+    commands += QStringLiteral("<text align=\"center\"/>");
+    commands += QStringLiteral("<barcode type=\"code93\" hri=\"below\" font=\"font_a\" width=\"2\" height=\"80\">")
+        + escaped(barcode) + QStringLiteral("</barcode>");
+    commands += QStringLiteral("<cut type=\"feed\"/>");
+    return Epos2Printer::document(commands);
 }
 
 void EpsonNonFiscalPrinter::reprintReceipt(const QString& receiptText, const QString& barcode,
@@ -331,47 +317,40 @@ int EpsonNonFiscalPrinter::checkConnection()
     // A document on its way to the printer keeps the connection: the check does not take it.
     if (!epson.printer || awaiting_)
         return 255;
+    // Kept alive while the check waits for the printer, also when the settings replace it.
     const auto self = shared_from_this();
-    Epos2Printer& printer = *epson.printer;
-    const auto fail = [&printer] {
-        printer.disconnect();
-        printer.clearCommandBuffer();
-        return 255;
-    };
-    if (printer.connect(epson.target, 15000) != 0)
-        return fail();
-    const Epos2PrinterStatusInfo status = printer.getStatus();
-    if (status.getConnection() != 1 || status.getErrorStatus() != Epos2PrinterStatusInfo::NoError)
-        return fail();
-    const int code = printer.disconnect();
-    printer.clearCommandBuffer();
-    return code;
+    return epson.checkConnection();
 }
+
+// A receipt printer has no day close, counters or identity: these answer at once, inside the
+// call, and touch neither the printer nor the document slot.
 
 void EpsonNonFiscalPrinter::printZReport(PrintCompletion completion)
 {
-    answerLater(completion, PrintResult::Printed);
+    if (completion)
+        completion(PrintResult::Printed);
 }
 
 void EpsonNonFiscalPrinter::readPrinterCounter(int, CounterCompletion completion)
 {
     if (completion)
-        postToMainThread([completion] { completion(0.0); });
+        completion(0.0);
 }
 
 void EpsonNonFiscalPrinter::printNonFiscalText(const QString&, PrintCompletion completion)
 {
-    answerLater(completion, PrintResult::Printed);
+    if (completion)
+        completion(PrintResult::Printed);
 }
 
 void EpsonNonFiscalPrinter::readPrinterSerialNumber(TextCompletion completion)
 {
     if (completion)
-        postToMainThread([completion] { completion(std::nullopt); });
+        completion(std::nullopt);
 }
 
 void EpsonNonFiscalPrinter::queryPrinterStatus(TextCompletion completion)
 {
     if (completion)
-        postToMainThread([completion] { completion(std::nullopt); });
+        completion(std::nullopt);
 }

@@ -4,7 +4,7 @@
 #include "backoffice/StateController.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
-#include "printing/epson-fiscal/FiscalXml.h"
+#include "printing/PrintTexts.h"
 #include "records/DeviceSettings.h"
 #include "records/Formatting.h"
 #include "records/PromotionRecords.h"
@@ -64,7 +64,7 @@ void Printer::setupTarget()
 
 QString Printer::currencyCode()
 {
-    return fiscalxml::loginReply()->currencyId;
+    return printtext::currencyCode();
 }
 
 // ---- Lines and blocks ----------------------------------------------------------------------
@@ -73,6 +73,26 @@ void Printer::applyFontSetting()
 {
     // A font number that does not fit is refused by the printer like any unknown font.
     call(printer->addTextFont(intSetting(SettingsController::Keys::printerFont).value_or(-1)));
+}
+
+void Printer::addTextAlign(int alignment)
+{
+    call(printer->addTextAlign(alignment));
+}
+
+void Printer::addTextSize(int width, int height)
+{
+    call(printer->addTextSize(width, height));
+}
+
+void Printer::addTextStyle(int reverse, int underline, int emphasis, int color)
+{
+    call(printer->addTextStyle(reverse, underline, emphasis, color));
+}
+
+void Printer::addCut(int type)
+{
+    call(printer->addCut(type));
 }
 
 void Printer::addLine(const QString& text)
@@ -160,10 +180,7 @@ void Printer::addFiscalCodeLines(const QString& fiscalCode)
 {
     call(printer->addTextAlign(0));
     addEmptyLine();
-    addLine(QString(36, QLatin1Char('*')));
-    addLine(localized(QStringLiteral("PrintTicketFiscalCode")));
-    const QString stars(9, QLatin1Char('*'));
-    addLine(stars + QLatin1Char(' ') + fiscalCode + QLatin1Char(' ') + stars);
+    addLines(printtext::fiscalCodeLines(fiscalCode));
 }
 
 bool Printer::needsQRCode(const QString& text, int columns)
@@ -205,8 +222,7 @@ void Printer::addTicketLine()
 {
     call(printer->addTextAlign(0));
     addEmptyLine();
-    addLine(QStringLiteral("Tk. ") + QString::number(StateController::shared().newTransactionNumber)
-            + QStringLiteral(" / ZOV Izirov ") + QString::number(StateController::cashRegister()));
+    addLine(printtext::ticketLine());
 }
 
 void Printer::addDateLine()
@@ -224,25 +240,45 @@ void Printer::addClosingAndCut()
     call(printer->addCut(0));
 }
 
+bool Printer::connectReady()
+{
+    if (call(printer->connect(target, connectTimeout)) != 0)
+        return false;
+    const Epos2PrinterStatusInfo status = printer->getStatus();
+    return status.getConnection() == 1 && status.getErrorStatus() == Epos2PrinterStatusInfo::NoError;
+}
+
 int Printer::sendToPrinter()
 {
-    const auto fail = [this] {
-        call(printer->disconnect());
-        printer->clearCommandBuffer();
+    if (!connectReady() || call(printer->beginTransaction()) != 0 || call(printer->sendData(sendTimeout)) != 0
+        || call(printer->endTransaction()) != 0) {
+        finishPrint();
         return 255;
-    };
-    if (call(printer->connect(target, connectTimeout)) != 0)
-        return fail();
-    const Epos2PrinterStatusInfo status = printer->getStatus();
-    if (status.getConnection() != 1 || status.getErrorStatus() != Epos2PrinterStatusInfo::NoError)
-        return fail();
-    if (call(printer->beginTransaction()) != 0)
-        return fail();
-    if (call(printer->sendData(sendTimeout)) != 0)
-        return fail();
-    if (call(printer->endTransaction()) != 0)
-        return fail();
+    }
     return result;
+}
+
+void Printer::finishPrint()
+{
+    call(printer->disconnect());
+    printer->clearCommandBuffer();
+}
+
+void Printer::clearCommandBuffer()
+{
+    printer->clearCommandBuffer();
+}
+
+QString Printer::document() const
+{
+    return Epos2Printer::document(printer->commandBuffer());
+}
+
+int Printer::checkConnection()
+{
+    const bool ready = connectReady();
+    finishPrint();
+    return ready ? result : 255;
 }
 
 // ---- Layouts -------------------------------------------------------------------------------

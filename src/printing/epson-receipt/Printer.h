@@ -36,6 +36,12 @@ public:
     void setupTarget();
 
     void applyFontSetting();
+    // The kit's commands, each code kept in `result`: alignment 0 left, 1 centre; size (1, 1)
+    // normal, (1, 2) double height; style switches 0 or 1 and colour; cut 0 feeds, then cuts.
+    void addTextAlign(int alignment);
+    void addTextSize(int width, int height);
+    void addTextStyle(int reverse, int underline, int emphasis, int color);
+    void addCut(int type = 0);
     void addLine(const QString& text);
     void addLines(const QStringList& texts);
     void addAlignedLines(const QStringList& texts, int alignment);
@@ -58,6 +64,15 @@ public:
     // 0 when the document went to the printer, 255 on any failure (then disconnected, buffer
     // cleared). The connection stays open on success: the print result closes it.
     int sendToPrinter();
+    // After the print result: the connection closed and the command buffer emptied.
+    void finishPrint();
+    // Empties the command buffer of a document that is not sent.
+    void clearCommandBuffer();
+    // The whole document the command buffer makes, for the console.
+    QString document() const;
+    // Connects, reads the status and disconnects: the disconnect's code (0) when the printer
+    // is connected without error, else 255 (disconnected, buffer cleared).
+    int checkConnection();
 
     // ---- Layouts on `columns` characters per line -------------------------------------
     // "ST_PRINTERCOLUMNS", 42 when 0 or absent.
@@ -73,6 +88,8 @@ public:
     static QString formatStoreLines(const std::optional<qint64>& transactionNumber);
 
 private:
+    // Connects and reads the status: whether the printer is connected without error.
+    bool connectReady();
     // The currency code of the login reply.
     static QString currencyCode();
     int call(int code) { return result = code; }
