@@ -595,7 +595,7 @@ private Q_SLOTS:
     {
         const QDateTime paid(QDate(2026, 3, 5), QTime(9, 0));
         PendingSalesJournal::Entry entry{.id = "../escape", .kind = "cart", .paidAt = paid, .sendDays = {},
-                                         .record = {{"TransactionNumber", 61}}};
+                                         .record = {{"TransactionNumber", 61}}, .cart = {}, .sale = {}};
         QVERIFY(!PendingSalesJournal::write(entry));
         entry.id = PendingSalesJournal::newId();
         QVERIFY(PendingSalesJournal::write(entry));
@@ -735,7 +735,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             const PendingSalesJournal::Entry entry{.id = ids[i], .kind = PendingSalesJournal::kindCart, .paidAt = paid[i],
                                                    .sendDays = {}, .receiptNumbersRecorded = true,
-                                                   .record = {{"TransactionNumber", 70 + i}, {"ReceiptFiscalNumber", 5}}};
+                                                   .record = {{"TransactionNumber", 70 + i}, {"ReceiptFiscalNumber", 5}}, .cart = {}, .sale = {}};
             QVERIFY(PendingSalesJournal::write(entry));
         }
         QCOMPARE(PendingSalesJournal::entries().first().id, ids[1]);
@@ -823,7 +823,7 @@ private Q_SLOTS:
         const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
                                                .paidAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0)), .sendDays = {},
                                                .record = {{"TransactionNumber", 45}},
-                                               .cart = cartsnapshot::write(*cart, QStringLiteral("LOT12345"), 17)};
+                                               .cart = cartsnapshot::write(*cart, QStringLiteral("LOT12345"), 17), .sale = {}};
         QVERIFY(PendingSalesJournal::write(entry));
         const auto kept = PendingSalesJournal::entry(entry.id);
         QVERIFY(kept);
@@ -983,7 +983,7 @@ private Q_SLOTS:
         auto sold = product("A1", 10.0);
         const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
                                                .paidAt = QDateTime(QDate(2026, 3, 4), QTime(18, 0)), .sendDays = {}, .record = {{"TransactionNumber", 61}},
-                                               .cart = cartsnapshot::write(*cartOf({sold}), std::nullopt, std::nullopt)};
+                                               .cart = cartsnapshot::write(*cartOf({sold}), std::nullopt, std::nullopt), .sale = {}};
         QVERIFY(PendingSalesJournal::write(entry));
         offerPendingSales(cart_);
         QStringList titles;
