@@ -345,7 +345,7 @@ private Q_SLOTS:
         AlertRecorder& alerts = AlertRecorder::instance();
         QTRY_COMPARE(alerts.count(), 1);
         QCOMPARE(alerts.last().title, QStringLiteral("5901234123457"));
-        QCOMPARE(alerts.last().message, QStringLiteral("The product could not be priced."));
+        QCOMPARE(alerts.last().message, QStringLiteral("The product's price could not be read. Please try again."));
         QCOMPARE(alerts.last().actionTitles, QStringList{QStringLiteral("OK")});
         QVERIFY(!camera()->active);
         QVERIFY(alerts.tap(QStringLiteral("OK")));
