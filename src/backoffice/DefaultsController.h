@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/HttpRequest.h"
 #include "records/DeviceSettings.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ public:
     const QString defaultCashRegister = DeviceSettings::defaultCashRegister;
     const int defaultPrinterColumns = 42;
     const QString defaultGeocodingService = QStringLiteral("https://maps.googleapis.com");
+    // Well above the largest reply of a chain's data (a whole catalogue, a year of receipts).
+    const qint64 defaultMaximumReplyBytes = HttpRequest::defaultMaximumBodyBytes;
     // Set at each login from the store setup; a secret, never written anywhere.
     QString googleApiKey;
     // In the order they go on the wire.

@@ -74,6 +74,12 @@ QString SettingsController::fiscalPrinterAddress() const
     return text(Keys::fiscalPrinter).value_or(DefaultsController::shared().defaultFiscalPrinter);
 }
 
+qint64 SettingsController::maximumReplyBytes() const
+{
+    const qint64 limit = integer(Keys::maximumReplyBytes);
+    return limit > 0 ? limit : DefaultsController::shared().defaultMaximumReplyBytes;
+}
+
 int SettingsController::printerColumns() const
 {
     const qint64 columns = integer(Keys::printerColumns);

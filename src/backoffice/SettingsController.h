@@ -61,6 +61,9 @@ public:
         static inline const QString dataServiceCertificateSHA256 = QStringLiteral("ST_DATASERVICECERTSHA256");
         // Scheme and host of the geocoding service that turns a place id into an address.
         static inline const QString geocodingService = QStringLiteral("ST_GEOCODINGSERVICE");
+        // The longest reply body taken from the back office, in bytes; a longer one fails as
+        // no reply. Absent, 0 or less: the built-in limit.
+        static inline const QString maximumReplyBytes = QStringLiteral("ST_MAXREPLYBYTES");
     };
 
     // The printer makers offered by the settings screen.
@@ -87,6 +90,8 @@ public:
     QString fiscalPrinterAddress() const;
     // "ST_PRINTERCOLUMNS", 42 when 0 or absent.
     int printerColumns() const;
+    // "ST_MAXREPLYBYTES", the built-in limit when not above 0.
+    qint64 maximumReplyBytes() const;
 
     // ---- Printer -------------------------------------------------------------------------
     // The current driver and display; null while printing is disabled or before the first

@@ -355,6 +355,7 @@ void StateController::send(const BackOfficeOperation& operation, HttpRequest req
     const bool progress = showProgress && operation.overlayKey != nullptr;
     if (progress)
         RequestProgress::begin(operation);
+    request.maximumBodyBytes = SettingsController::shared().maximumReplyBytes();
     session_->client->send(
         request, [self = shared_from_this(), session = session_, handler = std::move(handler), progress,
                   name = operation.name](const HttpResponse& reply) {

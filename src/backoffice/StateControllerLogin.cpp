@@ -8,6 +8,7 @@
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/BundleInfo.h"
+#include "platform/HostAddress.h"
 #include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
@@ -113,6 +114,12 @@ void StateController::loadStores(const QString& host, const std::optional<QStrin
 {
     UrlText url = address(operations::loadStores);
     url.fixed(scheme() + QStringLiteral("://") + host + contactsService).fixed(u"Stores?$orderby=Name");
+    if (!HostAddress::isHost(host)) {
+        failAtOnce(operations::loadStores, completion::storedListFlag<StoresResponse>(
+                                               completion::replacing(&StateController::_stores), std::move(completion)),
+                   QStringLiteral("the host is not a host name or address"));
+        return;
+    }
     if (searchText) {
         url.fixed(u"&$filter=substringof('")
             .literal(*searchText)
@@ -132,6 +139,14 @@ void StateController::testConnection(const QString& target, const QString& kind,
 {
     const QString failed = localized(QStringLiteral("Connection failed!"));
     const QString established = localized(QStringLiteral("Connection established!"));
+
+    // The typed address goes between the scheme and the path: nothing more than a host may.
+    const QString host = kind == QLatin1String("terminal") ? terminalServiceHost.value_or(QString()) : target;
+    if (!HostAddress::isHost(host)) {
+        qCInfo(lcBackOffice).noquote() << "testConnection: not sent, the address is not a host name or address";
+        postToMainThread([completion = std::move(completion), failed] { completion(failed); });
+        return;
+    }
 
     if (kind == QLatin1String("dataSource")) {
         UrlText url = address(operations::testDataSourceConnection);

@@ -1,5 +1,7 @@
 #include "platform/CameraCaptureDevice.h"
 
+#include "platform/FrameConversion.h"
+
 #include <QCamera>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -26,11 +28,15 @@ std::unique_ptr<CaptureDevice> CameraCaptureDevice::openDefault(QString* error)
 
 CameraCaptureDevice::CameraCaptureDevice(const QCameraDevice& device, QObject* parent)
     : CaptureDevice(parent), device_(device), camera_(new QCamera(device, this)),
-      session_(new QMediaCaptureSession(this)), sink_(new QVideoSink(this))
+      session_(new QMediaCaptureSession(this)), sink_(new QVideoSink(this)), conversion_(new FrameConversion({}, this))
 {
     session_->setCamera(camera_);
     session_->setVideoSink(sink_);
     connect(sink_, &QVideoSink::videoFrameChanged, this, &CameraCaptureDevice::takeFrame);
+    connect(conversion_, &FrameConversion::converted, this, [this](const QImage& picture) {
+        if (camera_->isActive())
+            Q_EMIT frameCaptured(picture);
+    });
     connect(camera_, &QCamera::errorOccurred, this, [this](QCamera::Error code, const QString& reason) {
         if (code != QCamera::NoError)
             Q_EMIT failed(reason);
@@ -55,13 +61,12 @@ void CameraCaptureDevice::start()
 void CameraCaptureDevice::stop()
 {
     camera_->stop();
+    conversion_->clear();
 }
 
 void CameraCaptureDevice::takeFrame(const QVideoFrame& frame)
 {
-    if (!camera_->isActive() || !frame.isValid())
-        return;
-    const QImage picture = frame.toImage();
-    if (!picture.isNull())
-        Q_EMIT frameCaptured(picture);
+    // The frame is a handle to the camera's buffer: keeping or skipping it costs nothing here.
+    if (camera_->isActive())
+        conversion_->take(frame);
 }

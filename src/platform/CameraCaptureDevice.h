@@ -3,12 +3,14 @@
 
 #include <QCameraDevice>
 
+class FrameConversion;
 class QCamera;
 class QMediaCaptureSession;
 class QVideoFrame;
 class QVideoSink;
 
-// The system's camera through Qt Multimedia: the camera's video frames, converted to pictures.
+// The system's camera through Qt Multimedia: the camera's video frames, converted to pictures
+// on a worker thread (FrameConversion), the frames that come while one is converted skipped.
 class CameraCaptureDevice : public CaptureDevice
 {
     Q_OBJECT
@@ -30,4 +32,5 @@ private:
     QCamera* camera_;
     QMediaCaptureSession* session_;
     QVideoSink* sink_;
+    FrameConversion* conversion_;
 };

@@ -1,5 +1,6 @@
 #include "platform/Epos2Printer.h"
 
+#include "platform/HostAddress.h"
 #include "platform/HttpClient.h"
 #include "platform/XmlText.h"
 
@@ -286,10 +287,9 @@ int Epos2Printer::connect(const QString& target, int timeoutMs)
         return ErrParam;
     // Only a host and a port: nothing of the target may reach the service's path or query.
     const QString address = target.mid(4);
-    const QUrl url(QStringLiteral("http://") + address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty()
-        || url.hasQuery() || url.hasFragment() || address.contains(QLatin1Char('/')))
+    if (!HostAddress::isHost(address))
         return ErrParam;
+    const QUrl url(QStringLiteral("http://") + address, QUrl::StrictMode);
 
     busy_ = true;
     auto* socket = new QTcpSocket;

@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/MemoryTuning.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -230,6 +232,7 @@ HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion co
     pending.url = url;
     pending.timeoutMs = timerInterval(request.timeout);
     pending.deadlineMs = request.deadline.count() > 0 ? timerInterval(request.deadline) : pending.timeoutMs;
+    pending.maximumBodyBytes = std::max<qint64>(0, request.maximumBodyBytes);
 
     const auto expire = [this, id](bool overran) {
         const auto it = pending_.find(id);
@@ -255,6 +258,16 @@ HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion co
     connect(deadline, &QTimer::timeout, this, [expire] { expire(true); });
     deadline->start();
 
+    // A body too long for the request is cut off as it comes: its announced length first,
+    // then what has arrived.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id, reply] {
+        bool announced = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+        if (announced)
+            checkSize(id, length);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 received, qint64) { checkSize(id, received); });
+
     connect(reply, &QNetworkReply::sslErrors, this,
             [this, id](const QList<QSslError>& errors) { handleSslErrors(id, errors); });
     connect(reply, &QNetworkReply::encrypted, this, [this, id] { checkPin(id); });
@@ -270,6 +283,15 @@ void HttpClient::cancel(RequestId id)
     if (it == pending_.end())
         return;
     it->cancelled = true;
+    it->reply->abort();
+}
+
+void HttpClient::checkSize(RequestId id, qint64 received)
+{
+    const auto it = pending_.find(id);
+    if (it == pending_.end() || it->tooLarge || received <= it->maximumBodyBytes)
+        return;
+    it->tooLarge = true;
     it->reply->abort();
 }
 
@@ -326,8 +348,10 @@ void HttpClient::finish(RequestId id)
 
     const QString request = QStringLiteral("%1 %2").arg(QString::fromLatin1(pending.method), redactedUrl(pending.url));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool failed = pending.timedOut || pending.overran || pending.cancelled || !pending.failure.isEmpty()
-        || isTransportFailure(reply->error());
+    // What is left to read may still be longer than the request takes.
+    pending.tooLarge = pending.tooLarge || reply->bytesAvailable() > pending.maximumBodyBytes;
+    const bool failed = pending.timedOut || pending.overran || pending.cancelled || pending.tooLarge
+        || !pending.failure.isEmpty() || isTransportFailure(reply->error());
 
     HttpResponse response;
     if (status.isValid() && !failed) {
@@ -343,6 +367,8 @@ void HttpClient::finish(RequestId id)
         response.error = QStringLiteral("%1: no answer within %2 ms").arg(request).arg(pending.timeoutMs);
     } else if (pending.overran) {
         response.error = QStringLiteral("%1: not finished within %2 ms").arg(request).arg(pending.deadlineMs);
+    } else if (pending.tooLarge) {
+        response.error = QStringLiteral("%1: the reply is longer than %2 bytes").arg(request).arg(pending.maximumBodyBytes);
     } else if (pending.cancelled) {
         response.error = QStringLiteral("%1: cancelled").arg(request);
     } else if (!pending.failure.isEmpty()) {
@@ -352,10 +378,19 @@ void HttpClient::finish(RequestId id)
     }
 
     // abort() finishes the reply inside cancel(); the caller must not be re-entered there.
-    if (pending.cancelled)
+    if (pending.cancelled) {
         completeLater(std::move(pending.completion), std::move(response));
-    else if (pending.completion)
+        return;
+    }
+    const bool large = response.body.size() >= largeReplyBytes;
+    if (pending.completion)
         pending.completion(response);
+    if (large) {
+        // The body, and whatever its reader built and dropped, is free by now: the heap
+        // would otherwise keep the peak of the largest reply for the rest of the run.
+        response = {};
+        handBackFreedMemory();
+    }
 }
 
 void HttpClient::completeLater(Completion completion, HttpResponse response)

@@ -32,6 +32,7 @@ class HttpClient : public QObject
     Q_OBJECT
 public:
     using RequestId = quint64;
+    static constexpr qint64 largeReplyBytes = 16 * 1024 * 1024;
     using Completion = std::function<void(const HttpResponse&)>;
 
     explicit HttpClient(QObject* parent = nullptr);
@@ -78,10 +79,13 @@ private:
         bool timedOut = false;
         bool overran = false;
         bool cancelled = false;
+        bool tooLarge = false;
+        qint64 maximumBodyBytes = 0;
     };
 
     void handleSslErrors(RequestId id, const QList<QSslError>& errors);
     void checkPin(RequestId id);
+    void checkSize(RequestId id, qint64 received);
     void finish(RequestId id);
     void completeLater(Completion completion, HttpResponse response);
 

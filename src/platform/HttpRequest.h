@@ -15,6 +15,7 @@
 struct HttpRequest
 {
     static constexpr std::chrono::milliseconds defaultTimeout{60'000};
+    static constexpr qint64 defaultMaximumBodyBytes = 64 * 1024 * 1024;
 
     QByteArray method = QByteArrayLiteral("GET");
     QByteArray url;
@@ -26,6 +27,9 @@ struct HttpRequest
     // Longest the whole exchange may take, however steadily the server sends: 0 gives it
     // the length of `timeout`.
     std::chrono::milliseconds deadline{0};
+    // The largest reply body taken; a longer one is cut off as it comes and the request
+    // ends with no response.
+    qint64 maximumBodyBytes = defaultMaximumBodyBytes;
 
     // Replaces every header of that name (names compare without case).
     void setHeader(const QByteArray& name, const QByteArray& value);

@@ -71,3 +71,11 @@ QString localized(const QString& key)
     const auto it = tables().texts.constFind(key);
     return it == tables().texts.constEnd() ? key : it.value();
 }
+
+QString localizedFormat(const QString& key, const QString& argument)
+{
+    QString text = localized(key);
+    if (text.contains(QLatin1String("%1")))
+        return text.arg(argument);
+    return text.replace(QLatin1String("%@"), argument);
+}

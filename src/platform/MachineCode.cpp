@@ -97,6 +97,10 @@ QList<MachineReadableCode> read(const QImage& picture, const QList<CodeType>& ty
     hints.setFormats(formats);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
+    // One code is all the camera wants. Looking for more makes the reader merge a 1D code seen
+    // on several scan lines, and the library's build checks that merge with an assertion that
+    // a real barcode fails: the whole process would abort.
+    hints.setMaxNumberOfSymbols(1);
     ZXing::Results results;
     try {
         results = ZXing::ReadBarcodes(view, hints);

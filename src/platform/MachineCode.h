@@ -19,8 +19,8 @@ struct MachineReadableCode
 
 namespace MachineCodes {
 
-// The codes of the types asked for that `picture` shows, in reading order; empty when there
-// are none or the picture is empty. Safe to call on any thread.
+// The first code of the types asked for that `picture` shows, as a list of at most one; empty
+// when there is none or the picture is empty. Safe to call on any thread.
 QList<MachineReadableCode> read(const QImage& picture, const QList<CodeType>& types);
 
 // `text` drawn as a code of `type`, black on a white margin, at least `size` where the code

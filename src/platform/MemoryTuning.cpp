@@ -14,3 +14,27 @@ void keepFreedMemoryForReuse()
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
+
+namespace {
+std::function<void()>& freedMemoryHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+}
+
+void handBackFreedMemory()
+{
+    if (const auto& handler = freedMemoryHandler()) {
+        handler();
+        return;
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void setFreedMemoryHandler(std::function<void()> handler)
+{
+    freedMemoryHandler() = std::move(handler);
+}

@@ -5,6 +5,7 @@
 #include "platform/ModalOverlay.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
+#include "platform/PlainTextLabels.h"
 #include "platform/TabBarController.h"
 #include "platform/TabBarItem.h"
 
@@ -26,6 +27,8 @@ ViewController::ViewController(QWidget* parent)
     , tabBarItem_(new TabBarItem(this))
 {
     setAttribute(Qt::WA_StyledBackground);
+    // What a screen's labels show from outside is text, never markup.
+    PlainTextLabels::install();
 }
 
 ViewController::~ViewController()

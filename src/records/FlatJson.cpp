@@ -67,6 +67,22 @@ bool isCleanUtf8(QByteArrayView bytes)
     return true;
 }
 
+// True when the text holds a surrogate code point in UTF-8 (0xED then 0xA0 to 0xBF). A body
+// read as clean UTF-8 has none, so after the reader unescaped its texts in place one can come
+// only from an escape of a lone low surrogate ("\uDC00"), which the reader lets through and
+// QJsonDocument reads as that one UTF-16 unit, not as bytes that would read as three U+FFFD.
+bool holdsEncodedSurrogate(QByteArrayView text)
+{
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, 0xED, std::size_t(end - at)))) != nullptr) {
+        if (end - at > 1 && static_cast<unsigned char>(at[1]) >= 0xA0)
+            return true;
+        ++at;
+    }
+    return false;
+}
+
 // A JSON number as QJsonDocument holds it: a whole number within 64 bits keeps its exact
 // value (and reads as the nearest double); anything else is a double. Out of the range of a
 // double either way (1e400, 1e-400) it is refused, as QJsonDocument refuses it.
@@ -348,7 +364,10 @@ std::optional<FlatJson> FlatJson::parse(const QByteArray& body)
         = reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag>(stream, handler);
     if (result.IsError() || !builder.complete())
         return std::nullopt;
-    return builder.take();
+    FlatJson document = builder.take();
+    if (holdsEncodedSurrogate(document.text_))
+        return std::nullopt;
+    return document;
 }
 
 FlatJson FlatJson::fromObject(const QJsonObject& object)

@@ -6,9 +6,9 @@
 //
 // A body is read the way QJsonDocument reads it: the same texts are accepted and give the
 // same values (a later duplicate key wins, whole numbers keep all their digits). What the
-// fast reader does not take (a byte-order mark, a control character inside a string, an
-// unpaired surrogate escape, very deep nesting) makes parse() give up, and decodeRecord()
-// then asks QJsonDocument and converts its object.
+// fast reader does not take (a control character inside a string, an unpaired surrogate
+// escape, high or low, very deep nesting) makes parse() give up, and decodeRecord() then asks
+// QJsonDocument and converts its object.
 
 #include "records/JsonScalar.h"
 

@@ -158,7 +158,7 @@ QString formatGroupedAmount(int digits, double number)
     if (!std::isfinite(number))
         return {};
     const QLocale locale = withOptions(QLocale(), QLocale::DefaultNumberOptions);
-    return withoutSignOfZero(withPointSeparator(formatFixed(locale, number, std::max(digits, 0)), locale), locale);
+    return withoutSignOfZero(withPointSeparator(formatFixed(locale, number, std::clamp(digits, 0, 15)), locale), locale);
 }
 
 QString formatWholeNumber(double number)

@@ -30,7 +30,7 @@ QString formatAmount(double amount, const QString& cultureCode);
 // device's locale (1234.50, -0.50).
 QString formatPlainAmount(double amount);
 
-// `digits` decimals (0 when negative), "." as separator, grouped with the device locale's
+// `digits` decimals (within 0 to 15), "." as separator, grouped with the device locale's
 // grouping character, which may be a point too (1.234.500 in Italian).
 QString formatGroupedAmount(int digits, double number);
 

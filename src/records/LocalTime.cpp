@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,9 +15,17 @@ constexpr qint64 unixEpochJulianDay = 2440588;
 constexpr qint64 offsetMargin = 16 * 3600;
 constexpr int nearAClockChange = std::numeric_limits<int>::min();
 
+// The zone's offset at an instant, from the C library's own conversion of that instant. One
+// instant has one offset; asking QDateTime instead goes through a local wall-clock time, which
+// on a night the clocks go back names two instants, and which of them it then takes depends on
+// what was converted before.
 int systemOffsetAt(qint64 utcSeconds)
 {
-    return QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::LocalTime).offsetFromUtc();
+    const auto time = std::time_t(utcSeconds);
+    std::tm local{};
+    if (!localtime_r(&time, &local))
+        return 0;
+    return int(local.tm_gmtoff);
 }
 
 QDateTime instant(qint64 utcMSecs, int offset)
@@ -61,6 +70,8 @@ private:
         zoneSet_ = zone != nullptr;
         zone_ = zone ? zone : "";
         offsets_.clear();
+        // localtime_r() need not read TZ again by itself.
+        tzset();
     }
 
     QHash<qint64, int> offsets_;

@@ -15,9 +15,10 @@ std::optional<QString> decimalText(double value);
 // Rounds the decimal value of `value` to `digits` fraction digits (0 to 15), halves away
 // from zero. The decimal value is the number's first 15 significant digits, which is what
 // it was typed or computed as: 1.265 and the product 0.22 × 5.75 both round to 1.27, where
-// rounding the binary double would give 1.26. Zero comes back positive; NaN and the
-// infinities come back unchanged, and magnitudes of 10^15 and beyond, which have no digits
-// to round at that precision, come back as they are.
+// rounding the binary double would give 1.26. Only values whose rounded digits fit in those
+// 15 are rounded, magnitudes below 10^(15 − digits): for cents (digits 2) every amount below
+// 10^13 in magnitude; from 10^13 on a value comes back as it is, having no cents to round
+// at that precision. Zero comes back positive; NaN and the infinities come back unchanged.
 double roundHalfAwayFromZero(double value, int digits);
 inline double roundToCents(double value)
 {

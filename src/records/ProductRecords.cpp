@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "records/DeviceSettings.h"
 
+#include <algorithm>
+
 namespace {
 // The device's store id as a number; 0 when the setting is not a whole number.
 qint64 storeIdOfDevice()
@@ -51,6 +53,11 @@ void WSBarcodeInfo::mapping(JsonMap& map)
     map("ProductSubfamilyName", productSubfamilyName);
     map("Product", Product);
     map("Quantity", productContainerQuantity);
+}
+
+int WSBarcodeInfo::quantityDecimals() const
+{
+    return int(std::clamp<qint64>(DecimalPlaces.value_or(0), 0, 6));
 }
 
 std::shared_ptr<WSBarcodeInfo> WSBarcodeInfo::copy() const

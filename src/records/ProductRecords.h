@@ -33,6 +33,9 @@ public:
     std::optional<double> WOVatRate;
     std::optional<QString> UnitOfMeasure;
     std::optional<qint64> DecimalPlaces;
+    // The fraction digits of a quantity of the product: DecimalPlaces within 0 to 6, what a
+    // measured quantity ever needs (a broken reply's 2147483647 must not size a text).
+    int quantityDecimals() const;
     // Three-state flags: the screens act only on true.
     std::optional<bool> IsPriceChangeRequired;
     std::optional<bool> IsPosSaleEnabled;

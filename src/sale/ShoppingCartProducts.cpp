@@ -46,8 +46,8 @@ void ShoppingCartViewController::addDecodedProduct(std::shared_ptr<WSBarcodeInfo
         askSerialNumber(product, source);
     else if (product->IsPriceChangeRequired.value_or(false))
         askPrice(product, source);
-    else if (product->DecimalPlaces.value_or(0) >= 1)
-        askQuantity(product, int(*product->DecimalPlaces), source);
+    else if (product->quantityDecimals() >= 1)
+        askQuantity(product, product->quantityDecimals(), source);
     else
         priceProductAlone(product, source);
 }
@@ -99,8 +99,8 @@ void ShoppingCartViewController::askPrice(std::shared_ptr<WSBarcodeInfo> product
         const AlertTextField* field = firstField(dialog);
         const QString text = field ? field->text() : QStringLiteral("0.00");
         product->SalePrice = AmountTransform::parseNumberText(text).value_or(0);
-        if (product->DecimalPlaces.value_or(0) > 0)
-            self->askQuantity(product, int(*product->DecimalPlaces), source);
+        if (product->quantityDecimals() > 0)
+            self->askQuantity(product, product->quantityDecimals(), source);
         else
             self->priceProductAlone(product, source);
     });

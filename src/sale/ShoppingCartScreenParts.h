@@ -18,14 +18,7 @@ inline std::shared_ptr<ShoppingCart> currentCart()
     return StateController::shared()._shoppingCart;
 }
 
-// A text of the tables with one argument, whichever way the table marks it (%1 or %@).
-inline QString localizedFormat(const QString& key, const QString& argument)
-{
-    QString text = localized(key);
-    if (text.contains(QLatin1String("%1")))
-        return text.arg(argument);
-    return text.replace(QLatin1String("%@"), argument);
-}
+using ::localizedFormat;
 
 // "Warning" / "DestinationCodeMissing" for a company that has no e-invoice destination code:
 // "Edit" and "Continue anyway", for the caller to present.

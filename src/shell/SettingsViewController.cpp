@@ -6,6 +6,7 @@
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/HostAddress.h"
 #include "platform/InputViews.h"
 #include "platform/KeyboardNotifications.h"
 #include "platform/Localization.h"
@@ -123,7 +124,8 @@ FormRow* makeSwitchRow(QWidget* parent, QLabel* label, QWidget* control)
 
 QString SettingsViewController::pinForEdit()
 {
-    return UserDefaults::standard().string(pinKey).value_or(kBuiltInPin);
+    const std::optional<QString> saved = UserDefaults::standard().string(pinKey);
+    return saved && !saved->isEmpty() ? *saved : kBuiltInPin;
 }
 
 SettingsViewController::SettingsViewController(QWidget* parent)
@@ -481,6 +483,14 @@ bool SettingsViewController::saveSettings()
         Util::showErrorAlert(this, localized(QStringLiteral("Cash Register must be a number!")));
         return false;
     }
+    // An address left empty is no address; one typed must be a host and nothing more.
+    const bool receiptPrinter = printerType() != 0;
+    for (const auto& [field, printerForms] : {std::pair{tfWebServiceUrl_, false},
+                                              std::pair{tfFiscalPrinterUrl_, receiptPrinter},
+                                              std::pair{tfWSTerminal_, false}}) {
+        if (!field->text().isEmpty() && !checkAddress(field->text(), printerForms))
+            return false;
+    }
 
     SettingsController& settings = SettingsController::shared();
     UserDefaults& defaults = settings.defaults();
@@ -512,6 +522,14 @@ bool SettingsViewController::saveSettings()
     settings.setPrinterType(type);
     defaults.sync();
     return true;
+}
+
+bool SettingsViewController::checkAddress(const QString& text, bool printerForms)
+{
+    if (printerForms ? HostAddress::isPrinterAddress(text) : HostAddress::isHost(text))
+        return true;
+    Util::showErrorAlert(this, localizedFormat(QStringLiteral("InvalidAddress"), text));
+    return false;
 }
 
 void SettingsViewController::applySettings()

@@ -39,7 +39,7 @@ class SettingsViewController : public ViewController,
     Q_PROPERTY(bool isInPreConfigState MEMBER isInPreConfigState)
 public:
     // The device setting holding the PIN that unlocks the advanced fields; kBuiltInPin while
-    // it is absent.
+    // it is absent or empty (an empty PIN would lock the fields for good).
     static inline const QString pinKey = QStringLiteral("ST_SETTINGSPIN");
     static inline const QString kBuiltInPin = QStringLiteral("8391");
     static QString pinForEdit();
@@ -82,8 +82,11 @@ public:
     // ---- Form --------------------------------------------------------------------------
     void loadSettingsIntoForm();
     // False, with an alert and nothing written, when the store id or cash register is not
-    // a whole number.
+    // a whole number, or an address typed (back office, printer, terminal service) is not one.
     bool saveSettings();
+    // True when `text` is a host with an optional port (with the receipt printer's own forms
+    // when `printerForms`); otherwise false, after the alert that says so.
+    bool checkAddress(const QString& text, bool printerForms = false);
     void applySettings();
     void setAdvancedSettingsEnabled(bool enabled);
     bool areAdvancedSettingsEnabled() const { return advancedSettingsEnabled_; }

@@ -284,6 +284,8 @@ void SettingsViewController::tfStoreId_Click()
         Util::showAlert(this, localized(QStringLiteral("Please insert data source URL")), Util::kAppTitle);
         return;
     }
+    if (!checkAddress(host))
+        return;
     QPointer<SettingsViewController> self(this);
     std::shared_ptr<StateController> state = StateController::sharedPointer();
     state->loadStores(host, std::nullopt, [self, state, host](bool loaded) {
@@ -336,6 +338,8 @@ void SettingsViewController::btTestAdvanceSettings_Click()
         Util::showAlert(this, localized(QStringLiteral("Please insert data source URL")), Util::kAppTitle);
         return;
     }
+    if (!checkAddress(host))
+        return;
     const QString storeId = tfStoreId_->text();
     StateController::shared().testConnection(host, QStringLiteral("dataSource"),
                                              storeId.isEmpty() ? std::nullopt : std::optional(storeId), std::nullopt,
@@ -352,6 +356,11 @@ void SettingsViewController::btTestPrinter_Click()
     QPointer<SettingsViewController> self(this);
     const qint64 type = printerType();
     const QString maker = printerManufacturerString;
+    // Only a printer that will be asked checks its address first.
+    const bool tested = (type == 0 && (maker == SettingsController::epsonIntelligent || maker == SettingsController::ditron))
+        || (type == 1 && maker == SettingsController::epsonIntelligentNonFiscal);
+    if (tested && !checkAddress(address, type == 1))
+        return;
     if (type == 0 && maker == SettingsController::epsonIntelligent) {
         StateController::shared().testConnection(address, QStringLiteral("printer"), std::nullopt, std::nullopt,
                                                  std::nullopt, std::nullopt, alertOn(this));
@@ -418,6 +427,8 @@ void SettingsViewController::btTestTerminal_Click()
         Util::showAlert(this, localized(QStringLiteral("Insert all fields")), Util::kAppTitle);
         return;
     }
+    if (!checkAddress(service))
+        return;
     StateController::shared().testConnection(address, QStringLiteral("terminal"), std::nullopt, terminalId, port, service,
                                              alertOn(this));
 }

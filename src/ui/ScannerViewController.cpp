@@ -237,6 +237,11 @@ void ScannerViewController::showNotFoundAlert(const QString& code, const DecodeB
             && *result.resultMessage != QLatin1String("OK")
         ? *result.resultMessage
         : defaultMessage;
+    showCodeAlert(code, message);
+}
+
+void ScannerViewController::showCodeAlert(const QString& code, const QString& message)
+{
     auto* alert = new AlertController(code, message);
     alert->addAction(Util::kOkTitle, AlertAction::Style::Default,
                      [self = QPointer<ScannerViewController>(this)] {
@@ -246,27 +251,33 @@ void ScannerViewController::showNotFoundAlert(const QString& code, const DecodeB
     present(alert, true);
 }
 
-bool ScannerViewController::openProduct(const QString&, const DecodeBarcodeResult& result)
+bool ScannerViewController::openProduct(const QString& code, const DecodeBarcodeResult& result)
 {
     if (!result.product)
         return false;
     StateController::shared()._barcodeInfo = result.product;
     QPointer<ScannerViewController> self(this);
-    ProductPricing::priceAlone(result.product, [self](std::shared_ptr<ShoppingCartItem> row) {
-        if (!self)
-            return;
-        if (!row) {
-            qInfo().noquote() << QStringLiteral("Scanner: the product could not be priced");
-            return;
-        }
-        ViewController* detail = self->instantiate(QStringLiteral("productDetailViewController"));
-        if (!detail)
-            return;
-        detail->setProperty("cartItem", QVariant::fromValue(row));
-        detail->setProperty("delegate", QVariant::fromValue<QObject*>(MenuCartScreen::current()));
-        self->push(detail);
+    ProductPricing::priceAlone(result.product, [self, code](std::shared_ptr<ShoppingCartItem> row) {
+        if (self)
+            self->showProduct(code, row);
     });
     return true;
+}
+
+void ScannerViewController::showProduct(const QString& code, const std::shared_ptr<ShoppingCartItem>& pricedRow)
+{
+    if (!pricedRow) {
+        // Said, and scanning goes on: the capture was paused for this code.
+        qInfo().noquote() << QStringLiteral("Scanner: the product could not be priced");
+        showCodeAlert(code, localized(QStringLiteral("The product could not be priced.")));
+        return;
+    }
+    ViewController* detail = instantiate(QStringLiteral("productDetailViewController"));
+    if (!detail)
+        return;
+    detail->setProperty("cartItem", QVariant::fromValue(pricedRow));
+    detail->setProperty("delegate", QVariant::fromValue<QObject*>(MenuCartScreen::current()));
+    push(detail);
 }
 
 bool ScannerViewController::openContact(const QString&, const DecodeBarcodeResult& result)
@@ -341,7 +352,7 @@ bool ScannerViewController::askToAddCustomer(const QString& code, const DecodeBa
         asking = navigation->topViewController();
     }
     const std::shared_ptr<DecodeFiscalCodeResponse> fiscalCode = result.fiscalCode;
-    auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("AddNewClientForFiscalCode")).arg(code));
+    auto* alert = new AlertController(Util::kAppTitle, localizedFormat(QStringLiteral("AddNewClientForFiscalCode"), code));
     QPointer<ScannerViewController> self(this);
     alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [self, code, fiscalCode] {
         if (self)

@@ -16,6 +16,7 @@ class DecodeFiscalCodeResponse;
 class QLabel;
 class Receipt;
 class ScannerViewControllerDelegate;
+class ShoppingCartItem;
 class WorkOrder;
 class WSBarcodeInfo;
 
@@ -83,7 +84,10 @@ private:
     void decodeAndRoute(const QString& code);
     void route(const QString& code, const DecodeBarcodeResult& result);
     void showNotFoundAlert(const QString& code, const DecodeBarcodeResult& result, const QString& defaultMessage);
+    // An alert titled with the code; its "OK" starts the capture again.
+    void showCodeAlert(const QString& code, const QString& message);
     bool openProduct(const QString& code, const DecodeBarcodeResult& result);
+    void showProduct(const QString& code, const std::shared_ptr<ShoppingCartItem>& pricedRow);
     bool openContact(const QString& code, const DecodeBarcodeResult& result);
     bool openReceipt(const QString& code, const DecodeBarcodeResult& result);
     bool openWorkOrder(const QString& code, const DecodeBarcodeResult& result);

@@ -5,8 +5,10 @@
 
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/JsonBody.h"
+#include "platform/UserDefaults.h"
 #include "records/StoreSetupRecords.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QElapsedTimer>
 
@@ -240,6 +242,34 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 900);
         QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(ProgressOverlay::current().count(), 0);
+    }
+
+    // A reply longer than the setting allows fails as no reply at all, whatever it held.
+    void aReplyLongerThanTheSettingIsNoReply_data()
+    {
+        QTest::addColumn<QVariant>("limit"); // the setting; none: absent
+        QTest::addColumn<int>("listResult"); // the list's size; -1: no list
+        QTest::newRow("within the setting") << QVariant(qint64(twoStores.size())) << 2;
+        QTest::newRow("a byte beyond the setting") << QVariant(qint64(twoStores.size() - 1)) << -1;
+        QTest::newRow("no setting: the built-in 64 MiB") << QVariant() << 2;
+        QTest::newRow("a setting of 0 is none") << QVariant(qint64(0)) << 2;
+    }
+    void aReplyLongerThanTheSettingIsNoReply()
+    {
+        QFETCH(QVariant, limit);
+        QFETCH(int, listResult);
+        const QString key = SettingsController::Keys::maximumReplyBytes;
+        const auto forget = qScopeGuard([key] { UserDefaults::standard().remove(key); });
+        if (limit.isValid())
+            UserDefaults::standard().setInteger(key, limit.toLongLong());
+        QCOMPARE(SettingsController::shared().maximumReplyBytes(),
+                 limit.toLongLong() > 0 ? limit.toLongLong() : qint64(64 * 1024 * 1024));
+        server_.on("GET", odataPath + "Stores", Reply::json(200, twoStores));
+        auto done = outcome<std::optional<QList<std::shared_ptr<Store>>>>();
+        StateController::shared().sendQuery(storesRead, StateController::address(storesRead),
+                                            completion::listResult<StoresResponse>(done->completion()));
+        QVERIFY(done->wait());
+        QCOMPARE(done->value ? int(done->value->size()) : -1, listResult);
     }
 
     void malformedIdentifierFailsAtOnceWithoutSending()

@@ -1,17 +1,22 @@
-// The camera capture: codes read from pictures (drawn by the same library's writer), and a
-// session's frames reaching its reader and preview only while it runs, one read at a time.
+// The camera capture: codes read from camera-sized frames of pictures that other generators
+// drew, and from the library's own writer; a session's frames reaching its reader and preview
+// only while it runs, one read at a time.
 #include "FakeCamera.h"
 #include "GuiTestHelpers.h"
 #include "TestRegistry.h"
 
 #include "platform/CapturePreviewView.h"
 #include "platform/CaptureSession.h"
+#include "platform/FrameConversion.h"
 #include "platform/MachineCode.h"
 #include "platform/MetadataOutput.h"
 
+#include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace testing_support;
 
@@ -28,13 +33,26 @@ QString describe(const QList<MachineReadableCode>& codes)
 }
 
 // A camera frame: the code in the middle of a larger grey picture.
-QImage frameShowing(const QImage& code)
+QImage frameShowing(const QImage& code, const QSize& size = QSize(640, 480))
 {
-    QImage frame(640, 480, QImage::Format_RGB32);
+    QImage frame(size, QImage::Format_RGB32);
     frame.fill(QColor(200, 200, 200));
     QPainter painter(&frame);
     painter.drawImage((frame.width() - code.width()) / 2, (frame.height() - code.height()) / 2, code);
     return frame;
+}
+
+// A 1280×720 camera frame of the picture `file` of the generators' set, the code scaled
+// smoothly (as a lens blurs it) to `share` of the frame's width, then the whole frame turned
+// by `degrees`, as a camera held sideways or upside down sees it.
+QImage cameraFrameOf(const QString& file, double share, int degrees)
+{
+    const QImage code(QStringLiteral(CODE_PICTURES_DIR "/") + file);
+    if (code.isNull())
+        return {};
+    const QImage scaled = code.convertToFormat(QImage::Format_RGB32)
+                              .scaledToWidth(qRound(1280 * share), Qt::SmoothTransformation);
+    return frameShowing(scaled, QSize(1280, 720)).transformed(QTransform().rotate(degrees));
 }
 }
 
@@ -66,6 +84,42 @@ private Q_SLOTS:
         const QImage code = MachineCodes::draw(text, type, QSize(320, 160));
         QVERIFY(!code.isNull());
         QCOMPARE(describe(MachineCodes::read(frameShowing(code), kEveryType)), read);
+    }
+
+    // Pictures from other generators, at the sizes a code has in a camera's frame. A 1D code
+    // that fills a third of the frame or more is seen on many scan lines; looking for more
+    // than one code made the reader abort the process while merging those lines.
+    void codesOfOtherGeneratorsAreReadAtEverySizeAndTurn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("share"); // of the frame's width
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QString>("read");
+        const QList<std::pair<const char*, const char*>> pictures{
+            {"ean13.png", "EAN-13:5901234123457"}, {"ean8.png", "EAN-8:96385074"},
+            {"upce.png", "UPC-E:01234565"},         {"code39.png", "Code 39:WO-17"},
+            {"code93.png", "Code 93:CARD93"},       {"code128.png", "Code 128:Rcpt 0042/7"},
+            {"pdf417.png", "PDF417:RSSMRA80A01H501U"},
+            // UTF-8 text with no ECI to say so.
+            {"qr-utf8.png", "QR:Caff\u00e8 \u2713"},
+        };
+        const QList<std::tuple<const char*, double, int>> views{
+            {"a third", 1 / 3.0, 0}, {"two thirds", 2 / 3.0, 0}, {"half, turned 90°", 0.5, 90},
+            {"half, upside down", 0.5, 180}};
+        for (const auto& [file, read] : pictures) {
+            for (const auto& [view, share, degrees] : views)
+                QTest::addRow("%s, %s", file, view) << QString::fromLatin1(file) << share << degrees << QString::fromUtf8(read);
+        }
+    }
+    void codesOfOtherGeneratorsAreReadAtEverySizeAndTurn()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, share);
+        QFETCH(int, degrees);
+        QFETCH(QString, read);
+        const QImage frame = cameraFrameOf(file, share, degrees);
+        QVERIFY(!frame.isNull());
+        QCOMPARE(describe(MachineCodes::read(frame, kEveryType)), read);
     }
 
     void whatIsNotAskedForOrNotThereReadsAsNothing()
@@ -245,6 +299,88 @@ private Q_SLOTS:
     }
 };
 
+// A camera's frames become pictures away from the main thread, and only those that will be used.
+class FrameConversionTests : public QObject
+{
+    Q_OBJECT
+
+    // A frame of the camera's own kind, numbered by its start time.
+    static QVideoFrame videoFrame(qint64 number, const QColor& colour = Qt::red)
+    {
+        QVideoFrame frame(QVideoFrameFormat(QSize(64, 48), QVideoFrameFormat::Format_BGRX8888));
+        if (frame.map(QVideoFrame::WriteOnly)) {
+            for (int y = 0; y < frame.height(); ++y) {
+                auto* line = reinterpret_cast<quint32*>(frame.bits(0) + y * frame.bytesPerLine(0));
+                std::fill(line, line + frame.width(), colour.rgb());
+            }
+            frame.unmap();
+        }
+        frame.setStartTime(number);
+        return frame;
+    }
+
+private Q_SLOTS:
+    void framesThatComeWhileOneIsConvertedAreSkippedButTheLast()
+    {
+        QMutex mutex;
+        QList<qint64> converted;
+        bool onMainThread = false;
+        QSemaphore release;
+        FrameConversion conversion([&](const QVideoFrame& frame) {
+            release.acquire();
+            QMutexLocker lock(&mutex);
+            converted.append(frame.startTime());
+            onMainThread = onMainThread || QThread::currentThread() == qApp->thread();
+            QImage picture(1, 1, QImage::Format_RGB32);
+            picture.setText(QStringLiteral("frame"), QString::number(frame.startTime()));
+            return picture;
+        });
+        QSignalSpy pictures(&conversion, &FrameConversion::converted);
+        for (qint64 number = 1; number <= 10; ++number)
+            conversion.take(videoFrame(number));
+        release.release(10);
+        QTRY_COMPARE(pictures.size(), 2);
+        QTest::qWait(20);
+        QCOMPARE(pictures.size(), 2);
+        QMutexLocker lock(&mutex);
+        // The first, and the last of those that waited; the eight between were never converted.
+        QCOMPARE(converted, (QList<qint64>{1, 10}));
+        QVERIFY(!onMainThread);
+        QCOMPARE(pictures.at(1).first().value<QImage>().text(QStringLiteral("frame")), QStringLiteral("10"));
+    }
+
+    void aClearedConversionHandsOutNothingOfEarlierFrames()
+    {
+        QSemaphore release;
+        FrameConversion conversion([&](const QVideoFrame&) {
+            release.acquire();
+            return QImage(1, 1, QImage::Format_RGB32);
+        });
+        QSignalSpy pictures(&conversion, &FrameConversion::converted);
+        conversion.take(videoFrame(1));
+        conversion.take(videoFrame(2));
+        conversion.clear();
+        release.release(2);
+        QTest::qWait(50);
+        QCOMPARE(pictures.size(), 0);
+        conversion.take(videoFrame(3));
+        release.release(1);
+        QTRY_COMPARE(pictures.size(), 1);
+    }
+
+    void theCamerasFramesBecomeTheirPictures()
+    {
+        FrameConversion conversion;
+        QSignalSpy pictures(&conversion, &FrameConversion::converted);
+        conversion.take(videoFrame(1, QColor(0, 128, 255)));
+        QTRY_COMPARE(pictures.size(), 1);
+        const QImage picture = pictures.first().first().value<QImage>();
+        QCOMPARE(picture.size(), QSize(64, 48));
+        QCOMPARE(QColor(picture.pixel(10, 10)), QColor(0, 128, 255));
+    }
+};
+
 BREVAN_TEST(MachineCodeTests)
+BREVAN_TEST(FrameConversionTests)
 BREVAN_TEST(CaptureSessionTests)
 #include "CameraCaptureTests.moc"

@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "platform/HttpClient.h"
+#include "platform/MemoryTuning.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -253,6 +254,82 @@ private Q_SLOTS:
             QVERIFY2(line.contains(HttpClient::redactedUrl(url)), qPrintable(line));
         }
         QCOMPARE(client.outstandingRequests(), 0);
+    }
+
+    // A body longer than the request takes is cut off as it comes, announced or not, and the
+    // request ends as one that got no response.
+    void aBodyBeyondTheRequestsLimitIsNoResponse_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("taken");
+        const QByteArray body(5000, 'x');
+        QTest::newRow("announced, within") << Reply::withStatus(200, body) << qint64(5000) << true;
+        QTest::newRow("announced, a byte beyond") << Reply::withStatus(200, body) << qint64(4999) << false;
+        QTest::newRow("announced far beyond, never read") << Reply::withStatus(200, QByteArray(8 << 20, 'x')) << qint64(1000)
+                                                          << false;
+        QTest::newRow("unannounced, until the connection closes")
+            << Reply::raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body) << qint64(1000) << false;
+        QTest::newRow("trickled") << Reply::trickle(200, body, std::chrono::milliseconds(1)) << qint64(100) << false;
+    }
+    void aBodyBeyondTheRequestsLimitIsNoResponse()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(qint64, limit);
+        QFETCH(bool, taken);
+        FakeHttpServer server;
+        server.on("GET", "/svc/List", reply);
+        HttpClient client;
+        const HttpRequest request{.url = server.baseUrl() + "/svc/List", .maximumBodyBytes = limit};
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto outcome = exchange(client, request);
+        QCOMPARE(outcome->completions, 1);
+        QCOMPARE(outcome->response.arrived(), taken);
+        if (taken) {
+            QCOMPARE(outcome->response.body.size(), limit);
+            return;
+        }
+        QVERIFY(outcome->response.body.isEmpty());
+        QVERIFY2(outcome->response.error.endsWith(QStringLiteral("the reply is longer than %1 bytes").arg(limit)),
+                 qPrintable(outcome->response.error));
+        // The trickle alone would take five seconds.
+        QVERIFY(elapsed.elapsed() < 3000);
+    }
+
+    // After a very large reply the memory its reading freed goes back to the system, once the
+    // completion has run; an ordinary reply leaves the heap as it is.
+    void aVeryLargeReplyHandsFreedMemoryBack_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("handedBack");
+        QTest::newRow("an ordinary reply") << qint64(100'000) << 0;
+        QTest::newRow("just below a large one") << HttpClient::largeReplyBytes - 1 << 0;
+        QTest::newRow("a large one") << HttpClient::largeReplyBytes << 1;
+    }
+    void aVeryLargeReplyHandsFreedMemoryBack()
+    {
+        QFETCH(qint64, size);
+        QFETCH(int, handedBack);
+        int calls = 0;
+        bool completed = false;
+        bool beforeCompletion = false;
+        setFreedMemoryHandler([&] {
+            ++calls;
+            beforeCompletion = beforeCompletion || !completed;
+        });
+        const auto restore = qScopeGuard([] { setFreedMemoryHandler({}); });
+        FakeHttpServer server;
+        server.on("GET", "/svc/Catalogue", Reply::withStatus(200, QByteArray(size, 'x')));
+        HttpClient client;
+        client.send(HttpRequest{.url = server.baseUrl() + "/svc/Catalogue"}, [&](const HttpResponse& response) {
+            QCOMPARE(response.body.size(), size);
+            completed = true;
+        });
+        QTRY_VERIFY(completed);
+        QTest::qWait(20);
+        QCOMPARE(calls, handedBack);
+        QVERIFY(!beforeCompletion);
     }
 
     void cancelCompletesLaterWithNoResponse()

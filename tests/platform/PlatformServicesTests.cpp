@@ -5,6 +5,10 @@
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +52,42 @@ private Q_SLOTS:
         Localization::setLanguage(language);
         QCOMPARE(localized(key), text);
         Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    // Every area's table is loaded into one: a key that two of them give different texts would
+    // show whichever table loads last, in every area.
+    void aKeyHasOneTextAcrossTheTables_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
+    void aKeyHasOneTextAcrossTheTables()
+    {
+        QFETCH(QString, language);
+        QStringList tables{QStringLiteral(":/i18n/%1.json").arg(language)};
+        const QDir areas(QStringLiteral(":/i18n/%1").arg(language));
+        for (const QString& name : areas.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+            tables << areas.filePath(name);
+        QVERIFY(tables.size() > 1);
+        QHash<QString, std::pair<QString, QString>> first; // key → table, text
+        QStringList conflicts;
+        for (const QString& table : std::as_const(tables)) {
+            QFile file(table);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(table));
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+            QVERIFY2(document.isObject(), qPrintable(table + QStringLiteral(": ") + error.errorString()));
+            const QJsonObject texts = document.object();
+            for (auto it = texts.begin(); it != texts.end(); ++it) {
+                const auto seen = first.constFind(it.key());
+                if (seen == first.cend())
+                    first.insert(it.key(), {table, it.value().toString()});
+                else if (seen->second != it.value().toString())
+                    conflicts << QStringLiteral("%1 in %2 and %3").arg(it.key(), seen->first, table);
+            }
+        }
+        QCOMPARE(conflicts.join(QStringLiteral("; ")), QString());
     }
 
     void bundleValueIsOverriddenByEnvironment()

@@ -25,6 +25,31 @@ private Q_SLOTS:
         QVERIFY(qApp->styleSheet().contains(QLatin1String("#navigationBar")));
     }
 
+    // A name, code or message from outside may look like markup; a label shows it as it is,
+    // whether the label was made with its screen or later (a table's cell), unless its code
+    // asked for rich text.
+    void labelsShowTheirTextAsText()
+    {
+        QStringList log;
+        Window window;
+        auto* screen = new RecordingScreen(QStringLiteral("Screen"), &log);
+        window.setRootViewController(screen);
+        const QString hostile = QStringLiteral("<b>Anna</b><img src=\"http://127.0.0.1:1/x.png\">");
+        auto* early = new QLabel(hostile, screen);
+        auto* rich = new QLabel(QStringLiteral("<b>Brevan</b>"), screen);
+        rich->setTextFormat(Qt::RichText);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* later = new QLabel(screen);
+        later->setText(hostile);
+        later->show();
+        QCOMPARE(early->textFormat(), Qt::PlainText);
+        QCOMPARE(later->textFormat(), Qt::PlainText);
+        QCOMPARE(rich->textFormat(), Qt::RichText);
+        // Shown as its characters: as wide as the text itself, not as the one bold word.
+        QVERIFY(early->sizeHint().width() >= early->fontMetrics().horizontalAdvance(hostile));
+    }
+
     // The stylesheet styles what its rules name: a widget's own font and colour stay, and every
     // shared colour name has been replaced.
     void theStylesheetLeavesWhatAWidgetSetsAlone()

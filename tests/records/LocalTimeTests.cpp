@@ -6,6 +6,9 @@
 #include "records/Transforms.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
+
+#include <ctime>
 #include <QTest>
 
 // Runs twice: with TZ=Europe/Rome, and with TZ unset while the system's own zone is Rome
@@ -51,6 +54,52 @@ private Q_SLOTS:
         const auto spaced = parseServerDate(QString(text).replace(u'T', u' '), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(spaced.has_value());
         QCOMPARE(*spaced, *date);
+    }
+
+    // Clocks put back at or after midnight: the half hour before the change comes twice. The
+    // first is meant, whatever the zone's rules and whatever was asked before.
+    void aTimeThatOccursTwiceIsItsFirstWhateverCameBefore_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first"); // the instant meant, in UTC
+        QTest::addColumn<QString>("second"); // the other one, asked about first
+        QTest::newRow("Santiago 1942, back at midnight")
+            << QByteArray("America/Santiago") << "1942-05-31T23:30:00" << "1942-06-01T03:30:00Z" << "1942-06-01T04:30:00Z";
+        QTest::newRow("Tehran 1978, back half an hour at midnight")
+            << QByteArray("Asia/Tehran") << "1978-11-10T23:30:00" << "1978-11-10T19:30:00Z" << "1978-11-10T20:00:00Z";
+        QTest::newRow("Moscow 1918, back an hour after midnight")
+            << QByteArray("Europe/Moscow") << "1918-09-16T00:30:00" << "1918-09-15T19:58:41Z" << "1918-09-15T20:58:41Z";
+    }
+    void aTimeThatOccursTwiceIsItsFirstWhateverCameBefore()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const std::optional<QByteArray> zoneBefore =
+            qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
+        const auto restoreZone = qScopeGuard([&] {
+            if (zoneBefore)
+                qputenv("TZ", *zoneBefore);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        // Earlier calls: the second occurrence as a local time, and its wall clock.
+        const QDateTime later = QDateTime::fromString(second, Qt::ISODate).toLocalTime();
+        QCOMPARE(later.toString(QLatin1String(serverDatePattern)), text);
+        QCOMPARE(parseServerDate(later.toString(QLatin1String(serverDatePattern)))->toUTC(),
+                 QDateTime::fromString(first, Qt::ISODate));
+        for (int round = 0; round < 2; ++round) {
+            const auto read = parseServerDate(text);
+            QVERIFY(read.has_value());
+            QCOMPARE(read->toUTC(), QDateTime::fromString(first, Qt::ISODate));
+            QCOMPARE(DateTransform::write(*read).toString(), text);
+            QCOMPARE(LocalTime::at(read->date(), read->time()), *read);
+        }
     }
 
     void savingACustomerBornOnASkippedMidnightKeepsTheBirthDate()

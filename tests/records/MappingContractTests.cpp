@@ -331,9 +331,13 @@ private Q_SLOTS:
         QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF{\"Name\": \"bom\"}") << true;
         QTest::newRow("a control character in a text") << QByteArray("{\"Name\": \"a\x01z\"}") << false;
         QTest::newRow("an unpaired surrogate") << QByteArray(R"({"Name": "\ud800"})") << false;
+        QTest::newRow("a lone low surrogate") << QByteArray(R"({"Name": "a\uDC00z"})") << false;
+        QTest::newRow("a lone low surrogate in a key") << QByteArray(R"({"Name\udfff": 1, "Note": "n"})") << false;
         QTest::newRow("malformed UTF-8") << QByteArray("{\"Name\": \"\xC3(\"}") << false;
         QTest::newRow("a NUL byte") << QByteArray("{\"Name\": \"a\"}\0", 14) << false;
         QTest::newRow("deep nesting") << "{\"Child\": " + QByteArray(600, '[') + QByteArray(600, ']') + "}" << false;
+        QTest::newRow("very deep nesting") << "{\"Child\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+                                           << false;
         QTest::newRow("an array") << QByteArray("[{}]") << false;
         QTest::newRow("garbage after the object") << QByteArray(R"({"Name": "a"} x)") << false;
         QTest::newRow("a trailing comma") << QByteArray(R"({"Name": "a",})") << false;

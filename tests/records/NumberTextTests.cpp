@@ -74,6 +74,9 @@ private Q_SLOTS:
         QTest::newRow("below a half") << 1.0049 << 2 << 1.0;
         QTest::newRow("three places") << 0.0005 << 3 << 0.001;
         QTest::newRow("no places") << 2.5 << 0 << 3.0;
+        QTest::newRow("a half below 10^12 still within the digits") << 123456789012.345 << 2 << 123456789012.35;
+        QTest::newRow("cents just below 10^13") << 9999999999999.75 << 2 << 9999999999999.75;
+        QTest::newRow("from 10^13 on nothing to round") << 10000000000000.125 << 2 << 10000000000000.125;
         QTest::newRow("beyond fifteen digits nothing to round") << 1e17 + 64 << 2 << 1e17 + 64;
         QTest::newRow("not a number stays") << notANumber << 2 << notANumber;
     }

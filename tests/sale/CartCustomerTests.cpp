@@ -216,6 +216,32 @@ private Q_SLOTS:
         QVERIFY(alerts().alerts().isEmpty());
     }
 
+    // Names and codes from the decoder are shown as their characters, never read as markup.
+    void aCustomersNameAndCardShowAsText()
+    {
+        const QString name = QStringLiteral("<b>Anna</b><img src=\"http://127.0.0.1:1/x.png\">");
+        server_->on("POST", decoderPath,
+                    decoded(3, customerJson({{"FirstName", name},
+                                             {"FidelityCards", QJsonObject{{"CardBarcode", "<i>FC-1</i>"},
+                                                                           {"ContactId", customerId}}}})));
+        server_->on("POST", enginePath + "Fidelity/GetCardInfo",
+                    Reply::json(200, R"({"CardInfo":{"AvailablePointsAmount":120}})"));
+        cart_->decodeTypedBarcode(QStringLiteral("C-1"));
+        settle();
+        QCOMPARE(cart_->lfSelectedContact->text(), name + QStringLiteral(" Rossi"));
+        QCOMPARE(cart_->lfSelectedContact->textFormat(), Qt::PlainText);
+        QCOMPARE(cart_->lfFidelityCard->text(), QStringLiteral("<i>FC-1</i> / Points: 120"));
+        QCOMPARE(cart_->lfFidelityCard->textFormat(), Qt::PlainText);
+
+        // A fiscal code kept for the sale is shown the same way.
+        server_->on("POST", decoderPath, decoded(7, QJsonObject{{"BirthCity", "Roma"}}));
+        cart_->decodeTypedBarcode(QStringLiteral("<h1>RSS</h1>"));
+        settle();
+        QVERIFY(alerts().tap(QStringLiteral("No")));
+        QCOMPARE(cart_->lfSelectedContact->text(), QStringLiteral("<h1>RSS</h1>"));
+        QCOMPARE(cart_->lfSelectedContact->textFormat(), Qt::PlainText);
+    }
+
     void aCardWhosePointsCannotBeReadShowsNone_data()
     {
         addFailureRows();

@@ -151,14 +151,36 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), cart_->fakeTextField.data());
     }
 
-    void noQuantityIsAskedWithoutDecimalPlaces()
+    // The decimal places come from the server: a broken reply's must not size the dialog's text.
+    void theQuantityDialogShowsDecimalPlacesWithinSix_data()
     {
-        auto whole = product(QStringLiteral("WH"), 5);
-        whole->DecimalPlaces = 0;
-        cart_->addDecodedProduct(whole, CodeEntrySource::hiddenField);
+        QTest::addColumn<qint64>("decimalPlaces");
+        QTest::addColumn<QString>("shown"); // the dialog's first quantity; empty: no dialog
+        QTest::newRow("none: no dialog") << qint64(0) << "";
+        QTest::newRow("fewer than none: no dialog") << qint64(-3) << "";
+        QTest::newRow("two") << qint64(2) << "1.00";
+        QTest::newRow("six") << qint64(6) << "1.000000";
+        QTest::newRow("beyond six: six") << qint64(7) << "1.000000";
+        QTest::newRow("the largest 32-bit number: six") << qint64(2147483647) << "1.000000";
+        QTest::newRow("beyond 32 bits: six") << qint64(4294967298) << "1.000000";
+    }
+    void theQuantityDialogShowsDecimalPlacesWithinSix()
+    {
+        QFETCH(qint64, decimalPlaces);
+        QFETCH(QString, shown);
+        auto measured = product(QStringLiteral("M"), 5);
+        measured->DecimalPlaces = decimalPlaces;
+        cart_->addDecodedProduct(measured, CodeEntrySource::hiddenField);
         settle();
-        QVERIFY(alerts().alerts().isEmpty());
-        QCOMPARE(sale()->cartItems.size(), 1);
+        if (shown.isEmpty()) {
+            QVERIFY(alerts().alerts().isEmpty());
+            QCOMPARE(sale()->cartItems.size(), 1);
+            return;
+        }
+        QCOMPARE(alerts().last().message, QStringLiteral("Enter the quantity"));
+        QCOMPARE(alerts().last().fields.at(0).text, shown);
+        QVERIFY(alerts().fillTextField(0, QStringLiteral("1.") + QString(shown.size() - 1, QLatin1Char('5'))));
+        QVERIFY(!okEnabled());
     }
 
     // ---- Catalogue picks --------------------------------------------------------------------------

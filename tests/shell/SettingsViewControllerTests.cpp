@@ -434,7 +434,7 @@ private Q_SLOTS:
     void thePinUnlocksTheAdvancedFields_data()
     {
         QTest::addColumn<bool>("preConfiguration");
-        QTest::addColumn<QString>("pinSetting"); // empty: none saved
+        QTest::addColumn<QString>("pinSetting"); // empty: none saved; "(empty)": an empty text saved
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("unlocked"); // "store,register,ssl,host" enabled as 1 or 0
         QTest::newRow("normal state: all but the host") << false << "" << "8391" << "1,1,1,0";
@@ -442,6 +442,7 @@ private Q_SLOTS:
         QTest::newRow("a saved PIN replaces the built-in one") << false << "2468" << "2468" << "1,1,1,0";
         QTest::newRow("the built-in PIN no longer opens then") << false << "2468" << "8391" << "0,0,0,0";
         QTest::newRow("the PIN is compared whole") << false << "" << "83910" << "0,0,0,0";
+        QTest::newRow("an empty saved PIN is none: the built-in one opens") << false << "(empty)" << "8391" << "1,1,1,0";
     }
     void thePinUnlocksTheAdvancedFields()
     {
@@ -450,7 +451,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, unlocked);
         if (!pinSetting.isEmpty())
-            UserDefaults::standard().setString(Screen::pinKey, pinSetting);
+            UserDefaults::standard().setString(Screen::pinKey, pinSetting == "(empty)" ? QString() : pinSetting);
         show(preConfiguration);
         const auto state = [this] {
             QStringList enabled;
@@ -957,6 +958,74 @@ private Q_SLOTS:
                                    && !alert.contains(QLatin1String("Please select"));
         QCOMPARE(asked, reachedDriver ? QStringLiteral("10.0.0.8") : QString());
         QCOMPARE(server_.requests().size(), 0);
+    }
+
+    // Whatever is typed as an address ends up between "http://" and a path: it must be a host
+    // and a port, or a printer's own form, before it is saved or used.
+    void typedAddressesAreCheckedBeforeUse_data()
+    {
+        QTest::addColumn<QString>("action"); // "save", a test button, or "stores" (the store picker)
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("printerType");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a printer address with a path and a query")
+            << "btTestPrinter" << "tfFiscalPrinterUrl" << "10.0.0.5/x?" << 0 << true;
+        QTest::newRow("a printer address hiding another host")
+            << "btTestPrinter" << "tfFiscalPrinterUrl" << "printer.local@other.host" << 0 << true;
+        QTest::newRow("a receipt printer's TCP form is no fiscal printer's")
+            << "btTestPrinter" << "tfFiscalPrinterUrl" << "TCP:10.0.0.5" << 0 << true;
+        QTest::newRow("a receipt printer with a path") << "btTestPrinter" << "tfFiscalPrinterUrl" << "TCP:10.0.0.5/x" << 1 << true;
+        QTest::newRow("a receipt printer's Bluetooth address")
+            << "btTestPrinter" << "tfFiscalPrinterUrl" << "BT:00:01:90:AB:CD:EF" << 1 << false;
+        QTest::newRow("a back office with a path") << "btTestAdvanceSettings" << "tfWebServiceUrl" << "bo.example/x?" << 0 << true;
+        QTest::newRow("a store list from another host") << "stores" << "tfWebServiceUrl" << "a@bo.example" << 0 << true;
+        QTest::newRow("a terminal service with a query") << "btTestTerminal" << "tfWSTerminal" << "pt.example?x" << 0 << true;
+        QTest::newRow("save: a fiscal printer with a path") << "save" << "tfFiscalPrinterUrl" << "10.0.0.5/x" << 0 << true;
+        QTest::newRow("save: a fiscal printer with a port") << "save" << "tfFiscalPrinterUrl" << "10.0.0.5:8080" << 0 << false;
+        QTest::newRow("save: a receipt printer's TCP form") << "save" << "tfFiscalPrinterUrl" << "TCP:10.0.0.5" << 1 << false;
+        QTest::newRow("save: a back office with a user") << "save" << "tfWebServiceUrl" << "u@bo.example" << 0 << true;
+        QTest::newRow("save: an IPv6 back office") << "save" << "tfWebServiceUrl" << "[::1]:8080" << 0 << false;
+        QTest::newRow("save: a terminal service with a path") << "save" << "tfWSTerminal" << "pt.example/x" << 0 << true;
+        QTest::newRow("save: no terminal service") << "save" << "tfWSTerminal" << "" << 0 << false;
+    }
+    void typedAddressesAreCheckedBeforeUse()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, printerType);
+        QFETCH(bool, refused);
+        Services::setReceiptPrinterCheck([](std::function<void(int)> done) { done(Services::kConnected); });
+        writeSettings({{Keys::enablePrinter, true}, {Keys::printerType, printerType},
+                       {Keys::printerManufacturer, printerType == 0 ? "EPSON INTELLIGENT" : kNonFiscal},
+                       {Keys::printerModel, printerType == 0 ? "" : "TM-T88"}, {Keys::fiscalPrinter, "10.0.0.1"}});
+        show(true);
+        unlock();
+        for (const auto& [name, value] : {std::pair{"tfTerminalIp", "10.0.0.9"}, std::pair{"tfTerminalId", "T1"},
+                                          std::pair{"tfTerminalPort", "8080"}, std::pair{"tfWSTerminal", "pt.example"}})
+            type(QString::fromLatin1(name), QString::fromLatin1(value));
+        type(field, text);
+        if (action == QLatin1String("save"))
+            tapSave();
+        else if (action == QLatin1String("stores"))
+            screen_->tfStoreId_Click();
+        else
+            QVERIFY(clickButton(screen_, action));
+        settle();
+        const QString refusal = QStringLiteral("“%1” is not an address: type a host name or an IP address, with “:” and "
+                                               "the port if needed.")
+                                    .arg(text);
+        const auto& alerts = AlertRecorder::instance();
+        QCOMPARE(alerts.count() > 0 && alerts.last().message == refusal, refused);
+        if (!refused)
+            return;
+        QCOMPARE(alerts.last().title, QStringLiteral("Oops, something went wrong"));
+        QCOMPARE(server_.requests().size(), 0);
+        // A refused save writes nothing; a refused test writes no printer setting either.
+        QCOMPARE(settingsText({Keys::fiscalPrinter, Keys::dataService}),
+                 (QStringList{"ST_FISCALPRINTER=10.0.0.1", "ST_DATASERVICE=" + hostOf(server_)}));
+        QVERIFY(!screen_->loginViewController);
     }
 
     // ---- A look at the screen ------------------------------------------------------------------

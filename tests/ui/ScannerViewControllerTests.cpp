@@ -18,6 +18,7 @@
 #include "records/Contact.h"
 #include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
+#include "ui/ProductPricing.h"
 #include "ui/ScannerViewController.h"
 #include "ui/ScannerViewControllerDelegate.h"
 
@@ -332,6 +333,26 @@ private Q_SLOTS:
         QCOMPARE(AlertRecorder::instance().last().actionTitles, QStringList{QStringLiteral("OK")});
     }
 
+    void aProductThatCannotBePricedSaysSoAndScanningGoesOn()
+    {
+        // No pricer is installed here: the product comes back unpriced.
+        ProductPricing::setPricer({});
+        decoderAnswers(Reply::json(200, decoded(1, R"({"Barcode":"5901234123457","Name":"Occhiale"})")));
+        QTest::ignoreMessage(QtInfoMsg, "Product");
+        QTest::ignoreMessage(QtInfoMsg, "Scanner: the product could not be priced");
+        openScanner();
+        scan(QStringLiteral("5901234123457"));
+        AlertRecorder& alerts = AlertRecorder::instance();
+        QTRY_COMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.last().title, QStringLiteral("5901234123457"));
+        QCOMPARE(alerts.last().message, QStringLiteral("The product's price could not be read. Please try again."));
+        QCOMPARE(alerts.last().actionTitles, QStringList{QStringLiteral("OK")});
+        QVERIFY(!camera()->active);
+        QVERIFY(alerts.tap(QStringLiteral("OK")));
+        QVERIFY(camera()->active);
+        QCOMPARE(navigation_->viewControllers().size(), 1);
+    }
+
     void aCustomerOpensTheDashboardOfItsKind()
     {
         decoderAnswers(Reply::json(200, decoded(3, kCompany)));
@@ -442,8 +463,10 @@ private Q_SLOTS:
         AlertRecorder& alerts = AlertRecorder::instance();
         QTRY_COMPARE(alerts.count(), 1);
         QCOMPARE(alerts.last().title, QStringLiteral("Brevan"));
-        QCOMPARE(alerts.last().message, localized(QStringLiteral("AddNewClientForFiscalCode")).arg(code));
-        QVERIFY(alerts.last().message.contains(code));
+        QCOMPARE(alerts.last().message,
+                 language == QLatin1String("en")
+                     ? QStringLiteral("No customer has the fiscal code RSSMRA80A01H501U. Do you want to add a new customer?")
+                     : QStringLiteral("Nessun cliente ha il codice fiscale RSSMRA80A01H501U. Vuoi aggiungere un nuovo cliente?"));
         QCOMPARE(alerts.last().actionTitles, (QStringList{localized(QStringLiteral("Yes")), localized(QStringLiteral("No"))}));
         QCOMPARE(navigation_->viewControllers().size(), 1);
 
