@@ -294,6 +294,31 @@ private Q_SLOTS:
         QVERIFY2(holder.completions.isEmpty(), "the print-ticket button completes it");
     }
 
+    // The new-payment screen has gone before the accept was answered: the payments screen,
+    // still open, takes the payment, as the card roads do.
+    void anAcceptAnsweredAfterTheNewPaymentScreenWentJoinsTheTicket()
+    {
+        server_.on("PUT", acceptPath, Reply::json(200, R"({"ResultCode":0})").after(std::chrono::milliseconds(300)));
+        RecordingHolder holder;
+        EventRecorder events;
+        PaymentScreens screens = openPaymentScreens(&holder, 30);
+        pay(screens.newPayment, "EPSTP", "12.50");
+        auto* satispay = qobject_cast<SatispayViewController*>(screens.navigation->topViewController());
+        QVERIFY(satispay);
+        QTRY_COMPARE(satispay->tableView->count(), 4);
+        QTest::mouseClick(satispay->cellAt(0)->btAccept, Qt::LeftButton);
+        QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+        screens.navigation->popToViewController(screens.payments, false);
+        QTRY_VERIFY(!screens.newPayment);
+        QTRY_COMPARE(screens.payments->payments.size(), 1);
+        QCOMPARE(rowTexts(screens.payments), QStringList{"Satispay : 12.50 €"});
+        QCOMPARE(screens.payments->payments[0]->STAN, std::optional<QString>("a"));
+        QCOMPARE(events.texts("payment").last(), QStringLiteral("Payment | Payment selected: Satispay-12.5"));
+        for (const AlertRecorder::Entry& shown : AlertRecorder::instance().alerts())
+            QVERIFY2(shown.message != localized("ApprovedPaymentNotAdded").arg("Satispay", "12.50 €", "a"),
+                     "nothing is reported as left out");
+    }
+
     void pictures_data() { addLanguageRows(); }
     void pictures()
     {
