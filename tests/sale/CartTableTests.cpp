@@ -140,6 +140,22 @@ private Q_SLOTS:
         QVERIFY(!cell->imageIcon->pixmap().isNull()); // the default product picture
     }
 
+    // A name wider than its row ends with an ellipsis inside the label, not cut through a
+    // letter at its edge.
+    void aNameTooLongForItsRowEndsWithAnEllipsis()
+    {
+        auto frame = product(QStringLiteral("F1"), 129);
+        frame->Name = QStringLiteral("Frame ") + QString(120, QLatin1Char('W'));
+        fillCart({frame});
+        CartItemCustomCell* cell = cart_->itemCell(0);
+        QCOMPARE(cell->productName->text(), frame->Name);
+        const QImage picture = grabToImage(cell, QStringLiteral("cart_row_long_name"));
+        const QRect name = areaIn(picture, cell, cell->productName);
+        const QRect rightEdge(name.right() - 1, name.top(), 2, name.height());
+        QCOMPARE(colourCount(picture, rightEdge), 1);
+        QVERIFY(colourCount(picture, QRect(name.topLeft(), QSize(name.width() / 2, name.height()))) > 1);
+    }
+
     // ---- Minus and plus ---------------------------------------------------------------------------
 
     void minusAndPlusChangeTheRowInPlace_data()
