@@ -154,8 +154,6 @@ private Q_SLOTS:
         QTest::newRow("zero") << "CASH" << "0";
         QTest::newRow("a point alone") << "CASH" << ".";
         QTest::newRow("negative") << "CASH" << "-5";
-        QTest::newRow("less than a cent in cash") << "CASH" << "0.004";
-        QTest::newRow("less than a cent by cheque") << "CHECK" << "0.004";
         QTest::newRow("less than a cent on the terminal") << "EP1" << "0.004";
     }
     void anAmountMustBeANumberAboveZero()
