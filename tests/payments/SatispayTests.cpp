@@ -273,31 +273,17 @@ private Q_SLOTS:
         QVERIFY2(!screen_->timer, "the polls do not come back");
     }
 
+    // An accept joins the ticket through the new-payment screen, or, answered after that
+    // screen has gone, straight on the payments screen while it is open, as the card roads do.
+    void anAcceptedPaymentJoinsTheTicket_data()
+    {
+        QTest::addColumn<bool>("leaveFirst");
+        QTest::newRow("answered on the new-payment screen") << false;
+        QTest::newRow("answered after the new-payment screen went") << true;
+    }
     void anAcceptedPaymentJoinsTheTicket()
     {
-        server_.on("PUT", acceptPath, Reply::json(200, R"({"ResultCode":0})"));
-        RecordingHolder holder;
-        EventRecorder events;
-        PaymentScreens screens = openPaymentScreens(&holder, 30);
-        pay(screens.newPayment, "EPSTP", "12.50");
-        auto* satispay = qobject_cast<SatispayViewController*>(screens.navigation->topViewController());
-        QVERIFY(satispay);
-        QTRY_COMPARE(satispay->tableView->count(), 4);
-        QTest::mouseClick(satispay->cellAt(0)->btAccept, Qt::LeftButton);
-        QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
-        QTRY_COMPARE(screens.payments->payments.size(), 1);
-        flushEvents();
-        QCOMPARE(screens.navigation->topViewController(), screens.payments.data());
-        QCOMPARE(rowTexts(screens.payments), QStringList{"Satispay : 12.50 \u20AC"});
-        QCOMPARE(screens.payments->payments[0]->STAN, std::optional<QString>("a"));
-        QCOMPARE(events.texts("payment").last(), QStringLiteral("Payment | Payment selected: Satispay-12.5"));
-        QVERIFY2(holder.completions.isEmpty(), "the print-ticket button completes it");
-    }
-
-    // The new-payment screen has gone before the accept was answered: the payments screen,
-    // still open, takes the payment, as the card roads do.
-    void anAcceptAnsweredAfterTheNewPaymentScreenWentJoinsTheTicket()
-    {
+        QFETCH(bool, leaveFirst);
         server_.on("PUT", acceptPath, Reply::json(200, R"({"ResultCode":0})").after(std::chrono::milliseconds(300)));
         RecordingHolder holder;
         EventRecorder events;
@@ -308,15 +294,18 @@ private Q_SLOTS:
         QTRY_COMPARE(satispay->tableView->count(), 4);
         QTest::mouseClick(satispay->cellAt(0)->btAccept, Qt::LeftButton);
         QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
-        screens.navigation->popToViewController(screens.payments, false);
-        QTRY_VERIFY(!screens.newPayment);
+        if (leaveFirst) {
+            screens.navigation->popToViewController(screens.payments, false);
+            QTRY_VERIFY(!screens.newPayment);
+        }
         QTRY_COMPARE(screens.payments->payments.size(), 1);
-        QCOMPARE(rowTexts(screens.payments), QStringList{"Satispay : 12.50 €"});
+        flushEvents();
+        QCOMPARE(screens.navigation->topViewController(), screens.payments.data());
+        QCOMPARE(rowTexts(screens.payments), QStringList{"Satispay : 12.50 \u20AC"});
         QCOMPARE(screens.payments->payments[0]->STAN, std::optional<QString>("a"));
         QCOMPARE(events.texts("payment").last(), QStringLiteral("Payment | Payment selected: Satispay-12.5"));
-        for (const AlertRecorder::Entry& shown : AlertRecorder::instance().alerts())
-            QVERIFY2(shown.message != localized("ApprovedPaymentNotAdded").arg("Satispay", "12.50 €", "a"),
-                     "nothing is reported as left out");
+        QCOMPARE(AlertRecorder::instance().count(), 1); // the question alone: nothing reported as left out
+        QVERIFY2(holder.completions.isEmpty(), "the print-ticket button completes it");
     }
 
     void pictures_data() { addLanguageRows(); }
