@@ -500,6 +500,8 @@ void NewPaymentViewController::satispayPaymentAccepted(std::shared_ptr<Payment> 
     handedOver_ = true;
     if (NewPaymentViewControllerDelegate* paymentsScreen = delegate.get())
         paymentsScreen->paymentAdded(payment);
+    else
+        reportUnaddedPayment(*payment, this);
     logSatispayPayment(*payment);
 }
 

@@ -308,6 +308,17 @@ private Q_SLOTS:
         QVERIFY2(holder.completions.isEmpty(), "the print-ticket button completes it");
     }
 
+    // Satispay has taken the money: with no ticket left to take it, the staff are told.
+    void anAcceptedPaymentWithNoTicketLeftIsReported()
+    {
+        NewPaymentViewController newPayment;
+        auto sale = payment("EPSTP", 12.5);
+        sale->STAN = QStringLiteral("a");
+        newPayment.satispayPaymentAccepted(sale);
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localized("ApprovedPaymentNotAdded").arg("Satispay", "12.50 \u20AC", "a"));
+    }
+
     void pictures_data() { addLanguageRows(); }
     void pictures()
     {
