@@ -3,11 +3,14 @@
 // reply into what the operation's completion receives; the request templates of
 // StateController run it, then release the overlay and the activity indicator.
 //
-// Only the status flag reads the HTTP status. The others judge a reply by whether it
+// The status flag reads the HTTP status alone. The others judge a reply by whether it
 // arrived and decoded: a body that is not a JSON object does not decode, and a list reply
 // that decoded from an error object has no "value" list, which every list kind treats as a
-// failure.
+// failure. A reply of an error status (300 and above) is decoded from its refusal only
+// (errorreply::refusal): its result code and messages are read, while nothing in it counts
+// as a success, whatever the body says.
 
+#include "backoffice/ErrorReply.h"
 #include "backoffice/StateController.h"
 #include "records/Mapper.h"
 
@@ -51,11 +54,17 @@ inline StateController::ReplyHandler completeWithStatus(std::function<void(std::
     return [done = std::move(done)](StateController&, const HttpResponse& reply) { done(statusFlag(reply)); };
 }
 
-// The reply decoded, or null when none arrived or it does not decode.
+// The reply decoded (an error reply from its refusal), or null when none arrived or it does
+// not decode.
 template <RecordType Response>
 std::shared_ptr<Response> decoded(const HttpResponse& reply)
 {
-    return reply.arrived() ? decodeRecord<Response>(reply.body) : nullptr;
+    if (!reply.arrived())
+        return nullptr;
+    if (!errorreply::isError(reply))
+        return decodeRecord<Response>(reply.body);
+    const std::optional<QJsonObject> refusal = errorreply::refusal(reply);
+    return refusal ? decodeRecord<Response>(*refusal) : nullptr;
 }
 
 // Record result: the decoded record, else `starting` (null, or an empty reply record the

@@ -61,10 +61,12 @@ UrlText searchAddress(const BackOfficeOperation& operation, qint64 producerId)
     return url;
 }
 
-// Whether a decoded reply is a page: an error object decodes too, but carries no products.
+// Whether a decoded reply is a page: an error object decodes too, but carries no products,
+// and an error reply is none whatever it carries.
 bool isProductPage(const HttpResponse& reply)
 {
-    return QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("ProductsView"));
+    return !errorreply::isError(reply)
+        && QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("ProductsView"));
 }
 }
 

@@ -130,8 +130,10 @@ void StateController::saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
                 completion(unsaved);
                 return;
             }
-            // An error object decodes too, with a made-up id: only a saved sale has one.
-            if (QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
+            // An error object decodes too, with a made-up id: only a saved sale has one, and an
+            // error reply saved nothing whatever it carries.
+            if (!errorreply::isError(reply)
+                && QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
                 sender.transactionId = saved->transactionId;
             printEffectVouchers(saved->effectVouchers);
             completion(std::move(saved));

@@ -242,8 +242,9 @@ void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
                      return;
                  }
                  // A reply without an id (an error object) would leave the made-up id of an
-                 // empty reply as the transaction saved last.
-                 if (QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
+                 // empty reply as the transaction saved last; an error reply saved nothing.
+                 if (!errorreply::isError(reply)
+                     && QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
                      sender.transactionId = saved->transactionId;
                  completion(std::move(saved));
              });

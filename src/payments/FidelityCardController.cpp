@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 using paymentmath::cents;
 
@@ -303,6 +304,10 @@ void FidelityCardController::rulesAnswered(const std::shared_ptr<GetRedemptionRu
 
 bool FidelityCardController::isRuleEnabled(const RedemptionRule& rule) const
 {
+    // A rule that costs no points or is worth nothing (or no number) is shown, never chosen:
+    // it would give money away or take points for nothing.
+    if (rule.requiredPoints <= 0 || !std::isfinite(rule.redemptionValue) || !(cents(rule.redemptionValue) > 0))
+        return false;
     qint64 needed = 0;
     if (__builtin_add_overflow(usedPoints.value_or(0), rule.requiredPoints, &needed))
         return false;

@@ -86,8 +86,9 @@ public:
     void cancelPoints();
     void applyPoints();
 
-    // Whether a rule may be chosen now: enough available points beyond those chosen, and a
-    // value (in cents) within what points may still pay.
+    // Whether a rule may be chosen now: it costs points and is worth money, there are enough
+    // available points beyond those chosen, and its value (in cents) is within what points may
+    // still pay.
     bool isRuleEnabled(const RedemptionRule& rule) const;
     // Whether the welcome-voucher entry is offered.
     bool offersWelcomeVoucher() const;

@@ -36,18 +36,24 @@ std::optional<QString> textEntry(const QVariantMap& map, const QString& key)
 void NewPaymentViewController::presentCardReaderLogin(const std::shared_ptr<Payment>& payment)
 {
     CardReader& reader = CardPaymentService::reader();
-    if (reader.isLoggedIn())
+    if (reader.isLoggedIn() || !takesChoices())
         return;
+    // The login belongs to this payment: a second tap neither opens a second login nor, once
+    // logged in, starts a second checkout.
+    loggingIn_ = true;
     reader.presentLogin(this, true,
                         [self = QPointer<NewPaymentViewController>(this), payment](bool, std::optional<CardReaderError> error) {
-                            if (!error && self)
+                            if (!self)
+                                return;
+                            self->loggingIn_ = false;
+                            if (!error)
                                 self->startCardReaderCheckout(payment);
                         });
 }
 
 void NewPaymentViewController::startCardReaderCheckout(const std::shared_ptr<Payment>& payment)
 {
-    if (!payment || charging_)
+    if (!payment || !takesChoices())
         return;
     CardReader& reader = CardPaymentService::reader();
     const std::optional<CardReaderMerchant> merchant = reader.currentMerchant();

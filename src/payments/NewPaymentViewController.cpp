@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 using paymentmath::cents;
@@ -43,6 +44,20 @@ std::optional<double> numberIn(const QString& text)
 {
     return AmountTransform::parseNumberText(text);
 }
+
+// The amount field holds an amount or nothing, whatever brings the text in (typing, paste
+// from the keyboard or the context menu, a drop, an input method): an edit that would leave
+// anything else is undone. Typed keys are held to the stricter rules of
+// NewPaymentViewController::canChangeAmountText as well.
+class AmountValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return input.isEmpty() || isValidAmountText(input) ? Acceptable : Invalid;
+    }
+};
 }
 
 NewPaymentViewController::NewPaymentViewController(QWidget* parent)
@@ -95,6 +110,7 @@ void NewPaymentViewController::viewDidLoad()
     tfTotal->setMinimumHeight(60);
     tfTotal->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold;"));
     tfTotal->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    tfTotal->setValidator(new AmountValidator(tfTotal));
     tableHeader = makeSectionHeader(QString(), this);
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
@@ -124,6 +140,13 @@ void NewPaymentViewController::viewWillAppear(bool animated)
     ViewController::viewWillAppear(animated);
     tfTotal->setFocus(Qt::OtherFocusReason);
     selectWholeAmount();
+}
+
+void NewPaymentViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (isMovingFromParentViewController())
+        leaving_ = true;
 }
 
 void NewPaymentViewController::setupPaymentTypes()
@@ -203,7 +226,7 @@ void NewPaymentViewController::formatAmountField()
 
 void NewPaymentViewController::choosePaymentType(int row)
 {
-    if (charging_ || row < 0 || row >= paymentTypes.size() || !paymentTypes[row])
+    if (!takesChoices() || row < 0 || row >= paymentTypes.size() || !paymentTypes[row])
         return;
     formatAmountField();
     const std::shared_ptr<PaymentType> type = paymentTypes[row];
@@ -268,10 +291,11 @@ void NewPaymentViewController::storeLoanNumber(const QString& number, const std:
 
 void NewPaymentViewController::confirmAmount(const std::shared_ptr<PaymentType>& type)
 {
-    if (!type || charging_)
+    if (!type || !takesChoices())
         return;
     const std::optional<double> number = tfTotal ? numberIn(tfTotal->text()) : std::nullopt;
-    if (!number || !(*number > 0)) {
+    // What is paid is the amount in cents: one that rounds to 0.00 pays nothing.
+    if (!number || !(cents(*number) > 0)) {
         Util::showAlert(this, localized(QStringLiteral("Please enter a valid value!")), Util::kAppTitle);
         return;
     }
@@ -313,10 +337,17 @@ void NewPaymentViewController::popSelf()
     }
 }
 
+void NewPaymentViewController::handOver(const std::shared_ptr<Payment>& payment)
+{
+    handedOver_ = true;
+    if (NewPaymentViewControllerDelegate* paymentsScreen = delegate.get())
+        paymentsScreen->paymentAdded(payment, this);
+}
+
 void NewPaymentViewController::applyPaymentType(const std::shared_ptr<Payment>& payment,
                                                 const std::shared_ptr<PaymentType>& type, Mode mode, double amount)
 {
-    if (!payment || !type || charging_)
+    if (!payment || !type || !takesChoices())
         return;
     const double x = cents(cents(amount));
     payment->amount = x;
@@ -331,6 +362,7 @@ void NewPaymentViewController::applyPaymentType(const std::shared_ptr<Payment>& 
         }
         // Taken from the delegate before this screen goes.
         NewPaymentViewControllerDelegate* paymentsScreen = delegate.get();
+        handedOver_ = true;
         popSelf();
         if (paymentsScreen) {
             paymentsScreen->refreshPayments();
@@ -344,8 +376,7 @@ void NewPaymentViewController::applyPaymentType(const std::shared_ptr<Payment>& 
             replaceFirst();
             start = QStringLiteral("Payment replaced: ");
         } else {
-            if (NewPaymentViewControllerDelegate* paymentsScreen = delegate.get())
-                paymentsScreen->paymentAdded(payment);
+            handOver(payment);
             start = QStringLiteral("Payment selected: ");
         }
         Util::logAnalyticsEvent(QStringLiteral("payment"), QStringLiteral("Payment"),
@@ -385,8 +416,7 @@ void NewPaymentViewController::applyPaymentType(const std::shared_ptr<Payment>& 
         replaceFirst();
         start = QStringLiteral("Payment repleced: ");
     } else {
-        if (NewPaymentViewControllerDelegate* paymentsScreen = delegate.get())
-            paymentsScreen->paymentAdded(payment);
+        handOver(payment);
         start = QStringLiteral("Payment selected: ");
     }
     Util::logAnalyticsEvent(QStringLiteral("payment"), QStringLiteral("Payment"),
@@ -415,7 +445,8 @@ void NewPaymentViewController::openGiftCardScreen(const std::shared_ptr<PaymentT
 void NewPaymentViewController::giftCardAccepted(std::shared_ptr<PaymentType> type, std::shared_ptr<VoucherInfo> voucher,
                                                 double amount)
 {
-    if (!type || !voucher)
+    // A second "Use" of the gift-card screen, or one after this screen's payment, takes nothing.
+    if (!type || !voucher || !takesChoices())
         return;
     if (NavigationController* navigation = navigationController()) {
         if (qobject_cast<ValidateGiftCardViewController*>(navigation->topViewController()))
@@ -435,8 +466,7 @@ void NewPaymentViewController::giftCardAccepted(std::shared_ptr<PaymentType> typ
     voucher->initialAmount = amount;
     voucher->amount = paid;
     voucher->voucherAction = VoucherStates::Redemption;
-    if (NewPaymentViewControllerDelegate* paymentsScreen = delegate.get())
-        paymentsScreen->paymentAdded(payment);
+    handOver(payment);
     Util::logAnalyticsEvent(QStringLiteral("payment"), QStringLiteral("Payment"),
                             QStringLiteral("Payment selected: ") + nameOf(type.get()) + QStringLiteral(" - ")
                                 + plainText(payment->amount));
@@ -452,6 +482,7 @@ void NewPaymentViewController::openSatispayScreen(const std::shared_ptr<Payment>
         return;
     }
     screen->delegate = this;
+    screen->paymentsScreen = delegate.get();
     screen->payment = payment;
     navigation->pushViewController(screen, true);
 }
@@ -464,11 +495,21 @@ void NewPaymentViewController::satispayPaymentAccepted(std::shared_ptr<Payment> 
         if (qobject_cast<SatispayViewController*>(navigation->topViewController()))
             navigation->popViewController(true);
     }
+    // Satispay has taken the money: the payment is handed over even when this screen has
+    // handed over another meanwhile.
+    handedOver_ = true;
     if (NewPaymentViewControllerDelegate* paymentsScreen = delegate.get())
         paymentsScreen->paymentAdded(payment);
+    else
+        reportUnaddedPayment(*payment, this);
+    logSatispayPayment(*payment);
+}
+
+void NewPaymentViewController::logSatispayPayment(const Payment& payment)
+{
     Util::logAnalyticsEvent(QStringLiteral("payment"), QStringLiteral("Payment"),
-                            QStringLiteral("Payment selected: ") + nameOf(payment->paymentType.get()) + QLatin1Char('-')
-                                + plainText(payment->amount));
+                            QStringLiteral("Payment selected: ") + nameOf(payment.paymentType.get()) + QLatin1Char('-')
+                                + plainText(payment.amount));
 }
 
 // ---- Card charges ------------------------------------------------------------------------------
@@ -506,6 +547,8 @@ void NewPaymentViewController::addApprovedCardPayment(const std::shared_ptr<Card
         return;
     charge->added = true;
     endCharge(charge);
+    if (charge->screen)
+        charge->screen->handedOver_ = true;
     const std::shared_ptr<Payment>& payment = charge->payment;
     if (NewPaymentViewControllerDelegate* paymentsScreen = charge->paymentsScreen.get()) {
         paymentsScreen->paymentAdded(payment);

@@ -29,8 +29,10 @@ class QListWidget;
 // terminal or the card reader, Satispay on its pending-payments screen. Every payment reaches
 // the payments screen through `delegate`, which closes this screen when it takes one.
 //
-// One charge at a time: while a terminal request or a card-reader checkout runs (until its
-// payment is added or refused), choosing a type does nothing. An approved card payment is
+// One payment per screen: once it has handed a payment over, and while it is leaving, the
+// screen takes no further choice. One charge at a time: while the card reader's login, a
+// terminal request or a card-reader checkout runs (until its payment is added or refused),
+// choosing a type does nothing. An approved card payment and an accepted Satispay payment are
 // added exactly once, also when this screen has gone meanwhile (to the payments screen when it
 // is still open; else an alert names it).
 //
@@ -75,8 +77,12 @@ public:
     std::optional<QString> contactId;
     double remainingValueToPay = 0;
 
-    // Whether a card charge is running (choices do nothing meanwhile).
-    bool isCharging() const { return charging_; }
+    // Whether a card charge or the card reader's login is running (choices do nothing
+    // meanwhile).
+    bool isCharging() const { return charging_ || loggingIn_; }
+    // Whether a choice is taken now: not while charging, once a payment was handed over, or
+    // while the screen leaves.
+    bool takesChoices() const { return !isCharging() && !handedOver_ && !leaving_; }
 
     // ---- Amount field -----------------------------------------------------------------------
     // Whether typing `replacement` over `length` characters from `start` of the field's text
@@ -101,6 +107,8 @@ public:
 
     void giftCardAccepted(std::shared_ptr<PaymentType> type, std::shared_ptr<VoucherInfo> voucher, double amount) override;
     void satispayPaymentAccepted(std::shared_ptr<Payment> payment) override;
+    // The event of an accepted Satispay payment.
+    static void logSatispayPayment(const Payment& payment);
 
     // ---- Card on the payment terminal -------------------------------------------------------
     // The payment code of a credit card named in the terminal's ticket: the first brand type
@@ -114,6 +122,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -130,6 +139,8 @@ private:
     void setupPaymentTypes();
     void selectWholeAmount();
     void popSelf();
+    // Gives the payments screen this screen's one payment.
+    void handOver(const std::shared_ptr<Payment>& payment);
 
     std::shared_ptr<CardCharge> beginCharge(const std::shared_ptr<Payment>& payment, double amount);
     static void endCharge(const std::shared_ptr<CardCharge>& charge);
@@ -150,4 +161,9 @@ private:
 
     QPointer<QObject> delegateObject_;
     bool charging_ = false;
+    bool loggingIn_ = false;
+    // A payment was handed over (added, or an amount replaced).
+    bool handedOver_ = false;
+    // Popped: sliding out until it is gone.
+    bool leaving_ = false;
 };

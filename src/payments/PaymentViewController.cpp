@@ -232,13 +232,22 @@ void PaymentViewController::updateTicketButton()
 
 // ---- Adding ------------------------------------------------------------------------------------
 
-void PaymentViewController::paymentAdded(std::shared_ptr<Payment> payment)
+void PaymentViewController::paymentAdded(std::shared_ptr<Payment> payment, QObject* from)
 {
     if (!payment)
         return;
     if (payments.contains(payment)) {
         qInfo().noquote() << QStringLiteral("Payment already taken: ") + rowText(int(payments.indexOf(payment)));
         return;
+    }
+    // A new-payment screen that is leaving may still pass on a tap: one payment per screen.
+    if (from && handedOver_.contains(from)) {
+        qInfo().noquote() << QStringLiteral("Second payment of one screen refused");
+        return;
+    }
+    if (from) {
+        handedOver_.removeIf([](const QPointer<QObject>& screen) { return screen.isNull(); });
+        handedOver_.append(from);
     }
     // Only the screens above this one close; this one stays whatever is on top.
     if (NavigationController* navigation = navigationController()) {

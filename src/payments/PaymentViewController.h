@@ -66,7 +66,8 @@ public:
 
     // ---- NewPaymentViewControllerDelegate ---------------------------------------------------
     void refreshPayments() override;
-    void paymentAdded(std::shared_ptr<Payment> payment) override;
+    using NewPaymentViewControllerDelegate::paymentAdded;
+    void paymentAdded(std::shared_ptr<Payment> payment, QObject* from) override;
     void completeIfPaid() override;
     void updateTicketButton() override;
 
@@ -117,4 +118,6 @@ private:
     QPointer<QObject> delegateObject_;
     // Satispay payments whose void is on its way: a second Remove of one does nothing.
     QSet<Payment*> voiding_;
+    // The new-payment screens that have handed their payment over (null once they are gone).
+    QList<QPointer<QObject>> handedOver_;
 };

@@ -1,6 +1,7 @@
 #include "payments/SatispayViewController.h"
 #include "payments/SectionHeader.h"
 
+#include "payments/NewPaymentViewController.h"
 #include "payments/PaymentMath.h"
 #include "payments/UnaddedPayment.h"
 
@@ -18,6 +19,23 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+
+namespace {
+// An accepted payment reaches the sale: through the new-payment screen, else straight to the
+// payments screen, else an alert over `host` names it.
+void handOverAccepted(const std::shared_ptr<Payment>& sale, SatispayDelegate* receiver,
+                      NewPaymentViewControllerDelegate* paymentsScreen, QWidget* host)
+{
+    if (receiver) {
+        receiver->satispayPaymentAccepted(sale);
+    } else if (paymentsScreen) {
+        paymentsScreen->paymentAdded(sale);
+        NewPaymentViewController::logSatispayPayment(*sale);
+    } else {
+        reportUnaddedPayment(*sale, host);
+    }
+}
+}
 
 SatispayViewController::SatispayViewController(QWidget* parent)
     : ViewController(parent)
@@ -173,20 +191,19 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     }
     // The accepted payment must reach the sale even if this screen closes before the reply.
     StateController::shared().acceptSatispayPayment(
-        pending->Id, [self = QPointer<SatispayViewController>(this), receiver = delegate, sale = payment,
-                      pending](std::shared_ptr<DefaultResponse> reply) {
+        pending->Id, [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
+                      sale = payment, pending](std::shared_ptr<DefaultResponse> reply) {
             if (self) {
                 self->handleAcceptReply(pending, reply);
                 return;
             }
             QWidget* host = dynamic_cast<QWidget*>(receiver.get());
+            if (!host)
+                host = dynamic_cast<QWidget*>(paymentsScreen.get());
             if (!checkSatispayResult(alertHostOr(host), reply.get(), Call::Change))
                 return;
             sale->STAN = pending->Id;
-            if (SatispayDelegate* target = receiver.get())
-                target->satispayPaymentAccepted(sale);
-            else
-                reportUnaddedPayment(*sale, nullptr);
+            handOverAccepted(sale, receiver.get(), paymentsScreen.get(), nullptr);
         });
 }
 
@@ -195,10 +212,7 @@ void SatispayViewController::handleAcceptReply(const std::shared_ptr<PendingPaym
 {
     if (checkSatispayResult(this, reply.get(), Call::Change)) {
         payment->STAN = pending->Id;
-        if (SatispayDelegate* receiver = delegate.get())
-            receiver->satispayPaymentAccepted(payment);
-        else
-            reportUnaddedPayment(*payment, this);
+        handOverAccepted(payment, delegate.get(), paymentsScreen.get(), this);
     }
     endAction();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "payments/NewPaymentViewControllerDelegate.h"
 #include "payments/PendingPaymentCell.h"
 #include "payments/SatispayDelegate.h"
 
@@ -26,7 +27,9 @@ class QTimer;
 // also be cancelled. Only one accept or cancel runs at a time, and no poll runs meanwhile.
 //
 // Made by identifier ("Main", "SatispayViewController") by the new-payment screen, which sets
-// `delegate` and `payment` (its type and amount) before pushing it.
+// `delegate`, `paymentsScreen` and `payment` (its type and amount) before pushing it. An
+// accept answered when the new-payment screen has gone goes to the payments screen, when that
+// is still open, as the card roads do.
 class SatispayViewController : public ViewController, public PendingPaymentCellDelegate
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
     QPointer<QListWidget> tableView;
     QPointer<QLabel> tableHeader;
     DelegatePointer<SatispayDelegate> delegate;
+    // Takes the accepted payment when `delegate` has gone.
+    DelegatePointer<NewPaymentViewControllerDelegate> paymentsScreen;
     std::shared_ptr<Payment> payment;
     // Amounts already converted from cents.
     QList<std::shared_ptr<PendingPayment>> pendingPayments;

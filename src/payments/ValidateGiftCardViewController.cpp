@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 const QString kDatePattern = QStringLiteral("dd/MM/yyyy");
@@ -302,7 +303,8 @@ bool ValidateGiftCardViewController::canUseVoucher()
         Util::showNotAllowedAlert(this, localized(QString::fromLatin1(key)));
         return false;
     };
-    if (voucher.amount == 0)
+    // A voucher pays with its value: one of nothing, below nothing or no number pays nothing.
+    if (!std::isfinite(voucher.amount) || !(paymentmath::cents(voucher.amount) > 0))
         return refuse("VoucherInvalidForPayment");
     for (const auto& payment : std::as_const(payments)) {
         if (payment && payment->VoucherCode == voucher.voucherCode)

@@ -31,9 +31,32 @@ protected:
     }
 };
 
+// A one-line label whose text, when it does not fit, ends with an ellipsis rather than being
+// cut through a letter; text() keeps the whole text.
+class ElidingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 QLabel* addLabel(QWidget* cell, const QString& objectName, const QString& style)
 {
-    auto* label = objectName == QLatin1String("grossUnitValue") ? new StrikeLabel(cell) : new QLabel(cell);
+    QLabel* label = nullptr;
+    if (objectName == QLatin1String("grossUnitValue"))
+        label = new StrikeLabel(cell);
+    else if (objectName == QLatin1String("productName"))
+        label = new ElidingLabel(cell);
+    else
+        label = new QLabel(cell);
     label->setObjectName(objectName);
     label->setProperty("cellStyle", style);
     label->setStyleSheet(style);

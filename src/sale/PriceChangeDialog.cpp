@@ -14,6 +14,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 const QString discountEffectCategory = QStringLiteral("PD%");
 
@@ -55,7 +57,9 @@ PriceChangeDialog::PriceChangeDialog(std::shared_ptr<PriceChangeItem> changedIte
 
     applyAction_ = alert->addAction(localized(QStringLiteral("Apply")), AlertAction::Style::Default,
                                     [this] { applyTapped(); });
-    alert->addAction(localized(QStringLiteral("Clear")), AlertAction::Style::Default, [this] { clearTapped(); });
+    // Its own word: the shared "Clear" reads as a second "Cancel" in some languages.
+    alert->addAction(localized(QStringLiteral("ClearPriceChange")), AlertAction::Style::Default,
+                     [this] { clearTapped(); });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
                      [this] { cancelTapped(); });
 }
@@ -150,7 +154,12 @@ void PriceChangeDialog::showValues(double price, double percentage, double disco
 
 double PriceChangeDialog::maxDiscount() const
 {
-    return item->discountCause ? item->discountCause->maxDiscount : 1.0;
+    const double cause = item->discountCause ? item->discountCause->maxDiscount : 1.0;
+    // Held to 0–100 %, as every value out of range here: a cause above 1 would let a typed
+    // percentage take the price below zero, one below 0 (or no number) allows no discount.
+    if (!(cause > 0))
+        return 0;
+    return std::min(cause, 1.0);
 }
 
 void PriceChangeDialog::newPriceChanged(double price)

@@ -55,7 +55,7 @@ private:
     // Apply off until the next edit, the two other fields emptied.
     void refuse(int tag);
     void showValues(double price, double percentage, double discount);
-    // The largest discount, as a fraction of the gross unit value.
+    // The largest discount, as a fraction of the gross unit value: the cause's, held to 0–1.
     double maxDiscount() const;
     void newPriceChanged(double price);
     void percentageChanged(double percentage);

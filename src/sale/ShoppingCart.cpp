@@ -260,14 +260,14 @@ void ShoppingCart::recalculate(std::function<void()> completion)
     std::shared_ptr<ShoppingCart> keepAlive = weak_from_this().lock();
     ShoppingCart* cart = this;
     StateController::shared().calculatePromotions(
-        toPromoShoppingCart(),
-        [keepAlive, cart, requestNumber, completion = std::move(completion)](std::shared_ptr<PromoEngineResponse> reply) {
-            cart->handleReply(requestNumber, std::move(reply), completion);
+        toPromoShoppingCart(), [keepAlive, cart, requestNumber, sentRows = cartItems,
+                                completion = std::move(completion)](std::shared_ptr<PromoEngineResponse> reply) {
+            cart->handleReply(requestNumber, sentRows, std::move(reply), completion);
         });
 }
 
-void ShoppingCart::handleReply(qint64 requestNumber, std::shared_ptr<PromoEngineResponse> reply,
-                               const std::function<void()>& completion)
+void ShoppingCart::handleReply(qint64 requestNumber, const QList<std::shared_ptr<ShoppingCartItem>>& sentRows,
+                               std::shared_ptr<PromoEngineResponse> reply, const std::function<void()>& completion)
 {
     --requestsInFlight_;
     if (requestNumber < newestHandledRequest_) {
@@ -276,14 +276,26 @@ void ShoppingCart::handleReply(qint64 requestNumber, std::shared_ptr<PromoEngine
         return;
     }
     newestHandledRequest_ = requestNumber;
+    // The reply prices the rows of its request by position: once a row has gone or come
+    // since, its prices would land on other products.
+    if (cartItems != sentRows) {
+        finishRecalculation(std::move(reply), false, completion);
+        return;
+    }
     applyRecalculationResult(std::move(reply), completion);
 }
 
 void ShoppingCart::applyRecalculationResult(std::shared_ptr<PromoEngineResponse> reply,
                                             const std::function<void()>& completion)
 {
-    lastPromoEngineResponse = reply;
     const bool applied = reply && reply->shoppingCart && applyPromoEngineResponse(*reply->shoppingCart);
+    finishRecalculation(std::move(reply), applied, completion);
+}
+
+void ShoppingCart::finishRecalculation(std::shared_ptr<PromoEngineResponse> reply, bool applied,
+                                       const std::function<void()>& completion)
+{
+    lastPromoEngineResponse = std::move(reply);
     if (applied) {
         isRecalculated = true;
         settledTotals_ = totals();
@@ -308,7 +320,11 @@ bool ShoppingCart::applyPromoEngineResponse(const PromoShoppingCart& reply)
         double gross;
         double discount;
         double net;
+        double distributed;
     };
+    // Money is rounded once, here, halves away from zero: the screens, the fiscal document
+    // and the payments then all carry these cents (an engine value of 0.125 is 0.13 for all
+    // of them, never 0.12 on the receipt and 0.13 on the screen).
     QList<Priced> priced;
     priced.reserve(cartItems.size());
     Totals sums;
@@ -317,15 +333,19 @@ bool ShoppingCart::applyPromoEngineResponse(const PromoShoppingCart& reply)
         const auto& row = cartItems[i];
         if (!item || !item->grossUnitValueVatIncluded || !item->rowDiscountValue || !item->netRowValueVatIncluded)
             return false;
-        priced.append({*item->grossUnitValueVatIncluded, *item->rowDiscountValue, *item->netRowValueVatIncluded});
+        priced.append({roundToCents(*item->grossUnitValueVatIncluded), roundToCents(*item->rowDiscountValue),
+                       roundToCents(*item->netRowValueVatIncluded), roundToCents(item->distributedDiscount)});
         sums.gross += priced.last().gross;
-        sums.net += priced.last().net - item->distributedDiscount;
+        sums.net += priced.last().net - priced.last().distributed;
         sums.quantity += row ? row->Quantity : 0;
     }
     if (!voucherSaleStyleId && voucherSaleAmount) {
         sums.gross += *voucherSaleAmount;
         sums.net += *voucherSaleAmount;
     }
+    // Sums of cents, without the binary remainders of the additions.
+    sums.gross = roundToCents(sums.gross);
+    sums.net = roundToCents(sums.net);
     // Numbers the server sent can be absurdly large; totals that overflow would be sent back
     // as no number at all.
     if (!std::isfinite(sums.gross) || !std::isfinite(sums.net) || !std::isfinite(sums.quantity))
@@ -343,7 +363,7 @@ bool ShoppingCart::applyPromoEngineResponse(const PromoShoppingCart& reply)
         row->DiscountPercentage =
             roundToCents(cartmath::quotient(row->DiscountValue, row->GrossUnitValue) * 100);
         row->PromotionId.reset();
-        row->DistributedDiscount = item.distributedDiscount;
+        row->DistributedDiscount = priced[i].distributed;
         if (row->Effects) {
             row->Effects->removeIf(
                 [](const std::shared_ptr<Effect>& effect) { return !effect || !effect->isManualDiscount; });
@@ -406,7 +426,7 @@ std::pair<QString, QString> ShoppingCart::totalDisplayLines() const
 
 std::pair<QString, QString> ShoppingCart::customerDisplayLines() const
 {
-    if (!isItemAdded.value_or(false))
+    if (!isItemAdded)
         return totalDisplayLines();
     const auto login = SettingsController::shared().userSettings();
     const QString currency = (login ? login->currencyId : QString()) + QLatin1Char(' ');

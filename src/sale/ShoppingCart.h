@@ -51,7 +51,8 @@ public:
     std::shared_ptr<ShoppingCartItem> lastItemAdded;
     std::shared_ptr<ShoppingCartItem> lastItemRemoved;
     // True after an addition, unset after a removal (and in a new cart), false after a row's
-    // quantity was lowered on the cart screen; the display shows the total unless it is true.
+    // quantity was lowered on the cart screen; the display shows the total while it is unset,
+    // else the product of lastItemAdded.
     std::optional<bool> isItemAdded;
 
     // ---- Customer, payments, promotions and vouchers ------------------------------------
@@ -109,10 +110,10 @@ public:
     // cart then shows the result on the customer display.
     //
     // A reply that does not fit the rows (fewer rows, a row without gross, discount or net
-    // value, as is the empty reply of a failed request) changes nothing but
-    // lastPromoEngineResponse: the totals from before the request return and isRecalculated
-    // becomes false. Repricings may overlap; a reply older than one already handled for this
-    // cart is dropped (its completion still runs).
+    // value, as is the empty reply of a failed request, or rows that are no longer those its
+    // request carried) changes nothing but lastPromoEngineResponse: the totals from before the
+    // request return and isRecalculated becomes false. Repricings may overlap; a reply older
+    // than one already handled for this cart is dropped (its completion still runs).
     void recalculate(std::function<void()> completion);
     // The engine request of this cart (also the start of the transaction record a sale saves).
     // A store or cash-register setting that is not a whole number is noted in it
@@ -123,8 +124,10 @@ public:
     // The reply handler of recalculate: keeps the reply, applies its cart, writes the customer
     // display when this is the current sale's cart, then calls `completion`.
     void applyRecalculationResult(std::shared_ptr<PromoEngineResponse> reply, const std::function<void()>& completion);
-    // Writes the engine's priced cart into the rows (by position) and the totals. False, and
-    // nothing changed, when the reply does not fit the rows.
+    // Writes the engine's priced cart into the rows (by position) and the totals. The money
+    // values of a row are rounded to cents here, once, halves away from zero, so that every
+    // screen, print-out and payment carries the same cents. False, and nothing changed, when
+    // the reply does not fit the rows.
     bool applyPromoEngineResponse(const PromoShoppingCart& reply);
 
     // A new cart whose only row is `product` (the record itself), priced alone by the promotions
@@ -134,9 +137,9 @@ public:
                                   std::function<void(std::shared_ptr<ShoppingCart>)> completion);
 
     // ---- Customer display and receipts -----------------------------------------------------
-    // The two lines for the customer display: after an addition the added product's name and
-    // its row value, otherwise the upper-cased "Total" and the net total, each value after the
-    // login's currency code.
+    // The two lines for the customer display: while isItemAdded is unset (after a removal) the
+    // upper-cased "Total" and the net total, otherwise the name and row value of the product
+    // of lastItemAdded, each value after the login's currency code.
     std::pair<QString, QString> customerDisplayLines() const;
     // The upper-cased "Total" and the login's currency code, a blank and the net total.
     std::pair<QString, QString> totalDisplayLines() const;
@@ -154,8 +157,12 @@ private:
     };
     Totals totals() const;
     void setTotals(const Totals& totals);
-    void handleReply(qint64 requestNumber, std::shared_ptr<PromoEngineResponse> reply,
-                     const std::function<void()>& completion);
+    void handleReply(qint64 requestNumber, const QList<std::shared_ptr<ShoppingCartItem>>& sentRows,
+                     std::shared_ptr<PromoEngineResponse> reply, const std::function<void()>& completion);
+    // Keeps the reply and ends the repricing: shown when `applied`, else the settled totals
+    // come back.
+    void finishRecalculation(std::shared_ptr<PromoEngineResponse> reply, bool applied,
+                             const std::function<void()>& completion);
     void showOnCustomerDisplay() const;
 
     // Each recalculation gets the next number; a reply older than the newest one handled is

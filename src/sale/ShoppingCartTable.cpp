@@ -448,14 +448,15 @@ void ShoppingCartViewController::applyFixedDiscountCause(std::shared_ptr<PriceCh
     const double price = item->grossUnitValue;
     const double fraction = cause->maxDiscount;
     const double discounted = roundToCents(price * (1 - fraction));
-    // Both are whole cents: so is their difference, without the binary leftovers.
-    const double unitDiscount = roundToCents(price - discounted);
+    // The unit discount is what the price loses, not rounded to cents (a price of 12.345 at
+    // 10 % loses 1.235 a piece, 2.47 for two); only the binary leftovers of the subtraction go.
+    const double unitDiscount = cartmath::decimalValue(price - discounted);
     const double unitPrice = roundToCents(price - unitDiscount);
     if (unitPrice <= price)
         result->netRowValueVatIncluded = unitPrice;
     else
         result->grossUnitValueVatIncluded = unitPrice;
-    result->discountValue = unitDiscount * item->quantity;
+    result->discountValue = cartmath::decimalValue(unitDiscount * item->quantity);
     result->discountPercentage = roundToCents(fraction * 100);
     result->effectCategory = QStringLiteral("PD%");
     result->canApplyPromotions = false;

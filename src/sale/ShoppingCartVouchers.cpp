@@ -13,6 +13,7 @@
 #include "platform/Localization.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/Formatting.h"
+#include "records/NumberText.h"
 #include "records/ProductRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/Transforms.h"
@@ -44,6 +45,16 @@ AlertTextField* fieldWithTag(const AlertController* dialog, int tag)
 std::optional<double> typedAmount(const AlertTextField* field)
 {
     return field ? AmountTransform::parseNumberText(field->text()) : std::nullopt;
+}
+
+// The amount a voucher is sold for: a typed number of at least a cent. Nothing or less would
+// turn the sale into a payout.
+std::optional<double> activationAmount(const AlertTextField* field)
+{
+    const std::optional<double> amount = typedAmount(field);
+    if (!amount || !(roundToCents(*amount) > 0))
+        return std::nullopt;
+    return amount;
 }
 
 // A field of the activation dialogs: its tag, numbers keyboard, no placeholder, a grey label on
@@ -179,10 +190,13 @@ void ShoppingCartViewController::askGiftCardActivation(std::shared_ptr<VoucherIn
         configureActivationField(field, amountFieldTag, QStringLiteral("Amount"));
         validate(field);
     });
-    dialog->addAction(localized(QStringLiteral("Activate")), AlertAction::Style::Default, [self, voucher] {
-        if (self)
-            self->activateGiftCard(voucher);
-    });
+    AlertAction* activate = dialog->addAction(localized(QStringLiteral("Activate")), AlertAction::Style::Default,
+                                              [self, voucher] {
+                                                  if (self)
+                                                      self->activateGiftCard(voucher);
+                                              });
+    // Not for the 0.00 it shows: a card is sold for an amount typed.
+    activate->setEnabled(false);
     dialog->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
     present(dialog, true, [dialog = QPointer<AlertController>(dialog)] {
         if (AlertTextField* amount = fieldWithTag(dialog, amountFieldTag)) {
@@ -205,8 +219,8 @@ void ShoppingCartViewController::textFieldDidChange(AlertTextField* field)
         if (!codeTyped)
             return;
         activate->setEnabled(false);
-        // The amount must be a number too: the activation needs it.
-        activate->setEnabled(!codeField->text().isEmpty() && typedAmount(amountField).has_value());
+        // The amount must be one too: the activation needs it.
+        activate->setEnabled(!codeField->text().isEmpty() && activationAmount(amountField).has_value());
         return;
     }
     if (tag != amountFieldTag)
@@ -217,7 +231,7 @@ void ShoppingCartViewController::textFieldDidChange(AlertTextField* field)
     const QString kept = limitDecimals(field->text(), 2);
     if (kept != field->text())
         field->setText(kept);
-    if (!typedAmount(field))
+    if (!activationAmount(field))
         return;
     activate->setEnabled(!(codeTyped && codeField->text().isEmpty()));
 }
@@ -226,8 +240,10 @@ void ShoppingCartViewController::activateGiftCard(std::shared_ptr<VoucherInfo> v
 {
     const AlertTextField* codeField = fieldWithTag(alert, codeFieldTag);
     const QString code = codeField ? codeField->text() : QString();
-    const double amount = typedAmount(fieldWithTag(alert, amountFieldTag)).value_or(0);
-    sellGiftCard(std::move(voucher), code, amount);
+    const std::optional<double> amount = activationAmount(fieldWithTag(alert, amountFieldTag));
+    if (!amount)
+        return;
+    sellGiftCard(std::move(voucher), code, *amount);
 }
 
 void ShoppingCartViewController::sellGiftCard(std::shared_ptr<VoucherInfo> voucher, const QString& code, double amount)
@@ -374,7 +390,9 @@ void ShoppingCartViewController::activateGeneratorVoucher(std::shared_ptr<Vouche
     const AlertTextField* codeField = fieldWithTag(alert, codeFieldTag);
     const AlertTextField* amountField = fieldWithTag(alert, amountFieldTag);
     const QString code = codeField ? codeField->text() : QString();
-    const std::optional<double> amount = typedAmount(amountField);
+    const std::optional<double> amount = activationAmount(amountField);
+    if (!amount)
+        return;
     QPointer<ShoppingCartViewController> self(this);
 
     if (codeField && !codeField->isReadOnly()) {
@@ -389,7 +407,7 @@ void ShoppingCartViewController::activateGeneratorVoucher(std::shared_ptr<Vouche
                 Util::showAlert(self, localized(QStringLiteral("Invalid voucher!")), Util::kAppTitle);
             } else if (voucher->status == VoucherStatus::Active) {
                 Util::showAlert(self, localized(QStringLiteral("GiftCardAlreadyActive")), Util::kAppTitle);
-            } else if (voucher->status == VoucherStatus::Inactive && amount) {
+            } else if (voucher->status == VoucherStatus::Inactive) {
                 self->sellGiftCard(voucher, code, *amount);
             } else {
                 Util::showAlert(self, localized(QStringLiteral("GiftCardNonActivable")), Util::kAppTitle);
@@ -398,7 +416,7 @@ void ShoppingCartViewController::activateGeneratorVoucher(std::shared_ptr<Vouche
         return;
     }
 
-    const double value = amount.value_or(0);
+    const double value = *amount;
     if (generator->voucherType == QLatin1String("ECN")) {
         // A multi-use voucher is sold as a row of its product, at the typed amount.
         if (!generator->styleId)

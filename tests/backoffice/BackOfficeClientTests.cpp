@@ -6,6 +6,7 @@
 #include "backoffice/BackOfficeCompletions.h"
 #include "backoffice/JsonBody.h"
 #include "platform/UserDefaults.h"
+#include "records/GenericResponses.h"
 #include "records/StoreSetupRecords.h"
 
 #include <QScopeGuard>
@@ -111,6 +112,8 @@ private Q_SLOTS:
                                                  << std::optional<bool>() << -1 << true;
         QTest::newRow("OData error object, 500") << Reply::json(500, odataError) << false << -1
                                                  << std::optional<bool>() << -1 << true;
+        QTest::newRow("a list under an error status") << Reply::json(500, twoStores) << false << -1
+                                                      << std::optional<bool>() << -1 << true;
         QTest::newRow("body that is not JSON") << Reply::withStatus(200, "<html>busy</html>", "text/html") << false
                                                << -1 << std::optional<bool>() << -1 << false;
         QTest::newRow("JSON that is not an object") << Reply::json(200, "[1,2]") << false << -1
@@ -183,6 +186,37 @@ private Q_SLOTS:
         QVERIFY(list->indicatorDuringCompletion);
         QCOMPARE(ProgressOverlay::current().count(), 0);
         QVERIFY(!NetworkActivityIndicator::isVisible());
+    }
+
+    // An error reply is never a success, whatever its body claims; why it refused is read.
+    void anErrorReplyIsReadForItsRefusalOnly_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("success") << Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "code 0 Saved";
+        QTest::newRow("a success claimed under 500")
+            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "code 500 Saved";
+        QTest::newRow("a success claimed in text under 302") << Reply::json(302, R"({"ResultCode":"0"})")
+                                                             << "code none -";
+        QTest::newRow("a refusal under 400 keeps its code and message")
+            << Reply::json(400, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "code 3 Too large";
+        QTest::newRow("a refusal under 200") << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})")
+                                             << "code 3 Too large";
+    }
+    void anErrorReplyIsReadForItsRefusalOnly()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, received);
+        server_.on("GET", odataPath + "Stores", reply);
+        auto done = outcome<std::shared_ptr<DefaultResponse>>();
+        StateController::shared().sendQuery(storesRead, StateController::address(storesRead),
+                                            completion::recordResult<DefaultResponse>(done->completion()));
+        QVERIFY(done->wait());
+        QVERIFY(done->value);
+        QCOMPARE(QStringLiteral("code %1 %2")
+                     .arg(done->value->resultCode ? QString::number(*done->value->resultCode) : QStringLiteral("none"),
+                          done->value->resultMessage.value_or(QStringLiteral("-"))),
+                 received);
     }
 
     void statusFlagReadsOnlyTheStatus_data()

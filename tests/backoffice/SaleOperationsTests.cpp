@@ -171,7 +171,10 @@ class SaleOperationsTests : public QObject
                                               [report](std::optional<qint64> number) { report(text(number)); });
         case Call::RequestTerminalPayment:
             return state().requestTerminalPayment(20, [report](std::shared_ptr<PTTransactionResult> result) {
-                report(result ? result->transactionMessage.value_or("no message") : QStringLiteral("null"));
+                if (!result)
+                    return report(QStringLiteral("null"));
+                report((result->isTransactionOK == true ? QStringLiteral("approved ") : QString())
+                       + result->transactionMessage.value_or("no message"));
             });
         case Call::LoadDiscountCauses:
             return state().loadDiscountCauses(
@@ -317,18 +320,21 @@ private Q_SLOTS:
             {Call::LoadDiscountCauses, R"({"value":[{"DiscountCauseId":4,"Name":"Staff"}]})"},
         };
         // What each call receives: on success, on an error object, on a body that is not
-        // JSON, without an answer.
+        // JSON, without an answer, and on the body of a success under an error status (which
+        // is read for its refusal only: never a success, its messages kept).
         const QMap<Call, QStringList> received{
-            {Call::DecodeBarcode, {"type 0 code NOTFOUND", "type 0 code none", "type 0 code none", "type 0 code none"}},
-            {Call::CalculatePromotions, {"code 0 rows 1", "code none rows 0", "code none rows 0", "code none rows 0"}},
-            {Call::LoadPaymentTypes, {"1 2", "0 0", "0 0", "0 0"}},
+            {Call::DecodeBarcode,
+             {"type 0 code NOTFOUND", "type 0 code none", "type 0 code none", "type 0 code none", "type 0 code NOTFOUND"}},
+            {Call::CalculatePromotions,
+             {"code 0 rows 1", "code none rows 0", "code none rows 0", "code none rows 0", "code 503 rows 0"}},
+            {Call::LoadPaymentTypes, {"1 2", "0 0", "0 0", "0 0", "0 0"}},
             {Call::SaveShoppingCart,
              {"code 0 number 45 id set kept 1", "code -1 number 1 id set kept 0", "code -1 number 1 id set kept 0",
-              "code -1 number 1 id set kept 0"}},
-            {Call::GetNextTransactionNumber, {"1 45", "0 1", "0 1", "0 1"}},
-            {Call::GetNextProgressive, {"118", "none", "none", "none"}},
-            {Call::RequestTerminalPayment, {"PAGAMENTO OK", "no message", "null", "null"}},
-            {Call::LoadDiscountCauses, {"1", "null", "null", "null"}},
+              "code -1 number 1 id set kept 0", "code 503 number 1 id set kept 0"}},
+            {Call::GetNextTransactionNumber, {"1 45", "0 1", "0 1", "0 1", "0 1"}},
+            {Call::GetNextProgressive, {"118", "none", "none", "none", "none"}},
+            {Call::RequestTerminalPayment, {"approved PAGAMENTO OK", "no message", "null", "null", "PAGAMENTO OK"}},
+            {Call::LoadDiscountCauses, {"1", "null", "null", "null", "null"}},
         };
         for (const auto& [name, call, method, path] : calls()) {
             const QStringList expected = received.value(call);
@@ -339,6 +345,8 @@ private Q_SLOTS:
                                                 << Reply::withStatus(200, "<html/>", "text/html") << expected[2];
             QTest::addRow("%s: no answer", name) << call << method << path << Reply::closeWithoutAnswer()
                                                  << expected[3];
+            QTest::addRow("%s: a success's body under status 503", name)
+                << call << method << path << Reply::json(503, success.value(call)) << expected[4];
         }
     }
     void completesWithWhatCameBack()

@@ -370,6 +370,9 @@ private Q_SLOTS:
         rows("validateVoucher", Call::ValidateVoucher,
              Reply::json(200, R"({"ResultCode":"0","VoucherInfo":{"VoucherCode":"V1"}})"), "code '0' voucher 'V1'",
              Reply::json(400, R"({"ResultCode":"NOTFOUND"})"), "code 'NOTFOUND' voucher ''", "code '' voucher ''");
+        QTest::newRow("validateVoucher: a success's body under status 503")
+            << Call::ValidateVoucher << Reply::json(503, R"({"ResultCode":"0","VoucherInfo":{"VoucherCode":"V1"}})")
+            << "code '503' voucher ''";
         rows("createVoucher", Call::CreateVoucher, Reply::json(200, R"({"ResultCode":"0"})"), "code '0'",
              Reply::json(500, R"({"ResultCode":"E1"})"), "code 'E1'", "null");
         rows("loadVoucherGenerators", Call::LoadVoucherGenerators,

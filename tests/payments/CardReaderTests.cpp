@@ -195,6 +195,20 @@ private Q_SLOTS:
         QCOMPARE(reader_->checkouts.value(0).total, QStringLiteral("15.0"));
     }
 
+    void aSecondTapWhileTheLoginIsOpenAddsNothing()
+    {
+        reader_->loggedIn = false;
+        reader_->result = approved(cardInfo("VISA"));
+        PaymentScreens screens = openPaymentScreens(&holder_, 20);
+        pay(screens.newPayment, "SU", "20");
+        pay(screens.newPayment, "SU", "20");
+        QCOMPARE(reader_->logins, 1);
+        QTRY_COMPARE(holder_.completions.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(reader_->checkouts.size(), 1);
+        QCOMPARE(screens.payments->payments.size(), 1);
+    }
+
     void aFailedLoginStartsNothing()
     {
         reader_->loggedIn = false;

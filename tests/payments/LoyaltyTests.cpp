@@ -258,7 +258,7 @@ private Q_SLOTS:
         server_.on("POST", cardInfoPath, Reply::json(200, cardInfo(100)));
         open(9.99);
         panel_->usedPoints = 30;
-        showRules({{80, 1}, {70, 1}, {0, 3}, {10, 10.0}, {10, 9.99}});
+        showRules({{80, 1}, {70, 1}, {20, 3}, {10, 10.0}, {10, 9.99}});
         const QJsonObject body = bodyOf(lastRequestTo(rulesPath));
         QCOMPARE(body.value("Points").toInteger(), 100);
         QCOMPARE(panel_->tlRedemptionRules->count(), 5);
@@ -274,6 +274,33 @@ private Q_SLOTS:
         // A reply whose rules are all worth nothing keeps the rows shown.
         showRules({{0, 5}, {100, 0}});
         QCOMPARE(panel_->rules.size(), 5);
+    }
+
+    void aRuleThatCostsNoPointsOrIsWorthNothingIsShownButClosed_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<double>("value");
+        QTest::newRow("no points") << 0 << 3.0;
+        QTest::newRow("points below zero") << -50 << 3.0;
+        QTest::newRow("worth nothing") << 20 << 0.0;
+        QTest::newRow("worth less than nothing") << 20 << -5.0;
+        QTest::newRow("worth less than a cent") << 20 << 0.004;
+    }
+    void aRuleThatCostsNoPointsOrIsWorthNothingIsShownButClosed()
+    {
+        QFETCH(int, points);
+        QFETCH(double, value);
+        server_.on("POST", cardInfoPath, Reply::json(200, cardInfo(100)));
+        open(20);
+        showRules({{points, value}, {20, 3}});
+        QCOMPARE(panel_->tlRedemptionRules->count(), 2);
+        QVERIFY(!(panel_->tlRedemptionRules->item(0)->flags() & Qt::ItemIsEnabled));
+        QVERIFY(ruleCell(0)->lbRequiredPoints->styleSheet().contains("0, 0.2)"));
+        QVERIFY(panel_->tlRedemptionRules->item(1)->flags() & Qt::ItemIsEnabled);
+        panel_->rowSelected(panel_->tlRedemptionRules, 0);
+        QVERIFY(!panel_->usedPoints);
+        QVERIFY(!panel_->pointsDiscount);
+        QCOMPARE(panel_->purchaseValue, 20.0);
     }
 
     void chosenRulesAddUpAndApplyWritesThemIntoTheCart()

@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace payments_testing;
@@ -100,22 +104,100 @@ private Q_SLOTS:
         QCOMPARE(screen.canChangeAmountText(current, start, length, typed), allowed);
     }
 
+    // Every road into the field, not only typed keys: what would leave anything but an amount
+    // is undone.
+    void theAmountFieldHoldsOnlyAnAmountByEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        for (const char* road : {"paste from the menu", "drop", "input method"}) {
+            QTest::addRow("%s: an amount", road) << road << "7.5" << "7.5";
+            QTest::addRow("%s: letters", road) << road << "abc" << "";
+            QTest::addRow("%s: a third decimal", road) << road << "12.345" << "";
+            QTest::addRow("%s: an exponent", road) << road << "1e3" << "";
+            QTest::addRow("%s: a decimal comma", road) << road << "12,5" << "";
+        }
+    }
+    void theAmountFieldHoldsOnlyAnAmountByEveryRoad()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        PaymentScreens screens = openPaymentScreens(&holder_, 12.34);
+        QLineEdit* field = screens.newPayment->tfTotal;
+        field->clear();
+        if (road == "paste from the menu") {
+            QGuiApplication::clipboard()->setText(text);
+            field->paste();
+        } else if (road == "drop") {
+            QMimeData data;
+            data.setText(text);
+            const QPointF at = field->rect().center();
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &drop);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(field, &commit);
+        }
+        QCOMPARE(field->text(), kept);
+    }
+
     void anAmountMustBeANumberAboveZero_data()
     {
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("empty") << "";
-        QTest::newRow("zero") << "0";
-        QTest::newRow("a point alone") << ".";
-        QTest::newRow("negative") << "-5";
+        QTest::newRow("empty") << "CASH" << "";
+        QTest::newRow("zero") << "CASH" << "0";
+        QTest::newRow("a point alone") << "CASH" << ".";
+        QTest::newRow("negative") << "CASH" << "-5";
+        QTest::newRow("less than a cent on the terminal") << "EP1" << "0.004";
     }
     void anAmountMustBeANumberAboveZero()
     {
+        QFETCH(QString, code);
         QFETCH(QString, typed);
         PaymentScreens screens = openPaymentScreens(&holder_, 12.34);
-        pay(screens.newPayment, "CASH", typed);
+        pay(screens.newPayment, code, typed);
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
         QCOMPARE(AlertRecorder::instance().last().message, localized("Please enter a valid value!"));
+        QVERIFY(!screens.newPayment->isCharging());
+        flushEvents();
         QVERIFY(screens.payments->payments.isEmpty());
+        QCOMPARE(screens.navigation->topViewController(), screens.newPayment.data());
+    }
+
+    // The screen slides out for a moment after its payment is taken: a second tap meanwhile
+    // takes nothing.
+    void aSecondTapWhileTheScreenLeavesTakesNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("rows");
+        const QString euro = QStringLiteral(" €");
+        QTest::newRow("cash") << "CASH" << QStringList{"Cash : 12.30" + euro, "Round down : 0.04" + euro};
+        QTest::newRow("cheque") << "CHECK" << QStringList{"Cheque : 12.34" + euro};
+        QTest::newRow("meal ticket") << "TICKET" << QStringList{"Meal ticket : 12.34" + euro};
+    }
+    void aSecondTapWhileTheScreenLeavesTakesNothing()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, rows);
+        PaymentScreens screens = openPaymentScreens(&holder_, 12.34);
+        QListWidget* list = screens.newPayment->tableView;
+        int row = 0;
+        while (row < screens.newPayment->paymentTypes.size() && screens.newPayment->paymentTypes[row]->Code != code)
+            ++row;
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        ViewController::setAnimationsEnabled(true);
+        const auto restore = qScopeGuard([] { ViewController::setAnimationsEnabled(false); });
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(screens.newPayment);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!screens.newPayment);
+        QCOMPARE(rowTexts(screens.payments), rows);
     }
 
     void onlyCashMayPayMoreThanIsLeft()

@@ -375,6 +375,20 @@ private Q_SLOTS:
         Localization::setLanguage(QStringLiteral("en"));
     }
 
+    void aScreenThatHandedItsPaymentOverHandsNoSecond()
+    {
+        PaymentScreens screens = openPaymentScreens(&holder_, 30, false);
+        QObject leaving;
+        QObject another;
+        screens.payments->paymentAdded(payment("CHECK", 10), &leaving);
+        screens.payments->paymentAdded(payment("TICKET", 5), &leaving);
+        QCOMPARE(rowTexts(screens.payments), QStringList{"Cheque : 10.00 €"});
+        screens.payments->paymentAdded(payment("TICKET", 5), &another);
+        screens.payments->paymentAdded(payment("EP1", 7));
+        QCOMPARE(rowTexts(screens.payments),
+                 (QStringList{"Cheque : 10.00 €", "Meal ticket : 5.00 €", "Card terminal : 7.00 €"}));
+    }
+
     void aPaymentIsTakenOnceAndTheScreenNeverPopsItself()
     {
         PaymentScreens screens = openPaymentScreens(&holder_, 30, false);

@@ -273,9 +273,18 @@ private Q_SLOTS:
         QVERIFY2(!screen_->timer, "the polls do not come back");
     }
 
+    // An accept joins the ticket through the new-payment screen, or, answered after that
+    // screen has gone, straight on the payments screen while it is open, as the card roads do.
+    void anAcceptedPaymentJoinsTheTicket_data()
+    {
+        QTest::addColumn<bool>("leaveFirst");
+        QTest::newRow("answered on the new-payment screen") << false;
+        QTest::newRow("answered after the new-payment screen went") << true;
+    }
     void anAcceptedPaymentJoinsTheTicket()
     {
-        server_.on("PUT", acceptPath, Reply::json(200, R"({"ResultCode":0})"));
+        QFETCH(bool, leaveFirst);
+        server_.on("PUT", acceptPath, Reply::json(200, R"({"ResultCode":0})").after(std::chrono::milliseconds(300)));
         RecordingHolder holder;
         EventRecorder events;
         PaymentScreens screens = openPaymentScreens(&holder, 30);
@@ -285,13 +294,29 @@ private Q_SLOTS:
         QTRY_COMPARE(satispay->tableView->count(), 4);
         QTest::mouseClick(satispay->cellAt(0)->btAccept, Qt::LeftButton);
         QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+        if (leaveFirst) {
+            screens.navigation->popToViewController(screens.payments, false);
+            QTRY_VERIFY(!screens.newPayment);
+        }
         QTRY_COMPARE(screens.payments->payments.size(), 1);
         flushEvents();
         QCOMPARE(screens.navigation->topViewController(), screens.payments.data());
         QCOMPARE(rowTexts(screens.payments), QStringList{"Satispay : 12.50 \u20AC"});
         QCOMPARE(screens.payments->payments[0]->STAN, std::optional<QString>("a"));
         QCOMPARE(events.texts("payment").last(), QStringLiteral("Payment | Payment selected: Satispay-12.5"));
+        QCOMPARE(AlertRecorder::instance().count(), 1); // the question alone: nothing reported as left out
         QVERIFY2(holder.completions.isEmpty(), "the print-ticket button completes it");
+    }
+
+    // Satispay has taken the money: with no ticket left to take it, the staff are told.
+    void anAcceptedPaymentWithNoTicketLeftIsReported()
+    {
+        NewPaymentViewController newPayment;
+        auto sale = payment("EPSTP", 12.5);
+        sale->STAN = QStringLiteral("a");
+        newPayment.satispayPaymentAccepted(sale);
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localized("ApprovedPaymentNotAdded").arg("Satispay", "12.50 \u20AC", "a"));
     }
 
     void pictures_data() { addLanguageRows(); }

@@ -228,6 +228,25 @@ private Q_SLOTS:
         Clock::setSource(nullptr);
     }
 
+    void aVoucherWorthNoNumberPaysNothing_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::newRow("infinite") << qInf();
+        QTest::newRow("below any number") << -qInf();
+        QTest::newRow("not a number") << qQNaN();
+    }
+    void aVoucherWorthNoNumberPaysNothing()
+    {
+        QFETCH(double, amount);
+        open();
+        check(voucherJson(Active));
+        screen_->voucherInfo->amount = amount;
+        screen_->amount = amount;
+        QTest::mouseClick(screen_->btUseGiftCard, Qt::LeftButton);
+        QVERIFY(opener_.calls.isEmpty());
+        QCOMPARE(AlertRecorder::instance().last().message, localized("VoucherInvalidForPayment"));
+    }
+
     void withoutPrinterNothingIsPrintedOrSaid()
     {
         open();
@@ -253,6 +272,11 @@ private Q_SLOTS:
         QTest::newRow("a cent more, scalable") << 30.01 << QJsonObject{{"VoucherType", FIN}, {"IsScalable", true}} << ""
                                                << false << "GIFT GC-1 30.01";
         QTest::newRow("worth nothing") << 0.0 << fin << "" << false << "VoucherInvalidForPayment";
+        QTest::newRow("worth less than nothing") << -50.0 << fin << "" << false << "VoucherInvalidForPayment";
+        QTest::newRow("worth less than nothing, scalable")
+            << -50.0 << QJsonObject{{"VoucherType", FIN}, {"IsScalable", true}} << "" << false
+            << "VoucherInvalidForPayment";
+        QTest::newRow("worth less than a cent") << 0.004 << fin << "" << false << "VoucherInvalidForPayment";
         QTest::newRow("the same code again") << 20.0 << fin << "GC-1" << true << "VoucherAlreadyAdded";
         QTest::newRow("second voucher, this one not cumulative") << 20.0 << fin << "GC-9" << true
                                                                  << "VoucherNonCumulative";

@@ -5,6 +5,8 @@
 #include "TestRegistry.h"
 
 #include "platform/Localization.h"
+#include "printing/PrintTexts.h"
+#include "records/Formatting.h"
 #include "records/Contact.h"
 #include "records/LoyaltyRecords.h"
 #include "records/PromotionRecords.h"
@@ -331,6 +333,29 @@ private Q_SLOTS:
         QCOMPARE(cart->netValue, 95.0);
     }
 
+    // A value of the engine with sub-cent digits is rounded once, in the cart, halves away
+    // from zero: what the screens show and what the fiscal printer is sent are the same cents.
+    void rowValuesAreRoundedOnceToCents()
+    {
+        server_.on("POST", engineOperation,
+                   Reply::json(200, engineReply({{0.125, 0, 0.125}, {2.675, 1.005, 1.675, 0.005}})));
+        auto cart = cartOf({product("A", 0.125), product("B", 2.675)});
+        QVERIFY(recalculate(cart));
+        const auto first = cart->cartItems.at(0);
+        const auto second = cart->cartItems.at(1);
+        QCOMPARE(first->GrossUnitValue, 0.13);
+        QCOMPARE(first->NetRowValue, 0.13);
+        QCOMPARE(second->GrossUnitValue, 2.68);
+        QCOMPARE(second->DiscountValue, 1.01);
+        QCOMPARE(second->NetRowValue, 1.68);
+        QCOMPARE(second->DistributedDiscount, 0.01);
+        QCOMPARE(cart->grossValue, 2.81);
+        QCOMPARE(cart->netValue, 1.8);
+        for (const double value : {first->GrossUnitValue, first->NetRowValue, second->GrossUnitValue,
+                                   second->DiscountValue, second->NetRowValue, cart->netValue})
+            QCOMPARE(printtext::commandAmount(value), formatPlainAmount(value));
+    }
+
     void manualDiscountsOutliveEveryRepricing()
     {
         server_.on("POST", engineOperation, Reply::json(200, engineReply({{10, 2, 8, 0, {301}}})));
@@ -374,6 +399,13 @@ private Q_SLOTS:
         QVERIFY(recalculate(cart));
         QCOMPARE(display_->shown.last(), (QStringList{"Product B", "EUR 1,200.00"}));
 
+        // A quantity lowered on the cart screen is no removal: still the last addition.
+        server_.on("POST", engineOperation, Reply::json(200, engineReply({{10, 0, 10}, {1234.5, 34.5, 1200}})));
+        cart->cartItems.first()->Quantity = 1;
+        cart->isItemAdded = false;
+        QVERIFY(recalculate(cart));
+        QCOMPARE(display_->shown.last(), (QStringList{"Product B", "EUR 1,200.00"}));
+
         server_.on("POST", engineOperation, Reply::json(200, engineReply({{1234.5, 34.5, 1200}})));
         cart->removeItem(0);
         QVERIFY(recalculate(cart));
@@ -382,7 +414,7 @@ private Q_SLOTS:
         Localization::setLanguage(QStringLiteral("it"));
         QVERIFY(recalculate(cart));
         QCOMPARE(display_->shown.last().first(), QStringLiteral("TOTALE"));
-        QCOMPARE(display_->shown.size(), 5);
+        QCOMPARE(display_->shown.size(), 6);
     }
 
     void aTemporaryCartNeverWritesTheDisplay()
@@ -476,6 +508,41 @@ private Q_SLOTS:
         QCOMPARE(cart->effects->size(), 1);
         QCOMPARE(cart->effectVouchers.size(), 1);
         QCOMPARE(display_->shown.size(), displayed);
+    }
+
+    // A reply prices, by position, the rows its request carried: once a row has gone (or
+    // another has come in its place), its prices would land on other products.
+    void aReplyForRowsTheCartNoLongerHoldsChangesNothing_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a row removed") << false;
+        QTest::newRow("a row removed and another added") << true;
+    }
+    void aReplyForRowsTheCartNoLongerHoldsChangesNothing()
+    {
+        QFETCH(bool, replaced);
+        server_.on("POST", engineOperation, Reply::json(200, engineReply({{10, 0, 10}, {20, 0, 20}, {30, 0, 30}})));
+        auto cart = sale();
+        for (const char* code : {"A", "B", "C"})
+            cart->addItem(product(code, 10));
+        QVERIFY(recalculate(cart));
+        QCOMPARE(cart->netValue, 60.0);
+
+        server_.on("POST", engineOperation,
+                   Reply::json(200, engineReply({{11, 1, 10}, {21, 1, 20}, {31, 1, 30}})).after(std::chrono::milliseconds(300)));
+        Calls calls;
+        cart->recalculate(calls.completion());
+        QVERIFY(server_.waitForRequests(2));
+        cart->removeItem(0);
+        if (replaced)
+            cart->addItem(product("D", 40));
+        QTRY_COMPARE(*calls, 1);
+        QVERIFY(!cart->isRecalculated);
+        QCOMPARE(cart->cartItems.at(0)->GrossUnitValue, 20.0);
+        QCOMPARE(cart->cartItems.at(1)->GrossUnitValue, 30.0);
+        QCOMPARE(cart->cartItems.at(1)->DiscountValue, 0.0);
+        QCOMPARE(cart->netValue, 60.0);
+        QCOMPARE(display_->shown.size(), 1);
     }
 
     // A store or cash-register setting that is not a whole number: the cart is not sent with

@@ -140,6 +140,22 @@ private Q_SLOTS:
         QVERIFY(!cell->imageIcon->pixmap().isNull()); // the default product picture
     }
 
+    // A name wider than its row ends with an ellipsis inside the label, not cut through a
+    // letter at its edge.
+    void aNameTooLongForItsRowEndsWithAnEllipsis()
+    {
+        auto frame = product(QStringLiteral("F1"), 129);
+        frame->Name = QStringLiteral("Frame ") + QString(120, QLatin1Char('W'));
+        fillCart({frame});
+        CartItemCustomCell* cell = cart_->itemCell(0);
+        QCOMPARE(cell->productName->text(), frame->Name);
+        const QImage picture = grabToImage(cell, QStringLiteral("cart_row_long_name"));
+        const QRect name = areaIn(picture, cell, cell->productName);
+        const QRect rightEdge(name.right() - 1, name.top(), 2, name.height());
+        QCOMPARE(colourCount(picture, rightEdge), 1);
+        QVERIFY(colourCount(picture, QRect(name.topLeft(), QSize(name.width() / 2, name.height()))) > 1);
+    }
+
     // ---- Minus and plus ---------------------------------------------------------------------------
 
     void minusAndPlusChangeTheRowInPlace_data()
@@ -206,7 +222,8 @@ private Q_SLOTS:
         tapStrip(3, QStringLiteral("btMinus"));
         QCOMPARE(sale()->lastItemRemoved, row(1));
         QCOMPARE(sale()->isItemAdded, std::optional<bool>(false));
-        QCOMPARE(sale()->customerDisplayLines().first, QStringLiteral("TOTAL"));
+        // Lowered, not removed: the display stays on the last product added.
+        QCOMPARE(sale()->customerDisplayLines().first, QStringLiteral("Product B"));
         tapStrip(3, QStringLiteral("btPlus"));
         QCOMPARE(sale()->lastItemAdded, row(1));
         QCOMPARE(sale()->isItemAdded, std::optional<bool>(true));
@@ -283,6 +300,9 @@ private Q_SLOTS:
         QTest::newRow("a quarter off 20, two pieces") << 20.0 << 2.0 << 0.25 << 15.0 << 10.0 << 25.0;
         QTest::newRow("15 % off 9.99") << 9.99 << 1.0 << 0.15 << 8.49 << 1.5 << 15.0;
         QTest::newRow("a third off 10, three pieces") << 10.0 << 3.0 << 0.333 << 6.67 << 9.99 << 33.3;
+        // The unit discount is what the price loses, 1.235, not its cents.
+        QTest::newRow("10 % off 12.345, two pieces") << 12.345 << 2.0 << 0.1 << 11.11 << 2.47 << 10.0;
+        QTest::newRow("10 % off 12.345, three pieces") << 12.345 << 3.0 << 0.1 << 11.11 << 3.71 << 10.0;
     }
     void aFixedCauseDiscountsTheRowWithoutADialog()
     {
@@ -294,6 +314,8 @@ private Q_SLOTS:
         QFETCH(double, percentage);
         fillCart({product("A", 1), product("B", price, quantity)});
         auto item = row(1)->toPriceChangeItem();
+        // As the row's price may stand elsewhere (a work order's row), sub-cent digits and all.
+        item->grossUnitValue = price;
         auto fixed = std::make_shared<DiscountCauses>();
         fixed->discountCauseId = 9;
         fixed->maxDiscount = fraction;

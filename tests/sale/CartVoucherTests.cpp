@@ -205,8 +205,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<double>("amount");
         QTest::addColumn<Reply>("paymentTypes");
-        QTest::newRow("not edited: sold for 0.00") << "" << "0.00" << 0.0
-                                                  << Reply::json(200, R"({"value":[]})");
         QTest::newRow("a third decimal is dropped") << "10.555" << "10.55" << 10.55
                                                    << Reply::json(200, R"({"value":[]})");
         QTest::newRow("the payment types cannot be read") << "25" << "25" << 25.0
@@ -224,10 +222,10 @@ private Q_SLOTS:
         QCOMPARE(field(0)->text(), QStringLiteral("GC-77"));
         QVERIFY(field(0)->isReadOnly());
         QCOMPARE(field(1)->text(), QStringLiteral("0.00"));
-        QVERIFY(activateEnabled());
-        if (!typed.isEmpty())
-            QVERIFY(alerts().fillTextField(1, typed));
+        QVERIFY2(!activateEnabled(), "not for the 0.00 shown");
+        QVERIFY(alerts().fillTextField(1, typed));
         QCOMPARE(field(1)->text(), kept);
+        QVERIFY(activateEnabled());
         server_->on("GET", odataPath + "PosPaymentTypes", paymentTypes);
         const int paymentTypeRequests = requestsTo(odataPath + "PosPaymentTypes");
         QVERIFY(alerts().tap(QStringLiteral("Activate")));
@@ -241,6 +239,46 @@ private Q_SLOTS:
         QCOMPARE(cart_->financialVoucherToActivate->voucherCode, QStringLiteral("GC-77"));
         QCOMPARE(cart_->financialVoucherToActivate->amount, amount);
         QCOMPARE(cart_->financialVoucherToActivate->voucherAction, std::optional<VoucherStates>(VoucherStates::Creation));
+    }
+
+    // Selling a card for nothing, or for less, would pay money out: neither dialog activates
+    // it, by its button or otherwise.
+    void aVoucherIsNeverSoldForNothingOrLess_data()
+    {
+        QTest::addColumn<bool>("scanned"); // a scanned gift card, else a generator's new voucher
+        QTest::addColumn<QString>("typed");
+        for (const bool scanned : {true, false}) {
+            const char* road = scanned ? "scanned card" : "generator";
+            QTest::addRow("%s: 0.00", road) << scanned << "0.00";
+            QTest::addRow("%s: below zero", road) << scanned << "-50";
+            QTest::addRow("%s: a cent below zero", road) << scanned << "-0.01";
+            QTest::addRow("%s: not a number", road) << scanned << "abc";
+        }
+    }
+    void aVoucherIsNeverSoldForNothingOrLess()
+    {
+        QFETCH(bool, scanned);
+        QFETCH(QString, typed);
+        if (scanned) {
+            server_->on("POST", decoderPath,
+                        decoded(2, voucherJson("GC-77", int(VoucherStatus::Inactive), int(VoucherType::FIN))));
+            typeCode(QStringLiteral("GC-77"));
+        } else {
+            chooseGenerator(generatorJson("G1", "Voucher 25", "FIN", "AU"));
+        }
+        QVERIFY(alerts().fillTextField(1, QStringLiteral("25")));
+        QVERIFY(activateEnabled());
+        QVERIFY(alerts().fillTextField(1, typed));
+        QVERIFY(!activateEnabled());
+        if (scanned)
+            cart_->activateGiftCard(voucher(QStringLiteral("GC-77"), VoucherStatus::Inactive, VoucherType::FIN, true));
+        else
+            cart_->activateGeneratorVoucher(std::make_shared<VoucherGenerators>());
+        settle();
+        QVERIFY(payments_.isEmpty());
+        QVERIFY(!sale()->voucherSaleAmount);
+        QVERIFY(!sale()->voucherSaleTicketType);
+        QCOMPARE(sale()->netValue, 0.0);
     }
 
     // ---- The add button ---------------------------------------------------------------------------

@@ -197,6 +197,14 @@ private Q_SLOTS:
                                           << true;
         QTest::newRow("amount on a free item") << 0.0 << 1.0 << 2 << "5" << QStringList{"0.00", "0.00", "0.00"} << true;
         QTest::newRow("price 0 on a free item") << 0.0 << 1.0 << 0 << "0" << QStringList{"0", "0.00", "0.00"} << true;
+        // A cause out of 0–100 % is held to it: no price below zero, no discount below zero.
+        QTest::newRow("a cause above 100 %: percentage") << 20.0 << 1.5 << 1 << "150"
+                                                         << QStringList{"0.00", "100.00", "20.00"} << true;
+        QTest::newRow("a cause above 100 %: amount") << 20.0 << 1.5 << 2 << "30"
+                                                     << QStringList{"0.00", "100.00", "20.00"} << true;
+        QTest::newRow("a cause below 0: percentage") << 20.0 << -0.5 << 1 << "10"
+                                                     << QStringList{"20.00", "0.00", "0.00"} << true;
+        QTest::newRow("a cause below 0: price") << 20.0 << -0.5 << 0 << "15" << QStringList{"15", "", ""} << false;
     }
     void typingOneValueFillsTheOtherTwo()
     {
