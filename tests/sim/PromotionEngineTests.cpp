@@ -155,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE((*given)->rowDiscountValue, std::min(value, 90.0));
 
         // Saved, the points leave the card; the same points a second time are refused.
-        QJsonObject sale{{"Items", QJsonArray{}}, {"UsedPoints", available},
+        QJsonObject sale{{"Items", QJsonArray{}},  {"Payments", QJsonArray{}}, {"StoreId", 1},
+                         {"CashRegister", 1},       {"TransactionNumber", 1}, {"UsedPoints", available},
                          {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
         FakeHttpServer::Request save;
         save.method = "POST";
