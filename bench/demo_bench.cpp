@@ -403,6 +403,7 @@ int main(int argc, char** argv)
     sim::StoreDevices devices(office.faults());
     if (!devices.listen({}) || !devices.useDataFolder(storeFolder))
         return failed("the simulated printers did not start");
+    devices.fiscalPrinter().setDepartmentGroups(office.data().printerDepartmentGroups());
     configure(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), certificate->fingerprint(), office.data().storeId(),
               devices.fiscalPrinter().address());
 
