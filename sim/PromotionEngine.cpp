@@ -135,20 +135,21 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
                                           gross > 0 ? cents(it.value() * 100 / gross) : 0));
             }
         } else if (rule == QLatin1String("voucher")) {
-            const QString code = promotion.value(QLatin1String("VoucherCode")).toString();
-            bool given = false;
-            for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray())
-                given = given || voucher.toObject().value(QLatin1String("VoucherCode")).toString() == code;
-            if (!given)
-                continue;
-            const auto stored = data.voucher(code);
-            if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
-                return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
-            const double amount = spreadOverRows(rows, promotion.value(QLatin1String("Amount")).toDouble());
-            QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
-            voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
-            cartEffects.append(voucherEffect);
-            appliedVouchers.append(code);
+            // The promotion's voucher, or one of its numbered series ("SCONTO10-007").
+            const QString series = promotion.value(QLatin1String("VoucherCode")).toString();
+            for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray()) {
+                const QString code = voucher.toObject().value(QLatin1String("VoucherCode")).toString();
+                if (code != series && !code.startsWith(series + QLatin1Char('-')))
+                    continue;
+                const auto stored = data.voucher(code);
+                if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
+                    return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
+                const double amount = spreadOverRows(rows, promotion.value(QLatin1String("Amount")).toDouble());
+                QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
+                voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
+                cartEffects.append(voucherEffect);
+                appliedVouchers.append(code);
+            }
         }
     }
 
