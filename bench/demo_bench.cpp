@@ -43,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -297,7 +298,14 @@ public:
 private:
     bool fail(const QString& why)
     {
-        failure_ = why;
+        // What was on the screen: the top screen and an alert's texts.
+        ViewController* top = topOf(cart_);
+        QStringList shown{top ? QString::fromLatin1(top->metaObject()->className()) : QStringLiteral("no screen")};
+        for (QLabel* label : window_.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->objectName().startsWith(QLatin1String("alert")))
+                shown << label->text();
+        }
+        failure_ = why + QStringLiteral(" (on screen: ") + shown.join(QStringLiteral(" / ")) + QLatin1Char(')');
         pictures_.stuck(window_);
         return false;
     }
@@ -379,12 +387,13 @@ private:
         NewPaymentViewController* entry = nullptr;
         if (!openPayment(entry))
             return false;
-        // The amount to pay is there already: cash takes it all and the sale is handed over.
+        // The amount to pay is there already: cash takes it all, and the payments screen waits
+        // for the till to confirm the sale.
         const int cash = paymentRow(*entry, QStringLiteral("CASH"));
         if (cash < 0)
             return fail(QStringLiteral("cash is not offered"));
         tapRow(*entry->tableView, cash);
-        return waitForAfterSale();
+        return confirmPayments();
     }
 
     bool payCashPart(double amount, bool pictured = false)
@@ -450,9 +459,15 @@ private:
         QTest::mouseClick(cart_.buttonPayment, Qt::LeftButton);
         if (!tapAlertButton(window_, QStringLiteral("Yes")))
             return fail(QStringLiteral("no credit-note question for the refund"));
+        return confirmPayments();
+    }
+
+    // The payments screen's print button closes the sale.
+    bool confirmPayments()
+    {
         auto* summary = waitForTop<PaymentViewController>(cart_);
         if (!summary || !summary->btPrintTicket || !summary->btPrintTicket->isEnabled())
-            return fail(QStringLiteral("the refund's payment summary did not open"));
+            return fail(QStringLiteral("the payments screen did not offer to close the sale"));
         QTest::mouseClick(summary->btPrintTicket, Qt::LeftButton);
         return waitForAfterSale();
     }
@@ -477,10 +492,17 @@ private:
         return true;
     }
 
-    // Back from the after-sale screen to an empty sale.
+    // Skip, from the after-sale screen back to an empty sale.
     bool backToTheCart()
     {
-        if (!tapToolButton(window_, QStringLiteral("backButton")) || !waitForTop<ShoppingCartViewController>(cart_))
+        QPushButton* skip = nullptr;
+        for (QPushButton* button : window_.findChildren<QPushButton*>(QStringLiteral("skipButton"))) {
+            if (button->isVisible())
+                skip = button;
+        }
+        if (skip)
+            QTest::mouseClick(skip, Qt::LeftButton);
+        if (!skip || !waitForTop<ShoppingCartViewController>(cart_))
             return fail(QStringLiteral("the after-sale screen did not go back to the sale screen"));
         if (!currentSale() || !currentSale()->cartItems.isEmpty())
             return fail(QStringLiteral("the next sale does not start empty"));
@@ -554,7 +576,7 @@ public:
         const bool ready = QTest::qWaitFor(
             [&] {
                 said += process_.readAllStandardOutput();
-                return said.contains("\n  demo user") && said.endsWith('\n') || process_.state() == QProcess::NotRunning;
+                return (said.contains("\n  demo user") && said.endsWith('\n')) || process_.state() == QProcess::NotRunning;
             },
             300000);
         if (!ready || process_.state() == QProcess::NotRunning) {

@@ -145,7 +145,10 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
                 if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
                     return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
                 const double amount = spreadOverRows(rows, promotion.value(QLatin1String("Amount")).toDouble());
+                // The cart's effect names its voucher and no promotion: the till prints it as a
+                // discount on the subtotal, where the rows' shares of it are.
                 QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
+                voucherEffect.remove(QStringLiteral("PromotionId"));
                 voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
                 cartEffects.append(voucherEffect);
                 appliedVouchers.append(code);

@@ -39,7 +39,7 @@ void NewPaymentViewController::presentCardReaderLogin(const std::shared_ptr<Paym
     if (reader.isLoggedIn())
         return;
     reader.presentLogin(this, true,
-                        [self = QPointer<NewPaymentViewController>(this), payment](bool, std::optional<CardReaderError> error) {
+                        [self = QPointer<NewPaymentViewController>(this), payment](bool, const std::optional<CardReaderError>& error) {
                             if (!error && self)
                                 self->startCardReaderCheckout(payment);
                         });

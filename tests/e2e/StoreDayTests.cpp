@@ -1,7 +1,8 @@
 // The day of a store through the app's screens against the simulated store: the sign-in, a
-// customer by her loyalty card, products typed and scanned, the promotions engine's price, her
-// loyalty points spent, cash and the card terminal, the fiscal receipt, and the sale read back
-// from the back office and the printer's journal.
+// customer by her loyalty card, products typed and scanned, a discount voucher, the promotions
+// engine's price, her loyalty points spent, cash and the card terminal, the fiscal receipt, and
+// the sale read back from the back office and the printer's journal, each compared with what
+// the cart showed.
 #include "FakeCamera.h"
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
@@ -115,6 +116,9 @@ private Q_SLOTS:
             app.typeCode(code);
             QVERIFY2(rowOf(code), qPrintable(code));
         }
+        // A discount voucher of the store's series, spread over the rows.
+        app.typeCode(QStringLiteral("SCONTO10-001"));
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->vouchersInfo.size() == 1 && sale()->isRecalculated, 10000);
         const QString scanned = store.office->data().productByCode(QStringLiteral("LAC0001")).value().value("Barcode").toString();
         QVERIFY(testing_support::clickButton(app.cart(), QStringLiteral("buttonBarcodeScanner")));
         QTRY_VERIFY(testing_support::FakeCamera::made() && testing_support::FakeCamera::made()->active);
@@ -205,6 +209,11 @@ private Q_SLOTS:
         for (const auto& adjustment : printed.elementsNamed(QStringLiteral("printRecItemAdjustment")))
             printedDiscounts << adjustment.attribute("amount");
         QCOMPARE(printedDiscounts, discounts);
+        // The voucher and the points are discounts on the subtotal.
+        QStringList subtotalDiscounts;
+        for (const auto& adjustment : printed.elementsNamed(QStringLiteral("printRecSubtotalAdjustment")))
+            subtotalDiscounts << adjustment.attribute("amount");
+        QCOMPARE(subtotalDiscounts, (QStringList{QStringLiteral("10.00"), QStringLiteral("5.00")}));
         // Its total is the cart's, paid 50.00 in cash and the rest by card.
         const qint64 totalCents = std::llround(total * 100);
         const FakeFiscalPrinter::Till till = FakeFiscalPrinter::tillOf(printed, store.office->data().printerDepartmentGroups());
@@ -240,7 +249,8 @@ private Q_SLOTS:
             paymentsSaved << code + QLatin1Char(' ') + QString::number(std::llround(amount * 100));
         }
         QCOMPARE(paymentsSaved, (QStringList{QStringLiteral("CASH 5000"), QStringLiteral("EP1 %1").arg(totalCents - 5000)}));
-        // The points left her card with the sale.
+        // The voucher was used by the sale; the points left her card with it.
+        QCOMPARE(store.office->data().voucher(QStringLiteral("SCONTO10-001"))->value("Status").toInt(), 3);
         QCOMPARE(saved.value("UsedPoints").toInteger(), 100);
         QCOMPARE(pointsOf(customer), pointsBefore - 100);
 

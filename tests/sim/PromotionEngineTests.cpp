@@ -64,6 +64,9 @@ private Q_SLOTS:
             << QList<Priced>{{0, 6.67, 60.0}, {0, 3.33, 30.0}};
         QTest::newRow("voucher larger than the cart") << QList<Row>{{"SOLU0001", 4.0}} << QStringList{"SCONTO10"}
                                                       << QList<Priced>{{0, 4.0, 4.0}};
+        // A numbered voucher of the series takes off as the voucher itself.
+        QTest::newRow("a voucher of the series") << QList<Row>{{"MON0001", 60.0}, {"SOLU0001", 30.0}}
+                                                 << QStringList{"SCONTO10-042"} << QList<Priced>{{0, 6.67, 60.0}, {0, 3.33, 30.0}};
     }
 
     void pricesByTheRules()
@@ -93,7 +96,8 @@ private Q_SLOTS:
     {
         SimulatedStore store;
         StateController& state = store.connect();
-        for (const QString& code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO")}) {
+        for (const QString& code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO"), QStringLiteral("SCONTO10-1000"),
+                                    QStringLiteral("SCONTO10-")}) {
             const auto reply = price(state, {{"MON0001", 60.0}}, {code});
             QVERIFY(reply);
             QCOMPARE(reply->resultCode, std::optional<qint64>(1));
