@@ -726,7 +726,7 @@ int walkTheDay(Window& window, int sales, bool chain)
     if (!store)
         return failed(error);
     configure(*store);
-    const int customers = chain ? sim::StoreData::chainCustomers : sim::StoreData::demoCustomers;
+    const int customers = (chain ? sim::StoreData::chain : sim::StoreData::demo).customers;
     std::printf("store          %s data set, in its own process\n", chain ? "chain-sized" : "demo");
 
     Pictures none({});

@@ -31,7 +31,7 @@ public:
     // Answers every request that reaches `server` under the three bases; others get the
     // server's fallback. The server must outlive this.
     explicit BackOffice(FakeHttpServer& server, QDate today = QDate::currentDate(),
-                        StoreData::Size size = StoreData::Size::Demo, QObject* parent = nullptr);
+                        StoreData::Size size = StoreData::demo, QObject* parent = nullptr);
     // Answers on `server` too (one store behind a plain and a TLS listener); the same rule.
     void serveAlsoOn(FakeHttpServer& server);
 

@@ -135,8 +135,8 @@ void StoreData::makeCatalogue()
         const QJsonArray words = family.value(QLatin1String("Words")).toArray();
         const QJsonObject vat = vatById.value(family.value(QLatin1String("VatId")).toInteger());
         int count = family.value(QLatin1String("Count")).toInt();
-        if (size_ == Size::Chain && seeded > 0)
-            count = ++familyIndex == familyCount ? chainProducts - made : count * chainProducts / seeded;
+        if (size_.products > 0 && seeded > 0)
+            count = ++familyIndex == familyCount ? size_.products - made : count * size_.products / seeded;
         made += count;
         const bool isFrame = familyCode == QLatin1String("MON") || familyCode == QLatin1String("SOL");
         const bool isService = familyCode == QLatin1String("SER");
@@ -223,8 +223,7 @@ void StoreData::makeCustomers()
     const QJsonArray streets = people.value(QLatin1String("Streets")).toArray();
     const QJsonArray cities = people.value(QLatin1String("Cities")).toArray();
     const QDateTime opened(today_.addYears(-3), QTime(9, 0));
-    const int count = size_ == Size::Chain ? chainCustomers : demoCustomers;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = 1; n <= size_.customers; ++n) {
         const QString first = firstNames.at((n - 1) % firstNames.size()).toString();
         const QString last = lastNames.at((n * 7) % lastNames.size()).toString();
         const QJsonArray city = cities.at(random.bounded(int(cities.size()))).toArray();

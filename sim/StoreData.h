@@ -14,18 +14,24 @@ namespace sim {
 // setup, users, payment types and VAT rates of the seed file (":/sim/store.json"), and the
 // catalogue, customers, receipts, day closes, work orders and documents made from it. What
 // is made is the same on every start for the same day: numbers come from a fixed seed, dates
-// count back from `today`. The chain-sized set has the same store with a catalogue of 20,000
-// products and 100,000 customers (the demo's first 50 among them, the same), for measuring.
+// count back from `today`. A larger size makes the same store with a larger catalogue (every
+// family as many times larger) and more customers (the demo's first 50 among them, the same),
+// for measuring: `chain` is a chain's.
+struct StoreSize
+{
+    int products = 0; // 0: the seed's families as they stand (about 200)
+    int customers = 50;
+};
+
 class StoreData
 {
 public:
-    enum class Size { Demo, Chain };
-    // Products and customers of each size.
-    static constexpr int chainProducts = 20000;
-    static constexpr int chainCustomers = 100000;
-    static constexpr int demoCustomers = 50;
+    using Size = StoreSize;
+    static constexpr Size demo{};
+    static constexpr int demoCustomers = demo.customers;
+    static constexpr Size chain{20000, 100000};
 
-    explicit StoreData(QDate today = QDate::currentDate(), Size size = Size::Demo);
+    explicit StoreData(QDate today = QDate::currentDate(), Size size = demo);
 
     QDate today() const { return today_; }
     qint64 storeId() const;

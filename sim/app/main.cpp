@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     if (!backOfficeServer.isListening())
         return 1;
     sim::BackOffice office(backOfficeServer, QDate::currentDate(),
-                           dataSet == QLatin1String("chain") ? sim::StoreData::Size::Chain : sim::StoreData::Size::Demo);
+                           dataSet == QLatin1String("chain") ? sim::StoreData::chain : sim::StoreData::demo);
     if (parser.isSet(dataOption) && !office.useDataFolder(parser.value(dataOption))) {
         std::fprintf(stderr, "brevan-store: cannot use the data folder %s\n", qPrintable(parser.value(dataOption)));
         return 1;

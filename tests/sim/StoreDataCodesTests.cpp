@@ -103,9 +103,18 @@ private Q_SLOTS:
         QCOMPARE(passes, right);
     }
 
+    void everySeededCodePassesItsCheck_data()
+    {
+        QTest::addColumn<int>("products");
+        QTest::addColumn<int>("customers");
+        QTest::newRow("the demo's store") << sim::StoreData::demo.products << sim::StoreData::demo.customers;
+        QTest::newRow("a larger store") << 3000 << 2000;
+    }
     void everySeededCodePassesItsCheck()
     {
-        const sim::StoreData data(QDate(2026, 12, 14));
+        QFETCH(int, products);
+        QFETCH(int, customers);
+        const sim::StoreData data(QDate(2026, 12, 14), {products, customers});
         QStringList wrong;
         const auto check = [&wrong](bool passes, const QString& what) {
             if (!passes)
