@@ -87,6 +87,38 @@ double processorMilliseconds()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
+// The application, counting the processor time its widgets spend painting (the screens drawn,
+// the slides of their transitions frame by frame) apart from the rest of its work.
+class MeteredApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    double paintingMilliseconds() const { return painting_; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool paints = event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+        if (!paints || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        const double before = processorMilliseconds();
+        const bool handled = QApplication::notify(receiver, event);
+        painting_ += processorMilliseconds() - before;
+        --depth_;
+        return handled;
+    }
+
+private:
+    double painting_ = 0;
+    int depth_ = 0;
+};
+
+MeteredApplication* meteredApplication()
+{
+    return static_cast<MeteredApplication*>(QCoreApplication::instance());
+}
+
 template <class T>
 T* visible(const QWidget& window)
 {
@@ -436,20 +468,20 @@ private:
         return waitForAfterSale();
     }
 
-    // The first row given back: selected, then minus twice (one piece sold becomes one returned).
+    // The first row given back: selected, then minus (one piece sold becomes one returned).
     bool giveBack()
     {
         if (!cart_.tableView || cart_.tableView->rowCount() == 0)
             return fail(QStringLiteral("the sale screen shows no row to give back"));
         tapRow(*cart_.tableView, 0);
         QTest::qWait(ViewController::kTransitionMs);
-        for (int tap = 0; tap < 2; ++tap) {
-            if (!tapToolButton(window_, QStringLiteral("btMinus")))
-                return fail(QStringLiteral("the row's minus button is not there"));
-        }
+        if (!tapToolButton(window_, QStringLiteral("btMinus")))
+            return fail(QStringLiteral("the row's minus button is not there"));
         tapRow(*cart_.tableView, 0); // deselected, the row is priced again
         if (!QTest::qWaitFor([] { return currentSale()->netValue < 0 && currentSale()->isRecalculated; }, 10000))
-            return fail(QStringLiteral("the returned row did not make the total negative"));
+            return fail(QStringLiteral("the returned row did not make the total negative (quantity %1, total %2)")
+                            .arg(currentSale()->cartItems.value(0) ? currentSale()->cartItems.value(0)->Quantity : 0)
+                            .arg(currentSale()->netValue));
         settle();
         return true;
     }
@@ -742,16 +774,24 @@ int walkTheDay(Window& window, int sales, bool chain)
     std::printf("sign in        %.0f ms to the first working screen (goal under 150 ms)\n", *signInMs);
     std::printf("resident       %.1f MB after signing in\n", residentMegabytes());
 
+    {
+        const double idleBefore = processorMilliseconds();
+        QTest::qWait(2000);
+        std::printf("idle           %.1f ms of processor in 2 s\n", processorMilliseconds() - idleBefore);
+    }
     Till till(window, *cart, none);
     QList<double> processor;
+    QList<double> working; // the same without the painting
     double residentAt10 = 0;
     double highest = 0;
     for (int n = 0; n < sales; ++n) {
         const Sale sale = saleOfTheDay(n, customers);
         const double before = processorMilliseconds();
+        const double paintedBefore = meteredApplication()->paintingMilliseconds();
         if (!till.sell(sale))
             return failed(QStringLiteral("sale %1 (%2): %3").arg(n + 1).arg(sale.products.join(QLatin1Char(' ')), till.failure()));
         processor << processorMilliseconds() - before;
+        working << processor.last() - (meteredApplication()->paintingMilliseconds() - paintedBefore);
         const double resident = residentMegabytes();
         highest = std::max(highest, resident);
         if ((n + 1) % 10 == 0) {
@@ -761,14 +801,18 @@ int walkTheDay(Window& window, int sales, bool chain)
             std::fflush(stdout);
         }
     }
-    std::sort(processor.begin(), processor.end());
-    double sum = 0;
-    for (double value : std::as_const(processor))
-        sum += value;
+    const auto report = [](const char* what, QList<double> values) {
+        std::sort(values.begin(), values.end());
+        double sum = 0;
+        for (double value : std::as_const(values))
+            sum += value;
+        std::printf("%s %.1f ms per sale on average, median %.1f ms, slowest %.1f ms\n", what, sum / values.size(),
+                    values.at(values.size() / 2), values.last());
+    };
+    // Brevan's alone: the store is another process, and waiting for it takes no processor time.
+    report("processor     ", processor);
+    report("  not painting", working);
     const double resident = residentMegabytes();
-    std::printf("processor      %.1f ms per sale on average, median %.1f ms, slowest %.1f ms (Brevan's alone, waits "
-                "for the store excluded; goal under 15 ms)\n",
-                sum / processor.size(), processor.at(processor.size() / 2), processor.last());
     if (sales >= 10)
         std::printf("resident       %.1f MB after sale 10, %.1f MB after sale %d: %+.1f MB (goal under 5 MB); highest "
                     "%.1f MB (goal under 100 MB)\n",
@@ -785,7 +829,7 @@ int main(int argc, char** argv)
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    MeteredApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevan"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     initBrevanResources();

@@ -51,6 +51,8 @@ private Q_SLOTS:
                                                     << QList<Priced>{{4.01, 0, 16.05}};
         QTest::newRow("row that takes no promotion") << QList<Row>{{"SOL0001", 89.9, 1, false}} << QStringList{}
                                                      << QList<Priced>{{0, 0, 89.9}};
+        // Goods given back: their price returned, with no promotion.
+        QTest::newRow("a row given back") << QList<Row>{{"SOL0001", 89.9, -1}} << QStringList{} << QList<Priced>{{0, 0, -89.9}};
         // The cheaper of each pair at half price, whatever the order of the rows.
         QTest::newRow("second item at half price") << QList<Row>{{"LAC0001", 20.0}, {"LAC0002", 30.0}}
                                                    << QStringList{} << QList<Priced>{{10.0, 0, 10.0}, {0, 0, 30.0}};
