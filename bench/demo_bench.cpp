@@ -677,6 +677,32 @@ std::optional<double> signIn(Window& window, const StoreAddress& store, Pictures
     return elapsed;
 }
 
+// Brevan started on `window` and signed in, on its sale screen.
+struct OpenTill
+{
+    std::unique_ptr<AppDelegate> delegate;
+    QPointer<ShoppingCartViewController> cart;
+};
+
+// Starts Brevan, signs in and prints how long that took; no sale screen when a step did not come.
+OpenTill openTheTill(Window& window, const StoreAddress& store, Pictures& pictures)
+{
+    installAppScreens();
+    OpenTill till{std::make_unique<AppDelegate>(&window), {}};
+    till.delegate->didFinishLaunching();
+    const auto signInMs = signIn(window, store, pictures);
+    if (!signInMs) {
+        failed(QStringLiteral("still on the login screen"));
+        return till;
+    }
+    till.cart = visible<ShoppingCartViewController>(window);
+    if (!till.cart)
+        failed(QStringLiteral("the first screen is not the sale screen"));
+    else
+        std::printf("sign in        %.0f ms to the first working screen (goal under 150 ms)\n", *signInMs);
+    return till;
+}
+
 // The plan of sale `n` (from 0) of a day: the same day every run.
 Sale saleOfTheDay(int n, int customers)
 {
@@ -727,21 +753,13 @@ int walkThePictures(Window& window, const QString& folder)
                              office.data().storeId(), devices.fiscalPrinter().address(),
                              user.value(QLatin1String("UserName")).toString(), user.value(QLatin1String("Password")).toString()};
     configure(store);
-
-    installAppScreens();
-    AppDelegate delegate(&window);
-    delegate.didFinishLaunching();
-    const auto signInMs = signIn(window, store, pictures);
-    if (!signInMs)
-        return failed(QStringLiteral("still on the login screen"));
-    QPointer<ShoppingCartViewController> cart = visible<ShoppingCartViewController>(window);
-    if (!cart)
-        return failed(QStringLiteral("the first screen is not the sale screen"));
-    std::printf("sign in        %.0f ms (goal under 150 ms)\n", *signInMs);
+    const OpenTill open = openTheTill(window, store, pictures);
+    if (!open.cart)
+        return 1;
 
     const QJsonObject customer = office.data().customers().at(customerIndex).toObject();
     const QString card = customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
-    Till till(window, *cart, pictures);
+    Till till(window, *open.cart, pictures);
     if (!till.walkThePictures(card, devices))
         return failed(till.failure());
     std::printf("resident       %.1f MB after the day's sale (goal under 100 MB)\n", residentMegabytes());
@@ -762,24 +780,12 @@ int walkTheDay(Window& window, int sales, bool chain)
     std::printf("store          %s data set, in its own process\n", chain ? "chain-sized" : "demo");
 
     Pictures none({});
-    installAppScreens();
-    AppDelegate delegate(&window);
-    delegate.didFinishLaunching();
-    const auto signInMs = signIn(window, *store, none);
-    if (!signInMs)
-        return failed(QStringLiteral("still on the login screen"));
-    QPointer<ShoppingCartViewController> cart = visible<ShoppingCartViewController>(window);
-    if (!cart)
-        return failed(QStringLiteral("the first screen is not the sale screen"));
-    std::printf("sign in        %.0f ms to the first working screen (goal under 150 ms)\n", *signInMs);
+    const OpenTill open = openTheTill(window, *store, none);
+    if (!open.cart)
+        return 1;
     std::printf("resident       %.1f MB after signing in\n", residentMegabytes());
 
-    {
-        const double idleBefore = processorMilliseconds();
-        QTest::qWait(2000);
-        std::printf("idle           %.1f ms of processor in 2 s\n", processorMilliseconds() - idleBefore);
-    }
-    Till till(window, *cart, none);
+    Till till(window, *open.cart, none);
     QList<double> processor;
     QList<double> working; // the same without the painting
     double residentAt10 = 0;

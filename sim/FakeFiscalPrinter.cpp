@@ -92,6 +92,19 @@ QString checkElement(const FakeFiscalPrinter::Element& element)
     return {};
 }
 
+// Reads a command with its attributes in document order and keeps it in `document`; why it
+// was refused otherwise.
+QString keepElement(FakeFiscalPrinter::Document& document, const QString& name, const QXmlStreamAttributes& attributes)
+{
+    FakeFiscalPrinter::Element element{name, {}};
+    for (const QXmlStreamAttribute& attribute : attributes)
+        element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
+    if (QString problem = checkElement(element); !problem.isEmpty())
+        return problem;
+    document.elements.append(element);
+    return {};
+}
+
 // The commands a customer-display document holds straight in the body, in this order.
 const QStringList& displayCommands()
 {
@@ -308,12 +321,8 @@ std::optional<FakeFiscalPrinter::Document> FakeFiscalPrinter::parse(const QByteA
                 return refuse(QStringLiteral("a second command block"));
             if (displayCommands().contains(name)) {
                 // The customer display's commands stand in the body itself.
-                Element element{name, {}};
-                for (const QXmlStreamAttribute& attribute : attributes)
-                    element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
-                if (const QString problem = checkElement(element); !problem.isEmpty())
+                if (const QString problem = keepElement(document, name, attributes); !problem.isEmpty())
                     return refuse(problem);
-                document.elements.append(element);
                 continue;
             }
             if (!document.elements.isEmpty())
@@ -330,12 +339,8 @@ std::optional<FakeFiscalPrinter::Document> FakeFiscalPrinter::parse(const QByteA
             if ((path.size() != 4 && !inLottery) || !blockCommands().value(block).contains(name)
                 || !commandAttributes().contains(name))
                 return refuse(QStringLiteral("%1 has no place in %2").arg(name, path.join(QLatin1Char('/'))));
-            Element element{name, {}};
-            for (const QXmlStreamAttribute& attribute : attributes)
-                element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
-            if (const QString problem = checkElement(element); !problem.isEmpty())
+            if (const QString problem = keepElement(document, name, attributes); !problem.isEmpty())
                 return refuse(problem);
-            document.elements.append(element);
         }
     }
     if (reader.hasError())

@@ -170,7 +170,7 @@ int main(int argc, char* argv[])
     // What a new user can type on the sale screen's Type code without reading the data set.
     const QJsonObject customer = office.data().customers().at(4).toObject();
     say(QStringLiteral("  to type         loyalty card %1 (%2 %3), products MON0003 SOL0002 SOLU0001 LAC0001, "
-                       "voucher SCONTO10, gift card REGALO50")
+                       "voucher SCONTO10")
             .arg(customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString(),
                  customer.value(QLatin1String("FirstName")).toString(), customer.value(QLatin1String("LastName")).toString()));
     // The demo data set's own user, printed so that a new user can sign in.

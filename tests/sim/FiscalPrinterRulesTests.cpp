@@ -2,7 +2,7 @@
 // payments cover its total, its takings move the counters of their VAT groups, a device fault
 // armed once is spent by a print job and not by a query or a display line, and the customer
 // display's document is read and its two lines journaled.
-#include "../printing/PrintingTestSupport.h"
+#include "SimPrintingSupport.h"
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace printing_testing;
+using namespace sim_printing;
 using sim::StoreDevices;
 
 namespace {
@@ -66,26 +66,6 @@ QByteArray post(const QString& address, const QByteArray& body)
     if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
         return {};
     return reply->readAll();
-}
-
-std::shared_ptr<ShoppingCart> sale()
-{
-    // 129.00 in department 1 and 2 x 8.50 in department 2: 146.00, paid in full.
-    return cartOf({row(product("Montatura Aurelia", 1), 1, 129), row(product("Liquido lenti", 2), 2, 8.5)},
-                  {payment("Contanti", 100, "CASH", "CASH"), payment("Carta", 46, "EP1", "EFT")});
-}
-
-template <class Job>
-PrintResult run(Job job)
-{
-    auto done = outcome<PrintResult>();
-    job(done->completion());
-    return done->wait() ? done->value : PrintResult(-1);
-}
-
-PrintResult printSale()
-{
-    return run([](auto done) { std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(sale(), done); });
 }
 
 double readCounter(int index)
