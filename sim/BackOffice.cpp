@@ -1,6 +1,7 @@
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
+#include "sim/RequestBodies.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +15,9 @@
 namespace sim {
 using namespace replies;
 
-BackOffice::BackOffice(FakeHttpServer& server, QDate today, QObject* parent)
+BackOffice::BackOffice(FakeHttpServer& server, QDate today, StoreData::Size size, QObject* parent)
     : QObject(parent)
-    , data_(today)
+    , data_(today, size)
 {
     serveAlsoOn(server);
 }
@@ -104,6 +105,115 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
     return carryOut(request);
 }
 
+struct BackOffice::Route
+{
+    QStringView base;
+    const char* method;
+    const char* operation;
+    Handler handler;
+    // An OData operation's parameters, each "Name:type" ("?" after the name for one it may
+    // leave out); the types are text, int, decimal and guid.
+    const char* parameters = nullptr;
+    // The record a body must bind to.
+    const bodies::Schema& (*body)() = nullptr;
+};
+
+namespace {
+// The service's refusal of a request it cannot read: an OData error object.
+FakeHttpServer::Reply odataError(const QString& message)
+{
+    return json({{QStringLiteral("odata.error"),
+                  QJsonObject{{QStringLiteral("code"), QString()},
+                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
+                                                                      {QStringLiteral("value"), message}}}}}},
+                400);
+}
+
+// The engine's refusal of a body that does not bind to its record: nothing is carried out.
+FakeHttpServer::Reply invalidBody(const QString& message)
+{
+    return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid.")},
+                 {QStringLiteral("ResultCode"), 1},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("The request is invalid: ") + message}},
+                400);
+}
+
+bool isWholeNumber(const QString& text)
+{
+    bool ok = false;
+    return !text.isEmpty() && text.toLongLong(&ok) >= 0 && ok;
+}
+}
+
+std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer::Request& request, QStringView base,
+                                                           const Route& route, Call& call)
+{
+    const qsizetype mark = request.target.indexOf('?');
+    if (mark >= 0) {
+        for (const QByteArray& pair : request.target.mid(mark + 1).split('&')) {
+            if (pair.isEmpty())
+                continue;
+            const qsizetype equals = pair.indexOf('=');
+            const QByteArray key = equals >= 0 ? pair.left(equals) : pair;
+            const QByteArray text = equals >= 0 ? pair.mid(equals + 1) : QByteArray();
+            // The service takes the blanks around a name and its equals sign ("$filter = …").
+            call.query.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)).trimmed(),
+                              QString::fromUtf8(QByteArray::fromPercentEncoding(text)));
+        }
+    }
+    // The promotions engine is a REST service: its query parameters are plain texts.
+    if (base == engineBase)
+        return std::nullopt;
+
+    static const QStringList options{QStringLiteral("$filter"), QStringLiteral("$orderby"), QStringLiteral("$top"),
+                                     QStringLiteral("$skip"), QStringLiteral("$expand"), QStringLiteral("$select"),
+                                     QStringLiteral("$inlinecount"), QStringLiteral("$format")};
+    for (auto it = call.query.cbegin(); it != call.query.cend(); ++it) {
+        if (it.key().startsWith(QLatin1Char('$')) && !options.contains(it.key()))
+            return odataError(QStringLiteral("The query parameter '%1' begins with a system-reserved '$' character but is "
+                                             "not recognized.")
+                                  .arg(it.key()));
+    }
+    for (const char* paging : {"$top", "$skip"}) {
+        const QString key = QLatin1String(paging);
+        if (call.query.contains(key) && !isWholeNumber(call.query.value(key).trimmed()))
+            return odataError(QStringLiteral("Incorrect format for %1 argument '%2'.").arg(key, call.query.value(key)));
+    }
+    QString error;
+    const auto filter = odata::Filter::read(call.query.value(QStringLiteral("$filter")), &error);
+    if (!filter)
+        return odataError(QStringLiteral("Syntax error in $filter: %1.").arg(error));
+    call.filter = *filter;
+
+    // An operation's parameters are literals of their types: a text between single quotes.
+    const QStringList declared = QString::fromLatin1(route.parameters ? route.parameters : "").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& declaration : declared) {
+        QString name = declaration.section(QLatin1Char(':'), 0, 0);
+        const QString type = declaration.section(QLatin1Char(':'), 1);
+        const bool optional = name.endsWith(QLatin1Char('?'));
+        if (optional)
+            name.chop(1);
+        if (!call.query.contains(name)) {
+            if (optional)
+                continue;
+            return odataError(QStringLiteral("The parameter '%1' of %2 is missing.").arg(name, call.operation));
+        }
+        const auto literal = odata::Literal::read(call.query.value(name));
+        using Type = odata::Literal::Type;
+        const bool fits = literal
+            && ((type == QLatin1String("text") && literal->type == Type::Text)
+                || (type == QLatin1String("int") && literal->type == Type::Integer)
+                || (type == QLatin1String("decimal") && (literal->type == Type::Decimal || literal->type == Type::Integer))
+                || (type == QLatin1String("guid") && literal->type == Type::Guid));
+        if (!fits)
+            return odataError(QStringLiteral("Bad Request - Error in query syntax: the value of '%1' is not a literal of "
+                                             "the type %2.")
+                                  .arg(name, type));
+        call.parameters.insert(name, *literal);
+    }
+    return std::nullopt;
+}
+
 FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& request)
 {
     const QString path = QString::fromUtf8(request.path);
@@ -115,42 +225,38 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
     Call call;
     call.method = request.method;
     call.operation = path.mid(base.size());
-    const qsizetype mark = request.target.indexOf('?');
-    if (mark >= 0) {
-        for (const QByteArray& pair : request.target.mid(mark + 1).split('&')) {
-            const qsizetype equals = pair.indexOf('=');
-            const QByteArray key = equals >= 0 ? pair.left(equals) : pair;
-            const QByteArray text = equals >= 0 ? pair.mid(equals + 1) : QByteArray();
-            call.query.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
-                              QString::fromUtf8(QByteArray::fromPercentEncoding(text)));
-        }
-    }
+    const Route* route = routeFor(base, call.operation, request.method);
+    if (!route)
+        return Reply::withStatus(404, "no such operation in the simulated back office", "text/plain");
+    if (const auto refused = readQuery(request, base, *route, call))
+        return *refused;
     if (!request.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         call.bodyIsObject = document.isObject();
         call.body = document.object();
     }
-    const Handler handler = handlerFor(base, call.operation, request.method);
-    if (!handler)
-        return Reply::withStatus(404, "no such operation in the simulated back office", "text/plain");
-    return (this->*handler)(call);
+    if (route->body) {
+        if (!call.bodyIsObject)
+            return invalidBody(QStringLiteral("the body is not a JSON object"));
+        if (const QString fault = bodies::fault(call.body, route->body()); !fault.isEmpty())
+            return invalidBody(fault);
+    }
+    const Reply reply = (this->*route->handler)(call);
+    // A value of the wrong type in the filter: the whole query is refused.
+    if (!call.filter.typeError().isEmpty())
+        return odataError(call.filter.typeError());
+    return reply;
 }
 
-BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& operation, const QByteArray& method) const
+const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& operation, const QByteArray& method)
 {
-    struct Route
-    {
-        QStringView base;
-        const char* method;
-        const char* operation;
-        Handler handler;
-    };
+    using namespace bodies;
     static const Route routes[] = {
         {odataBase, "GET", "GetVersion", &BackOffice::version},
-        {odataBase, "GET", "ValidateUser", &BackOffice::validateUser},
-        {odataBase, "GET", "GetSettingsFromStoreSetup", &BackOffice::storeSetup},
+        {odataBase, "GET", "ValidateUser", &BackOffice::validateUser, "UserName:text Password:text StoreId:int CashRegister:int"},
+        {odataBase, "GET", "GetSettingsFromStoreSetup", &BackOffice::storeSetup, "StoreId:int CashRegister:int"},
         {odataBase, "GET", "Stores", &BackOffice::stores},
-        {odataBase, "GET", "WSGetUserAndRole", &BackOffice::usersAndRoles},
+        {odataBase, "GET", "WSGetUserAndRole", &BackOffice::usersAndRoles, "Username?:text"},
         {odataBase, "GET", "Companies", &BackOffice::companies},
         {odataBase, "GET", "PosPaymentTypes", &BackOffice::paymentTypes},
         {odataBase, "GET", "Vats", &BackOffice::vats},
@@ -159,40 +265,44 @@ BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& oper
         {odataBase, "GET", "ProductSubfamilies", &BackOffice::subfamilies},
         {odataBase, "GET", "WSBarcodeInfo", &BackOffice::barcodeInfo},
         {odataBase, "GET", "WSProductsView", &BackOffice::productsView},
-        {odataBase, "GET", "GetNextTransactionNumber", &BackOffice::nextTransactionNumber},
-        {odataBase, "GET", "GetNextProgressiveAndIncrement", &BackOffice::nextProgressive},
+        {odataBase, "GET", "GetNextTransactionNumber", &BackOffice::nextTransactionNumber, "StoreId:int CashRegister:int"},
+        {odataBase, "GET", "GetNextProgressiveAndIncrement", &BackOffice::nextProgressive, "StoreId:int TableName:text"},
         {odataBase, "GET", "Receipts", &BackOffice::receipts},
         {odataBase, "GET", "ReceiptPayments", &BackOffice::receiptPayments},
         {odataBase, "GET", "DiscountCauses", &BackOffice::discountCauses},
         {odataBase, "GET", "VoucherGenerators", &BackOffice::voucherGenerators},
         {odataBase, "GET", "FiscalDayClosesViewer", &BackOffice::fiscalDayCloses},
-        {engineBase, "POST", "DecodeBarcode/DecodeBarcode", &BackOffice::decodeBarcode},
-        {engineBase, "POST", "ShoppingCartV2", &BackOffice::shoppingCart},
-        {engineBase, "POST", "Transaction/SaveShoppingCart", &BackOffice::saveShoppingCart},
-        {engineBase, "POST", "Vouchers/ValidateVoucher/1", &BackOffice::validateVoucher},
+        {engineBase, "POST", "DecodeBarcode/DecodeBarcode", &BackOffice::decodeBarcode, nullptr, &decodeRequest},
+        {engineBase, "POST", "ShoppingCartV2", &BackOffice::shoppingCart, nullptr, &pricedCart},
+        {engineBase, "POST", "Transaction/SaveShoppingCart", &BackOffice::saveShoppingCart, nullptr, &savedSale},
+        {engineBase, "POST", "Vouchers/ValidateVoucher/1", &BackOffice::validateVoucher, nullptr, &voucherValidation},
         {engineBase, "GET", "Transaction/TryUseVoucher", &BackOffice::tryUseVoucher},
-        {engineBase, "POST", "Fidelity/GetCardInfo", &BackOffice::cardInfo},
-        {engineBase, "POST", "Fidelity/GetRedemptionRules", &BackOffice::redemptionRules},
+        {engineBase, "POST", "Fidelity/GetCardInfo", &BackOffice::cardInfo, nullptr, &cardInfoRequest},
+        {engineBase, "POST", "Fidelity/GetRedemptionRules", &BackOffice::redemptionRules, nullptr, &redemptionRulesRequest},
         {engineBase, "GET", "Fidelity/GetFidelityCardTypes", &BackOffice::cardTypes},
-        {engineBase, "POST", "Contacts/GetContactVouchers", &BackOffice::contactVouchers},
+        {engineBase, "POST", "Contacts/GetContactVouchers", &BackOffice::contactVouchers, nullptr, &contactVouchersRequest},
         {engineBase, "GET", "Satispay/GetPendingPaymentsList", &BackOffice::satispayPending},
         {engineBase, "PUT", "Satispay/AcceptPayment", &BackOffice::satispayAccept},
         {engineBase, "PUT", "Satispay/CancelPayment", &BackOffice::satispayCancel},
         {engineBase, "POST", "Satispay/VoidPayment", &BackOffice::satispayVoid},
         {engineBase, "GET", "StoreDayCloses", &BackOffice::storeDayCloses},
-        {terminalBase, "GET", "WSExchangeAmount", &BackOffice::exchangeAmount},
+        {terminalBase, "GET", "WSExchangeAmount", &BackOffice::exchangeAmount,
+         "IpAddress:text Port:int TerminalId:text Amount:decimal"},
         // BackOfficeCalls.cpp
-        {odataBase, "GET", "ValidateFiscalCodeCheckDigit", &BackOffice::validateFiscalCode},
+        {odataBase, "GET", "ValidateFiscalCodeCheckDigit", &BackOffice::validateFiscalCode, "FiscalCode:text"},
         {odataBase, "GET", "WSStyleInfo", &BackOffice::styleInfo},
         {odataBase, "GET", "WSMovementsView", &BackOffice::movements},
         {odataBase, "GET", "AuthorizationRequests", &BackOffice::authorizationRequests},
-        {odataBase, "GET", "SendConfirmationEmail", &BackOffice::sendConfirmationEmail},
-        {odataBase, "GET", "RegisterNewUser", &BackOffice::registerNewUser},
-        {engineBase, "POST", "DecodeStylesAndBarcodes/DecodeBarcode", &BackOffice::decodeStyleBarcode},
-        {engineBase, "POST", "Vouchers/CreateVoucher", &BackOffice::createVoucher},
-        {engineBase, "POST", "Fidelity/RegisterClientFidelity", &BackOffice::enrolFidelity},
-        {engineBase, "POST", "Fidelity/RequestVirtualFidelity", &BackOffice::enrolFidelity},
-        {engineBase, "POST", "Contacts/TryGenerateWelcomeVoucherForContact", &BackOffice::welcomeVoucher},
+        {odataBase, "GET", "SendConfirmationEmail", &BackOffice::sendConfirmationEmail, "Email:text WsDataSource:text Key:guid"},
+        {odataBase, "GET", "RegisterNewUser", &BackOffice::registerNewUser,
+         "Name:text VatCode:text City:text Email:text Tel:text Password:text WsDataSource:text"},
+        {engineBase, "POST", "DecodeStylesAndBarcodes/DecodeBarcode", &BackOffice::decodeStyleBarcode, nullptr,
+         &styleDecodeRequest},
+        {engineBase, "POST", "Vouchers/CreateVoucher", &BackOffice::createVoucher, nullptr, &voucherCreation},
+        {engineBase, "POST", "Fidelity/RegisterClientFidelity", &BackOffice::enrolFidelity, nullptr, &fidelityEnrolment},
+        {engineBase, "POST", "Fidelity/RequestVirtualFidelity", &BackOffice::enrolFidelity, nullptr, &fidelityEnrolment},
+        {engineBase, "POST", "Contacts/TryGenerateWelcomeVoucherForContact", &BackOffice::welcomeVoucher, nullptr,
+         &welcomeVoucherRequest},
         {odataBase, "GET", "ProductImages", &BackOffice::productImages},
         // BackOfficeOrders.cpp
         {odataBase, "GET", "Orders", &BackOffice::workOrders},
@@ -203,16 +313,15 @@ BackOffice::Handler BackOffice::handlerFor(QStringView base, const QString& oper
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
-            return route.handler;
+            return &route;
     }
     return nullptr;
 }
 
 qint64 BackOffice::storeIdOf(const Call& call) const
 {
-    bool ok = false;
-    const qint64 id = call.query.value(QStringLiteral("StoreId")).toLongLong(&ok);
-    return ok ? id : data_.storeId();
+    return call.parameters.contains(QStringLiteral("StoreId")) ? call.parameters.value(QStringLiteral("StoreId")).whole
+                                                              : data_.storeId();
 }
 
 // ---- The OData service ------------------------------------------------------------------------
@@ -224,8 +333,8 @@ FakeHttpServer::Reply BackOffice::version(const Call&)
 
 FakeHttpServer::Reply BackOffice::validateUser(const Call& call)
 {
-    const QString userName = unquoted(call.query.value(QStringLiteral("UserName")));
-    const QString password = unquoted(call.query.value(QStringLiteral("Password")));
+    const QString userName = call.parameterText(QStringLiteral("UserName"));
+    const QString password = call.parameterText(QStringLiteral("Password"));
     const auto user = data_.user(userName);
     // Passwords compare exactly; a wrong one says no more than an unknown user.
     if (!user || user->value(QLatin1String("Password")).toString() != password) {
@@ -271,11 +380,10 @@ FakeHttpServer::Reply BackOffice::stores(const Call& call)
 {
     QJsonObject store = data_.store();
     store.insert(QStringLiteral("Companies"), data_.company());
-    const QString filter = call.query.value(QStringLiteral("$filter"));
     bool included = true;
-    if (const auto id = filtered(filter, QStringLiteral("StoreId eq (\\d+)")))
-        included = id->toLongLong() == data_.storeId();
-    if (const auto text = filtered(filter, QStringLiteral("substringof\\(") + quotedText)) {
+    if (const auto id = call.filter.wholeNumber(QStringLiteral("StoreId")))
+        included = *id == data_.storeId();
+    if (const auto text = call.filter.searchedText()) {
         included = store.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive)
             || store.value(QLatin1String("Code")).toString().contains(*text, Qt::CaseInsensitive);
     }
@@ -284,7 +392,7 @@ FakeHttpServer::Reply BackOffice::stores(const Call& call)
 
 FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
 {
-    const QString wanted = unquoted(call.query.value(QStringLiteral("Username")));
+    const QString wanted = call.parameterText(QStringLiteral("Username"));
     QJsonArray roles;
     for (const QJsonValue& value : data_.users()) {
         const QJsonObject user = value.toObject();
@@ -313,11 +421,11 @@ FakeHttpServer::Reply BackOffice::paymentTypes(const Call&)
 
 FakeHttpServer::Reply BackOffice::vats(const Call& call)
 {
-    const auto id = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("VatId eq (\\d+)"));
+    const auto id = call.filter.wholeNumber(QStringLiteral("VatId"));
     QJsonArray vats;
     for (const QJsonValue& value : data_.vats()) {
         const QJsonObject vat = value.toObject();
-        if (id && vat.value(QLatin1String("VatId")).toInteger() != id->toLongLong())
+        if (id && vat.value(QLatin1String("VatId")).toInteger() != *id)
             continue;
         vats.append(QJsonObject{{QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
                                 {QStringLiteral("Code"), vat.value(QLatin1String("Code"))},
@@ -352,12 +460,12 @@ FakeHttpServer::Reply BackOffice::families(const Call&)
 
 FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
 {
-    const auto familyId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ProductFamilyId eq (\\d+)"));
+    const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
     QJsonArray subfamilies;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
         const qint64 id = family.value(QLatin1String("ProductFamilyId")).toInteger();
-        if (familyId && familyId->toLongLong() != id)
+        if (familyId && *familyId != id)
             continue;
         for (const QJsonValue& sub : family.value(QLatin1String("Subfamilies")).toArray()) {
             subfamilies.append(QJsonObject{{QStringLiteral("ProductSubfamilyId"), sub.toObject().value(QLatin1String("Id"))},
@@ -371,12 +479,11 @@ FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
 
 FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
 {
-    const QString filter = call.query.value(QStringLiteral("$filter"));
     QJsonArray found;
-    static const QRegularExpression barcodes(QStringLiteral("Barcode eq '((?:[^']|'')*)'"));
-    for (auto match = barcodes.globalMatch(filter); match.hasNext();) {
-        const QString barcode = match.next().captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
-        if (const auto product = data_.productByBarcode(barcode))
+    for (const odata::Literal& barcode : call.filter.equalTo(QStringLiteral("Barcode"))) {
+        if (barcode.type != odata::Literal::Type::Text)
+            return badRequest(QStringLiteral("Barcode is compared with a value that is no text"));
+        if (const auto product = data_.productByBarcode(barcode.text))
             found.append(withPicture(*product));
     }
     return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(found, productAmounts).toArray());
@@ -385,19 +492,18 @@ FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
 FakeHttpServer::Reply BackOffice::productsView(const Call& call)
 {
     // Searches by a text in the name, code or barcode, and by family; $top and $skip page.
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    const auto text = filtered(filter, QStringLiteral("substringof\\(") + quotedText);
-    const auto familyId = filtered(filter, QStringLiteral("ProductFamilyId eq (\\d+)"));
-    const auto styleId = filtered(filter, QStringLiteral("StyleId eq (\\d+)"));
-    const qsizetype skip = std::max(0LL, call.query.value(QStringLiteral("$skip")).toLongLong());
-    const QString topText = call.query.value(QStringLiteral("$top"));
+    const auto text = call.filter.searchedText();
+    const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
+    const auto styleId = call.filter.wholeNumber(QStringLiteral("StyleId"));
+    const qsizetype skip = std::max(0LL, call.query.value(QStringLiteral("$skip")).trimmed().toLongLong());
+    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
     const qsizetype top = topText.isEmpty() ? 100 : std::clamp(topText.toLongLong(), 0LL, 1000LL);
     QJsonArray matching;
     for (const QJsonValue& value : data_.products()) {
         const QJsonObject product = value.toObject();
-        if (familyId && product.value(QLatin1String("ProductFamilyId")).toInteger() != familyId->toLongLong())
+        if (familyId && product.value(QLatin1String("ProductFamilyId")).toInteger() != *familyId)
             continue;
-        if (styleId && product.value(QLatin1String("StyleId")).toInteger() != styleId->toLongLong())
+        if (styleId && product.value(QLatin1String("StyleId")).toInteger() != *styleId)
             continue;
         if (text && !product.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive)
             && !product.value(QLatin1String("Code")).toString().contains(*text, Qt::CaseInsensitive)
@@ -419,10 +525,7 @@ FakeHttpServer::Reply BackOffice::productsView(const Call& call)
 FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
 {
     // The next number of the register's day: one past the highest saved today.
-    bool ok = false;
-    const qint64 cashRegister = call.query.value(QStringLiteral("CashRegister")).toLongLong(&ok);
-    if (!ok)
-        return badRequest(QStringLiteral("CashRegister is not a whole number"));
+    const qint64 cashRegister = call.parameters.value(QStringLiteral("CashRegister")).whole;
     qint64 highest = 0;
     for (const QJsonValue& value : std::as_const(sales_)) {
         const QJsonObject sale = value.toObject();
@@ -436,7 +539,7 @@ FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
 
 FakeHttpServer::Reply BackOffice::nextProgressive(const Call& call)
 {
-    const QString table = unquoted(call.query.value(QStringLiteral("TableName")));
+    const QString table = call.parameterText(QStringLiteral("TableName"));
     if (table.isEmpty())
         return badRequest(QStringLiteral("TableName is missing"));
     const qint64 next = ++progressives_[table];
@@ -518,21 +621,20 @@ QJsonArray BackOffice::allReceipts() const
 
 FakeHttpServer::Reply BackOffice::receipts(const Call& call)
 {
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    const auto day = filtered(filter, QStringLiteral("Day eq datetime") + quotedText);
-    const auto contactId = filtered(filter, QStringLiteral("ContactId eq guid") + quotedText);
-    const auto receiptId = filtered(filter, QStringLiteral("ReceiptId eq \\(?guid") + quotedText);
-    const auto storeId = filtered(filter, QStringLiteral("StoreId eq (\\d+)"));
+    const auto day = call.filter.dateTime(QStringLiteral("Day"));
+    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
+    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
+    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : allReceipts()) {
         const QJsonObject receipt = value.toObject();
-        if (day && localTime(receipt.value(QLatin1String("Day")).toString()).date() != localTime(*day).date())
+        if (day && localTime(receipt.value(QLatin1String("Day")).toString()).date() != day->date())
             continue;
         if (contactId && !sameId(receipt.value(QLatin1String("ContactId")), *contactId))
             continue;
         if (receiptId && !sameId(receipt.value(QLatin1String("ReceiptId")), *receiptId))
             continue;
-        if (storeId && receipt.value(QLatin1String("StoreId")).toInteger() != storeId->toLongLong())
+        if (storeId && receipt.value(QLatin1String("StoreId")).toInteger() != *storeId)
             continue;
         found.append(receipt);
     }
@@ -548,7 +650,7 @@ FakeHttpServer::Reply BackOffice::receipts(const Call& call)
 
 FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
 {
-    const auto receiptId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ReceiptId eq \\(?guid") + quotedText);
+    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
     QJsonArray payments;
     for (const QJsonValue& value : allReceipts()) {
         if (!receiptId || sameId(value.toObject().value(QLatin1String("ReceiptId")), *receiptId)) {
@@ -801,12 +903,8 @@ FakeHttpServer::Reply BackOffice::storeDayCloses(const Call&)
 
 FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
 {
-    QString amountText = call.query.value(QStringLiteral("Amount"));
-    if (amountText.endsWith(QLatin1Char('m'), Qt::CaseInsensitive))
-        amountText.chop(1);
-    bool ok = false;
-    const double amount = amountText.toDouble(&ok);
-    if (!ok || !std::isfinite(amount) || amount <= 0 || amount > 100000) {
+    const double amount = call.parameters.value(QStringLiteral("Amount")).number;
+    if (!std::isfinite(amount) || amount <= 0 || amount > 100000) {
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
     }
@@ -822,7 +920,7 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
     const QString number = QStringLiteral("%1").arg(++terminalStan_, 6, 10, QLatin1Char('0'));
     const QString ticket = QStringLiteral("TERMINALE %1\nACQUISTO\nCARTA ************4242\nIMPORTO EUR %2\nSTAN %3\n"
                                           "AUTORIZZAZIONE CONCESSA")
-                               .arg(unquoted(call.query.value(QStringLiteral("TerminalId"))),
+                               .arg(call.parameterText(QStringLiteral("TerminalId")),
                                     QString::number(cents(amount), 'f', 2), number);
     return json({{QStringLiteral("odata.metadata"),
                   QStringLiteral("/Ostrela/v4/paymentterminalodata/dataservice.svc/$metadata#PTTransactionResult")},

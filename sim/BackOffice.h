@@ -1,6 +1,7 @@
 #pragma once
 #include "sim/FakeHttpServer.h"
 #include "sim/Faults.h"
+#include "sim/ODataQuery.h"
 #include "sim/StoreData.h"
 
 #include <QHash>
@@ -29,7 +30,8 @@ public:
 
     // Answers every request that reaches `server` under the three bases; others get the
     // server's fallback. The server must outlive this.
-    explicit BackOffice(FakeHttpServer& server, QDate today = QDate::currentDate(), QObject* parent = nullptr);
+    explicit BackOffice(FakeHttpServer& server, QDate today = QDate::currentDate(),
+                        StoreData::Size size = StoreData::demo, QObject* parent = nullptr);
     // Answers on `server` too (one store behind a plain and a TLS listener); the same rule.
     void serveAlsoOn(FakeHttpServer& server);
 
@@ -57,14 +59,24 @@ private:
     {
         QByteArray method;
         QString operation; // the path after its base
-        QHash<QString, QString> query; // decoded; keys as sent ("$filter", "StoreId")
+        QHash<QString, QString> query; // decoded; keys without blanks ("$filter", "StoreId")
+        // The OData operation's own parameters, read as the literals of their types
+        // (UserName='it''s' gives the text it's).
+        QHash<QString, odata::Literal> parameters;
+        odata::Filter filter; // the whole $filter, read
         QJsonObject body;
         bool bodyIsObject = false;
+
+        QString parameterText(const QString& name) const { return parameters.value(name).text; }
     };
     using Handler = FakeHttpServer::Reply (BackOffice::*)(const Call&);
+    struct Route;
 
     FakeHttpServer::Reply carryOut(const FakeHttpServer::Request& request);
-    Handler handlerFor(QStringView base, const QString& operation, const QByteArray& method) const;
+    static const Route* routeFor(QStringView base, const QString& operation, const QByteArray& method);
+    // Reads the request's query as the service does; the refusal when a part does not read.
+    static std::optional<FakeHttpServer::Reply> readQuery(const FakeHttpServer::Request& request, QStringView base,
+                                                          const Route& route, Call& call);
 
     // The OData service.
     FakeHttpServer::Reply version(const Call&);

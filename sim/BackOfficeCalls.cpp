@@ -14,22 +14,21 @@ using namespace replies;
 
 FakeHttpServer::Reply BackOffice::validateFiscalCode(const Call& call)
 {
-    return value(isValidFiscalCode(unquoted(call.query.value(QStringLiteral("FiscalCode")))));
+    return value(isValidFiscalCode(call.parameterText(QStringLiteral("FiscalCode"))));
 }
 
 FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
 {
     // By style id, product id, code or barcode, as the app's three look-ups ask.
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    const auto styleId = filtered(filter, QStringLiteral("StyleId eq (\\d+)"));
-    const auto productId = filtered(filter, QStringLiteral("ProductId eq ") + quotedText);
-    const auto code = filtered(filter, QStringLiteral("\\bCode eq ") + quotedText);
-    const auto barcode = filtered(filter, QStringLiteral("Barcode eq ") + quotedText);
+    const auto styleId = call.filter.wholeNumber(QStringLiteral("StyleId"));
+    const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
+    const auto code = call.filter.text(QStringLiteral("Code"));
+    const auto barcode = call.filter.text(QStringLiteral("Barcode"));
     QJsonArray found;
     if (styleId || productId || code || barcode) {
         for (const QJsonValue& value : data_.products()) {
             const QJsonObject product = value.toObject();
-            if ((styleId && product.value(QLatin1String("StyleId")).toInteger() != styleId->toLongLong())
+            if ((styleId && product.value(QLatin1String("StyleId")).toInteger() != *styleId)
                 || (productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
                 || (code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0)
                 || (barcode && product.value(QLatin1String("Barcode")).toString() != *barcode))
@@ -43,7 +42,7 @@ FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
 
 FakeHttpServer::Reply BackOffice::movements(const Call& call)
 {
-    const auto receiptId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ReceiptId eq \\(?guid") + quotedText);
+    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
     QJsonArray rows;
     if (receiptId) {
         for (const QJsonValue& value : data_.pastReceipts()) {
@@ -127,8 +126,8 @@ FakeHttpServer::Reply BackOffice::sendConfirmationEmail(const Call&)
 
 FakeHttpServer::Reply BackOffice::registerNewUser(const Call& call)
 {
-    const QString email = unquoted(call.query.value(QStringLiteral("Email")));
-    if (email.isEmpty() || unquoted(call.query.value(QStringLiteral("Password"))).isEmpty())
+    const QString email = call.parameterText(QStringLiteral("Email"));
+    if (email.isEmpty() || call.parameterText(QStringLiteral("Password")).isEmpty())
         return badRequest(QStringLiteral("Email and password are required"));
     return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
                  {QStringLiteral("UserId"), QUuid::createUuidV5(QUuid(), email).toString(QUuid::WithoutBraces)},
@@ -210,7 +209,7 @@ QJsonObject BackOffice::withPicture(QJsonObject product) const
 
 FakeHttpServer::Reply BackOffice::productImages(const Call& call)
 {
-    const auto productId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("ProductId eq ") + quotedText);
+    const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
     QJsonArray images;
     for (const QJsonValue& value : data_.products()) {
         const QJsonObject product = value.toObject();

@@ -23,8 +23,6 @@ const QSet<QString> orderAmounts{
     QStringLiteral("Amount"), QStringLiteral("TotalAmount"), QStringLiteral("LensLength"), QStringLiteral("Bridge"),
     QStringLiteral("SPDFarRight"), QStringLiteral("SPDFarLeft")};
 
-const QString guidText = QStringLiteral("\\(?guid") + quotedText;
-
 // $skip and $top of a list (everything from $skip without a $top),
 // each keeping what $select names.
 QJsonArray page(const QList<QJsonObject>& found, const QHash<QString, QString>& query)
@@ -49,17 +47,16 @@ FakeHttpServer::Reply BackOffice::workOrders(const Call& call)
 {
     // One order by id, or the store's orders, of one customer, whose customer's name or whose
     // barcode holds a text; newest first, as the app asks.
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    const auto orderId = filtered(filter, QStringLiteral("\\bOrderId eq ") + guidText);
-    const auto storeId = filtered(filter, QStringLiteral("CreateStoreId eq (\\d+)"));
-    const auto contactId = filtered(filter, QStringLiteral("CreateContactId eq ") + guidText);
-    const auto text = filtered(filter, QStringLiteral("substringof\\(") + quotedText);
+    const auto orderId = call.filter.identifier(QStringLiteral("OrderId"));
+    const auto storeId = call.filter.wholeNumber(QStringLiteral("CreateStoreId"));
+    const auto contactId = call.filter.identifier(QStringLiteral("CreateContactId"));
+    const auto text = call.filter.searchedText();
     const QString expand = call.query.value(QStringLiteral("$expand"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : data_.workOrders()) {
         QJsonObject order = value.toObject();
         if ((orderId && !sameId(order.value(QLatin1String("OrderId")), *orderId))
-            || (storeId && order.value(QLatin1String("CreateStoreId")).toInteger() != storeId->toLongLong())
+            || (storeId && order.value(QLatin1String("CreateStoreId")).toInteger() != *storeId)
             || (contactId && !sameId(order.value(QLatin1String("CreateContactId")), *contactId)))
             continue;
         const auto customer = data_.customerById(order.value(QLatin1String("CreateContactId")).toString());
@@ -88,7 +85,7 @@ FakeHttpServer::Reply BackOffice::workOrders(const Call& call)
 
 FakeHttpServer::Reply BackOffice::workOrderDetails(const Call& call)
 {
-    const auto orderId = filtered(call.query.value(QStringLiteral("$filter")), QStringLiteral("\\bOrderId eq ") + guidText);
+    const auto orderId = call.filter.identifier(QStringLiteral("OrderId"));
     const QString expand = call.query.value(QStringLiteral("$expand"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : data_.workOrderDetails()) {
@@ -109,10 +106,9 @@ FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
 {
     // An order's actions, or the actions of a receipt; each with its receipt and that
     // receipt's payments when asked for.
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    const auto orderId = filtered(filter, QStringLiteral("\\bOrderId eq ") + guidText);
-    const auto receiptId = filtered(filter, QStringLiteral("\\bReceiptId eq ") + guidText);
-    const auto type = filtered(filter, QStringLiteral("ActionType eq ") + quotedText);
+    const auto orderId = call.filter.identifier(QStringLiteral("OrderId"));
+    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
+    const auto type = call.filter.text(QStringLiteral("ActionType"));
     const bool withReceipts = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Receipts"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : data_.workOrderActions()) {
@@ -136,9 +132,8 @@ FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
 FakeHttpServer::Reply BackOffice::documents(const Call& call)
 {
     // A customer's documents, newest first; their data only when selected (one document's).
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    const auto contactId = filtered(filter, QStringLiteral("\\bContactId eq (?:guid)?") + quotedText);
-    const auto documentId = filtered(filter, QStringLiteral("\\bDocumentId eq (?:guid)?") + quotedText);
+    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
+    const auto documentId = call.filter.identifier(QStringLiteral("DocumentId"));
     const bool withData = call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : data_.documents()) {

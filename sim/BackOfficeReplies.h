@@ -46,21 +46,12 @@ inline const QSet<QString> receiptAmounts{QStringLiteral("Amount"), QStringLiter
                                    QStringLiteral("TotalDiscountValue")};
 
 
-// A text value of an OData query: 'it''s' → it's.
+// A text value between single quotes, with its doubled quotes: 'it''s' → it's.
 inline QString unquoted(const QString& text)
 {
     if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
         return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
     return text;
-}
-
-// What a $filter says of one field, by a pattern whose first group is the value.
-inline std::optional<QString> filtered(const QString& filter, const QString& pattern)
-{
-    const QRegularExpressionMatch match = QRegularExpression(pattern).match(filter);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
 }
 
 // The object with only the keys that a $select names; the whole object without one.
@@ -76,8 +67,6 @@ inline QJsonObject selected(const QJsonObject& object, const QString& select)
     }
     return kept;
 }
-
-inline const QString quotedText = QStringLiteral("'((?:[^']|'')*)'");
 
 inline QDateTime localTime(const QString& text)
 {

@@ -60,8 +60,8 @@ bool matches(const QString& pattern, const QString& value)
 QString valueRule(const QString& element, const QString& attribute)
 {
     static const QHash<QString, QString> rules = {
-        {"quantity", R"(-?\d+\.\d\d)"}, {"unitPrice", R"(-?\d+\.\d\d)"}, {"amount", R"(-?\d+\.\d\d)"},
-        {"payment", R"(-?\d+\.\d\d)"},  {"department", R"(\d+)"},        {"messageType", R"([1-4])"},
+        {"quantity", R"(-?\d{1,9}\.\d\d)"}, {"unitPrice", R"(-?\d{1,9}\.\d\d)"}, {"amount", R"(-?\d{1,9}\.\d\d)"},
+        {"payment", R"(-?\d{1,9}\.\d\d)"},  {"department", R"(\d+)"},        {"messageType", R"([1-4])"},
         {"index", R"(\d+)"},            {"adjustmentType", R"(\d+)"},    {"paymentType", R"([0-6])"},
         {"font", "1"},                  {"justification", "[12]"},       {"position", "901"},
         {"width", "[12]"},              {"height", "90"},                {"hRIPosition", "2"},
@@ -92,10 +92,46 @@ QString checkElement(const FakeFiscalPrinter::Element& element)
     return {};
 }
 
+// Reads a command with its attributes in document order and keeps it in `document`; why it
+// was refused otherwise.
+QString keepElement(FakeFiscalPrinter::Document& document, const QString& name, const QXmlStreamAttributes& attributes)
+{
+    FakeFiscalPrinter::Element element{name, {}};
+    for (const QXmlStreamAttribute& attribute : attributes)
+        element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
+    if (QString problem = checkElement(element); !problem.isEmpty())
+        return problem;
+    document.elements.append(element);
+    return {};
+}
+
+// The commands a customer-display document holds straight in the body, in this order.
+const QStringList& displayCommands()
+{
+    static const QStringList commands{QStringLiteral("beginFiscalReceipt"), QStringLiteral("displayText"),
+                                      QStringLiteral("endFiscalReceipt")};
+    return commands;
+}
+
+// What the display shows of its data: two lines of 20 characters.
+constexpr int displayWidth = 20;
+
 // The order rules of a receipt or slip: opening first, closing last, nothing after it, and
 // the messages of each type numbered 1, 2, 3 …
 QString checkDocument(FakeFiscalPrinter::Document& document, const QString& block)
 {
+    if (block.isEmpty()) {
+        QStringList names;
+        for (const auto& element : document.elements)
+            names << element.name;
+        if (names != displayCommands())
+            return QStringLiteral("a display document holds beginFiscalReceipt, displayText and endFiscalReceipt, not (%1)")
+                .arg(names.join(QLatin1Char(',')));
+        if (document.elements.at(1).attribute(QStringLiteral("data")).size() > 2 * displayWidth)
+            return QStringLiteral("the display shows 40 characters, not %1").arg(document.elements.at(1).attribute(QStringLiteral("data")).size());
+        document.kind = Kind::Display;
+        return {};
+    }
     const QList<FakeFiscalPrinter::Element>& elements = document.elements;
     const auto names = [&elements] {
         QStringList list;
@@ -221,6 +257,7 @@ void FakeFiscalPrinter::clear()
     journal_.clear();
     rejections_.clear();
     scripts_.clear();
+    displays_.clear();
 }
 
 void FakeFiscalPrinter::reset()
@@ -232,6 +269,7 @@ void FakeFiscalPrinter::reset()
     serialNumber_ = QStringLiteral("99MEY012345");
     firmware_ = QStringLiteral("8.00");
     counters_.clear();
+    departmentGroups_ = newPrinterDepartments;
     responseData_.reset();
     rtType_.reset();
 }
@@ -281,6 +319,14 @@ std::optional<FakeFiscalPrinter::Document> FakeFiscalPrinter::parse(const QByteA
         } else if (path.size() == 3) {
             if (!block.isEmpty())
                 return refuse(QStringLiteral("a second command block"));
+            if (displayCommands().contains(name)) {
+                // The customer display's commands stand in the body itself.
+                if (const QString problem = keepElement(document, name, attributes); !problem.isEmpty())
+                    return refuse(problem);
+                continue;
+            }
+            if (!document.elements.isEmpty())
+                return refuse(QStringLiteral("%1 after the display's commands").arg(name));
             if (!blockCommands().contains(name) || !attributes.isEmpty())
                 return refuse(QStringLiteral("unknown command block %1").arg(name));
             block = name;
@@ -293,17 +339,13 @@ std::optional<FakeFiscalPrinter::Document> FakeFiscalPrinter::parse(const QByteA
             if ((path.size() != 4 && !inLottery) || !blockCommands().value(block).contains(name)
                 || !commandAttributes().contains(name))
                 return refuse(QStringLiteral("%1 has no place in %2").arg(name, path.join(QLatin1Char('/'))));
-            Element element{name, {}};
-            for (const QXmlStreamAttribute& attribute : attributes)
-                element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
-            if (const QString problem = checkElement(element); !problem.isEmpty())
+            if (const QString problem = keepElement(document, name, attributes); !problem.isEmpty())
                 return refuse(problem);
-            document.elements.append(element);
         }
     }
     if (reader.hasError())
         return refuse(QStringLiteral("not well-formed: %1").arg(reader.errorString()));
-    if (block.isEmpty())
+    if (block.isEmpty() && document.elements.isEmpty())
         return refuse(QStringLiteral("no command block"));
     if (const QString problem = checkDocument(document, block); !problem.isEmpty())
         return refuse(problem);
@@ -334,13 +376,26 @@ QByteArray FakeFiscalPrinter::envelope(const std::optional<QString>& success, co
 FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& request)
 {
     using Reply = FakeHttpServer::Reply;
-    const auto injected = injectedAnswer ? injectedAnswer() : std::nullopt;
+    const auto xmlReply = [](QByteArray body) { return Reply::withStatus(200, std::move(body), "text/xml; charset=utf-8"); };
+    QString problem;
+    const std::optional<Document> parsed = parse(request.body, &problem);
+    QList<QPair<QString, QString>> addInfo{{QStringLiteral("printerStatus"), status_}};
+    // The display shows what it is sent; it is no print job.
+    if (parsed && parsed->kind == Kind::Display) {
+        const QStringList lines = displayedLines(*parsed);
+        displays_ << lines;
+        Q_EMIT displayed(lines);
+        return xmlReply(envelope(QStringLiteral("true"), QString(), addInfo));
+    }
+
+    // The store's device faults are spent by print jobs only, not by queries.
+    const bool printJob = parsed && parsed->kind != Kind::Command;
+    const auto injected = printJob && injectedAnswer ? injectedAnswer() : std::nullopt;
     const Script next = injected           ? Script{injected->first, injected->second, false}
         : scripts_.isEmpty()               ? Script{Answer::Normal, QString(), false}
                                            : scripts_.takeFirst();
     const Answer answer = next.answer;
     const auto held = [&next](Reply reply) { return next.held ? reply.hold() : reply; };
-    const auto xmlReply = [](QByteArray body) { return Reply::withStatus(200, std::move(body), "text/xml; charset=utf-8"); };
     switch (answer) {
     case Answer::NoAnswer:
         return Reply::neverAnswer();
@@ -353,9 +408,6 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
         break;
     }
 
-    QString problem;
-    const std::optional<Document> parsed = parse(request.body, &problem);
-    QList<QPair<QString, QString>> addInfo{{QStringLiteral("printerStatus"), status_}};
     if (!parsed) {
         rejections_ << problem;
         return held(xmlReply(envelope(QStringLiteral("false"), QStringLiteral("SchemaError"), addInfo)));
@@ -367,8 +419,9 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
         std::optional<QString> data;
         if (command.attribute("command") == QLatin1String("2014")) {
             const int index = command.attribute("data").mid(1).toInt();
+            // The counter's nine digits, as the printer's register wraps.
             data = QStringLiteral("01%1").arg(index, 2, 10, QLatin1Char('0')) + QStringLiteral("0000000")
-                + QStringLiteral("%1").arg(counters_.value(index), 9, 10, QLatin1Char('0')) + QStringLiteral("0");
+                + QStringLiteral("%1").arg(counters_.value(index) % 1000000000, 9, 10, QLatin1Char('0')) + QStringLiteral("0");
         } else if (command.attribute("command") == QLatin1String("3217")) {
             data = QStringLiteral("01") + serialNumber_.mid(5, 6) + serialNumber_.mid(3, 2) + serialNumber_.left(2);
         } else if (command.attribute("statusType") == QLatin1String("1")) {
@@ -390,20 +443,35 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
 
     switch (document.kind) {
     case Kind::FiscalReceipt:
-    case Kind::Refund:
+    case Kind::Refund: {
+        const Till till = tillOf(document, departmentGroups_);
+        if (till.paid < till.total || till.paid - till.total > till.cash) {
+            rejections_ << QStringLiteral("payments of %1 for a total of %2 (%3 in cash)")
+                               .arg(till.paid / 100.0, 0, 'f', 2)
+                               .arg(till.total / 100.0, 0, 'f', 2)
+                               .arg(till.cash / 100.0, 0, 'f', 2);
+            return held(xmlReply(envelope(QStringLiteral("false"), QStringLiteral("PRINTER_ERROR"), addInfo)));
+        }
+        if (document.kind == Kind::FiscalReceipt) {
+            for (auto it = till.byGroup.cbegin(); it != till.byGroup.cend(); ++it)
+                counters_[it.key()] += it.value() * 100;
+        }
         document.receiptNumber = ++receiptNumber_;
         document.zReportNumber = zReportNumber_;
         addInfo << QPair<QString, QString>{QStringLiteral("fiscalReceiptNumber"), QString::number(receiptNumber_)}
                 << QPair<QString, QString>{QStringLiteral("zRepNumber"), QString::number(zReportNumber_)};
         break;
+    }
     case Kind::ZReport:
         document.zReportNumber = zReportNumber_;
         addInfo << QPair<QString, QString>{QStringLiteral("zRepNumber"), QString::number(zReportNumber_)};
         ++zReportNumber_;
         receiptNumber_ = 0;
+        counters_.clear();
         break;
     case Kind::NonFiscal:
     case Kind::Command:
+    case Kind::Display:
         break;
     }
     journal_ << document;
@@ -431,6 +499,81 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
     if (answer == Answer::Slow)
         reply.after(slowDelay);
     return held(reply);
+}
+
+QStringList FakeFiscalPrinter::displayedLines(const Document& document)
+{
+    const QString data = document.elementsNamed(QStringLiteral("displayText")).value(0).attribute(QStringLiteral("data"));
+    return {data.left(displayWidth).leftJustified(displayWidth), data.mid(displayWidth).leftJustified(displayWidth)};
+}
+
+FakeFiscalPrinter::Till FakeFiscalPrinter::tillOf(const Document& document, const QHash<int, int>& departmentGroups)
+{
+    Till till;
+    int lastGroup = 0;
+    for (const Element& element : document.elements) {
+        const QString& name = element.name;
+        if (name == QLatin1String("printRecItem") || name == QLatin1String("printRecRefund")) {
+            lastGroup = departmentGroups.value(element.attribute(QStringLiteral("department")).toInt(), 0);
+            const qint64 amount = rowAmount(hundredths(element.attribute(QStringLiteral("quantity"))),
+                                            hundredths(element.attribute(QStringLiteral("unitPrice"))));
+            till.total += amount;
+            till.byGroup[lastGroup] += amount;
+        } else if (name == QLatin1String("printRecItemAdjustment")) {
+            const qint64 amount = adjustment(element);
+            till.total += amount;
+            till.byGroup[lastGroup] += amount;
+        } else if (name == QLatin1String("printRecSubtotalAdjustment")) {
+            const qint64 amount = adjustment(element);
+            till.total += amount;
+            // Spread over the groups in proportion to what each holds, the rest to the largest.
+            qint64 base = 0;
+            for (const qint64 value : std::as_const(till.byGroup))
+                base += std::max<qint64>(value, 0);
+            if (base <= 0)
+                continue;
+            qint64 spread = 0;
+            int largest = till.byGroup.firstKey();
+            for (auto it = till.byGroup.begin(); it != till.byGroup.end(); ++it) {
+                if (it.value() > till.byGroup.value(largest))
+                    largest = it.key();
+                const qint64 share = it.value() > 0 ? amount * it.value() / base : 0;
+                it.value() += share;
+                spread += share;
+            }
+            till.byGroup[largest] += amount - spread;
+        } else if (name == QLatin1String("printRecTotal")) {
+            const qint64 amount = hundredths(element.attribute(QStringLiteral("payment")));
+            till.paid += amount;
+            if (element.attribute(QStringLiteral("paymentType")) == QLatin1String("0"))
+                till.cash += amount;
+        }
+    }
+    return till;
+}
+
+qint64 FakeFiscalPrinter::hundredths(const QString& text)
+{
+    // Written as the printer reads it: digits, a point and two decimals (the schema's rule).
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString digits = QString(text).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    const qint64 value = digits.toLongLong();
+    return negative ? -value : value;
+}
+
+qint64 FakeFiscalPrinter::rowAmount(qint64 quantity, qint64 unitPrice)
+{
+    // Hundredths times hundredths, back to cents, half away from zero.
+    const qint64 product = quantity * unitPrice;
+    return (product + (product >= 0 ? 50 : -50)) / 100;
+}
+
+qint64 FakeFiscalPrinter::adjustment(const Element& element)
+{
+    // Types 5 to 8 raise the price; the others take off.
+    const int type = element.attribute(QStringLiteral("adjustmentType")).toInt();
+    const qint64 amount = hundredths(element.attribute(QStringLiteral("amount")));
+    return type >= 5 && type <= 8 ? amount : -amount;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "sim/FakeHttpServer.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -22,6 +23,13 @@ namespace sim {
 // A request that breaks a rule is refused like a real printer does (success "false", code
 // "SchemaError") and its reason kept in rejections(). What it printed goes to the journal,
 // with a running fiscal receipt number (back to 0 after each Z report) and Z report number.
+// A receipt whose payments do not cover its total (item rows and adjustments; only cash may
+// go beyond it, the change being given) is refused with "PRINTER_ERROR" and not printed. Each
+// sale receipt printed adds its takings to the counters of its VAT groups (read by directIO
+// 2014, back to 0 after each Z report): a row counts in the group of its department.
+// A customer-display document (beginFiscalReceipt, displayText, endFiscalReceipt straight in
+// the body) shows its data as two lines of 20 characters; it is no print job, and takes no
+// script or injected answer.
 //
 // It answers "soapenv:" envelopes whose response carries success, code and status, and whose
 // addInfo carries the printer status and, as each command calls for, the receipt and Z
@@ -60,7 +68,7 @@ public:
 
     struct Document
     {
-        enum class Kind { FiscalReceipt, Refund, NonFiscal, ZReport, Command };
+        enum class Kind { FiscalReceipt, Refund, NonFiscal, ZReport, Command, Display };
         Kind kind = Kind::Command;
         // Every command element inside the block, in order (the block's own tag not included).
         QList<Element> elements;
@@ -96,6 +104,11 @@ public:
     void setFirmware(const QString& release) { firmware_ = release; }
     // The value of a counter read by directIO 2014, in ten-thousandths.
     void setCounter(int index, qint64 tenThousandths) { counters_[index] = tenThousandths; }
+    qint64 counter(int index) const { return counters_.value(index); }
+    QMap<int, qint64> counters() const { return counters_; }
+    // The VAT group (0 to 4) of each department, as the printer is programmed; a department
+    // it does not know counts in group 0. A new printer has departments 1 to 4 in groups 1 to 4.
+    void setDepartmentGroups(const QHash<int, int>& groups) { departmentGroups_ = groups; }
     // A responseData of directIO commands other than what the printer would answer.
     void setResponseData(const std::optional<QString>& data) { responseData_ = data; }
     // An RT type other than the serial number's (none: the answer has no rtType).
@@ -116,18 +129,43 @@ public:
     const QList<Document>& journal() const { return journal_; }
     // Why each refused request was refused, in order.
     const QStringList& rejections() const { return rejections_; }
-    // Forgets requests, journal, rejections and scripts; the numbers and state stay.
+    // The customer display's lines, each time it was written (the two 20-character lines).
+    const QList<QStringList>& displays() const { return displays_; }
+    // Forgets requests, journal, rejections, displays and scripts; the numbers and state stay.
     void clear();
     // clear(), and the state of a new printer: idle, receipt 0 of Z report 1, serial number
-    // "99MEY012345", firmware "8.00", every counter 0, its own responseData and RT type.
+    // "99MEY012345", firmware "8.00", every counter 0, departments 1 to 4 in groups 1 to 4,
+    // its own responseData and RT type.
     void reset();
 
     // Reads a request body as the printer does; the reason in `error` when it is refused.
     static std::optional<Document> parse(const QByteArray& body, QString* error);
+    // The two lines of 20 characters that a display document shows: its data cut in two.
+    static QStringList displayedLines(const Document& document);
+
+    // A receipt's money as the printer counts it, in cents: the total of its rows and
+    // adjustments, what its payments paid and how much of it in cash, and the takings of
+    // each VAT group.
+    struct Till
+    {
+        qint64 total = 0;
+        qint64 paid = 0;
+        qint64 cash = 0;
+        QMap<int, qint64> byGroup;
+    };
+    static Till tillOf(const Document& document, const QHash<int, int>& departmentGroups);
+    // An amount of the document ("12.50") in cents.
+    static qint64 hundredths(const QString& text);
+    // A row: quantity times unit price, both in hundredths, in cents (half away from zero).
+    static qint64 rowAmount(qint64 quantity, qint64 unitPrice);
+    // An adjustment in cents: negative for a discount, positive for a surcharge.
+    static qint64 adjustment(const Element& element);
 
 Q_SIGNALS:
     // A receipt, refund, slip or Z report went to the journal (queries do not).
     void printed(const sim::FakeFiscalPrinter::Document& document);
+    // The customer display shows these two lines.
+    void displayed(const QStringList& lines);
 
 private:
     FakeHttpServer::Reply respond(const FakeHttpServer::Request& request);
@@ -142,6 +180,9 @@ private:
     QString serialNumber_ = QStringLiteral("99MEY012345");
     QString firmware_ = QStringLiteral("8.00");
     QMap<int, qint64> counters_;
+    // A new printer's: departments 1 to 4 in groups 1 to 4.
+    static inline const QHash<int, int> newPrinterDepartments{{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+    QHash<int, int> departmentGroups_ = newPrinterDepartments;
     std::optional<std::optional<QString>> responseData_;
     std::optional<std::optional<QString>> rtType_;
     struct Script
@@ -153,6 +194,7 @@ private:
     QList<Script> scripts_;
     QList<Document> journal_;
     QStringList rejections_;
+    QList<QStringList> displays_;
 };
 
 }

@@ -319,8 +319,8 @@ std::optional<FakeHttpServer::Request> FakeHttpServer::waitForRequestTo(const QB
 void FakeHttpServer::presentCertificate(const QString& name)
 {
     certificateName_ = name;
-    ownCertificate_ = {};
-    ownKey_ = {};
+    ownCertificate_ = QSslCertificate();
+    ownKey_ = QSslKey();
 }
 
 void FakeHttpServer::presentCertificate(const QSslCertificate& certificate, const QSslKey& key)

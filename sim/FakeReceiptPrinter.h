@@ -21,7 +21,8 @@ namespace sim {
 // "s:Body" holding one "epos-print" of the ePOS-Print namespace, and only the elements and
 // attribute values it knows. A broken one is refused (success "false", code "SchemaError")
 // and its reason kept in rejections(). An empty document is a status query. Display documents
-// are recorded exactly as sent (the fiscal ones are not well-formed) and answered 200.
+// (of its display service, and the fiscal printer's posted to it) are recorded exactly as sent
+// and answered 200; StoreDevices reads their lines.
 //
 //   FakeReceiptPrinter printer;
 //   settings: ST_FISCALPRINTER = printer.address(), ST_PRINTERTYPE = 1

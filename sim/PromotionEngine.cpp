@@ -6,7 +6,8 @@
 //   voucher          a cart voucher of a fixed value, spread over the rows by their value.
 //   loyalty points   the money value of the points the customer redeems (a cart effect of
 //                    cause -2), spread over the rows like a voucher; the card must hold them.
-// A row that may not take promotions keeps the discount it came with (a manual one).
+// A row that may not take promotions keeps the discount it came with (a manual one). A row
+// of a negative quantity is goods given back: priced at its unit price, it takes no promotion.
 #include "sim/BackOffice.h"
 #include "sim/JsonValues.h"
 
@@ -86,9 +87,9 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
         const auto listed = product ? numberOf(product->value(QLatin1String("SalePrice"))) : std::nullopt;
         row.unitPrice = price.value_or(listed.value_or(0));
         row.quantity = numberOf(row.item.value(QLatin1String("Quantity"))).value_or(1);
-        if (row.unitPrice < 0 || row.quantity <= 0 || row.unitPrice * row.quantity > 1e9)
+        if (row.unitPrice < 0 || row.quantity == 0 || row.unitPrice * std::fabs(row.quantity) > 1e9)
             return refusal(cart, QStringLiteral("Riga %1: prezzo o quantita' non validi").arg(rows.size() + 1));
-        row.promotable = row.item.value(QLatin1String("CanApplyPromotions")).toBool(true);
+        row.promotable = row.item.value(QLatin1String("CanApplyPromotions")).toBool(true) && row.quantity > 0;
         // A manual price change stays as the app sent it.
         for (const QJsonValue& given : row.item.value(QLatin1String("Effects")).toArray()) {
             if (given.toObject().value(QLatin1String("EffectCategory")).toString() == manualDiscountCategory) {
@@ -135,20 +136,24 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
                                           gross > 0 ? cents(it.value() * 100 / gross) : 0));
             }
         } else if (rule == QLatin1String("voucher")) {
-            const QString code = promotion.value(QLatin1String("VoucherCode")).toString();
-            bool given = false;
-            for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray())
-                given = given || voucher.toObject().value(QLatin1String("VoucherCode")).toString() == code;
-            if (!given)
-                continue;
-            const auto stored = data.voucher(code);
-            if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
-                return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
-            const double amount = spreadOverRows(rows, promotion.value(QLatin1String("Amount")).toDouble());
-            QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
-            voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
-            cartEffects.append(voucherEffect);
-            appliedVouchers.append(code);
+            // The promotion's voucher, or one of its numbered series ("SCONTO10-007").
+            const QString series = promotion.value(QLatin1String("VoucherCode")).toString();
+            for (const QJsonValue& voucher : cart.value(QLatin1String("CartVouchers")).toArray()) {
+                const QString code = voucher.toObject().value(QLatin1String("VoucherCode")).toString();
+                if (code != series && !code.startsWith(series + QLatin1Char('-')))
+                    continue;
+                const auto stored = data.voucher(code);
+                if (!stored || stored->value(QLatin1String("Status")).toInt() != 2)
+                    return refusal(cart, QStringLiteral("Il buono %1 non e' utilizzabile").arg(code));
+                const double amount = spreadOverRows(rows, promotion.value(QLatin1String("Amount")).toDouble());
+                // The cart's effect names its voucher and no promotion: the till prints it as a
+                // discount on the subtotal, where the rows' shares of it are.
+                QJsonObject voucherEffect = effect(promotion, 0, amount, 0);
+                voucherEffect.remove(QStringLiteral("PromotionId"));
+                voucherEffect.insert(QStringLiteral("TriggerVoucherCode"), code);
+                cartEffects.append(voucherEffect);
+                appliedVouchers.append(code);
+            }
         }
     }
 
@@ -186,7 +191,7 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
     QJsonArray items;
     for (Row& row : rows) {
         const double gross = cents(row.unitPrice * row.quantity);
-        row.discount = std::min(cents(row.discount), gross);
+        row.discount = gross > 0 ? std::min(cents(row.discount), gross) : 0.0;
         row.item.insert(QStringLiteral("GrossUnitValueVatIncluded"), row.unitPrice);
         row.item.insert(QStringLiteral("RowDiscountValue"), row.discount);
         row.item.insert(QStringLiteral("DistributedDiscount"), cents(row.distributed));

@@ -61,8 +61,9 @@ QJsonObject voucherGenerator(const QJsonValue& generator)
 }
 }
 
-StoreData::StoreData(QDate today)
+StoreData::StoreData(QDate today, Size size)
     : today_(today)
+    , size_(size)
     , seed_(readSeed())
 {
     makeCatalogue();
@@ -92,6 +93,15 @@ QString StoreData::timeText(const QDateTime& time)
     return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
+QHash<int, int> StoreData::printerDepartmentGroups() const
+{
+    QHash<int, int> groups;
+    for (const QJsonValue& vat : vats())
+        groups.insert(vat.toObject().value(QLatin1String("FiscalPrinterDepartment")).toInt(),
+                      vat.toObject().value(QLatin1String("PrinterVatGroup")).toInt());
+    return groups;
+}
+
 std::optional<QJsonObject> StoreData::user(const QString& userName) const
 {
     for (const QJsonValue& user : users()) {
@@ -110,6 +120,13 @@ void StoreData::makeCatalogue()
     static const char* const colours[] = {"Nero", "Tartaruga", "Oro", "Argento", "Blu", "Havana", "Trasparente"};
     static const char* const sizes[] = {"50", "52", "54", "56"};
     qint64 styleId = 1000;
+    // The chain's catalogue: every family as many times larger, the rest of the count to the last.
+    int seeded = 0;
+    for (const QJsonValue& family : families())
+        seeded += family.toObject().value(QLatin1String("Count")).toInt();
+    int made = 0;
+    const qsizetype familyCount = families().size();
+    qsizetype familyIndex = 0;
     for (const QJsonValue& familyValue : families()) {
         const QJsonObject family = familyValue.toObject();
         const qint64 familyId = family.value(QLatin1String("ProductFamilyId")).toInteger();
@@ -117,7 +134,10 @@ void StoreData::makeCatalogue()
         const QJsonArray subfamilies = family.value(QLatin1String("Subfamilies")).toArray();
         const QJsonArray words = family.value(QLatin1String("Words")).toArray();
         const QJsonObject vat = vatById.value(family.value(QLatin1String("VatId")).toInteger());
-        const int count = family.value(QLatin1String("Count")).toInt();
+        int count = family.value(QLatin1String("Count")).toInt();
+        if (size_.products > 0 && seeded > 0)
+            count = ++familyIndex == familyCount ? size_.products - made : count * size_.products / seeded;
+        made += count;
         const bool isFrame = familyCode == QLatin1String("MON") || familyCode == QLatin1String("SOL");
         const bool isService = familyCode == QLatin1String("SER");
         for (int n = 1; n <= count; ++n) {
@@ -166,27 +186,32 @@ void StoreData::makeCatalogue()
                 product.insert(QStringLiteral("ColorName"), QLatin1String(colours[random.bounded(7)]));
                 product.insert(QStringLiteral("SizeCode"), QLatin1String(sizes[random.bounded(4)]));
             }
+            productsByBarcode_.insert(barcode, products_.size());
+            productsByCode_.insert(code.toUpper(), products_.size());
             products_.append(product);
         }
     }
 }
 
+namespace {
+// The entry of `list` that `index` finds under `key`.
+std::optional<QJsonObject> indexed(const QJsonArray& list, const QHash<QString, qsizetype>& index, const QString& key)
+{
+    const auto found = index.constFind(key);
+    if (found == index.constEnd())
+        return std::nullopt;
+    return list.at(*found).toObject();
+}
+}
+
 std::optional<QJsonObject> StoreData::productByBarcode(const QString& barcode) const
 {
-    for (const QJsonValue& product : products_) {
-        if (product.toObject().value(QLatin1String("Barcode")).toString() == barcode)
-            return product.toObject();
-    }
-    return std::nullopt;
+    return indexed(products_, productsByBarcode_, barcode);
 }
 
 std::optional<QJsonObject> StoreData::productByCode(const QString& code) const
 {
-    for (const QJsonValue& product : products_) {
-        if (product.toObject().value(QLatin1String("Code")).toString().compare(code, Qt::CaseInsensitive) == 0)
-            return product.toObject();
-    }
-    return std::nullopt;
+    return indexed(products_, productsByCode_, code.toUpper());
 }
 
 void StoreData::makeCustomers()
@@ -198,7 +223,7 @@ void StoreData::makeCustomers()
     const QJsonArray streets = people.value(QLatin1String("Streets")).toArray();
     const QJsonArray cities = people.value(QLatin1String("Cities")).toArray();
     const QDateTime opened(today_.addYears(-3), QTime(9, 0));
-    for (int n = 1; n <= 50; ++n) {
+    for (int n = 1; n <= size_.customers; ++n) {
         const QString first = firstNames.at((n - 1) % firstNames.size()).toString();
         const QString last = lastNames.at((n * 7) % lastNames.size()).toString();
         const QJsonArray city = cities.at(random.bounded(int(cities.size()))).toArray();
@@ -237,6 +262,8 @@ void StoreData::makeCustomers()
             {QStringLiteral("LeftAxis"), 85},
             {QStringLiteral("Addition"), n % 3 == 0 ? 1.5 : 0.0},
         }};
+        customersById_.insert(contactId.toUpper(), customers_.size());
+        customersByCard_.insert(cardBarcode, customers_.size());
         customers_.append(QJsonObject{
             {QStringLiteral("ContactId"), contactId},
             {QStringLiteral("NumericId"), 5000 + n},
@@ -272,11 +299,7 @@ void StoreData::makeCustomers()
 
 std::optional<QJsonObject> StoreData::customerById(const QString& contactId) const
 {
-    for (const QJsonValue& customer : customers_) {
-        if (customer.toObject().value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) == 0)
-            return customer.toObject();
-    }
-    return std::nullopt;
+    return indexed(customers_, customersById_, contactId.toUpper());
 }
 
 QJsonObject StoreData::fidelityCardType() const
@@ -302,10 +325,10 @@ QJsonObject StoreData::fidelityCardType() const
 
 bool StoreData::spendPoints(const QString& contactId, qint64 points)
 {
-    for (QJsonValueRef entry : customers_) {
+    const auto found = customersById_.constFind(contactId.toUpper());
+    if (found != customersById_.constEnd()) {
+        QJsonValueRef entry = customers_[*found];
         QJsonObject customer = entry.toObject();
-        if (customer.value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) != 0)
-            continue;
         QJsonObject card = customer.value(QLatin1String("FidelityCards")).toObject();
         QJsonObject info = card.value(QLatin1String("CardInfo")).toObject();
         const qint64 available = info.value(QLatin1String("AvailablePointsAmount")).toInteger();
@@ -323,12 +346,7 @@ bool StoreData::spendPoints(const QString& contactId, qint64 points)
 
 std::optional<QJsonObject> StoreData::customerByCard(const QString& cardBarcode) const
 {
-    for (const QJsonValue& customer : customers_) {
-        const QJsonObject card = customer.toObject().value(QLatin1String("FidelityCards")).toObject();
-        if (card.value(QLatin1String("CardBarcode")).toString() == cardBarcode)
-            return customer.toObject();
-    }
-    return std::nullopt;
+    return indexed(customers_, customersByCard_, cardBarcode);
 }
 
 void StoreData::makeVouchers()
@@ -339,21 +357,26 @@ void StoreData::makeVouchers()
     const QDateTime issued(today_.addMonths(-2), QTime(10, 0));
     for (const QJsonValue& value : seed_.value(QLatin1String("vouchers")).toArray()) {
         const QJsonObject voucher = value.toObject();
-        const QString code = voucher.value(QLatin1String("VoucherCode")).toString();
         const int status = voucher.value(QLatin1String("Status")).toInt();
         const QDateTime ends = status == 4 ? issued.addDays(30) : issued.addYears(1);
-        vouchers_.insert(code, QJsonObject{
-                                   {QStringLiteral("Generator"), generators.value(voucher.value(QLatin1String("Generator")).toInteger())},
-                                   {QStringLiteral("VoucherCode"), code},
-                                   {QStringLiteral("Amount"), voucher.value(QLatin1String("Amount"))},
-                                   {QStringLiteral("Status"), status},
-                                   {QStringLiteral("ActivationTime"), timeText(issued)},
-                                   {QStringLiteral("ValidityStartDate"), timeText(issued)},
-                                   {QStringLiteral("ValidityEndDate"), timeText(ends)},
-                                   {QStringLiteral("CreateTime"), timeText(issued)},
-                                   {QStringLiteral("CurrencyId"), country().value(QLatin1String("CurrencyId"))},
-                                   {QStringLiteral("ResultCode"), QStringLiteral("0")},
-                               });
+        // A voucher with a series comes also numbered, one for each sale of a long day.
+        QStringList codes{voucher.value(QLatin1String("VoucherCode")).toString()};
+        for (int n = 1; n <= voucher.value(QLatin1String("Series")).toInt(); ++n)
+            codes << QStringLiteral("%1-%2").arg(codes.first()).arg(n, 3, 10, QLatin1Char('0'));
+        for (const QString& code : std::as_const(codes)) {
+            vouchers_.insert(code, QJsonObject{
+                                       {QStringLiteral("Generator"), generators.value(voucher.value(QLatin1String("Generator")).toInteger())},
+                                       {QStringLiteral("VoucherCode"), code},
+                                       {QStringLiteral("Amount"), voucher.value(QLatin1String("Amount"))},
+                                       {QStringLiteral("Status"), status},
+                                       {QStringLiteral("ActivationTime"), timeText(issued)},
+                                       {QStringLiteral("ValidityStartDate"), timeText(issued)},
+                                       {QStringLiteral("ValidityEndDate"), timeText(ends)},
+                                       {QStringLiteral("CreateTime"), timeText(issued)},
+                                       {QStringLiteral("CurrencyId"), country().value(QLatin1String("CurrencyId"))},
+                                       {QStringLiteral("ResultCode"), QStringLiteral("0")},
+                                   });
+        }
     }
 }
 

@@ -14,11 +14,24 @@ namespace sim {
 // setup, users, payment types and VAT rates of the seed file (":/sim/store.json"), and the
 // catalogue, customers, receipts, day closes, work orders and documents made from it. What
 // is made is the same on every start for the same day: numbers come from a fixed seed, dates
-// count back from `today`.
+// count back from `today`. A larger size makes the same store with a larger catalogue (every
+// family as many times larger) and more customers (the demo's first 50 among them, the same),
+// for measuring: `chain` is a chain's.
+struct StoreSize
+{
+    int products = 0; // 0: the seed's families as they stand (about 200)
+    int customers = 50;
+};
+
 class StoreData
 {
 public:
-    explicit StoreData(QDate today = QDate::currentDate());
+    using Size = StoreSize;
+    static constexpr Size demo{};
+    static constexpr int demoCustomers = demo.customers;
+    static constexpr Size chain{20000, 100000};
+
+    explicit StoreData(QDate today = QDate::currentDate(), Size size = demo);
 
     QDate today() const { return today_; }
     qint64 storeId() const;
@@ -30,6 +43,9 @@ public:
     QJsonArray cashRegisters() const { return seed_.value(QLatin1String("cashRegisters")).toArray(); }
     QJsonArray paymentTypes() const { return seed_.value(QLatin1String("paymentTypes")).toArray(); }
     QJsonArray vats() const { return seed_.value(QLatin1String("vats")).toArray(); }
+    // The fiscal printer's programming: the VAT group (0 to 4) of each department, from the
+    // VAT table.
+    QHash<int, int> printerDepartmentGroups() const;
     QJsonArray families() const { return seed_.value(QLatin1String("families")).toArray(); }
     QJsonArray promotions() const { return seed_.value(QLatin1String("promotions")).toArray(); }
     QJsonArray voucherGenerators() const { return seed_.value(QLatin1String("voucherGenerators")).toArray(); }
@@ -98,6 +114,7 @@ private:
     void makeDocuments();  // StoreRecords.cpp, after makeWorkOrders
 
     QDate today_;
+    Size size_;
     QJsonObject seed_;
     QJsonArray products_;
     QJsonArray customers_;
@@ -110,6 +127,11 @@ private:
     QHash<QString, QStringList> documentPages_;
     QJsonArray satispay_;
     QHash<QString, QJsonObject> vouchers_;
+    // Where each product and customer is in its list, by its codes (upper case) and ids.
+    QHash<QString, qsizetype> productsByBarcode_;
+    QHash<QString, qsizetype> productsByCode_;
+    QHash<QString, qsizetype> customersById_;
+    QHash<QString, qsizetype> customersByCard_;
     int createdVouchers_ = 0;
 };
 

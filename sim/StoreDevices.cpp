@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 #include <cmath>
 
 namespace sim {
@@ -69,7 +70,7 @@ struct ReceiptLines
     {
         if (quantity != 100)
             lines << QStringLiteral("  %1 x %2").arg(money(quantity), money(unitPrice));
-        const qint64 amount = std::llround(double(quantity) * double(unitPrice) / 100.0);
+        const qint64 amount = FakeFiscalPrinter::rowAmount(quantity, unitPrice);
         lines << columns(description, money(amount));
         total += amount;
     }
@@ -95,32 +96,6 @@ struct ReceiptLines
             lines << columns(QStringLiteral("RESTO"), money(paid - total));
     }
 };
-
-// The five entities and character references of an XML text.
-QString xmlUnescaped(const QString& text)
-{
-    static const QRegularExpression reference(QStringLiteral("&(#x[0-9A-Fa-f]{1,6}|#[0-9]{1,7}|lt|gt|amp|quot|apos);"));
-    QString out;
-    qsizetype at = 0;
-    for (auto match = reference.globalMatch(text); match.hasNext();) {
-        const auto found = match.next();
-        out += text.mid(at, found.capturedStart() - at);
-        at = found.capturedEnd();
-        const QString name = found.captured(1);
-        static const QHash<QString, QString> named = {{QStringLiteral("lt"), QStringLiteral("<")}, {QStringLiteral("gt"), QStringLiteral(">")},
-                                                      {QStringLiteral("amp"), QStringLiteral("&")}, {QStringLiteral("quot"), QStringLiteral("\"")},
-                                                      {QStringLiteral("apos"), QStringLiteral("'")}};
-        if (named.contains(name)) {
-            out += named.value(name);
-            continue;
-        }
-        const uint code = name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(nullptr, 16) : name.mid(1).toUInt();
-        // Control characters and what is no character are left out.
-        if (code >= 0x20 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-    }
-    return out + text.mid(at);
-}
 
 QString fileName(const QString& kind, qint64 number)
 {
@@ -246,7 +221,8 @@ StoreDevices::StoreDevices(FaultScript& faults, QObject* parent)
     connect(&ecr_, &FakeWebEcr::accepted, this, &StoreDevices::journalWebEcr);
     connect(&receipt_, &FakeReceiptPrinter::printed, this, &StoreDevices::journalReceipt);
     connect(&receipt_, &FakeReceiptPrinter::displayed, this,
-            [this](const QByteArray&, const QByteArray& body) { showOnDisplay(body); });
+            [this](const QByteArray&, const QByteArray& body) { showOnDisplay(displayLines(body)); });
+    connect(&fiscal_, &FakeFiscalPrinter::displayed, this, &StoreDevices::showOnDisplay);
 }
 
 bool StoreDevices::listen(const Ports& ports)
@@ -276,6 +252,13 @@ bool StoreDevices::useDataFolder(const QString& folder)
     };
     fiscal_.setNumbers(number(fiscalJournal_.state(), "receiptNumber", 0),
                        std::max<qint64>(number(fiscalJournal_.state(), "zReportNumber", 1), 1));
+    const QJsonObject counters = fiscalJournal_.state().value(QLatin1String("counters")).toObject();
+    for (auto it = counters.begin(); it != counters.end(); ++it) {
+        bool ok = false;
+        const int group = it.key().toInt(&ok);
+        if (ok && group >= 0 && group <= 4 && it.value().toInteger(-1) >= 0)
+            fiscal_.setCounter(group, it.value().toInteger());
+    }
     ecrReceiptNumber_ = number(ecrJournal_.state(), "receiptNumber", 0);
     ecrZReportNumber_ = std::max<qint64>(number(ecrJournal_.state(), "zReportNumber", 1), 1);
     return true;
@@ -284,16 +267,33 @@ bool StoreDevices::useDataFolder(const QString& folder)
 void StoreDevices::serveFaults(FakeHttpServer& server, const QString& device)
 {
     // An offline printer takes the connection and says nothing: its clients wait out their
-    // time-out, as with a printer switched off on the store's network.
+    // time-out, as with a printer switched off on the store's network. Armed once, it is back
+    // after the first print job it swallowed; a query before that goes unanswered too.
     server.onRequest(
         [this, device](const FakeHttpServer::Request&) {
             const auto fault = faults_.peekDevice(device);
             return fault && fault->kind == Fault::Kind::Offline;
         },
-        [this, device](const FakeHttpServer::Request&) {
-            faults_.takeDevice(device);
+        [this, device](const FakeHttpServer::Request& request) {
+            if (isPrintJob(device, request))
+                faults_.takeDevice(device);
             return Reply::neverAnswer();
         });
+}
+
+bool StoreDevices::isPrintJob(const QString& device, const FakeHttpServer::Request& request)
+{
+    if (device == Fault::fiscalPrinter) {
+        using Kind = FakeFiscalPrinter::Document::Kind;
+        const auto document = FakeFiscalPrinter::parse(request.body, nullptr);
+        return document && document->kind != Kind::Command && document->kind != Kind::Display;
+    }
+    if (device == Fault::webEcr)
+        return request.path == FakeWebEcr::batchPath || request.path == FakeWebEcr::commandPath;
+    if (request.path != FakeReceiptPrinter::printPath)
+        return false;
+    const auto document = FakeReceiptPrinter::parse(request.body, nullptr);
+    return document && !document->elements.isEmpty();
 }
 
 std::optional<Fault> StoreDevices::printFault(const QString& device)
@@ -313,11 +313,17 @@ void StoreDevices::journalFiscal(const FakeFiscalPrinter::Document& document)
     case Kind::Refund: name = fileName(QStringLiteral("refund"), document.receiptNumber); break;
     case Kind::ZReport: name = fileName(QStringLiteral("z-report"), document.zReportNumber); break;
     case Kind::NonFiscal: name = QStringLiteral("slip"); break;
-    case Kind::Command: return;
+    case Kind::Command:
+    case Kind::Display: return;
     }
     QJsonObject state = fiscalJournal_.state();
     state.insert(QStringLiteral("receiptNumber"), fiscal_.receiptNumber());
     state.insert(QStringLiteral("zReportNumber"), fiscal_.zReportNumber());
+    QJsonObject counters;
+    const QMap<int, qint64> values = fiscal_.counters();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        counters.insert(QString::number(it.key()), it.value());
+    state.insert(QStringLiteral("counters"), counters);
     fiscalJournal_.saveState(state);
     fiscalJournal_.write(name, fiscalText(document));
 }
@@ -354,12 +360,9 @@ void StoreDevices::journalReceipt(const FakeReceiptPrinter::Document& document)
     receiptJournal_.write(QStringLiteral("receipt"), document.printedText().split(QLatin1Char('\n')));
 }
 
-void StoreDevices::showOnDisplay(const QByteArray& body)
+void StoreDevices::showOnDisplay(const QStringList& lines)
 {
-    if (journalFolder_.isEmpty())
-        return;
-    const QStringList lines = displayLines(body);
-    if (lines.isEmpty())
+    if (journalFolder_.isEmpty() || QString(lines.join(QString())).trimmed().isEmpty())
         return;
     const QString at = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     for (const QString& line : lines)
@@ -389,20 +392,18 @@ QStringList StoreDevices::fiscalText(const FakeFiscalPrinter::Document& document
                 printedAt()};
     case Kind::NonFiscal:
     case Kind::Command:
+    case Kind::Display:
         break;
     }
     for (const FakeFiscalPrinter::Element& element : document.elements) {
         const QString& name = element.name;
         if (name == QLatin1String("printRecItem") || name == QLatin1String("printRecRefund")) {
-            receipt.row(element.attribute("description"), hundredths(element.attribute("quantity")),
-                        hundredths(element.attribute("unitPrice")));
+            receipt.row(element.attribute("description"), FakeFiscalPrinter::hundredths(element.attribute("quantity")),
+                        FakeFiscalPrinter::hundredths(element.attribute("unitPrice")));
         } else if (name == QLatin1String("printRecItemAdjustment") || name == QLatin1String("printRecSubtotalAdjustment")) {
-            // Types 5 to 8 raise the price; the others take off.
-            const int type = element.attribute("adjustmentType").toInt();
-            const qint64 amount = hundredths(element.attribute("amount"));
-            receipt.adjustment(element.attribute("description"), type >= 5 && type <= 8 ? amount : -amount);
+            receipt.adjustment(element.attribute("description"), FakeFiscalPrinter::adjustment(element));
         } else if (name == QLatin1String("printRecTotal")) {
-            receipt.payment(element.attribute("description"), hundredths(element.attribute("payment")));
+            receipt.payment(element.attribute("description"), FakeFiscalPrinter::hundredths(element.attribute("payment")));
         } else if (name == QLatin1String("printRecMessage")) {
             receipt.lines << element.attribute("message");
         } else if (name == QLatin1String("printNormal")) {
@@ -453,18 +454,19 @@ QStringList StoreDevices::webEcrText(const FakeWebEcr::Document& document, qint6
 
 QStringList StoreDevices::displayLines(const QByteArray& body)
 {
-    // The display service's lines are <text> elements; the fiscal printer's are displayText
-    // data attributes. The fiscal ones are not always well-formed, so both are picked out
-    // of the text rather than parsed.
-    static const QRegularExpression pieces(QStringLiteral("<text>([^<]*)</text>|\\bdata=\"([^\"]*)\""));
+    // The fiscal printer's display: its data as two lines of 20.
+    if (const auto document = FakeFiscalPrinter::parse(body, nullptr))
+        return document->kind == FakeFiscalPrinter::Document::Kind::Display ? FakeFiscalPrinter::displayedLines(*document)
+                                                                             : QStringList();
+    // The receipt printer's display service: a line for each <text> element.
     QStringList lines;
-    const QString text = QString::fromUtf8(body.left(64 * 1024));
-    for (auto match = pieces.globalMatch(text); match.hasNext();) {
-        const auto found = match.next();
-        const QString escaped = found.captured(1).isNull() ? found.captured(2) : found.captured(1);
-        lines << xmlUnescaped(escaped).left(lineWidth);
+    QXmlStreamReader reader(body.left(64 * 1024));
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("text"))
+            lines << reader.readElementText(QXmlStreamReader::IncludeChildElements).left(lineWidth);
     }
-    return lines;
+    return reader.hasError() ? QStringList() : lines;
 }
 
 }

@@ -44,7 +44,8 @@ private:
 // and the receipt printer with its customer display, each on its own loopback port. With a
 // data folder each keeps a journal under <data>/printers/<device>/ and its receipt and Z
 // numbers across restarts. Device faults armed in `faults` (Fault::device) show in their
-// answers: offline (no answer), paper end, cover open.
+// answers: offline (no answer), paper end, cover open; one armed once is spent by the next
+// print job, not by a query or a display line before it.
 //
 //   StoreDevices devices(office.faults());
 //   devices.listen({18742, 18743, 18744});
@@ -83,11 +84,13 @@ public:
 
 private:
     void serveFaults(FakeHttpServer& server, const QString& device);
+    // Whether a request prints (a device fault armed once is spent by it), or only asks.
+    static bool isPrintJob(const QString& device, const FakeHttpServer::Request& request);
     std::optional<Fault> printFault(const QString& device);
     void journalFiscal(const FakeFiscalPrinter::Document& document);
     void journalWebEcr(const FakeWebEcr::Document& document);
     void journalReceipt(const FakeReceiptPrinter::Document& document);
-    void showOnDisplay(const QByteArray& body);
+    void showOnDisplay(const QStringList& lines);
 
     FaultScript& faults_;
     FakeFiscalPrinter fiscal_;

@@ -451,7 +451,8 @@ void StoreData::makeDocuments()
     const auto answer = [](const QJsonObject& customer, const char* key) {
         return customer.value(QLatin1String(key)).toBool() ? QStringLiteral("SI") : QStringLiteral("NO");
     };
-    for (qsizetype n = 0; n < customers_.size(); ++n) {
+    // The demo's customers' documents: a chain's many customers have none here.
+    for (qsizetype n = 0; n < std::min<qsizetype>(customers_.size(), demoCustomers); ++n) {
         const QJsonObject customer = customers_.at(n).toObject();
         // The consents as signed, in the words of the store's form.
         QStringList consents;

@@ -72,8 +72,17 @@ int main(int argc, char* argv[])
     const QCommandLineOption tlsOption(QStringLiteral("tls-port"),
                                        QStringLiteral("Back-office HTTPS port (above 1024, 0 for any free one; default 18745)."),
                                        QStringLiteral("PORT"));
-    parser.addOptions({dataOption, portOptionSpec, controlOption, fiscalOption, ecrOption, receiptOption, tlsOption});
+    const QCommandLineOption dataSetOption(QStringLiteral("data-set"),
+                                           QStringLiteral("The store's size: demo (about 200 products, 50 customers; the "
+                                                          "default) or chain (20,000 products, 100,000 customers)."),
+                                           QStringLiteral("SIZE"));
+    parser.addOptions({dataOption, portOptionSpec, controlOption, fiscalOption, ecrOption, receiptOption, tlsOption, dataSetOption});
     parser.process(app);
+    const QString dataSet = parser.value(dataSetOption);
+    if (!dataSet.isEmpty() && dataSet != QLatin1String("demo") && dataSet != QLatin1String("chain")) {
+        std::fputs("brevan-store: the data set is demo or chain\n", stderr);
+        return 2;
+    }
 
     const auto port = portOption(parser, QStringLiteral("port"), defaultPort);
     const auto controlPort = portOption(parser, QStringLiteral("control-port"), defaultControlPort);
@@ -93,7 +102,8 @@ int main(int argc, char* argv[])
         return 1;
     if (!backOfficeServer.isListening())
         return 1;
-    sim::BackOffice office(backOfficeServer);
+    sim::BackOffice office(backOfficeServer, QDate::currentDate(),
+                           dataSet == QLatin1String("chain") ? sim::StoreData::chain : sim::StoreData::demo);
     if (parser.isSet(dataOption) && !office.useDataFolder(parser.value(dataOption))) {
         std::fprintf(stderr, "brevan-store: cannot use the data folder %s\n", qPrintable(parser.value(dataOption)));
         return 1;
@@ -123,6 +133,7 @@ int main(int argc, char* argv[])
     sim::StoreDevices devices(office.faults());
     if (!devices.listen({*fiscalPort, *ecrPort, *receiptPort}))
         return 1;
+    devices.fiscalPrinter().setDepartmentGroups(office.data().printerDepartmentGroups());
     if (parser.isSet(dataOption) && !devices.useDataFolder(parser.value(dataOption))) {
         std::fprintf(stderr, "brevan-store: cannot use the data folder %s for the printers\n", qPrintable(parser.value(dataOption)));
         return 1;
@@ -153,6 +164,15 @@ int main(int argc, char* argv[])
     say(QStringLiteral("  printer journals %1").arg(devices.journalFolder().isEmpty() ? QStringLiteral("none (no data folder)")
                                                                                      : devices.journalFolder()));
     say(QStringLiteral("  store id %1, cash registers 1 and 2").arg(office.data().storeId()));
+    say(QStringLiteral("  catalogue       %1 products, %2 customers")
+            .arg(office.data().products().size())
+            .arg(office.data().customers().size()));
+    // What a new user can type on the sale screen's Type code without reading the data set.
+    const QJsonObject customer = office.data().customers().at(4).toObject();
+    say(QStringLiteral("  to type         loyalty card %1 (%2 %3), products MON0003 SOL0002 SOLU0001 LAC0001, "
+                       "voucher SCONTO10")
+            .arg(customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString(),
+                 customer.value(QLatin1String("FirstName")).toString(), customer.value(QLatin1String("LastName")).toString()));
     // The demo data set's own user, printed so that a new user can sign in.
     say(QStringLiteral("  demo user       %1 / %2").arg(user.value(QLatin1String("UserName")).toString(),
                                                         user.value(QLatin1String("Password")).toString()));

@@ -42,7 +42,7 @@ void NewPaymentViewController::presentCardReaderLogin(const std::shared_ptr<Paym
     // logged in, starts a second checkout.
     loggingIn_ = true;
     reader.presentLogin(this, true,
-                        [self = QPointer<NewPaymentViewController>(this), payment](bool, std::optional<CardReaderError> error) {
+                        [self = QPointer<NewPaymentViewController>(this), payment](bool, const std::optional<CardReaderError>& error) {
                             if (!self)
                                 return;
                             self->loggingIn_ = false;

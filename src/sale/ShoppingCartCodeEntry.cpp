@@ -21,9 +21,14 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 
 using cartscreen::localizedFormat;
+
+// The kind of each decoded code, for whoever follows the till's codes
+// (QT_LOGGING_RULES="brevan.sale.codes.debug=true"); silent by default.
+Q_LOGGING_CATEGORY(lcCodeEntry, "brevan.sale.codes", QtInfoMsg)
 
 namespace {
 const QString barcodeNotFound = QStringLiteral("Barcode not found!");
@@ -31,7 +36,7 @@ const QString contactNotFound = QStringLiteral("Contact not found!");
 
 void logKind(const char* line)
 {
-    qInfo().noquote() << QString::fromLatin1(line);
+    qCDebug(lcCodeEntry).noquote() << QString::fromLatin1(line);
 }
 }
 

@@ -261,6 +261,9 @@ void LoginViewController::applyLoginReply(std::shared_ptr<UserValidationResponse
     storeId = reply->storeId;
     storeCode = reply->storeCode;
     writeLoggedInUser(*reply);
+    // The sign-in is logged as the automatic one is: who signed in, and into which store.
+    Util::logLoginEvent(QStringLiteral("Login"), 1,
+                        {{QStringLiteral("User"), tfUsername->text()}, {QStringLiteral("StoreId"), QString::number(reply->storeId)}});
 
     const auto setup = settings.storeSetupSettings();
     DefaultsController::shared().googleApiKey = setup ? setup->apiKeyGooglePlaces : QString();

@@ -77,7 +77,6 @@ private Q_SLOTS:
         alerts().clear();
         store_->office->faults().clear();
         store_->printer.clear();
-        store_->keepCounterWithReceipts();
         // Each row sells on a fresh cart, whatever an earlier row left.
         for (const auto& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
@@ -129,6 +128,8 @@ private Q_SLOTS:
         QVERIFY(payments->btPrintTicket->isEnabled());
 
         const qint64 receiptsBefore = store_->printer.receiptNumber();
+        // The printer's own takings counter of the frame's VAT group, which the closing reads.
+        const qint64 takingsBefore = store_->printer.counter(1);
         const auto arm = [this](sim::Fault::Kind kind, const char* path) {
             store_->office->faults().add(sim::Fault{.pattern = QString::fromLatin1(path), .kind = kind, .once = true});
         };
@@ -160,9 +161,10 @@ private Q_SLOTS:
 
         QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
         if (fault == "printer answer lost") {
-            // It printed; the printer's counter shows it, whatever became of the answer.
+            // It printed: the printer's takings counter moved by the sale, whatever became of
+            // the answer, and the closing reads it to know.
             QTRY_COMPARE_WITH_TIMEOUT(store_->printer.receiptNumber(), receiptsBefore + 1, 10000);
-            store_->keepCounterWithReceipts();
+            QCOMPARE(store_->printer.counter(1) - takingsBefore, qint64(std::llround(total * 100)) * 100);
         }
         QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
         // The driver may warn first (what the printer reported), then the closing asks.
@@ -187,7 +189,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(app_.top() && QByteArray(app_.top()->metaObject()->className()) == "TransactionStatusViewController",
                                  15000);
         settle();
-        store_->keepCounterWithReceipts();
 
         // Exactly once in the back office, under the number the sale was given.
         const QJsonArray saved = store_->office->savedSales();
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(printed.size(), 1);
         if (numbered) {
             QCOMPARE(receipt, printed.first().receiptNumber);
-            QCOMPARE(sale.value("ZReportNumber").toInteger(3), 3);
+            QCOMPARE(sale.value("ZReportNumber").toInteger(-1), 3);
         } else {
             // Only numbers its own receipt handed back: none.
             QCOMPARE(receipt, 0);

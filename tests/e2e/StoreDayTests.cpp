@@ -1,7 +1,8 @@
 // The day of a store through the app's screens against the simulated store: the sign-in, a
-// customer by her loyalty card, products typed and scanned, the promotions engine's price, her
-// loyalty points spent, cash and the card terminal, the fiscal receipt, and the sale read back
-// from the back office and the printer's journal.
+// customer by her loyalty card, products typed and scanned, a discount voucher, the promotions
+// engine's price, her loyalty points spent, cash and the card terminal, the fiscal receipt, and
+// the sale read back from the back office and the printer's journal, each compared with what
+// the cart showed.
 #include "FakeCamera.h"
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
@@ -11,6 +12,7 @@
 #include "platform/MachineCode.h"
 #include "payments/FidelityCardController.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "records/Formatting.h"
 #include "records/LoyaltyRecords.h"
 #include "sim/JsonValues.h"
 #include "sale/ShoppingCartItem.h"
@@ -38,6 +40,15 @@ std::shared_ptr<ShoppingCartItem> rowOf(const QString& code)
     }
     return nullptr;
 }
+
+// What the cart showed of a row, as the fiscal receipt must print it.
+struct ShownRow
+{
+    QString name;
+    QString quantity;
+    QString unitPrice;
+    QString discount; // empty without one
+};
 
 // A camera frame showing `barcode` as an EAN-13 code on white.
 QImage frameShowing(const QString& barcode)
@@ -105,6 +116,9 @@ private Q_SLOTS:
             app.typeCode(code);
             QVERIFY2(rowOf(code), qPrintable(code));
         }
+        // A discount voucher of the store's series, spread over the rows.
+        app.typeCode(QStringLiteral("SCONTO10-001"));
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->vouchersInfo.size() == 1 && sale()->isRecalculated, 10000);
         const QString scanned = store.office->data().productByCode(QStringLiteral("LAC0001")).value().value("Barcode").toString();
         QVERIFY(testing_support::clickButton(app.cart(), QStringLiteral("buttonBarcodeScanner")));
         QTRY_VERIFY(testing_support::FakeCamera::made() && testing_support::FakeCamera::made()->active);
@@ -142,10 +156,21 @@ private Q_SLOTS:
         QCOMPARE(sale()->usedPoints, std::optional<qint64>(100));
         QCOMPARE(std::round(sale()->netValue * 100), std::round((beforePoints - 5) * 100));
 
-        // Pays part in cash, the rest on the card terminal.
+        // What the cart shows before it is paid.
         const double total = sale()->netValue;
+        QList<ShownRow> shownRows;
+        for (const auto& row : sale()->cartItems) {
+            shownRows << ShownRow{row->barcodeInfo->Name, formatPlainAmount(row->Quantity), formatPlainAmount(row->GrossUnitValue),
+                                  row->DiscountValue > 0 ? formatPlainAmount(row->DiscountValue) : QString()};
+        }
+        const auto [totalLine1, totalLine2] = sale()->totalDisplayLines();
+
+        // Pays part in cash, the rest on the card terminal.
         NewPaymentViewController* entry = app.openPayment();
         QVERIFY(entry);
+        // The customer display on the fiscal printer shows the total to pay.
+        QTRY_VERIFY_WITH_TIMEOUT(store.printer.displays().contains(QStringList{totalLine1.leftJustified(20), totalLine2.leftJustified(20)}),
+                                 10000);
         QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), 50.0));
         settle();
         auto* payments = qobject_cast<PaymentViewController*>(app.top());
@@ -169,6 +194,37 @@ private Q_SLOTS:
         QCOMPARE(receipts.size(), 1);
         const FakeFiscalPrinter::Document& printed = receipts.first();
         QCOMPARE(printed.receiptNumber, 311);
+        // Its rows are the cart's: each product with its quantity, price and discount.
+        const QList<FakeFiscalPrinter::Element> items = printed.elementsNamed(QStringLiteral("printRecItem"));
+        QCOMPARE(items.size(), shownRows.size());
+        QStringList discounts;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            QVERIFY2(items.at(i).attribute("description").endsWith(shownRows.at(i).name), qPrintable(items.at(i).attribute("description")));
+            QCOMPARE(items.at(i).attribute("quantity"), shownRows.at(i).quantity);
+            QCOMPARE(items.at(i).attribute("unitPrice"), shownRows.at(i).unitPrice);
+            if (!shownRows.at(i).discount.isEmpty())
+                discounts << shownRows.at(i).discount;
+        }
+        QStringList printedDiscounts;
+        for (const auto& adjustment : printed.elementsNamed(QStringLiteral("printRecItemAdjustment")))
+            printedDiscounts << adjustment.attribute("amount");
+        QCOMPARE(printedDiscounts, discounts);
+        // The voucher and the points are discounts on the subtotal.
+        QStringList subtotalDiscounts;
+        for (const auto& adjustment : printed.elementsNamed(QStringLiteral("printRecSubtotalAdjustment")))
+            subtotalDiscounts << adjustment.attribute("amount");
+        QCOMPARE(subtotalDiscounts, (QStringList{QStringLiteral("10.00"), QStringLiteral("5.00")}));
+        // Its total is the cart's, paid 50.00 in cash and the rest by card.
+        const qint64 totalCents = std::llround(total * 100);
+        const FakeFiscalPrinter::Till till = FakeFiscalPrinter::tillOf(printed, store.office->data().printerDepartmentGroups());
+        QCOMPARE(till.total, totalCents);
+        QCOMPARE(till.paid, totalCents);
+        QCOMPARE(till.cash, qint64(5000));
+        QStringList paymentsPrinted;
+        for (const auto& payment : printed.elementsNamed(QStringLiteral("printRecTotal")))
+            paymentsPrinted << payment.attribute("paymentType") + QLatin1Char(' ') + payment.attribute("payment");
+        QCOMPARE(paymentsPrinted, (QStringList{QStringLiteral("2 ") + formatPlainAmount((totalCents - 5000) / 100.0),
+                                               QStringLiteral("0 50.00")}));
         const QStringList lines = printed.printedLines();
         // A point for every euro the card holder paid.
         QVERIFY2(lines.contains(QStringLiteral("Points earned %1").arg(qint64(total), 21)), qPrintable(lines.join('\n')));
@@ -178,10 +234,23 @@ private Q_SLOTS:
         }
         QCOMPARE(store.office->savedSales().size(), 1);
         const QJsonObject saved = store.office->savedSales().first().toObject();
-        QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 311);
-        QCOMPARE(saved.value("ZReportNumber").toInteger(), 12);
-        QCOMPARE(saved.value("Payments").toArray().size(), 2);
-        // The points left her card with the sale.
+        QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(-1), 311);
+        QCOMPARE(saved.value("ZReportNumber").toInteger(-1), 12);
+        // The sale's payments as they were taken: 50.00 in cash, the rest on the card terminal.
+        QStringList paymentsSaved;
+        for (const QJsonValue& payment : saved.value("Payments").toArray()) {
+            const qint64 type = payment.toObject().value("PaymentTypeId").toInteger(-1);
+            QString code;
+            for (const QJsonValue& known : store.office->data().paymentTypes()) {
+                if (known.toObject().value("PosPaymentTypeId").toInteger() == type)
+                    code = known.toObject().value("Code").toString();
+            }
+            const double amount = payment.toObject().value("Amount").toDouble(-1);
+            paymentsSaved << code + QLatin1Char(' ') + QString::number(std::llround(amount * 100));
+        }
+        QCOMPARE(paymentsSaved, (QStringList{QStringLiteral("CASH 5000"), QStringLiteral("EP1 %1").arg(totalCents - 5000)}));
+        // The voucher was used by the sale; the points left her card with it.
+        QCOMPARE(store.office->data().voucher(QStringLiteral("SCONTO10-001"))->value("Status").toInt(), 3);
         QCOMPARE(saved.value("UsedPoints").toInteger(), 100);
         QCOMPARE(pointsOf(customer), pointsBefore - 100);
 

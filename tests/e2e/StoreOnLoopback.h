@@ -80,17 +80,8 @@ public:
     std::unique_ptr<sim::BackOffice> office = std::make_unique<sim::BackOffice>(server);
     FakeFiscalPrinter printer;
 
-    StoreOnLoopback()
-    {
-        // The customer display shares the fiscal printer's service; its lines are no print job
-        // and get no script meant for one.
-        printer.server().onRequest(
-            [](const FakeHttpServer::Request& request) {
-                return request.path == FakeFiscalPrinter::path && request.body.contains("<displayText")
-                       && !request.body.contains("<printerFiscalReceipt") && !request.body.contains("<printerNonFiscal");
-            },
-            [](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::withStatus(200, {}, "text/xml"); });
-    }
+    // The printer programmed as the store's: its departments in the VAT groups of the data set.
+    StoreOnLoopback() { printer.setDepartmentGroups(office->data().printerDepartmentGroups()); }
 
     // Fresh settings of store 1, register 1 against this store, the fiscal printer on the
     // network, and a fresh shared state.
@@ -128,9 +119,6 @@ public:
         }
         return receipts;
     }
-
-    // The printer's receipt counter shows its last receipt, as the printer's own counter does.
-    void keepCounterWithReceipts() { printer.setCounter(1, printer.receiptNumber() * 10000); }
 
     // The saved sales of register 1 with this transaction number.
     QList<QJsonObject> savedSalesNumbered(qint64 transactionNumber) const

@@ -29,7 +29,7 @@ std::shared_ptr<ShoppingCart> plainSale()
 {
     auto cart = cartOf({row(product("Occhiali \"Sole\" & Co", 1, "RB-3025 Aviator"), 1, 150, 15, 10),
                         row(product("Custodia", 2), 2, 9.99)},
-                       {payment("Contanti", 69.98, "CASH", "CASH"), payment("Visa", 70, "EP1", "EFT"),
+                       {payment("Contanti", 72.48, "CASH", "CASH"), payment("Visa", 70, "EP1", "EFT"),
                         payment("Buono", 5, "VO", "VOUCHER")});
     cart->effects = QList{effect({}, 0, {}, QStringLiteral("Sconto <cassa>"), 5), effect({}, 0, 7, QStringLiteral("Promo"), 3),
                           effect({}, 0, {}, {}, 2.5)};
@@ -480,18 +480,24 @@ private Q_SLOTS:
         QVERIFY(!document.printedLines().join('\n').contains("DISPOSITIVO"));
     }
 
+    // Without a group there is nothing to sell: no rows are written, and the printer, paid
+    // for nothing, refuses the receipt.
     void workOrderWithoutGroupWritesNoRows()
     {
         auto order = glassesOrder();
         QCOMPARE(run([&](auto done) {
                      std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, std::nullopt, done);
                  }),
-                 PrintResult::Printed);
-        const auto document = printer_.journal().last();
-        QVERIFY(document.elementsNamed("printRecItem").isEmpty());
-        QCOMPARE(document.elements.at(1).name, "printRecMessage");
-        QCOMPARE(document.elements.at(1).attribute("message"), "");
-        QCOMPARE(document.elements.at(2).name, "printRecTotal");
+                 PrintResult::NotPrinted);
+        QString reason;
+        const auto document = FakeFiscalPrinter::parse(lastBody(), &reason);
+        QVERIFY2(document, qPrintable(reason));
+        QVERIFY(document->elementsNamed("printRecItem").isEmpty());
+        QCOMPARE(document->elements.at(1).name, "printRecMessage");
+        QCOMPARE(document->elements.at(1).attribute("message"), "");
+        QCOMPARE(document->elements.at(2).name, "printRecTotal");
+        QCOMPARE(printer_.rejections().size(), 1);
+        printer_.clear();
     }
 
     void aRowWithoutDepartmentStopsTheWorkOrderReceipt_data()

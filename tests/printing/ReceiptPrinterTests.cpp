@@ -4,6 +4,7 @@
 #include "PrintingTestSupport.h"
 #include "TestRegistry.h"
 
+#include "FakeFiscalPrinter.h"
 #include "FakeReceiptPrinter.h"
 
 #include "backoffice/PrinterRegistry.h"
@@ -671,7 +672,7 @@ private Q_SLOTS:
         const auto documents = waitForDocuments(2);
         QCOMPARE(documents.size(), 2);
         const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
-                                "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><beginFiscalReceipt>";
+                                "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><beginFiscalReceipt/>";
         const QByteArray tail = "<endFiscalReceipt  operator=\"1\" /></s:Body></s:Envelope>";
         QCOMPARE(documents.at(0).first, FakeReceiptPrinter::fiscalPath);
         QCOMPARE(documents.at(0).second, head + "<displayText  operator=\"1\" data=\"\" />" + tail);
@@ -679,6 +680,17 @@ private Q_SLOTS:
                                                      + QStringLiteral("123,45 \u20ac") + QString(12, ' ') + QStringLiteral("\" />"))
                                                         .toUtf8()
                      + tail);
+        // The fiscal printer reads both as display documents: blank, then the two lines.
+        QStringList shown;
+        for (const auto& [path, body] : documents) {
+            QString reason;
+            const auto read = testing_support::FakeFiscalPrinter::parse(body, &reason);
+            QVERIFY2(read, qPrintable(reason));
+            QCOMPARE(read->kind, testing_support::FakeFiscalPrinter::Document::Kind::Display);
+            shown << testing_support::FakeFiscalPrinter::displayedLines(*read);
+        }
+        QCOMPARE(shown, (QStringList{QString(20, ' '), QString(20, ' '), QStringLiteral("Total") + QString(15, ' '),
+                                     QStringLiteral("123,45 \u20ac") + QString(12, ' ')}));
     }
 
     void fittedLines_data()

@@ -72,6 +72,30 @@ private Q_SLOTS:
         QCOMPARE(cart_->buttonPayment->text(), QStringLiteral("Pay 25.00€"));
     }
 
+    // The kind of each decoded code is for whoever asks for it: the console of the till stays
+    // quiet at the default level.
+    void theKindOfADecodedCodeStaysOffTheConsole_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a product") << decoded(1, productJson("F1", 25)) << "Product";
+        QTest::newRow("a loyalty card") << decoded(4, QJsonObject{{"CardBarcode", "FC-9"}}) << "FidelityCard";
+    }
+    void theKindOfADecodedCodeStaysOffTheConsole()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, kind);
+        static QStringList written;
+        written.clear();
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { written << text; });
+        server_->on("POST", decoderPath, reply);
+        typeCode(QStringLiteral("8001"));
+        qInstallMessageHandler(previous);
+        QCOMPARE(topScreen(), cart_.data());
+        QVERIFY2(!written.contains(kind), qPrintable(written.join(QLatin1Char('\n'))));
+    }
+
     void aScannedCodeIsDecodedLikeATypedOne()
     {
         QVERIFY(clickButton(cart_, QStringLiteral("buttonBarcodeScanner")));

@@ -8,6 +8,7 @@
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "platform/Analytics.h"
 #include "platform/CredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/Localization.h"
@@ -238,8 +239,14 @@ private Q_SLOTS:
         QFETCH(QStringList, actions);
         server_.on("GET", odataPath + "ValidateUser", reply);
         QVERIFY(server_.waitForRequests(1));
+        QList<Analytics::Parameters> logins;
+        Analytics::setSink([&logins](const QString& name, const Analytics::Parameters& parameters) {
+            if (name == QLatin1String("login"))
+                logins << parameters;
+        });
         signInWith(QStringLiteral("anna@ottica.it"), password);
         waitForLoginReply();
+        Analytics::setSink({});
 
         AlertRecorder& alerts = AlertRecorder::instance();
         SlideMenuController* container = world_.container();
@@ -251,8 +258,14 @@ private Q_SLOTS:
             QVERIFY(main);
             QCOMPARE(main->topViewController()->storyboardIdentifier(), QStringLiteral("contactsViewController"));
             QCOMPARE(UserDefaults::standard().string(Keys::loggedInUserName), QStringLiteral("anna@ottica.it"));
+            // The sign-in is logged with its user, its store and its success.
+            QCOMPARE(logins.size(), 1);
+            QCOMPARE(logins.first().value("User").toString(), QStringLiteral("anna@ottica.it"));
+            QCOMPARE(logins.first().value("success").toInt(), 1);
+            QCOMPARE(logins.first().value("StoreId").toString(), QStringLiteral("12"));
             return;
         }
+        QVERIFY(logins.isEmpty());
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.last().title, alertTitle);
         QCOMPARE(alerts.last().message, alertMessage);

@@ -42,11 +42,16 @@ std::shared_ptr<TransactionResponse> save(StateController& state)
     auto cart = std::make_shared<PromoShoppingCart>();
     cart->storeId = 1;
     cart->cashRegister = 1;
+    cart->transactionNumber = 1;
     auto item = std::make_shared<PromoCartItem>();
     item->productCode = QStringLiteral("SOLU0001");
     item->originalUnitValueVatIncluded = 9.5;
     item->netRowValueVatIncluded = 9.5;
     cart->items.append(item);
+    auto cash = std::make_shared<Payment>();
+    cash->paymentTypeId = 1;
+    cash->amount = 9.5;
+    cart->payments.append(cash);
     auto saved = outcome<std::shared_ptr<TransactionResponse>>();
     state.saveShoppingCart(cart, saved->completion());
     return saved->wait() ? saved->value : nullptr;

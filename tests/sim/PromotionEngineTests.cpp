@@ -51,6 +51,8 @@ private Q_SLOTS:
                                                     << QList<Priced>{{4.01, 0, 16.05}};
         QTest::newRow("row that takes no promotion") << QList<Row>{{"SOL0001", 89.9, 1, false}} << QStringList{}
                                                      << QList<Priced>{{0, 0, 89.9}};
+        // Goods given back: their price returned, with no promotion.
+        QTest::newRow("a row given back") << QList<Row>{{"SOL0001", 89.9, -1}} << QStringList{} << QList<Priced>{{0, 0, -89.9}};
         // The cheaper of each pair at half price, whatever the order of the rows.
         QTest::newRow("second item at half price") << QList<Row>{{"LAC0001", 20.0}, {"LAC0002", 30.0}}
                                                    << QStringList{} << QList<Priced>{{10.0, 0, 10.0}, {0, 0, 30.0}};
@@ -64,6 +66,9 @@ private Q_SLOTS:
             << QList<Priced>{{0, 6.67, 60.0}, {0, 3.33, 30.0}};
         QTest::newRow("voucher larger than the cart") << QList<Row>{{"SOLU0001", 4.0}} << QStringList{"SCONTO10"}
                                                       << QList<Priced>{{0, 4.0, 4.0}};
+        // A numbered voucher of the series takes off as the voucher itself.
+        QTest::newRow("a voucher of the series") << QList<Row>{{"MON0001", 60.0}, {"SOLU0001", 30.0}}
+                                                 << QStringList{"SCONTO10-042"} << QList<Priced>{{0, 6.67, 60.0}, {0, 3.33, 30.0}};
     }
 
     void pricesByTheRules()
@@ -93,7 +98,8 @@ private Q_SLOTS:
     {
         SimulatedStore store;
         StateController& state = store.connect();
-        for (const QString& code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO")}) {
+        for (const QString& code : {QStringLiteral("NONESISTE"), QStringLiteral("SCONTO-USATO"), QStringLiteral("SCONTO10-1000"),
+                                    QStringLiteral("SCONTO10-")}) {
             const auto reply = price(state, {{"MON0001", 60.0}}, {code});
             QVERIFY(reply);
             QCOMPARE(reply->resultCode, std::optional<qint64>(1));
@@ -155,7 +161,8 @@ private Q_SLOTS:
         QCOMPARE((*given)->rowDiscountValue, std::min(value, 90.0));
 
         // Saved, the points leave the card; the same points a second time are refused.
-        QJsonObject sale{{"Items", QJsonArray{}}, {"UsedPoints", available},
+        QJsonObject sale{{"Items", QJsonArray{}},  {"Payments", QJsonArray{}}, {"StoreId", 1},
+                         {"CashRegister", 1},       {"TransactionNumber", 1}, {"UsedPoints", available},
                          {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
         FakeHttpServer::Request save;
         save.method = "POST";

@@ -1,7 +1,7 @@
 // The store's printers as brevan-store serves them, driven by the app's own XML fiscal driver:
 // what they print lands in their journal, their numbers run on across a restart, and the
 // faults armed through the control interface reach the driver as a real printer's would.
-#include "../printing/PrintingTestSupport.h"
+#include "SimPrintingSupport.h"
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
@@ -19,29 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace printing_testing;
+using namespace sim_printing;
 using sim::StoreDevices;
 
 namespace {
-std::shared_ptr<ShoppingCart> sale()
-{
-    return cartOf({row(product("Montatura Aurelia", 1), 1, 129), row(product("Liquido lenti", 2), 2, 8.5)},
-                  {payment("Contanti", 100, "CASH", "CASH"), payment("Carta", 46, "EP1", "EFT")});
-}
-
-template <class Job>
-PrintResult run(Job job)
-{
-    auto done = outcome<PrintResult>();
-    job(done->completion());
-    return done->wait() ? done->value : PrintResult(-1);
-}
-
-PrintResult printSale()
-{
-    return run([](auto done) { std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(sale(), done); });
-}
-
 // The status of one request to the control interface.
 int post(const QByteArray& url, const QByteArray& body)
 {

@@ -68,6 +68,26 @@ private Q_SLOTS:
         QCOMPARE(sim::StoreData::ean13(QStringLiteral("400638133393")), QStringLiteral("4006381333931"));
     }
 
+    // A larger store (the chain's is 20,000 products and 100,000 customers): its catalogue and
+    // customers as many as asked, the demo's customers first, each found by its codes.
+    void aLargerStore()
+    {
+        const sim::StoreData chain(QDate(2026, 12, 14), {2000, 3000});
+        const sim::StoreData demo(QDate(2026, 12, 14));
+        QCOMPARE(chain.products().size(), 2000);
+        QCOMPARE(chain.customers().size(), 3000);
+        for (qsizetype i = 0; i < demo.customers().size(); ++i)
+            QCOMPARE(chain.customers().at(i), demo.customers().at(i));
+        const QJsonObject last = chain.customers().last().toObject();
+        const QString card = last.value("FidelityCards").toObject().value("CardBarcode").toString();
+        QCOMPARE(chain.customerByCard(card).value(), last);
+        QCOMPARE(chain.customerById(last.value("ContactId").toString().toUpper()).value(), last);
+        const QJsonObject product = chain.products().at(1500).toObject();
+        QCOMPARE(chain.productByBarcode(product.value("Barcode").toString()).value(), product);
+        QCOMPARE(chain.productByCode(product.value("Code").toString().toLower()).value(), product);
+        QVERIFY(chain.productByCode(QStringLiteral("MON0003")));
+    }
+
     void signsInAndLoadsTheStore()
     {
         SimulatedStore store;

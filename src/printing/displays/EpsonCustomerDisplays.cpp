@@ -29,7 +29,7 @@ QString displayCommand(const QString& data)
 
 QString fiscalDocument(const QString& data)
 {
-    return declaration + envelopeHead() + QStringLiteral("<beginFiscalReceipt>") + displayCommand(data)
+    return declaration + envelopeHead() + QStringLiteral("<beginFiscalReceipt/>") + displayCommand(data)
         + QStringLiteral("<endFiscalReceipt  operator=\"1\" />") + envelopeTail;
 }
 

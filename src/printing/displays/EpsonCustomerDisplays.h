@@ -30,8 +30,8 @@ public:
 };
 
 // A display on a fiscal printer: the fiscal command displayText (its data is both lines, 40
-// characters). The documents open the receipt with a bare <beginFiscalReceipt> tag, as the
-// printer's service takes them.
+// characters). The documents open with the empty element <beginFiscalReceipt/>, as the fiscal
+// receipts do, so that the printer's service reads them as well-formed XML.
 class EpsonCustomerDisplayFiscal : public ICustomerDiplay
 {
 public:

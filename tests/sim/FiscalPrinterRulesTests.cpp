@@ -1,0 +1,251 @@
+// The simulated XML fiscal printer keeps a real one's rules: a receipt is printed only when its
+// payments cover its total, its takings move the counters of their VAT groups, a device fault
+// armed once is spent by a print job and not by a query or a display line, and the customer
+// display's document is read and its two lines journaled.
+#include "SimPrintingSupport.h"
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include "backoffice/ProgressOverlay.h"
+#include "printing/displays/EpsonCustomerDisplays.h"
+#include "sim/StoreData.h"
+#include "sim/StoreDevices.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sim_printing;
+using sim::StoreDevices;
+
+namespace {
+const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<s:Envelope "
+                        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">\n<s:Body>\n";
+const QByteArray tail = "\n</s:Body>\n</s:Envelope>";
+
+// A sale receipt of these commands, as the driver frames one.
+QByteArray receipt(const QStringList& commands)
+{
+    return head + "<printerFiscalReceipt>\n<beginFiscalReceipt/>\n" + commands.join(QLatin1Char('\n')).toUtf8()
+        + "\n<endFiscalReceipt  operator=\"1\" />\n</printerFiscalReceipt>" + tail;
+}
+
+QString item(const QString& quantity, const QString& price, int department = 1)
+{
+    return QStringLiteral("<printRecItem  operator=\"1\" font=\"1\" description=\"Montatura\" quantity=\"%1\" unitPrice=\"%2\" "
+                          "department=\"%3\" justification=\"1\" />")
+        .arg(quantity, price)
+        .arg(department);
+}
+
+QString adjustment(const QString& element, int type, const QString& amount)
+{
+    return QStringLiteral("<%1 operator=\"1\" font=\"1\" description=\"Sconto\" adjustmentType=\"%2\" amount=\"%3\" justification=\"2\" />")
+        .arg(element)
+        .arg(type)
+        .arg(amount);
+}
+
+QString paid(const QString& amount, int type)
+{
+    return QStringLiteral("<printRecTotal  operator=\"1\" font=\"1\" description=\"Pagamento\" payment=\"%1\" paymentType=\"%2\" "
+                          "index=\"0\" justification=\"2\" />")
+        .arg(amount)
+        .arg(type);
+}
+
+// The printer's answer to one document posted to it.
+QByteArray post(const QString& address, const QByteArray& body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(QStringLiteral("http://%1/cgi-bin/fpmate.cgi").arg(address))};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
+        return {};
+    return reply->readAll();
+}
+
+double readCounter(int index)
+{
+    auto value = outcome<double>();
+    std::make_shared<EpsonFiscalPrinter>()->readPrinterCounter(index, value->completion());
+    return value->wait() ? value->value : -1;
+}
+}
+
+class FiscalPrinterRulesTests : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AlertScreen> screen_;
+
+private Q_SLOTS:
+    void initTestCase() { screen_ = std::make_unique<AlertScreen>(); }
+    void cleanupTestCase() { screen_.reset(); }
+    void init() { AlertRecorder::instance().clear(); }
+    void cleanup() { QTRY_COMPARE(ProgressOverlay::current().count(), 0); }
+
+    // Rows and adjustments make the total; the payments must reach it, and only cash may pass it.
+    void paymentsMustCoverTheTotal_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("paid exactly") << QStringList{item("1.00", "100.00"), paid("100.00", 0)} << true;
+        QTest::newRow("paid far too little") << QStringList{item("1.00", "100.00"), paid("10.00", 0)} << false;
+        QTest::newRow("a cent short") << QStringList{item("1.00", "100.00"), paid("60.00", 2), paid("39.99", 0)} << false;
+        QTest::newRow("no payment") << QStringList{item("1.00", "100.00")} << false;
+        QTest::newRow("cash beyond it, the change given") << QStringList{item("1.00", "100.00"), paid("120.00", 0)} << true;
+        QTest::newRow("a card beyond it") << QStringList{item("1.00", "100.00"), paid("120.00", 2)} << false;
+        QTest::newRow("card and cash beyond it") << QStringList{item("1.00", "100.00"), paid("70.00", 2), paid("50.00", 0)} << true;
+        QTest::newRow("quantity times price") << QStringList{item("3.00", "8.50"), paid("25.50", 2)} << true;
+        QTest::newRow("a row's discount lowers it") << QStringList{item("1.00", "100.00"), adjustment("printRecItemAdjustment", 0, "10.00"), paid("90.00", 2)} << true;
+        QTest::newRow("a subtotal discount lowers it") << QStringList{item("1.00", "100.00"), adjustment("printRecSubtotalAdjustment", 1, "5.00"), paid("95.00", 2)} << true;
+        QTest::newRow("a surcharge raises it") << QStringList{item("1.00", "100.00"), adjustment("printRecItemAdjustment", 6, "5.00"), paid("100.00", 2)} << false;
+    }
+    void paymentsMustCoverTheTotal()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(bool, printed);
+        FakeFiscalPrinter printer;
+        const QByteArray answer = post(printer.address(), receipt(commands));
+        QCOMPARE(answer.contains("success=\"true\""), printed);
+        QCOMPARE(printer.journal().size(), printed ? 1 : 0);
+        QCOMPARE(printer.receiptNumber(), printed ? 1 : 0);
+        if (!printed) {
+            QVERIFY(answer.contains("code=\"PRINTER_ERROR\""));
+            QCOMPARE(printer.rejections().size(), 1);
+        }
+    }
+
+    // A printed sale adds its takings to its VAT groups' counters, as the day close reads them
+    // through the app's driver; a refused one adds nothing, and the Z report starts them again.
+    void countersMoveWithWhatIsPrinted()
+    {
+        FakeFiscalPrinter printer;
+        useFakePrinter(printer);
+        // Programmed as the demo store's: department 2 is VAT group 2.
+        printer.setDepartmentGroups(sim::StoreData().printerDepartmentGroups());
+        QCOMPARE(readCounter(1), 0.0);
+        QCOMPARE(printSale(), PrintResult::Printed);
+        QCOMPARE(readCounter(1), 129.0);
+        QCOMPARE(readCounter(2), 17.0);
+        QCOMPARE(printSale(), PrintResult::Printed);
+        QCOMPARE(readCounter(1), 258.0);
+
+        // Paid short: refused, and the counters stay.
+        auto shortPaid = sale();
+        shortPaid->payments = {payment("Contanti", 10, "CASH", "CASH")};
+        auto done = outcome<PrintResult>();
+        std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(shortPaid, done->completion());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, PrintResult::NotPrinted);
+        QCOMPARE(readCounter(1), 258.0);
+
+        QCOMPARE(run([](auto finished) { std::make_shared<EpsonFiscalPrinter>()->printZReport(finished); }), PrintResult::Printed);
+        QCOMPARE(readCounter(1), 0.0);
+        QCOMPARE(readCounter(2), 0.0);
+    }
+
+    // The demo store's programming comes from its VAT table: the exempt department counts in
+    // group 0, not in a group of its own number.
+    void departmentsFollowTheDataSetsVatTable()
+    {
+        const QHash<int, int> groups = sim::StoreData().printerDepartmentGroups();
+        QCOMPARE(groups.value(1), 1);
+        QCOMPARE(groups.value(4), 0);
+        FakeFiscalPrinter printer;
+        printer.setDepartmentGroups(groups);
+        QVERIFY(post(printer.address(), receipt({item("1.00", "30.00", 4), paid("30.00", 0)})).contains("success=\"true\""));
+        QCOMPARE(printer.counter(0), qint64(300000));
+        QCOMPARE(printer.counter(4), qint64(0));
+    }
+
+    // A fault armed once waits for the next print job: a counter read and a display line before
+    // it are answered, the receipt is refused, and the one after it prints.
+    void aFaultArmedOnceIsSpentByThePrintJob_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("paper end") << "paper-end" << "The paper roll is finished. (Error code: EPTR_REC_EMPTY)\n";
+        QTest::newRow("cover open") << "cover-open" << "EPTR_COVER_OPEN";
+    }
+    void aFaultArmedOnceIsSpentByThePrintJob()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        sim::FaultScript faults;
+        StoreDevices devices(faults);
+        useFakePrinter(devices.fiscalPrinter());
+        faults.add(*sim::Fault::fromJson({{"device", "fiscal-printer"}, {"fault", fault}, {"times", "once"}}));
+
+        QCOMPARE(readCounter(1), 0.0);
+        QCOMPARE(AlertRecorder::instance().count(), 0);
+        EpsonCustomerDisplayFiscal().showLines(QStringLiteral("TOTAL"), QStringLiteral("EUR 146,00"));
+        QTRY_COMPARE(devices.fiscalPrinter().displays().size(), 2);
+        QCOMPARE(faults.faults().size(), 1);
+
+        auto done = outcome<PrintResult>();
+        std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(sale(), done->completion());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QVERIFY2(AlertRecorder::instance().last().message.contains(message), qPrintable(AlertRecorder::instance().last().message));
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, PrintResult::NotPrinted);
+        QVERIFY(faults.faults().isEmpty());
+        QCOMPARE(printSale(), PrintResult::Printed);
+    }
+
+    // Offline once: silent until a print job has found it so; the next job prints.
+    void anOfflinePrinterArmedOnceIsBackAfterAPrintJob()
+    {
+        sim::FaultScript faults;
+        StoreDevices devices(faults);
+        useFakePrinter(devices.fiscalPrinter());
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(300));
+        faults.add(*sim::Fault::fromJson({{"device", "fiscal-printer"}, {"fault", "offline"}, {"times", "once"}}));
+        QCOMPARE(readCounter(1), 0.0); // no answer
+        QCOMPARE(faults.faults().size(), 1);
+        QCOMPARE(printSale(), PrintResult::NoReply);
+        QVERIFY(faults.faults().isEmpty());
+        EpsonFiscalPrinter::setRequestTimeout(HttpRequest::defaultTimeout);
+        QCOMPARE(printSale(), PrintResult::Printed);
+    }
+
+    // The app's display document is read as it is sent, and its two lines of 20 characters
+    // are journaled with the store's printers.
+    void theCustomerDisplayIsReadAndJournaled()
+    {
+        QTemporaryDir data;
+        sim::FaultScript faults;
+        StoreDevices devices(faults);
+        useFakePrinter(devices.fiscalPrinter());
+        QVERIFY(devices.useDataFolder(data.path()));
+        EpsonCustomerDisplayFiscal().showLines(QStringLiteral("Montatura Aurelia"), QStringLiteral("EUR 129,00"));
+        QTRY_COMPARE(devices.fiscalPrinter().displays().size(), 2);
+        QCOMPARE(devices.fiscalPrinter().rejections(), QStringList());
+        // First the blank display, then the two lines.
+        QCOMPARE(devices.fiscalPrinter().displays().first(), (QStringList{QString(20, ' '), QString(20, ' ')}));
+        QCOMPARE(devices.fiscalPrinter().displays().last(),
+                 (QStringList{QStringLiteral("Montatura Aurelia   "), QStringLiteral("EUR 129,00          ")}));
+        QFile journal(QDir(devices.journalFolder()).filePath(QStringLiteral("display/display.txt")));
+        QTRY_VERIFY(journal.exists());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(journal.readAll());
+        QVERIFY2(text.contains(QStringLiteral("Montatura Aurelia")) && text.contains(QStringLiteral("EUR 129,00")), qPrintable(text));
+
+        // A document that is not well-formed is refused, as the printer's service refuses it.
+        const QByteArray unclosed = "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\""
+                                    "http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><beginFiscalReceipt>"
+                                    "<displayText  operator=\"1\" data=\"x\" /><endFiscalReceipt  operator=\"1\" /></s:Body></s:Envelope>";
+        QVERIFY(post(devices.fiscalPrinter().address(), unclosed).contains("SchemaError"));
+        QCOMPARE(devices.fiscalPrinter().displays().size(), 2);
+    }
+};
+
+BREVAN_TEST(FiscalPrinterRulesTests)
+#include "FiscalPrinterRulesTests.moc"

@@ -1,0 +1,272 @@
+// The simulated back office reads requests as strictly as the real services: an OData query
+// whose filter or parameters do not read is refused, and a body whose fields do not bind to
+// the record the service keeps is refused with nothing of it carried out. What the app's own
+// operations send is taken.
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include "records/Mapper.h"
+#include "records/PromotionRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/VoucherRecords.h"
+#include "sim/ODataQuery.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <QtTest>
+
+using namespace sim_testing;
+
+namespace {
+const QByteArray odata = sim::BackOffice::odataBase.toUtf8();
+const QByteArray engine = sim::BackOffice::engineBase.toUtf8();
+
+// One request straight to the back office, as the server hands it over.
+FakeHttpServer::Reply ask(BackOffice& office, const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
+{
+    FakeHttpServer::Request request;
+    request.method = method;
+    request.target = target;
+    request.path = target.left(target.indexOf('?') >= 0 ? target.indexOf('?') : target.size());
+    request.body = body;
+    return office.answer(request);
+}
+
+QJsonObject objectOf(const FakeHttpServer::Reply& reply)
+{
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+// A sale as the app's own record writes it: one row, paid in cash, with its numbers.
+QJsonObject appSale()
+{
+    PromoShoppingCart cart;
+    cart.storeId = 1;
+    cart.cashRegister = 1;
+    cart.transactionNumber = 7;
+    cart.transactionSign = 1;
+    cart.receiptFiscalNumber = 12;
+    cart.zReportNumber = 3;
+    cart.cashierUserId = QUuid::fromString(QStringLiteral("3f1b6c2e-7a41-4d0e-9c55-1a2b3c4d5e01"));
+    auto item = std::make_shared<PromoCartItem>();
+    item->productCode = QStringLiteral("MON0003");
+    item->originalUnitValueVatIncluded = 120;
+    item->quantity = 1;
+    item->grossUnitValueVatIncluded = 120;
+    item->netRowValueVatIncluded = 120;
+    cart.items = {item};
+    auto cash = std::make_shared<Payment>();
+    cash->paymentTypeId = 1;
+    cash->amount = 120;
+    cart.payments = {cash};
+    return QJsonDocument::fromJson(encodeJSONBody(cart)).object();
+}
+
+QByteArray bodyOf(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson();
+}
+}
+
+class ODataQueryTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The whole expression is read; what does not read is refused, wherever it stands.
+    void filters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("reads");
+        // As the app's operations write them.
+        QTest::newRow("a number") << "StoreId eq 1" << true;
+        QTest::newRow("a day and its time") << "Day eq datetime'2026-12-14T00:00:00'" << true;
+        QTest::newRow("a day alone") << "Day eq datetime'2026-12-14' and StoreId eq 1" << true;
+        QTest::newRow("an identifier in parentheses") << "ReceiptId eq (guid'0f8fad5b-d9cb-469f-a165-70867728950e')" << true;
+        QTest::newRow("a text with a doubled quote") << "substringof('O''Neil',Name) or substringof('O''Neil',Code)" << true;
+        QTest::newRow("null and true") << "Signature eq null and StoreId eq 1 and IsActive eq true" << true;
+        QTest::newRow("two barcodes") << "StoreId eq 1 and (Barcode eq '0800123456789' or Barcode eq '800123456789')" << true;
+        QTest::newRow("names joined") << "CreateStoreId eq 1 and ((substringof('ros',concat(concat(Contacts/FirstName,' '),"
+                                         "Contacts/LastName)) or substringof('ros',Barcode)))"
+                                      << true;
+        QTest::newRow("blanks around") << "  StoreId eq 1  " << true;
+        // Broken.
+        QTest::newRow("parentheses left open") << "StoreId eq 1 and ((" << false;
+        QTest::newRow("a comparison without its value") << "StoreId eq" << false;
+        QTest::newRow("an undoubled quote") << "substringof('O'Neil',Name)" << false;
+        QTest::newRow("a quote left open") << "Name eq 'Rossi" << false;
+        QTest::newRow("an unknown function") << "contains(Name,'x')" << false;
+        QTest::newRow("an unknown operator") << "StoreId equals 1" << false;
+        QTest::newRow("a value, not a condition") << "'x'" << false;
+        QTest::newRow("and of a value") << "StoreId eq 1 and 'x'" << false;
+        QTest::newRow("a wrong identifier") << "ReceiptId eq guid'not-a-guid'" << false;
+        QTest::newRow("a wrong day") << "Day eq datetime'2026-13-45T00:00:00'" << false;
+        QTest::newRow("text after the end") << "StoreId eq 1)" << false;
+    }
+    void filters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, reads);
+        QString error;
+        const auto read = sim::odata::Filter::read(filter, &error);
+        QVERIFY2(read.has_value() == reads, qPrintable(error));
+        QCOMPARE(error.isEmpty(), reads);
+    }
+
+    // A refused filter or parameter gets the service's error and no answer of the operation.
+    void requests_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("status");
+        const QByteArray quoted = "ValidateUser?UserName='demo'&Password='Vista2026'&StoreId=1&CashRegister=1";
+        QTest::newRow("sign-in with quoted texts") << odata + quoted << 200;
+        QTest::newRow("sign-in without quotes") << odata + "ValidateUser?UserName=demo&Password=Vista2026&StoreId=1&CashRegister=1" << 400;
+        QTest::newRow("sign-in with a quoted store") << odata + "ValidateUser?UserName='demo'&Password='Vista2026'&StoreId='1'&CashRegister=1" << 400;
+        QTest::newRow("sign-in without a register") << odata + "ValidateUser?UserName='demo'&Password='Vista2026'&StoreId=1" << 400;
+        QTest::newRow("a table name without quotes") << odata + "GetNextProgressiveAndIncrement?StoreId=1&TableName=ProductCode" << 400;
+        QTest::newRow("a table name") << odata + "GetNextProgressiveAndIncrement?StoreId=1&TableName='ProductCode'" << 200;
+        QTest::newRow("an amount") << QByteArray("/Ostrela/v4/paymentterminalodata/dataservice.svc/WSExchangeAmount?"
+                                                 "IpAddress='127.0.0.1'&Port=9100&TerminalId='T1'&Amount=20.0m")
+                                   << 200;
+        QTest::newRow("an amount that is a text") << QByteArray("/Ostrela/v4/paymentterminalodata/dataservice.svc/WSExchangeAmount?"
+                                                                "IpAddress='127.0.0.1'&Port=9100&TerminalId='T1'&Amount='20'")
+                                                  << 400;
+        QTest::newRow("a filter left open") << odata + "Receipts?$filter=" + QUrl::toPercentEncoding("StoreId eq 1 and ((") << 400;
+        QTest::newRow("a store compared with a text") << odata + "Receipts?$filter=" + QUrl::toPercentEncoding("StoreId eq 'one'") << 400;
+        QTest::newRow("a page that is no number") << odata + "WSProductsView?$top=ten" << 400;
+        QTest::newRow("an unknown option") << odata + "WSProductsView?$search=x" << 400;
+        QTest::newRow("the filter's name with blanks") << odata + "ProductFamilies?$orderby=Name&$filter%20=%20" + QUrl::toPercentEncoding("substringof('Mon',Name)") << 200;
+    }
+    void requests()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(int, status);
+        SimulatedStore store;
+        const FakeHttpServer::Reply reply = ask(*store.office, "GET", target);
+        QCOMPARE(reply.status, status);
+        if (status == 400) {
+            QVERIFY(objectOf(reply).value("odata.error").toObject().value("message").toObject().contains("value"));
+            QVERIFY(!objectOf(reply).contains("UserId"));
+        }
+    }
+
+    // The sign-in reads the texts as the service does: the doubled quote is one quote.
+    void aQuoteInAUserNameIsOneQuote()
+    {
+        SimulatedStore store;
+        const auto reply = ask(*store.office, "GET", odata + "WSGetUserAndRole?Username='d''emo'");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(objectOf(reply).value("value").toArray().size(), 0);
+        const auto demo = ask(*store.office, "GET", odata + "WSGetUserAndRole?Username='demo'");
+        QCOMPARE(objectOf(demo).value("value").toArray().size(), 1);
+    }
+};
+
+class RequestBodyTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each field of a saved sale as the back office keeps it; a wrong type is refused and the
+    // sale is not saved.
+    void savedSales_data()
+    {
+        QTest::addColumn<QString>("key");   // "Payments[0].Amount": a field of the first payment
+        QTest::addColumn<QJsonValue>("value"); // undefined: the field left out
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("as the app writes it") << QString() << QJsonValue() << true;
+        QTest::newRow("the store as a text") << "StoreId" << QJsonValue("nine") << false;
+        QTest::newRow("the store left out") << "StoreId" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("the store with a fraction") << "StoreId" << QJsonValue(1.5) << false;
+        QTest::newRow("the payments as a text") << "Payments" << QJsonValue("cash") << false;
+        QTest::newRow("the payments left out") << "Payments" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("no transaction number") << "TransactionNumber" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("the rest as a number") << "RestValue" << QJsonValue(0.5) << false;
+        QTest::newRow("the rest as a word") << "RestValue" << QJsonValue("none") << false;
+        QTest::newRow("the cashier not a GUID") << "CashierUserId" << QJsonValue("demo") << false;
+        QTest::newRow("the lottery flag as a text") << "HasLotteryCode" << QJsonValue("false") << false;
+        QTest::newRow("an amount as a text") << "Payments[0].Amount" << QJsonValue("120.00") << false;
+        QTest::newRow("a payment without its type") << "Payments[0].PaymentTypeId" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("a quantity as a number") << "Items[0].Quantity" << QJsonValue(1) << false;
+        QTest::newRow("a price as a text") << "Items[0].OriginalUnitValueVatIncluded" << QJsonValue("120") << false;
+        QTest::newRow("a row that is no object") << "Items[0]" << QJsonValue("MON0003") << false;
+        QTest::newRow("a key the service does not know") << "Colour" << QJsonValue("blue") << true;
+    }
+    void savedSales()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, saved);
+        QJsonObject sale = appSale();
+        if (!key.isEmpty()) {
+            // "List[0].Field" or "List[0]" or "Field".
+            const QString list = key.section(QLatin1Char('['), 0, 0);
+            if (list == key) {
+                if (value.isUndefined())
+                    sale.remove(key);
+                else
+                    sale.insert(key, value);
+            } else {
+                QJsonArray rows = sale.value(list).toArray();
+                const QString field = key.section(QLatin1Char('.'), 1);
+                if (field.isEmpty()) {
+                    rows[0] = value;
+                } else {
+                    QJsonObject row = rows.at(0).toObject();
+                    if (value.isUndefined())
+                        row.remove(field);
+                    else
+                        row.insert(field, value);
+                    rows[0] = row;
+                }
+                sale.insert(list, rows);
+            }
+        }
+        SimulatedStore store;
+        const auto reply = ask(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(sale));
+        QCOMPARE(store.office->savedSales().size(), saved ? 1 : 0);
+        QCOMPARE(reply.status, saved ? 200 : 400);
+        const qint64 resultCode = objectOf(reply).value("ResultCode").toInteger(-1);
+        QCOMPARE(resultCode, saved ? 0 : 1);
+        if (!saved)
+            QVERIFY2(objectOf(reply).value("ResultMessage").toString().contains(key.section(QLatin1Char('.'), -1).section(QLatin1Char('['), 0, 0)),
+                     qPrintable(objectOf(reply).value("ResultMessage").toString()));
+    }
+
+    // The other writes bind their records too.
+    void otherWrites_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a gift card") << QByteArray("Vouchers/CreateVoucher")
+                                     << QByteArray(R"({"VoucherGeneratorCode":"REGALO","Amount":75,"StoreId":1,"CashRegister":1})") << 200;
+        QTest::newRow("a gift card of ten") << QByteArray("Vouchers/CreateVoucher")
+                                            << QByteArray(R"({"VoucherGeneratorCode":"REGALO","Amount":"ten","StoreId":1,"CashRegister":1})")
+                                            << 400;
+        QTest::newRow("a card enrolment without its store") << QByteArray("Fidelity/RequestVirtualFidelity")
+                                                            << QByteArray(R"({"FirstName":"Nora","LastName":"Valli"})") << 400;
+        QTest::newRow("a decoded code as a number") << QByteArray("DecodeBarcode/DecodeBarcode")
+                                                    << QByteArray(R"({"Barcode":8001234567890,"StoreId":1,"CashRegister":1,"Filter":{}})")
+                                                    << 400;
+        QTest::newRow("a cart to price whose row is a text") << QByteArray("ShoppingCartV2")
+                                                             << QByteArray(R"({"Items":["MON0003"],"StoreId":1,"CashRegister":1})") << 400;
+        QTest::newRow("a body that is no object") << QByteArray("Vouchers/ValidateVoucher/1") << QByteArray("[]") << 400;
+    }
+    void otherWrites()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        SimulatedStore store;
+        const auto reply = ask(*store.office, "POST", engine + operation, body);
+        QCOMPARE(reply.status, status);
+        if (status == 400)
+            QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), 1);
+    }
+};
+
+BREVAN_TEST(ODataQueryTests)
+BREVAN_TEST(RequestBodyTests)
+#include "StoreRequestRulesTests.moc"
