@@ -588,7 +588,8 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         // number is kept apart.
         {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("TransactionNumber"))},
         {QStringLiteral("ReceiptFiscalNumber"), sale.value(QLatin1String("ReceiptFiscalNumber"))},
-        {QStringLiteral("TotalAmount"), cents(total)},
+        // The total as the service keeps it, unsigned: a refund's sign is apart.
+        {QStringLiteral("TotalAmount"), cents(std::abs(total))},
         {QStringLiteral("DiscountValue"), cents(discount)},
         {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},
         {QStringLiteral("TransactionSign"), sale.value(QLatin1String("TransactionSign"))},

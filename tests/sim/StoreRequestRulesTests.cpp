@@ -234,6 +234,37 @@ private Q_SLOTS:
                      qPrintable(objectOf(reply).value("ResultMessage").toString()));
     }
 
+    // A saved sale is listed among the receipts of its day with its total unsigned and its
+    // sign apart, as the service lists them: a refund counts as its total times -1.
+    void aSavedRefundIsListedWithItsSign()
+    {
+        QJsonObject refund = appSale();
+        refund.insert("TransactionSign", -1);
+        QJsonArray rows = refund.value("Items").toArray();
+        QJsonObject row = rows.at(0).toObject();
+        // Every amount as the app writes it, its sign turned.
+        for (const char* key : {"Quantity", "NetRowValueVatIncluded"}) {
+            const QJsonValue value = row.value(key);
+            row.insert(key, value.isString() ? QJsonValue("-" + value.toString()) : QJsonValue(-value.toDouble()));
+        }
+        rows[0] = row;
+        refund.insert("Items", rows);
+        QJsonArray payments = refund.value("Payments").toArray();
+        QJsonObject cash = payments.at(0).toObject();
+        cash.insert("Amount", -cash.value("Amount").toDouble());
+        payments[0] = cash;
+        refund.insert("Payments", payments);
+        SimulatedStore store;
+        QCOMPARE(ask(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(refund)).status, 200);
+        const QByteArray today = QDate::currentDate().toString("yyyy-MM-dd").toLatin1();
+        const auto reply = ask(*store.office, "GET", odata + "Receipts?$filter=" + QUrl::toPercentEncoding("Day eq datetime'" + today + "' and StoreId eq 1"));
+        QCOMPARE(reply.status, 200);
+        const QJsonArray receipts = objectOf(reply).value("value").toArray();
+        QCOMPARE(receipts.size(), 1);
+        QCOMPARE(receipts.first().toObject().value("TotalAmount").toVariant().toDouble(), 120.0);
+        QCOMPARE(receipts.first().toObject().value("TransactionSign").toInteger(), -1);
+    }
+
     // The other writes bind their records too.
     void otherWrites_data()
     {
