@@ -1,13 +1,17 @@
 // One fault at a time on the road of a paid sale, through the app's screens, the real XML fiscal
 // printer driver and the simulated back office: whatever goes wrong, the sale ends in the back
 // office exactly once, at most one fiscal receipt is printed for it, no number is used twice,
-// and the user is told and can try again.
+// and the user is told and can try again. Also when the app goes down on the way: the next login
+// takes the paid sale on from the pending-sales journal.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
+#include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "sale/PendingSaleRecovery.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 
+#include <QJsonDocument>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -34,12 +38,82 @@ class FaultMatrixTests : public QObject
     QStringList table_;
     QSet<qint64> transactionNumbers_;
     QSet<qint64> receiptNumbers_;
+    // How the back office answers a sale's save, besides the faults of its fault script.
+    enum class SaveAnswer { AsItIs, Refused, WithoutId, AcrossMidnight };
+    SaveAnswer saveAnswer_ = SaveAnswer::AsItIs;
+    // The app's clock; the real time when unset.
+    QDateTime now_;
 
     AlertRecorder& alerts() { return AlertRecorder::instance(); }
 
     static QString what(const AlertRecorder::Entry& alert)
     {
         return alert.message.isEmpty() ? alert.title : alert.message;
+    }
+
+    QString whatTheUserSaw()
+    {
+        QStringList shown;
+        for (const auto& alert : alerts().alerts())
+            shown << what(alert).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return shown.isEmpty() ? QStringLiteral("nothing") : shown.join(QStringLiteral(" / "));
+    }
+
+    void addTableLine(const QString& userSaw, qsizetype saves, qsizetype printed, qint64 transaction, qint64 receipt)
+    {
+        table_ << QStringLiteral("%1 | %2 | %3 | %4 | transaction %5, receipt %6 | %7 pending")
+                      .arg(QString::fromLatin1(QTest::currentDataTag()), userSaw)
+                      .arg(saves)
+                      .arg(printed)
+                      .arg(transaction)
+                      .arg(receipt)
+                      .arg(PendingSalesJournal::entries().size());
+    }
+
+    // A back-office fault on the next request to `path`.
+    void armOnce(sim::Fault::Kind kind, const char* path)
+    {
+        sim::Fault fault;
+        fault.pattern = QString::fromLatin1(path);
+        fault.kind = kind;
+        fault.once = true;
+        store_->office->faults().add(fault);
+    }
+
+    // The back office's answer to a save, as the row wants it.
+    FakeHttpServer::Reply answerSave(const FakeHttpServer::Request& request)
+    {
+        switch (saveAnswer_) {
+        case SaveAnswer::AsItIs:
+            return store_->office->answer(request);
+        case SaveAnswer::Refused:
+            return FakeHttpServer::Reply::json(
+                200, R"({"ResultCode":2,"ResultMessage":"Refused","ResultErrorDetails":"by rule 4"})");
+        case SaveAnswer::WithoutId: {
+            const FakeHttpServer::Reply carried = store_->office->answer(request);
+            QJsonObject body = QJsonDocument::fromJson(carried.body).object();
+            body.remove(QStringLiteral("TransactionId"));
+            return FakeHttpServer::Reply::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        }
+        case SaveAnswer::AcrossMidnight:
+            // Carried out once the day has turned, and its answer lost.
+            now_ = QDateTime(QDate::currentDate(), QTime(0, 0, 30));
+            saveAnswer_ = SaveAnswer::AsItIs;
+            store_->office->answer(request);
+            return FakeHttpServer::Reply::closeWithoutAnswer();
+        }
+        return store_->office->answer(request);
+    }
+
+    // The app goes down and is started again: a fresh run, the login, and what it offers.
+    void restartAndSignIn()
+    {
+        app_.close();
+        settle();
+        StateController::replaceShared();
+        SettingsController::shared().setUserSettings(nullptr);
+        app_.showLogin();
+        app_.signIn(demoUser, demoPassword);
     }
 
 private Q_SLOTS:
@@ -56,9 +130,13 @@ private Q_SLOTS:
         store_ = std::make_unique<StoreOnLoopback>();
         store_->printer.setNumbers(1200, 3);
         store_->configure();
+        Clock::setSource([this] { return now_.isValid() ? now_ : QDateTime::currentDateTime(); });
+        store_->server.onRequest(
+            [](const FakeHttpServer::Request& request) { return request.path.endsWith("/Transaction/SaveShoppingCart"); },
+            [this](const FakeHttpServer::Request& request) { return answerSave(request); });
         app_.showLogin();
         app_.signIn(demoUser, demoPassword);
-        table_ << QStringLiteral("fault point | user saw | saves | receipts printed | numbers");
+        table_ << QStringLiteral("fault point | user saw | saves | receipts printed | numbers | journal");
     }
 
     void cleanupTestCase()
@@ -67,6 +145,7 @@ private Q_SLOTS:
             qInfo().noquote() << line;
         app_.close();
         store_.reset();
+        Clock::setSource(nullptr);
         EpsonFiscalPrinter::setRequestTimeout(HttpRequest::defaultTimeout);
         StateController::setTimeoutLimit(std::nullopt);
         PendingSalesJournal::setDirectory({});
@@ -84,7 +163,12 @@ private Q_SLOTS:
         QVERIFY(app_.openCart());
     }
 
-    void cleanup() { store_->office->faults().clear(); }
+    void cleanup()
+    {
+        store_->office->faults().clear();
+        saveAnswer_ = SaveAnswer::AsItIs;
+        now_ = QDateTime();
+    }
 
     void aPaidSaleIsNeverLostNorDoubled_data()
     {
@@ -106,6 +190,13 @@ private Q_SLOTS:
                                              << QStringList{"Retry"} << true;
         QTest::newRow("save answered, answer lost") << "save answer lost" << "Could not save the transaction, check your connection and try again later."
                                                     << QStringList{"Retry"} << true;
+        // Sent a moment before midnight by an Italian store (no time of its own), filed under the
+        // next day: Retry finds it there.
+        QTest::newRow("save answer lost across midnight") << "save across midnight"
+                                                          << "Could not save the transaction, check your connection and try again later."
+                                                          << QStringList{"Retry"} << true;
+        // Saved, but the answer carries no id: nothing to show, back on the cart.
+        QTest::newRow("save answered without id") << "save without id" << QString() << QStringList{} << true;
     }
 
     void aPaidSaleIsNeverLostNorDoubled()
@@ -130,9 +221,7 @@ private Q_SLOTS:
         const qint64 receiptsBefore = store_->printer.receiptNumber();
         // The printer's own takings counter of the frame's VAT group, which the closing reads.
         const qint64 takingsBefore = store_->printer.counter(1);
-        const auto arm = [this](sim::Fault::Kind kind, const char* path) {
-            store_->office->faults().add(sim::Fault{.pattern = QString::fromLatin1(path), .kind = kind, .once = true});
-        };
+        const auto arm = [this](sim::Fault::Kind kind, const char* path) { armOnce(kind, path); };
         using Kind = sim::Fault::Kind;
         using Answer = FakeFiscalPrinter::Answer;
         // A print reads the five takings counters first, then sends the receipt.
@@ -157,6 +246,11 @@ private Q_SLOTS:
             arm(Kind::NoAnswer, "*/Transaction/SaveShoppingCart");
         } else if (fault == "save answer lost") {
             arm(Kind::DropAfter, "*/Transaction/SaveShoppingCart");
+        } else if (fault == "save across midnight") {
+            now_ = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 50));
+            saveAnswer_ = SaveAnswer::AcrossMidnight;
+        } else if (fault == "save without id") {
+            saveAnswer_ = SaveAnswer::WithoutId;
         }
 
         QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
@@ -166,29 +260,30 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(store_->printer.receiptNumber(), receiptsBefore + 1, 10000);
             QCOMPARE(store_->printer.counter(1) - takingsBefore, qint64(std::llround(total * 100)) * 100);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
-        // The driver may warn first (what the printer reported), then the closing asks.
-        QTRY_VERIFY_WITH_TIMEOUT(alerts().last().title == seen || alerts().last().message.contains(seen)
-                                     || alerts().last().title == QStringLiteral("Warning"),
-                                 15000);
-        // Nothing of the paid sale is dropped while the user decides.
-        QVERIFY(!StateController::shared()._shoppingCart->cartItems.isEmpty());
+        if (!seen.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            // The driver may warn first (what the printer reported), then the closing asks.
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().last().title == seen || alerts().last().message.contains(seen)
+                                         || alerts().last().title == QStringLiteral("Warning"),
+                                     15000);
+            // Nothing of the paid sale is dropped while the user decides.
+            QVERIFY(!StateController::shared()._shoppingCart->cartItems.isEmpty());
+        }
         for (const QString& tap : taps) {
             QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
             QVERIFY(alerts().tap(tap));
             settle();
         }
-        QStringList shown;
-        for (const auto& alert : alerts().alerts())
-            shown << what(alert).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString userSaw = shown.join(QStringLiteral(" / "));
-        QVERIFY2(std::any_of(alerts().alerts().cbegin(), alerts().alerts().cend(),
-                             [&seen](const auto& alert) { return alert.title == seen || alert.message.contains(seen); }),
-                 qPrintable(userSaw));
-        // The sale's status screen follows its save.
-        QTRY_VERIFY_WITH_TIMEOUT(app_.top() && QByteArray(app_.top()->metaObject()->className()) == "TransactionStatusViewController",
-                                 15000);
+        const QString userSaw = whatTheUserSaw();
+        if (!seen.isEmpty())
+            QVERIFY2(std::any_of(alerts().alerts().cbegin(), alerts().alerts().cend(),
+                                 [&seen](const auto& alert) { return alert.title == seen || alert.message.contains(seen); }),
+                     qPrintable(userSaw));
+        // The sale's status screen follows its save; without the saved sale's id, the cart does.
+        const QByteArray route = fault == "save without id" ? "ShoppingCartViewController" : "TransactionStatusViewController";
+        QTRY_VERIFY_WITH_TIMEOUT(app_.top() && QByteArray(app_.top()->metaObject()->className()) == route, 15000);
         settle();
+        QVERIFY(!alerts().openAlert());
 
         // Exactly once in the back office, under the number the sale was given.
         const QJsonArray saved = store_->office->savedSales();
@@ -199,12 +294,7 @@ private Q_SLOTS:
         // At most one fiscal receipt, and the sale carries its number.
         const QList<FakeFiscalPrinter::Document> printed = store_->fiscalReceipts();
         const qint64 receipt = sale.value("ReceiptFiscalNumber").toInteger();
-        table_ << QStringLiteral("%1 | %2 | %3 | %4 | transaction %5, receipt %6")
-                      .arg(QString::fromLatin1(QTest::currentDataTag()), userSaw)
-                      .arg(sameNumber.size())
-                      .arg(printed.size())
-                      .arg(transaction)
-                      .arg(receipt);
+        addTableLine(userSaw, sameNumber.size(), printed.size(), transaction, receipt);
         QCOMPARE(sameNumber.size(), 1);
         QCOMPARE(printed.size(), 1);
         if (numbered) {
@@ -224,6 +314,83 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(transactionNumbers_.size()), qsizetype(saved.size()));
         // The sale is done: a fresh cart, nothing left in the pending-sales journal.
         QVERIFY(StateController::shared()._shoppingCart->cartItems.isEmpty());
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The app goes down with a paid sale on its way; the next login takes it on from the
+    // pending-sales journal: one without a number yet is closed all the way (number, print,
+    // save), one the back office refuses may be given up (confirmed) instead of coming back at
+    // every login.
+    void thePaidSaleOutlivesTheApp_data()
+    {
+        QTest::addColumn<QString>("fault");
+        // The answers after the next login.
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("app gone between payment and number") << "number" << QStringList{"Close the sale", "OK"} << true;
+        QTest::newRow("refused, given up after the next login") << "refused" << QStringList{"OK", "Give up", "Give up"} << false;
+    }
+
+    void thePaidSaleOutlivesTheApp()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, taps);
+        QFETCH(bool, saved);
+
+        app_.typeCode(soldCode);
+        const double total = StateController::shared()._shoppingCart->netValue;
+        NewPaymentViewController* entry = app_.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), total));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(app_.top());
+        QVERIFY(payments);
+        const qsizetype savesBefore = store_->office->savedSales().size();
+        if (fault == "number")
+            armOnce(sim::Fault::Kind::NoAnswer, "*/GetNextTransactionNumber");
+        else
+            saveAnswer_ = SaveAnswer::Refused;
+
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        if (fault == "number") {
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(store_->server.requests().cbegin(), store_->server.requests().cend(),
+                                                 [](const auto& r) { return r.path.endsWith("/GetNextTransactionNumber"); }),
+                                     10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert() && alerts().last().message.contains("Refused"), 15000);
+        }
+        // Paid, and in the journal before the app goes down: numbered or not.
+        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().record.isEmpty(), fault == "number");
+
+        restartAndSignIn();
+        for (const QString& tap : taps) {
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY(alerts().tap(localized(tap)));
+            settle();
+        }
+        settle();
+        QVERIFY(!alerts().openAlert());
+
+        const QJsonArray all = store_->office->savedSales();
+        const qsizetype saves = all.size() - savesBefore;
+        const QList<FakeFiscalPrinter::Document> printed = store_->fiscalReceipts();
+        const QJsonObject sale = saves > 0 ? all.last().toObject() : QJsonObject();
+        const qint64 transaction = sale.value("TransactionNumber").toInteger();
+        const qint64 receipt = sale.value("ReceiptFiscalNumber").toInteger();
+        addTableLine(whatTheUserSaw(), saves, printed.size(), transaction, receipt);
+        QCOMPARE(saves, qsizetype(saved ? 1 : 0));
+        QCOMPARE(printed.size(), 1);
+        if (saved) {
+            QCOMPARE(receipt, printed.first().receiptNumber);
+            QCOMPARE(store_->savedSalesNumbered(transaction).size(), 1);
+            QVERIFY2(!transactionNumbers_.contains(transaction), qPrintable(QString::number(transaction)));
+            QVERIFY2(!receiptNumbers_.contains(receipt), qPrintable(QString::number(receipt)));
+            transactionNumbers_.insert(transaction);
+            receiptNumbers_.insert(receipt);
+        }
+        // Saved, or given up: nothing left to offer at the next login.
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 };
