@@ -1,7 +1,8 @@
 #pragma once
 // The screens and services the application registers before its first screen: shared by main
 // and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
-// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING and BREVAN_HAS_PAYMENTS.
+// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS and BREVAN_HAS_CUSTOMERS.
+#include "backoffice/GeocodingPlacePredictions.h"
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
 #include "shell/HelloViewController.h"
@@ -20,6 +21,9 @@
 #endif
 #ifdef BREVAN_HAS_PAYMENTS
 #include "payments/PaymentsScreens.h"
+#endif
+#ifdef BREVAN_HAS_CUSTOMERS
+#include "customers/CustomersScreens.h"
 #endif
 
 inline void installAppScreens()
@@ -43,6 +47,12 @@ inline void installAppScreens()
 #ifdef BREVAN_HAS_PAYMENTS
     registerPaymentScreens();
 #endif
+#ifdef BREVAN_HAS_CUSTOMERS
+    // The customer list is the first screen after login.
+    registerCustomerScreens();
+#endif
+    // The place search lists the addresses of the store's geocoding service.
+    installGeocodingPlacePredictions();
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();
     AppDelegate::setCardPaymentSetup([](const QString& apiKey) { CardPaymentService::setup(apiKey); });

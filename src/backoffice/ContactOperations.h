@@ -50,4 +50,9 @@ inline constexpr BackOfficeOperation geocodePlace{.name = "geocodePlace",
                                                   .service = BackOfficeOperation::Service::Custom,
                                                   .encoding = UrlText::Encoding::AsBuilt,
                                                   .overlayKey = "Please wait", .overlayEllipsis = true};
+// The addresses that match a typed text, from the same service; quiet: the place search shows
+// its own activity.
+inline constexpr BackOfficeOperation findPlacePredictions{.name = "findPlacePredictions",
+                                                          .service = BackOfficeOperation::Service::Custom,
+                                                          .encoding = UrlText::Encoding::AsBuilt};
 }

@@ -514,12 +514,13 @@ public:
     // reply's value as it came (true, false or none).
     void downloadContactFromCentralDB(const QString& fiscalCode, std::function<void(std::optional<bool>)> completion);
     void downloadContactByContactId(const QString& contactId, std::function<void(std::optional<bool>)> completion);
-    // Customers that share one of the given keys; each text is sent when neither null nor
-    // empty, the contact id and country id when not null.
+    // Customers that share one of the given keys, in the store's base or (searchOnCentralDB)
+    // the head office's; each text is sent when neither null nor empty, the contact id and
+    // country id when not null.
     void searchContactDuplicates(const std::optional<QString>& contactId, const std::optional<QString>& fiscalCode,
                                  const std::optional<QString>& vatCode, const std::optional<QString>& cardBarcode,
                                  const std::optional<QString>& email, const std::optional<QString>& mobile,
-                                 std::optional<qint64> countryId, bool isLegalPerson,
+                                 std::optional<qint64> countryId, bool isLegalPerson, bool searchOnCentralDB,
                                  std::function<void(std::optional<QList<std::shared_ptr<ContactDuplicate>>>)> completion);
     // The fiscal code the server computes from the personal data (names and city trimmed).
     void getFiscalCode(const QString& firstName, const QString& lastName, const QString& birthCity,
@@ -537,6 +538,9 @@ public:
     // The address of a place id, from the geocoding service of the setting "ST_GEOCODINGSERVICE"
     // (the public service by default). The overlay shows only while the request is being sent.
     void geocodePlace(const QString& placeId, std::function<void(std::shared_ptr<GoogleAddress>)> completion);
+    // The addresses the same service finds for a typed text, with the store's places key (none
+    // sent without a key: no reply). No overlay, no indicator.
+    void findPlacePredictions(const QString& text, std::function<void(std::shared_ptr<GoogleAddress>)> completion);
 
 
     // ---- Clinical statuses, clinical parameters and prescribers -------------------------------

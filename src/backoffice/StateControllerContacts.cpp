@@ -37,6 +37,24 @@ UrlText contactAddress(const BackOfficeOperation& operation, const QString& cont
     return url;
 }
 
+// The geocoding service's address of one question ("place_id" or "address") with the
+// store's key; both values go in as query values.
+UrlText geocodingAddress(const BackOfficeOperation& operation, QStringView question, const QString& value)
+{
+    const QString service = SettingsController::shared()
+                                .text(SettingsController::Keys::geocodingService)
+                                .value_or(DefaultsController::shared().defaultGeocodingService);
+    UrlText url = StateController::address(operation);
+    url.fixed(service)
+        .fixed(u"/maps/api/geocode/json?")
+        .fixed(question)
+        .fixed(u"=")
+        .value(value)
+        .fixed(u"&key=")
+        .value(DefaultsController::shared().googleApiKey);
+    return url;
+}
+
 StateController::ReplyHandler booleanValue(std::function<void(std::optional<bool>)> completion)
 {
     return [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
@@ -154,7 +172,7 @@ void StateController::downloadContactByContactId(const QString& contactId,
 void StateController::searchContactDuplicates(
     const std::optional<QString>& contactId, const std::optional<QString>& fiscalCode,
     const std::optional<QString>& vatCode, const std::optional<QString>& cardBarcode, const std::optional<QString>& email,
-    const std::optional<QString>& mobile, std::optional<qint64> countryId, bool isLegalPerson,
+    const std::optional<QString>& mobile, std::optional<qint64> countryId, bool isLegalPerson, bool searchOnCentralDB,
     std::function<void(std::optional<QList<std::shared_ptr<ContactDuplicate>>>)> completion)
 {
     UrlText url = address(operations::searchContactDuplicates);
@@ -162,7 +180,7 @@ void StateController::searchContactDuplicates(
         .wholeNumber(DeviceSettings::storeIdText())
         .fixed(u"&cashRegister=")
         .wholeNumber(DeviceSettings::cashRegisterText())
-        .fixed(u"&searchOnCentralDB=false");
+        .fixed(searchOnCentralDB ? u"&searchOnCentralDB=true" : u"&searchOnCentralDB=false");
     if (contactId)
         url.fixed(u"&contactId=guid'").guid(*contactId).fixed(u"'");
     const auto quoted = [&url](QStringView name, const std::optional<QString>& text) {
@@ -260,16 +278,21 @@ void StateController::loadCities(const std::optional<QString>& nameText, std::fu
 
 void StateController::geocodePlace(const QString& placeId, std::function<void(std::shared_ptr<GoogleAddress>)> completion)
 {
-    const QString service =
-        SettingsController::shared().text(SettingsController::Keys::geocodingService).value_or(DefaultsController::shared().defaultGeocodingService);
-    UrlText url = address(operations::geocodePlace);
-    url.fixed(service)
-        .fixed(u"/maps/api/geocode/json?place_id=")
-        .value(placeId)
-        .fixed(u"&key=")
-        .value(DefaultsController::shared().googleApiKey);
+    const UrlText url = geocodingAddress(operations::geocodePlace, u"place_id", placeId);
     customer_requests::whileSending(operations::geocodePlace, [&] {
         sendQuery(operations::geocodePlace, url, completion::recordResult<GoogleAddress>(std::move(completion)),
                   /*showProgress*/ false);
     });
+}
+
+void StateController::findPlacePredictions(const QString& text,
+                                           std::function<void(std::shared_ptr<GoogleAddress>)> completion)
+{
+    auto handler = completion::recordResult<GoogleAddress>(std::move(completion));
+    if (DefaultsController::shared().googleApiKey.isEmpty()) {
+        failAtOnce(operations::findPlacePredictions, std::move(handler), QStringLiteral("the store has no places key"));
+        return;
+    }
+    sendQuery(operations::findPlacePredictions, geocodingAddress(operations::findPlacePredictions, u"address", text),
+              std::move(handler), /*showProgress*/ false);
 }

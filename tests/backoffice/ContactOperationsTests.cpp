@@ -43,6 +43,7 @@ enum class Call {
     LoadCitiesEmptyText,
     LoadCitiesWithoutText,
     GeocodePlace,
+    FindPlacePredictions,
 };
 
 const QString contactId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
@@ -108,10 +109,10 @@ class ContactOperationsTests : public QObject
         case Call::SearchContactDuplicates:
             return state().searchContactDuplicates(contactId, text("RSSMRA80A01H501U"), text("IT01234567890"),
                                                    text("CARD 1"), text("a+b@shop.it"), text("333 1234567"), 110,
-                                                   true, [done](auto list) { done(describe(list)); });
+                                                   true, true, [done](auto list) { done(describe(list)); });
         case Call::SearchContactDuplicatesByMail:
             return state().searchContactDuplicates(std::nullopt, text(""), std::nullopt, std::nullopt,
-                                                   text("o'neil@shop.it"), std::nullopt, std::nullopt, false,
+                                                   text("o'neil@shop.it"), std::nullopt, std::nullopt, false, false,
                                                    [done](auto list) { done(describe(list)); });
         case Call::GetFiscalCode:
             return state().getFiscalCode(QStringLiteral(" Anna\n"), QStringLiteral("D'Amico "), QStringLiteral(" Roma"),
@@ -137,6 +138,10 @@ class ContactOperationsTests : public QObject
             return state().loadCities(std::nullopt, plain);
         case Call::GeocodePlace:
             return state().geocodePlace(QStringLiteral("ChIJ&key=x"), [done](auto address) {
+                done(describe(address, [](const GoogleAddress& a) { return a.status.value_or("?"); }));
+            });
+        case Call::FindPlacePredictions:
+            return state().findPlacePredictions(QStringLiteral("Via Roma 12&x"), [done](auto address) {
                 done(describe(address, [](const GoogleAddress& a) { return a.status.value_or("?"); }));
             });
         }
@@ -197,9 +202,9 @@ private Q_SLOTS:
             << Call::DownloadContactByContactId
             << "GET " + odataPath + "DownloadContactByContactId?StoreId=12&ContactId=guid'" + contactId.toLatin1()
                    + "' HTTP/1.1";
-        QTest::newRow("searchContactDuplicates: every key")
+        QTest::newRow("searchContactDuplicates: every key, at the head office")
             << Call::SearchContactDuplicates
-            << "GET " + odataPath + "SearchContactDuplicates?storeId=12&cashRegister=3&searchOnCentralDB=false"
+            << "GET " + odataPath + "SearchContactDuplicates?storeId=12&cashRegister=3&searchOnCentralDB=true"
                    "&contactId=guid'" + contactId.toLatin1() + "'&fiscalCode='RSSMRA80A01H501U'"
                    "&vatCode='IT01234567890'&fidelityCard='CARD%201'&email='a%2Bb@shop.it'&mobile='333%201234567'"
                    "&countryId=110&isLegalPerson=true HTTP/1.1";
@@ -230,6 +235,9 @@ private Q_SLOTS:
             << Call::LoadCitiesWithoutText << "GET " + odataPath + "Cities?$orderby=Name HTTP/1.1";
         QTest::newRow("geocodePlace: place id and key are query values")
             << Call::GeocodePlace << QByteArray("GET /maps/api/geocode/json?place_id=ChIJ%26key%3Dx&key=K3y%2Bsecret HTTP/1.1");
+        QTest::newRow("findPlacePredictions: the typed text and the key are query values")
+            << Call::FindPlacePredictions
+            << QByteArray("GET /maps/api/geocode/json?address=Via%20Roma%2012%26x&key=K3y%2Bsecret HTTP/1.1");
     }
     void sendsItsRequestLine()
     {
@@ -337,6 +345,13 @@ private Q_SLOTS:
                                                    << "null";
         QTest::newRow("geocodePlace: no answer") << Call::GeocodePlace << QByteArray("GET") << geocode << noAnswer
                                                  << "null";
+        QTest::newRow("findPlacePredictions: success")
+            << Call::FindPlacePredictions << QByteArray("GET") << geocode
+            << Reply::json(200, R"({"results":[],"status":"ZERO_RESULTS"})") << "ZERO_RESULTS";
+        QTest::newRow("findPlacePredictions: undecodable") << Call::FindPlacePredictions << QByteArray("GET") << geocode
+                                                           << notJson << "null";
+        QTest::newRow("findPlacePredictions: no answer") << Call::FindPlacePredictions << QByteArray("GET") << geocode
+                                                         << noAnswer << "null";
     }
     void completesWithWhatCameBack()
     {
@@ -352,8 +367,9 @@ private Q_SLOTS:
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, received);
         // The overlay is held while the completion runs, except by the geocoding, which
-        // lets it go as soon as its request is out.
-        const bool held = call != Call::GeocodePlace;
+        // lets it go as soon as its request is out, and by the place search's predictions,
+        // which show none.
+        const bool held = call != Call::GeocodePlace && call != Call::FindPlacePredictions;
         QCOMPARE(done->overlayCountDuringCompletion, held ? 1 : 0);
         QCOMPARE(done->indicatorDuringCompletion, held);
     }
@@ -377,6 +393,17 @@ private Q_SLOTS:
         QCOMPARE(ProgressOverlay::current().text(), overlay);
         QCOMPARE(ProgressOverlay::current().count(), call == Call::GeocodePlace ? 0 : 1);
         QVERIFY(done->wait());
+    }
+
+    void placePredictionsAreNotAskedWithoutAKey()
+    {
+        DefaultsController::shared().googleApiKey.clear();
+        const auto restore = qScopeGuard([] { DefaultsController::shared().googleApiKey = QStringLiteral("K3y+secret"); });
+        auto done = outcome<QString>();
+        start(Call::FindPlacePredictions, done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, QStringLiteral("null"));
+        QCOMPARE(server_->requests().size(), 0);
     }
 
     void createAndUpdateWriteEveryKeyWithNulls_data()

@@ -1,0 +1,287 @@
+// The customer editors' save: the chain of checks, the duplicate search, the write and the
+// after-save steps.
+#include "customers/ContactEditorViewController.h"
+
+#include "backoffice/NetworkController.h"
+#include "backoffice/StateController.h"
+#include "platform/Localization.h"
+#include "records/BarcodeDecoderRecords.h"
+#include "records/DeviceSettings.h"
+#include "records/GenericResponses.h"
+#include "records/StoreSetupRecords.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+// A text that counts as a value: set and not empty.
+bool isGivenText(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty();
+}
+
+// The field's text, none when it is empty (not sent).
+std::optional<QString> criterionOf(const QLineEdit* field)
+{
+    if (!field || field->text().isEmpty())
+        return std::nullopt;
+    return field->text();
+}
+
+bool storedTextDiffers(const QLineEdit* field, const std::optional<QString>& stored)
+{
+    return !stored || *stored != field->text();
+}
+}
+
+void ContactEditorViewController::validateData()
+{
+    // The fields' end-of-editing work runs first.
+    dismissKeyboard();
+    if (!validateForm())
+        return;
+    // The duplicate search and the record name the country from the shared list.
+    withCountries([self = QPointer<ContactEditorViewController>(this)] {
+        if (self)
+            self->checkAfterValidation();
+    });
+}
+
+void ContactEditorViewController::checkFidelityCardBarcode()
+{
+    const QString code = tfFidelityBarcode->text();
+    if (code.isEmpty()) {
+        afterValidation();
+        return;
+    }
+    QPointer<ContactEditorViewController> self(this);
+    const auto checked = [self](std::shared_ptr<DecodeBarcodeResult> result) {
+        if (!self)
+            return;
+        if (!result || !result->fidelityCard) {
+            const std::optional<QString> message = result ? result->resultMessage : std::nullopt;
+            self->showBrevanAlert(isGivenText(message) && *message != QLatin1String("OK")
+                                      ? *message
+                                      : localized(QStringLiteral("Could not find fidelity card in database.")));
+            return;
+        }
+        self->afterValidation();
+    };
+    const auto request = DecodeBarcodeRequest::init(code, std::make_shared<DecodeFilter>(true, true, true));
+    if (!request) {
+        checked(nullptr);
+        return;
+    }
+    StateController::shared().decodeBarcode(request, checked);
+}
+
+// The duplicate search, then the consent screen when the person's data changed and the
+// consents are signed there, then the write.
+void ContactEditorViewController::afterValidation()
+{
+    searchContactDuplicates([self = QPointer<ContactEditorViewController>(this)](bool mayGoOn) {
+        if (!self || !mayGoOn)
+            return;
+        if (self->hasPersonalDataChanged() && !self->isPrivacySignedInEditor())
+            self->openConsentScreen();
+        else
+            self->saveContact();
+    });
+}
+
+bool ContactEditorViewController::hasPersonalDataChanged() const
+{
+    const Contact& record = *contact;
+    return firstName->text() != record.FirstName || lastName->text() != record.LastName
+        || storedTextDiffers(email, record.Email) || storedTextDiffers(mobile, record.Mobile)
+        || storedTextDiffers(streetName, record.StreetName) || storedTextDiffers(streetNo, record.StreetNumber);
+}
+
+void ContactEditorViewController::openConsentScreen()
+{
+    // Consents are signed on the separate form once it is part of these editors; until then
+    // the save goes on.
+    saveContact();
+}
+
+// ---- Duplicates ------------------------------------------------------------------------------------
+
+void ContactEditorViewController::searchContactDuplicates(std::function<void(bool)> completion)
+{
+    QPointer<ContactEditorViewController> self(this);
+    searchDuplicatesIn(false, [self, completion](bool storeClear) {
+        if (!self || !storeClear) {
+            completion(false);
+            return;
+        }
+        if (!self->storeSetup()->isSearchContactOnHQEnabled) {
+            completion(true);
+            return;
+        }
+        self->searchDuplicatesIn(true, completion);
+    });
+}
+
+// One stage of the search, with the criteria as the form holds them now; `completion` gets
+// whether the save may go on.
+void ContactEditorViewController::searchDuplicatesIn(bool headOffice, std::function<void(bool)> completion)
+{
+    const std::shared_ptr<Country> place = formCountry();
+    const std::optional<qint64> countryId = place ? place->CountryId : std::nullopt;
+    QPointer<ContactEditorViewController> self(this);
+    StateController::shared().searchContactDuplicates(
+        isNew ? std::nullopt : std::optional<QString>(contact->ContactId), criterionOf(fiscalCode), duplicateVatCode(),
+        criterionOf(tfFidelityBarcode), criterionOf(email), criterionOf(mobile), countryId, isLegalPersonEditor(),
+        headOffice,
+        [self, headOffice, completion](std::optional<QList<std::shared_ptr<ContactDuplicate>>> duplicates) {
+            if (!self)
+                return;
+            if (!duplicates) {
+                if (!headOffice) {
+                    self->showBrevanAlert(localized(QStringLiteral("CouldNotValidateTheContact")));
+                    completion(false);
+                } else if (!self->tfFidelityBarcode->text().isEmpty()) {
+                    self->showBrevanAlert(localized(QStringLiteral("CouldNotValidateFidelityCardOnHQ")));
+                    completion(false);
+                } else {
+                    // The store's search is enough.
+                    completion(true);
+                }
+                return;
+            }
+            if (!duplicates->isEmpty()) {
+                const std::shared_ptr<ContactDuplicate>& first = duplicates->first();
+                if (first)
+                    self->showDuplicateAlert(*first);
+                else
+                    self->showDuplicateAlert(ContactDuplicate());
+                completion(false);
+                return;
+            }
+            completion(true);
+        });
+}
+
+void ContactEditorViewController::showDuplicateAlert(const ContactDuplicate& duplicate)
+{
+    QString message = localized(QStringLiteral("ContactAlreadyExists"));
+    message = message.arg(duplicate.fullName(), duplicate.DuplicateKey.value_or(QString()));
+    showBrevanAlert(message);
+}
+
+// ---- The write ---------------------------------------------------------------------------------------
+
+void ContactEditorViewController::saveContact()
+{
+    QPointer<ContactEditorViewController> self(this);
+    withCountries([self] {
+        if (!self)
+            return;
+        self->applyFormToContact();
+        if (self->isNew)
+            self->writeNewContact();
+        else
+            self->writeExistingContact();
+    });
+}
+
+void ContactEditorViewController::writeNewContact()
+{
+    contact->CreateStoreId = DeviceSettings::storeId();
+    QPointer<ContactEditorViewController> self(this);
+    StateController::shared().getNextContactProgressive([self](std::shared_ptr<DefaultResponse> reply) {
+        if (!self)
+            return;
+        if (reply && reply->resultCode) {
+            self->contact->NumericId = reply->resultCode;
+        } else if (reply && reply->resultMessage) {
+            Util::showNotAllowedAlert(self, *reply->resultMessage);
+            return;
+        }
+        StateController::shared().createContact(self->contact, [self](std::optional<bool> saved) {
+            if (self)
+                self->written(saved, QStringLiteral("The contact cannot be added for the moment, try again later."));
+        });
+    });
+}
+
+void ContactEditorViewController::writeExistingContact()
+{
+    QPointer<ContactEditorViewController> self(this);
+    StateController::shared().updateContact(contact, [self](std::optional<bool> saved) {
+        if (self)
+            self->written(saved, QStringLiteral("The contact cannot be modified for the moment, try again later."));
+    });
+}
+
+void ContactEditorViewController::written(std::optional<bool> saved, const QString& refusedKey)
+{
+    if (!saved) {
+        NetworkController::showNoConnectionAlert(this);
+        return;
+    }
+    if (!*saved) {
+        Util::showErrorAlert(this, localized(refusedKey));
+        return;
+    }
+    isNew = false;
+    jobs = stepList();
+    runNextJob();
+}
+
+// ---- After-save steps ----------------------------------------------------------------------------
+
+void ContactEditorViewController::runNextJob()
+{
+    if (jobs.isEmpty()) {
+        endOfSave();
+        return;
+    }
+    runStep(jobs.takeFirst());
+}
+
+void ContactEditorViewController::runStep(const QString& name)
+{
+    if (name == saveFidelityStep) {
+        saveFidelityCardStep();
+    } else if (name == saveClusterDetailStep) {
+        saveClusterDetailsStep();
+    } else if (name == updateClientFidelityStep) {
+        updateFidelityCustomerStep();
+    } else if (name == reportsStep) {
+        const std::shared_ptr<StoreSetup_Result> setup = storeSetup();
+        const auto reported = [](const QString& type) { return type != QLatin1String("None"); };
+        const bool hasPrivacyReportTypes =
+            reported(setup->authSensitiveDataReportType) || reported(setup->authMarketingNotificationsReportType)
+            || reported(setup->authMarketingAnalysisReportType) || reported(setup->authThirdPartiesAnalysisReportType);
+        if ((isMarketingAgreementChanged || isSensitiveDataChanged) && hasPrivacyReportTypes)
+            producePrivacyReports();
+        else
+            runNextJob();
+    } else {
+        runNextJob();
+    }
+}
+
+// The steps of the loyalty card, the clusters and the privacy reports belong to parts of the
+// editor that are not there yet: each goes straight on.
+void ContactEditorViewController::saveFidelityCardStep()
+{
+    runNextJob();
+}
+
+void ContactEditorViewController::saveClusterDetailsStep()
+{
+    runNextJob();
+}
+
+void ContactEditorViewController::producePrivacyReports()
+{
+    runNextJob();
+}
+
+void ContactEditorViewController::updateFidelityCustomerStep()
+{
+    runNextJob();
+}

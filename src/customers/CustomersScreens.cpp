@@ -1,0 +1,15 @@
+#include "customers/CustomersScreens.h"
+
+#include "customers/EditLegalPersonViewController.h"
+#include "customers/EditViewController.h"
+#include "customers/MasterViewController.h"
+
+#include "platform/Storyboard.h"
+
+void registerCustomerScreens()
+{
+    const QString main = QStringLiteral("Main");
+    Storyboard::registerScreen<MasterViewController>(main, QStringLiteral("contactsViewController"));
+    Storyboard::registerScreen<EditViewController>(main, QStringLiteral("editViewController"));
+    Storyboard::registerScreen<EditLegalPersonViewController>(main, QStringLiteral("EditLegalPersonViewController"));
+}
