@@ -349,7 +349,7 @@ void ContactEditorViewController::addAddressSection(QVBoxLayout* column, QPushBu
 {
     addSection(column, QStringLiteral("Address"),
                {{{QString(), searchButton}},
-                {{QStringLiteral("Street"), streetName}, {QStringLiteral("StreetNumber"), streetNo}},
+                {{QStringLiteral("StreetName"), streetName}, {QStringLiteral("StreetNumber"), streetNo}},
                 {{QStringLiteral("PostalCode"), postalCode}, {QStringLiteral("City"), city}},
                 {{QStringLiteral("Region"), region}, {QStringLiteral("Country"), country}}});
 }
@@ -376,7 +376,7 @@ void ContactEditorViewController::addLoyaltySection(QVBoxLayout* column, QLineEd
     line->addWidget(tfFidelityBarcode, 1);
     line->addWidget(scanButton);
     addSection(column, QStringLiteral("Loyalty card"),
-               {{{QStringLiteral("CardType"), tfFidelityCardType}, {QStringLiteral("CardBarcode"), card}},
+               {{{QStringLiteral("CardType"), tfFidelityCardType}, {QStringLiteral("Barcode"), card}},
                 {{QString(), btRegisterFidelity}},
                 {{QStringLiteral("Clusters"), clusters}}});
     // The clusters are not chosen in these editors yet.
