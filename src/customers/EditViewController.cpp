@@ -60,6 +60,8 @@ void EditViewController::viewDidLoad()
 {
     birthDatePicker = new DatePicker(this);
     birthDatePicker->setObjectName(QStringLiteral("birthDatePicker"));
+    // Today, as the application's clock has it.
+    birthDatePicker->setDate(Clock::now().date());
     birthDatePicker->hide();
     ContactEditorViewController::viewDidLoad();
     shouldGenerateVoucher = isNew;

@@ -103,6 +103,45 @@ inline std::shared_ptr<StoreSetup_Result> signInStore(const std::function<void(S
     return setup;
 }
 
+// A stored customer with every field the editors show: a person, or a company.
+inline std::shared_ptr<Contact> storedCustomer(bool company = false)
+{
+    auto contact = std::make_shared<Contact>();
+    contact->ContactId = QStringLiteral("5A1E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D");
+    contact->NumericId = 5007;
+    contact->FirstName = company ? QStringLiteral("Ottica D'Amico srl") : QStringLiteral("Anna");
+    contact->LastName = company ? QStringLiteral("Marco Neri") : QStringLiteral("D'Amico");
+    contact->City = QStringLiteral("Roma");
+    contact->Mobile = QStringLiteral("+39 333 1234567");
+    contact->Email = QStringLiteral("anna@mail.example");
+    contact->StreetName = QStringLiteral("Via Manin");
+    contact->StreetNumber = QStringLiteral("12");
+    contact->PostalCode = QStringLiteral("00184");
+    contact->RegionCode = QStringLiteral("RM");
+    contact->CountryId = 1;
+    contact->IsUe = true;
+    contact->FiscalCode = company ? QStringLiteral("01234567890") : QStringLiteral("DMCNNA80C45H501R");
+    contact->Notes = QStringLiteral("Prefers e-mail");
+    contact->AuthMarketingNotifications = true;
+    contact->AuthMarketingAnalysis = false;
+    contact->AuthSensitiveData = true;
+    contact->AuthThirdPartiesAnalysis = true;
+    contact->PrivacySignTime = QDateTime(QDate(2024, 1, 2), QTime(10, 0));
+    contact->CreateTime = QDateTime(QDate(2024, 1, 2), QTime(10, 0));
+    if (company) {
+        contact->IsLegalPerson = true;
+        contact->VatCode = QStringLiteral("01234567890");
+        contact->Tel = QStringLiteral("02 5551234");
+        contact->EIDestinationCode = QStringLiteral("M5UXCR1");
+    } else {
+        contact->IsLegalPerson = false;
+        contact->BirthDate = QDateTime(QDate(1980, 3, 5), QTime(0, 0));
+        contact->BirthCity = QStringLiteral("Roma");
+        contact->Gender = QStringLiteral("F");
+    }
+    return contact;
+}
+
 // Receives the saved customers of an editor opened with a delegate.
 class RecordingSaveDelegate : public QObject, public EditViewControllerDelegate
 {
