@@ -76,6 +76,10 @@ private Q_SLOTS:
         server_.on("GET", countriesPath, Reply::json(200, countriesReply()));
         server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501R"})"));
         server_.on("GET", duplicatesPath, Reply::json(200, listReply({})));
+        server_.onRequest([](const FakeHttpServer::Request& request) {
+            return request.method == "PATCH" && request.path.startsWith(contactsPath);
+        }, [](const FakeHttpServer::Request&) { return Reply::withStatus(204); });
+        server_.on("POST", registrationPath, Reply::json(200, "\"sent\""));
         Clock::setSource([] { return testNow; });
         AlertRecorder::instance().clear();
     }
@@ -376,9 +380,12 @@ private Q_SLOTS:
         server_.clear();
         editor->validateData();
         if (alert.isEmpty()) {
-            // The save goes on to the duplicate search.
+            // The save goes on to the duplicate search and the write.
             QVERIFY(server_.waitForRequestTo(duplicatesPath));
-            QCOMPARE(AlertRecorder::instance().count(), 0);
+            QTRY_VERIFY(askedPaths(server_).join(QLatin1Char(' ')).contains(QStringLiteral("PATCH Contacts")));
+            QTRY_COMPARE(ProgressOverlay::current().count(), 0);
+            QTest::qWait(50);
+            QCOMPARE(AlertRecorder::instance().last().message, QString());
             return;
         }
         QCOMPARE(AlertRecorder::instance().count(), 1);
