@@ -20,6 +20,9 @@ void ContactEditorViewController::showPlaceAutocomplete()
     auto* search = new AutocompleteViewController;
     search->delegate = this;
     search->autocompleteFilter.type = AutocompleteFilter::addressType;
+    // A sheet over the form: the editor stays as it is underneath.
+    search->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    search->setPreferredContentSize(QSize(620, 640));
     placeSearch_ = search;
     present(search, true);
 }
@@ -89,8 +92,9 @@ void ContactEditorViewController::fillAddressFromPlace(std::shared_ptr<GoogleAdd
         });
         return;
     }
+    // A place without components (the list missing or empty) leaves the form as it is.
     const std::shared_ptr<GoogleAddressContent> first = reply->results->first();
-    if (!first || !first->address_components) {
+    if (!first || !first->address_components || first->address_components->isEmpty()) {
         dismissPlaceAutocomplete();
         return;
     }
