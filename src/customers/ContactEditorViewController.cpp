@@ -678,13 +678,14 @@ void ContactEditorViewController::showCountryPicker(QLineEdit* sender)
     toolbar->setItems({clear, nullptr, done});
     InputViews::setInputAccessoryView(sender, toolbar);
 
+    // The names as they are now; the field's country, or the first for an empty field, chosen.
+    countryPicker->reloadAllComponents();
     int row = -1;
     if (!sender->text().isEmpty())
         row = int(countriesNames.indexOf(sender->text()));
     else if (!countriesNames.isEmpty())
         row = 0;
     if (row >= 0) {
-        countryPicker->reloadAllComponents();
         countryPicker->selectRow(row, 0, true);
         didSelectRow(countryPicker, row, 0);
     }
