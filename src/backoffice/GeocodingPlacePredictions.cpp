@@ -4,10 +4,11 @@
 #include "records/PlaceRecords.h"
 
 namespace {
-// What the service calls a search that went through, with or without results.
+// What the service calls a search that went through, with or without results. Its every answer
+// says so; an error reply is read without it.
 bool isAnsweredGeocodingStatus(const std::optional<QString>& status)
 {
-    return !status || *status == QLatin1String("OK") || *status == QLatin1String("ZERO_RESULTS");
+    return status && (*status == QLatin1String("OK") || *status == QLatin1String("ZERO_RESULTS"));
 }
 
 // The service's words are shown on the console only, and only so much of them.
@@ -17,7 +18,7 @@ constexpr qsizetype kGeocodingStatusLength = 40;
 void GeocodingPlacePredictionProvider::findPredictions(const QString& text, const AutocompleteFilter&, Completion done)
 {
     StateController::shared().findPlacePredictions(text, [done = std::move(done)](std::shared_ptr<GoogleAddress> reply) {
-        if (!reply) {
+        if (!reply || !reply->status) {
             done(std::nullopt, QStringLiteral("the place service did not answer"));
             return;
         }
