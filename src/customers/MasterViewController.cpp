@@ -106,6 +106,7 @@ void MasterViewController::viewDidLoad()
     searchCancel_->hide();
     btSearchOnHQ = new QPushButton(localized(QStringLiteral("SearchOnHeadOffice")), this);
     btSearchOnHQ->setObjectName(QStringLiteral("btSearchOnHQ"));
+    btSearchOnHQ->setStyleSheet(QStringLiteral("QPushButton#btSearchOnHQ { margin: 0 12px; }"));
     btSearchOnHQ->hide();
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
