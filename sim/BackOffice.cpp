@@ -27,7 +27,8 @@ void BackOffice::serveAlsoOn(FakeHttpServer& server)
     server.onRequest(
         [](const FakeHttpServer::Request& request) {
             const QString path = QString::fromUtf8(request.path);
-            return path.startsWith(odataBase) || path.startsWith(engineBase) || path.startsWith(terminalBase);
+            return path.startsWith(odataBase) || path.startsWith(engineBase) || path.startsWith(terminalBase)
+                || path == geocoderPath;
         },
         [this](const FakeHttpServer::Request& request) { return answer(request); });
 }
@@ -112,7 +113,7 @@ struct BackOffice::Route
     const char* operation;
     Handler handler;
     // An OData operation's parameters, each "Name:type" ("?" after the name for one it may
-    // leave out); the types are text, int, decimal and guid.
+    // leave out); the types are text, int, decimal, guid, bool and datetime.
     const char* parameters = nullptr;
     // The record a body must bind to.
     const bodies::Schema& (*body)() = nullptr;
@@ -204,7 +205,9 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
             && ((type == QLatin1String("text") && literal->type == Type::Text)
                 || (type == QLatin1String("int") && literal->type == Type::Integer)
                 || (type == QLatin1String("decimal") && (literal->type == Type::Decimal || literal->type == Type::Integer))
-                || (type == QLatin1String("guid") && literal->type == Type::Guid));
+                || (type == QLatin1String("guid") && literal->type == Type::Guid)
+                || (type == QLatin1String("bool") && literal->type == Type::Boolean)
+                || (type == QLatin1String("datetime") && literal->type == Type::DateTime));
         if (!fits)
             return odataError(QStringLiteral("Bad Request - Error in query syntax: the value of '%1' is not a literal of "
                                              "the type %2.")
@@ -217,6 +220,8 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
 FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& request)
 {
     const QString path = QString::fromUtf8(request.path);
+    if (path == geocoderPath)
+        return geocode(request);
     QStringView base;
     for (QStringView candidate : {odataBase, engineBase, terminalBase}) {
         if (path.startsWith(candidate))
@@ -224,8 +229,15 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
     }
     Call call;
     call.method = request.method;
-    call.operation = path.mid(base.size());
-    const Route* route = routeFor(base, call.operation, request.method);
+    call.operation = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path.mid(base.size())));
+    // An entity by its key, "Contacts(guid'…')", routes as "Contacts()" with the key kept.
+    static const QRegularExpression keyed(QStringLiteral("^(\\w+)\\((.+)\\)$"));
+    QString routed = call.operation;
+    if (const QRegularExpressionMatch match = keyed.match(call.operation); base == odataBase && match.hasMatch()) {
+        routed = match.captured(1) + QStringLiteral("()");
+        call.key = match.captured(2);
+    }
+    const Route* route = routeFor(base, routed, request.method);
     if (!route)
         return Reply::withStatus(404, "no such operation in the simulated back office", "text/plain");
     if (const auto refused = readQuery(request, base, *route, call))
@@ -310,6 +322,23 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
+        // BackOfficeContacts.cpp
+        {odataBase, "GET", "Contacts", &BackOffice::contacts},
+        {odataBase, "POST", "Contacts", &BackOffice::createContact, nullptr, &contactRecord},
+        {odataBase, "PATCH", "Contacts()", &BackOffice::updateContact, nullptr, &contactRecord},
+        {odataBase, "GET", "SearchContactOnCentralDB", &BackOffice::searchHeadOffice, "storeId:int searchString:text"},
+        {odataBase, "GET", "DownloadContactFromCentralDB", &BackOffice::copyFromHeadOfficeByCode, "StoreId:int FiscalCode:text"},
+        {odataBase, "GET", "DownloadContactByContactId", &BackOffice::copyFromHeadOfficeById, "StoreId:int ContactId:guid"},
+        {odataBase, "GET", "SearchContactDuplicates", &BackOffice::contactDuplicates,
+         "storeId:int cashRegister:int searchOnCentralDB:bool contactId?:guid fiscalCode?:text vatCode?:text "
+         "fidelityCard?:text email?:text mobile?:text countryId?:int isLegalPerson:bool"},
+        {odataBase, "GET", "GetFiscalCode", &BackOffice::personFiscalCode,
+         "FirstName:text LastName:text BirthCity:text Gender:text BirthDate:datetime"},
+        {odataBase, "GET", "DecodeFiscalCode", &BackOffice::decodeFiscalCode, "FiscalCode:text"},
+        {odataBase, "GET", "GetContactsNextProgressiveAndIncrement", &BackOffice::nextContactNumber, "StoreId:int"},
+        {odataBase, "GET", "Countries", &BackOffice::countries},
+        {odataBase, "GET", "Cities", &BackOffice::cities},
+        {engineBase, "POST", "EmailRegistration/sendEmail", &BackOffice::registrationMail},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))

@@ -27,6 +27,8 @@ public:
     static constexpr QStringView odataBase = u"/Ostrela/v4/contactsodata/dataservice.svc/";
     static constexpr QStringView engineBase = u"/Ostrela/v4/PromoEngine/api/";
     static constexpr QStringView terminalBase = u"/Ostrela/v4/paymentterminalodata/dataservice.svc/";
+    // The geocoding service's JSON address search, answered on the same server.
+    static constexpr QStringView geocoderPath = u"/maps/api/geocode/json";
 
     // Answers every request that reaches `server` under the three bases; others get the
     // server's fallback. The server must outlive this.
@@ -66,6 +68,7 @@ private:
         odata::Filter filter; // the whole $filter, read
         QJsonObject body;
         bool bodyIsObject = false;
+        QString key; // an entity's key in its address: "guid'…'" of "Contacts(guid'…')"
 
         QString parameterText(const QString& name) const { return parameters.value(name).text; }
     };
@@ -134,6 +137,22 @@ private:
     FakeHttpServer::Reply workOrderActions(const Call&);
     FakeHttpServer::Reply documents(const Call&);
     FakeHttpServer::Reply attachmentTypes(const Call&);
+    // Customers, the head office's customer base, fiscal codes, countries, cities and the
+    // geocoder (BackOfficeContacts.cpp).
+    FakeHttpServer::Reply contacts(const Call&);
+    FakeHttpServer::Reply createContact(const Call&);
+    FakeHttpServer::Reply updateContact(const Call&);
+    FakeHttpServer::Reply searchHeadOffice(const Call&);
+    FakeHttpServer::Reply copyFromHeadOfficeByCode(const Call&);
+    FakeHttpServer::Reply copyFromHeadOfficeById(const Call&);
+    FakeHttpServer::Reply contactDuplicates(const Call&);
+    FakeHttpServer::Reply personFiscalCode(const Call&);
+    FakeHttpServer::Reply decodeFiscalCode(const Call&);
+    FakeHttpServer::Reply nextContactNumber(const Call&);
+    FakeHttpServer::Reply countries(const Call&);
+    FakeHttpServer::Reply cities(const Call&);
+    FakeHttpServer::Reply registrationMail(const Call&);
+    FakeHttpServer::Reply geocode(const FakeHttpServer::Request& request);
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 

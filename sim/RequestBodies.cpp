@@ -296,4 +296,20 @@ const Schema& fidelityEnrolment()
     return schema;
 }
 
+const Schema& contactRecord()
+{
+    static const Schema schema{
+        QStringLiteral("Contact"),
+        {identifier("ContactId", true), whole("NumericId"), text("ExternalCode"), text("FirstName", true),
+         text("LastName", true), text("VatCode"), text("FiscalCode"), text("StreetName"), text("StreetNumber"),
+         whole("ApartmentNumber"), text("PostalCode"), text("City"), text("RegionCode"), whole("CountryId"),
+         truth("RestrictedTrafficZone"), truth("Lift"), text("Tel"), text("Mobile"), text("Fax"), text("Email"),
+         text("BirthDate"), text("BirthCity"), text("Gender"), text("CreateTime"), text("LastUpdateTime"),
+         text("TransferTime"), text("Notes"), whole("CreateStoreId"), truth("IsUE"), truth("IsLegalPerson"),
+         truth("AuthMarketingNotifications"), truth("AuthMarketingAnalysis"), truth("AuthSensitiveData"),
+         truth("AuthThirdPartiesAnalysis"), text("PublicAdministrationCode"), text("EIDestinationCode"),
+         text("PrivacySignTime"), text("FidelityCustomerId")}};
+    return schema;
+}
+
 }

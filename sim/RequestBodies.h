@@ -53,4 +53,8 @@ const Schema& contactVouchersRequest();
 const Schema& welcomeVoucherRequest();
 const Schema& fidelityEnrolment(); // RegisterClientFidelity and RequestVirtualFidelity
 
+// The OData service's customer ("Contacts", POST and PATCH): every property of the entity; its
+// dates are texts the handler reads.
+const Schema& contactRecord();
+
 }

@@ -302,6 +302,23 @@ std::optional<QJsonObject> StoreData::customerById(const QString& contactId) con
     return indexed(customers_, customersById_, contactId.toUpper());
 }
 
+void StoreData::putCustomer(const QJsonObject& customer)
+{
+    const QString key = customer.value(QLatin1String("ContactId")).toString().toUpper();
+    const auto found = customersById_.constFind(key);
+    qsizetype at = customers_.size();
+    if (found != customersById_.constEnd()) {
+        at = *found;
+        customers_[at] = customer;
+    } else {
+        customersById_.insert(key, at);
+        customers_.append(customer);
+    }
+    const QString card = customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
+    if (!card.isEmpty())
+        customersByCard_.insert(card, at);
+}
+
 QJsonObject StoreData::fidelityCardType() const
 {
     return {{QStringLiteral("FidelityCardTypeId"), 1},

@@ -66,6 +66,9 @@ public:
     std::optional<QJsonObject> customerById(const QString& contactId) const;
     // The customer whose loyalty card has this barcode.
     std::optional<QJsonObject> customerByCard(const QString& cardBarcode) const;
+    // Adds a customer (at the end), or replaces the one with the same "ContactId"; its card
+    // is found by its barcode from then on.
+    void putCustomer(const QJsonObject& customer);
     // Takes `points` off the available points of the card of the customer with that id; false
     // (and nothing taken) for no such customer or too few points.
     bool spendPoints(const QString& contactId, qint64 points);

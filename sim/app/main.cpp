@@ -152,6 +152,8 @@ int main(int argc, char* argv[])
     say(QStringLiteral("  certificate SHA-256 %1").arg(certificate->fingerprint()));
     say(QStringLiteral("  payment terminal service  the same host (terminal service setting: 127.0.0.1:%1)")
             .arg(backOfficeServer.serverPort()));
+    say(QStringLiteral("  geocoder        %1/maps/api/geocode/json  (ST_GEOCODINGSERVICE=%1; the store setup's places key)")
+            .arg(QString::fromLatin1(backOfficeServer.baseUrl())));
     say(QStringLiteral("  control         %1  (GET/POST/DELETE /faults, GET /sales, POST /satispay)")
             .arg(QString::fromLatin1(control.baseUrl())));
     say(QStringLiteral("  fiscal printer  %1  (ST_FISCALPRINTER=%1, ST_PRINTERTYPE=0, ST_PRINTERMANUFACTURER=\"EPSON INTELLIGENT\")")

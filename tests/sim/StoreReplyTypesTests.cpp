@@ -5,9 +5,12 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/Contact.h"
+#include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
 #include "records/DocumentRecords.h"
 #include "records/GenericResponses.h"
@@ -147,7 +150,9 @@ private Q_SLOTS:
         // Each reply as it left the simulator, by the path it answered.
         QHash<QByteArray, QByteArray> replies;
         store.server.onRequest(
-            [](const FakeHttpServer::Request& request) { return request.path.startsWith("/Ostrela/v4/"); },
+            [](const FakeHttpServer::Request& request) {
+                return request.path.startsWith("/Ostrela/v4/") || request.path == sim::BackOffice::geocoderPath.toUtf8();
+            },
             [&](const FakeHttpServer::Request& request) {
                 const FakeHttpServer::Reply reply = store.office->answer(request);
                 replies.insert(request.path.mid(request.path.lastIndexOf('/') + 1), reply.body);
@@ -183,6 +188,11 @@ private Q_SLOTS:
         item->quantity = 1;
         cart->items.append(item);
         std::shared_ptr<TransactionResponse> saved;
+        // The geocoding service on the same server, asked with the store's places key.
+        UserDefaults::standard().setString(SettingsController::Keys::geocodingService,
+                                           QStringLiteral("http://") + backoffice_testing::hostOf(store.server));
+        DefaultsController::shared().googleApiKey = data.setup().value(QLatin1String("APIKeyGooglePlaces")).toString();
+        const QString fiscalCode = customer.value(QLatin1String("FiscalCode")).toString();
 
         struct Row
         {
@@ -478,6 +488,75 @@ private Q_SLOTS:
             {"loadAttachmentTypes", "AttachmentTypes",
              [&] { return completes<bool>([&](auto done) { state.loadAttachmentTypes(done); }); },
              &readBack<DocumentTypesResponse>, {}},
+            {"searchContacts", "Contacts",
+             [&] {
+                 return completes<std::optional<bool>>([&](auto done) { state.searchContacts(100, 0, std::nullopt, done); });
+             },
+             &readBack<ContactsResponse>,
+             {"value.*.LastName", "value.*.FiscalCode", "value.*.CreateTime"}},
+            {"searchContactOnCentralDB", "SearchContactOnCentralDB",
+             [&] {
+                 return completes<bool>([&](auto done) { state.searchContactOnCentralDB(QStringLiteral("Brambilla"), done); });
+             },
+             &readBack<ContactsResponse>, {"value.*.FiscalCode", "value.*.BirthDate"}},
+            {"downloadContactFromCentralDB", "DownloadContactFromCentralDB",
+             [&] {
+                 const QString code = state._contacts.isEmpty() ? QString() : state._contacts.first()->FiscalCode.value_or(QString());
+                 return completes<std::optional<bool>>([&](auto done) { state.downloadContactFromCentralDB(code, done); });
+             },
+             &readBack<BooleanResponse>, {"value"}},
+            {"downloadContactByContactId", "DownloadContactByContactId",
+             [&] {
+                 return completes<bool>([&](auto done) { state.searchContactOnCentralDB(QStringLiteral("Castelli"), done); })
+                     && completes<std::optional<bool>>([&](auto done) {
+                            state.downloadContactByContactId(state._contacts.value(0) ? state._contacts.value(0)->ContactId : QString(),
+                                                             done);
+                        });
+             },
+             &readBack<BooleanResponse>, {"value"}},
+            {"searchContactDuplicates", "SearchContactDuplicates",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<ContactDuplicate>>>>([&](auto done) {
+                     state.searchContactDuplicates(std::nullopt, fiscalCode, std::nullopt, std::nullopt, std::nullopt,
+                                                   std::nullopt, 1, false, false, done);
+                 });
+             },
+             &readBack<ContactDuplicatesResponse>, {"value.*.LastName", "value.*.CardBarcode", "value.*.DuplicateKey"}},
+            {"getFiscalCode", "GetFiscalCode",
+             [&] {
+                 return completes<std::optional<QString>>([&](auto done) {
+                     state.getFiscalCode(QStringLiteral("Nora"), QStringLiteral("Valli"), QStringLiteral("Como"), QStringLiteral("F"),
+                                         QDateTime(QDate(1990, 5, 17), QTime(12, 0)), done);
+                 });
+             },
+             &readBack<FiscalCodeResponse>, {"value"}},
+            {"decodeFiscalCode", "DecodeFiscalCode",
+             [&] {
+                 return completes<std::shared_ptr<DecodeFiscalCodeResponse>>([&](auto done) { state.decodeFiscalCode(fiscalCode, done); });
+             },
+             &readBack<DecodeFiscalCodeResponse>, {"BirthDate", "BirthCity", "Region", "Gender"}},
+            {"getNextContactProgressive", "GetContactsNextProgressiveAndIncrement",
+             [&] { return completes<std::shared_ptr<DefaultResponse>>([&](auto done) { state.getNextContactProgressive(done); }); },
+             &readBack<DefaultResponse>, {"ResultCode"}},
+            {"loadCountries", "Countries", [&] { return completes<bool>([&](auto done) { state.loadCountries(done); }); },
+             &readBack<CountriesResponse>, {"value.*.Name", "value.*.CodeISO2", "value.*.CountryId"}},
+            {"loadCities", "Cities",
+             [&] { return completes<bool>([&](auto done) { state.loadCities(QStringLiteral("Co"), done); }); },
+             &readBack<CitiesResponse>, {"value.*.Name", "value.*.Code", "value.*.RegionCode"}},
+            {"geocodePlace", "json",
+             [&] {
+                 return completes<std::shared_ptr<GoogleAddress>>(
+                     [&](auto done) { state.geocodePlace(QStringLiteral("ChIJsim-como-vittorio-emanuele-12"), done); });
+             },
+             &readBack<GoogleAddress>,
+             {"status", "results.*.formatted_address", "results.*.address_components.*.long_name",
+              "results.*.geometry.location.lat"}},
+            {"findPlacePredictions", "json",
+             [&] {
+                 return completes<std::shared_ptr<GoogleAddress>>(
+                     [&](auto done) { state.findPlacePredictions(QStringLiteral("Via Dante Milano"), done); });
+             },
+             &readBack<GoogleAddress>, {"status", "results.*.place_id", "results.*.formatted_address"}},
         };
 
         QStringList faults;
