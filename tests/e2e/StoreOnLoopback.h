@@ -9,7 +9,10 @@
 #include "FakeHttpServer.h"
 #include "GuiTestHelpers.h"
 
+#include "backoffice/GeocodingPlacePredictions.h"
 #include "backoffice/ProgressOverlay.h"
+#include "customers/CustomersScreens.h"
+#include "customers/MasterViewController.h"
 #include "payments/PaymentsScreens.h"
 #include "printing/PrintingServices.h"
 #include "sale/PendingSalesJournal.h"
@@ -47,15 +50,14 @@ using testing_support::AlertRecorder;
 using testing_support::FakeFiscalPrinter;
 using testing_support::FakeHttpServer;
 
-// Stands in for the screens of areas the road does not go through (the customer list the
-// login opens, the left menu).
+// Stands in for the screens of areas the road does not go through (the left menu).
 class StandInScreen : public ViewController
 {
     Q_OBJECT
 };
 
 // The app's screens and services as it installs them at start, the pending-sales journal in
-// `journalFolder`; stand-ins for the areas the road does not go through.
+// `journalFolder`: the customer list is the first screen after login.
 inline void installApp(const QString& journalFolder)
 {
     PendingSalesJournal::setDirectory(journalFolder);
@@ -66,7 +68,8 @@ inline void installApp(const QString& journalFolder)
     registerPopupSelectorScreens();
     registerScannerScreens();
     installPrintingServices();
-    Storyboard::registerScreen<StandInScreen>(QStringLiteral("Main"), QStringLiteral("contactsViewController"));
+    registerCustomerScreens();
+    installGeocodingPlacePredictions();
 }
 
 // The demo data set's user.
@@ -104,6 +107,8 @@ public:
         defaults.setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
         defaults.setString(Keys::fiscalPrinter, printer.address());
         defaults.setInteger(Keys::fiscalDocumentType, 0);
+        // The address search asks the store's own geocoder.
+        defaults.setString(Keys::geocodingService, QStringLiteral("http://") + host);
         SettingsController::shared().setUserSettings(nullptr);
         SettingsController::shared().setStoreSetupSettings(nullptr);
         return StateController::replaceShared();
@@ -168,7 +173,7 @@ public:
         QVERIFY(login_->btSignIn->isEnabled());
         QTest::mouseClick(login_->btSignIn, Qt::LeftButton);
         // The login screen goes with its navigation once the customer list replaces it.
-        if (!QTest::qWaitFor([this] { return qobject_cast<StandInScreen*>(mainTop()) != nullptr; }, 15000)) {
+        if (!QTest::qWaitFor([this] { return customerList() != nullptr; }, 15000)) {
             for (const auto& alert : AlertRecorder::instance().alerts())
                 qWarning().noquote() << "alert:" << alert.title << alert.message;
             QFAIL("the login screen did not let the user in");
@@ -189,6 +194,13 @@ public:
         cart_ = cart;
         settle();
         return cart;
+    }
+
+    // The customer list, while it is the main screen.
+    MasterViewController* customerList() const { return qobject_cast<MasterViewController*>(mainTop()); }
+    NavigationController* mainNavigation() const
+    {
+        return container_ ? qobject_cast<NavigationController*>(container_->mainViewController()) : nullptr;
     }
 
     ShoppingCartViewController* cart() const { return cart_; }
