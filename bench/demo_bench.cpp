@@ -20,6 +20,7 @@
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentViewController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/Localization.h"
 #include "platform/MemoryTuning.h"
 #include "platform/NavigationController.h"
 #include "platform/Profile.h"
@@ -31,6 +32,7 @@
 #include "sale/ShoppingCartItem.h"
 #include "sale/ShoppingCartViewController.h"
 #include "sale/TransactionStatusViewController.h"
+#include "shell/LeftViewController.h"
 #include "shell/LoginViewController.h"
 #include "sim/BackOffice.h"
 #include "sim/FakeHttpServer.h"
@@ -677,6 +679,33 @@ std::optional<double> signIn(Window& window, const StoreAddress& store, Pictures
     return elapsed;
 }
 
+// The sale screen, opened as a user does from the first screen after the sign-in (the customer
+// list): the menu button, then the menu's sale entry; none when a step did not come.
+ShoppingCartViewController* openSaleScreen(Window& window)
+{
+    if (auto* cart = visible<ShoppingCartViewController>(window))
+        return cart;
+    if (!tapToolButton(window, QStringLiteral("leftMenuButton")))
+        return nullptr;
+    LeftViewController* menu = nullptr;
+    if (!QTest::qWaitFor([&] { return (menu = visible<LeftViewController>(window)) != nullptr; }, 5000))
+        return nullptr;
+    settle();
+    const QString entry = localized(QStringLiteral("Shopping Cart"));
+    for (int row = 0; row < menu->tableView->count(); ++row) {
+        auto* cell = qobject_cast<LeftViewCustomCell*>(menu->tableView->itemWidget(menu->tableView->item(row)));
+        if (cell && cell->lfText->text().startsWith(entry)) {
+            tapRow(*menu->tableView, row);
+            break;
+        }
+    }
+    ShoppingCartViewController* cart = nullptr;
+    if (!QTest::qWaitFor([&] { return (cart = visible<ShoppingCartViewController>(window)) != nullptr; }, 10000))
+        return nullptr;
+    settle();
+    return cart;
+}
+
 // Brevan started on `window` and signed in, on its sale screen.
 struct OpenTill
 {
@@ -695,11 +724,12 @@ OpenTill openTheTill(Window& window, const StoreAddress& store, Pictures& pictur
         failed(QStringLiteral("still on the login screen"));
         return till;
     }
-    till.cart = visible<ShoppingCartViewController>(window);
-    if (!till.cart)
-        failed(QStringLiteral("the first screen is not the sale screen"));
-    else
-        std::printf("sign in        %.0f ms to the first working screen (goal under 150 ms)\n", *signInMs);
+    std::printf("sign in        %.0f ms to the first working screen (goal under 150 ms)\n", *signInMs);
+    till.cart = openSaleScreen(window);
+    if (!till.cart) {
+        pictures.stuck(window);
+        failed(QStringLiteral("the sale screen did not open from the menu"));
+    }
     return till;
 }
 

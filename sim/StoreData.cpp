@@ -281,6 +281,7 @@ void StoreData::makeCustomers()
             {QStringLiteral("Mobile"), QStringLiteral("+39 333 %1").arg(1000000 + n * 7919)},
             {QStringLiteral("Email"), QStringLiteral("%1.%2@mail.example").arg(first.toLower(), last.toLower())},
             {QStringLiteral("BirthDate"), timeText(QDateTime(birthDay, QTime(0, 0)))},
+            {QStringLiteral("BirthCity"), QStringLiteral("Roma")}, // the town of her fiscal code
             {QStringLiteral("Gender"), female ? QStringLiteral("F") : QStringLiteral("M")},
             {QStringLiteral("CreateTime"), timeText(created)},
             {QStringLiteral("CreateStoreId"), storeId()},
