@@ -467,7 +467,7 @@ FakeHttpServer::Reply BackOffice::nextContactNumber(const Call& call)
 
 FakeHttpServer::Reply BackOffice::searchHeadOffice(const Call& call)
 {
-    if (storeIdOf(call) != data_.storeId())
+    if (call.parameters.value(QStringLiteral("storeId")).whole != data_.storeId())
         return contactsRefusal(QStringLiteral("Unknown store."));
     const QString text = call.parameterText(QStringLiteral("searchString")).trimmed();
     QJsonArray found;
@@ -526,7 +526,7 @@ FakeHttpServer::Reply BackOffice::copyFromHeadOfficeById(const Call& call)
 
 FakeHttpServer::Reply BackOffice::contactDuplicates(const Call& call)
 {
-    if (storeIdOf(call) != data_.storeId() && call.parameters.value(QStringLiteral("storeId")).whole != data_.storeId())
+    if (call.parameters.value(QStringLiteral("storeId")).whole != data_.storeId())
         return contactsRefusal(QStringLiteral("Unknown store."));
     const auto given = [&call](const char* name) { return call.parameterText(QLatin1String(name)); };
     const QString self = call.parameters.value(QStringLiteral("contactId")).text;

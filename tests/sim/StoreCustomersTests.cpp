@@ -183,6 +183,11 @@ private Q_SLOTS:
             << QByteArray("GET")
             << base + "SearchContactDuplicates?storeId=1&cashRegister=1&searchOnCentralDB='false'&isLegalPerson=false" << noBody
             << 400 << "searchOnCentralDB";
+        QTest::newRow("duplicates: another store")
+            << QByteArray("GET") << base + "SearchContactDuplicates?storeId=9&cashRegister=1&searchOnCentralDB=false&isLegalPerson=false"
+            << noBody << 400 << "Unknown store";
+        QTest::newRow("head office: another store")
+            << QByteArray("GET") << base + "SearchContactOnCentralDB?storeId=9&searchString='Gatti'" << noBody << 400 << "Unknown store";
         QTest::newRow("duplicates: no legal-person flag")
             << QByteArray("GET") << base + "SearchContactDuplicates?storeId=1&cashRegister=1&searchOnCentralDB=false" << noBody << 400
             << "isLegalPerson";
