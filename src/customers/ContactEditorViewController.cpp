@@ -648,35 +648,43 @@ void ContactEditorViewController::keyboardWillHideWithNotification(const QRect&)
 
 // ---- Country picker ------------------------------------------------------------------------------
 
-void ContactEditorViewController::showCountryPicker(QLineEdit* sender)
+void ContactEditorViewController::showPickerPanel(QLineEdit* sender, QWidget* picker, const QString& panelName,
+                                                  const QString& toolbarName, const PickerButton& clear,
+                                                  const PickerButton& done)
 {
-    if (!sender || !countryPicker)
-        return;
-    // A white container as wide as the screen holds the picker, centred.
     auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("countryPickerContainer"));
+    container->setObjectName(panelName);
     container->setAutoFillBackground(true);
     QPalette palette = container->palette();
     palette.setColor(QPalette::Window, Qt::white);
     container->setPalette(palette);
-    container->setFixedSize(width(), countryPicker->height());
+    container->setFixedSize(width(), picker->height());
     auto* layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
-    countryPicker->setParent(container);
-    countryPicker->setFixedWidth(std::min(width(), kEditorFormWidth));
-    layout->addWidget(countryPicker, 0, Qt::AlignHCenter);
-    countryPicker->show();
+    picker->setParent(container);
+    layout->addWidget(picker, 0, Qt::AlignHCenter);
+    picker->show();
     InputViews::setInputView(sender, container);
 
     auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("countryToolbar"));
-    auto* clear = new BarButtonItem(localized(QStringLiteral("Clear")), [this] { cancelPicker(); });
-    clear->setObjectName(QStringLiteral("cancelPicker"));
-    auto* done = new BarButtonItem(localized(QStringLiteral("Done")), [this] { donePicker(); });
-    done->setObjectName(QStringLiteral("donePicker"));
-    done->setStyle(BarButtonItem::Style::Done);
-    toolbar->setItems({clear, nullptr, done});
+    toolbar->setObjectName(toolbarName);
+    auto* clearItem = new BarButtonItem(localized(QStringLiteral("Clear")), clear.action);
+    clearItem->setObjectName(clear.name);
+    auto* doneItem = new BarButtonItem(localized(QStringLiteral("Done")), done.action);
+    doneItem->setObjectName(done.name);
+    doneItem->setStyle(BarButtonItem::Style::Done);
+    toolbar->setItems({clearItem, nullptr, doneItem});
     InputViews::setInputAccessoryView(sender, toolbar);
+}
+
+void ContactEditorViewController::showCountryPicker(QLineEdit* sender)
+{
+    if (!sender || !countryPicker)
+        return;
+    countryPicker->setFixedWidth(std::min(width(), kEditorFormWidth));
+    showPickerPanel(sender, countryPicker, QStringLiteral("countryPickerContainer"), QStringLiteral("countryToolbar"),
+                    {QStringLiteral("cancelPicker"), [this] { cancelPicker(); }},
+                    {QStringLiteral("donePicker"), [this] { donePicker(); }});
 
     // The names as they are now; the field's country, or the first for an empty field, chosen.
     countryPicker->reloadAllComponents();

@@ -232,6 +232,15 @@ protected:
     void fillNotes();
     // An alert titled "Brevan" with `message` and OK.
     void showBrevanAlert(const QString& message);
+    // Shows `picker` as the input of `sender` in place of the keyboard, centred in a white panel
+    // as wide as the screen (`panelName`), with a toolbar (`toolbarName`) of Clear and Done.
+    struct PickerButton
+    {
+        QString name;
+        std::function<void()> action;
+    };
+    void showPickerPanel(QLineEdit* sender, QWidget* picker, const QString& panelName, const QString& toolbarName,
+                         const PickerButton& clear, const PickerButton& done);
     // The country of the form into the record: its id and whether it is in the European Union,
     // or no id and `noCountryIsUe`.
     void applyCountry(std::optional<bool> noCountryIsUe);

@@ -473,29 +473,9 @@ void EditViewController::editBirthDate(QLineEdit* sender)
     if (!sender || !birthDatePicker)
         return;
     birthDatePicker->setMaximumDate(Clock::now().date());
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("birthDatePickerContainer"));
-    container->setAutoFillBackground(true);
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container->setPalette(palette);
-    container->setFixedSize(width(), birthDatePicker->height());
-    auto* layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    birthDatePicker->setParent(container);
-    layout->addWidget(birthDatePicker, 0, Qt::AlignHCenter);
-    birthDatePicker->show();
-    InputViews::setInputView(sender, container);
-
-    auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("birthDateToolbar"));
-    auto* clear = new BarButtonItem(localized(QStringLiteral("Clear")), [this] { cancelButton(); });
-    clear->setObjectName(QStringLiteral("cancelButton"));
-    auto* done = new BarButtonItem(localized(QStringLiteral("Done")), [this] { doneButton(); });
-    done->setObjectName(QStringLiteral("doneButton"));
-    done->setStyle(BarButtonItem::Style::Done);
-    toolbar->setItems({clear, nullptr, done});
-    InputViews::setInputAccessoryView(sender, toolbar);
+    showPickerPanel(sender, birthDatePicker, QStringLiteral("birthDatePickerContainer"), QStringLiteral("birthDateToolbar"),
+                    {QStringLiteral("cancelButton"), [this] { cancelButton(); }},
+                    {QStringLiteral("doneButton"), [this] { doneButton(); }});
     updateBirthDateText();
 }
 

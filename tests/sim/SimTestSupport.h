@@ -15,6 +15,18 @@ using backoffice_testing::outcome;
 using sim::BackOffice;
 using sim::FakeHttpServer;
 
+// One request straight to the back office, as the server hands it over.
+inline FakeHttpServer::Reply askOffice(BackOffice& office, const QByteArray& method, const QByteArray& target,
+                                       const QByteArray& body = {})
+{
+    FakeHttpServer::Request request;
+    request.method = method;
+    request.target = target;
+    request.path = target.left(target.indexOf('?') >= 0 ? target.indexOf('?') : target.size());
+    request.body = body;
+    return office.answer(request);
+}
+
 // A fresh simulated store for one test, the shared state and its settings (store 1, register
 // 1, the payment terminal's service on the same host) pointing at it.
 struct SimulatedStore

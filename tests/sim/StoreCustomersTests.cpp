@@ -17,18 +17,6 @@
 using namespace sim_testing;
 
 namespace {
-// One request straight to the back office, as the server hands it over.
-FakeHttpServer::Reply askOffice(BackOffice& office, const QByteArray& method, const QByteArray& target,
-                                const QByteArray& body = {})
-{
-    FakeHttpServer::Request request;
-    request.method = method;
-    request.target = target;
-    request.path = target.left(target.indexOf('?') >= 0 ? target.indexOf('?') : target.size());
-    request.body = body;
-    return office.answer(request);
-}
-
 // A new customer as the editors write it: every key, unset ones as null.
 std::shared_ptr<Contact> newCustomer()
 {

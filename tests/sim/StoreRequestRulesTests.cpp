@@ -22,17 +22,6 @@ namespace {
 const QByteArray odata = sim::BackOffice::odataBase.toUtf8();
 const QByteArray engine = sim::BackOffice::engineBase.toUtf8();
 
-// One request straight to the back office, as the server hands it over.
-FakeHttpServer::Reply ask(BackOffice& office, const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
-{
-    FakeHttpServer::Request request;
-    request.method = method;
-    request.target = target;
-    request.path = target.left(target.indexOf('?') >= 0 ? target.indexOf('?') : target.size());
-    request.body = body;
-    return office.answer(request);
-}
-
 QJsonObject objectOf(const FakeHttpServer::Reply& reply)
 {
     return QJsonDocument::fromJson(reply.body).object();
@@ -143,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, target);
         QFETCH(int, status);
         SimulatedStore store;
-        const FakeHttpServer::Reply reply = ask(*store.office, "GET", target);
+        const FakeHttpServer::Reply reply = askOffice(*store.office, "GET", target);
         QCOMPARE(reply.status, status);
         if (status == 400) {
             QVERIFY(objectOf(reply).value("odata.error").toObject().value("message").toObject().contains("value"));
@@ -155,10 +144,10 @@ private Q_SLOTS:
     void aQuoteInAUserNameIsOneQuote()
     {
         SimulatedStore store;
-        const auto reply = ask(*store.office, "GET", odata + "WSGetUserAndRole?Username='d''emo'");
+        const auto reply = askOffice(*store.office, "GET", odata + "WSGetUserAndRole?Username='d''emo'");
         QCOMPARE(reply.status, 200);
         QCOMPARE(objectOf(reply).value("value").toArray().size(), 0);
-        const auto demo = ask(*store.office, "GET", odata + "WSGetUserAndRole?Username='demo'");
+        const auto demo = askOffice(*store.office, "GET", odata + "WSGetUserAndRole?Username='demo'");
         QCOMPARE(objectOf(demo).value("value").toArray().size(), 1);
     }
 };
@@ -224,7 +213,7 @@ private Q_SLOTS:
             }
         }
         SimulatedStore store;
-        const auto reply = ask(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(sale));
+        const auto reply = askOffice(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(sale));
         QCOMPARE(store.office->savedSales().size(), saved ? 1 : 0);
         QCOMPARE(reply.status, saved ? 200 : 400);
         const qint64 resultCode = objectOf(reply).value("ResultCode").toInteger(-1);
@@ -255,9 +244,9 @@ private Q_SLOTS:
         payments[0] = cash;
         refund.insert("Payments", payments);
         SimulatedStore store;
-        QCOMPARE(ask(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(refund)).status, 200);
+        QCOMPARE(askOffice(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(refund)).status, 200);
         const QByteArray today = QDate::currentDate().toString("yyyy-MM-dd").toLatin1();
-        const auto reply = ask(*store.office, "GET", odata + "Receipts?$filter=" + QUrl::toPercentEncoding("Day eq datetime'" + today + "' and StoreId eq 1"));
+        const auto reply = askOffice(*store.office, "GET", odata + "Receipts?$filter=" + QUrl::toPercentEncoding("Day eq datetime'" + today + "' and StoreId eq 1"));
         QCOMPARE(reply.status, 200);
         const QJsonArray receipts = objectOf(reply).value("value").toArray();
         QCOMPARE(receipts.size(), 1);
@@ -291,7 +280,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         SimulatedStore store;
-        const auto reply = ask(*store.office, "POST", engine + operation, body);
+        const auto reply = askOffice(*store.office, "POST", engine + operation, body);
         QCOMPARE(reply.status, status);
         if (status == 400)
             QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), 1);
