@@ -1,7 +1,7 @@
 #pragma once
 // The screens and services the application registers before its first screen: shared by main
 // and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
-// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING and BREVAN_HAS_PAYMENTS.
+// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS and BREVAN_HAS_CATALOG.
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
 #include "shell/HelloViewController.h"
@@ -20,6 +20,9 @@
 #endif
 #ifdef BREVAN_HAS_PAYMENTS
 #include "payments/PaymentsScreens.h"
+#endif
+#ifdef BREVAN_HAS_CATALOG
+#include "catalog/CatalogScreens.h"
 #endif
 
 inline void installAppScreens()
@@ -42,6 +45,9 @@ inline void installAppScreens()
 #endif
 #ifdef BREVAN_HAS_PAYMENTS
     registerPaymentScreens();
+#endif
+#ifdef BREVAN_HAS_CATALOG
+    registerCatalogScreens();
 #endif
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();
