@@ -310,6 +310,10 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
+        // BackOfficeCatalogue.cpp
+        {engineBase, "POST", "ProductsFilter/LoadProducts", &BackOffice::filteredProducts, nullptr, &productsFilterRequest},
+        {odataBase, "GET", "WSProductInfo", &BackOffice::productInfo},
+        {odataBase, "GET", "WSStylesView", &BackOffice::stylesView},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -479,14 +483,31 @@ FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
 
 FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
 {
-    QJsonArray found;
+    // A 13-digit code with a leading zero is asked together with the code without it, the
+    // highest first, and the first one taken ($top=1).
+    if (const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId")); storeId && *storeId != data_.storeId())
+        return list(QStringLiteral("WSBarcodeInfo"), QJsonArray{});
+    QList<QJsonObject> found;
     for (const odata::Literal& barcode : call.filter.equalTo(QStringLiteral("Barcode"))) {
         if (barcode.type != odata::Literal::Type::Text)
             return badRequest(QStringLiteral("Barcode is compared with a value that is no text"));
         if (const auto product = data_.productByBarcode(barcode.text))
             found.append(withPicture(*product));
     }
-    return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(found, productAmounts).toArray());
+    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
+    if (order == QLatin1String("Barcode desc")) {
+        std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QLatin1String("Barcode")).toString() > b.value(QLatin1String("Barcode")).toString();
+        });
+    } else if (!order.isEmpty()) {
+        return odataError(QStringLiteral("WSBarcodeInfo is not sorted by '%1'.").arg(order));
+    }
+    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
+    const qsizetype top = topText.isEmpty() ? found.size() : std::min<qsizetype>(found.size(), topText.toLongLong());
+    QJsonArray page;
+    for (qsizetype at = 0; at < top; ++at)
+        page.append(found.at(at));
+    return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(page, productAmounts).toArray());
 }
 
 FakeHttpServer::Reply BackOffice::productsView(const Call& call)

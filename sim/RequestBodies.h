@@ -18,6 +18,7 @@ enum class Kind {
     Record,      // a JSON object of the nested schema
     Records,     // a JSON array of such objects
     Texts,       // a JSON array of texts
+    WholeNumbers, // a JSON array of whole numbers
 };
 
 struct Schema;
@@ -52,5 +53,6 @@ const Schema& redemptionRulesRequest();
 const Schema& contactVouchersRequest();
 const Schema& welcomeVoucherRequest();
 const Schema& fidelityEnrolment(); // RegisterClientFidelity and RequestVirtualFidelity
+const Schema& productsFilterRequest(); // ProductsFilter/LoadProducts
 
 }
