@@ -450,21 +450,50 @@ FakeHttpServer::Reply BackOffice::countryVats(const Call&)
     return list(QStringLiteral("CountryVats"), vats);
 }
 
-FakeHttpServer::Reply BackOffice::families(const Call&)
+namespace {
+// A list sorted as "$orderby=Name" asks, the one order the catalogue's lists take; none for
+// another order.
+std::optional<QJsonArray> orderedByName(const QJsonArray& list, const QString& order)
 {
+    if (order.trimmed().isEmpty())
+        return list;
+    if (order.trimmed() != QLatin1String("Name"))
+        return std::nullopt;
+    QList<QJsonValue> values(list.begin(), list.end());
+    std::stable_sort(values.begin(), values.end(), [](const QJsonValue& a, const QJsonValue& b) {
+        return a.toObject().value(QLatin1String("Name")).toString().compare(b.toObject().value(QLatin1String("Name")).toString(),
+                                                                              Qt::CaseInsensitive)
+            < 0;
+    });
+    QJsonArray sorted;
+    for (const QJsonValue& value : std::as_const(values))
+        sorted.append(value);
+    return sorted;
+}
+}
+
+FakeHttpServer::Reply BackOffice::families(const Call& call)
+{
+    const auto text = call.filter.searchedText();
     QJsonArray families;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
+        if (text && !family.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
+            continue;
         families.append(QJsonObject{{QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId"))},
                                     {QStringLiteral("Code"), family.value(QLatin1String("Code"))},
                                     {QStringLiteral("Name"), family.value(QLatin1String("Name"))}});
     }
-    return list(QStringLiteral("ProductFamilies"), families);
+    const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
+    if (!ordered)
+        return odataError(QStringLiteral("ProductFamilies are not sorted by '%1'.").arg(call.query.value(QStringLiteral("$orderby"))));
+    return list(QStringLiteral("ProductFamilies"), *ordered);
 }
 
 FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
 {
     const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
+    const auto text = call.filter.searchedText();
     QJsonArray subfamilies;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
@@ -472,13 +501,18 @@ FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
         if (familyId && *familyId != id)
             continue;
         for (const QJsonValue& sub : family.value(QLatin1String("Subfamilies")).toArray()) {
+            if (text && !sub.toObject().value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
+                continue;
             subfamilies.append(QJsonObject{{QStringLiteral("ProductSubfamilyId"), sub.toObject().value(QLatin1String("Id"))},
                                            {QStringLiteral("ProductFamilyId"), id},
                                            {QStringLiteral("Code"), sub.toObject().value(QLatin1String("Code"))},
                                            {QStringLiteral("Name"), sub.toObject().value(QLatin1String("Name"))}});
         }
     }
-    return list(QStringLiteral("ProductSubfamilies"), subfamilies);
+    const auto ordered = orderedByName(subfamilies, call.query.value(QStringLiteral("$orderby")));
+    if (!ordered)
+        return odataError(QStringLiteral("ProductSubfamilies are not sorted by '%1'.").arg(call.query.value(QStringLiteral("$orderby"))));
+    return list(QStringLiteral("ProductSubfamilies"), *ordered);
 }
 
 FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
