@@ -284,12 +284,16 @@ void ProductViewController::reloadData()
 {
     if (!tableView)
         return;
+    // A page added below keeps the rows in view where they were.
+    const int offset = tableView->verticalScrollBar()->value();
     tableView->clear();
     const qsizetype count = listedProducts().size();
     for (qsizetype row = 0; row < count; ++row) {
         auto* item = new QListWidgetItem(tableView);
         item->setSizeHint(QSize(0, kRowHeight));
     }
+    tableView->doItemsLayout();
+    tableView->verticalScrollBar()->setValue(offset);
     fillVisibleRows();
 }
 
