@@ -10,6 +10,7 @@
 #include "GuiTestHelpers.h"
 
 #include "backoffice/ProgressOverlay.h"
+#include "catalog/CatalogScreens.h"
 #include "payments/PaymentsScreens.h"
 #include "printing/PrintingServices.h"
 #include "sale/PendingSalesJournal.h"
@@ -63,6 +64,7 @@ inline void installApp(const QString& journalFolder)
     installSaleServices();
     registerSaleScreens();
     registerPaymentScreens();
+    registerCatalogScreens();
     registerPopupSelectorScreens();
     registerScannerScreens();
     installPrintingServices();
