@@ -5,6 +5,38 @@ target_compile_definitions(brevan_options INTERFACE QT_NO_FOREACH)
 if(BREVAN_SANITIZE)
     target_compile_options(brevan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(brevan_options INTERFACE -fsanitize=address,undefined)
+    # The sanitizers' reports need line tables only (file and line of every frame); full debug
+    # information doubles the objects and adds an eighth to the test build's compile time.
+    set(BREVAN_SANITIZE_DEBUG_INFO -g1 CACHE STRING "Debug information option of the sanitized build (-g for full)")
+    target_compile_options(brevan_options INTERFACE ${BREVAN_SANITIZE_DEBUG_INFO})
+endif()
+
+# LLVM's linker when installed (scripts/setup installs it): a test binary links in a third of
+# the time GNU ld takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld BREVAN_HAS_LLD)
+if(BREVAN_HAS_LLD)
+    target_link_options(brevan_options INTERFACE -fuse-ld=lld)
+endif()
+
+# A target's moc waits for its own sources only, not for the libraries it links: otherwise each
+# library of the chain platform -> records -> ... -> payments and every test would start
+# compiling only when the libraries before it are archived, one after the other.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+# The sanitized test build compiles each target's sources together, a batch at a time: every
+# file would otherwise load the precompiled Qt headers and generate the same inline code again.
+# Names local to a file (anonymous namespaces, static functions and constants, aliases) must
+# therefore be unique within its folder; a file that cannot share a batch sets the source
+# property SKIP_UNITY_BUILD_INCLUSION.
+option(BREVAN_UNITY_BUILD "Compile each target's sources in batches (unity build)" ${BREVAN_SANITIZE})
+set(BREVAN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of the unity build")
+if(BREVAN_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVAN_UNITY_BATCH_SIZE})
+    # In a batch every source file is an included file, which makes GCC warn of anonymous types
+    # in its classes' fields as it would in a header.
+    target_compile_options(brevan_options INTERFACE -Wno-subobject-linkage)
 endif()
 
 # One precompiled header of Qt's own headers, reused by every library and test.

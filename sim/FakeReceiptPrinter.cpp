@@ -6,7 +6,7 @@
 
 namespace sim {
 namespace {
-const QString soapNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString envelopeNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString printNamespace = QStringLiteral("http://www.epson-pos.com/schemas/2011/03/epos-print");
 
 constexpr quint32 offLine = 0x00000008;
@@ -33,7 +33,7 @@ const QHash<QString, QHash<QString, QString>>& elementRules()
     return rules;
 }
 
-QString checkElement(const FakeReceiptPrinter::Element& element)
+QString checkReceiptElement(const FakeReceiptPrinter::Element& element)
 {
     const auto rules = elementRules().find(element.name);
     if (rules == elementRules().end())
@@ -150,7 +150,7 @@ QByteArray FakeReceiptPrinter::answer(bool success, const QString& code, quint32
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"%1\"><s:Body>"
                           "<response success=\"%2\" code=\"%3\" status=\"%4\" battery=\"0\" xmlns=\"%5\"/>"
                           "</s:Body></s:Envelope>")
-        .arg(soapNamespace, success ? QStringLiteral("true") : QStringLiteral("false"), code)
+        .arg(envelopeNamespace, success ? QStringLiteral("true") : QStringLiteral("false"), code)
         .arg(status)
         .arg(printNamespace)
         .toUtf8();
@@ -170,7 +170,7 @@ std::optional<FakeReceiptPrinter::Document> FakeReceiptPrinter::parse(const QByt
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
-            if (depth == 1 && (reader.qualifiedName() != QLatin1String("s:Envelope") || reader.namespaceUri() != soapNamespace))
+            if (depth == 1 && (reader.qualifiedName() != QLatin1String("s:Envelope") || reader.namespaceUri() != envelopeNamespace))
                 return fail(QStringLiteral("no SOAP envelope"));
             if (depth == 2 && reader.qualifiedName() != QLatin1String("s:Body"))
                 return fail(QStringLiteral("no s:Body"));
@@ -185,7 +185,7 @@ std::optional<FakeReceiptPrinter::Document> FakeReceiptPrinter::parse(const QByt
                 --depth;
                 if (reader.hasError())
                     break;
-                if (const QString reason = checkElement(element); !reason.isEmpty())
+                if (const QString reason = checkReceiptElement(element); !reason.isEmpty())
                     return fail(reason);
                 document.elements.append(element);
             }

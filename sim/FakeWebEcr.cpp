@@ -38,7 +38,7 @@ const QHash<QString, QStringList>& commandWords()
     return table;
 }
 
-bool matches(const QString& pattern, const QString& text)
+bool matchesWhole(const QString& pattern, const QString& text)
 {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
 }
@@ -50,10 +50,10 @@ bool valueFits(Value kind, const QString& value, bool quoted)
     if (quoted)
         return false;
     switch (kind) {
-    case Value::Integer: return matches(QStringLiteral("[0-9]+"), value);
-    case Value::Amount: return matches(QStringLiteral("-?[0-9]+\\.[0-9]{2}"), value);
-    case Value::Quantity: return matches(QStringLiteral("-?[0-9]+\\.[0-9]+"), value);
-    case Value::Kind: return matches(QStringLiteral("[1345]"), value);
+    case Value::Integer: return matchesWhole(QStringLiteral("[0-9]+"), value);
+    case Value::Amount: return matchesWhole(QStringLiteral("-?[0-9]+\\.[0-9]{2}"), value);
+    case Value::Quantity: return matchesWhole(QStringLiteral("-?[0-9]+\\.[0-9]+"), value);
+    case Value::Kind: return matchesWhole(QStringLiteral("[1345]"), value);
     case Value::One: return value == QLatin1String("1");
     case Value::Barcode: return value == QLatin1String("120");
     case Value::Text: break;
@@ -73,7 +73,7 @@ std::optional<QList<std::tuple<QString, QString, bool>>> splitParameters(const Q
             return std::nullopt;
         }
         const QString name = text.mid(at, equals - at);
-        if (!matches(QStringLiteral("[A-Za-z]+"), name)) {
+        if (!matchesWhole(QStringLiteral("[A-Za-z]+"), name)) {
             *error = QStringLiteral("a parameter name \"%1\"").arg(name);
             return std::nullopt;
         }

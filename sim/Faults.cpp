@@ -34,7 +34,7 @@ bool fits(const QString& device, Fault::Kind kind)
     return false;
 }
 
-bool matches(const QString& pattern, const QString& path)
+bool pathMatches(const QString& pattern, const QString& path)
 {
     // "*" stands for any run of characters, "/" included; everything else is itself.
     QStringList parts = pattern.split(QLatin1Char('*'));
@@ -103,7 +103,7 @@ std::optional<Fault> FaultScript::takeFirst(const std::function<bool(const Fault
 
 std::optional<Fault> FaultScript::take(const QString& path)
 {
-    return takeFirst([&path](const Fault& fault) { return fault.device.isEmpty() && matches(fault.pattern, path); });
+    return takeFirst([&path](const Fault& fault) { return fault.device.isEmpty() && pathMatches(fault.pattern, path); });
 }
 
 std::optional<Fault> FaultScript::peekDevice(const QString& device) const

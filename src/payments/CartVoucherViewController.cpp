@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 namespace {
-std::shared_ptr<ShoppingCart> currentCart()
+std::shared_ptr<ShoppingCart> sharedCart()
 {
     return StateController::shared()._shoppingCart;
 }
@@ -52,7 +52,7 @@ void CartVoucherViewController::viewDidAppear(bool animated)
 
 QString CartVoucherViewController::rowText(int row) const
 {
-    const auto cart = currentCart();
+    const auto cart = sharedCart();
     if (!cart || row < 0 || row >= cart->vouchersInfo.size() || !cart->vouchersInfo[row])
         return {};
     const VoucherInfo& voucher = *cart->vouchersInfo[row];
@@ -66,7 +66,7 @@ void CartVoucherViewController::reloadTable()
     if (!tableView)
         return;
     QList<RemovableRowsTable::Row> rows;
-    const auto cart = currentCart();
+    const auto cart = sharedCart();
     const qsizetype count = cart ? cart->vouchersInfo.size() : 0;
     for (int row = 0; row < count; ++row)
         rows.append({rowText(row), row % 2 == 0 ? QColor(Qt::cyan) : QColor(Qt::yellow), true});
@@ -75,7 +75,7 @@ void CartVoucherViewController::reloadTable()
 
 void CartVoucherViewController::removeRow(int row)
 {
-    const auto cart = currentCart();
+    const auto cart = sharedCart();
     if (!cart || row < 0 || row >= cart->vouchersInfo.size())
         return;
     removeVoucher(cart->vouchersInfo[row]);
@@ -89,7 +89,7 @@ void CartVoucherViewController::removeRow(int row)
 
 void CartVoucherViewController::removeVoucher(const std::shared_ptr<VoucherInfo>& voucher)
 {
-    const auto cart = currentCart();
+    const auto cart = sharedCart();
     if (!cart || !voucher)
         return;
     const QString code = voucher->voucherCode;

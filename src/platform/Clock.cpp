@@ -1,7 +1,7 @@
 #include "platform/Clock.h"
 
 namespace {
-std::function<QDateTime()>& source()
+std::function<QDateTime()>& clockSource()
 {
     static std::function<QDateTime()> s;
     return s;
@@ -10,10 +10,10 @@ std::function<QDateTime()>& source()
 
 QDateTime Clock::now()
 {
-    return source() ? source()() : QDateTime::currentDateTime();
+    return clockSource() ? clockSource()() : QDateTime::currentDateTime();
 }
 
 void Clock::setSource(std::function<QDateTime()> s)
 {
-    source() = std::move(s);
+    clockSource() = std::move(s);
 }

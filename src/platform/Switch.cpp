@@ -5,7 +5,7 @@
 
 namespace {
 // The tap target reaches beyond the drawn track to a finger's size.
-constexpr int kTouchHeight = 44;
+constexpr int kSwitchTouchHeight = 44;
 }
 
 Switch::Switch(QWidget* parent)
@@ -26,7 +26,7 @@ void Switch::setOn(bool on)
 
 QSize Switch::sizeHint() const
 {
-    return {kSize.width(), kTouchHeight};
+    return {kSize.width(), kSwitchTouchHeight};
 }
 
 bool Switch::hitButton(const QPoint& position) const

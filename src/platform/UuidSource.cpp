@@ -1,7 +1,7 @@
 #include "platform/UuidSource.h"
 
 namespace {
-std::function<QUuid()>& source()
+std::function<QUuid()>& uuidSource()
 {
     static std::function<QUuid()> s;
     return s;
@@ -10,10 +10,10 @@ std::function<QUuid()>& source()
 
 QUuid UuidSource::next()
 {
-    return source() ? source()() : QUuid::createUuid();
+    return uuidSource() ? uuidSource()() : QUuid::createUuid();
 }
 
 void UuidSource::setSource(std::function<QUuid()> s)
 {
-    source() = std::move(s);
+    uuidSource() = std::move(s);
 }

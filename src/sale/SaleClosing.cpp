@@ -298,25 +298,32 @@ void SaleClosing::numberMissing()
     screen_->present(alert, true);
 }
 
+void SaleClosing::withTransactionNumber(std::function<void()> next)
+{
+    if (facts_.transactionNumber) {
+        next();
+        return;
+    }
+    QPointer<SaleClosing> self(this);
+    StateController::shared().getNextTransactionNumber([self, next = std::move(next)](bool obtained) {
+        if (!self)
+            return;
+        console(QStringLiteral("Get next receipt number finished: ") + QString::number(StateController::shared().newTransactionNumber));
+        if (!obtained)
+            return self->numberMissing();
+        self->facts_.transactionNumber = StateController::shared().newTransactionNumber;
+        self->writeJournal();
+        next();
+    });
+}
+
 void SaleClosing::requestNumbers()
 {
     QPointer<SaleClosing> self(this);
     StateController& state = StateController::shared();
     switch (facts_.ticketType) {
     case TicketType::Receipt:
-        if (facts_.transactionNumber) {
-            completeReceiptSale();
-            return;
-        }
-        state.getNextTransactionNumber([self](bool obtained) {
-            if (!self)
-                return;
-            console(QStringLiteral("Get next receipt number finished: ") + QString::number(StateController::shared().newTransactionNumber));
-            if (!obtained)
-                return self->numberMissing();
-            self->facts_.transactionNumber = StateController::shared().newTransactionNumber;
-            self->completeReceiptSale();
-        });
+        withTransactionNumber([self] { self->completeReceiptSale(); });
         return;
     case TicketType::Refund: {
         auto group = DispatchGroup::create();
@@ -354,21 +361,8 @@ void SaleClosing::requestNumbers()
     }
     case TicketType::FinancialVoucher:
     case TicketType::MultiUseVoucher:
-        if (facts_.transactionNumber) {
-            createSoldVoucher();
-            return;
-        }
-        state.getNextTransactionNumber([self](bool obtained) {
-            if (!self)
-                return;
-            console(QStringLiteral("Get next receipt number finished: ") + QString::number(StateController::shared().newTransactionNumber));
-            // Without a number nothing is created: the voucher would carry a number no sale has.
-            if (!obtained)
-                return self->numberMissing();
-            self->facts_.transactionNumber = StateController::shared().newTransactionNumber;
-            self->writeJournal();
-            self->createSoldVoucher();
-        });
+        // Without a number nothing is created: the voucher would carry a number no sale has.
+        withTransactionNumber([self] { self->createSoldVoucher(); });
         return;
     case TicketType::AdvancePayment:
     case TicketType::ChangeVoucherToMoney:

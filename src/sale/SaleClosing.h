@@ -99,6 +99,8 @@ private:
 
     // Numbers.
     void requestNumbers();
+    // The sale's transaction number, asked for unless it has one; `next` runs once it has it.
+    void withTransactionNumber(std::function<void()> next);
     void numberMissing();
     void createSoldVoucher();
     void completeReceiptSale();

@@ -26,12 +26,12 @@ bool documentedByInvoice()
     return SettingsController::shared().integer(SettingsController::Keys::fiscalDocumentType) != 0;
 }
 
-void console(const QString& line)
+void consoleLine(const QString& line)
 {
     qInfo().noquote() << line;
 }
 
-QString uuidText(const QUuid& id)
+QString upperUuidText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
@@ -62,7 +62,7 @@ void ShoppingCartViewController::paymentStateReset()
 {
     // A sale being closed was paid: it is saved or given up, never dropped from here.
     if (isClosingSale()) {
-        console(QStringLiteral("Payment state reset ignored: a paid sale is being closed."));
+        consoleLine(QStringLiteral("Payment state reset ignored: a paid sale is being closed."));
         return;
     }
     if (closing_) {
@@ -102,7 +102,7 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
     // A late report, after the sale was saved or given up, finds an empty cart: nothing to close.
     const bool voucherSale = ticketType == TicketType::FinancialVoucher || ticketType == TicketType::MultiUseVoucher;
     if (!cart || (cart->cartItems.isEmpty() && !voucherSale)) {
-        console(QStringLiteral("Payments completed ignored: the cart holds no sale."));
+        consoleLine(QStringLiteral("Payments completed ignored: the cart holds no sale."));
         return;
     }
     cartsnapshot::SaleFacts facts;
@@ -187,10 +187,10 @@ void openSavedTransaction(ShoppingCartViewController& cart, const QString& ident
         return;
     ViewController* screen = Storyboard::instantiate(QStringLiteral("Main"), identifier);
     if (!screen) {
-        console(QStringLiteral("No screen is registered as ") + identifier);
+        consoleLine(QStringLiteral("No screen is registered as ") + identifier);
         return;
     }
-    screen->setProperty("receiptId", uuidText(*id));
+    screen->setProperty("receiptId", upperUuidText(*id));
     cart.fiscalCode.reset();
     cart.shoppingCart = nullptr;
     push(screen);

@@ -32,12 +32,12 @@ using cartscreen::currentCart;
 
 namespace {
 
-bool hasText(const std::optional<QString>& text)
+bool isFilled(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
 }
 
-bool isCompany(const std::shared_ptr<Contact>& contact)
+bool isCompanyCustomer(const std::shared_ptr<Contact>& contact)
 {
     return contact && contact->IsLegalPerson.value_or(false);
 }
@@ -97,9 +97,9 @@ void ShoppingCartViewController::checkBeforePayment()
         return;
     }
     const std::optional<QString> code = StateController::shared().contactFiscalCodeForTransaction;
-    if (hasText(code)) {
+    if (isFilled(code)) {
         // A customer whose kind is unknown counts as a private person, as for the invoice.
-        if (isCompany(cart->contact)) {
+        if (isCompanyCustomer(cart->contact)) {
             checkDocumentType();
             return;
         }
@@ -167,7 +167,7 @@ void ShoppingCartViewController::setHealthInsuranceChoice(std::optional<bool> ch
 void ShoppingCartViewController::checkDocumentType()
 {
     StateController& state = StateController::shared();
-    if (state.isLotteryEnabled() && hasText(state.lotteryCode) && !checkLotteryBeforePayment())
+    if (state.isLotteryEnabled() && isFilled(state.lotteryCode) && !checkLotteryBeforePayment())
         return;
     const std::shared_ptr<ShoppingCart> cart = currentCart();
     if (!cart)
@@ -192,7 +192,7 @@ void ShoppingCartViewController::checkDocumentType()
                                QStringLiteral("edit"));
         return;
     }
-    if (!isCompany(contact) || hasText(contact->EIDestinationCode)) {
+    if (!isCompanyCustomer(contact) || isFilled(contact->EIDestinationCode)) {
         priceThenStartReceiptPayment();
         return;
     }

@@ -32,13 +32,13 @@ using cartscreen::localizedFormat;
 
 namespace {
 
-bool hasText(const std::optional<QString>& text)
+bool isNonEmpty(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
 }
 
 // A customer whose kind is not known shows and is invoiced as a person.
-bool isCompany(const Contact& contact)
+bool isCompanyContact(const Contact& contact)
 {
     return contact.IsLegalPerson.value_or(false);
 }
@@ -48,7 +48,7 @@ bool isReceiptPrinter()
     return SettingsController::shared().integer(SettingsController::Keys::printerType) == 1;
 }
 
-QString currencySymbolOfLogin()
+QString statusCurrencySymbol()
 {
     const auto login = SettingsController::shared().userSettings();
     return login ? login->currencySymbol() : QString();
@@ -198,7 +198,7 @@ void TransactionStatusViewController::showReceipt(std::shared_ptr<Receipt> loade
         return;
     }
     receipt = std::move(loaded);
-    const QString symbol = currencySymbolOfLogin();
+    const QString symbol = statusCurrencySymbol();
     // A receipt without a sign is a sale.
     const qint64 sign = receipt->transactionSign.value_or(1);
 
@@ -211,13 +211,13 @@ void TransactionStatusViewController::showReceipt(std::shared_ptr<Receipt> loade
         if (!payment)
             continue;
         const auto& type = payment->posPaymentTypes;
-        if (type && hasText(type->Name))
+        if (type && isNonEmpty(type->Name))
             payments += *type->Name + QLatin1Char(' ');
         payments += formatAmount(payment->amount) + symbol + QLatin1Char('\n');
     }
     cashLabel->setText(payments);
     if (const auto& contact = receipt->contact)
-        contactLabel->setText(isCompany(*contact) ? contact->FirstName : contact->LastName + QLatin1Char(' ') + contact->FirstName);
+        contactLabel->setText(isCompanyContact(*contact) ? contact->FirstName : contact->LastName + QLatin1Char(' ') + contact->FirstName);
     else
         contactLabel->clear();
     dateLabel->setText(receipt->createTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
@@ -266,7 +266,7 @@ void TransactionStatusViewController::createInvoiceButton_Click()
         present(missing, true);
         return;
     }
-    if (isCompany(*contact) && !hasText(contact->EIDestinationCode)) {
+    if (isCompanyContact(*contact) && !isNonEmpty(contact->EIDestinationCode)) {
         warnDestinationCodeMissing(false);
         return;
     }
@@ -295,7 +295,7 @@ void TransactionStatusViewController::contactSelected(std::shared_ptr<Contact> c
         present(question, true);
         return;
     }
-    if (isCompany(*contact) && !hasText(contact->EIDestinationCode)) {
+    if (isCompanyContact(*contact) && !isNonEmpty(contact->EIDestinationCode)) {
         warnDestinationCodeMissing(true);
         return;
     }
@@ -321,10 +321,10 @@ void TransactionStatusViewController::askInvoiceConfirmation(bool closePicker)
 {
     const Contact& contact = *receipt->contact;
     QString message;
-    if (isCompany(contact) && hasText(contact.VatCode))
+    if (isCompanyContact(contact) && isNonEmpty(contact.VatCode))
         message = localizedFormat(QStringLiteral("Are you sure that you want to create invoice for contact with vat code : %@?"),
                                   *contact.VatCode);
-    else if (!isCompany(contact) && hasText(contact.FiscalCode))
+    else if (!isCompanyContact(contact) && isNonEmpty(contact.FiscalCode))
         message = localizedFormat(
             QStringLiteral("Are you sure that you want to create invoice for contact with fiscal code : %@?"), *contact.FiscalCode);
     else
@@ -353,7 +353,7 @@ void TransactionStatusViewController::openContactPicker()
 void TransactionStatusViewController::editReceiptContact()
 {
     const std::shared_ptr<Contact> contact = receipt->contact;
-    const bool company = contact && isCompany(*contact);
+    const bool company = contact && isCompanyContact(*contact);
     pushByIdentifier(company ? QStringLiteral("EditLegalPersonViewController") : QStringLiteral("editViewController"),
                      [contact](ViewController* editor) {
                          editor->setProperty("contact", QVariant::fromValue(contact));
@@ -389,7 +389,7 @@ void TransactionStatusViewController::openReceiptButton_Click()
 
 void TransactionStatusViewController::reprintReceipt_Click()
 {
-    if (!isReceiptPrinter() || !hasText(receipt->receiptLines) || !hasText(receipt->receiptBarcode))
+    if (!isReceiptPrinter() || !isNonEmpty(receipt->receiptLines) || !isNonEmpty(receipt->receiptBarcode))
         return;
     const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
     if (!printer)

@@ -26,12 +26,12 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString mainStoryboard = QStringLiteral("Main");
+const QString mainStoryboardName = QStringLiteral("Main");
 }
 
 void registerRegistrationScreens()
 {
-    Storyboard::registerScreen<HelloViewController>(mainStoryboard, QStringLiteral("CreateStoreViewController"));
+    Storyboard::registerScreen<HelloViewController>(mainStoryboardName, QStringLiteral("CreateStoreViewController"));
 }
 
 HelloViewController::HelloViewController(QWidget* parent)
@@ -264,5 +264,5 @@ void HelloViewController::returnToLogin()
         dismiss(true);
         return;
     }
-    SlideMenu::replaceMainScreen(this, Storyboard::instantiate(mainStoryboard, QStringLiteral("loginViewController")));
+    SlideMenu::replaceMainScreen(this, Storyboard::instantiate(mainStoryboardName, QStringLiteral("loginViewController")));
 }

@@ -12,7 +12,7 @@
 using namespace backoffice_testing;
 
 namespace {
-enum class Call {
+enum class CatalogueCall {
     LoadSeasons,
     LoadSizeClasses,
     GetSizeClass,
@@ -77,12 +77,13 @@ std::shared_ptr<T> named(const QString& name)
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(CatalogueCall)
 Q_DECLARE_METATYPE(Arguments)
 
 class CatalogueOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = CatalogueCall;
 
     FakeHttpServer server_;
 

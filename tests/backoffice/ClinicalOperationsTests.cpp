@@ -16,7 +16,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class ClinicalCall {
     LoadForContactOfType,
     LoadForContact,
     LoadStorePage,
@@ -31,14 +31,14 @@ enum class Call {
     CreatePrescriber,
 };
 
-const QString contactId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString clinicalContactId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 const QString statusId = QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
 
 std::shared_ptr<ClinicalStatus> fixtureStatus()
 {
     auto status = std::make_shared<ClinicalStatus>();
     status->ClinicalStatusId = statusId;
-    status->ContactId = contactId;
+    status->ContactId = clinicalContactId;
     status->ClinicalStatusNumber = 7;
     status->R_DIST_SPHERE = QStringLiteral("+1.25");
     status->Contact = std::make_shared<Contact>();
@@ -47,11 +47,12 @@ std::shared_ptr<ClinicalStatus> fixtureStatus()
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ClinicalCall)
 
 class ClinicalOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = ClinicalCall;
 
     // A new server for every test: the rules of one test never answer another's requests.
     std::unique_ptr<FakeHttpServer> server_;
@@ -64,13 +65,13 @@ class ClinicalOperationsTests : public QObject
         const auto list = [done](auto received) { done(describe(received)); };
         switch (call) {
         case Call::LoadForContactOfType:
-            return state().loadClinicalStatuses(contactId, QStringLiteral("C'L"), 100, 0, flag);
+            return state().loadClinicalStatuses(clinicalContactId, QStringLiteral("C'L"), 100, 0, flag);
         case Call::LoadForContact:
-            return state().loadClinicalStatuses(contactId, std::nullopt, 100, 0, flag);
+            return state().loadClinicalStatuses(clinicalContactId, std::nullopt, 100, 0, flag);
         case Call::LoadStorePage:
             return state().loadClinicalStatuses(std::nullopt, QStringLiteral("GL"), 20, 40, flag);
         case Call::GetContactClinicalStatuses:
-            return state().getContactClinicalStatuses(contactId, QStringLiteral("GL"), [done](auto status) {
+            return state().getContactClinicalStatuses(clinicalContactId, QStringLiteral("GL"), [done](auto status) {
                 done(describe(status, [](const ClinicalStatus& s) { return QString::number(s.ClinicalStatusNumber); }));
             });
         case Call::GetLastClinicalStatusNumber:
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("requestLine");
         QTest::addColumn<QString>("overlay");
 
-        const QByteArray id = contactId.toLatin1();
+        const QByteArray id = clinicalContactId.toLatin1();
         const QByteArray tail = "%20&$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime%20desc HTTP/1.1";
         const QByteArray forContact =
             "GET " + odataPath + "ClinicalStatus?$filter=ContactId%20eq%20(guid'" + id + "')%20and%20StoreId%20eq%2012";
@@ -326,7 +327,7 @@ private Q_SLOTS:
         state()._clinicalStatus = {held};
         server_->on("GET", odataPath + "ClinicalStatus", Reply::json(200, R"({"value":)" + list + "}"));
         auto done = outcome<std::optional<bool>>();
-        state().loadClinicalStatuses(ofCustomer ? std::optional<QString>(contactId) : std::nullopt, std::nullopt, 20,
+        state().loadClinicalStatuses(ofCustomer ? std::optional<QString>(clinicalContactId) : std::nullopt, std::nullopt, 20,
                                      offset, done->completion());
         QVERIFY(done->wait());
         QCOMPARE(describe(done->value), received);

@@ -20,7 +20,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class ConsentCall {
     SaveAttachments,
     LoadAuthorizationRequests,
     LoadAuthorizationRequestsQuietly,
@@ -36,14 +36,14 @@ enum class Call {
     DeleteAppointment,
 };
 
-const QString contactId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString consentContactId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 std::shared_ptr<Appointment> fixtureAppointment()
 {
     auto appointment = std::make_shared<Appointment>();
     appointment->UniqueId = 88;
     appointment->Subject = QStringLiteral("Controllo vista");
-    appointment->ContactId = contactId;
+    appointment->ContactId = consentContactId;
     appointment->contact->FirstName = QStringLiteral("Anna");
     return appointment;
 }
@@ -55,11 +55,12 @@ QDateTime lastOfMarch()
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ConsentCall)
 
 class ConsentOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = ConsentCall;
 
     // A new server for every test: the rules of one test never answer another's requests.
     std::unique_ptr<FakeHttpServer> server_;
@@ -74,7 +75,7 @@ class ConsentOperationsTests : public QObject
         case Call::SaveAttachments: {
             auto attachment = std::make_shared<Attachment>();
             attachment->Name = QStringLiteral("tessera.jpg");
-            attachment->TableKey = contactId;
+            attachment->TableKey = consentContactId;
             return state().saveAttachments(attachment, [done](bool saved) { done(describe(saved)); });
         }
         case Call::LoadAuthorizationRequests:
@@ -91,14 +92,14 @@ class ConsentOperationsTests : public QObject
             return state().loadContactClusters([done](auto list) { done(describe(list)); });
         case Call::SaveContactClusterDetails: {
             auto request = std::make_shared<SaveContactClusterDetailsRequest>();
-            request->contactId = contactId;
+            request->contactId = consentContactId;
             return state().saveContactClusterDetails(request, [done](auto reply) {
                 done(describe(reply, [](const DefaultResponse& r) { return QString::number(r.resultCode.value_or(-99)); }));
             });
         }
         case Call::PostGDPRData: {
             auto request = std::make_shared<RetrieveAndPostDataRequest>();
-            request->contactId = QUuid::fromString(contactId);
+            request->contactId = QUuid::fromString(consentContactId);
             return state().postGDPRData(request, [done](auto reply) {
                 done(describe(reply, [](const RetrieveAndPostDataResponse& r) {
                     return QStringLiteral("%1 '%2'").arg(r.statusCode).arg(r.statusMessage);
@@ -108,9 +109,9 @@ class ConsentOperationsTests : public QObject
         case Call::LoadAppointments:
             return state().loadAppointments(std::nullopt, [done](bool stored) { done(describe(stored)); });
         case Call::LoadAppointmentsOfContact:
-            return state().loadAppointments(contactId, [done](bool stored) { done(describe(stored)); });
+            return state().loadAppointments(consentContactId, [done](bool stored) { done(describe(stored)); });
         case Call::GetContactAppointments:
-            return state().getContactAppointments(contactId, [done](bool read, qint64 count) {
+            return state().getContactAppointments(consentContactId, [done](bool read, qint64 count) {
                 done(describe(read) + QLatin1Char(' ') + QString::number(count));
             });
         case Call::CreateAppointment:
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("requestLine");
         QTest::addColumn<QString>("overlay"); // empty: none shown
 
-        const QByteArray id = contactId.toLatin1();
+        const QByteArray id = consentContactId.toLatin1();
         // From the last day of February (the calendar clamps the 31st) to 30 April.
         const QByteArray window = "GET " + odataPath
             + "Appointments?$filter=StoreId%20eq%2012%20and%20StartDate%20ge%20datetime'2024-02-29'"
@@ -358,7 +359,7 @@ private Q_SLOTS:
         const QJsonObject body = QJsonDocument::fromJson(server_->requests().first().body).object();
         QCOMPARE(body.value("UniqueID").toInt(), 88);
         QCOMPARE(body.value("Subject").toString(), QStringLiteral("Controllo vista"));
-        QCOMPARE(body.value("ContactId").toString(), contactId);
+        QCOMPARE(body.value("ContactId").toString(), consentContactId);
         QVERIFY(!body.contains("Contacts"));
         QVERIFY(nullKeys(body).isEmpty());
     }
@@ -408,8 +409,8 @@ private Q_SLOTS:
         const auto body = [this](int index) { return QJsonDocument::fromJson(server_->requests().at(index).body).object(); };
         QCOMPARE(body(0).value("Name").toString(), QStringLiteral("tessera.jpg"));
         QCOMPARE(body(0).value("StoreId").toInt(), 12);
-        QCOMPARE(body(1), (QJsonObject{{"ContactId", contactId}, {"ContactClusterDetails", QJsonArray()}}));
-        QCOMPARE(body(2).value("ContactId").toString().toUpper(), contactId);
+        QCOMPARE(body(1), (QJsonObject{{"ContactId", consentContactId}, {"ContactClusterDetails", QJsonArray()}}));
+        QCOMPARE(body(2).value("ContactId").toString().toUpper(), consentContactId);
         QCOMPARE(body(3).value("AuthorizationRequestId").toInt(), 31);
         QCOMPARE(body(3).value("Signature").toString(), QStringLiteral("iVBOR"));
         QVERIFY(!body(3).contains("Document"));

@@ -22,7 +22,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class ContactCall {
     CreateContact,
     UpdateContact,
     DeleteContact,
@@ -67,11 +67,12 @@ std::optional<QString> text(const char* value)
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ContactCall)
 
 class ContactOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = ContactCall;
 
     // A new server for every test: the rules of one test never answer another's requests.
     std::unique_ptr<FakeHttpServer> server_;

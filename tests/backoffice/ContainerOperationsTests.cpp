@@ -16,7 +16,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class ContainerCall {
     LoadProductContainers,
     LoadProductContainersOfDefaultStore,
     SaveProductContainer,
@@ -59,11 +59,12 @@ const QDateTime lateOnTheFourth(QDate(2024, 3, 4), QTime(23, 30), Qt::UTC);
 const QDateTime midFirst(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ContainerCall)
 
 class ContainerOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = ContainerCall;
 
     FakeHttpServer server_;
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 namespace {
-class Payment : public Record
+class SamplePayment : public Record
 {
 public:
     std::optional<double> amount;
@@ -21,9 +21,9 @@ public:
     }
 };
 
-std::shared_ptr<Payment> payment(std::optional<double> amount, std::optional<QString> note = std::nullopt)
+std::shared_ptr<SamplePayment> payment(std::optional<double> amount, std::optional<QString> note = std::nullopt)
 {
-    auto record = std::make_shared<Payment>();
+    auto record = std::make_shared<SamplePayment>();
     record->amount = amount;
     record->note = note;
     return record;
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void listsBecomeArrays()
     {
-        const auto text = jsonText(QList<std::shared_ptr<Payment>>{payment(1), payment(2, QStringLiteral("b"))});
+        const auto text = jsonText(QList<std::shared_ptr<SamplePayment>>{payment(1), payment(2, QStringLiteral("b"))});
         QVERIFY(text);
         QCOMPARE(QJsonDocument::fromJson(text->toUtf8()).array(),
                  (QJsonArray{QJsonObject{{"Amount", 1}}, QJsonObject{{"Amount", 2}, {"Note", "b"}}}));

@@ -16,7 +16,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class LoginCall {
     ValidateUser,
     ValidateUserWithAmpersand,
     SendConfirmationEmail,
@@ -35,11 +35,12 @@ enum class Call {
 const QUuid key = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(LoginCall)
 
 class LoginOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = LoginCall;
 
     FakeHttpServer server_;
 

@@ -16,7 +16,7 @@
 using namespace backoffice_testing;
 
 namespace {
-enum class Call {
+enum class ProductEditorCall {
     LoadProductAttributes, // list number in `id`
     SaveCustomProduct,
     LoadMaterials,
@@ -36,32 +36,33 @@ struct EditorArguments
     std::optional<qint64> subfamily = std::nullopt;
 };
 
-QString shown(const std::optional<QString>& text)
+QString editorShown(const std::optional<QString>& text)
 {
     return text ? QLatin1Char('\'') + *text + QLatin1Char('\'') : QStringLiteral("null");
 }
 
 // "[a,b]" of a list result by one text of each entry, "null" without a list.
 template <class R, class Key>
-QString listed(const std::optional<QList<std::shared_ptr<R>>>& list, Key key)
+QString editorListed(const std::optional<QList<std::shared_ptr<R>>>& list, Key key)
 {
     if (!list)
         return QStringLiteral("null");
     QStringList texts;
     for (const auto& entry : *list)
-        texts << (entry ? shown(key(*entry)) : QStringLiteral("null"));
+        texts << (entry ? editorShown(key(*entry)) : QStringLiteral("null"));
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 const auto byName = [](const auto& record) { return record.name; };
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ProductEditorCall)
 Q_DECLARE_METATYPE(EditorArguments)
 
 class ProductEditorOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = ProductEditorCall;
 
     FakeHttpServer server_;
 
@@ -70,7 +71,7 @@ class ProductEditorOperationsTests : public QObject
     template <class List>
     static std::function<void(List)> names(std::function<void(QString)> done)
     {
-        return [done = std::move(done)](List list) { done(listed(list, byName)); };
+        return [done = std::move(done)](List list) { done(editorListed(list, byName)); };
     }
 
     void loadAttributes(qint64 number, std::function<void(QString)> done)
@@ -102,7 +103,7 @@ class ProductEditorOperationsTests : public QObject
             product->code = a.text;
             return state().saveCustomProduct(product, [done](std::shared_ptr<DefaultResponse> reply) {
                 done(reply ? (reply->resultCode ? QString::number(*reply->resultCode) : QStringLiteral("~"))
-                                 + QLatin1Char(' ') + shown(reply->resultMessage)
+                                 + QLatin1Char(' ') + editorShown(reply->resultMessage)
                            : QStringLiteral("null"));
             });
         }
@@ -112,7 +113,7 @@ class ProductEditorOperationsTests : public QObject
             return state().loadSuppliers(text, names<std::optional<QList<std::shared_ptr<Company>>>>(done));
         case Call::GetCustomResource:
             return state().getCustomResource(a.text, QStringLiteral("General"),
-                                             [done](std::optional<QString> resource) { done(shown(resource)); });
+                                             [done](std::optional<QString> resource) { done(editorShown(resource)); });
         case Call::FindProductByCode:
             return state().findProductByCode(a.text, [done](bool free) {
                 done(free ? QStringLiteral("true") : QStringLiteral("false"));
@@ -122,12 +123,12 @@ class ProductEditorOperationsTests : public QObject
                                         names<std::optional<QList<std::shared_ptr<Features>>>>(done));
         case Call::LoadFeatureValues:
             return state().loadFeatureValues(a.id, [done](std::optional<QList<std::shared_ptr<FeatureValues>>> list) {
-                done(listed(list, [](const FeatureValues& entry) { return entry.value; }));
+                done(editorListed(list, [](const FeatureValues& entry) { return entry.value; }));
             });
         case Call::LoadProductFeatures:
             return state().loadProductFeatures(
                 a.text, [done](std::optional<QList<std::shared_ptr<FeaturesForProduct>>> list) {
-                    done(listed(list, [](const FeaturesForProduct& entry) { return entry.featureName; }));
+                    done(editorListed(list, [](const FeaturesForProduct& entry) { return entry.featureName; }));
                 });
         }
     }

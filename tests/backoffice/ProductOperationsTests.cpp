@@ -17,7 +17,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class ProductCall {
     BarcodeEan13LeadingZero,
     BarcodeEan13,
     BarcodeTwelveLeadingZero,
@@ -53,11 +53,12 @@ QByteArray pngBase64()
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(ProductCall)
 
 class ProductOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = ProductCall;
 
     FakeHttpServer server_;
 

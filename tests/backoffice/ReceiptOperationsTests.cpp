@@ -21,7 +21,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-const QString contactId = QStringLiteral("0C000000-0000-4000-8000-00000000000C");
+const QString receiptContactId = QStringLiteral("0C000000-0000-4000-8000-00000000000C");
 const QUuid receiptId = QUuid::fromString(QStringLiteral("0a000000-0000-4000-8000-00000000000a"));
 const QString receiptIdText = QStringLiteral("0A000000-0000-4000-8000-00000000000A");
 const QUuid dayCloseId = QUuid::fromString(QStringLiteral("0d000000-0000-4000-8000-00000000000d"));
@@ -47,7 +47,7 @@ struct Operation
     QJsonObject body{};        // POST only
 };
 
-QString flag(bool value)
+QString receiptFlag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -62,7 +62,7 @@ QString listText(const std::optional<QList<T>>& list)
 template <class Field>
 void withCache(const Said& report, bool value, const Field& field)
 {
-    report(QStringLiteral("%1 cache %2").arg(flag(value)).arg(field.size()));
+    report(QStringLiteral("%1 cache %2").arg(receiptFlag(value)).arg(field.size()));
 }
 
 QString amount(const std::optional<double>& value)
@@ -88,7 +88,7 @@ QHash<QString, Operation> operationTable()
         two, "true cache 2", "false cache 1"};
     table["loadContactReceipts"] = {
         [](StateController& s, Said r) {
-            s.loadContactReceipts(contactId, [&s, r](bool ok) { withCache(r, ok, s._receiptView); });
+            s.loadContactReceipts(receiptContactId, [&s, r](bool ok) { withCache(r, ok, s._receiptView); });
         },
         odata("Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=ContactId%20eq%20"
               "guid'0C000000-0000-4000-8000-00000000000C'%20and%20StoreId%20eq%2012&$orderby=CreateTime%20desc"),
@@ -102,7 +102,7 @@ QHash<QString, Operation> operationTable()
         two, "true cache 2", "false cache 0"};
     table["loadContactMovements"] = {
         [](StateController& s, Said r) {
-            s.loadContactMovements(contactId, {3, 7}, [&s, r](bool ok) { withCache(r, ok, s._movementView); });
+            s.loadContactMovements(receiptContactId, {3, 7}, [&s, r](bool ok) { withCache(r, ok, s._movementView); });
         },
         odata("WSMovementsView?$expand=WSBarcodeInfo&$filter=ContactId%20eq%20"
               "(guid'0C000000-0000-4000-8000-00000000000C')%20and%20"
@@ -114,7 +114,7 @@ QHash<QString, Operation> operationTable()
                 QStringList kept;
                 for (const auto& c : std::as_const(s._commissionView))
                     kept << amount(c->salesAmount) + "/" + amount(c->ordersAmount);
-                r(flag(ok) + " [" + kept.join(", ") + "]");
+                r(receiptFlag(ok) + " [" + kept.join(", ") + "]");
             });
         },
         odata("WSCommissionsView?$filter=Day%20ge%20datetime'2024-03-01'%20and%20Day%20le%20datetime'2024-03-31'"
@@ -125,27 +125,27 @@ QHash<QString, Operation> operationTable()
         "true [0/12.5, -/0]", "false []"};
     table["loadContactBestsellers"] = {
         [](StateController& s, Said r) {
-            s.loadContactBestsellers(contactId, [r](auto list) { r(QStringLiteral("list %1").arg(list.size())); });
+            s.loadContactBestsellers(receiptContactId, [r](auto list) { r(QStringLiteral("list %1").arg(list.size())); });
         },
         odata("WSContactBestsellersView?$filter=ContactId%20eq%20guid'0C000000-0000-4000-8000-00000000000C'"
               "&$orderby=SalesNetValue%20desc"),
         two, "list 2", "list 0"};
     table["getDocumentData"] = {
         [](StateController& s, Said r) {
-            s.getDocumentData(contactId, "D-9", [r](auto list) { r(listText(list)); });
+            s.getDocumentData(receiptContactId, "D-9", [r](auto list) { r(listText(list)); });
         },
         odata("WSDocumentsView?$select=BinaryData&$filter=ContactId%20eq%20'0C000000-0000-4000-8000-00000000000C'"
               "%20and%20DocumentId%20eq%20'D-9'"),
         R"({"value":[{"BinaryData":"AA=="}]})", "list 1", "null"};
     table["loadContactDocuments"] = {
-        [](StateController& s, Said r) { s.loadContactDocuments(contactId, [r](auto list) { r(listText(list)); }); },
+        [](StateController& s, Said r) { s.loadContactDocuments(receiptContactId, [r](auto list) { r(listText(list)); }); },
         odata("WSDocumentsView?$select=DocumentId,Name,CreateTime,DocumentType,InvoiceNumber,DocumentTypeName,"
               "LayoutId,LayoutType&$filter=ContactId%20eq%20'0C000000-0000-4000-8000-00000000000C'"
               "&$orderby=CreateTime%20desc"),
         two, "list 2", "null"};
     table["loadContactDocumentIds"] = {
         [](StateController& s, Said r) {
-            s.loadContactDocumentIds(contactId, [r](bool ok, qint64 n) { r(flag(ok) + " " + QString::number(n)); });
+            s.loadContactDocumentIds(receiptContactId, [r](bool ok, qint64 n) { r(receiptFlag(ok) + " " + QString::number(n)); });
         },
         odata("WSDocumentsView?$select=DocumentId&$filter=ContactId%20eq%20'0C000000-0000-4000-8000-00000000000C'"),
         R"({"value":[]})", "true 0", "false 0"};
@@ -435,7 +435,7 @@ private Q_SLOTS:
             };
         } else if (name == "day") {
             start = [](StateController& s, Said r) {
-                s.loadReceiptsOfDay("2024-03-05' or 1 eq 1 or 'x", [r](bool ok) { r(flag(ok)); });
+                s.loadReceiptsOfDay("2024-03-05' or 1 eq 1 or 'x", [r](bool ok) { r(receiptFlag(ok)); });
             };
         } else if (name == "dayCloses") {
             UserDefaults::standard().setString(Keys::loggedInUserId, QStringLiteral("u&x=1"));
@@ -445,7 +445,7 @@ private Q_SLOTS:
             };
         } else if (name == "contact") {
             start = [](StateController& s, Said r) {
-                s.loadContactReceipts("x') or (1 eq 1", [r](bool ok) { r(flag(ok)); });
+                s.loadContactReceipts("x') or (1 eq 1", [r](bool ok) { r(receiptFlag(ok)); });
             };
         } else if (name == "receipt") {
             start = [](StateController& s, Said r) {
@@ -454,8 +454,8 @@ private Q_SLOTS:
             };
         } else if (name == "families") {
             start = [](StateController& s, Said r) {
-                s.loadContactMovements(contactId, {}, [&s, r](bool ok) {
-                    r(flag(ok) + (s._movementView.isEmpty() ? "" : " (cache kept)"));
+                s.loadContactMovements(receiptContactId, {}, [&s, r](bool ok) {
+                    r(receiptFlag(ok) + (s._movementView.isEmpty() ? "" : " (cache kept)"));
                 });
             };
         } else if (name == "noUser") {
@@ -467,7 +467,7 @@ private Q_SLOTS:
             UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12 or StoreId eq 13"));
             start = [](StateController& s, Said r) {
                 s.loadCommissions("2024-03-01", "2024-03-31",
-                                  [&s, r](bool ok) { r(flag(ok) + (s._commissionView.isEmpty() ? "" : " (kept)")); });
+                                  [&s, r](bool ok) { r(receiptFlag(ok) + (s._commissionView.isEmpty() ? "" : " (kept)")); });
             };
         } else if (name == "badRegister") {
             UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("3&StoreId=9"));
@@ -547,7 +547,7 @@ private Q_SLOTS:
     void contactMovementsWithOneFamilyCloseTheirParenthesis()
     {
         auto done = outcome<bool>();
-        state().loadContactMovements(contactId, {3}, done->completion());
+        state().loadContactMovements(receiptContactId, {3}, done->completion());
         QVERIFY(done->wait());
         QVERIFY(server_.requests().first().target.endsWith("%20and%20(ProductFamilyId%20eq%203)"));
     }

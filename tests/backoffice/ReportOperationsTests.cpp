@@ -18,18 +18,18 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-const QString receiptId = QStringLiteral("0A000000-0000-4000-8000-00000000000A");
-const QString contactId = QStringLiteral("0C000000-0000-4000-8000-00000000000C");
-const QString orderId = QStringLiteral("0B000000-0000-4000-8000-00000000000B");
+const QString reportReceiptId = QStringLiteral("0A000000-0000-4000-8000-00000000000A");
+const QString reportContactId = QStringLiteral("0C000000-0000-4000-8000-00000000000C");
+const QString reportOrderId = QStringLiteral("0B000000-0000-4000-8000-00000000000B");
 const QString rowId = QStringLiteral("0E000000-0000-4000-8000-00000000000E");
-const QString userId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+const QString reportUserId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 using Said = std::function<void(QString)>;
 using Start = std::function<void(StateController&, Said)>;
 
 // As in the receipt tests: how to start an operation, what the engine must receive and
 // what its completion says for a good reply and for a failure.
-struct Operation
+struct ReportOperation
 {
     Start start{};
     QByteArray requestLine{};
@@ -53,23 +53,23 @@ QUuid id(const QString& text)
     return QUuid::fromString(text);
 }
 
-QHash<QString, Operation> operationTable()
+QHash<QString, ReportOperation> reportOperationTable()
 {
     const QByteArray rendered = R"({"ResultCode":0,"ErrorMessage":"","Document":"JVBERi0="})";
     const QString renderedText = "code 0 doc 'JVBERi0=' message ''";
     const QString empty = "code -1 doc '' message ''";
-    QHash<QString, Operation> table;
+    QHash<QString, ReportOperation> table;
     table["getInvoice"] = {
         [](StateController& s, Said r) {
             auto request = InvoiceRequest::init();
             request->storeId = 12;
             request->cashRegister = 3;
-            request->receiptId = id(receiptId);
-            request->contactId = id(contactId);
+            request->receiptId = id(reportReceiptId);
+            request->contactId = id(reportContactId);
             s.getInvoice(request, [r](auto result) { r(reportText(result) + " number '" + result->invoiceNumber + "'"); });
         },
         "POST " + enginePath + "GetInvoice HTTP/1.1",
-        QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"ReceiptId", receiptId}, {"ContactId", contactId},
+        QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"ReceiptId", reportReceiptId}, {"ContactId", reportContactId},
                     {"IsOpticalClient", true}},
         R"({"ResultCode":0,"Document":"JVBERi0=","InvoiceNumber":"12/2024","InvoiceId":"0d000000-0000-4000-8000-00000000000d"})",
         "code 0 doc 'JVBERi0=' message '' number '12/2024'", empty + " number ''"};
@@ -77,12 +77,12 @@ QHash<QString, Operation> operationTable()
         [](StateController& s, Said r) {
             auto request = DataReportRequest::init();
             request->storeId = 12;
-            request->contactId = id(contactId);
+            request->contactId = id(reportContactId);
             request->signature = QStringLiteral("iVBORw0=");
             s.getDataReport(request, [r](auto result) { r(reportText(result)); });
         },
         "POST " + enginePath + "GetDataReport HTTP/1.1",
-        QJsonObject{{"StoreId", 12}, {"ContactId", contactId}, {"UserId", userId}, {"Signature", "iVBORw0="},
+        QJsonObject{{"StoreId", 12}, {"ContactId", reportContactId}, {"UserId", reportUserId}, {"Signature", "iVBORw0="},
                     {"ReportType", "SNS"}},
         rendered, renderedText, empty};
     table["loadDataReport"] = {
@@ -101,10 +101,10 @@ QHash<QString, Operation> operationTable()
     table["getWorkOrderReport"] = {
         [](StateController& s, Said r) {
             auto request = std::make_shared<WorkOrderReportRequest>();
-            request->orderId = id(orderId);
+            request->orderId = id(reportOrderId);
             s.getWorkOrderReport(request, [r](auto result) { r(reportText(result)); });
         },
-        "POST " + enginePath + "GetWorkOrderReport HTTP/1.1", QJsonObject{{"StoreId", 12}, {"OrderId", orderId}},
+        "POST " + enginePath + "GetWorkOrderReport HTTP/1.1", QJsonObject{{"StoreId", 12}, {"OrderId", reportOrderId}},
         rendered, renderedText, empty};
     table["getClinicalStatusReport"] = {
         [](StateController& s, Said r) {
@@ -130,26 +130,26 @@ QHash<QString, Operation> operationTable()
         R"({"ResultCode":0})", "true", "false", QStringLiteral("Sending mail, please wait...")};
     table["sendWorkOrderEmail"] = {
         [](StateController& s, Said r) {
-            s.sendWorkOrderEmail(std::make_shared<EmailWORequest>(orderId, rowId),
+            s.sendWorkOrderEmail(std::make_shared<EmailWORequest>(reportOrderId, rowId),
                                  [r](bool sent) { r(sent ? "true" : "false"); });
         },
         "POST " + enginePath + "SendWorkOrderEmail HTTP/1.1",
-        QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"OrderId", orderId}, {"OrderDetailId", rowId}},
+        QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"OrderId", reportOrderId}, {"OrderDetailId", rowId}},
         R"({"ResultCode":0,"ErrorMessage":""})", "true", "false", QStringLiteral("Sending mail, please wait...")};
     return table;
 }
 
-enum class Answer { Good, ErrorStatus, Undecodable, None };
+enum class ReportAnswer { Good, ErrorStatus, Undecodable, None };
 }
 
-Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(ReportAnswer)
 
 class ReportOperationsTests : public QObject
 {
     Q_OBJECT
 
     FakeHttpServer server_;
-    const QHash<QString, Operation> operations_ = operationTable();
+    const QHash<QString, ReportOperation> operations_ = reportOperationTable();
 
     StateController& state() { return StateController::shared(); }
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("3"));
-        UserDefaults::standard().setString(Keys::loggedInUserId, userId);
+        UserDefaults::standard().setString(Keys::loggedInUserId, reportUserId);
     }
 
     void cleanup() { QTRY_COMPARE(ProgressOverlay::current().count(), 0); }
@@ -184,39 +184,39 @@ private Q_SLOTS:
     void eachOperationSendsItsRequestAndCompletes_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<ReportAnswer>("answer");
         auto names = operations_.keys();
         names.sort();
         for (const QString& name : std::as_const(names)) {
-            QTest::addRow("%s: good reply", qPrintable(name)) << name << Answer::Good;
-            QTest::addRow("%s: HTTP 500 without JSON", qPrintable(name)) << name << Answer::ErrorStatus;
-            QTest::addRow("%s: body that is not JSON", qPrintable(name)) << name << Answer::Undecodable;
-            QTest::addRow("%s: no answer", qPrintable(name)) << name << Answer::None;
+            QTest::addRow("%s: good reply", qPrintable(name)) << name << ReportAnswer::Good;
+            QTest::addRow("%s: HTTP 500 without JSON", qPrintable(name)) << name << ReportAnswer::ErrorStatus;
+            QTest::addRow("%s: body that is not JSON", qPrintable(name)) << name << ReportAnswer::Undecodable;
+            QTest::addRow("%s: no answer", qPrintable(name)) << name << ReportAnswer::None;
         }
     }
     void eachOperationSendsItsRequestAndCompletes()
     {
         QFETCH(QString, name);
-        QFETCH(Answer, answer);
-        const Operation& operation = operations_[name];
+        QFETCH(ReportAnswer, answer);
+        const ReportOperation& operation = operations_[name];
         switch (answer) {
-        case Answer::Good:
+        case ReportAnswer::Good:
             answerEverythingWith(Reply::json(200, operation.answer));
             break;
-        case Answer::ErrorStatus:
+        case ReportAnswer::ErrorStatus:
             answerEverythingWith(Reply::withStatus(500, "Internal Server Error", "text/plain"));
             break;
-        case Answer::Undecodable:
+        case ReportAnswer::Undecodable:
             answerEverythingWith(Reply::withStatus(200, "[1,2]", "application/json"));
             break;
-        case Answer::None:
+        case ReportAnswer::None:
             answerEverythingWith(Reply::closeWithoutAnswer());
             break;
         }
 
         int calls = 0;
         int overlay = -1;
-        QCOMPARE(run(operation.start, &calls, &overlay), answer == Answer::Good ? operation.onAnswer : operation.onFailure);
+        QCOMPARE(run(operation.start, &calls, &overlay), answer == ReportAnswer::Good ? operation.onAnswer : operation.onFailure);
         QCOMPARE(calls, 1);
         QCOMPARE(overlay, 1);
         QCOMPARE(ProgressOverlay::current().text(), operation.overlay);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         if (name == "invoice") {
             start = [text](StateController& s, Said r) {
                 auto request = InvoiceRequest::init();
-                request->contactId = id(contactId);
+                request->contactId = id(reportContactId);
                 s.getInvoice(request, [r, text](auto result) { r(text(result)); });
             };
         } else if (name == "dataReport" || name == "dataReportNoContact") {
@@ -263,7 +263,7 @@ private Q_SLOTS:
             start = [text, withContact](StateController& s, Said r) {
                 auto request = DataReportRequest::init();
                 if (withContact)
-                    request->contactId = id(contactId);
+                    request->contactId = id(reportContactId);
                 s.getDataReport(request, [r, text](auto result) { r(text(result)); });
             };
         } else if (name == "conformity") {
@@ -296,8 +296,8 @@ private Q_SLOTS:
         QList<QUuid> ids;
         for (int i = 0; i < 2; ++i) {
             auto request = InvoiceRequest::init();
-            request->receiptId = id(receiptId);
-            request->contactId = id(contactId);
+            request->receiptId = id(reportReceiptId);
+            request->contactId = id(reportContactId);
             auto done = outcome<std::shared_ptr<InvoiceResult>>();
             state().getInvoice(request, done->completion());
             QVERIFY(done->wait());

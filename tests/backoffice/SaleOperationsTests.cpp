@@ -30,7 +30,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class SaleCall {
     DecodeBarcode,
     CalculatePromotions,
     LoadPaymentTypes,
@@ -42,7 +42,7 @@ enum class Call {
 };
 
 // A driver of the protocol; with voucher printing when made so.
-class FakePrinter : public IPrinter
+class FakeSalePrinter : public IPrinter
 {
 public:
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion) override {}
@@ -64,7 +64,7 @@ public:
     void queryPrinterStatus(TextCompletion) override {}
 };
 
-class FakeVoucherPrinter : public FakePrinter, public IVoucherPrinter
+class FakeVoucherPrinter : public FakeSalePrinter, public IVoucherPrinter
 {
 public:
     static inline bool succeeds = true;
@@ -87,7 +87,7 @@ std::shared_ptr<ShoppingCart> buildCart(std::shared_ptr<WSBarcodeInfo> row)
     return std::shared_ptr<ShoppingCart>(row, reinterpret_cast<ShoppingCart*>(&cartToken));
 }
 
-QString text(const std::optional<qint64>& number)
+QString saleText(const std::optional<qint64>& number)
 {
     return number ? QString::number(*number) : QStringLiteral("none");
 }
@@ -114,11 +114,12 @@ struct ConsoleLines
 };
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(SaleCall)
 
 class SaleOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = SaleCall;
 
     FakeHttpServer server_;
 
@@ -141,7 +142,7 @@ class SaleOperationsTests : public QObject
             cart->storeId = 12;
             return state().calculatePromotions(cart, [report](std::shared_ptr<PromoEngineResponse> priced) {
                 report(QStringLiteral("code %1 rows %2")
-                           .arg(text(priced->resultCode))
+                           .arg(saleText(priced->resultCode))
                            .arg(priced->shoppingCart ? priced->shoppingCart->items.size() : -1));
             });
         }
@@ -168,7 +169,7 @@ class SaleOperationsTests : public QObject
             });
         case Call::GetNextProgressive:
             return state().getNextProgressive(QStringLiteral("Store'CreditNote"),
-                                              [report](std::optional<qint64> number) { report(text(number)); });
+                                              [report](std::optional<qint64> number) { report(saleText(number)); });
         case Call::RequestTerminalPayment:
             return state().requestTerminalPayment(20, [report](std::shared_ptr<PTTransactionResult> result) {
                 if (!result)
@@ -406,7 +407,7 @@ private Q_SLOTS:
         QFETCH(QStringList, console);
         PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal,
                                          [] { return std::make_shared<FakeVoucherPrinter>(); });
-        PrinterRegistry::registerPrinter(PrinterKind::EpsonNonFiscal, [] { return std::make_shared<FakePrinter>(); });
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonNonFiscal, [] { return std::make_shared<FakeSalePrinter>(); });
         UserDefaults::standard().setFlag(Keys::enablePrinter, printer != "none");
         UserDefaults::standard().setInteger(Keys::printerType, printer == "receipt" ? 1 : 0);
         SettingsController::shared().setupPrinter();

@@ -11,7 +11,7 @@
 using namespace backoffice_testing;
 
 namespace {
-constexpr BackOfficeOperation storesRead{.name = "test stores", .path = "Stores", .overlayKey = "Loading"};
+constexpr BackOfficeOperation trustStoresRead{.name = "test stores", .path = "Stores", .overlayKey = "Loading"};
 }
 
 class ServerTrustTests : public QObject
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(StateController::odataBaseUrl().startsWith(QLatin1String("https://")));
 
         auto done = outcome<std::optional<bool>>();
-        state.sendQuery(storesRead, StateController::address(storesRead),
+        state.sendQuery(trustStoresRead, StateController::address(trustStoresRead),
                         completion::completeWithStatus(done->completion()));
         QVERIFY(done->wait());
         // A refused certificate fails like no connection.

@@ -25,14 +25,14 @@ using Said = std::function<void(QString)>;
 
 const QUuid realId = QUuid::fromString(QStringLiteral("{0a000000-0000-4000-8000-00000000000a}"));
 
-QString flag(bool value)
+QString storeFlag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString flag(const std::optional<bool>& value)
+QString storeFlag(const std::optional<bool>& value)
 {
-    return value ? flag(*value) : QStringLiteral("none");
+    return value ? storeFlag(*value) : QStringLiteral("none");
 }
 
 template <class Result>
@@ -47,10 +47,10 @@ void start(StateController& state, const QString& name, const Said& said)
 {
     if (name == "sendEmail") {
         state.sendEmail(EmailRequest::init(QStringLiteral("a@b.it"), QStringLiteral("EMAIL_INV")),
-                        [said](bool sent) { said(flag(sent)); });
+                        [said](bool sent) { said(storeFlag(sent)); });
     } else if (name == "sendWorkOrderEmail") {
         state.sendWorkOrderEmail(std::make_shared<EmailWORequest>(QStringLiteral("O1"), QStringLiteral("R1")),
-                                 [said](bool sent) { said(flag(sent)); });
+                                 [said](bool sent) { said(storeFlag(sent)); });
     } else if (name == "getWorkOrderReport") {
         auto request = std::make_shared<WorkOrderReportRequest>();
         request->orderId = realId;
@@ -60,9 +60,9 @@ void start(StateController& state, const QString& name, const Said& said)
         request->orderDetailId = realId;
         state.getConformityReport(request, [said](auto result) { said(QString::number(result->resultCode)); });
     } else if (name == "createClinicalStatus") {
-        state.createClinicalStatus(std::make_shared<ClinicalStatus>(), [said](auto saved) { said(flag(saved)); });
+        state.createClinicalStatus(std::make_shared<ClinicalStatus>(), [said](auto saved) { said(storeFlag(saved)); });
     } else if (name == "saveAttachments") {
-        state.saveAttachments(std::make_shared<Attachment>(), [said](bool saved) { said(flag(saved)); });
+        state.saveAttachments(std::make_shared<Attachment>(), [said](bool saved) { said(storeFlag(saved)); });
     } else if (name == "saveCustomProduct") {
         state.saveCustomProduct(std::make_shared<CustomProduct>(), [said](auto reply) { said(found(reply)); });
     } else if (name == "saveProductContainer") {
@@ -74,13 +74,13 @@ void start(StateController& state, const QString& name, const Said& said)
             said(number ? QString::number(*number) : QStringLiteral("none"));
         });
     } else if (name == "loadStyleInfoByCode") {
-        state.loadStyleInfoByCode(QStringLiteral("RB3025"), [said](std::optional<bool> found) { said(flag(found)); });
+        state.loadStyleInfoByCode(QStringLiteral("RB3025"), [said](std::optional<bool> found) { said(storeFlag(found)); });
     } else if (name == "work order repricing") {
         auto order = std::make_shared<WorkOrder>();
         auto row = std::make_shared<WorkOrderDetail>();
         row->RowType = QStringLiteral("OTH");
         order->OrderDetail = {row};
-        order->recalculate(true, [said, order](bool priced) { said(flag(priced)); });
+        order->recalculate(true, [said, order](bool priced) { said(storeFlag(priced)); });
     }
 }
 }

@@ -22,7 +22,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class VoucherCall {
     ValidateVoucher,
     CreateVoucher,
     LoadVoucherGenerators,
@@ -46,9 +46,9 @@ enum class Call {
     VoidSatispayPaymentOfFive,
 };
 
-const QString userId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+const QString voucherUserId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
-QString text(const std::optional<QString>& value)
+QString voucherText(const std::optional<QString>& value)
 {
     return value.value_or(QStringLiteral("-"));
 }
@@ -75,11 +75,12 @@ std::shared_ptr<FidelityCard> cardWithInfoAndType()
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(VoucherCall)
 
 class VoucherOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = VoucherCall;
 
     FakeHttpServer server_;
 
@@ -158,7 +159,7 @@ class VoucherOperationsTests : public QObject
                                               [done](std::shared_ptr<GetRedemptionRulesResponse> reply) {
                                                   done(reply ? QStringLiteral("%1 rules, error %2")
                                                                    .arg(reply->rules ? reply->rules->size() : -1)
-                                                                   .arg(text(reply->errorMessage))
+                                                                   .arg(voucherText(reply->errorMessage))
                                                              : QStringLiteral("null"));
                                               });
         case Call::LoadFidelityCardTypes:
@@ -175,7 +176,7 @@ class VoucherOperationsTests : public QObject
             auto request = std::make_shared<WelcomeVoucherRequest>();
             request->contactId = QStringLiteral("C-1");
             return state().tryGenerateWelcomeVoucher(request, [done](std::shared_ptr<WelcomeVoucherResponse> reply) {
-                done(reply ? QStringLiteral("valid %1 voucher %2").arg(int(reply->isContactValid)).arg(text(reply->voucherCode))
+                done(reply ? QStringLiteral("valid %1 voucher %2").arg(int(reply->isContactValid)).arg(voucherText(reply->voucherCode))
                            : QStringLiteral("null"));
             });
         }
@@ -218,7 +219,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("3"));
-        UserDefaults::standard().setString(DeviceSettings::loggedInUserIdKey, userId);
+        UserDefaults::standard().setString(DeviceSettings::loggedInUserIdKey, voucherUserId);
         auto login = std::make_shared<UserValidationResponse>();
         login->companyId = 5;
         SettingsController::shared().setUserSettings(login);
@@ -295,7 +296,7 @@ private Q_SLOTS:
             << "Please wait...";
         QTest::newRow("tryGenerateWelcomeVoucher")
             << Call::TryGenerateWelcomeVoucher << engine + "Contacts/TryGenerateWelcomeVoucherForContact HTTP/1.1"
-            << QByteArray(R"({"StoreId":12,"CashRegister":3,"UserId":")" + userId.toLatin1()
+            << QByteArray(R"({"StoreId":12,"CashRegister":3,"UserId":")" + voucherUserId.toLatin1()
                           + R"(","ContactId":"C-1"})")
             << "Please wait";
         QTest::newRow("loadContactVouchers")

@@ -20,7 +20,7 @@ using namespace backoffice_testing;
 using Keys = SettingsController::Keys;
 
 namespace {
-enum class Call {
+enum class WorkOrderCall {
     SearchWorkOrders,
     SearchWorkOrdersOfAContactWithText,
     LoadWorkOrder,
@@ -42,10 +42,10 @@ enum class Call {
 };
 
 const QString orderId = QStringLiteral("0A000000-0000-4000-8000-000000000001");
-const QString contactId = QStringLiteral("0C000000-0000-4000-8000-000000000001");
+const QString orderContactId = QStringLiteral("0C000000-0000-4000-8000-000000000001");
 const QString actionId = QStringLiteral("0B000000-0000-4000-8000-000000000001");
 const QString glassesRowId = QStringLiteral("0E000000-0000-4000-8000-000000000001");
-const QUuid receiptId = QUuid::fromString(QStringLiteral("{0d000000-0000-4000-8000-000000000001}"));
+const QUuid orderReceiptId = QUuid::fromString(QStringLiteral("{0d000000-0000-4000-8000-000000000001}"));
 
 QString text(bool value)
 {
@@ -75,11 +75,12 @@ std::shared_ptr<WorkOrderDetail> detailRow(const QString& id, const QString& typ
 }
 }
 
-Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(WorkOrderCall)
 
 class WorkOrderOperationsTests : public QObject
 {
     Q_OBJECT
+    using Call = WorkOrderCall;
 
     FakeHttpServer server_;
 
@@ -95,7 +96,7 @@ class WorkOrderOperationsTests : public QObject
             return state().searchWorkOrders(nullptr, 100, 0, std::nullopt, optionalBoolean);
         case Call::SearchWorkOrdersOfAContactWithText: {
             auto contact = std::make_shared<Contact>();
-            contact->ContactId = contactId;
+            contact->ContactId = orderContactId;
             return state().searchWorkOrders(contact, 20, 40, QStringLiteral("O'Neil & co"), optionalBoolean);
         }
         case Call::LoadWorkOrder:
@@ -115,7 +116,7 @@ class WorkOrderOperationsTests : public QObject
         case Call::LoadWorkOrderActions:
             return state().loadWorkOrderActions(state()._workOrder, boolean);
         case Call::HasOrderActionForReceipt:
-            return state().hasOrderActionForReceipt(receiptId, optionalBoolean);
+            return state().hasOrderActionForReceipt(orderReceiptId, optionalBoolean);
         case Call::CreateOrderAction: {
             auto action = std::make_shared<WorkOrderAction>();
             action->ActionType = QStringLiteral("RA1");
@@ -215,7 +216,7 @@ private Q_SLOTS:
             << "GET " + odataPath
                    + "Orders?$expand=Contacts&$top=20&$skip=40%20&$orderby=CreateTime%20desc%20&$filter=CreateStoreId%20eq%203"
                      "%20and%20CreateContactId%20eq%20(guid'"
-                   + contactId.toLatin1() + "')%20and%20((substringof(" + text
+                   + orderContactId.toLatin1() + "')%20and%20((substringof(" + text
                    + ",concat(concat(Contacts/FirstName,'%20'),Contacts/LastName))%20or%20substringof(" + text
                    + ",concat(concat(Contacts/LastName,'%20'),Contacts/FirstName)))%20or%20substringof(" + text
                    + ",Barcode)) HTTP/1.1"
@@ -639,7 +640,7 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QVERIFY(state()._workOrder != before);
         QCOMPARE(state()._workOrder->OrderNumber, 9);
-        QCOMPARE(state()._workOrder->contact->ContactId, contactId);
+        QCOMPARE(state()._workOrder->contact->ContactId, orderContactId);
     }
 
     void createdActionLosesItsReceipt()

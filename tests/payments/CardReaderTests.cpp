@@ -59,7 +59,7 @@ CardCheckoutResult approved(const QVariantMap& info, std::optional<QString> code
     return result;
 }
 
-QVariantMap cardInfo(const QString& type, const QString& last4 = QStringLiteral("4242"))
+QVariantMap readerCardInfo(const QString& type, const QString& last4 = QStringLiteral("4242"))
 {
     return {{"transaction_code", "TX-9"}, {"card", QVariantMap{{"last_4_digits", last4}, {"type", type}}}};
 }
@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void anApprovedCheckoutIsAddedWithItsCardAndCompletesTheTicket()
     {
-        reader_->result = approved(cardInfo("VISA"));
+        reader_->result = approved(readerCardInfo("VISA"));
         EventRecorder events;
         ConsoleRecorder console;
         PaymentScreens screens = openPaymentScreens(&holder_, 20);
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void aCardNamingNoTypeStaysACardReaderPayment()
     {
-        reader_->result = approved(cardInfo("DINERS"));
+        reader_->result = approved(readerCardInfo("DINERS"));
         PaymentScreens screens = openPaymentScreens(&holder_, 20);
         pay(screens.newPayment, "SU", "20");
         QTRY_COMPARE(holder_.completions.size(), 1);
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void aLoginComesFirstAndTheCheckoutFollowsForTheSamePayment()
     {
         reader_->loggedIn = false;
-        reader_->result = approved(cardInfo("VISA"));
+        reader_->result = approved(readerCardInfo("VISA"));
         PaymentScreens screens = openPaymentScreens(&holder_, 20);
         pay(screens.newPayment, "SU", "15");
         QCOMPARE(reader_->logins, 1);
@@ -198,7 +198,7 @@ private Q_SLOTS:
     void aSecondTapWhileTheLoginIsOpenAddsNothing()
     {
         reader_->loggedIn = false;
-        reader_->result = approved(cardInfo("VISA"));
+        reader_->result = approved(readerCardInfo("VISA"));
         PaymentScreens screens = openPaymentScreens(&holder_, 20);
         pay(screens.newPayment, "SU", "20");
         pay(screens.newPayment, "SU", "20");

@@ -12,9 +12,8 @@
 #include "printing/PrintingServices.h"
 
 using namespace printing_testing;
-using Answer = FakeWebEcr::Answer;
 using Paths = QList<QByteArray>;
-using Scripts = QList<QPair<QByteArray, Answer>>;
+using Scripts = QList<QPair<QByteArray, FakeWebEcr::Answer>>;
 
 Q_DECLARE_METATYPE(Scripts)
 
@@ -34,6 +33,7 @@ std::shared_ptr<ShoppingCart> smallCart()
 class DitronTransportTests : public QObject
 {
     Q_OBJECT
+    using Answer = FakeWebEcr::Answer;
 
     FakeWebEcr ecr_;
 

@@ -100,7 +100,7 @@ std::shared_ptr<FiscalExpenseTypes> expense(const QString& code)
 }
 
 // A pair of glasses (frame and a lens) and, apart, a bottle of lens fluid.
-std::shared_ptr<WorkOrder> glassesOrder()
+std::shared_ptr<WorkOrder> fiscalGlassesOrder()
 {
     auto order = std::make_shared<WorkOrder>();
     auto glasses = detail("G1", std::nullopt, "Occhiale da vista", 4, 0, 0);
@@ -282,7 +282,7 @@ private Q_SLOTS:
         auto driver = std::make_shared<EpsonFiscalPrinter>();
         if (workOrder) {
             loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
-            auto order = glassesOrder();
+            auto order = fiscalGlassesOrder();
             StateController::shared()._workOrder = order;
             QCOMPARE(run([&](auto done) { driver->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done); }),
                      PrintResult::Printed);
@@ -344,7 +344,7 @@ private Q_SLOTS:
         if (document == "work-order receipt") {
             useOpticalVintorStore();
             loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
-            auto order = glassesOrder();
+            auto order = fiscalGlassesOrder();
             StateController::shared()._workOrder = order;
             WorkOrderDetail& frame = *order->OrderDetail.at(1);
             if (figure == "unit price")
@@ -451,7 +451,7 @@ private Q_SLOTS:
         useOpticalVintorStore();
         storeSetup().clientName = QStringLiteral("ORMELIN");
         loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
-        auto order = glassesOrder();
+        auto order = fiscalGlassesOrder();
         StateController::shared()._workOrder = order;
         auto driver = std::make_shared<EpsonFiscalPrinter>();
         QCOMPARE(run([&](auto done) { driver->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done); }),
@@ -467,7 +467,7 @@ private Q_SLOTS:
     void workOrderGroupOutsideAnOpticalStore()
     {
         loadVats({{4, 1}, {5, 2}, {std::nullopt, 3}});
-        auto order = glassesOrder();
+        auto order = fiscalGlassesOrder();
         QCOMPARE(run([&](auto done) {
                      std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done);
                  }),
@@ -484,7 +484,7 @@ private Q_SLOTS:
     // for nothing, refuses the receipt.
     void workOrderWithoutGroupWritesNoRows()
     {
-        auto order = glassesOrder();
+        auto order = fiscalGlassesOrder();
         QCOMPARE(run([&](auto done) {
                      std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, std::nullopt, done);
                  }),
@@ -516,7 +516,7 @@ private Q_SLOTS:
             StateController::shared().setCountryVats(std::nullopt);
         else
             loadVats(vats);
-        auto order = glassesOrder();
+        auto order = fiscalGlassesOrder();
         QCOMPARE(run([&](auto done) {
                      std::make_shared<EpsonFiscalPrinter>()->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done);
                  }),

@@ -25,7 +25,7 @@ std::shared_ptr<WorkOrder> orderWithAdvance()
     return order;
 }
 
-std::shared_ptr<PTTransactionResult> terminalReply()
+std::shared_ptr<PTTransactionResult> slipTerminalReply()
 {
     auto reply = std::make_shared<PTTransactionResult>();
     reply->ticket = QStringLiteral("BANCA BREVAN\r\nIMPORTO EUR 12,50\r\n\r\nAUT. 123456");
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void signatureCopies()
     {
-        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printSignatureCopies(terminalReply(), done); }),
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printSignatureCopies(slipTerminalReply(), done); }),
                  PrintResult::Printed);
         QCOMPARE(printer_.requests().size(), 2);
         QVERIFY(matchesGolden("signature_store_copy.xml", bodyWith("***STORE COPY***")));
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void cardSlip()
     {
-        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printCardPaymentSlip(terminalReply(), 12.5, done); }),
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printCardPaymentSlip(slipTerminalReply(), 12.5, done); }),
                  PrintResult::Printed);
         QVERIFY(matchesGolden("card_slip.xml", lastBody()));
     }
@@ -268,7 +268,7 @@ private Q_SLOTS:
         printer_.scriptHeld(Answer::Normal);
         printer_.scriptHeld(secondAnswer, "EPTR_CUTTER");
         auto done = outcome<PrintResult>();
-        std::make_shared<EpsonFiscalPrinter>()->printSignatureCopies(terminalReply(), done->completion());
+        std::make_shared<EpsonFiscalPrinter>()->printSignatureCopies(slipTerminalReply(), done->completion());
         QTRY_COMPARE(printer_.heldCount(), 2);
         QCOMPARE(ProgressOverlay::current().count(), 2);
         QVERIFY(printer_.releaseHeld(releasedFirst));
@@ -305,7 +305,7 @@ private Q_SLOTS:
                 order->AdvanceRequiredValue.reset();
                 driver->printAdvancePaymentSlip(order, done);
             } else if (slip == "signature") {
-                auto reply = terminalReply();
+                auto reply = slipTerminalReply();
                 reply->ticket.reset();
                 driver->printSignatureCopies(reply, done);
             } else if (slip.startsWith("loyalty")) {

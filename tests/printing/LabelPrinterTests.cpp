@@ -2,6 +2,7 @@
 // parameters, the kit's phases, abort and suspend (Retry and Cancel), and where the alerts go.
 #include "AlertRecorder.h"
 #include "GuiTestHelpers.h"
+#include "PrintingTestSupport.h"
 #include "TestEnvironment.h"
 #include "TestRegistry.h"
 
@@ -21,7 +22,7 @@
 #include <QTest>
 
 using testing_support::AlertRecorder;
-using Outcome = LabelDevice::Outcome;
+using LabelOutcome = LabelDevice::Outcome;
 
 namespace {
 
@@ -56,19 +57,19 @@ class ScriptedLabelDevice : public LabelDevice
 {
 public:
     std::optional<QVariantMap> statusAnswer;
-    QList<Outcome> outcomes;
+    QList<LabelOutcome> outcomes;
     QList<QImage> labels;
 
     std::optional<QVariantMap> status(const QVariantMap&) override { return statusAnswer; }
-    Outcome print(const QVariantMap&, const QImage& label, const QVariantMap&) override
+    LabelOutcome print(const QVariantMap&, const QImage& label, const QVariantMap&) override
     {
         labels.append(label);
         return next();
     }
-    Outcome resume() override { return next(); }
+    LabelOutcome resume() override { return next(); }
 
 private:
-    Outcome next() { return outcomes.isEmpty() ? Outcome{} : outcomes.takeFirst(); }
+    LabelOutcome next() { return outcomes.isEmpty() ? LabelOutcome{} : outcomes.takeFirst(); }
 };
 
 std::shared_ptr<WorkOrder> workOrder(const QString& firstName, const QString& lastName)
@@ -87,8 +88,6 @@ const QVariantMap kPrinter{{QStringLiteral("BonjourName"), QStringLiteral("LW-60
 
 }
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class LabelPrinterTests : public QObject
 {
     Q_OBJECT
@@ -101,7 +100,7 @@ class LabelPrinterTests : public QObject
 
     // A print of the label of order 57 from the work order's screen, which sits above the
     // root of a navigation stack.
-    void startPrint(std::optional<QVariantMap> status, QList<Outcome> outcomes)
+    void startPrint(std::optional<QVariantMap> status, QList<LabelOutcome> outcomes)
     {
         device_->statusAnswer = std::move(status);
         device_->outcomes = std::move(outcomes);
@@ -274,7 +273,7 @@ private Q_SLOTS:
         QFETCH(QString, console);
         QFETCH(QString, message);
         LabelConsole lines;
-        startPrint(QVariantMap{{LWPrint::kStatusTapeWidth, 4}}, {Outcome{Outcome::Kind::Abort, errorStatus, deviceStatus}});
+        startPrint(QVariantMap{{LWPrint::kStatusTapeWidth, 4}}, {LabelOutcome{LabelOutcome::Kind::Abort, errorStatus, deviceStatus}});
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
         QCOMPARE(AlertRecorder::instance().last().message, message);
@@ -288,7 +287,7 @@ private Q_SLOTS:
     {
         // Retry: the kit resumes and the print completes.
         LabelConsole lines;
-        startPrint(QVariantMap{{LWPrint::kStatusTapeWidth, 4}}, {Outcome{Outcome::Kind::Suspend, 1, 0x2c}, Outcome{}});
+        startPrint(QVariantMap{{LWPrint::kStatusTapeWidth, 4}}, {LabelOutcome{LabelOutcome::Kind::Suspend, 1, 0x2c}, LabelOutcome{}});
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         const AlertRecorder::Entry asked = AlertRecorder::instance().last();
         QCOMPARE(asked.title, QStringLiteral("Print failed"));
@@ -302,7 +301,7 @@ private Q_SLOTS:
         // Cancel: the kit cancels and nothing completes.
         testing_support::push(navigation_, orderScreen_ = new ViewController);
         AlertRecorder::instance().clear();
-        startPrint(QVariantMap{{LWPrint::kStatusTapeWidth, 4}}, {Outcome{Outcome::Kind::Suspend, 0, 0}});
+        startPrint(QVariantMap{{LWPrint::kStatusTapeWidth, 4}}, {LabelOutcome{LabelOutcome::Kind::Suspend, 0, 0}});
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Cancel")));
         QTest::qWait(50);

@@ -73,7 +73,7 @@ std::shared_ptr<WSBarcodeInfo> goods(const QString& name, bool medical = false)
     return info;
 }
 
-std::shared_ptr<Effect> effect(const QString& category, double percent)
+std::shared_ptr<Effect> receiptEffect(const QString& category, double percent)
 {
     auto made = std::make_shared<Effect>();
     made->effectCategory = category;
@@ -86,7 +86,7 @@ std::shared_ptr<ShoppingCart> sale()
 {
     auto frames = row(goods(QStringLiteral("Montatura Aria")), 3, 10);
     auto discounted = row(goods(QStringLiteral("Astuccio")), 1, 20, 2, 10);
-    discounted->Effects = QList<std::shared_ptr<Effect>>{effect(QStringLiteral("PD%"), 10)};
+    discounted->Effects = QList<std::shared_ptr<Effect>>{receiptEffect(QStringLiteral("PD%"), 10)};
     auto solution = row(goods(QStringLiteral("Soluzione unica"), true), 1, 15);
     solution->fiscalExpenseTypeId = 4;
     solution->fiscalExpenseTypeCode = QStringLiteral("AD");
@@ -96,7 +96,7 @@ std::shared_ptr<ShoppingCart> sale()
     return cart;
 }
 
-std::shared_ptr<WorkOrderDetail> detail(const QString& id, const std::optional<QString>& parent, const QString& name,
+std::shared_ptr<WorkOrderDetail> receiptDetail(const QString& id, const std::optional<QString>& parent, const QString& name,
                                         double quantity, double unitValue)
 {
     auto made = std::make_shared<WorkOrderDetail>();
@@ -112,7 +112,7 @@ std::shared_ptr<WorkOrderDetail> detail(const QString& id, const std::optional<Q
     return made;
 }
 
-std::shared_ptr<WorkOrder> glassesOrder()
+std::shared_ptr<WorkOrder> receiptGlassesOrder()
 {
     auto order = std::make_shared<WorkOrder>();
     order->OrderNumber = 3141;
@@ -121,15 +121,15 @@ std::shared_ptr<WorkOrder> glassesOrder()
     order->contact->FiscalCode = QStringLiteral("RSSNNA80A41H501Z");
     order->AdvancePayedValue = 40;
     order->NetValueVatIncluded = 1180;
-    auto group = detail(QStringLiteral("G1"), std::nullopt, QStringLiteral("Occhiale da vista"), 1, 0);
-    auto lenses = detail(QStringLiteral("L1"), QStringLiteral("G1"), QStringLiteral("Lenti progressive"), 2, 50);
+    auto group = receiptDetail(QStringLiteral("G1"), std::nullopt, QStringLiteral("Occhiale da vista"), 1, 0);
+    auto lenses = receiptDetail(QStringLiteral("L1"), QStringLiteral("G1"), QStringLiteral("Lenti progressive"), 2, 50);
     lenses->MedicalDevice = true;
     lenses->DiscountValue = 10;
     lenses->NetRowValueVatIncluded = 90;
     lenses->FiscalExpenseType = std::make_shared<FiscalExpenseTypes>();
     lenses->FiscalExpenseType->fiscalExpenseTypeId = 4;
     lenses->FiscalExpenseType->code = QStringLiteral("AA");
-    auto frame = detail(QStringLiteral("F1"), QStringLiteral("G1"), QStringLiteral("Montatura"), 1, 80);
+    auto frame = receiptDetail(QStringLiteral("F1"), QStringLiteral("G1"), QStringLiteral("Montatura"), 1, 80);
     order->OrderDetail = {group, lenses, frame};
     order->payments = {payment(QStringLiteral("Carta"), 170, "CC", "CARD")};
     return order;
@@ -341,10 +341,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::newRow("no effects") << std::optional<QList<std::shared_ptr<Effect>>>() << QStringLiteral("Discount  10.00%");
         QTest::newRow("empty effects") << std::optional(QList<std::shared_ptr<Effect>>()) << QString();
-        QTest::newRow("percent") << std::optional(QList{effect(QStringLiteral("PD%"), 12.5)}) << QStringLiteral("Discount 12.50%");
-        QTest::newRow("value") << std::optional(QList{effect(QStringLiteral("PDV"), 0)}) << QStringLiteral("Value discount");
-        QTest::newRow("price cut") << std::optional(QList{effect(QStringLiteral("PPC"), 0)}) << QStringLiteral("Price cut");
-        QTest::newRow("other") << std::optional(QList{effect(QStringLiteral("XYZ"), 0)}) << QStringLiteral("Value discount");
+        QTest::newRow("percent") << std::optional(QList{receiptEffect(QStringLiteral("PD%"), 12.5)}) << QStringLiteral("Discount 12.50%");
+        QTest::newRow("value") << std::optional(QList{receiptEffect(QStringLiteral("PDV"), 0)}) << QStringLiteral("Value discount");
+        QTest::newRow("price cut") << std::optional(QList{receiptEffect(QStringLiteral("PPC"), 0)}) << QStringLiteral("Price cut");
+        QTest::newRow("other") << std::optional(QList{receiptEffect(QStringLiteral("XYZ"), 0)}) << QStringLiteral("Value discount");
     }
 
     void discountLabels()
@@ -370,7 +370,7 @@ private Q_SLOTS:
 
     void workOrderReceipt()
     {
-        auto order = glassesOrder();
+        auto order = receiptGlassesOrder();
         QCOMPARE(run([&](auto done) {
                      std::make_shared<EpsonNonFiscalPrinter>()->printWorkOrderSaleReceipt(order, QStringLiteral("G1"), done);
                  }),
@@ -406,7 +406,7 @@ private Q_SLOTS:
         UserDefaults::standard().setString(Keys::loggedInUserCode, QStringLiteral("OP7"));
         const auto driver = std::make_shared<EpsonNonFiscalPrinter>();
 
-        QCOMPARE(run([&](auto done) { driver->printAdvancePaymentSlip(glassesOrder(), done); }), PrintResult::Printed);
+        QCOMPARE(run([&](auto done) { driver->printAdvancePaymentSlip(receiptGlassesOrder(), done); }), PrintResult::Printed);
         QVERIFY(matchesJournal(QStringLiteral("receipt_printer_advance.txt")));
 
         QCOMPARE(run([&](auto done) { driver->printSignatureCopies(terminalReply(), done); }), PrintResult::Printed);

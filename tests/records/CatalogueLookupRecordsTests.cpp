@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/CatalogueLookupRecords.h"
@@ -8,21 +9,9 @@
 #include <functional>
 #include <utility>
 
+using namespace records_testing;
+
 namespace {
-QJsonObject object(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 // Reads a reply object into a new record and writes the record back.
 using RoundTrip = std::function<QJsonObject(const QJsonObject&)>;
 

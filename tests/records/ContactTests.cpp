@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -8,12 +9,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 const QDateTime constructionTime(QDate(2026, 1, 5), QTime(10, 20, 30));
 
 // A customer as the expanded contact query sends it.

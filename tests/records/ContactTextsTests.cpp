@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -11,15 +12,12 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace records_testing;
+
 using OptionalText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalText)
 
 namespace {
-QJsonObject object(const QByteArray& json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
 std::shared_ptr<Contact> contact(const QByteArray& json)
 {
     return decodeRecord<Contact>(object(json));

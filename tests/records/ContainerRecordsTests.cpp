@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/UserDefaults.h"
@@ -8,12 +9,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 std::shared_ptr<WSBarcodeInfo> product(std::optional<QString> barcode, qint64 quantity)
 {
     auto info = std::make_shared<WSBarcodeInfo>();

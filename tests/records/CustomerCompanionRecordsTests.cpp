@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/CustomerCompanionRecords.h"
@@ -5,12 +6,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-}
+using namespace records_testing;
 
 class CustomerCompanionRecordsTests : public QObject
 {

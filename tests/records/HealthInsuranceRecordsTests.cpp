@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -9,12 +10,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-}
+using namespace records_testing;
 
 class HealthInsuranceRecordsTests : public QObject
 {

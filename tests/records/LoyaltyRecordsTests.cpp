@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -8,29 +9,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace records_testing;
+
 namespace {
-QJsonObject object(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-template <RecordType R>
-QByteArray roundTrip(const QJsonObject& json)
-{
-    return compact(toJSONObject(*decodeRecord<R>(json)));
-}
-
-const QDateTime fixedNow(QDate(2026, 1, 15), QTime(9, 30, 0));
-
 // A customer's card with its points and type, as the customer query expands it.
 const char* cardFixture = R"({
     "CardInfo": {"TotalPointsAmount": 320, "AvailablePointsAmount": 300, "BlockedPointsAmount": 20, "CardStatus": 1},
@@ -198,7 +179,7 @@ private Q_SLOTS:
         auto cards = decodeRecord<FidelityCardResponse>(object(R"({"value": [{"CardBarcode": "1"}, {"CardBarcode": "2"}]})"));
         QCOMPARE(cards->items().size(), 2);
         QCOMPARE(cards->items().at(1)->cardBarcode, QStringLiteral("2"));
-        QCOMPARE(roundTrip<ContactVoucher>(object(R"({"ContactId": "C1", "VoucherCode": "W1", "VoucherName": "Benvenuto"})")),
+        QCOMPARE(compactRoundTrip<ContactVoucher>(object(R"({"ContactId": "C1", "VoucherCode": "W1", "VoucherName": "Benvenuto"})")),
                  compact(object(R"({"ContactId": "C1", "VoucherCode": "W1", "VoucherName": "Benvenuto"})")));
     }
 };

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/GenericResponses.h"
@@ -10,6 +11,8 @@
 
 #include <limits>
 #include <type_traits>
+
+using namespace records_testing;
 
 namespace {
 enum class Colour { Red = 1, Blue = 2 };
@@ -69,11 +72,6 @@ public:
         map("Children", children);
     }
 };
-
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 std::shared_ptr<Sample> read(const char* json)
 {

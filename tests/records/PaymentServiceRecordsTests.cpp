@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/UserDefaults.h"
@@ -7,27 +8,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-template <RecordType R>
-QByteArray roundTrip(const QJsonObject& json)
-{
-    return compact(toJSONObject(*decodeRecord<R>(json)));
-}
-}
+using namespace records_testing;
 
 class PaymentServiceRecordsTests : public QObject
 {
@@ -44,16 +25,16 @@ private Q_SLOTS:
         const QJsonObject type = object(R"({"PosPaymentTypeId": 4, "Name": "Contanti", "IsMoneyMovementEnabled": true,
             "Code": "CASH", "CategoryCode": "CASH", "IsEnabled": true, "PaymentIndex": 1, "BackColor1": "FFFFFF",
             "BackColor2": "000000", "ExternalCode": "01", "IsRefundEnabled": false, "RoundingMode": "F"})");
-        QCOMPARE(roundTrip<PaymentType>(type), compact(type));
+        QCOMPARE(compactRoundTrip<PaymentType>(type), compact(type));
 
         const QJsonObject terminal = object(R"({"odata.metadata": "m", "IsTransactionOK": true,
             "TransactionMessage": "OK", "STAN": "000123", "PAN": "************1234", "Ticket": "ESITO OK",
             "CardType": "DebitCard"})");
-        QCOMPARE(roundTrip<PTTransactionResult>(terminal), compact(terminal));
+        QCOMPARE(compactRoundTrip<PTTransactionResult>(terminal), compact(terminal));
 
         const QJsonObject pending = object(R"({"Id": "p-1", "CustomerName": "Mario", "AmountToPay": 1250,
             "Status": "PENDING", "Currency": "EUR"})");
-        QCOMPARE(roundTrip<PendingPayment>(pending), compact(pending));
+        QCOMPARE(compactRoundTrip<PendingPayment>(pending), compact(pending));
     }
 
     void paymentTypeWithoutCodeIsListedByName()

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/PlaceRecords.h"
@@ -5,12 +6,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 // A geocoding reply as the service sends it, trimmed to one address.
 const char* const geocodingReply = R"({
     "results": [{

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/UserDefaults.h"
@@ -7,21 +8,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace records_testing;
+
 namespace {
-QJsonObject object(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 // A product as "WSProductInfo" answers it, with every key the editor sends back.
 QJsonObject productReply()
 {

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -8,21 +9,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace records_testing;
+
 namespace {
-QJsonObject object(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 // A small picture in its wire form, made the way the application writes pictures.
 QString pictureText(Qt::GlobalColor colour)
 {

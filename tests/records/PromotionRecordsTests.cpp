@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/UuidSource.h"
@@ -6,21 +7,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace records_testing;
+
 namespace {
-QJsonObject object(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 // A priced cart as the engine sends it back, in exactly the form the records write.
 const char* pricedCartFixture = R"({
     "Items": [{

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -12,12 +13,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 // A receipt as "Receipts" sends it, with its payments expanded.
 const char* const receiptReply = R"({
     "ReceiptId": "0A1B2C3D-4E5F-6789-ABCD-EF0123456789", "StoreId": 3, "CashRegister": 1,
@@ -39,7 +37,7 @@ std::shared_ptr<CountryVat> countryVat(qint64 vatId, std::optional<QString> code
     return vat;
 }
 
-VatDetail::Row row(std::optional<qint64> vatId, std::optional<double> rate, double value)
+VatDetail::Row vatRow(std::optional<qint64> vatId, std::optional<double> rate, double value)
 {
     return VatDetail::Row{vatId, rate, value};
 }
@@ -168,12 +166,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<VatRows>("rows");
         QTest::addColumn<VatLines>("expected");
-        QTest::newRow("no VAT ids") << VatRows{row({}, 0.22, 10), row({}, {}, 5)} << VatLines{};
+        QTest::newRow("no VAT ids") << VatRows{vatRow({}, 0.22, 10), vatRow({}, {}, 5)} << VatLines{};
         QTest::newRow("first appearance order, rate of the first row")
-            << VatRows{row(3, 0.22, 10), row(1, 0.04, 5), row(3, 0.10, 2.5)}
+            << VatRows{vatRow(3, 0.22, 10), vatRow(1, 0.04, 5), vatRow(3, 0.10, 2.5)}
             << VatLines{{3, 0.22, "IVA22", 12.5}, {1, 0.04, "", 5}};
         QTest::newRow("a later row supplies a missing rate")
-            << VatRows{row(3, {}, 10), row(3, 0.22, 2)} << VatLines{{3, 0.22, "IVA22", 12}};
+            << VatRows{vatRow(3, {}, 10), vatRow(3, 0.22, 2)} << VatLines{{3, 0.22, "IVA22", 12}};
     }
     void vatSummaryCollectsOneLinePerVatId()
     {
@@ -194,7 +192,7 @@ private Q_SLOTS:
     void vatLineWithoutAnyRateIsLeftOutAndReported()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no rate for VAT id 5")));
-        const VatLines lines = VatDetail::collectForCart({row(5, {}, 10), row(1, 0.22, 3)});
+        const VatLines lines = VatDetail::collectForCart({vatRow(5, {}, 10), vatRow(1, 0.22, 3)});
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.at(0).vatId, 1);
         QCOMPARE(lines.at(0).code, QString()); // no cached country VATs

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/StoreSetupRecords.h"
@@ -5,12 +6,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 // A login reply as "ValidateUser" sends it, with a store setup that sets every key.
 const char* const loginReply = R"({
     "Message": "", "StoreId": 3, "StoreCode": "003", "UserId": "0A1B2C3D-4E5F-6789-ABCD-EF0123456789",

@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
@@ -9,29 +10,15 @@
 #include <QSet>
 #include <QTest>
 
+using namespace records_testing;
+
 namespace {
-QJsonObject object(const char* json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.object();
-}
-
-QByteArray compact(const QJsonObject& json)
-{
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
 QStringList keys(const QJsonObject& json)
 {
     QStringList list = json.keys();
     list.sort();
     return list;
 }
-
-const QDateTime fixedNow(QDate(2026, 1, 15), QTime(9, 30, 0));
 
 // A validated gift card, in exactly the form the records write it back.
 const char* voucherFixture = R"({

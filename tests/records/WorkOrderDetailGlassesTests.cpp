@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/WorkOrderDetailGlasses.h"
@@ -5,12 +6,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 const char* glassesJson = R"({
     "OrderDetailId": "5e1f0000-0000-4000-8000-00000000000a",
     "ClinicalStatusId": "7D4C1E0A-1111-4222-8333-944455556666",

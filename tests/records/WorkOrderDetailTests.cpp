@@ -1,3 +1,4 @@
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/WorkOrderDetail.h"
@@ -7,12 +8,9 @@
 
 #include <cmath>
 
-namespace {
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
+using namespace records_testing;
 
+namespace {
 const char* rowJson = R"({
     "OrderDetailId": "0D000000-0000-4000-8000-000000000001",
     "OrderId": "0A000000-0000-4000-8000-000000000001",

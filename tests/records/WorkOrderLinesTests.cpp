@@ -1,5 +1,6 @@
 // The rows of a work order: adding a product, removing and grouping rows, row discounts by
 // type, the advance paid, loyalty points and the health-expense question.
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "records/LoyaltyRecords.h"
@@ -8,6 +9,8 @@
 #include "records/WorkOrder.h"
 
 #include <QTest>
+
+using namespace records_testing;
 
 namespace {
 // Row ids are the names of the rows in these fixtures ("GL", "FRM" …), so that lists
@@ -63,8 +66,6 @@ std::shared_ptr<WorkOrderAction> action(const QString& type, double value, qint6
 }
 }
 
-Q_DECLARE_METATYPE(WorkOrderDiscountType)
-Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<bool>)
 
 class WorkOrderLinesTests : public QObject

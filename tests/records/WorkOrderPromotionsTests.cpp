@@ -1,6 +1,7 @@
 // Pricing a work order: totals without the engine, the two engine carts, the order's
 // voucher, the discount type of an effect, writing a reply back and recalculating through a
 // fake engine.
+#include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "platform/UserDefaults.h"
@@ -10,6 +11,8 @@
 
 #include <QTest>
 #include <QTimer>
+
+using namespace records_testing;
 
 namespace {
 const QString glassesId = QStringLiteral("0A000000-0000-4000-8000-000000000001");
@@ -88,8 +91,6 @@ void giveFrameAManualDiscount(WorkOrder& order)
 }
 }
 
-Q_DECLARE_METATYPE(WorkOrderDiscountType)
-Q_DECLARE_METATYPE(std::optional<double>)
 
 class WorkOrderPromotionsTests : public QObject
 {

@@ -9,7 +9,7 @@
 using namespace cart_testing;
 
 namespace {
-void setStore(const QString& clientName)
+void setStoreClient(const QString& clientName)
 {
     auto setup = std::make_shared<StoreSetup_Result>();
     setup->clientName = clientName;
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(bool, cardOwner);
         QFETCH(QString, customerShown);
         QFETCH(QString, cardShown);
-        setStore(company);
+        setStoreClient(company);
         if (customerFirst) {
             auto chosen = std::make_shared<Contact>();
             chosen->FirstName = QStringLiteral("Laura");

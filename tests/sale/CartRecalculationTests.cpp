@@ -30,7 +30,7 @@ std::shared_ptr<Effect> manualDiscount()
     return effect;
 }
 
-std::shared_ptr<VoucherInfo> voucher(const QString& code, double amount, bool cumulative)
+std::shared_ptr<VoucherInfo> voucherWorth(const QString& code, double amount, bool cumulative)
 {
     auto info = std::make_shared<VoucherInfo>();
     info->voucherCode = code;
@@ -131,7 +131,7 @@ private Q_SLOTS:
         cart->contact = std::make_shared<Contact>();
         cart->contact->ContactId = QStringLiteral("5f0c2b1e-9a3d-4c55-8e21-0b7d6a4f9c10");
         cart->fidelityCard = loyaltyCard(QStringLiteral("5F0C2B1E-9A3D-4C55-8E21-0B7D6A4F9C10"));
-        cart->vouchersInfo = {voucher(QStringLiteral("V1"), 5, true)};
+        cart->vouchersInfo = {voucherWorth(QStringLiteral("V1"), 5, true)};
         cart->receiptType = QStringLiteral("E");
         cart->allowSendToHealthInsurance = true;
         cart->setUsedPoints(20, 1.0);
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QFETCH(bool, cumulative);
         server_.on("POST", engineOperation, Reply::json(200, engineReply({{10, 0, 10}, {20, 0, 20}})));
         auto cart = cartOf({product("A", 10), product("B", 20)});
-        cart->vouchersInfo = {voucher(QStringLiteral("V1"), 5, cumulative), voucher(QStringLiteral("V2"), 5, true)};
+        cart->vouchersInfo = {voucherWorth(QStringLiteral("V1"), 5, cumulative), voucherWorth(QStringLiteral("V2"), 5, true)};
         QVERIFY(recalculate(cart));
         for (const QJsonValue& item : lastBody()["Items"].toArray())
             QCOMPARE(item.toObject()["CanApplyPromotions"].toBool(), cumulative);

@@ -63,10 +63,10 @@ QStringList texts(const AlertController& alert)
 }
 
 // Shows alerts through the standard in-window presenter for the life of a test.
-struct StandardPresenterInUse
+struct StandardAlertsInUse
 {
-    StandardPresenterInUse() { AlertPresenter::setCurrent(&AlertPresenter::standard()); }
-    ~StandardPresenterInUse() { AlertPresenter::setCurrent(&AlertRecorder::instance()); }
+    StandardAlertsInUse() { AlertPresenter::setCurrent(&AlertPresenter::standard()); }
+    ~StandardAlertsInUse() { AlertPresenter::setCurrent(&AlertRecorder::instance()); }
 };
 
 bool isUniform(const QImage& image)
@@ -348,7 +348,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         Localization::setLanguage(language);
-        const StandardPresenterInUse presenter;
+        const StandardAlertsInUse presenter;
         auto* dialog = new PriceChangeDialog(rowItem(20), receiver_.get());
         screen_->present(dialog->alert, false);
         flushEvents();

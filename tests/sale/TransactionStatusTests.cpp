@@ -61,7 +61,7 @@ QJsonObject receiptJson(const QDateTime& created = today)
             {"Contacts2", personJson()}};
 }
 
-Reply receiptsReply(const QJsonObject& receipt)
+Reply receiptListReply(const QJsonObject& receipt)
 {
     return Reply::json(200, QJsonDocument(QJsonObject{{"value", QJsonArray{receipt}}}).toJson(QJsonDocument::Compact));
 }
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QJsonObject receipt = receiptJson();
         for (auto it = changes.begin(); it != changes.end(); ++it)
             receipt.insert(it.key(), it.value());
-        showStatus(receiptsReply(receipt));
+        showStatus(receiptListReply(receipt));
         QVERIFY(lastRequestTo(odataPath + "Receipts").target.contains(receiptGuid.toLower().toUtf8())
                 || lastRequestTo(odataPath + "Receipts").target.contains(receiptGuid.toUtf8()));
         QCOMPARE(status_->statusTextLabel->text(), QStringLiteral("Transaction no. 42"));
@@ -203,7 +203,7 @@ private Q_SLOTS:
 
     void afterASaleSkipLeadsBackToTheCart()
     {
-        showStatus(receiptsReply(receiptJson()));
+        showStatus(receiptListReply(receiptJson()));
         QCOMPARE(status_->title(), QStringLiteral("Payment successful"));
         QVERIFY(status_->navigationItem()->hidesBackButton());
         QPushButton* skip = skipButton();
@@ -219,7 +219,7 @@ private Q_SLOTS:
 
     void aPastReceiptShowsItsPaymentDetailsWithTheBackButton()
     {
-        showStatus(receiptsReply(receiptJson()), false);
+        showStatus(receiptListReply(receiptJson()), false);
         QCOMPARE(status_->title(), QStringLiteral("Payment details"));
         QVERIFY(!status_->navigationItem()->hidesBackButton());
         QVERIFY(!skipButton());
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(alerts().last().message, QStringLiteral("An error has occured."));
         QCOMPARE(status_->statusTextLabel->text(), QString());
         // Retry reads again and shows what comes.
-        server_->on("GET", odataPath + "Receipts", receiptsReply(receiptJson()));
+        server_->on("GET", odataPath + "Receipts", receiptListReply(receiptJson()));
         QVERIFY(alerts().tap(QStringLiteral("Retry")));
         settle();
         QCOMPARE(status_->statusTextLabel->text(), QStringLiteral("Transaction no. 42"));
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QJsonObject receipt = receiptJson();
         for (auto it = changes.begin(); it != changes.end(); ++it)
             receipt.insert(it.key(), it.value());
-        showStatus(receiptsReply(receipt));
+        showStatus(receiptListReply(receipt));
         QVERIFY(clickButton(status_, QStringLiteral("createInvoiceButton")));
         flushEvents();
         for (const QString& tap : taps) {
@@ -347,7 +347,7 @@ private Q_SLOTS:
     {
         QJsonObject receipt = receiptJson();
         receipt.insert("Contacts2", QJsonValue::Null);
-        showStatus(receiptsReply(receipt), false);
+        showStatus(receiptListReply(receipt), false);
         QVERIFY(clickButton(status_, QStringLiteral("createInvoiceButton")));
         flushEvents();
         QCOMPARE(topStub()->objectName(), QStringLiteral("contactsViewController"));
@@ -381,7 +381,7 @@ private Q_SLOTS:
 
     void theReceiptDocumentOpensAsANonInvoice()
     {
-        showStatus(receiptsReply(receiptJson()), false);
+        showStatus(receiptListReply(receiptJson()), false);
         QVERIFY(clickButton(status_, QStringLiteral("openReceiptButton")));
         flushEvents();
         QCOMPARE(topStub()->objectName(), QStringLiteral("InvoiceViewController"));
@@ -421,7 +421,7 @@ private Q_SLOTS:
             receipt.insert("ReceiptLines", "OTTICA BLU\nTOTAL 30.50");
             receipt.insert("ReceiptBarcode", "0042");
         }
-        showStatus(receiptsReply(receipt));
+        showStatus(receiptListReply(receipt));
         QCOMPARE(status_->reprintReceipt->isVisible(), printerType == 1);
         if (printerType == 1)
             QCOMPARE(status_->reprintReceipt->text(), QStringLiteral("Reprint"));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QJsonObject receipt = receiptJson();
         if (kind == QLatin1String("refund"))
             receipt.insert("TransactionSign", -1);
-        showStatus(receiptsReply(receipt), kind != QLatin1String("past"));
+        showStatus(receiptListReply(receipt), kind != QLatin1String("past"));
         window_->resize(768, 1024);
         flushEvents();
         const QImage picture = grabToImage(window_.get(), QStringLiteral("transaction-status-%1-%2").arg(language, kind));

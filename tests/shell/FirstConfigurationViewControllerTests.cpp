@@ -30,7 +30,7 @@ using namespace testing_support;
 using namespace login_testing;
 using Keys = SettingsController::Keys;
 using Reply = FakeHttpServer::Reply;
-using Screen = FirstConfigurationViewController;
+using ConfigurationScreen = FirstConfigurationViewController;
 using Probe = LocalNetworkProbe;
 
 namespace {
@@ -87,12 +87,12 @@ class FirstConfigurationViewControllerTests : public QObject
 
     FakeHttpServer server_;
     LoginWorld world_;
-    QPointer<Screen> screen_;
+    QPointer<ConfigurationScreen> screen_;
     std::shared_ptr<SenderLog> log_;
 
     void showScreen()
     {
-        screen_ = Storyboard::instantiate<Screen>(QStringLiteral("Main"), QStringLiteral("firstConfigurationViewController"));
+        screen_ = Storyboard::instantiate<ConfigurationScreen>(QStringLiteral("Main"), QStringLiteral("firstConfigurationViewController"));
         QVERIFY(screen_);
         world_.show(screen_);
     }

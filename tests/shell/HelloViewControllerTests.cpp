@@ -36,8 +36,8 @@ using Reply = FakeHttpServer::Reply;
 using Keys = SettingsController::Keys;
 
 namespace {
-const QByteArray odataPath = "/Ostrela/v4/contactsodata/dataservice.svc/";
-const QByteArray registrationPath = odataPath + "RegisterNewUser";
+const QByteArray helloOdataPath = "/Ostrela/v4/contactsodata/dataservice.svc/";
+const QByteArray registrationPath = helloOdataPath + "RegisterNewUser";
 // A reply naming the new user, with the further members in `more` (",\"StoreId\":42").
 QByteArray userReply(const QByteArray& more)
 {
@@ -228,7 +228,7 @@ private Q_SLOTS:
                                "Se'cret&Tel=1"}));
         const auto request = server_.requests().first();
         QCOMPARE(request.requestLine,
-                 "GET " + odataPath
+                 "GET " + helloOdataPath
                      + "RegisterNewUser?Name='Ottica%20dell''Arco%20%26%20Figli'&VatCode='IT01''x'&City='Forl%C3%AC'"
                        "&Email='x%2By@shop.it'&Tel='%2B39%2006%231'&Password='Se''cret%26Tel%3D1'&WsDataSource='http://"
                      + host().toLatin1() + "/Ostrela/v4/contactsodata/' HTTP/1.1");

@@ -3,6 +3,7 @@
 // the settings point at, stand-ins for the screens these two open, and the application's
 // shape (the screen in a navigation controller as the slide-out container's main screen).
 
+#include "../backoffice/BackOfficeTestSupport.h"
 #include "FakeHttpServer.h"
 #include "GuiTestHelpers.h"
 
@@ -20,21 +21,11 @@
 
 namespace login_testing {
 
-inline const QByteArray odataPath = "/Ostrela/v4/contactsodata/dataservice.svc/";
-
-inline QString hostOf(const testing_support::FakeHttpServer& server)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
-}
-
-// Fresh settings pointing at `host` over plain HTTP, a fresh shared state with its session.
-inline StateController& useBackOffice(const QString& host)
-{
-    UserDefaults::standard().removeAll();
-    UserDefaults::standard().setString(SettingsController::Keys::dataService, host);
-    UserDefaults::standard().setFlag(SettingsController::Keys::enableSSL, false);
-    return StateController::replaceShared();
-}
+// The same fake back office as the back-office tests (one definition, so that a file may use
+// both namespaces).
+using backoffice_testing::hostOf;
+using backoffice_testing::odataPath;
+using backoffice_testing::useBackOffice;
 
 // Stands in for the screens opened by identifier (settings, customer list, registration).
 class StandInScreen : public ViewController

@@ -17,7 +17,7 @@
 
 namespace testing_support {
 namespace {
-void fail(const QString& message, std::source_location where)
+void failAt(const QString& message, std::source_location where)
 {
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
@@ -83,7 +83,7 @@ void flushEvents()
 QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, std::source_location where)
 {
     if (!root) {
-        fail(QStringLiteral("looked for %1 \"%2\" under nothing").arg(QString::fromLatin1(type.className()), name), where);
+        failAt(QStringLiteral("looked for %1 \"%2\" under nothing").arg(QString::fromLatin1(type.className()), name), where);
         return nullptr;
     }
     const QList<QObject*> matches = root->findChildren<QObject*>(name);
@@ -91,7 +91,7 @@ QObject* findNamedObject(const QObject* root, const QString& name, const QMetaOb
         if (type.cast(object))
             return object;
     }
-    fail(QStringLiteral("no %1 named \"%2\" under %3; named there: %4")
+    failAt(QStringLiteral("no %1 named \"%2\" under %3; named there: %4")
              .arg(QString::fromLatin1(type.className()), name, describe(root), namedDescendants(root)),
          where);
     return nullptr;
@@ -103,7 +103,7 @@ bool clickButton(const QWidget* root, const QString& name, std::source_location 
     if (!button)
         return false;
     if (!button->isVisible() || !button->isEnabled()) {
-        fail(QStringLiteral("button \"%1\" under %2 is %3").arg(name, describe(root),
+        failAt(QStringLiteral("button \"%1\" under %2 is %3").arg(name, describe(root),
                                                               button->isVisible() ? "disabled" : "not visible"),
              where);
         return false;

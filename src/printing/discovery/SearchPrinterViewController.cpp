@@ -16,7 +16,7 @@ namespace {
 constexpr int kRowHeight = 72;
 constexpr int kButtonHeight = 48;
 
-bool hasText(const QString& text)
+bool hasAddress(const QString& text)
 {
     return !text.isEmpty();
 }
@@ -124,13 +124,13 @@ void SearchPrinterViewController::reloadData()
         bold.setBold(true);
         cell->printerName()->setFont(bold);
         cell->printerName()->setText(device.getDeviceName());
-        if (hasText(device.getIpAddress())) {
+        if (hasAddress(device.getIpAddress())) {
             cell->wifiImage()->setPixmap(QPixmap::fromImage(PrinterCustomCell::image(QStringLiteral("wi-fi.png"))));
             cell->printerAddress()->setText(device.getIpAddress());
         } else {
             cell->wifiImage()->clear();
         }
-        if (hasText(device.getBdAddress())) {
+        if (hasAddress(device.getBdAddress())) {
             cell->bluetoothImage()->setPixmap(
                 QPixmap::fromImage(PrinterCustomCell::image(QStringLiteral("bluetooth.png"))));
             cell->printerAddress()->setText(device.getBdAddress());
@@ -148,9 +148,9 @@ void SearchPrinterViewController::didSelectRow(int row)
         return;
     const Epos2DeviceInfo device = printerList_.at(row);
     QString address = device.getTarget();
-    if (hasText(device.getIpAddress()))
+    if (hasAddress(device.getIpAddress()))
         address = device.getIpAddress();
-    else if (hasText(device.getBdAddress()))
+    else if (hasAddress(device.getBdAddress()))
         address = device.getBdAddress();
     delegate->printerSelected(device.getDeviceName(), address);
 }

@@ -30,24 +30,24 @@ using printtext::TicketLine;
 using printtext::ticketLine;
 
 namespace {
-bool hasText(const std::optional<QString>& text)
+bool isFilled(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
 }
 
-QString now(const QString& format)
+QString ecrNow(const QString& format)
 {
     return Clock::now().toLocalTime().toString(format);
 }
 
-QString labelled(const char* key, const QString& value)
+QString ecrLabelled(const char* key, const QString& value)
 {
     return localized(QString::fromLatin1(key)) + QStringLiteral(": ") + value;
 }
 
 // The department of the first VAT entry of the row's VAT (an entry without VAT id matches a
 // row without one); none when the list, the entry or its department is missing.
-std::optional<qint64> departmentForVat(const std::optional<qint64>& vatId)
+std::optional<qint64> ecrDepartmentForVat(const std::optional<qint64>& vatId)
 {
     const auto& vats = StateController::shared().countryVats();
     if (!vats)
@@ -90,12 +90,12 @@ bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart
     builder.addMessageLine(ticketLine(TicketLine::Sale));
     builder.addMessageLine(QString());
     const std::optional<QString>& fiscalCode = state.contactFiscalCodeForTransaction;
-    if (hasText(fiscalCode)) {
+    if (isFilled(fiscalCode)) {
         builder.addMessageLine(localized(QStringLiteral("Fiscal Code")) + QLatin1Char(' ') + *fiscalCode);
         builder.addMessageLine(QString());
     }
     const auto setup = SettingsController::shared().storeSetupSettings();
-    if (setup->isOpticalClient && hasText(fiscalCode)) {
+    if (setup->isOpticalClient && isFilled(fiscalCode)) {
         // What the customer paid for the medical devices, their share of the cart's
         // discount taken off: the same value every printer declares.
         const double total = medicaldevices::cartTotal(cart, FISCALEXPENSETYPE_AD, FISCALEXPENSETYPE_AA);
@@ -147,7 +147,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
             const auto& row = rows.at(i);
             if (!row)
                 continue;
-            const std::optional<qint64> department = departmentForVat(row->VatId);
+            const std::optional<qint64> department = ecrDepartmentForVat(row->VatId);
             if (!department) {
                 // The rows from here on are left out: a receipt that would lose part of the
                 // group sold is not a receipt of that sale.
@@ -179,12 +179,12 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     builder.addMessageLine(ticketLine(TicketLine::Short));
     builder.addMessageLine(QString());
     const std::optional<QString> fiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
-    if (hasText(fiscalCode)) {
+    if (isFilled(fiscalCode)) {
         builder.addMessageLines(printtext::fiscalCodeLines(*fiscalCode));
         builder.addMessageLine(QString());
     }
     const auto setup = SettingsController::shared().storeSetupSettings();
-    if (setup->isOpticalClient && hasText(fiscalCode)) {
+    if (setup->isOpticalClient && isFilled(fiscalCode)) {
         const double total = groupTotal(order, parentDetailId);
         if (total > 0)
             addMedicalDeviceFooter(builder, total);
@@ -240,14 +240,14 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
     slip.addNonFiscalLine(localized(QStringLiteral("ADVANCE NR.")) + QLatin1Char(' ')
                           + QString::number(StateController::shared().newTransactionNumber));
     slip.addNonFiscalLine(QString());
-    slip.addNonFiscalLine(labelled("Date", order.CreateTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
-    slip.addNonFiscalLine(labelled("Order", QString::number(order.OrderNumber)));
-    slip.addNonFiscalLine(labelled("Client", order.contact ? order.contact->fullName() : QString()));
+    slip.addNonFiscalLine(ecrLabelled("Date", order.CreateTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
+    slip.addNonFiscalLine(ecrLabelled("Order", QString::number(order.OrderNumber)));
+    slip.addNonFiscalLine(ecrLabelled("Client", order.contact ? order.contact->fullName() : QString()));
     if (fiscalCode)
-        slip.addNonFiscalLine(labelled("PrintTicketFiscalCode", *fiscalCode));
+        slip.addNonFiscalLine(ecrLabelled("PrintTicketFiscalCode", *fiscalCode));
     slip.addNonFiscalLine(QString());
-    slip.addNonFiscalLine(labelled("Advance value", formatAmount(*advance) + QLatin1Char(' ') + currency));
-    slip.addNonFiscalLine(labelled("Total order", formatAmount(order.NetValueVatIncluded) + QLatin1Char(' ') + currency));
+    slip.addNonFiscalLine(ecrLabelled("Advance value", formatAmount(*advance) + QLatin1Char(' ') + currency));
+    slip.addNonFiscalLine(ecrLabelled("Total order", formatAmount(order.NetValueVatIncluded) + QLatin1Char(' ') + currency));
     slip.addNonFiscalLine(QString());
     if (customerCopy) {
         const auto setup = SettingsController::shared().storeSetupSettings();
@@ -341,7 +341,7 @@ DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& 
         slip.addNonFiscalLine(QString());
     }
     slip.addNonFiscalLine(ticketLine(TicketLine::Short));
-    slip.addNonFiscalLine(now(QStringLiteral("yyyy-MM-dd HH:mm")));
+    slip.addNonFiscalLine(ecrNow(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNonFiscalLine(QString());
     slip.addLine(QStringLiteral("NOFIS CHIUDI"));
     return slip;
@@ -381,7 +381,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::cardPaymentSli
     slip.addLine(QStringLiteral("NOFIS APRI"));
     slip.addNonFiscalLine(QString());
     slip.addNonFiscalLine(QStringLiteral("ACQUISTO"));
-    slip.addNonFiscalLine(QStringLiteral("DATA ") + now(QStringLiteral("yyyy-MM-dd HH:mm")));
+    slip.addNonFiscalLine(QStringLiteral("DATA ") + ecrNow(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNonFiscalLine(QStringLiteral("TML: ")
                           + SettingsController::shared().text(SettingsController::Keys::terminalId).value_or(QString()));
     slip.addNonFiscalLine(QStringLiteral("PAN: ") + printtext::maskedPan(field(&PTTransactionResult::pan)));

@@ -12,7 +12,7 @@
 #include "printing/PrintingLog.h"
 
 namespace {
-std::chrono::milliseconds& timeoutSetting()
+std::chrono::milliseconds& ecrTimeoutSetting()
 {
     static std::chrono::milliseconds timeout = HttpRequest::defaultTimeout;
     return timeout;
@@ -25,12 +25,12 @@ DitronFiscalPrinter::~DitronFiscalPrinter() = default;
 
 void DitronFiscalPrinter::setRequestTimeout(std::chrono::milliseconds timeout)
 {
-    timeoutSetting() = timeout;
+    ecrTimeoutSetting() = timeout;
 }
 
 std::chrono::milliseconds DitronFiscalPrinter::requestTimeout()
 {
-    return timeoutSetting();
+    return ecrTimeoutSetting();
 }
 
 // ---- Credentials ---------------------------------------------------------------------------

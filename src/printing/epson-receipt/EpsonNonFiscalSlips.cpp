@@ -30,7 +30,7 @@ using printtext::currencyCode;
 using printtext::storeTextLines;
 
 namespace {
-constexpr int code93 = 9;
+constexpr int kCode93 = 9;
 
 void answerLater(const IPrinter::PrintCompletion& completion, PrintResult result)
 {
@@ -191,7 +191,7 @@ void EpsonNonFiscalPrinter::addVoucherCopy(const VoucherInfo& voucher, bool clie
     epson.addLine(generator->voucherGeneratorName);
     epson.addLine(formatAmount(voucher.amount) + currencySymbol(currencyCode()));
     epson.addEmptyLine();
-    epson.addBarcode(voucher.voucherCode, code93);
+    epson.addBarcode(voucher.voucherCode, kCode93);
     epson.addEmptyLine();
     epson.addLeftLines(storeTextLines(generator->message));
     epson.addEmptyLine();
@@ -253,7 +253,7 @@ void EpsonNonFiscalPrinter::printGiftReceipt(std::shared_ptr<Receipt> receipt, Q
         epson.addEmptyLine();
     }
     epson.addLeftLines(storeTextLines(setup->receiptFooter));
-    epson.addBarcode(*receipt->receiptBarcode, code93);
+    epson.addBarcode(*receipt->receiptBarcode, kCode93);
     epson.addEmptyLine();
     epson.addLine(Printer::formatStoreLines(std::nullopt));
     epson.addClosingAndCut();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 72;
+constexpr int kLabelPrinterRowHeight = 72;
 
 // The default cell: the printer's name over its type.
 QWidget* makeCell(const QString& identifier, const QVariantMap& printer)
@@ -99,7 +99,7 @@ void DiscoverTableViewController::reloadData()
     const QList<QVariantMap> printers = printers_.value_or(QList<QVariantMap>());
     for (const QVariantMap& printer : printers) {
         auto* item = new QListWidgetItem(tableView_);
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, kLabelPrinterRowHeight));
         tableView_->setItemWidget(item, makeCell(CELL_IDENTIFIER, printer));
     }
     emptyLabel_->setVisible(printers.isEmpty());
