@@ -270,13 +270,21 @@ private Q_SLOTS:
         QVERIFY(!detail->presentedViewController());
         QCOMPARE(detail->lfColor->text(), QStringLiteral("Blue"));
         QCOMPARE(detail->tabBar->title(0), QStringLiteral("Blue"));
-        // A colour clears the size and what it chose.
+        // A colour clears the size; the style it then names is that colour's without a size
+        // (here one without a stock quantity).
         QCOMPARE(detail->lfSize->text(), QString());
         QCOMPARE(detail->tabBar->title(1), QString());
         QVERIFY(!detail->barcodeInfo->SizeCode);
+        QCOMPARE(detail->barcodeInfo->StyleId, std::optional<qint64>(7));
+        QCOMPARE(detail->lfBarcode->text(), QStringLiteral("B-BLUE-NOSIZE"));
+        QCOMPARE(detail->lfStock->text(), QString());
+        // A colour of no style without a size: nothing is named.
+        detail->variantPicked(std::make_shared<ProductAttribute>(std::optional<qint64>(1), std::optional<QString>(QStringLiteral("Black"))),
+                              ProductDetailViewController::ColorItem);
         QVERIFY(!detail->barcodeInfo->StyleId);
         QVERIFY(!detail->barcodeInfo->Barcode);
-        QCOMPARE(detail->lfStock->text(), QString());
+        QCOMPARE(detail->lfBarcode->text(), QString());
+        detail->applyColor(QStringLiteral("Blue"));
 
         detail->tabBarDidSelectItem(ProductDetailViewController::SizeItem);
         navigation = qobject_cast<NavigationController*>(detail->presentedViewController());

@@ -158,10 +158,12 @@ private Q_SLOTS:
         flushEvents();
         QVERIFY(!list_->presentedViewController());
         QCOMPARE(searchBodies(server_).size(), loads);
-        const auto reply = StateController::shared().productsFilterResponse;
+        auto reply = StateController::shared().productsFilterResponse;
         QVERIFY(!reply->producersView.at(0)->shouldBeChecked());
 
+        // A list of its own: its reply is new.
         filters = openFilters();
+        reply = StateController::shared().productsFilterResponse;
         brands = openValues(filters, 0);
         tapRow(brands->tableView, 1);
         pop(filters->navigationController());

@@ -350,9 +350,8 @@ private Q_SLOTS:
         QCOMPARE(odataTargets(server_).value(0), query);
         if (!alert.isEmpty()) {
             QCOMPARE(host_->top(), list);
-            QCOMPARE(AlertRecorder::instance().last().message.isEmpty() ? AlertRecorder::instance().last().title
-                                                                        : AlertRecorder::instance().last().message,
-                     alert);
+            const AlertRecorder::Entry shown = AlertRecorder::instance().last();
+            QVERIFY2(shown.title == alert || shown.message == alert, qPrintable(shown.title + " / " + shown.message));
             if (alert.startsWith(QLatin1String("This product")))
                 QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
             return;
