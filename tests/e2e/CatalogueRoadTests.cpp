@@ -20,6 +20,9 @@
 #include "sale/ShoppingCartItem.h"
 #include "sim/JsonValues.h"
 #include "ui/ListCells.h"
+#include "ui/MJBadgeBarButton.h"
+#include "ui/PopupSelectorViewController.h"
+#include "ui/StrikeLabel.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -53,7 +56,8 @@ int rowTitled(QListWidget* table, const QString& title)
 template <class Screen>
 Screen* waitForTop(AppWindow& app)
 {
-    QTest::qWaitFor([&app] { return qobject_cast<Screen*>(app.top()) != nullptr; }, 15000);
+    if (!QTest::qWaitFor([&app] { return qobject_cast<Screen*>(app.top()) != nullptr; }, 15000))
+        return nullptr;
     settle();
     return qobject_cast<Screen*>(app.top());
 }
