@@ -51,13 +51,14 @@ QToolButton* ItemTabBar::item(int tag) const
 QString ItemTabBar::title(int tag) const
 {
     const QToolButton* button = item(tag);
-    return button ? button->text() : QString();
+    return button ? QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) : QString();
 }
 
 void ItemTabBar::setTitle(int tag, const QString& title)
 {
     if (QToolButton* button = item(tag))
-        button->setText(title);
+        // A colour or size name as it is: an "&" is no shortcut mark.
+        button->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void ItemTabBar::paintEvent(QPaintEvent*)

@@ -251,6 +251,10 @@ private Q_SLOTS:
         ProductDetailViewController* detail = openDetail();
         QCOMPARE(names(detail->colorChoices()), (QStringList{"1 Black", "2 Blue"}));
         QCOMPARE(names(detail->sizeChoicesForColor()), (QStringList{"50 50", "52 52"}));
+        // A name with "&" shows as it is on its item, not as a shortcut.
+        detail->applyColor(QStringLiteral("Black & White"));
+        QCOMPARE(detail->tabBar->findChild<QToolButton*>(QStringLiteral("colorItem"))->text(), QStringLiteral("Black && White"));
+        QCOMPARE(detail->tabBar->title(0), QStringLiteral("Black & White"));
         detail->applyColor(QStringLiteral("Blue"));
         QCOMPARE(names(detail->sizeChoicesForColor()), QStringList{"50 50"});
 

@@ -16,6 +16,7 @@
 #include "ui/ScannerViewController.h"
 
 #include <QListWidget>
+#include <QToolButton>
 #include <QTest>
 
 using namespace catalog_testing;
@@ -281,6 +282,41 @@ private Q_SLOTS:
         QCOMPARE(host_->top(), families);
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
         QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("There is no product family with the code MNT."));
+    }
+
+    void lookOfTheFamilies_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("menuScreen");
+        QTest::newRow("menu screen, English") << "en" << true;
+        QTest::newRow("menu screen, Italian") << "it" << true;
+        QTest::newRow("picker, English") << "en" << false;
+        QTest::newRow("picker, Italian") << "it" << false;
+    }
+    // A grab of each: touch-sized rows, search bar and scan button; the add button only on the
+    // menu's screen.
+    void lookOfTheFamilies()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, menuScreen);
+        Localization::setLanguage(language);
+        ProductFamilyViewController* families = openFamilies(menuScreen);
+        QVERIFY(families);
+        QCOMPARE(families->title(), language == QLatin1String("it") ? QStringLiteral("Prodotti") : QStringLiteral("Products"));
+        QWidget* window = host_->navigation()->window();
+        const QImage picture = grabToImage(window, QStringLiteral("catalogue-families-%1-%2")
+                                                       .arg(menuScreen ? QStringLiteral("menu") : QStringLiteral("picker"), language));
+        QVERIFY(!picture.isNull());
+        QVERIFY(families->tableView->visualItemRect(families->tableView->item(0)).height() >= 44);
+        QVERIFY(families->searchBar->height() >= 44);
+        QVERIFY(families->btScanBarcode->height() >= 44);
+        QVERIFY(colourCount(picture, areaIn(picture, window, families->btScanBarcode)) > 2);
+        auto* add = host_->navigation()->findChild<QToolButton*>(QStringLiteral("addNewProduct"));
+        QCOMPARE(add && add->isVisible(), menuScreen);
+        if (add && menuScreen) {
+            QVERIFY(add->height() >= 44 || add->width() >= 44);
+            QVERIFY(colourCount(picture, areaIn(picture, window, add)) > 1);
+        }
     }
 };
 

@@ -12,6 +12,8 @@
 #include "sale/ShoppingCartItem.h"
 #include "ui/ListCells.h"
 
+#include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -286,6 +288,9 @@ private Q_SLOTS:
         QCOMPARE(list->lfFilter->text(), filters);
         QCOMPARE(list->totalFiltersCount, producers + values);
         QCOMPARE(list->cellForRow(0)->productTitle()->text(), QStringLiteral("Product 1"));
+        // The back office's names are text, not markup.
+        QCOMPARE(list->cellForRow(0)->productTitle()->textFormat(), Qt::PlainText);
+        QCOMPARE(list->cellForRow(0)->productSubtitle()->textFormat(), Qt::PlainText);
         QCOMPARE(list->cellForRow(0)->productSubtitle()->text(), QStringLiteral("C1"));
         QVERIFY(list->cellForRow(0)->productImage()->pixmap().width() > 0);
     }
@@ -412,7 +417,14 @@ private Q_SLOTS:
         chooseOnTheFilterScreens();
         list->filtersApplied({});
         QVERIFY(settled());
-        QTest::qWait(1700); // the count's blink has ended
+        // The count blinks red and comes back black.
+        QTRY_COMPARE_WITH_TIMEOUT(list->lfNumberOfProducts->palette().color(QPalette::WindowText), QColor(Qt::red), 2000);
+        const auto shownPlain = [list] {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(list->lfNumberOfProducts->graphicsEffect());
+            return list->lfNumberOfProducts->palette().color(QPalette::WindowText) == QColor(Qt::black)
+                && (!fade || fade->opacity() == 1.0) && list->lfNumberOfProducts->findChildren<QAbstractAnimation*>().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownPlain(), 8000);
         const QImage picture = grabToImage(host_->navigation(), QStringLiteral("catalogue-list-") + language);
         QVERIFY(!picture.isNull());
         QCOMPARE(list->lfFilter->text(), language == QLatin1String("it") ? QStringLiteral("2 Filtri") : QStringLiteral("2 Filters"));
