@@ -18,6 +18,9 @@ SearchBar::SearchBar(QWidget* parent)
     field_->setObjectName(QStringLiteral("searchField"));
     field_->setClearButtonEnabled(true);
     field_->setInputMethodHints(Qt::ImhNoPredictiveText);
+    // Editing begins with a tap (or beginEditing), never because a window or screen shows and
+    // hands the keyboard to its first field.
+    field_->setFocusPolicy(Qt::ClickFocus);
     field_->installEventFilter(this);
     cancel_->setObjectName(QStringLiteral("searchCancelButton"));
     cancel_->setFlat(true);
