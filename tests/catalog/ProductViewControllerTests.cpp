@@ -206,6 +206,17 @@ private Q_SLOTS:
         QCOMPARE(lastBody().value("ShouldLoadFilters").toBool(), false);
     }
 
+    // A store id setting that is no whole number: nothing is asked, and the store is told.
+    void aStoreIdThatDoesNotReadAsksNothing()
+    {
+        UserDefaults::standard().setString(SettingsController::Keys::storeId, QStringLiteral("12a"));
+        ProductViewController* list = openList(QStringLiteral("Products"), {}, {}, QStringLiteral("abc"));
+        QVERIFY(list);
+        QVERIFY(searchBodies(server_).isEmpty());
+        QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("No network connection!"));
+        QCOMPARE(list->tableView->count(), 0);
+    }
+
     void nextPageFollowsTheLastRow_data()
     {
         QTest::addColumn<int>("firstPage");
