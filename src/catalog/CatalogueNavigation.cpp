@@ -11,6 +11,7 @@
 #include "ui/ProductPricing.h"
 
 #include <QDebug>
+#include <QListWidget>
 #include <QPointer>
 #include <limits>
 
@@ -69,6 +70,25 @@ void openPricedProduct(ViewController* from, const std::shared_ptr<WSBarcodeInfo
         detail->setProperty("delegate", QVariant::fromValue<QObject*>(receiver.data()));
         push(screen, detail);
     });
+}
+
+void showNameRows(QListWidget* table, const QStringList& names, int rowHeight)
+{
+    if (!table)
+        return;
+    table->clear();
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name, table);
+        item->setSizeHint(QSize(0, rowHeight));
+    }
+}
+
+QStringList nameRows(const QListWidget* table)
+{
+    QStringList names;
+    for (int row = 0; table && row < table->count(); ++row)
+        names << table->item(row)->text();
+    return names;
 }
 
 bool isFoundProduct(const std::shared_ptr<WSBarcodeInfo>& product)

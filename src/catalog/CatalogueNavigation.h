@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+class QListWidget;
 class QObject;
 class ViewController;
 class WSBarcodeInfo;
@@ -31,6 +32,11 @@ ViewController* newProductList(const ViewController* from, QObject* listener);
 // is gone.
 void openPricedProduct(ViewController* from, const std::shared_ptr<WSBarcodeInfo>& product, QObject* listener,
                        std::function<void()> unpriced);
+
+// A list of plain names, one touch-sized row each (the families, the subfamilies), and the
+// names it shows.
+void showNameRows(QListWidget* table, const QStringList& names, int rowHeight);
+QStringList nameRows(const QListWidget* table);
 
 // Whether a product look-up found a product: the state keeps an empty record when it found none.
 bool isFoundProduct(const std::shared_ptr<WSBarcodeInfo>& product);

@@ -96,22 +96,15 @@ void ProductFamilyViewController::viewWillAppear(bool animated)
 
 void ProductFamilyViewController::reloadData()
 {
-    if (!tableView)
-        return;
-    tableView->clear();
-    const QList<std::shared_ptr<ProductFamily>>& families = StateController::shared()._productFamily;
-    for (const auto& family : families) {
-        auto* item = new QListWidgetItem(family && family->name ? *family->name : QString(), tableView);
-        item->setSizeHint(QSize(0, kRowHeight));
-    }
+    QStringList names;
+    for (const auto& family : std::as_const(StateController::shared()._productFamily))
+        names << (family && family->name ? *family->name : QString());
+    catalogue::showNameRows(tableView, names, kRowHeight);
 }
 
 QStringList ProductFamilyViewController::rowTitles() const
 {
-    QStringList titles;
-    for (int row = 0; tableView && row < tableView->count(); ++row)
-        titles << tableView->item(row)->text();
-    return titles;
+    return catalogue::nameRows(tableView);
 }
 
 void ProductFamilyViewController::didSelectRow(int row)

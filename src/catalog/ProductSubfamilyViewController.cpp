@@ -92,21 +92,15 @@ void ProductSubfamilyViewController::reloadData()
                 rows_.append(subfamily);
         }
     }
-    if (!tableView)
-        return;
-    tableView->clear();
-    for (const auto& subfamily : std::as_const(rows_)) {
-        auto* item = new QListWidgetItem(subfamily->name.value_or(QString()), tableView);
-        item->setSizeHint(QSize(0, kRowHeight));
-    }
+    QStringList names;
+    for (const auto& subfamily : std::as_const(rows_))
+        names << subfamily->name.value_or(QString());
+    catalogue::showNameRows(tableView, names, kRowHeight);
 }
 
 QStringList ProductSubfamilyViewController::rowTitles() const
 {
-    QStringList titles;
-    for (int row = 0; tableView && row < tableView->count(); ++row)
-        titles << tableView->item(row)->text();
-    return titles;
+    return catalogue::nameRows(tableView);
 }
 
 void ProductSubfamilyViewController::didSelectRow(int row)
