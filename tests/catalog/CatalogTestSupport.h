@@ -173,6 +173,25 @@ inline void registerCatalogueForTests()
         Storyboard::registerScreen<StandInScreen>(QStringLiteral("Main"), QLatin1String(identifier));
 }
 
+inline void setEditingProducts(bool enabled)
+{
+    auto setup = std::make_shared<StoreSetup_Result>();
+    setup->isEditingProductsEnabled = enabled;
+    SettingsController::shared().setStoreSetupSettings(setup);
+}
+
+// Where each catalogue test starts: store 12 on the fake back office, signed in with euros,
+// in English, alerts recorded, a store that edits products; a fresh window for the screens.
+inline std::unique_ptr<CatalogueHost> startInStore(FakeHttpServer& server)
+{
+    useFakeBackOffice(server, QStringLiteral("12"), QStringLiteral("3"));
+    AlertRecorder::install();
+    Localization::setLanguage(QStringLiteral("en"));
+    logInWithEuros();
+    setEditingProducts(true);
+    return std::make_unique<CatalogueHost>();
+}
+
 // Waits until no request is out and its answer has been handled.
 inline bool settled()
 {

@@ -104,18 +104,14 @@ private Q_SLOTS:
     void cleanupTestCase() { Analytics::setSink(nullptr); }
     void init()
     {
-        useFakeBackOffice(server_, QStringLiteral("12"));
+        host_ = startInStore(server_);
         server_.on("GET", odataPath + "WSStylesView", Reply::json(200, kStyles));
         server_.on("GET", odataPath + "ProductImages", Reply::json(200, QJsonDocument(QJsonObject{{"value", images(1)}}).toJson()));
-        AlertRecorder::install();
-        Localization::setLanguage(QStringLiteral("en"));
-        logInWithEuros();
         listener_.handed.clear();
         listener_.bag = true;
         listener_.action = true;
         listener_.badge = 0;
         events_.clear();
-        host_ = std::make_unique<CatalogueHost>();
     }
     void cleanup()
     {

@@ -48,13 +48,6 @@ class ProductFamilyViewControllerTests : public QObject
         return screen;
     }
 
-    static void setEditing(bool enabled)
-    {
-        auto setup = std::make_shared<StoreSetup_Result>();
-        setup->isEditingProductsEnabled = enabled;
-        SettingsController::shared().setStoreSetupSettings(setup);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -64,13 +57,8 @@ private Q_SLOTS:
     }
     void init()
     {
-        useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("3"));
-        AlertRecorder::install();
-        Localization::setLanguage(QStringLiteral("en"));
-        logInWithEuros();
-        setEditing(true);
+        host_ = startInStore(server_);
         listener_.handed.clear();
-        host_ = std::make_unique<CatalogueHost>();
     }
     void cleanup()
     {
@@ -115,7 +103,7 @@ private Q_SLOTS:
         QFETCH(bool, editing);
         QFETCH(bool, menuButton);
         QFETCH(bool, addButton);
-        setEditing(editing);
+        setEditingProducts(editing);
         ProductFamilyViewController* families = openFamilies(menuScreen);
         QVERIFY(families);
         const NavigationItem* item = families->navigationItem();

@@ -89,10 +89,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        useFakeBackOffice(server_, QStringLiteral("12"));
-        AlertRecorder::install();
-        Localization::setLanguage(QStringLiteral("en"));
-        host_ = std::make_unique<CatalogueHost>();
+        host_ = startInStore(server_);
     }
     void cleanup()
     {

@@ -47,12 +47,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        useFakeBackOffice(server_, QStringLiteral("12"));
+        host_ = startInStore(server_);
         server_.on("GET", kSubfamiliesPath, Reply::json(200, kSubfamilies));
         server_.on("POST", enginePath + "ProductsFilter/LoadProducts", Reply::json(200, productsPage(1, 2)));
-        AlertRecorder::install();
-        Localization::setLanguage(QStringLiteral("en"));
-        host_ = std::make_unique<CatalogueHost>();
     }
     void cleanup()
     {

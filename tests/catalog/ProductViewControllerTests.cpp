@@ -72,13 +72,6 @@ class ProductViewControllerTests : public QObject
         return bodies.isEmpty() ? QJsonObject() : bodies.last();
     }
 
-    static void setEditing(bool enabled)
-    {
-        auto setup = std::make_shared<StoreSetup_Result>();
-        setup->isEditingProductsEnabled = enabled;
-        SettingsController::shared().setStoreSetupSettings(setup);
-    }
-
     // Marks the shared reply's first brand and second value as chosen on the filter screens.
     static void chooseOnTheFilterScreens()
     {
@@ -95,14 +88,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        useFakeBackOffice(server_, QStringLiteral("12"));
+        host_ = startInStore(server_);
         server_.on("POST", kSearchPath, Reply::json(200, productsPage(1, 4, 4, facets())));
-        AlertRecorder::install();
-        Localization::setLanguage(QStringLiteral("en"));
-        logInWithEuros();
-        setEditing(true);
         listener_.handed.clear();
-        host_ = std::make_unique<CatalogueHost>();
     }
     void cleanup()
     {
@@ -382,14 +370,14 @@ private Q_SLOTS:
     // Editing by the row action or a long press of a second, only where the store allows it.
     void editingWhereTheStoreAllowsIt()
     {
-        setEditing(false);
+        setEditingProducts(false);
         ProductViewController* list = openList(QStringLiteral("Products"), {}, {}, QStringLiteral("abc"));
         QVERIFY(!list->canEditRow(0));
         QVERIFY(list->editActionsForRow(0).isEmpty());
         QVERIFY(GestureRecognizer::recognizersOf(list->tableView->viewport()).isEmpty());
         pop(host_->navigation());
 
-        setEditing(true);
+        setEditingProducts(true);
         list = openList(QStringLiteral("Products"), {}, {}, QStringLiteral("abc"));
         const QList<ProductViewController::RowAction> actions = list->editActionsForRow(2);
         QCOMPARE(actions.size(), 1);
