@@ -322,6 +322,10 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
+        // BackOfficeCatalogue.cpp
+        {engineBase, "POST", "ProductsFilter/LoadProducts", &BackOffice::filteredProducts, nullptr, &productsFilterRequest},
+        {odataBase, "GET", "WSProductInfo", &BackOffice::productInfo},
+        {odataBase, "GET", "WSStylesView", &BackOffice::stylesView},
         // BackOfficeContacts.cpp
         {odataBase, "GET", "Contacts", &BackOffice::contacts},
         {odataBase, "POST", "Contacts", &BackOffice::createContact, nullptr, &contactRecord},
@@ -475,21 +479,50 @@ FakeHttpServer::Reply BackOffice::countryVats(const Call&)
     return list(QStringLiteral("CountryVats"), vats);
 }
 
-FakeHttpServer::Reply BackOffice::families(const Call&)
+namespace {
+// A list sorted as "$orderby=Name" asks, the one order the catalogue's lists take; none for
+// another order.
+std::optional<QJsonArray> orderedByName(const QJsonArray& list, const QString& order)
 {
+    if (order.trimmed().isEmpty())
+        return list;
+    if (order.trimmed() != QLatin1String("Name"))
+        return std::nullopt;
+    QList<QJsonValue> values(list.begin(), list.end());
+    std::stable_sort(values.begin(), values.end(), [](const QJsonValue& a, const QJsonValue& b) {
+        return a.toObject().value(QLatin1String("Name")).toString().compare(b.toObject().value(QLatin1String("Name")).toString(),
+                                                                              Qt::CaseInsensitive)
+            < 0;
+    });
+    QJsonArray sorted;
+    for (const QJsonValue& value : std::as_const(values))
+        sorted.append(value);
+    return sorted;
+}
+}
+
+FakeHttpServer::Reply BackOffice::families(const Call& call)
+{
+    const auto text = call.filter.searchedText();
     QJsonArray families;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
+        if (text && !family.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
+            continue;
         families.append(QJsonObject{{QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId"))},
                                     {QStringLiteral("Code"), family.value(QLatin1String("Code"))},
                                     {QStringLiteral("Name"), family.value(QLatin1String("Name"))}});
     }
-    return list(QStringLiteral("ProductFamilies"), families);
+    const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
+    if (!ordered)
+        return odataError(QStringLiteral("ProductFamilies are not sorted by '%1'.").arg(call.query.value(QStringLiteral("$orderby"))));
+    return list(QStringLiteral("ProductFamilies"), *ordered);
 }
 
 FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
 {
     const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
+    const auto text = call.filter.searchedText();
     QJsonArray subfamilies;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
@@ -497,25 +530,47 @@ FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
         if (familyId && *familyId != id)
             continue;
         for (const QJsonValue& sub : family.value(QLatin1String("Subfamilies")).toArray()) {
+            if (text && !sub.toObject().value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
+                continue;
             subfamilies.append(QJsonObject{{QStringLiteral("ProductSubfamilyId"), sub.toObject().value(QLatin1String("Id"))},
                                            {QStringLiteral("ProductFamilyId"), id},
                                            {QStringLiteral("Code"), sub.toObject().value(QLatin1String("Code"))},
                                            {QStringLiteral("Name"), sub.toObject().value(QLatin1String("Name"))}});
         }
     }
-    return list(QStringLiteral("ProductSubfamilies"), subfamilies);
+    const auto ordered = orderedByName(subfamilies, call.query.value(QStringLiteral("$orderby")));
+    if (!ordered)
+        return odataError(QStringLiteral("ProductSubfamilies are not sorted by '%1'.").arg(call.query.value(QStringLiteral("$orderby"))));
+    return list(QStringLiteral("ProductSubfamilies"), *ordered);
 }
 
 FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
 {
-    QJsonArray found;
+    // A 13-digit code with a leading zero is asked together with the code without it, the
+    // highest first, and the first one taken ($top=1).
+    if (const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId")); storeId && *storeId != data_.storeId())
+        return list(QStringLiteral("WSBarcodeInfo"), QJsonArray{});
+    QList<QJsonObject> found;
     for (const odata::Literal& barcode : call.filter.equalTo(QStringLiteral("Barcode"))) {
         if (barcode.type != odata::Literal::Type::Text)
             return badRequest(QStringLiteral("Barcode is compared with a value that is no text"));
         if (const auto product = data_.productByBarcode(barcode.text))
             found.append(withPicture(*product));
     }
-    return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(found, productAmounts).toArray());
+    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
+    if (order == QLatin1String("Barcode desc")) {
+        std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QLatin1String("Barcode")).toString() > b.value(QLatin1String("Barcode")).toString();
+        });
+    } else if (!order.isEmpty()) {
+        return odataError(QStringLiteral("WSBarcodeInfo is not sorted by '%1'.").arg(order));
+    }
+    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
+    const qsizetype top = topText.isEmpty() ? found.size() : std::min<qsizetype>(found.size(), topText.toLongLong());
+    QJsonArray page;
+    for (qsizetype at = 0; at < top; ++at)
+        page.append(found.at(at));
+    return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(page, productAmounts).toArray());
 }
 
 FakeHttpServer::Reply BackOffice::productsView(const Call& call)

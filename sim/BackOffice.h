@@ -131,6 +131,12 @@ private:
     FakeHttpServer::Reply enrolFidelity(const Call&);
     FakeHttpServer::Reply welcomeVoucher(const Call&);
     FakeHttpServer::Reply productImages(const Call&);
+    // The catalogue's search, product records and styles (BackOfficeCatalogue.cpp).
+    FakeHttpServer::Reply filteredProducts(const Call&);
+    FakeHttpServer::Reply productInfo(const Call&);
+    FakeHttpServer::Reply stylesView(const Call&);
+    // A product's photos as ProductImages lists them.
+    QJsonArray imagesOf(const QJsonObject& product) const;
     // Work orders and the customers' documents (BackOfficeOrders.cpp).
     FakeHttpServer::Reply workOrders(const Call&);
     FakeHttpServer::Reply workOrderDetails(const Call&);

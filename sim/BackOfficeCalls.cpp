@@ -19,22 +19,37 @@ FakeHttpServer::Reply BackOffice::validateFiscalCode(const Call& call)
 
 FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
 {
-    // By style id, product id, code or barcode, as the app's three look-ups ask.
+    // By style id, product id, code or barcode (of any style), as the app's look-ups ask; a
+    // product's default style is its own.
     const auto styleId = call.filter.wholeNumber(QStringLiteral("StyleId"));
     const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
     const auto code = call.filter.text(QStringLiteral("Code"));
     const auto barcode = call.filter.text(QStringLiteral("Barcode"));
+    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    const auto isDefault = call.filter.firstEqualTo(QStringLiteral("IsDefault"));
+    if (isDefault && isDefault->type != odata::Literal::Type::Boolean)
+        return badRequest(QStringLiteral("IsDefault is compared with a value that is not true or false"));
     QJsonArray found;
-    if (styleId || productId || code || barcode) {
-        for (const QJsonValue& value : data_.products()) {
-            const QJsonObject product = value.toObject();
-            if ((styleId && product.value(QLatin1String("StyleId")).toInteger() != *styleId)
-                || (productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
-                || (code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0)
-                || (barcode && product.value(QLatin1String("Barcode")).toString() != *barcode))
-                continue;
-            found.append(withPicture(product));
-            break;
+    const bool asked = styleId || productId || code || barcode;
+    if (asked && (!storeId || *storeId == data_.storeId()) && (!isDefault || isDefault->truth)) {
+        const auto fits = [&](const QJsonObject& product) {
+            return !(styleId && product.value(QLatin1String("StyleId")).toInteger() != *styleId)
+                && !(productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
+                && !(code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0);
+        };
+        if (barcode) {
+            const auto product = data_.productByBarcode(*barcode);
+            const auto own = product ? data_.productById(product->value(QLatin1String("ProductId")).toString()) : std::nullopt;
+            const bool ownStyle = own && own->value(QLatin1String("StyleId")) == product->value(QLatin1String("StyleId"));
+            if (product && fits(*product) && (!isDefault || ownStyle))
+                found.append(withPicture(*product));
+        } else {
+            for (const QJsonValue& value : data_.products()) {
+                if (fits(value.toObject())) {
+                    found.append(withPicture(value.toObject()));
+                    break;
+                }
+            }
         }
     }
     return list(QStringLiteral("WSStyleInfo"), amountsAsText(found, productAmounts).toArray());
@@ -210,18 +225,8 @@ QJsonObject BackOffice::withPicture(QJsonObject product) const
 FakeHttpServer::Reply BackOffice::productImages(const Call& call)
 {
     const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
-    QJsonArray images;
-    for (const QJsonValue& value : data_.products()) {
-        const QJsonObject product = value.toObject();
-        if (!productId || !sameId(product.value(QLatin1String("ProductId")), *productId))
-            continue;
-        images.append(QJsonObject{{QStringLiteral("ProductImageId"), 1},
-                                  {QStringLiteral("ProductId"), product.value(QLatin1String("ProductId"))},
-                                  {QStringLiteral("ProductImage"), productPictureText(product, 480)},
-                                  {QStringLiteral("ProductImageIcon"), withPicture(product).value(QLatin1String("ImageIcon"))},
-                                  {QStringLiteral("IsDefault"), true}});
-    }
-    return list(QStringLiteral("ProductImages"), images);
+    const auto product = productId ? data_.productById(*productId) : std::nullopt;
+    return list(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray{});
 }
 
 }

@@ -73,15 +73,21 @@ void drawService(QPainter& painter, qreal s, const QColor& tint)
 
 }
 
-QByteArray productPicturePng(const QJsonObject& product, int size)
+QByteArray productPicturePng(const QJsonObject& product, int size, int view)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    image.fill(view == 0 ? QColor(Qt::white) : QColor::fromHsv((view * 70) % 360, 18, 250));
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor tint = colourOf(product);
         const qreal s = size;
+        if (view != 0) {
+            painter.translate(s / 2, s / 2);
+            painter.rotate(view * 12.0);
+            painter.scale(0.85, 0.85);
+            painter.translate(-s / 2, -s / 2);
+        }
         switch (product.value(QLatin1String("ProductFamilyId")).toInt()) {
         case 1:
             drawGlasses(painter, s, tint, false);
@@ -110,9 +116,9 @@ QByteArray productPicturePng(const QJsonObject& product, int size)
     return png;
 }
 
-QString productPictureText(const QJsonObject& product, int size)
+QString productPictureText(const QJsonObject& product, int size, int view)
 {
-    const QByteArray base64 = productPicturePng(product, size).toBase64();
+    const QByteArray base64 = productPicturePng(product, size, view).toBase64();
     QByteArray lines;
     for (qsizetype i = 0; i < base64.size(); i += 64) {
         if (i > 0)

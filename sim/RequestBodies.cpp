@@ -34,6 +34,7 @@ QString wanted(Kind kind)
     case Kind::Record: return QStringLiteral("an object");
     case Kind::Records: return QStringLiteral("a list of objects");
     case Kind::Texts: return QStringLiteral("a list of texts");
+    case Kind::WholeNumbers: return QStringLiteral("a list of whole numbers");
     }
     return {};
 }
@@ -91,6 +92,16 @@ QString checkValue(const QString& where, const QJsonValue& value, const Field& f
         }
         return {};
     }
+    case Kind::WholeNumbers: {
+        if (!value.isArray())
+            return refused();
+        const Field element{field.key, Kind::WholeNumber};
+        for (const QJsonValue& item : value.toArray()) {
+            if (!checkValue(where, item, element).isEmpty())
+                return QStringLiteral("%1: a list of whole numbers holds %2").arg(where, described(item));
+        }
+        return {};
+    }
     }
     return {};
 }
@@ -102,6 +113,7 @@ Field text(const char* key, bool required = false) { return {QLatin1String(key),
 Field truth(const char* key, bool required = false) { return {QLatin1String(key), Kind::Truth, required}; }
 Field identifier(const char* key, bool required = false) { return {QLatin1String(key), Kind::Identifier, required}; }
 Field texts(const char* key) { return {QLatin1String(key), Kind::Texts, false}; }
+Field wholes(const char* key) { return {QLatin1String(key), Kind::WholeNumbers, false}; }
 Field record(const char* key, const Schema& nested, bool required = false) { return {QLatin1String(key), Kind::Record, required, &nested}; }
 Field records(const char* key, const Schema& nested, bool required = false) { return {QLatin1String(key), Kind::Records, required, &nested}; }
 
@@ -296,6 +308,15 @@ const Schema& fidelityEnrolment()
     return schema;
 }
 
+const Schema& productsFilterRequest()
+{
+    static const Schema schema{
+        QStringLiteral("ProductsFilterRequest"),
+        {whole("StoreId", true), whole("Top", true), whole("Skip", true), text("OrderBy", true), text("FilterString"),
+         wholes("SelectedProductFamilyIds"), texts("SelectedProductFamilyCodes"), wholes("SelectedProductSubfamilyIds"),
+         texts("SelectedProductSubfamilyCodes"), text("CriteriaXPO"), wholes("SelectedProducerIds"),
+         wholes("SelectedProducerLineIds"), wholes("SelectedFeatureIds"), wholes("SelectedFeatureValueIds"),
+         truth("ShouldLoadFilters", true)}};
 const Schema& contactRecord()
 {
     static const Schema schema{

@@ -18,6 +18,7 @@ enum class Kind {
     Record,      // a JSON object of the nested schema
     Records,     // a JSON array of such objects
     Texts,       // a JSON array of texts
+    WholeNumbers, // a JSON array of whole numbers
 };
 
 struct Schema;
@@ -52,6 +53,7 @@ const Schema& redemptionRulesRequest();
 const Schema& contactVouchersRequest();
 const Schema& welcomeVoucherRequest();
 const Schema& fidelityEnrolment(); // RegisterClientFidelity and RequestVirtualFidelity
+const Schema& productsFilterRequest(); // ProductsFilter/LoadProducts
 
 // The OData service's customer ("Contacts", POST and PATCH): every property of the entity; its
 // dates are texts the handler reads.

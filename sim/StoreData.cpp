@@ -67,9 +67,11 @@ StoreData::StoreData(QDate today, Size size)
     , seed_(readSeed())
 {
     makeCatalogue();
+    makeCatalogueFacets();
     makeCustomers();
     makeVouchers();
     makeReceipts();
+    countSoldQuantities();
     makeWorkOrders();
     makeDocuments();
     satispay_ = seed_.value(QLatin1String("satispay")).toArray();
@@ -206,7 +208,20 @@ std::optional<QJsonObject> indexed(const QJsonArray& list, const QHash<QString, 
 
 std::optional<QJsonObject> StoreData::productByBarcode(const QString& barcode) const
 {
-    return indexed(products_, productsByBarcode_, barcode);
+    if (auto product = indexed(products_, productsByBarcode_, barcode))
+        return product;
+    const auto style = stylesByBarcode_.constFind(barcode);
+    if (style == stylesByBarcode_.constEnd())
+        return std::nullopt;
+    QJsonObject product = products_.at(style->first).toObject();
+    for (const char* key : {"StyleId", "Barcode", "ColorName", "SizeCode", "AvailableStockQuantity"})
+        product.insert(QLatin1String(key), style->second.value(QLatin1String(key)));
+    return product;
+}
+
+std::optional<QJsonObject> StoreData::productById(const QString& productId) const
+{
+    return indexed(products_, productsById_, productId.toLower());
 }
 
 std::optional<QJsonObject> StoreData::productByCode(const QString& code) const

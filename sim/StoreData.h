@@ -53,10 +53,27 @@ public:
     // The user of that name (compared without case), when there is one.
     std::optional<QJsonObject> user(const QString& userName) const;
 
-    // Products as the product views give them (WSBarcodeInfo's keys), in code order.
+    // Products as the product views give them (WSBarcodeInfo's keys, with their brand and
+    // creation time), in code order.
     const QJsonArray& products() const { return products_; }
+    // The product at a barcode: its own, or one of its other styles' (StoreCatalogue.cpp), then
+    // with that style's id, barcode, colour, size and stock.
     std::optional<QJsonObject> productByBarcode(const QString& barcode) const;
     std::optional<QJsonObject> productByCode(const QString& code) const;
+    std::optional<QJsonObject> productById(const QString& productId) const;
+
+    // The catalogue's facets (StoreCatalogue.cpp): brands (the seed's "producers") and features
+    // with their values (the seed's "features", each listing the family codes it describes).
+    QJsonArray producers() const { return seed_.value(QLatin1String("producers")).toArray(); }
+    QJsonArray features() const { return seed_.value(QLatin1String("features")).toArray(); }
+    // The feature values of a product, by id; one per feature of its family.
+    QList<qint64> featureValuesOf(const QString& productId) const { return featureValues_.value(productId.toLower()); }
+    // A product's styles (WSStylesView's keys), its own first. Frames and sunglasses come in
+    // three colours and two sizes, one of the six without a barcode in every fourth product;
+    // the others have their one style.
+    QJsonArray stylesOf(const QString& productId) const { return styles_.value(productId.toLower()); }
+    // The pieces of the product the past weeks' receipts sold.
+    qint64 soldQuantityOf(const QString& productId) const { return sold_.value(productId.toLower()); }
 
     // The store's one loyalty-card type (FidelityCardTypes' keys): a point for every euro spent.
     QJsonObject fidelityCardType() const;
@@ -110,6 +127,8 @@ public:
 
 private:
     void makeCatalogue();
+    void makeCatalogueFacets(); // StoreCatalogue.cpp, after makeCatalogue
+    void countSoldQuantities(); // StoreCatalogue.cpp, after makeReceipts
     void makeCustomers();
     void makeReceipts();
     void makeVouchers();
@@ -133,6 +152,12 @@ private:
     // Where each product and customer is in its list, by its codes (upper case) and ids.
     QHash<QString, qsizetype> productsByBarcode_;
     QHash<QString, qsizetype> productsByCode_;
+    QHash<QString, qsizetype> productsById_; // lower case
+    // The other styles' barcodes: the product and the style.
+    QHash<QString, std::pair<qsizetype, QJsonObject>> stylesByBarcode_;
+    QHash<QString, QJsonArray> styles_;          // by product id, lower case
+    QHash<QString, QList<qint64>> featureValues_; // by product id, lower case
+    QHash<QString, qint64> sold_;                // by product id, lower case
     QHash<QString, qsizetype> customersById_;
     QHash<QString, qsizetype> customersByCard_;
     int createdVouchers_ = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The screens and services the application registers before its first screen: shared by main
 // and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
-// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS and BREVAN_HAS_CUSTOMERS.
+// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS, BREVAN_HAS_CATALOG and
+// BREVAN_HAS_CUSTOMERS.
 #include "backoffice/GeocodingPlacePredictions.h"
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
@@ -21,6 +22,9 @@
 #endif
 #ifdef BREVAN_HAS_PAYMENTS
 #include "payments/PaymentsScreens.h"
+#endif
+#ifdef BREVAN_HAS_CATALOG
+#include "catalog/CatalogScreens.h"
 #endif
 #ifdef BREVAN_HAS_CUSTOMERS
 #include "customers/CustomersScreens.h"
@@ -46,6 +50,9 @@ inline void installAppScreens()
 #endif
 #ifdef BREVAN_HAS_PAYMENTS
     registerPaymentScreens();
+#endif
+#ifdef BREVAN_HAS_CATALOG
+    registerCatalogScreens();
 #endif
 #ifdef BREVAN_HAS_CUSTOMERS
     // The customer list is the first screen after login.

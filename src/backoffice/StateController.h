@@ -415,7 +415,8 @@ public:
                                   std::function<void(std::optional<QList<std::shared_ptr<WSProductView>>>)> completion);
     // One page of the catalogue into productsFilterResponse: a request with Skip 0 starts a
     // new list, a later page is appended; the filter values are replaced only when asked
-    // for. The completion gets whether the page held products, no value when none came.
+    // for. The completion gets whether the page held products, no value when none came (or
+    // when the request was made from a store id setting that did not read: it is not sent).
     void loadFilteredProducts(std::shared_ptr<ProductsFilterRequest> request,
                               std::function<void(std::optional<bool>)> completion);
     // The product's styles into _styleView when a list came.

@@ -5,6 +5,7 @@
 #include "backoffice/JsonBody.h"
 #include "backoffice/ProductOperations.h"
 #include "backoffice/ProgressOverlay.h"
+#include "backoffice/RequestRecords.h"
 #include "backoffice/StateController.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/DeviceSettings.h"
@@ -198,33 +199,32 @@ void StateController::searchProductsInFamilies(
 void StateController::loadFilteredProducts(std::shared_ptr<ProductsFilterRequest> request,
                                            std::function<void(std::optional<bool>)> completion)
 {
-    const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
     const bool nextPage = request && request->skip != 0;
     const bool withFilters = request && request->shouldLoadFilters;
-    sendBody(operations::loadFilteredProducts, address(operations::loadFilteredProducts), body,
-             [completion = std::move(completion), nextPage, withFilters](StateController& sender,
-                                                                         const HttpResponse& reply) {
-                 const auto page = completion::decoded<ProductsFilterResponse>(reply);
-                 if (!page || !isProductPage(reply)) {
-                     completion(std::nullopt);
-                     return;
-                 }
-                 if (!sender.productsFilterResponse)
-                     sender.productsFilterResponse = std::make_shared<ProductsFilterResponse>();
-                 ProductsFilterResponse& list = *sender.productsFilterResponse;
-                 if (nextPage)
-                     list.productsView.append(page->productsView);
-                 else
-                     list.productsView = page->productsView;
-                 list.productsCount = page->productsCount;
-                 if (withFilters) {
-                     list.producersView = page->producersView;
-                     list.producerLinesView = page->producerLinesView;
-                     list.featuresView = page->featuresView;
-                     list.featureValuesView = page->featureValuesView;
-                 }
-                 completion(!page->productsView.isEmpty());
-             });
+    request_records::send(
+        *this, operations::loadFilteredProducts, request,
+        [completion = std::move(completion), nextPage, withFilters](StateController& sender, const HttpResponse& reply) {
+            const auto page = completion::decoded<ProductsFilterResponse>(reply);
+            if (!page || !isProductPage(reply)) {
+                completion(std::nullopt);
+                return;
+            }
+            if (!sender.productsFilterResponse)
+                sender.productsFilterResponse = std::make_shared<ProductsFilterResponse>();
+            ProductsFilterResponse& list = *sender.productsFilterResponse;
+            if (nextPage)
+                list.productsView.append(page->productsView);
+            else
+                list.productsView = page->productsView;
+            list.productsCount = page->productsCount;
+            if (withFilters) {
+                list.producersView = page->producersView;
+                list.producerLinesView = page->producerLinesView;
+                list.featuresView = page->featuresView;
+                list.featureValuesView = page->featureValuesView;
+            }
+            completion(!page->productsView.isEmpty());
+        });
 }
 
 void StateController::loadStyles(const QString& productId, std::function<void()> completion)

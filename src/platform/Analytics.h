@@ -8,7 +8,8 @@
 class Analytics
 {
 public:
-    // Texts, and numbers where an event counts something (the login's "success").
+    // Texts, numbers where an event counts or prices something (the login's "success"), and
+    // lists of maps where an event names several things (the items added to a cart).
     using Parameters = QVariantMap;
     using Sink = std::function<void(const QString& name, const Parameters& parameters)>;
 

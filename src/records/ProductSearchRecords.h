@@ -40,6 +40,9 @@ class ProductsFilterRequest : public Record
 {
 public:
     qint64 storeId = 0;
+    // Never sent: the key of the device setting that did not read when the request was filled
+    // (storeId is then 0); empty when every one read. Such a request is not sent.
+    QString unreadableSetting;
     // Page size and the number of products before the page.
     qint64 top = 0;
     qint64 skip = 0;

@@ -14,23 +14,7 @@ const QColor blue(0, 122, 255);
 
 QImage bundleOr(const QString& name, const std::function<void(QPainter&)>& draw)
 {
-    static QHash<QString, QImage> cache;
-    if (const auto found = cache.constFind(name); found != cache.constEnd())
-        return *found;
-    initBrevanResources();
-    QImage image;
-    const QString path = QStringLiteral(":/images/") + name;
-    if (QFile::exists(path))
-        image = QImage(path);
-    if (image.isNull()) {
-        image = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-    }
-    cache.insert(name, image);
-    return image;
+    return cartimages::bundleImageOr(name, draw);
 }
 
 // A box seen from the front and above: a product.
@@ -65,6 +49,27 @@ void drawBox(QPainter& painter, const QColor& colour)
 }
 
 namespace cartimages {
+
+QImage bundleImageOr(const QString& name, const std::function<void(QPainter&)>& draw)
+{
+    static QHash<QString, QImage> cache;
+    if (const auto found = cache.constFind(name); found != cache.constEnd())
+        return *found;
+    initBrevanResources();
+    QImage image;
+    const QString path = QStringLiteral(":/images/") + name;
+    if (QFile::exists(path))
+        image = QImage(path);
+    if (image.isNull()) {
+        image = QImage(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+    }
+    cache.insert(name, image);
+    return image;
+}
 
 QImage defaultProduct()
 {

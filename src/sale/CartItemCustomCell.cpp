@@ -2,6 +2,7 @@
 
 #include "records/NumberText.h"
 #include "records/Transforms.h"
+#include "ui/StrikeLabel.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,27 +11,6 @@
 #include <QStyle>
 
 namespace {
-// A label whose text can be struck through with a line thicker than the font's own.
-class StrikeLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    bool struck = false;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QLabel::paintEvent(event);
-        if (!struck || text().isEmpty())
-            return;
-        QPainter painter(this);
-        painter.setPen(QPen(palette().color(foregroundRole()), 2));
-        const QRect drawn = style()->itemTextRect(fontMetrics(), contentsRect(), alignment(), true, text());
-        const int middle = drawn.center().y() + 1;
-        painter.drawLine(drawn.left(), middle, drawn.right(), middle);
-    }
-};
-
 // A one-line label whose text, when it does not fit, ends with an ellipsis rather than being
 // cut through a letter; text() keeps the whole text.
 class ElidingLabel : public QLabel
@@ -131,13 +111,16 @@ void CartItemCustomCell::showQuantity()
 
 void CartItemCustomCell::setGrossStruckThrough(bool struck)
 {
-    static_cast<StrikeLabel*>(grossUnitValue.data())->struck = struck;
-    grossUnitValue->update();
+    auto* label = static_cast<StrikeLabel*>(grossUnitValue.data());
+    if (struck)
+        label->strikeWholeText(StrikeLabel::kThick);
+    else
+        label->clearStrikethrough();
 }
 
 bool CartItemCustomCell::isGrossStruckThrough() const
 {
-    return static_cast<const StrikeLabel*>(grossUnitValue.data())->struck;
+    return static_cast<const StrikeLabel*>(grossUnitValue.data())->isStruckThrough();
 }
 
 void CartItemCustomCell::setTextColour(QLabel* label, const QColor& colour)

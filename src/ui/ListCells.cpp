@@ -8,6 +8,8 @@ QLabel* namedLabel(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // The cells show the back office's names and codes: as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 }

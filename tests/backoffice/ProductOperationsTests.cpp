@@ -368,6 +368,17 @@ private Q_SLOTS:
         QVERIFY(codes().isEmpty());
         QCOMPARE(stored.productsCount, 0);
         QVERIFY(stored.producersView.isEmpty());
+
+        // A request made from a store id setting that did not read is not sent: no value.
+        server_.clear();
+        auto unread = std::make_shared<ProductsFilterRequest>();
+        unread->top = 40;
+        unread->unreadableSetting = QStringLiteral("ST_STOREID");
+        auto refused = outcome<std::optional<bool>>();
+        state().loadFilteredProducts(unread, refused->completion());
+        QVERIFY(refused->wait());
+        QCOMPARE(refused->value, std::nullopt);
+        QVERIFY(server_.requests().isEmpty());
     }
 
     void listsAreKeptOnlyWhenTheyCame_data()

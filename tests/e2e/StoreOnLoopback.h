@@ -11,6 +11,7 @@
 
 #include "backoffice/GeocodingPlacePredictions.h"
 #include "backoffice/ProgressOverlay.h"
+#include "catalog/CatalogScreens.h"
 #include "customers/CustomersScreens.h"
 #include "customers/MasterViewController.h"
 #include "payments/PaymentsScreens.h"
@@ -65,6 +66,7 @@ inline void installApp(const QString& journalFolder)
     installSaleServices();
     registerSaleScreens();
     registerPaymentScreens();
+    registerCatalogScreens();
     registerPopupSelectorScreens();
     registerScannerScreens();
     installPrintingServices();

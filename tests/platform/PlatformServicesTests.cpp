@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "platform/Analytics.h"
 #include "platform/BundleInfo.h"
 #include "platform/DispatchGroup.h"
 #include "platform/Localization.h"
@@ -97,6 +98,23 @@ private Q_SLOTS:
         QCOMPARE(BundleInfo::value(QStringLiteral("API_KEY_SUMUP")), QStringLiteral("from-environment"));
         qunsetenv("BREVAN_API_KEY_SUMUP");
         QVERIFY(!BundleInfo::value(QStringLiteral("NO_SUCH_KEY")).has_value());
+    }
+
+    // Without a service the event is a console line, lists and maps written whole.
+    void analyticsConsoleLineWritesListsWhole()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            lines << text;
+        });
+        Analytics::logEvent(QStringLiteral("add_to_cart"),
+                            {{QStringLiteral("currency"), QStringLiteral("EUR")},
+                             {QStringLiteral("value"), 9.5},
+                             {QStringLiteral("items"), QVariantList{QVariantMap{{QStringLiteral("item_name"), QStringLiteral("Vela")},
+                                                                                {QStringLiteral("price"), 9.5}}}}});
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, QStringList{"analytics: add_to_cart currency=EUR, items=[{item_name=Vela, price=9.5}], value=9.5"});
     }
 
     void dispatchGroupNotifiesOnceAllHaveLeft()

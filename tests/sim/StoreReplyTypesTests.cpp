@@ -17,6 +17,7 @@
 #include "records/LoyaltyRecords.h"
 #include "records/PlaceRecords.h"
 #include "records/PaymentServiceRecords.h"
+#include "records/ProductEditorRecords.h"
 #include "records/ProductRecords.h"
 #include "records/ProductSearchRecords.h"
 #include "records/PromotionRecords.h"
@@ -488,6 +489,34 @@ private Q_SLOTS:
             {"loadAttachmentTypes", "AttachmentTypes",
              [&] { return completes<bool>([&](auto done) { state.loadAttachmentTypes(done); }); },
              &readBack<DocumentTypesResponse>, {}},
+            {"loadFilteredProducts", "LoadProducts",
+             [&] {
+                 // The frames of a brand, a page with the filters to choose from.
+                 auto request = std::make_shared<ProductsFilterRequest>();
+                 request->storeId = 1;
+                 request->top = 100;
+                 request->orderBy = QStringLiteral("SoldQuantity desc");
+                 request->selectedFamilyIds = {frame.value(QLatin1String("ProductFamilyId")).toInteger()};
+                 request->shouldLoadFilters = true;
+                 return completes<std::optional<bool>>([&](auto done) { state.loadFilteredProducts(request, done); });
+             },
+             &readBack<ProductsFilterResponse>,
+             {"ProductsView.*.ProductName", "ProductsView.*.ProductCode", "ProductsView.*.ImageIcon", "ProductsCount",
+              "ProducersView.*.ProducerName", "ProducersView.*.ProductsNumber", "FeaturesView.*.FeatureName",
+              "FeatureValuesView.*.FeatureValue", "FeatureValuesView.*.ProductsNumber"}},
+            {"getProductInfo", "WSProductInfo",
+             [&] {
+                 return completes<std::shared_ptr<CustomProduct>>(
+                     [&](auto done) { state.getProductInfo(frame.value(QLatin1String("ProductId")).toString(), done); });
+             },
+             &readBack<CustomProductResponse>, {"value.*.ProductCode", "value.*.ProductName", "value.*.SalePrice"}},
+            {"loadStyles", "WSStylesView",
+             [&] {
+                 return completes<bool>(
+                     [&](auto done) { state.loadStyles(frame.value(QLatin1String("ProductId")).toString(), [done] { done(true); }); });
+             },
+             &readBack<WSStylesViewResponse>,
+             {"value.*.StyleId", "value.*.ColorName", "value.*.SizeCode", "value.*.Barcode"}},
             {"searchContacts", "Contacts",
              [&] {
                  return completes<std::optional<bool>>([&](auto done) { state.searchContacts(100, 0, std::nullopt, done); });

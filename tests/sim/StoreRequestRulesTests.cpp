@@ -126,6 +126,13 @@ private Q_SLOTS:
         QTest::newRow("a page that is no number") << odata + "WSProductsView?$top=ten" << 400;
         QTest::newRow("an unknown option") << odata + "WSProductsView?$search=x" << 400;
         QTest::newRow("the filter's name with blanks") << odata + "ProductFamilies?$orderby=Name&$filter%20=%20" + QUrl::toPercentEncoding("substringof('Mon',Name)") << 200;
+        QTest::newRow("families in another order") << odata + "ProductFamilies?$orderby=Code" << 400;
+        QTest::newRow("a product's styles") << odata + "WSStylesView?$filter="
+                + QUrl::toPercentEncoding("StoreId eq 1 and ProductId eq 'x'") << 200;
+        QTest::newRow("a product's styles by an id that is a number") << odata + "WSStylesView?$filter="
+                + QUrl::toPercentEncoding("StoreId eq 1 and ProductId eq 5") << 400;
+        QTest::newRow("a barcode look-up in another order") << odata + "WSBarcodeInfo?$top=1&$orderby=Name&$filter="
+                + QUrl::toPercentEncoding("StoreId eq 1 and Barcode eq '0800123456789'") << 400;
     }
     void requests()
     {
@@ -273,6 +280,20 @@ private Q_SLOTS:
         QTest::newRow("a cart to price whose row is a text") << QByteArray("ShoppingCartV2")
                                                              << QByteArray(R"({"Items":["MON0003"],"StoreId":1,"CashRegister":1})") << 400;
         QTest::newRow("a body that is no object") << QByteArray("Vouchers/ValidateVoucher/1") << QByteArray("[]") << 400;
+        const QByteArray search = R"({"StoreId":1,"Top":100,"Skip":0,"OrderBy":"SoldQuantity desc","SelectedProductFamilyIds":[1],)"
+                                  R"("SelectedProductFamilyCodes":[],"SelectedProductSubfamilyIds":[],"SelectedProductSubfamilyCodes":[],)"
+                                  R"("CriteriaXPO":"","SelectedProducerIds":[],"SelectedProducerLineIds":[],"SelectedFeatureIds":[],)"
+                                  R"("SelectedFeatureValueIds":[],"ShouldLoadFilters":true})";
+        const auto searchWith = [&search](const char* from, const char* to) { return QByteArray(search).replace(from, to); };
+        QTest::newRow("a product search") << QByteArray("ProductsFilter/LoadProducts") << search << 200;
+        QTest::newRow("a product search with family ids as texts")
+            << QByteArray("ProductsFilter/LoadProducts") << searchWith("[1]", R"(["1"])") << 400;
+        QTest::newRow("a product search without its flag for filters")
+            << QByteArray("ProductsFilter/LoadProducts") << searchWith(R"(,"ShouldLoadFilters":true)", "") << 400;
+        QTest::newRow("a product search of no products") << QByteArray("ProductsFilter/LoadProducts") << searchWith(R"("Top":100)", R"("Top":0)")
+                                                         << 400;
+        QTest::newRow("a product search in an unknown order")
+            << QByteArray("ProductsFilter/LoadProducts") << searchWith("SoldQuantity desc", "Name") << 400;
     }
     void otherWrites()
     {

@@ -1,0 +1,22 @@
+#include "catalog/CatalogScreens.h"
+
+#include "catalog/ProductDetailViewController.h"
+#include "catalog/ProductFamilyViewController.h"
+#include "catalog/ProductFilterDetailsViewController.h"
+#include "catalog/ProductFiltersViewController.h"
+#include "catalog/ProductSubfamilyViewController.h"
+#include "catalog/ProductViewController.h"
+
+#include "platform/Storyboard.h"
+
+void registerCatalogScreens()
+{
+    const QString main = QStringLiteral("Main");
+    Storyboard::registerScreen<ProductFamilyViewController>(main, QStringLiteral("productViewFamilyUserControl"));
+    Storyboard::registerScreen<ProductSubfamilyViewController>(main, QStringLiteral("productViewSubfamilyUserControl"));
+    Storyboard::registerScreen<ProductViewController>(main, QStringLiteral("productViewController"));
+    Storyboard::registerScreen<ProductFiltersViewController>(main, QStringLiteral("filterSelectorViewController"));
+    Storyboard::registerScreen<ProductFilterDetailsViewController>(main,
+                                                                   QStringLiteral("productFilterDetailsViewController"));
+    Storyboard::registerScreen<ProductDetailViewController>(main, QStringLiteral("productDetailViewController"));
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the catalogue screens with the storyboard "Main": "productViewFamilyUserControl",
+// "productViewSubfamilyUserControl", "productViewController", "filterSelectorViewController",
+// "productFilterDetailsViewController", "productDetailViewController".
+void registerCatalogScreens();
