@@ -317,6 +317,9 @@ const Schema& productsFilterRequest()
          texts("SelectedProductSubfamilyCodes"), text("CriteriaXPO"), wholes("SelectedProducerIds"),
          wholes("SelectedProducerLineIds"), wholes("SelectedFeatureIds"), wholes("SelectedFeatureValueIds"),
          truth("ShouldLoadFilters", true)}};
+    return schema;
+}
+
 const Schema& contactRecord()
 {
     static const Schema schema{
