@@ -21,6 +21,9 @@
 #ifdef BREVAN_HAS_PAYMENTS
 #include "payments/PaymentsScreens.h"
 #endif
+#ifdef BREVAN_HAS_DOCUMENTS
+#include "documents/DocumentsScreens.h"
+#endif
 
 inline void installAppScreens()
 {
@@ -42,6 +45,9 @@ inline void installAppScreens()
 #endif
 #ifdef BREVAN_HAS_PAYMENTS
     registerPaymentScreens();
+#endif
+#ifdef BREVAN_HAS_DOCUMENTS
+    registerDocumentScreens();
 #endif
     // Requests and screens count on one progress overlay from the first request on.
     ActivityView::install();
