@@ -1,5 +1,6 @@
 #include "documents/DocumentsScreens.h"
 
+#include "documents/InvoiceViewController.h"
 #include "documents/ReceiptDetailViewController.h"
 #include "documents/ReceiptViewController.h"
 
@@ -8,6 +9,7 @@
 void registerDocumentScreens()
 {
     const QString main = QStringLiteral("Main");
+    Storyboard::registerScreen<InvoiceViewController>(main, QStringLiteral("InvoiceViewController"));
     Storyboard::registerScreen<ReceiptViewController>(main, QStringLiteral("receiptViewController"));
     Storyboard::registerScreen<ReceiptDetailViewController>(main, QStringLiteral("receiptDetailViewController"));
 }
