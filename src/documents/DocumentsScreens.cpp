@@ -1,5 +1,7 @@
 #include "documents/DocumentsScreens.h"
 
+#include "documents/DocumentDetailViewController.h"
+#include "documents/DocumentsViewController.h"
 #include "documents/InvoiceViewController.h"
 #include "documents/ReceiptDetailViewController.h"
 #include "documents/ReceiptViewController.h"
@@ -9,6 +11,8 @@
 void registerDocumentScreens()
 {
     const QString main = QStringLiteral("Main");
+    Storyboard::registerScreen<DocumentsViewController>(main, QStringLiteral("documentsViewController"));
+    Storyboard::registerScreen<DocumentDetailViewController>(main, QStringLiteral("documentDetailViewController"));
     Storyboard::registerScreen<InvoiceViewController>(main, QStringLiteral("InvoiceViewController"));
     Storyboard::registerScreen<ReceiptViewController>(main, QStringLiteral("receiptViewController"));
     Storyboard::registerScreen<ReceiptDetailViewController>(main, QStringLiteral("receiptDetailViewController"));
