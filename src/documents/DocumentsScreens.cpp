@@ -2,6 +2,7 @@
 
 #include "documents/DocumentDetailViewController.h"
 #include "documents/DocumentsViewController.h"
+#include "documents/HealthInsuranceViewController.h"
 #include "documents/InvoiceViewController.h"
 #include "documents/ReceiptDetailViewController.h"
 #include "documents/ReceiptViewController.h"
@@ -13,6 +14,7 @@ void registerDocumentScreens()
     const QString main = QStringLiteral("Main");
     Storyboard::registerScreen<DocumentsViewController>(main, QStringLiteral("documentsViewController"));
     Storyboard::registerScreen<DocumentDetailViewController>(main, QStringLiteral("documentDetailViewController"));
+    Storyboard::registerScreen<HealthInsuranceViewController>(main, QStringLiteral("healthInsuranceViewController"));
     Storyboard::registerScreen<InvoiceViewController>(main, QStringLiteral("InvoiceViewController"));
     Storyboard::registerScreen<ReceiptViewController>(main, QStringLiteral("receiptViewController"));
     Storyboard::registerScreen<ReceiptDetailViewController>(main, QStringLiteral("receiptDetailViewController"));

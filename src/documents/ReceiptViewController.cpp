@@ -104,6 +104,8 @@ void ReceiptViewController::buildView()
     tfReceiptDate->setStyleSheet(QStringLiteral("font-size: 18px;"));
     // The wheels choose the day: typing does not.
     tfReceiptDate->setReadOnly(true);
+    // The wheels open on a tap only, not when the screen first gives out the keyboard focus.
+    tfReceiptDate->setFocusPolicy(Qt::ClickFocus);
     connect(tfReceiptDate, &QLineEdit::returnPressed, this, [this] { tfReceiptDate->clearFocus(); });
     InputViews::onBeginEditing(tfReceiptDate, this, [this] { editReceiptDate(); });
 
