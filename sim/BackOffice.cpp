@@ -310,6 +310,14 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
+        // BackOfficeDocuments.cpp
+        {odataBase, "GET", "Invoices", &BackOffice::receiptInvoices},
+        {engineBase, "POST", "GetInvoice", &BackOffice::issueInvoice, nullptr, &invoiceRequest},
+        {engineBase, "POST", "Email", &BackOffice::sendEmail, nullptr, &emailRequest},
+        {engineBase, "POST", "ElectronicInvoice/Load", &BackOffice::electronicInvoices, nullptr, &electronicInvoiceRequest},
+        {engineBase, "POST", "ElectronicInvoice/AddSender", &BackOffice::saveElectronicInvoiceSender, nullptr,
+         &electronicInvoiceSender},
+        {engineBase, "POST", "HealthInsurance/Load", &BackOffice::healthInsurance, nullptr, &healthInsuranceRequest},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))

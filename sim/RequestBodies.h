@@ -52,5 +52,11 @@ const Schema& redemptionRulesRequest();
 const Schema& contactVouchersRequest();
 const Schema& welcomeVoucherRequest();
 const Schema& fidelityEnrolment(); // RegisterClientFidelity and RequestVirtualFidelity
+// The documents' operations (BackOfficeDocuments.cpp).
+const Schema& invoiceRequest();          // GetInvoice
+const Schema& emailRequest();            // Email
+const Schema& electronicInvoiceRequest(); // ElectronicInvoice/Load
+const Schema& electronicInvoiceSender();  // ElectronicInvoice/AddSender
+const Schema& healthInsuranceRequest();   // HealthInsurance/Load
 
 }
