@@ -602,7 +602,10 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},
         {QStringLiteral("TransactionSign"), sale.value(QLatin1String("TransactionSign"))},
         {QStringLiteral("ReceiptPayments"), payments},
-        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType"))},
+        // A sale of goods is kept as an economic receipt unless the app says it is a financial one.
+        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType")).toString().isEmpty()
+                                            ? QStringLiteral("E")
+                                            : sale.value(QLatin1String("ReceiptType")).toString()},
         {QStringLiteral("ReceiptLines"), sale.value(QLatin1String("ReceiptLines"))},
         {QStringLiteral("ZReportNumber"), sale.value(QLatin1String("ZReportNumber"))},
         {QStringLiteral("FiscalPrinterSN"), sale.value(QLatin1String("FiscalPrinterSN"))},
@@ -625,6 +628,15 @@ QJsonArray BackOffice::allReceipts() const
     QJsonArray receipts = data_.pastReceipts();
     for (const QJsonValue& sale : sales_)
         receipts.append(receiptOf(sale.toObject()));
+    // A receipt invoiced carries its invoice's number (BackOfficeDocuments.cpp).
+    for (qsizetype i = 0; i < receipts.size(); ++i) {
+        QJsonObject receipt = receipts.at(i).toObject();
+        const QString id = receipt.value(QLatin1String("ReceiptId")).toString().toUpper();
+        if (invoices_.contains(id)) {
+            receipt.insert(QStringLiteral("InvoiceNumber"), invoices_.value(id).value(QLatin1String("InvoiceNumber")));
+            receipts[i] = receipt;
+        }
+    }
     return receipts;
 }
 
