@@ -37,17 +37,6 @@ constexpr MimeSuffix viewerMimeTypes[] = {
     {".rtf", "application/rtf"}, {".xls", "application/vnd.ms-excel"},
 };
 
-QPushButton* viewerButton(const QString& name, const QString& title, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(160, 50);
-    button->setStyleSheet(QStringLiteral("QPushButton { font-size: 18px; color: white; background: #007AFF; border: none;"
-                                         " border-radius: 8px; padding: 0 24px; }"
-                                         "QPushButton:disabled { background: #B4D5FF; }"));
-    return button;
-}
-
 // A picture on one A4 page, for the print dialog, which prints PDF documents.
 QByteArray pictureAsPdf(const QByteArray& bytes)
 {
@@ -105,8 +94,8 @@ void DocumentDetailViewController::buildView()
     layout->setSpacing(12);
     webView = new DocumentView(this);
     webView->setObjectName(QStringLiteral("webView"));
-    printButton = viewerButton(QStringLiteral("printButton"), localized(QStringLiteral("Print")), this);
-    emailButton = viewerButton(QStringLiteral("emailButton"), localized(QStringLiteral("Email")), this);
+    printButton = documenttexts::documentActionButton(QStringLiteral("printButton"), localized(QStringLiteral("Print")), this);
+    emailButton = documenttexts::documentActionButton(QStringLiteral("emailButton"), localized(QStringLiteral("Email")), this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(24);
     buttons->addStretch(1);
@@ -275,12 +264,11 @@ void DocumentDetailViewController::showMailResult(bool sent)
         Util::showAutoDismissAlert(this, localized(QStringLiteral("The email was sent successfully!")), 1.5);
         return;
     }
-    auto* alert = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!")));
     QPointer<DocumentDetailViewController> self(this);
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->mailDocument();
-    });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
-    present(alert, true);
+    present(documenttexts::retryAlert(QStringLiteral("Error"), QStringLiteral("The email could not be sent!"),
+                                      [self] {
+                                          if (self)
+                                              self->mailDocument();
+                                      }),
+            true);
 }

@@ -1,6 +1,7 @@
 #include "documents/DocumentTexts.h"
 
 #include "backoffice/SettingsController.h"
+#include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/InputViews.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace documenttexts {
@@ -86,6 +88,26 @@ void installPeriodInput(QLineEdit* field, PickerView* picker, QWidget* screen, B
     done->setStyle(BarButtonItem::Style::Done);
     toolbar->setItems({nullptr, done});
     InputViews::setInputAccessoryView(field, toolbar);
+}
+
+QPushButton* documentActionButton(const QString& objectName, const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(objectName);
+    button->setMinimumSize(160, 50);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { font-size: 18px; color: white; background: #007AFF; border: none;"
+                                         " border-radius: 8px; padding: 0 24px; }"
+                                         "QPushButton:disabled { background: #B4D5FF; }"));
+    return button;
+}
+
+AlertController* retryAlert(const QString& titleKey, const QString& messageKey, std::function<void()> retry)
+{
+    auto* alert = new AlertController(localized(titleKey), localized(messageKey));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, std::move(retry));
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
+    return alert;
 }
 
 QTableWidget* plainTable(QWidget* parent, const QString& objectName)

@@ -7,9 +7,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class AlertController;
 class PickerView;
+class QPushButton;
 class QLineEdit;
 class QTableWidget;
 class QWidget;
@@ -43,6 +46,13 @@ Period periodOfRow(int row);
 // The period field's panel: `picker` in a white container as wide as `screen`, with a toolbar
 // holding a flexible space and the localised "Done" (named "doneButton") running `done`.
 void installPeriodInput(QLineEdit* field, PickerView* picker, QWidget* screen, BarButtonItem* done);
+
+// The blue action button under a document (print, e-mail), 160 x 50 at least.
+QPushButton* documentActionButton(const QString& objectName, const QString& title, QWidget* parent);
+
+// An alert titled `titleKey` saying `messageKey` (both localised) with "Retry" running `retry`
+// and "Cancel" doing nothing, in that order.
+AlertController* retryAlert(const QString& titleKey, const QString& messageKey, std::function<void()> retry);
 
 // A one-column table of cell widgets, rows without a grid, touch-sized.
 QTableWidget* plainTable(QWidget* parent, const QString& objectName);

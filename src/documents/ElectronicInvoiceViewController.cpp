@@ -180,14 +180,20 @@ void ElectronicInvoiceViewController::doneButton()
 
 // ---- Counting and the sender --------------------------------------------------------------------
 
-void ElectronicInvoiceViewController::load()
+std::shared_ptr<ElectronicInvoiceRequest> ElectronicInvoiceViewController::periodRequest(const QString& action) const
 {
     auto request = std::make_shared<ElectronicInvoiceRequest>();
     const documenttexts::Period period = documenttexts::periodOfRow(periods_->selectedRow());
-    request->action = QStringLiteral("L");
+    request->action = action;
     request->loadType = period.loadType;
     request->dateFrom = period.from;
     request->dateTo = period.to;
+    return request;
+}
+
+void ElectronicInvoiceViewController::load()
+{
+    const auto request = periodRequest(QStringLiteral("L"));
     QPointer<ElectronicInvoiceViewController> self(this);
     StateController::shared().loadElectronicInvoice(request, [self](std::shared_ptr<ElectronicInvoiceResponse> reply) {
         if (self)
@@ -316,12 +322,7 @@ void ElectronicInvoiceViewController::btSendElectronicInvoice_Click()
     // One hand-over at a time.
     if (ei->electronicInvoiceCount < 1 || sending_)
         return;
-    auto request = std::make_shared<ElectronicInvoiceRequest>();
-    const documenttexts::Period period = documenttexts::periodOfRow(periods_->selectedRow());
-    request->action = QStringLiteral("E");
-    request->loadType = period.loadType;
-    request->dateFrom = period.from;
-    request->dateTo = period.to;
+    const auto request = periodRequest(QStringLiteral("E"));
     sending_ = true;
     QPointer<ElectronicInvoiceViewController> self(this);
     StateController::shared().loadElectronicInvoice(request, [self](std::shared_ptr<ElectronicInvoiceResponse> reply) {

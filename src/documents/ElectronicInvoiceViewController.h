@@ -7,6 +7,7 @@
 #include <memory>
 
 class Company;
+class ElectronicInvoiceRequest;
 class ElectronicInvoiceResponse;
 class PeriodPicker;
 class PickerView;
@@ -70,6 +71,8 @@ protected:
 
 private:
     void buildView();
+    // A request of `action` ("L" count, "E" hand over) for the chosen period.
+    std::shared_ptr<ElectronicInvoiceRequest> periodRequest(const QString& action) const;
     void showLoaded(const std::shared_ptr<ElectronicInvoiceResponse>& reply);
     void fillSender(const QString& name, const QString& fiscalCode, const QString& email, const QString& telephone);
     void showFailure(const QString& message);

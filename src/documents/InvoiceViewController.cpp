@@ -28,18 +28,6 @@
 
 namespace {
 
-QPushButton* invoiceActionButton(const QString& name, const QString& title, QWidget* parent)
-{
-    auto* button = new QPushButton(title, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(160, 50);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { font-size: 18px; color: white; background: #007AFF; border: none;"
-                                         " border-radius: 8px; padding: 0 24px; }"
-                                         "QPushButton:disabled { background: #B4D5FF; }"));
-    return button;
-}
-
 // A setting read as a whole number, its built-in default when it has no value; none when it
 // holds other text.
 std::optional<qint64> wholeSetting(const QString& text)
@@ -69,8 +57,8 @@ void InvoiceViewController::buildView()
     invoiceWebView->setObjectName(QStringLiteral("invoiceWebView"));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(24);
-    printButton = invoiceActionButton(QStringLiteral("printButton"), localized(QStringLiteral("Print")), this);
-    mailButton = invoiceActionButton(QStringLiteral("mailButton"), localized(QStringLiteral("Email")), this);
+    printButton = documenttexts::documentActionButton(QStringLiteral("printButton"), localized(QStringLiteral("Print")), this);
+    mailButton = documenttexts::documentActionButton(QStringLiteral("mailButton"), localized(QStringLiteral("Email")), this);
     buttons->addStretch(1);
     buttons->addWidget(printButton);
     buttons->addWidget(mailButton);
@@ -352,15 +340,13 @@ void InvoiceViewController::printGiftReceipt()
         if (result == PrintResult::Printed)
             return;
         // No answer from the printer is no print either.
-        auto* alert = new AlertController(localized(QStringLiteral("Something went wrong")),
-                                          localized(QStringLiteral("Receipt not printed!")));
         QPointer<InvoiceViewController> again(self);
-        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [again] {
-            if (again)
-                again->printGiftReceipt();
-        });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
-        self->present(alert, true);
+        self->present(documenttexts::retryAlert(QStringLiteral("Something went wrong"), QStringLiteral("Receipt not printed!"),
+                                                [again] {
+                                                    if (again)
+                                                        again->printGiftReceipt();
+                                                }),
+                      true);
     });
 }
 
@@ -413,14 +399,12 @@ void InvoiceViewController::sendDocumentByEmail()
             Util::showAutoDismissAlert(self, localized(QStringLiteral("The email was sent successfully!")), 1.5);
             return;
         }
-        auto* alert = new AlertController(localized(QStringLiteral("Error")),
-                                          localized(QStringLiteral("The email could not be sent!")));
         QPointer<InvoiceViewController> again(self);
-        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [again] {
-            if (again)
-                again->sendDocumentByEmail();
-        });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
-        self->present(alert, true);
+        self->present(documenttexts::retryAlert(QStringLiteral("Error"), QStringLiteral("The email could not be sent!"),
+                                                [again] {
+                                                    if (again)
+                                                        again->sendDocumentByEmail();
+                                                }),
+                      true);
     });
 }
