@@ -30,15 +30,15 @@ QString pdfText()
     return text;
 }
 
-QString pngText()
+QString pictureText(const char* format = "PNG")
 {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(png.toBase64());
+    image.save(&buffer, format);
+    return QString::fromLatin1(bytes.toBase64());
 }
 
 QByteArray dataReport(const QString& document, int code = 0, const QString& message = {})
@@ -213,6 +213,8 @@ private Q_SLOTS:
         QTest::newRow("neither bytes nor id: nothing") << "Prescription.pdf" << "" << qint64(-1) << "" << "" << empty << "";
         QTest::newRow("a picture: the documents view")
             << "scan.png" << "D-2" << qint64(-1) << "" << "WSDocumentsView" << int(DocumentView::Kind::Picture) << "";
+        QTest::newRow("a TIFF picture from the opener")
+            << "fax.tif" << "" << qint64(-1) << pictureText("TIFF") << "" << int(DocumentView::Kind::Picture) << "";
         QTest::newRow("an upper-case extension: fetched, then not supported")
             << "SCAN.JPG" << "D-3" << qint64(-1) << "" << "LoadDataReport?AttachmentId=D-3" << empty
             << "The document type is not supported";
@@ -234,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, alert);
         server_->onRequest([](const FakeHttpServer::Request& request) { return request.path == dataReportPath; },
                            [](const FakeHttpServer::Request&) { return Reply::json(200, dataReport(pdfText())); });
-        server_->on("GET", documentsPath, Reply::json(200, listReply({QJsonObject{{"BinaryData", pngText()}}})));
+        server_->on("GET", documentsPath, Reply::json(200, listReply({QJsonObject{{"BinaryData", pictureText()}}})));
         Opening opening{title, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         if (!documentId.isEmpty())
             opening.documentId = documentId;
@@ -347,7 +349,7 @@ private Q_SLOTS:
             jobs << job;
             done(false);
         });
-        showViewer({title, std::nullopt, std::nullopt, picture ? pngText() : pdfText(), std::nullopt});
+        showViewer({title, std::nullopt, std::nullopt, picture ? pictureText() : pdfText(), std::nullopt});
         QVERIFY(clickButton(viewer_, QStringLiteral("printButton")));
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(jobs.first().jobName, title);
