@@ -4,6 +4,8 @@
 #include "DocumentsTestSupport.h"
 #include "TestRegistry.h"
 
+#include "FakeFiscalPrinter.h"
+
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
 #include "documents/DocumentView.h"
@@ -11,6 +13,7 @@
 #include "platform/MainThread.h"
 #include "platform/PrintInteraction.h"
 #include "printing/documents/CustomPrintPageRenderer.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 #include "records/SalesDocumentRecords.h"
 
 #include <QTextBrowser>
@@ -387,6 +390,51 @@ private Q_SLOTS:
         QVERIFY(alerts().tap(QStringLiteral("Retry")));
         settle();
         QCOMPARE(printer->printed, 2);
+    }
+
+    void theGiftReceiptComesOutOfTheFiscalPrinter()
+    {
+        testing_support::FakeFiscalPrinter device;
+        UserDefaults::standard().setString(SettingsController::Keys::fiscalPrinter, device.address());
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, true);
+        UserDefaults::standard().setInteger(SettingsController::Keys::printerType, 0);
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [] { return std::make_shared<EpsonFiscalPrinter>(); });
+        SettingsController::shared().setupPrinter();
+        server_->on("GET", rowsPath, Reply::json(200, rowsReply()));
+        server_->on("GET", paymentsPath, Reply::json(200, paymentsReply()));
+        QJsonObject receipt = saleReceipt();
+        receipt.insert("ReceiptBarcode", "410001011226121300");
+        receipt.insert("CashRegister", 1);
+        screen_ = make<InvoiceViewController>(QStringLiteral("InvoiceViewController"));
+        QVERIFY(screen_);
+        screen_->setProperty("receipt", QVariant::fromValue(decodeRecord<Receipt>(receipt)));
+        screen_->setProperty("isInvoice", false);
+        screen_->setProperty("isNewInvoice", false);
+        showScreen(screen_);
+        QVERIFY(clickButton(screen_, QStringLiteral("printButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!device.journal().isEmpty(), 10000);
+        settle();
+        const auto slip = device.journal().last();
+        QCOMPARE(slip.kind, testing_support::FakeFiscalPrinter::Document::Kind::NonFiscal);
+        const QStringList lines = slip.printedLines();
+        QVERIFY2(lines.contains(QStringLiteral("8001234567890")), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(lines.contains(QStringLiteral("Frame <b>Nero</b> & Co")));
+        QVERIFY(lines.contains(QStringLiteral("[barcode 410001011226121300]")));
+        QCOMPARE(alerts().count(), 0);
+
+        // Refused by the printer: said so, and Retry prints it again.
+        device.script(testing_support::FakeFiscalPrinter::Answer::Refuse, QStringLiteral("EPTR_REC_EMPTY"));
+        const qsizetype before = device.requests().size();
+        QVERIFY(clickButton(screen_, QStringLiteral("printButton")));
+        // The driver tells what the printer said; then the screen, that nothing came out.
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().count() == 1, 10000);
+        QVERIFY(alerts().last().message.contains(QLatin1String("EPTR_REC_EMPTY")));
+        QVERIFY(alerts().tap(alerts().last().actionTitles.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().last().message == QLatin1String("Receipt not printed!"), 10000);
+        QVERIFY(alerts().tap(QStringLiteral("Retry")));
+        QTRY_VERIFY_WITH_TIMEOUT(device.requests().size() > before + 1, 10000);
+        settle();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
     }
 
     void theGiftReceiptFollowsThePrinterSettingAndMailsAsAPdf()
