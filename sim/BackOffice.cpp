@@ -343,6 +343,14 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "Countries", &BackOffice::countries},
         {odataBase, "GET", "Cities", &BackOffice::cities},
         {engineBase, "POST", "EmailRegistration/sendEmail", &BackOffice::registrationMail},
+        // BackOfficeDocuments.cpp
+        {odataBase, "GET", "Invoices", &BackOffice::receiptInvoices},
+        {engineBase, "POST", "GetInvoice", &BackOffice::issueInvoice, nullptr, &invoiceRequest},
+        {engineBase, "POST", "Email", &BackOffice::sendEmail, nullptr, &emailRequest},
+        {engineBase, "POST", "ElectronicInvoice/Load", &BackOffice::electronicInvoices, nullptr, &electronicInvoiceRequest},
+        {engineBase, "POST", "ElectronicInvoice/AddSender", &BackOffice::saveElectronicInvoiceSender, nullptr,
+         &electronicInvoiceSender},
+        {engineBase, "POST", "HealthInsurance/Load", &BackOffice::healthInsurance, nullptr, &healthInsuranceRequest},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -678,7 +686,10 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},
         {QStringLiteral("TransactionSign"), sale.value(QLatin1String("TransactionSign"))},
         {QStringLiteral("ReceiptPayments"), payments},
-        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType"))},
+        // A sale of goods is kept as an economic receipt unless the app says it is a financial one.
+        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType")).toString().isEmpty()
+                                            ? QStringLiteral("E")
+                                            : sale.value(QLatin1String("ReceiptType")).toString()},
         {QStringLiteral("ReceiptLines"), sale.value(QLatin1String("ReceiptLines"))},
         {QStringLiteral("ZReportNumber"), sale.value(QLatin1String("ZReportNumber"))},
         {QStringLiteral("FiscalPrinterSN"), sale.value(QLatin1String("FiscalPrinterSN"))},
@@ -701,6 +712,15 @@ QJsonArray BackOffice::allReceipts() const
     QJsonArray receipts = data_.pastReceipts();
     for (const QJsonValue& sale : sales_)
         receipts.append(receiptOf(sale.toObject()));
+    // A receipt invoiced carries its invoice's number (BackOfficeDocuments.cpp).
+    for (qsizetype i = 0; i < receipts.size(); ++i) {
+        QJsonObject receipt = receipts.at(i).toObject();
+        const QString id = receipt.value(QLatin1String("ReceiptId")).toString().toUpper();
+        if (invoices_.contains(id)) {
+            receipt.insert(QStringLiteral("InvoiceNumber"), invoices_.value(id).value(QLatin1String("InvoiceNumber")));
+            receipts[i] = receipt;
+        }
+    }
     return receipts;
 }
 

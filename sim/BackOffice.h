@@ -45,6 +45,9 @@ public:
     FaultScript& faults() { return faults_; }
     // The sales saved, in order, each as the app sent it with the "TransactionId" given.
     QJsonArray savedSales() const { return sales_; }
+    // The e-mails the back office sent, in order: address, report type and each attachment's
+    // name and bytes (as Base64 without line breaks).
+    QJsonArray sentEmails() const { return emails_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -159,6 +162,13 @@ private:
     FakeHttpServer::Reply cities(const Call&);
     FakeHttpServer::Reply registrationMail(const Call&);
     FakeHttpServer::Reply geocode(const FakeHttpServer::Request& request);
+    // Invoices, e-mails, electronic invoices and health-expense receipts (BackOfficeDocuments.cpp).
+    FakeHttpServer::Reply receiptInvoices(const Call&);
+    FakeHttpServer::Reply issueInvoice(const Call&);
+    FakeHttpServer::Reply sendEmail(const Call&);
+    FakeHttpServer::Reply electronicInvoices(const Call&);
+    FakeHttpServer::Reply saveElectronicInvoiceSender(const Call&);
+    FakeHttpServer::Reply healthInsurance(const Call&);
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -177,6 +187,9 @@ private:
     int terminalStan_ = 0; // the terminal's running transaction number
     int enrolledCards_ = 0;
     mutable QHash<QString, QString> icons_; // per product id
+    QHash<QString, QJsonObject> invoices_; // per receipt id, upper case
+    QJsonArray emails_;
+    QJsonObject eiSender_;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -106,11 +106,16 @@ FakeHttpServer::Reply BackOffice::movements(const Call& call)
             }
         }
     }
-    // Both expansions the app asks for carry the product.
+    // The product comes under the navigation the query expands, and only then.
+    const QStringList expanded = call.query.value(QStringLiteral("$expand")).split(QLatin1Char(','));
     QJsonArray answered;
     for (const QJsonValue& value : std::as_const(rows)) {
         QJsonObject movement = value.toObject();
-        movement.insert(QStringLiteral("WSBarcodeInfo"), movement.value(QLatin1String("WSStyleInfo")));
+        const QJsonValue product = movement.take(QLatin1String("WSStyleInfo"));
+        for (const QString& key : {QStringLiteral("WSStyleInfo"), QStringLiteral("WSBarcodeInfo")}) {
+            if (expanded.contains(key))
+                movement.insert(key, product);
+        }
         answered.append(movement);
     }
     QSet<QString> amounts = receiptAmounts;
@@ -120,8 +125,10 @@ FakeHttpServer::Reply BackOffice::movements(const Call& call)
     QJsonArray texts = amountsAsText(answered, amounts).toArray();
     for (qsizetype i = 0; i < texts.size(); ++i) {
         QJsonObject movement = texts.at(i).toObject();
-        for (const char* key : {"WSStyleInfo", "WSBarcodeInfo"})
-            movement.insert(QLatin1String(key), amountsAsText(movement.value(QLatin1String(key)), productAmounts));
+        for (const char* key : {"WSStyleInfo", "WSBarcodeInfo"}) {
+            if (movement.contains(QLatin1String(key)))
+                movement.insert(QLatin1String(key), amountsAsText(movement.value(QLatin1String(key)), productAmounts));
+        }
         texts[i] = movement;
     }
     return list(QStringLiteral("WSMovementsView"), texts);

@@ -58,5 +58,11 @@ const Schema& productsFilterRequest(); // ProductsFilter/LoadProducts
 // The OData service's customer ("Contacts", POST and PATCH): every property of the entity; its
 // dates are texts the handler reads.
 const Schema& contactRecord();
+// The documents' operations (BackOfficeDocuments.cpp).
+const Schema& invoiceRequest();          // GetInvoice
+const Schema& emailRequest();            // Email
+const Schema& electronicInvoiceRequest(); // ElectronicInvoice/Load
+const Schema& electronicInvoiceSender();  // ElectronicInvoice/AddSender
+const Schema& healthInsuranceRequest();   // HealthInsurance/Load
 
 }

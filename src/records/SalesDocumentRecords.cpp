@@ -84,6 +84,9 @@ void Movement::mapping(JsonMap& map)
     map("TotalDiscountValue", totalDiscountValue, amountTransform);
     map("ReceiptId", receiptId, uuidTransform);
     map("ReceiptNumber", receiptNumber);
+    // Some queries expand the product as "WSBarcodeInfo": read either, write "WSStyleInfo".
+    if (map.isReading())
+        map("WSBarcodeInfo", barcodeInfo, JsonMap::KeepWhenNull);
     mapRequired(map, "WSStyleInfo", barcodeInfo);
     map("ContactId", contactId);
     map("ProductFamilyId", productFamilyId);

@@ -65,7 +65,8 @@ public:
 };
 using ReceiptsResponse = ODataListResponse<Receipt>;
 
-// One sold row of a receipt, from "WSMovementsView"; the product comes under "WSStyleInfo".
+// One sold row of a receipt, from "WSMovementsView"; the product comes under "WSStyleInfo" or,
+// as some queries expand it, "WSBarcodeInfo".
 class Movement : public Record
 {
 public:

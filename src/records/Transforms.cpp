@@ -285,7 +285,12 @@ QJsonValue ImageTransform::write(const QImage& value)
     buffer.open(QIODevice::WriteOnly);
     if (!value.save(&buffer, "PNG"))
         return QJsonValue(QJsonValue::Undefined);
-    const QByteArray base64 = png.toBase64();
+    return base64Lines(png);
+}
+
+QString base64Lines(const QByteArray& bytes)
+{
+    const QByteArray base64 = bytes.toBase64();
     QByteArray lines;
     lines.reserve(base64.size() + base64.size() / 32 + 2);
     for (qsizetype i = 0; i < base64.size(); i += 64) {

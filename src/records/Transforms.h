@@ -61,6 +61,9 @@ struct UuidTransform : ScalarTransform<UuidTransform, QUuid>
     static QString text(const QUuid& value);
 };
 
+// Base64 of `bytes` in lines of 64 characters joined by CR LF (pictures, mailed documents).
+QString base64Lines(const QByteArray& bytes);
+
 // Pictures: Base64 of a PNG, written in lines of 64 characters joined by CR LF.
 struct ImageTransform : ScalarTransform<ImageTransform, QImage>
 {

@@ -85,7 +85,10 @@ class AddressSearchTests : public QObject
         ContactEditorViewController* editor = company ? static_cast<ContactEditorViewController*>(world_->openCompany(contact, false))
                                                       : world_->openPerson(contact, false);
         server_.waitForRequestTo(countriesPath);
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        if (!QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; })) {
+            QTest::qFail("the editor's requests did not end", __FILE__, __LINE__);
+            return nullptr;
+        }
         flushEvents();
         return editor;
     }

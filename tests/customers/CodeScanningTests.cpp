@@ -28,7 +28,7 @@ class CodeScanningTests : public QObject
         ContactEditorViewController* editor =
             company ? static_cast<ContactEditorViewController*>(world_->openCompany(storedCustomer(true), false))
                     : world_->openPerson(std::make_shared<Contact>(), true);
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        (void)QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
         server_.clear();
         return editor;
     }
@@ -43,7 +43,7 @@ class CodeScanningTests : public QObject
             return false;
         scanner_->delegate()->codeScanned(code, [this] { ++restarts_; });
         QTest::qWait(50);
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        (void)QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
         flushEvents();
         return true;
     }

@@ -61,7 +61,7 @@ class ContactEditorFormTests : public QObject
         ContactEditorViewController* editor = company ? static_cast<ContactEditorViewController*>(world_->openCompany(contact, isNew))
                                                       : world_->openPerson(contact, isNew);
         // The country list is in.
-        QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
+        (void)QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
         flushEvents();
         return editor;
     }

@@ -60,8 +60,8 @@ class ContactEditorSaveTests : public QObject
         ContactEditorViewController* editor =
             company ? static_cast<ContactEditorViewController*>(world_->openCompany(contact, isNew, receiver))
                     : world_->openPerson(contact, isNew, receiver);
-        QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        (void)QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
+        (void)QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
         flushEvents();
         server_.clear();
         return editor;

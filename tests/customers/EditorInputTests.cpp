@@ -37,8 +37,8 @@ class EditorInputTests : public QObject
         ContactEditorViewController* editor =
             company ? static_cast<ContactEditorViewController*>(world_->openCompany(contact, isNew))
                     : world_->openPerson(contact, isNew);
-        QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        (void)QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
+        (void)QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
         flushEvents();
         server_.clear();
         return editor;

@@ -39,8 +39,8 @@ class FiscalCodeTests : public QObject
     {
         world_ = std::make_unique<CustomersWorld>();
         EditViewController* editor = world_->openPerson(contact, isNew, &delegate_);
-        QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        (void)QTest::qWaitFor([] { return StateController::shared().countries().has_value(); });
+        (void)QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
         server_.clear();
         return editor;
     }

@@ -148,8 +148,8 @@ class LoyaltyPanelTests : public QObject
         push(navigation_, screen);
         panel_ = qobject_cast<FidelityCardController*>(screen);
         // Both answers in: the vouchers listed, the points shown or their failure said.
-        QTest::qWaitFor([this] { return panel_->tvVouchers->count() > 0; });
-        QTest::qWaitFor([this] {
+        (void)QTest::qWaitFor([this] { return panel_->tvVouchers->count() > 0; });
+        (void)QTest::qWaitFor([this] {
             return AlertRecorder::instance().count() > 0 || panel_->lbTotalPoints->text() != QStringLiteral("0");
         });
         return panel_;

@@ -63,7 +63,7 @@ class SatispayTests : public QObject
         screen_->payment = payment("EPSTP", amount);
         push(navigation_, screen_);
         server_.waitForRequests(1);
-        QTest::qWaitFor([this] { return !screen_->isLoading; });
+        (void)QTest::qWaitFor([this] { return !screen_->isLoading; });
         if (screen_->timer)
             screen_->timer->stop();
         return screen_;

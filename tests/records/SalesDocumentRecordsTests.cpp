@@ -119,6 +119,32 @@ private Q_SLOTS:
         QCOMPARE(movement->barcodeInfo->Name, QStringLiteral("Occhiale"));
     }
 
+    void movementProductUnderEitherKey_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the row's own key") << R"({"WSStyleInfo": {"Name": "Occhiale"}})" << "Occhiale";
+        QTest::newRow("the barcode expansion") << R"({"WSBarcodeInfo": {"Name": "Lente"}})" << "Lente";
+        QTest::newRow("both: the row's own key wins")
+            << R"({"WSBarcodeInfo": {"Name": "Lente"}, "WSStyleInfo": {"Name": "Occhiale"}})" << "Occhiale";
+        QTest::newRow("own key null, the expansion stays")
+            << R"({"WSBarcodeInfo": {"Name": "Lente"}, "WSStyleInfo": null})" << "Lente";
+        QTest::newRow("neither: an empty product") << R"({})" << "";
+        QTest::newRow("expansion not an object") << R"({"WSBarcodeInfo": 7})" << "";
+    }
+    void movementProductUnderEitherKey()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, name);
+        const auto movement = decodeRecord<Movement>(object(json.toUtf8()));
+        QVERIFY(movement->barcodeInfo);
+        QCOMPARE(movement->barcodeInfo->Name, name);
+        // Written back under the row's own key only.
+        const QJsonObject written = toJSONObject(*movement);
+        QVERIFY(written.contains(QLatin1String("WSStyleInfo")));
+        QVERIFY(!written.contains(QLatin1String("WSBarcodeInfo")));
+    }
+
     void invoiceRequestBodyAndReferences()
     {
         auto request = InvoiceRequest::init();

@@ -52,9 +52,9 @@ struct PayCase
     // A discount spread over the rows (12 on the first).
     bool distributedDiscount = false;
     // The total as the engine gave it, when not the rows' sum.
-    std::optional<double> total;
+    std::optional<double> total{};
     Customer contact = Customer::None;
-    QString fiscalCode;
+    QString fiscalCode{};
     Reply validation = Reply::json(200, R"({"value":true})");
     qint64 documentType = 0;
     bool contactRequired = false;
@@ -63,15 +63,15 @@ struct PayCase
     // The first row's product is a gift card of the generators' style 900.
     bool giftCardRow = false;
     // The engine's answer when the sale is repriced at payment (then not priced before).
-    std::optional<Reply> engine;
+    std::optional<Reply> engine{};
     bool cash = true;
     // The buttons tapped, one per alert, in order.
-    QStringList taps;
+    QStringList taps{};
 
-    QStringList messages;
-    QStringList screens;
+    QStringList messages{};
+    QStringList screens{};
     TicketType ticket = TicketType::Receipt;
-    std::optional<bool> healthInsurance;
+    std::optional<bool> healthInsurance{};
 };
 
 const QString fiscalCode = QStringLiteral("RSSMRA80A01H501U");

@@ -133,7 +133,7 @@ class PopupSelectorSecondChildViewControllerTests : public QObject
         calls_.clear();
         child->didSelectRow(0);
         QTest::qWait(20);
-        QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
+        (void)QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; });
         flushEvents();
         return qobject_cast<PopupSelectorSecondChildViewController*>(picker()->topViewController());
     }

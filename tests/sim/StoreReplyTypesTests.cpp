@@ -13,7 +13,9 @@
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
 #include "records/DocumentRecords.h"
+#include "records/ElectronicInvoiceRecords.h"
 #include "records/GenericResponses.h"
+#include "records/HealthInsuranceRecords.h"
 #include "records/LoyaltyRecords.h"
 #include "records/PlaceRecords.h"
 #include "records/PaymentServiceRecords.h"
@@ -194,6 +196,31 @@ private Q_SLOTS:
                                            QStringLiteral("http://") + backoffice_testing::hostOf(store.server));
         DefaultsController::shared().googleApiKey = data.setup().value(QLatin1String("APIKeyGooglePlaces")).toString();
         const QString fiscalCode = customer.value(QLatin1String("FiscalCode")).toString();
+        // A past receipt with a customer, to invoice and mail.
+        QJsonObject invoicedReceipt;
+        for (const QJsonValue& receipt : data.pastReceipts()) {
+            if (invoicedReceipt.isEmpty() && receipt.toObject().contains(QLatin1String("ContactId")))
+                invoicedReceipt = receipt.toObject();
+        }
+        const auto invoiceRequest = InvoiceRequest::init();
+        invoiceRequest->storeId = 1;
+        invoiceRequest->cashRegister = 1;
+        invoiceRequest->receiptId = QUuid::fromString(invoicedReceipt.value(QLatin1String("ReceiptId")).toString());
+        invoiceRequest->contactId = QUuid::fromString(invoicedReceipt.value(QLatin1String("ContactId")).toString());
+        auto attachment = std::make_shared<EmailAttachment>();
+        attachment->document = QStringLiteral("JVBERi0xLjQK");
+        attachment->name = QStringLiteral("Invoice.pdf");
+        const auto mail = EmailRequest::init(QStringLiteral("anna@example.com"), QStringLiteral("EMAIL_INV"),
+                                             QList<std::shared_ptr<EmailAttachment>>{attachment});
+        const auto sender = std::make_shared<EIAddSenderRequest>();
+        sender->name = QStringLiteral("Studio Rossi");
+        sender->fiscalCode = QStringLiteral("RSSMRA70A01H501U");
+        sender->email = QStringLiteral("fatture@rossi.it");
+        sender->telephone = QStringLiteral("06 1234567");
+        sender->senderType = QStringLiteral("I");
+        const auto health = HealthInsuranceRequest::init();
+        health->senderCompanyId = 1;
+        health->dateFrom = QDateTime(data.today().addYears(-1), QTime(0, 0));
 
         struct Row
         {
@@ -586,6 +613,42 @@ private Q_SLOTS:
                      [&](auto done) { state.findPlacePredictions(QStringLiteral("Via Dante Milano"), done); });
              },
              &readBack<GoogleAddress>, {"status", "results.*.place_id", "results.*.formatted_address"}},
+            {"getInvoice", "GetInvoice",
+             [&] {
+                 return completes<std::shared_ptr<InvoiceResult>>([&](auto done) { state.getInvoice(invoiceRequest, done); });
+             },
+             &readBack<InvoiceResult>, {"Document", "InvoiceNumber"}},
+            {"loadReceiptInvoice", "Invoices",
+             [&] {
+                 return completes<std::shared_ptr<LoadedInvoice>>([&](auto done) {
+                     state.loadReceiptInvoice(invoicedReceipt.value(QLatin1String("ReceiptId")).toString(), done);
+                 });
+             },
+             &readBack<LoadInvoiceResponse>, {"value.*.PdfDocument", "value.*.InvoiceNumber"}},
+            {"sendEmail", "Email", [&] { return completes<bool>([&](auto done) { state.sendEmail(mail, done); }); },
+             &readBack<DefaultPromoEngineResponse>, {}},
+            {"addElectronicInvoiceSender", "AddSender",
+             [&] {
+                 return completes<std::shared_ptr<DefaultResponse>>(
+                     [&](auto done) { state.addElectronicInvoiceSender(sender, done); });
+             },
+             &readBack<DefaultResponse>, {}},
+            {"loadElectronicInvoice", "Load",
+             [&] {
+                 return completes<std::shared_ptr<ElectronicInvoiceResponse>>([&](auto done) {
+                     auto request = std::make_shared<ElectronicInvoiceRequest>();
+                     request->dateFrom = QDateTime(data.today().addYears(-1), QTime(0, 0));
+                     state.loadElectronicInvoice(request, done);
+                 });
+             },
+             &readBack<ElectronicInvoiceResponse>, {"ElectronicInvoiceCount", "Name", "SenderType"}},
+            {"loadHealthInsurance", "Load",
+             [&] {
+                 return completes<std::shared_ptr<HealthInsuranceResponse>>(
+                     [&](auto done) { state.loadHealthInsurance(health, done); });
+             },
+             &readBack<HealthInsuranceResponse>,
+             {"HealthInsuranceReceipts.*.TotalAmount", "HealthInsuranceReceipts.*.ContactName"}},
         };
 
         QStringList faults;

@@ -294,6 +294,24 @@ private Q_SLOTS:
                                                          << 400;
         QTest::newRow("a product search in an unknown order")
             << QByteArray("ProductsFilter/LoadProducts") << searchWith("SoldQuantity desc", "Name") << 400;
+        QTest::newRow("an invoice without its customer")
+            << QByteArray("GetInvoice") << QByteArray(R"({"StoreId":1,"CashRegister":1,"ReceiptId":"0f8fad5b-d9cb-469f-a165-70867728950e"})")
+            << 400;
+        QTest::newRow("an invoice of a receipt as a number")
+            << QByteArray("GetInvoice")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"ReceiptId":7,"ContactId":"0f8fad5b-d9cb-469f-a165-70867728950e"})") << 400;
+        QTest::newRow("a mail whose attachment has no name")
+            << QByteArray("Email") << QByteArray(R"({"StoreId":1,"CashRegister":1,"Email":"a@b.it","ReportType":"EMAIL_DOC","Attachments":[{"Document":"QQ=="}]})")
+            << 400;
+        QTest::newRow("electronic invoices without a period")
+            << QByteArray("ElectronicInvoice/Load") << QByteArray(R"({"StoreId":1,"CashRegister":1,"LoadType":"N","Action":"L"})") << 400;
+        QTest::newRow("a sender without its type")
+            << QByteArray("ElectronicInvoice/AddSender")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"Name":"","FiscalCode":"","Email":"","Telephone":""})") << 400;
+        QTest::newRow("health receipts with the sender company as text")
+            << QByteArray("HealthInsurance/Load")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"SenderCompanyId":"1","DateFrom":"2026-01-01T00:00:00","DateTo":"2026-02-01T00:00:00","LoadType":"N","Action":"L"})")
+            << 400;
     }
     void otherWrites()
     {
@@ -305,6 +323,46 @@ private Q_SLOTS:
         QCOMPARE(reply.status, status);
         if (status == 400)
             QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), 1);
+    }
+
+    // What binds but cannot be done is refused in the reply, never answered as done.
+    void documentRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("resultCode");
+        QTest::newRow("an invoice of an unknown receipt")
+            << QByteArray("GetInvoice")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"ReceiptId":"0f8fad5b-d9cb-469f-a165-70867728950e","ContactId":"0f8fad5b-d9cb-469f-a165-70867728950e"})")
+            << qint64(1);
+        QTest::newRow("a mail with an attachment that is not Base64")
+            << QByteArray("Email")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"Email":"a@b.it","ReportType":"EMAIL_DOC","Attachments":[{"Document":"%%%","Name":"x.pdf"}]})")
+            << qint64(2);
+        QTest::newRow("a mail without an address")
+            << QByteArray("Email") << QByteArray(R"({"StoreId":1,"CashRegister":1,"Email":"","ReportType":"EMAIL_DOC"})") << qint64(1);
+        QTest::newRow("an unknown kind of load")
+            << QByteArray("ElectronicInvoice/Load")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"DateFrom":"2026-01-01T00:00:00","DateTo":"2026-02-01T00:00:00","LoadType":"X","Action":"L"})")
+            << qint64(1);
+        QTest::newRow("an intermediary without a telephone")
+            << QByteArray("ElectronicInvoice/AddSender")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"Name":"S","FiscalCode":"F","Email":"e@x.it","Telephone":"","SenderType":"I"})")
+            << qint64(2);
+        QTest::newRow("health receipts sent from the till")
+            << QByteArray("HealthInsurance/Load")
+            << QByteArray(R"({"StoreId":1,"CashRegister":1,"SenderCompanyId":1,"DateFrom":"2026-01-01T00:00:00","DateTo":"2026-02-01T00:00:00","LoadType":"N","Action":"E"})")
+            << qint64(1);
+    }
+    void documentRefusals()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, resultCode);
+        SimulatedStore store;
+        const auto reply = askOffice(*store.office, "POST", engine + operation, body);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), resultCode);
     }
 };
 

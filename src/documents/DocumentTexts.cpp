@@ -1,0 +1,130 @@
+#include "documents/DocumentTexts.h"
+
+#include "backoffice/SettingsController.h"
+#include "platform/AlertController.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Clock.h"
+#include "platform/InputViews.h"
+#include "platform/Localization.h"
+#include "platform/PickerView.h"
+#include "platform/Toolbar.h"
+#include "records/Formatting.h"
+#include "records/StoreSetupRecords.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace documenttexts {
+
+QString currencySymbolText()
+{
+    const auto login = SettingsController::shared().userSettings();
+    return login ? currencySymbol(login->currencyId) : QString();
+}
+
+QString amountWithSymbol(double amount)
+{
+    return formatAmount(amount) + QLatin1Char(' ') + currencySymbolText();
+}
+
+std::optional<QByteArray> strictBase64(const QString& text)
+{
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+            || u == '/' || u == '=';
+        if (!alphabet)
+            return std::nullopt;
+        ascii.append(char(u));
+    }
+    auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+QStringList periodTitles()
+{
+    return QStringList{localized(QStringLiteral("all not sent"))} + lastTwelveMonthTitles();
+}
+
+Period periodOfRow(int row)
+{
+    const QDateTime now = Clock::now();
+    if (row <= 0 || row > 13) {
+        const QDateTime yearBack = now.addYears(-1);
+        return {QStringLiteral("N"), yearBack.isValid() ? yearBack : now, now};
+    }
+    const QDateTime month = now.addMonths(-(13 - row));
+    return {QStringLiteral("T"), startOfMonth(month), endOfMonth(month)};
+}
+
+void installPeriodInput(QLineEdit* field, PickerView* picker, QWidget* screen, BarButtonItem* done)
+{
+    const int width = screen->width();
+    auto* container = new QWidget;
+    container->setObjectName(QStringLiteral("periodContainer"));
+    container->setAutoFillBackground(true);
+    QPalette palette = container->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    container->setPalette(palette);
+    container->setFixedSize(width, picker->minimumHeight());
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Into the new container before the old one (which held it) is replaced and deleted.
+    picker->setParent(container);
+    layout->addWidget(picker, 0, Qt::AlignHCenter);
+    picker->show();
+    InputViews::setInputView(field, container);
+
+    auto* toolbar = new Toolbar;
+    toolbar->setObjectName(QStringLiteral("periodToolbar"));
+    done->setObjectName(QStringLiteral("doneButton"));
+    done->setStyle(BarButtonItem::Style::Done);
+    toolbar->setItems({nullptr, done});
+    InputViews::setInputAccessoryView(field, toolbar);
+}
+
+QPushButton* documentActionButton(const QString& objectName, const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(objectName);
+    button->setMinimumSize(160, 50);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { font-size: 18px; color: white; background: #007AFF; border: none;"
+                                         " border-radius: 8px; padding: 0 24px; }"
+                                         "QPushButton:disabled { background: #B4D5FF; }"));
+    return button;
+}
+
+AlertController* retryAlert(const QString& titleKey, const QString& messageKey, std::function<void()> retry)
+{
+    auto* alert = new AlertController(localized(titleKey), localized(messageKey));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, std::move(retry));
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
+    return alert;
+}
+
+QTableWidget* plainTable(QWidget* parent, const QString& objectName)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(objectName);
+    table->setColumnCount(1);
+    table->horizontalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setVisible(false);
+    table->setShowGrid(false);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setFrameShape(QFrame::NoFrame);
+    return table;
+}
+
+}
