@@ -30,6 +30,18 @@ inline QByteArray opticalList(const QJsonArray& values)
     return opticalJson({{"odata.metadata", "m"}, {"value", values}});
 }
 
+// The promotions engine of the fake back office: prices every cart as it was sent.
+inline void serveEchoEngine(FakeHttpServer& server)
+{
+    server.onRequest([](const FakeHttpServer::Request& request) { return request.path == enginePath + "ShoppingCartV2"; },
+                     [](const FakeHttpServer::Request& request) {
+                         const QJsonObject cart = QJsonDocument::fromJson(request.body).object();
+                         const QJsonObject reply{{"ShoppingCart", QJsonObject{{"Items", cart.value("Items")}}},
+                                                 {"ResultCode", 0}};
+                         return Reply::json(200, opticalJson(reply));
+                     });
+}
+
 // A store signed in with the euro, its setup as `change` leaves it.
 inline std::shared_ptr<StoreSetup_Result> opticalStore(const std::function<void(StoreSetup_Result&)>& change = {})
 {
