@@ -1,8 +1,8 @@
 #pragma once
 // The screens and services the application registers before its first screen: shared by main
 // and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
-// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS, BREVAN_HAS_CATALOG and
-// BREVAN_HAS_CUSTOMERS.
+// named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS, BREVAN_HAS_CATALOG,
+// BREVAN_HAS_CUSTOMERS and BREVAN_HAS_OPTICAL.
 #include "backoffice/GeocodingPlacePredictions.h"
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
@@ -28,6 +28,9 @@
 #endif
 #ifdef BREVAN_HAS_CUSTOMERS
 #include "customers/CustomersScreens.h"
+#endif
+#ifdef BREVAN_HAS_OPTICAL
+#include "optical/OpticalScreens.h"
 #endif
 
 inline void installAppScreens()
@@ -57,6 +60,9 @@ inline void installAppScreens()
 #ifdef BREVAN_HAS_CUSTOMERS
     // The customer list is the first screen after login.
     registerCustomerScreens();
+#endif
+#ifdef BREVAN_HAS_OPTICAL
+    registerOpticalScreens();
 #endif
     // The place search lists the addresses of the store's geocoding service.
     installGeocodingPlacePredictions();

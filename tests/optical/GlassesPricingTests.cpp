@@ -6,6 +6,7 @@
 
 #include "optical/configurator/GlassesPricing.h"
 #include "records/NumberText.h"
+#include "sale/FixedDiscountCause.h"
 
 #include <QTest>
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
         auto cause = std::make_shared<DiscountCauses>();
         cause->maxDiscount = 0.10;
         cause->isFixedDiscount = true;
-        const auto result = fixedDiscountResult(item, cause);
+        const auto result = fixedDiscountCauseResult(item, cause);
         QCOMPARE(result->discountValue, 10.0);
         QCOMPARE(result->discountPercentage, 10.0);
         QCOMPARE(result->netRowValueVatIncluded, 45.0);

@@ -260,26 +260,6 @@ void applyGlassesDiscount(WorkOrder& order, WorkOrderDetail& glasses, const Pric
                             WorkOrderDiscountType::MA, std::nullopt, result.discountValue);
 }
 
-std::shared_ptr<PriceChangeResult> fixedDiscountResult(const PriceChangeItem& item, std::shared_ptr<DiscountCauses> cause)
-{
-    auto result = PriceChangeResult::initFromItem(item);
-    const double price = item.grossUnitValue;
-    const double fraction = cause ? cause->maxDiscount : 0;
-    result->discountCause = cause ? cause : std::make_shared<DiscountCauses>();
-    const double discounted = roundToCents(price * (1 - fraction));
-    const double unitDiscount = price - discounted;
-    const double value = roundToCents(price - unitDiscount);
-    if (value > price)
-        result->grossUnitValueVatIncluded = value;
-    else
-        result->netRowValueVatIncluded = value;
-    result->discountValue = unitDiscount * item.quantity;
-    result->discountPercentage = roundToCents(fraction * 100);
-    result->effectCategory = QStringLiteral("PD%");
-    result->canApplyPromotions = false;
-    return result;
-}
-
 void totalOrderFromTopLevelRows(WorkOrder& order)
 {
     double gross = 0;

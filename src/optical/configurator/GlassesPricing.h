@@ -75,9 +75,6 @@ GlassesAmounts glassesAmounts(const WorkOrder& order, const WorkOrderDetail& gla
 // manual discount of that kind goes, a positive discount comes in its place.
 void applyComponentDiscount(WorkOrder& order, WorkOrderDetail& row, const PriceChangeResult& result);
 void applyGlassesDiscount(WorkOrder& order, WorkOrderDetail& glasses, const PriceChangeResult& result);
-// The result of a discount cause that applies its fixed percentage without the dialog.
-std::shared_ptr<PriceChangeResult> fixedDiscountResult(const PriceChangeItem& item,
-                                                       std::shared_ptr<DiscountCauses> cause);
 
 // The order's totals over its top-level rows, not rounded; the discount total is set, 0
 // included.
