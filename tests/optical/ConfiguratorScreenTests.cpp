@@ -22,6 +22,7 @@
 #include "platform/Switch.h"
 #include "platform/TabBarItem.h"
 #include "platform/Window.h"
+#include "records/ProductSearchRecords.h"
 #include "sale/CartItemEditCustomCell.h"
 #include "optical/WorkOrderDetailCustomCell.h"
 #include "ui/StrikeLabel.h"
@@ -43,6 +44,25 @@ public:
     void setOrderDetailGlasses(std::shared_ptr<WorkOrderDetailGlasses> value) override { data = value; }
     void setClinicalStatus(std::shared_ptr<ClinicalStatus> value) override { prescription = value; }
 };
+
+// The product list as the configurator opens it: what it was given.
+class StubProductList : public ViewController
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList selectedFamilyCodes MEMBER selectedFamilyCodes)
+    Q_PROPERTY(QString criteriaXPO MEMBER criteriaXPO)
+    Q_PROPERTY(QObject* delegate MEMBER delegate)
+public:
+    QStringList selectedFamilyCodes;
+    QString criteriaXPO;
+    QObject* delegate = nullptr;
+};
+
+QJsonObject scannedProduct(const QString& family)
+{
+    return {{"ProductId", "P-S"}, {"Code", "S1"}, {"Name", "Scanned"}, {"StyleId", 61}, {"SalePrice", "70.00"},
+            {"WOVatRate", 0.22}, {"ProductFamilyCode", family}};
+}
 
 struct RecordingGlassesDelegate : QObject, WorkOrderConfiguratorViewControllerDelegate
 {
@@ -109,6 +129,7 @@ private Q_SLOTS:
         installUiTestSeams();
         registerOpticalScreens();
         registerPopupSelectorScreens();
+        Storyboard::registerScreen<StubProductList>(QStringLiteral("Main"), QStringLiteral("productViewController"));
     }
     void init()
     {
@@ -384,6 +405,150 @@ private Q_SLOTS:
         QTRY_COMPARE(navigation_->topViewController(), screen);
         QCOMPARE(screen->configuration().extras.size(), 3);
         QCOMPARE(screen->tvExtraTreatments->rowCount(), 6);
+    }
+
+    void slotTapsOpenTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("criteria");
+        QTest::newRow("a tap on the empty left lens") << "tapLeft" << "Left Lens" << "LOF" << "Code = 'LL'";
+        QTest::newRow("a long press on the filled frame") << "pressFrame" << "Frames" << "MNT" << "Code = 'FR'";
+    }
+    void slotTapsOpenTheCatalogue()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, title);
+        QFETCH(QString, family);
+        QFETCH(QString, criteria);
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM", {}, 0, "Code = 'FR'"), kitDetail("LNR"),
+                                                kitDetail("LNL", {}, 0, "Code = 'LL'")}));
+        if (gesture == QLatin1String("tapLeft"))
+            screen->leftLensTap();
+        else
+            screen->slotLongPressed(QStringLiteral("FRM"));
+        auto* list = qobject_cast<StubProductList*>(navigation_->topViewController());
+        QVERIFY(list);
+        QCOMPARE(list->title(), localized(title));
+        QCOMPARE(list->selectedFamilyCodes, QStringList{family});
+        QCOMPARE(list->criteriaXPO, criteria);
+        QCOMPARE(list->delegate, static_cast<QObject*>(screen));
+        QVERIFY(screen->isActionEnabled());
+        QCOMPARE(StateController::shared().productsFilterResponse->productsCount, 0);
+    }
+
+    void moreActionsMenus_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<bool>("kitHasLeftLens");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("the frame: scan only") << "FRM" << true << QStringList{"Scan", "Cancel"};
+        QTest::newRow("a right lens with the left slot free")
+            << "LNR" << true << QStringList{"Scan", "Duplicate", "ChangeDistance", "Cancel"};
+        QTest::newRow("a right lens, the kit without a left lens")
+            << "LNR" << false << QStringList{"Scan", "ChangeDistance", "Cancel"};
+    }
+    void moreActionsMenus()
+    {
+        QFETCH(QString, slot);
+        QFETCH(bool, kitHasLeftLens);
+        QFETCH(QStringList, actions);
+        QList<std::shared_ptr<ItemTemplateDetail>> details{kitDetail("FRM"), kitDetail("LNR")};
+        if (kitHasLeftLens)
+            details << kitDetail("LNL");
+        auto* screen = open(screenOrder(), kit(details));
+        if (slot == QLatin1String("FRM"))
+            screen->btFrameMoreActions_Click();
+        else
+            screen->btRightLensMoreActions_Click();
+        QStringList expected;
+        for (const QString& action : actions)
+            expected << localized(action);
+        const auto menu = AlertRecorder::instance().last();
+        QCOMPARE(menu.actionTitles, expected);
+        QCOMPARE(menu.actionImageSizes.first(), QSize(25, 25));
+        if (!actions.contains(QStringLiteral("Duplicate")))
+            return;
+        QVERIFY(AlertRecorder::instance().tap(localized("Duplicate")));
+        QTRY_COMPARE(screen->lfLeftLensName->text(), QStringLiteral("Progressive 1.6"));
+        QCOMPARE(screen->configuration().leftLens->RowType, std::optional<QString>("LNL"));
+        QVERIFY(screen->configuration().isOrderChanged);
+    }
+
+    void lensDistanceMenu()
+    {
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR")}));
+        screen->configuration().orderDetailGlasses = std::make_shared<WorkOrderDetailGlasses>();
+        screen->btRightLensMoreActions_Click();
+        QVERIFY(AlertRecorder::instance().tap(localized("ChangeDistance")));
+        const auto menu = AlertRecorder::instance().last();
+        QCOMPARE(menu.title, QStringLiteral("OD"));
+        QCOMPARE(menu.actionTitles.size(), 8);
+        QCOMPARE(menu.actionTitles.first(), localized("Far"));
+        QCOMPARE(menu.actionTitles.last(), localized("Cancel"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Near-Intermedio")));
+        QCOMPARE(screen->lfRightLens->text(), QStringLiteral("OD(") + localized("NI") + QLatin1Char(')'));
+        QVERIFY(screen->configuration().isOrderChanged);
+    }
+
+    void scannedCodes_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("no product") << "FRM" << "" << "OK" << "Barcode not found!" << "scanning again";
+        QTest::newRow("a lens for the frame")
+            << "FRM" << "LOF" << "OK" << "This product is not a frame.Please use a valid barcode for this type of component!"
+            << "scanning again";
+        QTest::newRow("a frame for the left lens")
+            << "LNL" << "MNT" << "OK" << "This product is not a lens.Please use a valid barcode for this type of component!"
+            << "scanning again";
+        QTest::newRow("a second frame, No") << "FRM" << "MNT" << "No"
+                                            << "You already have a frame.Do you want to replace it?" << "unchanged";
+        QTest::newRow("a second frame, Yes") << "FRM" << "MNT" << "Yes"
+                                             << "You already have a frame.Do you want to replace it?" << "replaced";
+        QTest::newRow("a right lens over the right lens, Yes")
+            << "LNR" << "LOF" << "Yes" << "You already have a right lens.Do you want to replace it?" << "replaced";
+    }
+    void scannedCodes()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, family);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, outcome);
+        server_.on("GET", odataPath + "WSBarcodeInfo",
+                   Reply::json(200, opticalList(family.isEmpty() ? QJsonArray{} : QJsonArray{scannedProduct(family)})));
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}));
+        auto* scanner = new ViewController;
+        push(navigation_, scanner);
+        screen->configuration().rowType = slot;
+        int restarts = 0;
+        const auto before = slot == QLatin1String("FRM") ? screen->configuration().frame : screen->configuration().rightLens;
+        screen->codeScanned(QStringLiteral("8001"), [&restarts] { ++restarts; });
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        const auto alert = AlertRecorder::instance().last();
+        QCOMPARE(alert.message, family.isEmpty() ? localized(message) : message);
+        QCOMPARE(alert.title, outcome == QLatin1String("scanning again") ? QStringLiteral("8001") : QString());
+        QVERIFY(AlertRecorder::instance().tap(answer == QLatin1String("OK") ? answer : localized(answer)));
+        if (outcome == QLatin1String("scanning again")) {
+            QCOMPARE(restarts, 1);
+            QCOMPARE(navigation_->topViewController(), scanner);
+            return;
+        }
+        QTRY_COMPARE(navigation_->topViewController(), screen);
+        const auto after = slot == QLatin1String("FRM") ? screen->configuration().frame : screen->configuration().rightLens;
+        if (outcome == QLatin1String("unchanged")) {
+            QCOMPARE(after, before);
+            QVERIFY(!screen->configuration().isOrderChanged);
+            return;
+        }
+        QCOMPARE(after->ProductName, std::optional<QString>("Scanned"));
+        QCOMPARE(after->OrderDetailId, before->OrderDetailId);
+        QVERIFY(screen->configuration().isOrderChanged);
     }
 
     void glassesTabs()

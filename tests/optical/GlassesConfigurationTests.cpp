@@ -6,6 +6,7 @@
 
 #include "optical/configurator/GlassesPricing.h"
 #include "platform/UserDefaults.h"
+#include "records/Transforms.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // The back office's engine again, for the classes that follow.
+        WorkOrder::setPromotionsEngine({});
         StateController::installWorkOrderPromotionsEngine();
     }
 
@@ -402,6 +405,58 @@ private Q_SLOTS:
         QCOMPARE(configuration.applyDistanceTypeToLenses(), applied);
         QCOMPARE(configuration.lensDistanceCode(true), leftCode);
         QCOMPARE(configuration.lensDistanceCode(false), leftCode);
+    }
+
+    void duplicatingALens()
+    {
+        const auto configuration = openExisting(savedGlasses(), kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}));
+        const auto right = configuration->rightLens;
+        right->addDiscount(1, WorkOrderDiscountType::MC, std::nullopt, 2);
+        right->addDiscount(1, WorkOrderDiscountType::PC, std::nullopt, 3);
+        const auto copy = configuration->duplicateLens(*right, QStringLiteral("LNL"));
+        QVERIFY(copy);
+        QCOMPARE(configuration->leftLens, copy);
+        QCOMPARE(copy->RowType, std::optional<QString>("LNL"));
+        QVERIFY(copy->OrderDetailId != right->OrderDetailId);
+        QCOMPARE(copy->OrderDetailId, copy->OrderDetailId.toUpper());
+        QCOMPARE(copy->OrderDetailRowNumber, 5);
+        QCOMPARE(copy->ParentOrderDetailId, right->ParentOrderDetailId);
+        QCOMPARE(copy->discounts->size(), 2);
+        for (qsizetype index = 0; index < 2; ++index) {
+            QVERIFY(copy->discounts->at(index)->OrderDiscountId != right->discounts->at(index)->OrderDiscountId);
+            QCOMPARE(UuidTransform::text(copy->discounts->at(index)->OrderDetailId).toUpper(), copy->OrderDetailId);
+        }
+        QCOMPARE(configuration->order->OrderDetail.last(), copy);
+        QVERIFY(configuration->isOrderChanged);
+    }
+
+    void lensDistanceChoices_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        using Kind = GlassesConfiguration::RowKind;
+        QTest::newRow("near-intermediate on the left") << int(Kind::LeftLens) << "Near-Intermedio" << "NI" << "F";
+        QTest::newRow("all three on the right") << int(Kind::RightLens) << "Far-Near-Intermedio" << "FN" << "FNI";
+        QTest::newRow("another kind changes nothing") << int(Kind::Frame) << "Near" << "FN" << "F";
+    }
+    void lensDistanceChoices()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, choice);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        GlassesConfiguration configuration;
+        configuration.orderDetailGlasses = std::make_shared<WorkOrderDetailGlasses>();
+        configuration.orderDetailGlasses->LensLeftIsFar = true;
+        configuration.orderDetailGlasses->LensLeftIsNear = true;
+        configuration.orderDetailGlasses->LensRightIsFar = true;
+        configuration.setLensDistance(GlassesConfiguration::RowKind(kind), choice);
+        QCOMPARE(configuration.lensDistanceCode(true), left);
+        QCOMPARE(configuration.lensDistanceCode(false), right);
+        QCOMPARE(configuration.isOrderChanged, kind != int(GlassesConfiguration::RowKind::Frame));
+        QCOMPARE(GlassesConfiguration::lensDistanceChoices().size(), 7);
     }
 
     void saveChecks_data()

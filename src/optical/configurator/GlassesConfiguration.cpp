@@ -576,6 +576,82 @@ QString GlassesConfiguration::applyDistanceTypeToLenses()
     return code;
 }
 
+QString GlassesConfiguration::rowKindCode(RowKind kind)
+{
+    switch (kind) {
+    case RowKind::Frame:
+        return frameRowType;
+    case RowKind::LeftLens:
+        return leftLensRowType;
+    case RowKind::RightLens:
+        return rightLensRowType;
+    case RowKind::Glasses:
+        return glassesRowType;
+    case RowKind::Service:
+        return serviceRowType;
+    case RowKind::Other:
+        return QStringLiteral("OTH");
+    case RowKind::DefaultService:
+        return defaultServiceRowType;
+    }
+    return {};
+}
+
+const QStringList& GlassesConfiguration::lensDistanceChoices()
+{
+    static const QStringList choices{QStringLiteral("Far"),            QStringLiteral("Near"),
+                                     QStringLiteral("Intermedio"),     QStringLiteral("Far-Near"),
+                                     QStringLiteral("Far-Intermedio"), QStringLiteral("Near-Intermedio"),
+                                     QStringLiteral("Far-Near-Intermedio")};
+    return choices;
+}
+
+void GlassesConfiguration::setLensDistance(RowKind kind, const QString& choice)
+{
+    if ((kind != RowKind::LeftLens && kind != RowKind::RightLens) || !lensDistanceChoices().contains(choice))
+        return;
+    if (orderDetailGlasses) {
+        const QStringList parts = choice.split(QLatin1Char('-'));
+        const bool far = parts.contains(QStringLiteral("Far"));
+        const bool near = parts.contains(QStringLiteral("Near"));
+        const bool intermediate = parts.contains(QStringLiteral("Intermedio"));
+        auto& data = *orderDetailGlasses;
+        if (kind == RowKind::LeftLens) {
+            data.LensLeftIsFar = far;
+            data.LensLeftIsNear = near;
+            data.LensLeftIsIntermediate = intermediate;
+        } else {
+            data.LensRightIsFar = far;
+            data.LensRightIsNear = near;
+            data.LensRightIsIntermediate = intermediate;
+        }
+    }
+    // The technical data travels with the order: leaving now would lose the change.
+    isOrderChanged = true;
+}
+
+std::shared_ptr<WorkOrderDetail> GlassesConfiguration::duplicateLens(const WorkOrderDetail& lens, const QString& targetType)
+{
+    if (targetType != leftLensRowType && targetType != rightLensRowType)
+        return nullptr;
+    auto copy = lens.copy();
+    copy->OrderDetailId = UuidTransform::text(UuidSource::next()).toUpper();
+    copy->RowType = targetType;
+    copy->OrderDetailRowNumber = nextRowNumber();
+    if (copy->discounts) {
+        for (auto& discount : *copy->discounts) {
+            if (!discount)
+                continue;
+            discount->OrderDiscountId = UuidSource::next();
+            discount->OrderDetailId = UuidTransform::parse(copy->OrderDetailId).value_or(QUuid());
+        }
+    }
+    (targetType == leftLensRowType ? leftLens : rightLens) = copy;
+    order->OrderDetail.append(copy);
+    isOrderChanged = true;
+    return copy;
+}
+
 // ---- Custom features --------------------------------------------------------------------------
 
 void GlassesConfiguration::setGlassesCustomization(const std::shared_ptr<Features>& feature, const QString& text)

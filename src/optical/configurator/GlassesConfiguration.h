@@ -132,6 +132,18 @@ public:
     // code applied.
     QString applyDistanceTypeToLenses();
 
+    // The component kinds the distance choice receives, each with its row type.
+    enum class RowKind { Frame, LeftLens, RightLens, Glasses, Service, Other, DefaultService };
+    static QString rowKindCode(RowKind kind);
+    // The seven distance choices in the order the menu offers them ("Far" … "Far-Near-Intermedio").
+    static const QStringList& lensDistanceChoices();
+    // One eye's three flags set to exactly the choice's; only the lenses' kinds act. Marks the
+    // order changed: the technical data travels with it.
+    void setLensDistance(RowKind kind, const QString& choice);
+    // A copy of the lens into the other lens's slot (a new id, the next row number, its
+    // discounts with new ids pointing to it), marking the order changed.
+    std::shared_ptr<WorkOrderDetail> duplicateLens(const WorkOrderDetail& lens, const QString& targetType);
+
     // ---- Custom features ----------------------------------------------------------------------
     void setGlassesCustomization(const std::shared_ptr<Features>& feature, const QString& text);
     std::optional<QString> customizationValue(const Features& feature) const;

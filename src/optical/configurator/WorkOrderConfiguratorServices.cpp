@@ -144,8 +144,15 @@ void WorkOrderConfiguratorViewController::rowInfoTapped(std::optional<int> rowNu
         return;
     configuration_->productAction = QStringLiteral("view");
     configuration_->rowType = QStringLiteral("SRV");
+    openStyleDetail(service->StyleId);
+}
+
+// The product of a filled slot or a service, priced alone, in the product detail; only to look
+// at, since productAction is "view".
+void WorkOrderConfiguratorViewController::openStyleDetail(qint64 styleId)
+{
     const QPointer<WorkOrderConfiguratorViewController> self(this);
-    StateController::shared().loadStyleInfoByStyleId(service->StyleId, [self](std::optional<bool> found) {
+    StateController::shared().loadStyleInfoByStyleId(styleId, [self](std::optional<bool> found) {
         if (!self)
             return;
         const auto product = StateController::shared()._barcodeInfo;

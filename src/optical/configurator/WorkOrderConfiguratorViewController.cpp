@@ -111,6 +111,7 @@ void WorkOrderConfiguratorViewController::viewDidLoad()
     clearSlotLabels();
     styleControls();
     addBackButton();
+    installGestures();
 
     configuration_->load(StateController::shared()._workOrder);
     lfKIT->setText(configuration_->itemTemplate ? configuration_->itemTemplate->name : QString());
@@ -812,12 +813,6 @@ void WorkOrderConfiguratorViewController::popToConfigurator()
             return;
         }
     }
-}
-
-void WorkOrderConfiguratorViewController::codeScanned(const QString& code, const std::function<void()>& restartCapture)
-{
-    Q_UNUSED(code);
-    Q_UNUSED(restartCapture);
 }
 
 // ---- Prescription and factory switch -----------------------------------------------------------

@@ -89,6 +89,17 @@ public:
     void rightLensPriceTap();
     void leftLensPriceTap();
     void clinicalStatusTapAction();
+    void frameTap();
+    void rightLensTap();
+    void leftLensTap();
+    // A long press, acted on when it begins.
+    void slotLongPressed(const QString& type);
+    void btFrameMoreActions_Click();
+    void btRightLensMoreActions_Click();
+    void btLeftLensMoreActions_Click();
+    void showMoreActions();
+    void openScanner();
+    void chooseLensDistance(GlassesConfiguration::RowKind kind, const QString& title);
 
     // Redraws the slots, the total and the services from the working copy after repricing it.
     void reloadFromOrder();
@@ -130,6 +141,22 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    struct SlotDescription
+    {
+        QString type;
+        QString familyCode;
+        QString criteria;
+        QString tapTitle;
+        QString longPressTitle;
+        std::shared_ptr<WorkOrderDetail> row;
+    };
+    SlotDescription slotOf(const QString& type) const;
+    void installGestures();
+    void slotTapped(const QString& type);
+    void openStyleDetail(qint64 styleId);
+    void scannedComponent(std::shared_ptr<WSBarcodeInfo> info, const QString& code, const std::function<void()>& restartCapture);
+    void addScannedProduct(const WSBarcodeInfo& info);
+    void refreshSlotAndPop();
     void buildView();
     QWidget* buildSlot(const QString& name, QPointer<QLabel>& title, QPointer<QLabel>& productName,
                        QPointer<QLabel>& productCode, QPointer<StrikeLabel>& gross, QPointer<QLabel>& net,
