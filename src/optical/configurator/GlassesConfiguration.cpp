@@ -432,34 +432,31 @@ double GlassesConfiguration::servicesQuantity() const
     return quantity;
 }
 
+QList<std::shared_ptr<WorkOrderDetail>> GlassesConfiguration::defaultServiceRows() const
+{
+    QList<std::shared_ptr<WorkOrderDetail>> rows = components();
+    rows.removeIf([this](const std::shared_ptr<WorkOrderDetail>& row) { return row->ProductCode != defaultServiceProductId; });
+    return rows;
+}
+
 double GlassesConfiguration::defaultServiceQuantity() const
 {
     double quantity = 0;
-    for (const auto& row : components()) {
-        if (row->ProductCode == defaultServiceProductId)
-            quantity += row->OrderedQuantity;
-    }
+    for (const auto& row : defaultServiceRows())
+        quantity += row->OrderedQuantity;
     return quantity;
 }
 
 QString GlassesConfiguration::defaultServiceName() const
 {
-    QString name;
-    for (const auto& row : components()) {
-        if (row->ProductCode == defaultServiceProductId)
-            name = row->ProductName.value_or(QString());
-    }
-    return name;
+    const auto rows = defaultServiceRows();
+    return rows.isEmpty() ? QString() : rows.last()->ProductName.value_or(QString());
 }
 
 double GlassesConfiguration::defaultServiceNetValue() const
 {
-    double value = 0;
-    for (const auto& row : components()) {
-        if (row->ProductCode == defaultServiceProductId)
-            value = row->NetRowValueVatIncluded;
-    }
-    return value;
+    const auto rows = defaultServiceRows();
+    return rows.isEmpty() ? 0 : rows.last()->NetRowValueVatIncluded;
 }
 
 // ---- Price modes ------------------------------------------------------------------------------

@@ -180,6 +180,8 @@ private:
     void takeOwnCustomizations();
     qint64 nextRowNumber() const;
     QList<std::shared_ptr<WorkOrderDetail>> components() const;
+    // The components of the kit's default service, by product code.
+    QList<std::shared_ptr<WorkOrderDetail>> defaultServiceRows() const;
 
     std::shared_ptr<WorkOrder> savedOrder_;
 };

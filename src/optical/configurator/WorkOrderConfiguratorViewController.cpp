@@ -78,6 +78,16 @@ void setAlpha(QWidget* widget, double alpha)
     widget->setGraphicsEffect(effect);
 }
 
+// One area of the screen (a slot or the services): its box and its button take touches or
+// not; box, button and title are drawn at `alpha`.
+void setAreaEnabled(QWidget* box, QWidget* button, QWidget* title, bool enabled, double alpha)
+{
+    setUsable(box, enabled);
+    setUsable(button, enabled);
+    for (QWidget* widget : {box, button, title})
+        setAlpha(widget, alpha);
+}
+
 QTableWidget* makeTable(const QString& name, QWidget* parent)
 {
     auto* table = new QTableWidget(0, 1, parent);
@@ -383,38 +393,22 @@ void WorkOrderConfiguratorViewController::applySlotAvailability()
 
 void WorkOrderConfiguratorViewController::setFrameSlotEnabled(bool enabled, double alpha)
 {
-    setUsable(viewFrame, enabled);
-    setUsable(btFrameMoreActions, enabled);
-    for (QWidget* widget : {static_cast<QWidget*>(viewFrame), static_cast<QWidget*>(btFrameMoreActions),
-                            static_cast<QWidget*>(lfFrame)})
-        setAlpha(widget, alpha);
+    setAreaEnabled(viewFrame, btFrameMoreActions, lfFrame, enabled, alpha);
 }
 
 void WorkOrderConfiguratorViewController::setLeftLensSlotEnabled(bool enabled, double alpha)
 {
-    setUsable(viewLeftLens, enabled);
-    setUsable(btLeftLensMoreActions, enabled);
-    for (QWidget* widget : {static_cast<QWidget*>(viewLeftLens), static_cast<QWidget*>(btLeftLensMoreActions),
-                            static_cast<QWidget*>(lfLeftLens)})
-        setAlpha(widget, alpha);
+    setAreaEnabled(viewLeftLens, btLeftLensMoreActions, lfLeftLens, enabled, alpha);
 }
 
 void WorkOrderConfiguratorViewController::setRightLensSlotEnabled(bool enabled, double alpha)
 {
-    setUsable(viewRightLens, enabled);
-    setUsable(btRightLensMoreActions, enabled);
-    for (QWidget* widget : {static_cast<QWidget*>(viewRightLens), static_cast<QWidget*>(btRightLensMoreActions),
-                            static_cast<QWidget*>(lfRightLens)})
-        setAlpha(widget, alpha);
+    setAreaEnabled(viewRightLens, btRightLensMoreActions, lfRightLens, enabled, alpha);
 }
 
 void WorkOrderConfiguratorViewController::setServicesSlotEnabled(bool enabled, double alpha)
 {
-    setUsable(tvExtraTreatments, enabled);
-    setUsable(btAddExtraServices, enabled);
-    for (QWidget* widget : {static_cast<QWidget*>(tvExtraTreatments), static_cast<QWidget*>(btAddExtraServices),
-                            static_cast<QWidget*>(lfExtra)})
-        setAlpha(widget, alpha);
+    setAreaEnabled(tvExtraTreatments, btAddExtraServices, lfExtra, enabled, alpha);
 }
 
 // ---- Leaving and saving -----------------------------------------------------------------------------
