@@ -172,6 +172,24 @@ private Q_SLOTS:
         QCOMPARE(delegate_.saves, 0);
     }
 
+    void aKitProductWithoutWorkOrderVatBuildsNothing()
+    {
+        StateController::shared()._workOrder = std::make_shared<WorkOrder>();
+        auto* screen = Storyboard::instantiate<WorkOrderConfiguratorViewController>(
+            QStringLiteral("Main"), QStringLiteral("workOrderConfiguratorViewController"));
+        *screen->configuration().barcodeInfo = product(QStringLiteral("KITP"), 150, std::nullopt);
+        screen->configuration().itemTemplate = kit({kitDetail("FRM")});
+        navigation_ = new NavigationController(new ViewController);
+        window_ = showInWindow(navigation_);
+        push(navigation_, screen);
+        QCOMPARE(AlertRecorder::instance().last().message, localized("Article cannot be sold in work order."));
+        QVERIFY(!screen->applyButton->isEnabled());
+        QVERIFY(screen->viewFrame->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(StateController::shared()._workOrder->OrderDetail.isEmpty());
+        screen->backButton->trigger();
+        QCOMPARE(navigation_->viewControllers().size(), 1);
+    }
+
     void applySavesOnceAndCloses()
     {
         auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR")}));
@@ -291,6 +309,24 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->configuration().isOrderChanged);
         QCOMPARE(discountTexts(*screen->configuration().frame), QStringList{"MC 20.00 8"});
         QCOMPARE(screen->lfFrameNetValue->text(), QStringLiteral("80.00 €"));
+    }
+
+    void aFailedRepricingShowsTheOrdersValues()
+    {
+        server_.clear();
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.path == enginePath + "ShoppingCartV2"; },
+                          [](const FakeHttpServer::Request&) { return Reply::withStatus(500, "down", "text/plain"); });
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR")}));
+        screen->configuration().rowType = QStringLiteral("FRM");
+        screen->configuration().changeDiscountForOrderDetail = screen->configuration().frame;
+        auto cause = std::make_shared<DiscountCauses>();
+        cause->maxDiscount = 0.5;
+        cause->isFixedDiscount = true;
+        screen->discountCauseChosen(cause);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+        // The order's values are those before the engine was asked, and the screen shows them.
+        QCOMPARE(discountTexts(*screen->configuration().frame), QStringList{"MC 50.00 0"});
+        QCOMPARE(screen->lfFrameNetValue->text(), QStringLiteral("50.00 €"));
     }
 
     void servicesTable()

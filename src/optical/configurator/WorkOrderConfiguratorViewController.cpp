@@ -129,6 +129,17 @@ void WorkOrderConfiguratorViewController::viewDidLoad()
         lfGlassesClinicalStatus->setText(configuration_->orderDetailGlasses->prescriptionSummary());
     allowSendToFactory->setOn(configuration_->allowSendToFactory);
     applySlotAvailability();
+    if (!configuration_->order->OrderDetail.contains(configuration_->glasses)) {
+        // A kit product without a style or a work-order VAT makes no glasses row: nothing can
+        // be built on it, and nothing was changed.
+        for (auto setEnabled : {&WorkOrderConfiguratorViewController::setFrameSlotEnabled,
+                                &WorkOrderConfiguratorViewController::setRightLensSlotEnabled,
+                                &WorkOrderConfiguratorViewController::setLeftLensSlotEnabled,
+                                &WorkOrderConfiguratorViewController::setServicesSlotEnabled})
+            (this->*setEnabled)(false, kDisabledAlpha);
+        applyButton->setEnabled(false);
+        Util::showAlert(this, localized(QStringLiteral("Article cannot be sold in work order.")), Util::kAppTitle);
+    }
     applyPriceModeControls();
     const bool editable = configuration_->featuresEditable();
     tvCustomGlasses->setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
