@@ -296,6 +296,22 @@ private Q_SLOTS:
         }
     }
 
+    void aTapOnAPriceIsNotATapOnItsSlot()
+    {
+        server_.on("GET", odataPath + "DiscountCauses", Reply::json(200, opticalList({})));
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR")}));
+        flushEvents();
+        QTest::mouseClick(screen->lfFrameNetValue, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(server_.waitForRequestTo(odataPath + "DiscountCauses"));
+        // Only the price: the slot's product is not looked up.
+        QCOMPARE(screen->configuration().productAction, QString());
+        QVERIFY(!server_.waitForRequestTo(odataPath + "WSStyleInfo", 100));
+
+        QTest::mouseClick(screen->lfFrameName, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(screen->configuration().productAction, QStringLiteral("view"));
+        QVERIFY(server_.waitForRequestTo(odataPath + "WSStyleInfo"));
+    }
+
     void aFixedCauseDiscountsTheFrame()
     {
         auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR")}));

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "sale/CartImages.h"
+#include "ui/StrikeLabel.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QLabel>
@@ -59,10 +60,12 @@ void WorkOrderConfiguratorViewController::installGestures()
         });
         press->setMinimumPressDuration(0.5);
         press->attachTo(view);
+        press->setDelegate(this);
         auto* tap = new TapGestureRecognizer([this, type = type](GestureRecognizer* recognizer) {
             if (recognizer->state() == GestureRecognizer::State::Ended)
                 slotTapped(type);
         });
+        tap->setDelegate(this);
         tap->attachTo(view);
     }
     connect(btFrameMoreActions, &QToolButton::clicked, this, &WorkOrderConfiguratorViewController::btFrameMoreActions_Click);
@@ -70,6 +73,22 @@ void WorkOrderConfiguratorViewController::installGestures()
             &WorkOrderConfiguratorViewController::btRightLensMoreActions_Click);
     connect(btLeftLensMoreActions, &QToolButton::clicked, this,
             &WorkOrderConfiguratorViewController::btLeftLensMoreActions_Click);
+}
+
+bool WorkOrderConfiguratorViewController::gestureRecognizerShouldReceiveTouch(GestureRecognizer* recognizer,
+                                                                              const QPointF& location)
+{
+    QWidget* view = recognizer ? recognizer->view() : nullptr;
+    if (!view || !qobject_cast<TapGestureRecognizer*>(recognizer))
+        return true;
+    QWidget* touched = view->childAt(location.toPoint());
+    for (QWidget* price : {static_cast<QWidget*>(lfFrameNetValue), static_cast<QWidget*>(lfFrameGrossValue),
+                           static_cast<QWidget*>(lfRightLensNetValue), static_cast<QWidget*>(lfRighLensGrossValue),
+                           static_cast<QWidget*>(lfLeftLensNetValue), static_cast<QWidget*>(lfLeftLensGrossValue)}) {
+        if (touched && touched == price)
+            return false;
+    }
+    return true;
 }
 
 void WorkOrderConfiguratorViewController::frameTap()

@@ -828,6 +828,9 @@ void WorkOrderConfiguratorViewController::clinicalStatusTapAction()
     if (!history || !navigationController())
         return;
     history->setProperty("delegate", QVariant::fromValue<QObject*>(this));
+    history->setProperty("contact", QVariant::fromValue(StateController::shared()._workOrder
+                                                            ? StateController::shared()._workOrder->contact
+                                                            : std::shared_ptr<Contact>()));
     history->setProperty("prescriptionType", QStringLiteral("GL"));
     history->setProperty("isAddNewCSEnable", false);
     history->setProperty("isSlideMenuEnabled", false);

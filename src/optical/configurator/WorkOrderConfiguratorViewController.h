@@ -14,6 +14,7 @@
 #include "optical/configurator/GlassesConfiguration.h"
 #include "optical/configurator/WorkOrderConfiguratorViewControllerDelegate.h"
 #include "platform/DelegatePointer.h"
+#include "platform/GestureRecognizer.h"
 #include "platform/ViewController.h"
 #include "sale/CartItemEditCustomCell.h"
 #include "sale/PriceChangeDelegate.h"
@@ -39,7 +40,8 @@ class WorkOrderConfiguratorViewController : public ViewController,
                                             public IProductSelectorListener,
                                             public ScannerViewControllerDelegate,
                                             public CartItemEditCustomCellDelegate,
-                                            public ClinicalStatusViewContollerDelegate
+                                            public ClinicalStatusViewContollerDelegate,
+                                            public GestureRecognizerDelegate
 {
     Q_OBJECT
 public:
@@ -135,6 +137,8 @@ public:
     void rowQuantityIncreased(std::optional<int> rowNumber) override;
     void rowDiscountTapped(std::optional<int> rowNumber) override;
     void clinicalStatusSelected(std::shared_ptr<ClinicalStatus> clinicalStatus) override;
+    // A slot's tap leaves a touch on one of its prices to the price's own tap.
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer* recognizer, const QPointF& location) override;
 
 protected:
     void viewDidLoad() override;
