@@ -2,7 +2,7 @@
 // The screens and services the application registers before its first screen: shared by main
 // and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
 // named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS, BREVAN_HAS_CATALOG,
-// BREVAN_HAS_CUSTOMERS and BREVAN_HAS_DOCUMENTS.
+// BREVAN_HAS_CUSTOMERS, BREVAN_HAS_OPTICAL and BREVAN_HAS_DOCUMENTS.
 #include "backoffice/GeocodingPlacePredictions.h"
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
@@ -28,6 +28,9 @@
 #endif
 #ifdef BREVAN_HAS_CUSTOMERS
 #include "customers/CustomersScreens.h"
+#endif
+#ifdef BREVAN_HAS_OPTICAL
+#include "optical/OpticalScreens.h"
 #endif
 #ifdef BREVAN_HAS_DOCUMENTS
 #include "documents/DocumentsScreens.h"
@@ -60,6 +63,9 @@ inline void installAppScreens()
 #ifdef BREVAN_HAS_CUSTOMERS
     // The customer list is the first screen after login.
     registerCustomerScreens();
+#endif
+#ifdef BREVAN_HAS_OPTICAL
+    registerOpticalScreens();
 #endif
 #ifdef BREVAN_HAS_DOCUMENTS
     registerDocumentScreens();

@@ -7,6 +7,7 @@
 #include "sale/CartImages.h"
 #include "sale/CartItemCustomCell.h"
 #include "sale/CartMath.h"
+#include "sale/FixedDiscountCause.h"
 #include "sale/PriceChangeDialog.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
@@ -443,23 +444,7 @@ void ShoppingCartViewController::applyFixedDiscountCause(std::shared_ptr<PriceCh
 {
     if (!item || !cause)
         return;
-    auto result = PriceChangeResult::initFromItem(*item);
-    result->discountCause = cause;
-    const double price = item->grossUnitValue;
-    const double fraction = cause->maxDiscount;
-    const double discounted = roundToCents(price * (1 - fraction));
-    // The unit discount is what the price loses, not rounded to cents (a price of 12.345 at
-    // 10 % loses 1.235 a piece, 2.47 for two); only the binary leftovers of the subtraction go.
-    const double unitDiscount = cartmath::decimalValue(price - discounted);
-    const double unitPrice = roundToCents(price - unitDiscount);
-    if (unitPrice <= price)
-        result->netRowValueVatIncluded = unitPrice;
-    else
-        result->grossUnitValueVatIncluded = unitPrice;
-    result->discountValue = cartmath::decimalValue(unitDiscount * item->quantity);
-    result->discountPercentage = roundToCents(fraction * 100);
-    result->effectCategory = QStringLiteral("PD%");
-    result->canApplyPromotions = false;
+    const auto result = fixedDiscountCauseResult(*item, cause);
     applyRowPriceChange(result);
 }
 

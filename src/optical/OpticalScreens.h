@@ -1,0 +1,4 @@
+#pragma once
+
+// The optical screens the storyboard makes by identifier.
+void registerOpticalScreens();

@@ -1,0 +1,56 @@
+#pragma once
+// One custom feature of the glasses in the configurator's features table: its value in a text
+// field, its name (with "*" when required) on the field's right. A feature with an editor type
+// ("TEXT" and a length) takes typed upper-case ASCII text up to that length; one without picks
+// its value from the feature's list. Every value reaches the glasses row as it is entered.
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QValidator>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class Features;
+class GlassesConfiguration;
+class QLabel;
+
+// What a feature's field accepts: ASCII without lower-case letters, and for a "TEXT<n>"
+// editor type at most n characters (0 when n is not a number).
+class FeatureTextValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    explicit FeatureTextValidator(std::optional<QString> editorType, QObject* parent = nullptr);
+    State validate(QString& input, int& position) const override;
+    static int maximumLength(const QString& editorType);
+
+private:
+    std::optional<QString> editorType_;
+};
+
+class CustomGlassesFeaturesCell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomGlassesFeaturesCell(QWidget* parent = nullptr);
+
+    QPointer<QLineEdit> tfGlassesFeatures;
+    std::shared_ptr<Features> feature;
+    std::optional<QString> text;
+
+    void configure(std::shared_ptr<Features> feature, std::shared_ptr<GlassesConfiguration> configuration);
+    // A tap on the field: typing for a feature with an editor type, else the value picker.
+    bool textFieldShouldBeginEditing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void valueChosen(const QString& value);
+    void textChanged(const QString& value);
+
+    std::weak_ptr<GlassesConfiguration> workOrderConfig_;
+    QPointer<QLabel> nameLabel_;
+    bool filling_ = false;
+};

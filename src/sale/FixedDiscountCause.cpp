@@ -1,0 +1,27 @@
+#include "sale/FixedDiscountCause.h"
+
+#include "records/NumberText.h"
+#include "sale/CartMath.h"
+
+std::shared_ptr<PriceChangeResult> fixedDiscountCauseResult(const PriceChangeItem& item,
+                                                            std::shared_ptr<DiscountCauses> cause)
+{
+    auto result = PriceChangeResult::initFromItem(item);
+    result->discountCause = cause ? cause : std::make_shared<DiscountCauses>();
+    const double price = item.grossUnitValue;
+    const double fraction = cause ? cause->maxDiscount : 0;
+    const double discounted = roundToCents(price * (1 - fraction));
+    // The unit discount is what the price loses, not rounded to cents (a price of 12.345 at
+    // 10 % loses 1.235 a piece, 2.47 for two); only the binary leftovers of the subtraction go.
+    const double unitDiscount = cartmath::decimalValue(price - discounted);
+    const double unitPrice = roundToCents(price - unitDiscount);
+    if (unitPrice <= price)
+        result->netRowValueVatIncluded = unitPrice;
+    else
+        result->grossUnitValueVatIncluded = unitPrice;
+    result->discountValue = cartmath::decimalValue(unitDiscount * item.quantity);
+    result->discountPercentage = roundToCents(fraction * 100);
+    result->effectCategory = QStringLiteral("PD%");
+    result->canApplyPromotions = false;
+    return result;
+}
