@@ -1,0 +1,118 @@
+#pragma once
+// What the product editors' forms share: the static grouped table with its coloured section
+// headers, the field captions shown on a field's right, the validators of typed prices and
+// quantities, the product code made from the store's progressive number, the list pickers
+// and the stock notice.
+
+#include "ui/PopupSelectorScreen.h"
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+class ViewController;
+
+namespace producteditor {
+
+inline constexpr int kSectionHeaderHeight = 25;
+inline constexpr int kSectionFooterHeight = 1;
+inline constexpr int kRowHeight = 44;
+// Typed stock above this is taken with a notice.
+inline constexpr qint64 kHighStock = 100;
+
+// Purple for even sections, green for odd ones.
+QColor sectionColour(int section);
+// A section's header: its localized title, white and centred on the section's colour.
+QLabel* makeSectionHeader(const QString& titleKey, int section, QWidget* parent = nullptr);
+
+// A static grouped table: sections, each a header and its rows of a caption and a control,
+// one under the other in a scroll area.
+class EditorTable : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit EditorTable(QWidget* parent = nullptr);
+
+    // Adds a section; returns its number.
+    int addSection(const QString& titleKey);
+    // A row of the last section: `control` alone across the row, or with a caption on its left
+    // (a localization key).
+    void addRow(QWidget* control, const QString& captionKey = {});
+    // A row of several controls side by side.
+    void addRow(const QList<QWidget*>& controls);
+    // A control taller than a row (a picture strip, a text view).
+    void addTallRow(QWidget* control, int height);
+
+    QLabel* header(int section) const;
+    int sectionCount() const { return int(headers_.size()); }
+
+private:
+    QVBoxLayout* column_;
+    QList<QLabel*> headers_;
+};
+
+// The field's placeholder becomes a grey caption on its right, shown while the field is not
+// being edited; the placeholder itself is removed. A field without one is left alone.
+void moveFieldPlaceholder(QLineEdit* field);
+// The caption that moveFieldPlaceholder put on the field, or null.
+QLabel* fieldCaption(const QLineEdit* field);
+
+// Whatever brings text into the field (typing, paste, an input method), it holds an amount with
+// at most two decimals, or a whole number of at least 0, or nothing.
+void acceptAmountsOnly(QLineEdit* field);
+void acceptQuantitiesOnly(QLineEdit* field);
+
+// "ART" and the progressive, filled with zeros to four digits (ART0042); a longer number
+// stays whole (ART12345).
+QString productCode(qint64 progressive);
+
+// The product code of one editor screen: asked of the server at most once. The first tap asks
+// for the next number of "ProductCode"; only a number that arrived is remembered, and later
+// taps put it back without asking. A reply without a number asks again at the next tap
+// (showing the server's message, when it gave one); a tap while the question is out does nothing.
+class ProductCodeSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ProductCodeSource(ViewController* screen);
+
+    // `apply` gets the code to put in place (now, or when it arrives).
+    void tap(std::function<void(const QString& code)> apply);
+    bool isProductCodeAlreadyGenerated() const { return generatedProductCode.has_value(); }
+    bool isPending() const { return pending_; }
+    std::optional<QString> generatedProductCode;
+
+private:
+    QPointer<ViewController> screen_;
+    bool pending_ = false;
+};
+
+// Presents the list picker full screen over `screen`, in a navigation controller.
+struct PickerOptions
+{
+    QString type;
+    QString title;
+    bool searchShown = true;
+    bool addShown = false;
+    std::optional<PickerObject> parentItem;
+};
+void presentPicker(ViewController* screen, const NameableList& rows, const PickerOptions& options,
+                   PickerCallback callback);
+
+// The stock notice: "The stock is very high!" for 2 seconds and the field blinking red.
+void warnOfHighStock(ViewController* screen, QLineEdit* field);
+
+// The text of a typed number read as a decimal, or none.
+std::optional<double> typedNumber(const QString& text);
+// A typed whole number ("+" or "-" allowed), or none.
+std::optional<qint64> typedWholeNumber(const QString& text);
+
+}
