@@ -1,6 +1,7 @@
 #include "catalog/CatalogScreens.h"
 
 #include "catalog/EditProductTabBarViewController.h"
+#include "catalog/FrameProductTableViewController.h"
 #include "catalog/ProductDetailViewController.h"
 #include "catalog/ProductFamilyViewController.h"
 #include "catalog/ProductFilterDetailsViewController.h"
@@ -21,4 +22,5 @@ void registerCatalogScreens()
                                                                    QStringLiteral("productFilterDetailsViewController"));
     Storyboard::registerScreen<ProductDetailViewController>(main, QStringLiteral("productDetailViewController"));
     Storyboard::registerScreen<EditProductTabBarViewController>(main, QStringLiteral("editProductTabBarViewController"));
+    Storyboard::registerScreen<FrameProductTableViewController>(main, QStringLiteral("frameProductTableViewController"));
 }

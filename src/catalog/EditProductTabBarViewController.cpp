@@ -6,10 +6,9 @@
 #include "catalog/EditProductFeaturesTableViewController.h"
 #include "catalog/EditProductMoreInfoTableViewController.h"
 #include "catalog/EditProductTableViewController.h"
-#include "platform/AlertController.h"
+#include "catalog/ProductEditorForm.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
-#include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
 #include "platform/TabBarItem.h"
 #include "records/GenericResponses.h"
@@ -75,19 +74,11 @@ void EditProductTabBarViewController::backButtonPressed()
 
 void EditProductTabBarViewController::confirmCancel()
 {
-    if (!saveButton || !saveButton->isEnabled()) {
-        close();
-        return;
-    }
-    auto* question = new AlertController(Util::kAppTitle,
-                                         localized(QStringLiteral("Are you sure you want to cancel? All changes will be lost!")));
     QPointer<EditProductTabBarViewController> self(this);
-    question->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [self] {
+    producteditor::confirmLeaving(this, saveButton && saveButton->isEnabled(), [self] {
         if (self)
             self->close();
     });
-    question->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default);
-    present(question, true);
 }
 
 void EditProductTabBarViewController::setupTitle()
@@ -213,30 +204,11 @@ void EditProductTabBarViewController::sendProduct()
 
 void EditProductTabBarViewController::saveReplied(const std::shared_ptr<DefaultResponse>& reply, bool wasNew)
 {
-    if (!reply) {
-        NetworkController::showNoConnectionAlert(this);
-        return;
-    }
-    if (!reply->succeeded()) {
-        if (reply->resultMessage)
-            Util::showAlert(this, *reply->resultMessage, Util::kAppTitle);
-        else
-            Util::showErrorAlert(
-                this, localized(QStringLiteral("The operation cannot be completed for the moment. Please try again later.")));
-        return;
-    }
-    if (!wasNew) {
-        close();
-        return;
-    }
-    auto* question = new AlertController(Util::kAppTitle, localized(QStringLiteral("Do you want to duplicate this product")));
-    question->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default);
     QPointer<EditProductTabBarViewController> self(this);
-    question->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, [self] {
+    producteditor::showSaveOutcome(this, reply, wasNew, [self] {
         if (self)
             self->close();
     });
-    present(question, true);
 }
 
 bool EditProductTabBarViewController::shouldSelectViewController(ViewController* screen)
@@ -251,6 +223,5 @@ bool EditProductTabBarViewController::shouldSelectViewController(ViewController*
 
 void EditProductTabBarViewController::close()
 {
-    if (NavigationController* navigation = navigationController())
-        navigation->popViewController(true);
+    producteditor::popEditor(this);
 }

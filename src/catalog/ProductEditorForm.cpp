@@ -1,11 +1,14 @@
 #include "catalog/ProductEditorForm.h"
 
+#include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "platform/ViewController.h"
 #include "records/Formatting.h"
+#include "records/GenericResponses.h"
 #include "records/Transforms.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
@@ -164,6 +167,23 @@ void EditorTable::addRow(const QList<QWidget*>& controls)
     column_->insertWidget(column_->count() - 1, row);
 }
 
+void EditorTable::addLabelledRow(QLabel* caption, const QList<QWidget*>& controls)
+{
+    auto* row = new QWidget;
+    row->setMinimumHeight(kRowHeight);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 4, 16, 4);
+    line->setSpacing(12);
+    caption->setMinimumWidth(160);
+    caption->setMinimumHeight(kRowHeight - 8);
+    line->addWidget(caption);
+    for (QWidget* control : controls) {
+        control->setMinimumHeight(kRowHeight - 8);
+        line->addWidget(control, 1);
+    }
+    column_->insertWidget(column_->count() - 1, row);
+}
+
 void EditorTable::addTallRow(QWidget* control, int height)
 {
     control->setFixedHeight(height);
@@ -288,6 +308,50 @@ void presentPicker(ViewController* screen, const NameableList& rows, const Picke
     auto* navigation = new NavigationController(picker);
     navigation->setModalPresentationStyle(ViewController::ModalPresentationStyle::FullScreen);
     screen->present(navigation, true);
+}
+
+void showSaveOutcome(ViewController* screen, const std::shared_ptr<DefaultResponse>& reply, bool wasNew,
+                     std::function<void()> close)
+{
+    if (!reply) {
+        NetworkController::showNoConnectionAlert(screen);
+        return;
+    }
+    if (!reply->succeeded()) {
+        if (reply->resultMessage)
+            Util::showAlert(screen, *reply->resultMessage, Util::kAppTitle);
+        else
+            Util::showErrorAlert(
+                screen, localized(QStringLiteral("The operation cannot be completed for the moment. Please try again later.")));
+        return;
+    }
+    if (!wasNew) {
+        close();
+        return;
+    }
+    auto* question = new AlertController(Util::kAppTitle, localized(QStringLiteral("Do you want to duplicate this product")));
+    question->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default);
+    question->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, std::move(close));
+    screen->present(question, true);
+}
+
+void confirmLeaving(ViewController* screen, bool changed, std::function<void()> close)
+{
+    if (!changed) {
+        close();
+        return;
+    }
+    auto* question = new AlertController(Util::kAppTitle,
+                                         localized(QStringLiteral("Are you sure you want to cancel? All changes will be lost!")));
+    question->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, std::move(close));
+    question->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default);
+    screen->present(question, true);
+}
+
+void popEditor(ViewController* screen)
+{
+    if (NavigationController* navigation = screen ? screen->navigationController() : nullptr)
+        navigation->popViewController(true);
 }
 
 void warnOfHighStock(ViewController* screen, QLineEdit* field)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class DefaultResponse;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -48,6 +49,8 @@ public:
     void addRow(QWidget* control, const QString& captionKey = {});
     // A row of several controls side by side.
     void addRow(const QList<QWidget*>& controls);
+    // A row of the screen's own caption and its controls.
+    void addLabelledRow(QLabel* caption, const QList<QWidget*>& controls);
     // A control taller than a row (a picture strip, a text view).
     void addTallRow(QWidget* control, int height);
 
@@ -106,6 +109,16 @@ struct PickerOptions
 };
 void presentPicker(ViewController* screen, const NameableList& rows, const PickerOptions& options,
                    PickerCallback callback);
+
+// What follows a product save: no reply, the no-connection alert; a refusal, the server's
+// message or the generic error; a saved new product, the offer to save it again as a copy
+// ("No" closes); a saved existing product closes at once. `close` closes the editor.
+void showSaveOutcome(ViewController* screen, const std::shared_ptr<DefaultResponse>& reply, bool wasNew,
+                     std::function<void()> close);
+// Leaving the editor: asks first when something was changed.
+void confirmLeaving(ViewController* screen, bool changed, std::function<void()> close);
+// Pops `screen` off its navigation stack.
+void popEditor(ViewController* screen);
 
 // The stock notice: "The stock is very high!" for 2 seconds and the field blinking red.
 void warnOfHighStock(ViewController* screen, QLineEdit* field);

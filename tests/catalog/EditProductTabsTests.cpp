@@ -252,7 +252,8 @@ private Q_SLOTS:
         for (int n = 0; n < 10; ++n)
             QCOMPARE(tab->attribute[n]->placeholderText(), n == 3 ? QString() : QStringLiteral("Label %1").arg(n));
         QVERIFY(odataTargets(server_).contains(
-            QStringLiteral("GetCustomResource?Name='ProductAttribute5'&Category='General'&LanguageISOCode='EN'")));
+            QStringLiteral("GetCustomResource?Name='ProductAttribute5'&Category='General'&LanguageISOCode='%1'")
+                .arg(StateController::shared().languageCode)));
     }
 
     void whatTheFieldsShow_data()
