@@ -4,6 +4,7 @@
 #include "backoffice/StateController.h"
 #include "catalog/IProductTabBarModel.h"
 #include "catalog/ProductEditorForm.h"
+#include "catalog/ProductPhotoStrip.h"
 #include "payments/CameraScanner.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
@@ -114,7 +115,11 @@ void EditProductTableViewController::buildForm()
                               static_cast<QWidget*>(btBarcodeScanner.data()), static_cast<QWidget*>(btBarcodeGenerate.data())})
         bordered->setStyleSheet(QStringLiteral("border: 1px solid rgb(239, 239, 244); border-radius: 10px;"));
 
+    photoStrip = new ProductPhotoStrip(this, this);
+    connect(photoStrip, &ProductPhotoStrip::changed, this, [this] { enableSave(); });
+
     tableView->addSection(QStringLiteral("Product"));
+    tableView->addTallRow(photoStrip, 200);
     tableView->addRow({tfCode, btGenerateCode});
     tableView->addRow(tfName);
     tableView->addSection(QStringLiteral("Classification"));
@@ -141,6 +146,7 @@ void EditProductTableViewController::buildForm()
 void EditProductTableViewController::loadProduct()
 {
     product = delegate ? delegate->editedProduct() : nullptr;
+    photoStrip->setProduct(product);
     if (!product || !product->productId)
         return;
     tfCode->setEnabled(false);

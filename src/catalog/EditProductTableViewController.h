@@ -12,6 +12,7 @@ class CustomProduct;
 class IProductTabBarModel;
 class QLineEdit;
 class QPlainTextEdit;
+class ProductPhotoStrip;
 class QPushButton;
 
 namespace producteditor {
@@ -32,6 +33,7 @@ public:
 
     // ---- Outlets ----------------------------------------------------------------------------
     QPointer<producteditor::EditorTable> tableView;
+    QPointer<ProductPhotoStrip> photoStrip;
     QPointer<QLineEdit> tfCode;
     QPointer<QLineEdit> tfName;
     QPointer<QLineEdit> tfSubfamily;

@@ -3,6 +3,7 @@
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
 #include "catalog/ProductEditorForm.h"
+#include "catalog/ProductPhotoStrip.h"
 #include "payments/CameraScanner.h"
 #include "payments/PaymentMath.h"
 #include "platform/BarButtonItem.h"
@@ -131,7 +132,11 @@ void FrameProductTableViewController::buildForm()
     repeat(lfIMGBridge, QStringLiteral("lfIMGBridge"));
     repeat(lfIMGTemple, QStringLiteral("lfIMGTemple"));
 
+    photoStrip = new ProductPhotoStrip(this, this);
+    photoStrip->setProduct(productFrame);
+
     tableView->addSection(QStringLiteral("Product"));
+    tableView->addTallRow(photoStrip, 200);
     tableView->addLabelledRow(lfCode, {tfCode, btGenerateCode});
     tableView->addLabelledRow(lfName, {tfName});
     tableView->addLabelledRow(lfBarcode, {tfBarcode, btBarcodeScanner, btBarcodeGenerator});

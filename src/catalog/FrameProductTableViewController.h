@@ -12,6 +12,7 @@ class BarButtonItem;
 class CustomProduct;
 class QLabel;
 class QLineEdit;
+class ProductPhotoStrip;
 class QPushButton;
 
 namespace producteditor {
@@ -39,6 +40,7 @@ public:
 
     // ---- Outlets ----------------------------------------------------------------------------
     QPointer<producteditor::EditorTable> tableView;
+    QPointer<ProductPhotoStrip> photoStrip;
     QPointer<QLineEdit> tfCode;
     QPointer<QLineEdit> tfName;
     QPointer<QLineEdit> tfBarcode;
