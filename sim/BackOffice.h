@@ -45,6 +45,8 @@ public:
     FaultScript& faults() { return faults_; }
     // The sales saved, in order, each as the app sent it with the "TransactionId" given.
     QJsonArray savedSales() const { return sales_; }
+    // The products the product editors saved, in order, each as the app sent it.
+    QJsonArray savedProducts() const { return savedProducts_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -137,6 +139,22 @@ private:
     FakeHttpServer::Reply stylesView(const Call&);
     // A product's photos as ProductImages lists them.
     QJsonArray imagesOf(const QJsonObject& product) const;
+    // The product editors' lists, labels, barcodes and saves (BackOfficeProductEditor.cpp).
+    FakeHttpServer::Reply sizeClasses(const Call&);
+    FakeHttpServer::Reply sizes(const Call&);
+    FakeHttpServer::Reply producers(const Call&);
+    FakeHttpServer::Reply producerLines(const Call&);
+    FakeHttpServer::Reply colorGroups(const Call&);
+    FakeHttpServer::Reply colors(const Call&);
+    FakeHttpServer::Reply seasons(const Call&);
+    FakeHttpServer::Reply materials(const Call&);
+    FakeHttpServer::Reply productAttributes(const Call&);
+    FakeHttpServer::Reply features(const Call&);
+    FakeHttpServer::Reply featureValues(const Call&);
+    FakeHttpServer::Reply productFeatures(const Call&);
+    FakeHttpServer::Reply customResource(const Call&);
+    FakeHttpServer::Reply generateBarcode(const Call&);
+    FakeHttpServer::Reply saveCustomProduct(const Call&);
     // Work orders and the customers' documents (BackOfficeOrders.cpp).
     FakeHttpServer::Reply workOrders(const Call&);
     FakeHttpServer::Reply workOrderDetails(const Call&);
@@ -177,6 +195,8 @@ private:
     int terminalStan_ = 0; // the terminal's running transaction number
     int enrolledCards_ = 0;
     mutable QHash<QString, QString> icons_; // per product id
+    QJsonArray savedProducts_;
+    qint64 generatedBarcodes_ = 0;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the
