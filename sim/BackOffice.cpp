@@ -534,9 +534,13 @@ FakeHttpServer::Reply BackOffice::families(const Call& call)
         const QJsonObject family = value.toObject();
         if (text && !family.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
             continue;
+        // Frames and sunglasses are sized by caliber (size class 1), the rest in one size (2).
+        const QString code = family.value(QLatin1String("Code")).toString();
         families.append(QJsonObject{{QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId"))},
-                                    {QStringLiteral("Code"), family.value(QLatin1String("Code"))},
-                                    {QStringLiteral("Name"), family.value(QLatin1String("Name"))}});
+                                    {QStringLiteral("Code"), code},
+                                    {QStringLiteral("Name"), family.value(QLatin1String("Name"))},
+                                    {QStringLiteral("VatId"), family.value(QLatin1String("VatId"))},
+                                    {QStringLiteral("SizeClassId"), code == QLatin1String("MON") || code == QLatin1String("SOL") ? 1 : 2}});
     }
     const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
     if (!ordered)
