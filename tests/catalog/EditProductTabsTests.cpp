@@ -182,6 +182,59 @@ private Q_SLOTS:
             QStringLiteral("Features?$expand=FeatureValues&$orderby=SortIndex&$filter=ProductFamilyId eq 7 or ProductSubfamilyId eq 72")));
     }
 
+    // The product's values and the family's features come back in either order; each fills
+    // only its own part.
+    void productValuesAndFeaturesInEitherOrder_data()
+    {
+        QTest::addColumn<bool>("valuesFirst");
+        QTest::newRow("the product's values first") << true;
+        QTest::newRow("the family's features first") << false;
+    }
+    void productValuesAndFeaturesInEitherOrder()
+    {
+        QFETCH(bool, valuesFirst);
+        server_.on("GET", kProductFeaturesPath,
+                   Reply::json(200, R"({"value":[{"FeatureId":4,"FeatureValueId":41,"FeatureValue":"Round"}]})").hold());
+        server_.on("GET", kFeaturesPath, Reply::json(200, kTwoFeatures).hold());
+        auto product = existingProduct();
+        open(product);
+        QTest::mouseClick(editor_->tabButton(1), Qt::LeftButton);
+        QTRY_COMPARE(server_.heldCount(), 2);
+        const bool valuesCameFirst = server_.requests().first().path == kProductFeaturesPath;
+        QVERIFY(server_.releaseHeld(valuesFirst == valuesCameFirst ? 0 : 1));
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QVERIFY(server_.releaseHeld(0));
+        QVERIFY(settled());
+        auto* tab = editor_->editProductFeaturesTableViewController.data();
+        QCOMPARE(product->featuresForProduct.size(), 1);
+        QCOMPARE(tab->cells().size(), 2);
+        QCOMPARE(tab->cells().at(0)->tfCustomText->text(), QStringLiteral("Round"));
+    }
+
+    // The ten labels answered newest first still title their own fields.
+    void labelsInAnyOrder()
+    {
+        server_.clear();
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.path == kResourcePath; },
+                          [](const FakeHttpServer::Request& request) {
+                              const QString target = QUrl::fromPercentEncoding(request.target);
+                              const int n = target.section(QStringLiteral("ProductAttribute"), 1, 1).left(1).toInt();
+                              return FakeHttpServer::Reply::json(200, QStringLiteral(R"({"value":"Label %1"})").arg(n).toUtf8()).hold();
+                          });
+        open(std::make_shared<CustomProduct>());
+        QTest::mouseClick(editor_->tabButton(2), Qt::LeftButton);
+        // The client asks on six connections at most: the last held is answered first, then
+        // the next ones come.
+        for (int released = 0; released < 10; ++released) {
+            QTRY_VERIFY(server_.heldCount() > 0);
+            QVERIFY(server_.releaseHeld(server_.heldCount() - 1));
+        }
+        QVERIFY(settled());
+        auto* tab = editor_->editProductAttributesTableViewController.data();
+        for (int n = 0; n < 10; ++n)
+            QCOMPARE(tab->attribute[n]->placeholderText(), QStringLiteral("Label %1").arg(n));
+    }
+
     // A failed first list does not wipe a product's values: only a change of family does.
     void aFailedFirstListKeepsTheValues()
     {
