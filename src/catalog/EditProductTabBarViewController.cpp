@@ -59,12 +59,10 @@ void EditProductTabBarViewController::setTabTitles()
 void EditProductTabBarViewController::setupCancelButton()
 {
     QPointer<EditProductTabBarViewController> self(this);
-    auto* cancel = new BarButtonItem(localized(QStringLiteral("Cancel")), [self] {
+    producteditor::installCancelButton(this, [self] {
         if (self)
             self->backButtonPressed();
-    }, this);
-    cancel->setStyle(BarButtonItem::Style::Done);
-    navigationItem()->setLeftBarButtonItem(cancel);
+    });
 }
 
 void EditProductTabBarViewController::backButtonPressed()
@@ -131,8 +129,7 @@ void EditProductTabBarViewController::endEditingInAllTabs()
     for (ViewController* tab : tabs) {
         tab->loadViewIfNeeded();
         // Leaving the field commits what it holds to the record.
-        if (QWidget* focused = tab->focusWidget(); focused && tab->isAncestorOf(focused))
-            focused->clearFocus();
+        producteditor::endEditing(tab);
     }
 }
 

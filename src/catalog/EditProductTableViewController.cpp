@@ -14,7 +14,6 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -205,15 +204,11 @@ bool EditProductTableViewController::eventFilter(QObject* watched, QEvent* event
                 // No keyboard for a list field, however the focus came.
                 field->clearFocus();
             }
-        } else if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                textFieldDidEndEditing(field);
+        } else if (producteditor::endsEditing(event)) {
+            textFieldDidEndEditing(field);
         }
-    } else if (watched == tvDescription && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            textViewDidEndEditing();
+    } else if (watched == tvDescription && producteditor::endsEditing(event)) {
+        textViewDidEndEditing();
     } else if (tableView && watched == tableView->widget() && event->type() == QEvent::MouseButtonPress) {
         dismissKeyboard();
     }
@@ -222,8 +217,7 @@ bool EditProductTableViewController::eventFilter(QObject* watched, QEvent* event
 
 void EditProductTableViewController::dismissKeyboard()
 {
-    if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    producteditor::endEditing(this);
 }
 
 bool EditProductTableViewController::textFieldShouldBeginEditing(QLineEdit* field)
@@ -277,34 +271,22 @@ void EditProductTableViewController::openList(QLineEdit* field)
 
 void EditProductTableViewController::openColors()
 {
-    if (!product || !product->producerName) {
-        Util::showRequiredFieldAlert(QStringLiteral("Producer"), this);
-        return;
-    }
-    const QString producer = *product->producerName;
     QPointer<EditProductTableViewController> self(this);
-    StateController::shared().getColorGroup(producer, [self, producer](std::shared_ptr<ColorGroup> group) {
-        if (!self)
-            return;
-        if (!group || !group->colorGroupId)
-            return NetworkController::showNoConnectionAlert(self);
-        const qint64 groupId = *group->colorGroupId;
-        StateController::shared().loadColors(groupId, std::nullopt, [self, producer, groupId](bool loaded) {
-            if (!self)
-                return;
-            if (!loaded)
-                return NetworkController::showNoConnectionAlert(self);
-            self->newItemAddedForField = self->tfColor;
-            self->colorGroupName = producer;
-            producteditor::PickerOptions options{QStringLiteral("Color"), localized(QStringLiteral("Colors")), true, true,
-                                                 PickerObject(groupId)};
-            producteditor::presentPicker(self, toNameables(StateController::shared()._color), options,
-                                         [self](const PickerObject& item, const std::optional<PickerObject>& parent) {
-                                             if (self)
-                                                 self->popupItemSelected(item, parent);
-                                         });
-        });
-    });
+    producteditor::loadProducerColors(this, product ? product->producerName : std::nullopt,
+                                      [self](qint64 groupId, const QString& producer) {
+                                          if (!self)
+                                              return;
+                                          self->newItemAddedForField = self->tfColor;
+                                          self->colorGroupName = producer;
+                                          producteditor::presentPicker(
+                                              self, toNameables(StateController::shared()._color),
+                                              {QStringLiteral("Color"), localized(QStringLiteral("Colors")), true, true,
+                                               PickerObject(groupId)},
+                                              [self](const PickerObject& item, const std::optional<PickerObject>& parent) {
+                                                  if (self)
+                                                      self->popupItemSelected(item, parent);
+                                              });
+                                      });
 }
 
 void EditProductTableViewController::showPopupSelector(QLineEdit*, const NameableList& list, const QString& type,
@@ -409,17 +391,9 @@ void EditProductTableViewController::textFieldDidEndEditing(QLineEdit* field)
     if (!product || !field)
         return;
     if (field == tfSalePrice || field == tfAcqPrice) {
-        if (const auto number = producteditor::typedNumber(field->text())) {
-            field->setText(formatPlainAmount(*number));
-            const auto rounded = producteditor::typedNumber(field->text());
-            (field == tfSalePrice ? product->salePrice : product->acqPrice) = rounded;
-        }
+        producteditor::commitTypedPrice(field, field == tfSalePrice ? product->salePrice : product->acqPrice);
     } else if (field == tfStock) {
-        if (const auto quantity = producteditor::typedWholeNumber(field->text())) {
-            product->stockQty = quantity;
-            if (*quantity > producteditor::kHighStock)
-                producteditor::warnOfHighStock(this, field);
-        }
+        producteditor::commitTypedStock(this, field, product->stockQty);
     } else if (field == tfCode) {
         product->code = field->text();
     } else if (field == tfName) {
@@ -473,12 +447,11 @@ void EditProductTableViewController::codeScanned(const QString& code, const std:
 
 void EditProductTableViewController::btBarcodeGenerate_Click()
 {
-    QPointer<EditProductTableViewController> self(this);
-    StateController::shared().generateBarcode(1, 1, true, [self](QString barcode) {
-        if (!self || barcode.isEmpty() || !self->product)
+    producteditor::requestNewBarcode(this, [this](const QString& barcode) {
+        if (!product)
             return;
-        self->product->barcode = barcode;
-        self->tfBarcode->setText(barcode);
-        self->enableSave();
+        product->barcode = barcode;
+        tfBarcode->setText(barcode);
+        enableSave();
     });
 }

@@ -18,7 +18,6 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,12 +58,10 @@ void FrameProductTableViewController::viewDidLoad()
             self->saveFrame();
     }, this);
     navigationItem()->setRightBarButtonItem(saveButton);
-    auto* cancel = new BarButtonItem(localized(QStringLiteral("Cancel")), [self] {
+    producteditor::installCancelButton(this, [self] {
         if (self)
             self->backButtonPressed();
-    }, this);
-    cancel->setStyle(BarButtonItem::Style::Done);
-    navigationItem()->setLeftBarButtonItem(cancel);
+    });
     buildForm();
 }
 
@@ -187,10 +184,8 @@ bool FrameProductTableViewController::eventFilter(QObject* watched, QEvent* even
                 field->clearFocus();
         } else if (event->type() == QEvent::MouseButtonPress) {
             currentTextField = field;
-        } else if (event->type() == QEvent::FocusOut) {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                textFieldDidEndEditing(field);
+        } else if (producteditor::endsEditing(event)) {
+            textFieldDidEndEditing(field);
         }
     } else if (tableView && watched == tableView->widget() && event->type() == QEvent::MouseButtonPress) {
         dismissKeyboard();
@@ -200,8 +195,7 @@ bool FrameProductTableViewController::eventFilter(QObject* watched, QEvent* even
 
 void FrameProductTableViewController::dismissKeyboard()
 {
-    if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    producteditor::endEditing(this);
 }
 
 bool FrameProductTableViewController::textFieldShouldBeginEditing(QLineEdit* field)
@@ -297,28 +291,15 @@ void FrameProductTableViewController::openList(QLineEdit* field)
 
 void FrameProductTableViewController::openColors()
 {
-    if (!productFrame || !productFrame->producerName) {
-        Util::showRequiredFieldAlert(QStringLiteral("Producer"), this);
-        return;
-    }
-    const QString producer = *productFrame->producerName;
     QPointer<FrameProductTableViewController> self(this);
-    StateController::shared().getColorGroup(producer, [self, producer](std::shared_ptr<ColorGroup> group) {
-        if (!self)
-            return;
-        if (!group || !group->colorGroupId)
-            return NetworkController::showNoConnectionAlert(self);
-        const qint64 groupId = *group->colorGroupId;
-        StateController::shared().loadColors(groupId, std::nullopt, [self, producer, groupId](bool loaded) {
-            if (!self)
-                return;
-            if (!loaded)
-                return NetworkController::showNoConnectionAlert(self);
-            self->colorGroupName = producer;
-            self->showPicker(toNameables(StateController::shared()._color), QStringLiteral("Color"), QStringLiteral("Colors"),
-                             true, true, PickerObject(groupId));
-        });
-    });
+    producteditor::loadProducerColors(this, productFrame ? productFrame->producerName : std::nullopt,
+                                      [self](qint64 groupId, const QString& producer) {
+                                          if (!self)
+                                              return;
+                                          self->colorGroupName = producer;
+                                          self->showPicker(toNameables(StateController::shared()._color), QStringLiteral("Color"),
+                                                           QStringLiteral("Colors"), true, true, PickerObject(groupId));
+                                      });
 }
 
 void FrameProductTableViewController::openCalibers()
@@ -495,16 +476,9 @@ void FrameProductTableViewController::textFieldDidEndEditing(QLineEdit* field)
     } else if (field == tfBarcode) {
         frame.barcode = field->text();
     } else if (field == tfSalePrice || field == tfAcqPrice) {
-        if (const auto number = producteditor::typedNumber(field->text())) {
-            field->setText(formatPlainAmount(*number));
-            (field == tfSalePrice ? frame.salePrice : frame.acqPrice) = producteditor::typedNumber(field->text());
-        }
+        producteditor::commitTypedPrice(field, field == tfSalePrice ? frame.salePrice : frame.acqPrice);
     } else if (field == tfStockQty) {
-        if (const auto quantity = producteditor::typedWholeNumber(field->text())) {
-            frame.stockQty = quantity;
-            if (*quantity > producteditor::kHighStock)
-                producteditor::warnOfHighStock(this, field);
-        }
+        producteditor::commitTypedStock(this, field, frame.stockQty);
     }
 }
 
@@ -528,12 +502,11 @@ void FrameProductTableViewController::generateProductCode()
 
 void FrameProductTableViewController::btBarcodeGenerator_Click()
 {
-    QPointer<FrameProductTableViewController> self(this);
-    StateController::shared().generateBarcode(1, 1, true, [self](QString barcode) {
-        if (!self || barcode.isEmpty() || !self->productFrame)
+    producteditor::requestNewBarcode(this, [this](const QString& barcode) {
+        if (!productFrame)
             return;
-        self->tfBarcode->setText(barcode);
-        self->productFrame->barcode = barcode;
+        tfBarcode->setText(barcode);
+        productFrame->barcode = barcode;
     });
 }
 

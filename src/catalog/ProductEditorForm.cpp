@@ -3,11 +3,14 @@
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
+#include "platform/BarButtonItem.h"
+#include "platform/NavigationItem.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "platform/ViewController.h"
 #include "records/Formatting.h"
+#include "records/CatalogueLookupRecords.h"
 #include "records/GenericResponses.h"
 #include "records/Transforms.h"
 #include "ui/PopupSelectorViewController.h"
@@ -15,6 +18,7 @@
 
 #include <QAbstractAnimation>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,6 +205,20 @@ QLabel* EditorTable::header(int section) const
 
 // ---- Fields ----------------------------------------------------------------------------------
 
+bool endsEditing(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+void endEditing(QWidget* screen)
+{
+    if (QWidget* focused = screen->focusWidget(); focused && screen->isAncestorOf(focused))
+        focused->clearFocus();
+}
+
 void moveFieldPlaceholder(QLineEdit* field)
 {
     if (!field || field->placeholderText().isEmpty())
@@ -352,6 +370,66 @@ void popEditor(ViewController* screen)
 {
     if (NavigationController* navigation = screen ? screen->navigationController() : nullptr)
         navigation->popViewController(true);
+}
+
+void loadProducerColors(ViewController* screen, const std::optional<QString>& producerName,
+                        std::function<void(qint64, const QString&)> ready)
+{
+    if (!producerName) {
+        Util::showRequiredFieldAlert(QStringLiteral("Producer"), screen);
+        return;
+    }
+    const QString producer = *producerName;
+    QPointer<ViewController> self(screen);
+    StateController::shared().getColorGroup(producer, [self, producer, ready = std::move(ready)](std::shared_ptr<ColorGroup> group) {
+        if (!self)
+            return;
+        if (!group || !group->colorGroupId)
+            return NetworkController::showNoConnectionAlert(self);
+        const qint64 groupId = *group->colorGroupId;
+        StateController::shared().loadColors(groupId, std::nullopt, [self, producer, groupId, ready](bool loaded) {
+            if (!self)
+                return;
+            if (!loaded)
+                return NetworkController::showNoConnectionAlert(self);
+            ready(groupId, producer);
+        });
+    });
+}
+
+void commitTypedPrice(QLineEdit* field, std::optional<double>& price)
+{
+    const auto number = typedNumber(field->text());
+    if (!number)
+        return;
+    field->setText(formatPlainAmount(*number));
+    price = typedNumber(field->text());
+}
+
+void commitTypedStock(ViewController* screen, QLineEdit* field, std::optional<qint64>& stock)
+{
+    const auto quantity = typedWholeNumber(field->text());
+    if (!quantity)
+        return;
+    stock = quantity;
+    if (*quantity > kHighStock)
+        warnOfHighStock(screen, field);
+}
+
+void installCancelButton(ViewController* screen, std::function<void()> pressed)
+{
+    auto* cancel = new BarButtonItem(localized(QStringLiteral("Cancel")), std::move(pressed), screen);
+    cancel->setStyle(BarButtonItem::Style::Done);
+    screen->navigationItem()->setLeftBarButtonItem(cancel);
+}
+
+void requestNewBarcode(QObject* context, std::function<void(const QString&)> apply)
+{
+    QPointer<QObject> alive(context);
+    StateController::shared().generateBarcode(1, 1, true, [alive, apply = std::move(apply)](QString barcode) {
+        if (alive && !barcode.isEmpty())
+            apply(barcode);
+    });
 }
 
 void warnOfHighStock(ViewController* screen, QLineEdit* field)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class DefaultResponse;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -61,6 +62,11 @@ private:
     QVBoxLayout* column_;
     QList<QLabel*> headers_;
 };
+
+// Whether `event` ends a field's editing: its focus went to another widget (not another window).
+bool endsEditing(const QEvent* event);
+// Ends the editing of whatever field of `screen` has the focus.
+void endEditing(QWidget* screen);
 
 // The field's placeholder becomes a grey caption on its right, shown while the field is not
 // being edited; the placeholder itself is removed. A field without one is left alone.
@@ -119,6 +125,24 @@ void showSaveOutcome(ViewController* screen, const std::shared_ptr<DefaultRespon
 void confirmLeaving(ViewController* screen, bool changed, std::function<void()> close);
 // Pops `screen` off its navigation stack.
 void popEditor(ViewController* screen);
+
+// The colours of the producer's colour group (the group named like the producer; -1 when the
+// server has none): without a producer the required-field alert naming "Producer", a failed
+// request the no-connection alert; else `ready` gets the group's id once its colours are in
+// the state's list.
+void loadProducerColors(ViewController* screen, const std::optional<QString>& producerName,
+                        std::function<void(qint64 groupId, const QString& producer)> ready);
+
+// A typed price when its field is left: a number is shown with two decimals and kept as read
+// back from that text; other text leaves `price` as it was.
+void commitTypedPrice(QLineEdit* field, std::optional<double>& price);
+// A typed stock: a whole number is kept, with the stock notice above 100.
+void commitTypedStock(ViewController* screen, QLineEdit* field, std::optional<qint64>& stock);
+
+// The editors' "Cancel", a done-style button on the left of the navigation bar.
+void installCancelButton(ViewController* screen, std::function<void()> pressed);
+// The barcode the back office makes (type 1, style 1, the default); `apply` gets a non-empty one.
+void requestNewBarcode(QObject* context, std::function<void(const QString& barcode)> apply);
 
 // The stock notice: "The stock is very high!" for 2 seconds and the field blinking red.
 void warnOfHighStock(ViewController* screen, QLineEdit* field);
