@@ -139,6 +139,22 @@ private Q_SLOTS:
         QVERIFY(host_->top() != frame);
     }
 
+    // Nothing disables the frame's Save: Cancel always asks; "No" stays, "Yes" leaves unsaved.
+    void cancelAlwaysAsks()
+    {
+        FrameProductTableViewController* frame = openFrame();
+        frame->navigationItem()->leftBarButtonItem()->trigger();
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 QStringLiteral("Are you sure you want to cancel? All changes will be lost!"));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("No")));
+        QCOMPARE(host_->top(), frame);
+        frame->navigationItem()->leftBarButtonItem()->trigger();
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Yes")));
+        QVERIFY(settled());
+        QVERIFY(host_->top() != frame);
+        QVERIFY(savedProducts(server_).isEmpty());
+    }
+
     void typedValues_data()
     {
         QTest::addColumn<QString>("field");
