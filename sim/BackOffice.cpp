@@ -326,6 +326,31 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "ProductsFilter/LoadProducts", &BackOffice::filteredProducts, nullptr, &productsFilterRequest},
         {odataBase, "GET", "WSProductInfo", &BackOffice::productInfo},
         {odataBase, "GET", "WSStylesView", &BackOffice::stylesView},
+        // BackOfficeProductEditor.cpp
+        {odataBase, "GET", "SizeClasses", &BackOffice::sizeClasses},
+        {odataBase, "GET", "Sizes", &BackOffice::sizes},
+        {odataBase, "GET", "Producers", &BackOffice::producers},
+        {odataBase, "GET", "ProducerLines", &BackOffice::producerLines},
+        {odataBase, "GET", "ColorGroups", &BackOffice::colorGroups},
+        {odataBase, "GET", "Colors", &BackOffice::colors},
+        {odataBase, "GET", "Seasons", &BackOffice::seasons},
+        {odataBase, "GET", "Materials", &BackOffice::materials},
+        {odataBase, "GET", "ProductAttributes0", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes1", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes2", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes3", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes4", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes5", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes6", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes7", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes8", &BackOffice::productAttributes},
+        {odataBase, "GET", "ProductAttributes9", &BackOffice::productAttributes},
+        {odataBase, "GET", "Features", &BackOffice::features},
+        {odataBase, "GET", "FeatureValues", &BackOffice::featureValues},
+        {odataBase, "GET", "WSProductsGetFeaturesForProduct", &BackOffice::productFeatures, "ProductId:text"},
+        {odataBase, "GET", "GetCustomResource", &BackOffice::customResource, "Name:text Category:text LanguageISOCode:text"},
+        {odataBase, "GET", "GenerateBarcode", &BackOffice::generateBarcode, "BarcodeTypeId:int StyleId:int IsDefault:bool"},
+        {engineBase, "POST", "CustomProduct", &BackOffice::saveCustomProduct, nullptr, &customProduct},
         // BackOfficeContacts.cpp
         {odataBase, "GET", "Contacts", &BackOffice::contacts},
         {odataBase, "POST", "Contacts", &BackOffice::createContact, nullptr, &contactRecord},
@@ -517,9 +542,13 @@ FakeHttpServer::Reply BackOffice::families(const Call& call)
         const QJsonObject family = value.toObject();
         if (text && !family.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
             continue;
+        // Frames and sunglasses are sized by caliber (size class 1), the rest in one size (2).
+        const QString code = family.value(QLatin1String("Code")).toString();
         families.append(QJsonObject{{QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId"))},
-                                    {QStringLiteral("Code"), family.value(QLatin1String("Code"))},
-                                    {QStringLiteral("Name"), family.value(QLatin1String("Name"))}});
+                                    {QStringLiteral("Code"), code},
+                                    {QStringLiteral("Name"), family.value(QLatin1String("Name"))},
+                                    {QStringLiteral("VatId"), family.value(QLatin1String("VatId"))},
+                                    {QStringLiteral("SizeClassId"), code == QLatin1String("MON") || code == QLatin1String("SOL") ? 1 : 2}});
     }
     const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
     if (!ordered)

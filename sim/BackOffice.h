@@ -48,6 +48,8 @@ public:
     // The e-mails the back office sent, in order: address, report type and each attachment's
     // name and bytes (as Base64 without line breaks).
     QJsonArray sentEmails() const { return emails_; }
+    // The products the product editors saved, in order, each as the app sent it.
+    QJsonArray savedProducts() const { return savedProducts_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -140,6 +142,22 @@ private:
     FakeHttpServer::Reply stylesView(const Call&);
     // A product's photos as ProductImages lists them.
     QJsonArray imagesOf(const QJsonObject& product) const;
+    // The product editors' lists, labels, barcodes and saves (BackOfficeProductEditor.cpp).
+    FakeHttpServer::Reply sizeClasses(const Call&);
+    FakeHttpServer::Reply sizes(const Call&);
+    FakeHttpServer::Reply producers(const Call&);
+    FakeHttpServer::Reply producerLines(const Call&);
+    FakeHttpServer::Reply colorGroups(const Call&);
+    FakeHttpServer::Reply colors(const Call&);
+    FakeHttpServer::Reply seasons(const Call&);
+    FakeHttpServer::Reply materials(const Call&);
+    FakeHttpServer::Reply productAttributes(const Call&);
+    FakeHttpServer::Reply features(const Call&);
+    FakeHttpServer::Reply featureValues(const Call&);
+    FakeHttpServer::Reply productFeatures(const Call&);
+    FakeHttpServer::Reply customResource(const Call&);
+    FakeHttpServer::Reply generateBarcode(const Call&);
+    FakeHttpServer::Reply saveCustomProduct(const Call&);
     // Work orders and the customers' documents (BackOfficeOrders.cpp).
     FakeHttpServer::Reply workOrders(const Call&);
     FakeHttpServer::Reply workOrderDetails(const Call&);
@@ -190,6 +208,8 @@ private:
     QHash<QString, QJsonObject> invoices_; // per receipt id, upper case
     QJsonArray emails_;
     QJsonObject eiSender_;
+    QJsonArray savedProducts_;
+    qint64 generatedBarcodes_ = 0;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -336,4 +336,31 @@ const Schema& contactRecord()
     return schema;
 }
 
+const Schema& customProduct()
+{
+    static const Schema image{QStringLiteral("ProductImages"),
+                              {whole("ProductImageId"), identifier("ProductId"), text("ProductImage", true),
+                               text("ProductImageIcon"), truth("IsDefault")}};
+    static const Schema feature{QStringLiteral("FeaturesForProduct"),
+                                {whole("ProductFeatureId"), whole("FeatureId", true), text("FeatureName"),
+                                 whole("FeatureValueId", true), text("FeatureValue")}};
+    static const Schema schema{
+        QStringLiteral("CustomProduct"),
+        {whole("StoreId", true), identifier("ProductId"), whole("StyleId"), text("ProductCode", true),
+         text("ProductName", true), text("Barcode"), whole("ProducerId"), text("ProducerCode"), text("ProducerName"),
+         whole("ProducerLineId"), text("ProducerLineName"), whole("SupplierId"), text("SupplierName"), whole("SeasonId"),
+         whole("MaterialId"), text("MaterialName"), whole("ColorGroupId"), text("ColorGroupName"), whole("ColorId"),
+         text("ColorName"), whole("ProductSubfamilyId"), text("ProductSubfamilyName"), whole("ProductFamilyId"),
+         text("ProductFamilyName"), whole("SizeClassId"), text("SizeClassName"), whole("SizeId"), text("SizeCode"),
+         text("VatCode"), text("Description"), truth("IsPriceChangeRequired"), truth("IsManualVoucher"),
+         truth("HasSerialNumber"), truth("MedicalDevice"), truth("IsSensitive"), truth("IsReplenishable"),
+         truth("IsReorderable"), truth("IsNickelFree"), truth("IsPosSaleEnabled"), truth("IsWorkOrderSaleEnabled"),
+         truth("IsOutOfStockEnabled"), truth("IsDiscountEnabled"), truth("IsSyncEnabled"), whole("VolumeInCm3"),
+         whole("WeightInGrams"), whole("MinReorderQty"), decimalText("SalePrice"), decimalText("AcquisitionPrice"),
+         whole("AvailableStockQuantity"), whole("Attribute0Id"), whole("Attribute1Id"), whole("Aattribute5Id"),
+         whole("Attribute8Id"), whole("Attribute9Id"), records("ProductImages", image),
+         records("FeaturesForProduct", feature)}};
+    return schema;
+}
+
 }

@@ -55,6 +55,10 @@ const Schema& welcomeVoucherRequest();
 const Schema& fidelityEnrolment(); // RegisterClientFidelity and RequestVirtualFidelity
 const Schema& productsFilterRequest(); // ProductsFilter/LoadProducts
 
+// The product editors' product (POST "CustomProduct" of the promotions engine), with its photos
+// and feature values.
+const Schema& customProduct();
+
 // The OData service's customer ("Contacts", POST and PATCH): every property of the entity; its
 // dates are texts the handler reads.
 const Schema& contactRecord();

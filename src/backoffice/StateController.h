@@ -372,6 +372,10 @@ public:
     // Hands out the next number of a numbering table of the store ("StoreCreditNote",
     // "ProductCode"); none when no number came.
     void getNextProgressive(const QString& tableName, std::function<void(std::optional<qint64> number)> completion);
+    // The same, also handing over the reply's message when it carries one (the reason a
+    // number was refused, as a rule).
+    void getNextProgressive(const QString& tableName,
+                            std::function<void(std::optional<qint64> number, std::optional<QString> message)> completion);
     // Asks the payment terminal for `amount` through the back office; waits up to 300 s,
     // in all.
     void requestTerminalPayment(double amount, std::function<void(std::shared_ptr<PTTransactionResult>)> completion);
@@ -732,8 +736,9 @@ public:
     // A text resource in languageCode, or null. Quiet: no overlay, no indicator.
     void getCustomResource(const QString& name, const QString& category,
                            std::function<void(std::optional<QString>)> completion);
-    // True only when the server answered that no product has the code.
-    void findProductByCode(const QString& code, std::function<void(bool)> completion);
+    // True when the server answered that no product has the code, false when one has it;
+    // none when no answer came.
+    void findProductByCode(const QString& code, std::function<void(std::optional<bool> isFree)> completion);
     // The features of the family or of the subfamily, with their values.
     void loadFeatures(std::optional<qint64> productFamilyId, std::optional<qint64> productSubfamilyId,
                       std::function<void(std::optional<QList<std::shared_ptr<Features>>>)> completion);

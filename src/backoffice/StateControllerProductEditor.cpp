@@ -133,16 +133,19 @@ void StateController::getCustomResource(const QString& name, const QString& cate
               });
 }
 
-void StateController::findProductByCode(const QString& code, std::function<void(bool)> completion)
+void StateController::findProductByCode(const QString& code, std::function<void(std::optional<bool>)> completion)
 {
     UrlText url = address(operations::findProductByCode);
     url.fixed(u"?$select=ProductCode&$filter=ProductCode eq '").literal(code).fixed(u"'");
     sendQuery(operations::findProductByCode, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
-                  // Free only on an answer that lists no product: a failed check never
-                  // lets the editor save under a code that may be taken.
+                  // Free only on an answer that lists no product; without a list the
+                  // check has no answer, which the caller tells apart from a taken code.
                   const auto products = completion::decoded<CustomProductResponse>(reply);
-                  completion(products && products->value && products->value->isEmpty());
+                  if (!products || !products->value)
+                      completion(std::nullopt);
+                  else
+                      completion(products->value->isEmpty());
               });
 }
 

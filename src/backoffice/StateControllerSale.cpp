@@ -161,12 +161,23 @@ void StateController::getNextTransactionNumber(std::function<void(bool)> complet
 void StateController::getNextProgressive(const QString& tableName,
                                          std::function<void(std::optional<qint64>)> completion)
 {
+    getNextProgressive(tableName, [completion = std::move(completion)](std::optional<qint64> number,
+                                                                       std::optional<QString>) { completion(number); });
+}
+
+void StateController::getNextProgressive(
+    const QString& tableName, std::function<void(std::optional<qint64>, std::optional<QString>)> completion)
+{
     UrlText url = address(operations::getNextProgressive);
     url.fixed(u"?StoreId=").wholeNumber(DeviceSettings::storeId()).fixed(u"&TableName='").literal(tableName).fixed(u"'");
     sendQuery(operations::getNextProgressive, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                   const auto progressive = completion::decoded<DefaultResponse>(reply);
-                  completion(handedOutNumber(reply, progressive ? progressive->resultCode : std::nullopt));
+                  std::optional<QString> message = progressive ? progressive->resultMessage : std::nullopt;
+                  if (message && message->isEmpty())
+                      message.reset();
+                  completion(handedOutNumber(reply, progressive ? progressive->resultCode : std::nullopt),
+                             std::move(message));
               });
 }
 

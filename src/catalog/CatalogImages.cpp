@@ -107,4 +107,18 @@ QIcon checkMark()
     })));
 }
 
+QImage defaultPhoto()
+{
+    return cartimages::bundleImageOr(QStringLiteral("defaultImage.png"), [](QPainter& painter) {
+        painter.fillRect(QRectF(0, 0, 100, 100), QColor(239, 239, 244));
+        painter.setPen(QPen(QColor(174, 174, 178), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(22, 30, 56, 42), 6, 6);
+        painter.drawEllipse(QPointF(50, 51), 11, 11);
+        painter.drawLine(QPointF(38, 30), QPointF(42, 24));
+        painter.drawLine(QPointF(42, 24), QPointF(58, 24));
+        painter.drawLine(QPointF(58, 24), QPointF(62, 30));
+    });
+}
+
 }

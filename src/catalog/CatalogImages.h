@@ -21,5 +21,7 @@ QIcon actionItem();
 // "cancelButton.png" and "checkMark.png": the filter screen's bar buttons.
 QIcon cancelButton();
 QIcon checkMark();
+// "defaultImage.png": the product editors' photo strip while it has no photo.
+QImage defaultPhoto();
 
 }

@@ -1,5 +1,7 @@
 #include "catalog/CatalogScreens.h"
 
+#include "catalog/EditProductTabBarViewController.h"
+#include "catalog/FrameProductTableViewController.h"
 #include "catalog/ProductDetailViewController.h"
 #include "catalog/ProductFamilyViewController.h"
 #include "catalog/ProductFilterDetailsViewController.h"
@@ -19,4 +21,6 @@ void registerCatalogScreens()
     Storyboard::registerScreen<ProductFilterDetailsViewController>(main,
                                                                    QStringLiteral("productFilterDetailsViewController"));
     Storyboard::registerScreen<ProductDetailViewController>(main, QStringLiteral("productDetailViewController"));
+    Storyboard::registerScreen<EditProductTabBarViewController>(main, QStringLiteral("editProductTabBarViewController"));
+    Storyboard::registerScreen<FrameProductTableViewController>(main, QStringLiteral("frameProductTableViewController"));
 }

@@ -115,8 +115,8 @@ class ProductEditorOperationsTests : public QObject
             return state().getCustomResource(a.text, QStringLiteral("General"),
                                              [done](std::optional<QString> resource) { done(editorShown(resource)); });
         case Call::FindProductByCode:
-            return state().findProductByCode(a.text, [done](bool free) {
-                done(free ? QStringLiteral("true") : QStringLiteral("false"));
+            return state().findProductByCode(a.text, [done](std::optional<bool> free) {
+                done(!free ? QStringLiteral("null") : *free ? QStringLiteral("true") : QStringLiteral("false"));
             });
         case Call::LoadFeatures:
             return state().loadFeatures(a.family, a.subfamily,
@@ -248,7 +248,7 @@ private Q_SLOTS:
         shapes.append({"getCustomResource", Call::GetCustomResource, 0, odataPath + "GetCustomResource",
                        R"({"value":"Colore montatura"})", "'Colore montatura'", "null", {}, QString()});
         shapes.append({"findProductByCode", Call::FindProductByCode, 0, odataPath + "WSProductInfo",
-                       R"({"value":[]})", "true", "false", {}});
+                       R"({"value":[]})", "true", "null", {}});
         shapes.append({"loadFeatures", Call::LoadFeatures, 0, odataPath + "Features",
                        R"({"value":[{"Name":"Forma","FeatureValues":[{"Value":"Tonda"}]}]})", "['Forma']", "null", {}});
         shapes.append({"loadFeatureValues", Call::LoadFeatureValues, 9, odataPath + "FeatureValues",
@@ -308,6 +308,34 @@ private Q_SLOTS:
             QCOMPARE(ProgressOverlay::current().text(), overlay);
         QCOMPARE(ProgressOverlay::current().count(), 0);
         QVERIFY(!NetworkActivityIndicator::isVisible());
+    }
+
+    // The product code's number: the editors show the message of a reply that brought none.
+    void progressiveHandsOverItsMessage_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("a number") << Reply::json(200, R"({"ResultCode":42})") << "42 -";
+        QTest::newRow("a message only") << Reply::json(200, R"({"ResultMessage":"Numbering closed"})")
+                                        << "- Numbering closed";
+        QTest::newRow("an empty message is none") << Reply::json(200, R"({"ResultMessage":""})") << "- -";
+        QTest::newRow("nothing") << Reply::json(200, "{}") << "- -";
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "- -";
+    }
+    void progressiveHandsOverItsMessage()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, received);
+        server_.on("GET", odataPath + "GetNextProgressiveAndIncrement", reply);
+        auto done = outcome<QString>();
+        state().getNextProgressive(QStringLiteral("ProductCode"),
+                                   [done = done->completion()](std::optional<qint64> number,
+                                                               std::optional<QString> message) {
+                                       done((number ? QString::number(*number) : QStringLiteral("-")) + QLatin1Char(' ')
+                                            + message.value_or(QStringLiteral("-")));
+                                   });
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, received);
     }
 
     void saveSendsTheWholeProduct()

@@ -5,10 +5,12 @@
 #include "platform/PickerView.h"
 #include "platform/PickerWheel.h"
 #include "platform/SegmentedControl.h"
+#include "platform/Stepper.h"
 #include "platform/Switch.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace testing_support;
 
@@ -39,6 +41,28 @@ class ControlsTests : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // A stepper steps within its bounds and tells only the user's taps.
+    void aStepperTellsOnlyTheUsersSteps()
+    {
+        Stepper stepper;
+        stepper.maximumValue = 3;
+        stepper.stepValue = 2;
+        stepper.setValue(5);
+        QCOMPARE(stepper.value(), 3.0);
+        QSignalSpy changes(&stepper, &Stepper::valueChanged);
+        stepper.setValue(0);
+        QVERIFY(!stepper.decrementButton()->isEnabled());
+        QCOMPARE(changes.count(), 0);
+        stepper.incrementButton()->click();
+        stepper.incrementButton()->click();
+        QCOMPARE(stepper.value(), 3.0);
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(!stepper.incrementButton()->isEnabled());
+        stepper.increment();
+        QCOMPARE(changes.count(), 2);
+        QVERIFY(stepper.incrementButton()->minimumHeight() >= 36);
+    }
+
     void aSwitchTellsOnlyTheUsersTurns()
     {
         Switch control;

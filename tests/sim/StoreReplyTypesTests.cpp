@@ -649,6 +649,84 @@ private Q_SLOTS:
              },
              &readBack<HealthInsuranceResponse>,
              {"HealthInsuranceReceipts.*.TotalAmount", "HealthInsuranceReceipts.*.ContactName"}},
+            // The product editors.
+            {"loadSizeClasses", "SizeClasses",
+             [&] { return completes<bool>([&](auto done) { state.loadSizeClasses(QStringLiteral("CLB"), done); }); },
+             &readBack<SizeClassesResponse>, {"value.*.SizeClassId", "value.*.Name"}},
+            {"getSizeClass", "SizeClasses",
+             [&] { return completes<std::shared_ptr<SizeClass>>([&](auto done) { state.getSizeClass(1, done); }); },
+             &readBack<SizeClassesResponse>, {"value.*.Name"}},
+            {"loadSizes", "Sizes", [&] { return completes<bool>([&](auto done) { state.loadSizes(1, done); }); },
+             &readBack<SizesResponse>, {"value.*.SizeId", "value.*.Code"}},
+            {"loadProducers", "Producers",
+             [&] { return completes<bool>([&](auto done) { state.loadProducers(std::nullopt, done); }); },
+             &readBack<ProducersResponse>, {"value.*.ProducerId", "value.*.Name"}},
+            {"loadProducerLines", "ProducerLines",
+             [&] { return completes<bool>([&](auto done) { state.loadProducerLines(1, std::nullopt, done); }); },
+             &readBack<ProducerLinesResponse>, {"value.*.ProducerLineId", "value.*.Name", "value.*.ProducerId"}},
+            {"getColorGroup", "ColorGroups",
+             [&] {
+                 return completes<std::shared_ptr<ColorGroup>>(
+                     [&](auto done) { state.getColorGroup(data.producers().at(0).toObject().value(QLatin1String("Name")).toString(), done); });
+             },
+             &readBack<ColorGroupsResponse>, {"value.*.ColorGroupId", "value.*.Name"}},
+            {"loadColors", "Colors", [&] { return completes<bool>([&](auto done) { state.loadColors(1, std::nullopt, done); }); },
+             &readBack<ColorsResponse>, {"value.*.ColorId", "value.*.Name", "value.*.ColorGroupId"}},
+            {"loadSeasons", "Seasons", [&] { return completes<bool>([&](auto done) { state.loadSeasons(std::nullopt, done); }); },
+             &readBack<SeasonsResponse>, {"value.*.SeasonId", "value.*.Name"}},
+            {"loadMaterials", "Materials",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Material>>>>([&](auto done) { state.loadMaterials(done); });
+             },
+             &readBack<MaterialResponse>, {"value.*.MaterialId", "value.*.Name"}},
+            {"loadProductAttributes0", "ProductAttributes0",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<ProductAttribute0>>>>(
+                     [&](auto done) { state.loadProductAttributes0(done); });
+             },
+             &readBack<ProductAttribute0Response>, {"value.*.ProductAttribute0Id", "value.*.Name"}},
+            {"loadProductAttributes9", "ProductAttributes9",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<ProductAttribute9>>>>(
+                     [&](auto done) { state.loadProductAttributes9(done); });
+             },
+             &readBack<ProductAttribute9Response>, {"value.*.ProductAttribute9Id", "value.*.Name"}},
+            {"loadFeatures", "Features",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Features>>>>(
+                     [&](auto done) { state.loadFeatures(1, 11, done); });
+             },
+             &readBack<FeaturesResponse>, {"value.*.FeatureId", "value.*.Name", "value.*.FeatureValues.*.Value"}},
+            {"loadFeatureValues", "FeatureValues",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<FeatureValues>>>>(
+                     [&](auto done) { state.loadFeatureValues(1, done); });
+             },
+             &readBack<FeatureValuesResponse>, {"value.*.FeatureValueId", "value.*.Value", "value.*.FeatureId"}},
+            {"getCustomResource", "GetCustomResource",
+             [&] {
+                 return completes<std::optional<QString>>(
+                     [&](auto done) { state.getCustomResource(QStringLiteral("ProductAttribute0"), QStringLiteral("General"), done); });
+             },
+             &readBack<StringResponse>, {"value"}},
+            {"generateBarcode", "GenerateBarcode",
+             [&] { return completes<QString>([&](auto done) { state.generateBarcode(1, 1, true, done); }); },
+             &readBack<FiscalCodeResponse>, {"value"}},
+            {"saveCustomProduct", "CustomProduct",
+             [&] {
+                 auto product = std::make_shared<CustomProduct>();
+                 product->code = QStringLiteral("ART9001");
+                 product->name = QStringLiteral("Tonda");
+                 product->salePrice = 99.5;
+                 return completes<std::shared_ptr<DefaultResponse>>([&](auto done) { state.saveCustomProduct(product, done); });
+             },
+             &readBack<DefaultResponse>, {}},
+            {"loadProductFeatures", "WSProductsGetFeaturesForProduct",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<FeaturesForProduct>>>>(
+                     [&](auto done) { state.loadProductFeatures(QStringLiteral("7D1E0C44-0000-4000-8000-000000000001"), done); });
+             },
+             &readBack<FeaturesForProductResponse>, {}},
         };
 
         QStringList faults;
