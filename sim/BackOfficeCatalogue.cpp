@@ -36,7 +36,7 @@ QSet<QString> textsOf(const QJsonValue& list)
 // A product's number in its family (MON0010 is the tenth).
 int numberInFamily(const QJsonObject& product)
 {
-    return product.value(QLatin1String("Code")).toString().mid(product.value(QLatin1String("ProductFamilyCode")).toString().size()).toInt();
+    return product.value(QLatin1String("Code")).toString().right(4).toInt();
 }
 }
 

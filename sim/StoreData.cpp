@@ -133,6 +133,8 @@ void StoreData::makeCatalogue()
         const QJsonObject family = familyValue.toObject();
         const qint64 familyId = family.value(QLatin1String("ProductFamilyId")).toInteger();
         const QString familyCode = family.value(QLatin1String("Code")).toString();
+        // Product codes start with the family's code unless the family names a prefix of its own.
+        const QString codePrefix = family.value(QLatin1String("CodePrefix")).toString(familyCode);
         const QJsonArray subfamilies = family.value(QLatin1String("Subfamilies")).toArray();
         const QJsonArray words = family.value(QLatin1String("Words")).toArray();
         const QJsonObject vat = vatById.value(family.value(QLatin1String("VatId")).toInteger());
@@ -140,14 +142,14 @@ void StoreData::makeCatalogue()
         if (size_.products > 0 && seeded > 0)
             count = ++familyIndex == familyCount ? size_.products - made : count * size_.products / seeded;
         made += count;
-        const bool isFrame = familyCode == QLatin1String("MON") || familyCode == QLatin1String("SOL");
+        const bool isFrame = familyCode == QLatin1String("MNT") || familyCode == QLatin1String("SOL");
         const bool isService = familyCode == QLatin1String("SER");
         for (int n = 1; n <= count; ++n) {
             const QJsonObject subfamily = subfamilies.at((n - 1) % subfamilies.size()).toObject();
             QString name = words.at((n - 1) % words.size()).toString();
             if (!isService)
                 name += QStringLiteral(" %1").arg(100 + n);
-            const QString code = QStringLiteral("%1%2").arg(familyCode).arg(n, 4, 10, QLatin1Char('0'));
+            const QString code = QStringLiteral("%1%2").arg(codePrefix).arg(n, 4, 10, QLatin1Char('0'));
             const QString barcode =
                 ean13(QStringLiteral("20%1%2").arg(familyId, 2, 10, QLatin1Char('0')).arg(n, 8, 10, QLatin1Char('0')));
             QJsonObject product{

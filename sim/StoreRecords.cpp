@@ -84,7 +84,7 @@ QJsonArray productsWhere(const QJsonArray& products, const char* key, const char
 void StoreData::makeWorkOrders()
 {
     QRandomGenerator random(recordsSeed);
-    const QJsonArray frames = productsWhere(products_, "ProductFamilyCode", "MON");
+    const QJsonArray frames = productsWhere(products_, "ProductFamilyCode", "MNT");
     const QJsonArray singleVision = productsWhere(products_, "ProductSubfamilyCode", "LEN-MON");
     const QJsonArray progressives = productsWhere(products_, "ProductSubfamilyCode", "LEN-PRO");
     const QString userId = users().first().toObject().value(QLatin1String("UserId")).toString();

@@ -133,6 +133,8 @@ private Q_SLOTS:
         SimulatedStore store;
         StateController& state = store.connect();
         const QJsonObject frame = store.office->data().productByCode(QStringLiteral("MON0003")).value();
+        // Frames are in the family the catalogue opens the frame editor for.
+        QCOMPARE(frame.value(QLatin1String("ProductFamilyCode")).toString(), QStringLiteral("MNT"));
         const QJsonObject customer = store.office->data().customers().at(4).toObject();
         const QString card = customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
 
