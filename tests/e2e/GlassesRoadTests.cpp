@@ -29,7 +29,7 @@ struct GlassesSavedRecorder : WorkOrderConfiguratorViewControllerDelegate
 
 // Runs a request of the shared state and waits for its completion's value.
 template <class T, class Start>
-std::optional<T> awaited(Start start)
+std::optional<T> glassesAwaited(Start start)
 {
     std::optional<T> result;
     bool done = false;
@@ -43,7 +43,7 @@ std::optional<T> awaited(Start start)
     return result;
 }
 
-double priceOf(const sim::StoreData& data, const QString& code)
+double glassesPriceOf(const sim::StoreData& data, const QString& code)
 {
     return data.productByCode(code).value().value(QLatin1String("SalePrice")).toDouble();
 }
@@ -89,14 +89,14 @@ private Q_SLOTS:
         QVERIFY(!deliveryId.isEmpty());
         state._workOrder = std::make_shared<WorkOrder>();
         state._workOrder->OrderId = orderId;
-        QCOMPARE(awaited<bool>([&](auto done) { state.loadWorkOrder(done); }), std::optional<bool>(true));
-        QCOMPARE(awaited<bool>([&](auto done) { state.loadWorkOrderDetails(state._workOrder, done); }),
+        QCOMPARE(glassesAwaited<bool>([&](auto done) { state.loadWorkOrder(done); }), std::optional<bool>(true));
+        QCOMPARE(glassesAwaited<bool>([&](auto done) { state.loadWorkOrderDetails(state._workOrder, done); }),
                  std::optional<bool>(true));
         const std::shared_ptr<WorkOrder> before = state._workOrder;
         const qsizetype rowsBefore = before->OrderDetail.size();
 
         // The store's enabled kits; the single-vision one, with its product.
-        const auto kits = awaited<std::optional<QList<std::shared_ptr<ItemTemplate>>>>(
+        const auto kits = glassesAwaited<std::optional<QList<std::shared_ptr<ItemTemplate>>>>(
             [&](auto done) { state.loadItemTemplates(std::nullopt, std::nullopt, done); });
         QVERIFY(kits && *kits);
         QStringList codes;
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(codes, (QStringList{"KIT-MONO", "KIT-199"}));
         const std::shared_ptr<ItemTemplate> kit = (*kits)->first();
         QCOMPARE(kit->itemTemplateDetails.size(), 5);
-        QCOMPARE(awaited<std::optional<bool>>([&](auto done) { state.loadStyleInfoByBarcode(kit->productId, std::nullopt, done); }),
+        QCOMPARE(glassesAwaited<std::optional<bool>>([&](auto done) { state.loadStyleInfoByBarcode(kit->productId, std::nullopt, done); }),
                  std::optional<std::optional<bool>>(true));
         QVERIFY(state._barcodeInfo && state._barcodeInfo->WOVatRate);
 
@@ -161,8 +161,8 @@ private Q_SLOTS:
         QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1.0")));
         QVERIFY(alerts.tap(localized(QStringLiteral("Yes"))));
         settle();
-        const double servicePrice = priceOf(data, QStringLiteral("SER0001"));
-        const double frameValue = priceOf(data, QStringLiteral("MON0005"));
+        const double servicePrice = glassesPriceOf(data, QStringLiteral("SER0001"));
+        const double frameValue = glassesPriceOf(data, QStringLiteral("MON0005"));
         const double net = frameValue + 59 + 59 + servicePrice;
         QCOMPARE(alerts.last().message, QStringLiteral("Product %1 added. Price: %2. Total Order Value: %3")
                                             .arg(data.productByCode(QStringLiteral("SER0001"))->value(QLatin1String("Name")).toString(),
@@ -218,7 +218,7 @@ private Q_SLOTS:
         // The back office no longer holds the order's delivery action.
         for (const QJsonValue& value : data.workOrderActions())
             QVERIFY(value.toObject().value(QLatin1String("OrderActionId")).toString() != deliveryId);
-        const auto delivery = awaited<std::optional<QString>>([&](auto done) { state.getDeliveryActionId(done); });
+        const auto delivery = glassesAwaited<std::optional<QString>>([&](auto done) { state.getDeliveryActionId(done); });
         QVERIFY(delivery);
         QCOMPARE(*delivery, std::optional<QString>());
     }
