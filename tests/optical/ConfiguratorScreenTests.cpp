@@ -87,6 +87,23 @@ void swipeLeft(QTableWidget* table, int row)
     flushEvents();
 }
 
+// The prescription history as the configurator opens it: what it was given.
+class StubHistory : public ViewController
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* delegate MEMBER delegate)
+    Q_PROPERTY(std::shared_ptr<Contact> contact MEMBER contact)
+    Q_PROPERTY(QString prescriptionType MEMBER prescriptionType)
+    Q_PROPERTY(bool isAddNewCSEnable MEMBER isAddNewCSEnable)
+    Q_PROPERTY(bool loadRecentClinicalStatus MEMBER loadRecentClinicalStatus)
+public:
+    QObject* delegate = nullptr;
+    std::shared_ptr<Contact> contact;
+    QString prescriptionType;
+    bool isAddNewCSEnable = true;
+    bool loadRecentClinicalStatus = true;
+};
+
 QJsonObject scannedProduct(const QString& family)
 {
     return {{"ProductId", "P-S"}, {"Code", "S1"}, {"Name", "Scanned"}, {"StyleId", 61}, {"SalePrice", "70.00"},
@@ -159,6 +176,7 @@ private Q_SLOTS:
         registerOpticalScreens();
         registerPopupSelectorScreens();
         Storyboard::registerScreen<StubProductList>(QStringLiteral("Main"), QStringLiteral("productViewController"));
+        Storyboard::registerScreen<StubHistory>(QStringLiteral("Main"), QStringLiteral("history"));
     }
     void init()
     {
@@ -477,6 +495,38 @@ private Q_SLOTS:
         // The shared order keeps no value until saved.
         QVERIFY(shared->OrderDetail.first()->Customizations.isEmpty());
         QVERIFY(!screen->configuration().isOrderChanged);
+    }
+
+    // A tap on the prescription opens the order's customer's glasses prescriptions; a long
+    // press does nothing; a prescription chosen there becomes the technical data, and the
+    // history closes.
+    void thePrescriptionHistory()
+    {
+        auto shared = screenOrder();
+        shared->contact = std::make_shared<Contact>();
+        shared->contact->LastName = QStringLiteral("Ferrandi");
+        auto* screen = open(shared, kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}));
+        QLabel* label = screen->lfGlassesClinicalStatus;
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::qWait(700);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(8, 8));
+        flushEvents();
+        QCOMPARE(navigation_->topViewController(), screen);
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(8, 8));
+        flushEvents();
+        auto* history = qobject_cast<StubHistory*>(navigation_->topViewController());
+        QVERIFY(history);
+        QCOMPARE(history->delegate, screen);
+        QCOMPARE(history->contact, shared->contact);
+        QCOMPARE(history->prescriptionType, QStringLiteral("GL"));
+        QVERIFY(!history->isAddNewCSEnable && !history->loadRecentClinicalStatus);
+
+        auto prescription = std::make_shared<ClinicalStatus>();
+        screen->clinicalStatusSelected(prescription);
+        QTRY_COMPARE(navigation_->topViewController(), screen);
+        QVERIFY(screen->configuration().orderDetailGlasses);
+        QCOMPARE(screen->configuration().glasses->orderDetailGlasses, screen->configuration().orderDetailGlasses);
+        QCOMPARE(screen->lfGlassesClinicalStatus->text(), screen->configuration().orderDetailGlasses->prescriptionSummary());
     }
 
     void aFeatureFieldStaysAboveTheKeyboard()

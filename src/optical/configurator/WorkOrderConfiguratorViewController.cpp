@@ -367,6 +367,10 @@ void WorkOrderConfiguratorViewController::buildView()
         });
         tap->attachTo(label);
     }
+    // A long press on the prescription is taken, and does nothing.
+    auto* holdPrescription = new LongPressGestureRecognizer([](GestureRecognizer*) {});
+    holdPrescription->setMinimumPressDuration(0.5);
+    holdPrescription->attachTo(lfGlassesClinicalStatus);
 }
 
 void WorkOrderConfiguratorViewController::addApplyButton()
