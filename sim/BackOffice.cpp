@@ -322,6 +322,9 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
+        // BackOfficeGlasses.cpp
+        {odataBase, "GET", "ItemTemplates", &BackOffice::itemTemplates},
+        {odataBase, "GET", "RemoveExistingRVSAction", &BackOffice::removeExistingRVSAction, "ActionId:guid"},
         // BackOfficeCatalogue.cpp
         {engineBase, "POST", "ProductsFilter/LoadProducts", &BackOffice::filteredProducts, nullptr, &productsFilterRequest},
         {odataBase, "GET", "WSProductInfo", &BackOffice::productInfo},

@@ -158,6 +158,9 @@ private:
     FakeHttpServer::Reply customResource(const Call&);
     FakeHttpServer::Reply generateBarcode(const Call&);
     FakeHttpServer::Reply saveCustomProduct(const Call&);
+    // The glasses configurator's kits and delivery actions (BackOfficeGlasses.cpp).
+    FakeHttpServer::Reply itemTemplates(const Call&);
+    FakeHttpServer::Reply removeExistingRVSAction(const Call&);
     // Work orders and the customers' documents (BackOfficeOrders.cpp).
     FakeHttpServer::Reply workOrders(const Call&);
     FakeHttpServer::Reply workOrderDetails(const Call&);

@@ -13,6 +13,14 @@ using namespace replies;
 
 namespace {
 
+// Two lists one after the other.
+QJsonArray editorJoined(QJsonArray first, const QJsonArray& second)
+{
+    for (const QJsonValue& value : second)
+        first.append(value);
+    return first;
+}
+
 // The service's refusal of a query it cannot answer.
 FakeHttpServer::Reply editorRefusal(const QString& message)
 {
@@ -244,13 +252,13 @@ FakeHttpServer::Reply BackOffice::features(const Call& call)
     const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
     const bool expanded = call.query.value(QStringLiteral("$expand")).trimmed() == QLatin1String("FeatureValues");
     QString familyCode;
-    for (const QJsonValue& value : data_.families()) {
+    for (const QJsonValue& value : editorJoined(data_.families(), QJsonArray{data_.kitFamily()})) {
         if (familyId && value.toObject().value(QLatin1String("ProductFamilyId")).toInteger() == *familyId)
             familyCode = value.toObject().value(QLatin1String("Code")).toString();
     }
     QJsonArray found;
     int sortIndex = 0;
-    for (const QJsonValue& value : data_.features()) {
+    for (const QJsonValue& value : editorJoined(data_.features(), data_.glassesFeatures())) {
         const QJsonObject feature = value.toObject();
         if (familyCode.isEmpty() || !feature.value(QLatin1String("Families")).toArray().contains(familyCode))
             continue;
@@ -258,13 +266,19 @@ FakeHttpServer::Reply BackOffice::features(const Call& call)
                           {QStringLiteral("ProductFamilyId"), *familyId},
                           {QStringLiteral("Name"), feature.value(QLatin1String("Name"))},
                           {QStringLiteral("IsVisible"), true},
-                          {QStringLiteral("IsRequired"), false},
+                          {QStringLiteral("IsRequired"), feature.value(QLatin1String("IsRequired")).toBool(false)},
                           {QStringLiteral("SortIndex"), ++sortIndex}};
+        // The glasses' features carry their code, how a value is entered and their default.
+        for (const char* key : {"Code", "EditorType", "DefaultValueId"}) {
+            if (feature.contains(QLatin1String(key)))
+                entry.insert(QLatin1String(key), feature.value(QLatin1String(key)));
+        }
         if (expanded) {
             QJsonArray values;
             for (const QJsonValue& valueEntry : feature.value(QLatin1String("Values")).toArray()) {
                 QJsonObject listed = valueEntry.toObject();
                 listed.insert(QStringLiteral("FeatureId"), feature.value(QLatin1String("FeatureId")));
+                listed.insert(QStringLiteral("IsVisible"), true);
                 values.append(listed);
             }
             entry.insert(QStringLiteral("FeatureValues"), values);
@@ -280,7 +294,7 @@ FakeHttpServer::Reply BackOffice::featureValues(const Call& call)
     if (!featureId)
         return editorRefusal(QStringLiteral("FeatureValues are read by their FeatureId."));
     QJsonArray found;
-    for (const QJsonValue& value : data_.features()) {
+    for (const QJsonValue& value : editorJoined(data_.features(), data_.glassesFeatures())) {
         const QJsonObject feature = value.toObject();
         if (feature.value(QLatin1String("FeatureId")).toInteger() != *featureId)
             continue;
@@ -296,11 +310,11 @@ FakeHttpServer::Reply BackOffice::featureValues(const Call& call)
     return list(QStringLiteral("FeatureValues"), found);
 }
 
-// The values of a product saved in this run; the seed's products have none.
+// The values of a product saved in this run; of the seed's products, a frame's measures.
 FakeHttpServer::Reply BackOffice::productFeatures(const Call& call)
 {
     const QString productId = call.parameterText(QStringLiteral("ProductId"));
-    QJsonArray found;
+    QJsonArray found = data_.frameMeasuresOf(productId);
     for (const QJsonValue& value : std::as_const(savedProducts_)) {
         const QJsonObject product = value.toObject();
         if (product.value(QLatin1String("ProductId")).toString().compare(productId, Qt::CaseInsensitive) != 0)

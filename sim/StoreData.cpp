@@ -74,6 +74,7 @@ StoreData::StoreData(QDate today, Size size)
     countSoldQuantities();
     makeWorkOrders();
     makeDocuments();
+    makeGlassesKits();
     satispay_ = seed_.value(QLatin1String("satispay")).toArray();
 }
 
@@ -127,6 +128,9 @@ void StoreData::makeCatalogue()
     for (const QJsonValue& family : families())
         seeded += family.toObject().value(QLatin1String("Count")).toInt();
     int made = 0;
+    // The kit products (StoreGlasses.cpp) count among the products asked for.
+    const int sizedCatalogue = size_.products
+        - int(seed_.value(QLatin1String("glassesKits")).toObject().value(QLatin1String("templates")).toArray().size());
     const qsizetype familyCount = families().size();
     qsizetype familyIndex = 0;
     for (const QJsonValue& familyValue : families()) {
@@ -140,10 +144,10 @@ void StoreData::makeCatalogue()
         const QJsonObject vat = vatById.value(family.value(QLatin1String("VatId")).toInteger());
         int count = family.value(QLatin1String("Count")).toInt();
         if (size_.products > 0 && seeded > 0)
-            count = ++familyIndex == familyCount ? size_.products - made : count * size_.products / seeded;
+            count = ++familyIndex == familyCount ? sizedCatalogue - made : count * sizedCatalogue / seeded;
         made += count;
         const bool isFrame = familyCode == QLatin1String("MNT") || familyCode == QLatin1String("SOL");
-        const bool isService = familyCode == QLatin1String("SER");
+        const bool isService = familyCode == QLatin1String("SRV");
         for (int n = 1; n <= count; ++n) {
             const QJsonObject subfamily = subfamilies.at((n - 1) % subfamilies.size()).toObject();
             QString name = words.at((n - 1) % words.size()).toString();
@@ -165,6 +169,9 @@ void StoreData::makeCatalogue()
                 {QStringLiteral("FiscalPrinterDepartment"), vat.value(QLatin1String("FiscalPrinterDepartment"))},
                 {QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
                 {QStringLiteral("VatRate"), vat.value(QLatin1String("Rate"))},
+                // A work order sells it at the same VAT, its rate as a fraction (0.22).
+                {QStringLiteral("WOVatId"), vat.value(QLatin1String("VatId"))},
+                {QStringLiteral("WOVatRate"), vat.value(QLatin1String("Rate")).toDouble() / 100},
                 {QStringLiteral("UnitOfMeasure"), QStringLiteral("PZ")},
                 {QStringLiteral("DecimalPlaces"), 0},
                 {QStringLiteral("IsPriceChangeRequired"), false},

@@ -114,6 +114,20 @@ public:
     const QJsonArray& workOrderDetails() const { return workOrderDetails_; }
     const QJsonArray& workOrderActions() const { return workOrderActions_; }
 
+    // Glasses kits (StoreGlasses.cpp): the kit templates (ItemTemplates' keys, with their
+    // "ItemTemplateDetails"), each made from a kit product of its own family, which is added
+    // after everything else so that the receipts and orders of the catalogue stay as they are.
+    const QJsonArray& itemTemplates() const { return itemTemplates_; }
+    QJsonObject kitFamily() const;
+    // The features the glasses read besides the catalogue's (a frame's measures, the custom
+    // features of glasses), listed by family like those.
+    QJsonArray glassesFeatures() const { return seed_.value(QLatin1String("glassesFeatures")).toArray(); }
+    // A frame's measures ("Calibro" from its size, "Ponte"), as WSProductsGetFeaturesForProduct
+    // lists them; none for other products.
+    QJsonArray frameMeasuresOf(const QString& productId) const;
+    // Takes a delivery ("RVS") action off its order; false when there is no such action.
+    bool removeDeliveryAction(const QString& actionId);
+
     // The kinds of customer document (AttachmentTypes' keys) and each customer's documents
     // (WSDocumentsView's keys, without the data); a document's page as lines of text.
     QJsonArray attachmentTypes() const { return seed_.value(QLatin1String("attachmentTypes")).toArray(); }
@@ -134,6 +148,7 @@ private:
     void makeVouchers();
     void makeWorkOrders(); // StoreRecords.cpp, after makeReceipts: its receipts join the days'
     void makeDocuments();  // StoreRecords.cpp, after makeWorkOrders
+    void makeGlassesKits(); // StoreGlasses.cpp, last
 
     QDate today_;
     Size size_;
@@ -145,6 +160,7 @@ private:
     QJsonArray workOrders_;
     QJsonArray workOrderDetails_;
     QJsonArray workOrderActions_;
+    QJsonArray itemTemplates_;
     QJsonArray documents_;
     QHash<QString, QStringList> documentPages_;
     QJsonArray satispay_;

@@ -13,7 +13,9 @@
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
+#include "platform/AlertSheetPresenter.h"
 #include "platform/BarButtonItem.h"
+#include "platform/KeyboardNotifications.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
@@ -27,7 +29,9 @@
 #include "optical/WorkOrderDetailCustomCell.h"
 #include "ui/StrikeLabel.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -56,6 +60,48 @@ public:
     QStringList selectedFamilyCodes;
     QString criteriaXPO;
     QObject* delegate = nullptr;
+};
+
+// The alerts drawn as the store sees them, for as long as this lives.
+struct StoreAlertsShown
+{
+    StoreAlertsShown() { AlertPresenter::setCurrent(&AlertPresenter::standard()); }
+    ~StoreAlertsShown() { AlertPresenter::setCurrent(&AlertRecorder::instance()); }
+};
+
+// A left swipe of 120 points across row `row` of `table`, as a finger makes it.
+void swipeLeft(QTableWidget* table, int row)
+{
+    QWidget* viewport = table->viewport();
+    const int y = table->rowViewportPosition(row) + std::max(1, table->rowHeight(row)) / 2;
+    QPoint at(viewport->width() - 30, y);
+    QWidget* target = viewport->childAt(at) ? viewport->childAt(at) : viewport;
+    const auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, target->mapFrom(viewport, point), viewport->mapToGlobal(point), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 6; ++step)
+        send(QEvent::MouseMove, at - QPoint(20 * step, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at - QPoint(120, 0), Qt::LeftButton, Qt::NoButton);
+    flushEvents();
+}
+
+// The prescription history as the configurator opens it: what it was given.
+class StubHistory : public ViewController
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* delegate MEMBER delegate)
+    Q_PROPERTY(std::shared_ptr<Contact> contact MEMBER contact)
+    Q_PROPERTY(QString prescriptionType MEMBER prescriptionType)
+    Q_PROPERTY(bool isAddNewCSEnable MEMBER isAddNewCSEnable)
+    Q_PROPERTY(bool loadRecentClinicalStatus MEMBER loadRecentClinicalStatus)
+public:
+    QObject* delegate = nullptr;
+    std::shared_ptr<Contact> contact;
+    QString prescriptionType;
+    bool isAddNewCSEnable = true;
+    bool loadRecentClinicalStatus = true;
 };
 
 QJsonObject scannedProduct(const QString& family)
@@ -130,6 +176,7 @@ private Q_SLOTS:
         registerOpticalScreens();
         registerPopupSelectorScreens();
         Storyboard::registerScreen<StubProductList>(QStringLiteral("Main"), QStringLiteral("productViewController"));
+        Storyboard::registerScreen<StubHistory>(QStringLiteral("Main"), QStringLiteral("history"));
     }
     void init()
     {
@@ -386,9 +433,22 @@ private Q_SLOTS:
         QCOMPARE(heights(), (QList<int>{72, 0, 72, 0}));
         QVERIFY(screen->configuration().rowType.isEmpty());
 
-        // Deleting, only while nothing is selected, takes the service out of the order.
+        // A left swipe offers deletion only while no service is selected; its button takes the
+        // service out of the order.
+        screen->selectServiceRow(0);
+        swipeLeft(table, 0);
+        QVERIFY(!screen->serviceDeleteButton());
+        screen->deselectServiceRow(0);
+        swipeLeft(table, 0);
+        QPushButton* remove = screen->serviceDeleteButton();
+        QVERIFY(remove && remove->isVisible());
+        QCOMPARE(remove->text(), localized("Delete"));
+        QVERIFY(countNear(grabToImage(screen, QStringLiteral("configurator-service-delete")),
+                          areaIn(grabToImage(screen, QStringLiteral("configurator-service-delete")), screen, remove),
+                          QColor(0xFF, 0x3B, 0x30), 30)
+                > 100);
         const QString deleted = screen->configuration().extras.at(0)->OrderDetailId;
-        screen->deleteServiceRow(0);
+        QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(table->rowCount(), 2);
         QTRY_COMPARE(screen->configuration().extras.size(), 1);
         for (const auto& row : screen->configuration().order->OrderDetail)
@@ -435,6 +495,78 @@ private Q_SLOTS:
         // The shared order keeps no value until saved.
         QVERIFY(shared->OrderDetail.first()->Customizations.isEmpty());
         QVERIFY(!screen->configuration().isOrderChanged);
+    }
+
+    // A tap on the prescription opens the order's customer's glasses prescriptions; a long
+    // press does nothing; a prescription chosen there becomes the technical data, and the
+    // history closes.
+    void thePrescriptionHistory()
+    {
+        auto shared = screenOrder();
+        shared->contact = std::make_shared<Contact>();
+        shared->contact->LastName = QStringLiteral("Ferrandi");
+        auto* screen = open(shared, kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}));
+        QLabel* label = screen->lfGlassesClinicalStatus;
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::qWait(700);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(8, 8));
+        flushEvents();
+        QCOMPARE(navigation_->topViewController(), screen);
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(8, 8));
+        flushEvents();
+        auto* history = qobject_cast<StubHistory*>(navigation_->topViewController());
+        QVERIFY(history);
+        QCOMPARE(history->delegate, screen);
+        QCOMPARE(history->contact, shared->contact);
+        QCOMPARE(history->prescriptionType, QStringLiteral("GL"));
+        QVERIFY(!history->isAddNewCSEnable && !history->loadRecentClinicalStatus);
+
+        auto prescription = std::make_shared<ClinicalStatus>();
+        screen->clinicalStatusSelected(prescription);
+        QTRY_COMPARE(navigation_->topViewController(), screen);
+        QVERIFY(screen->configuration().orderDetailGlasses);
+        QCOMPARE(screen->configuration().glasses->orderDetailGlasses, screen->configuration().orderDetailGlasses);
+        QCOMPARE(screen->lfGlassesClinicalStatus->text(), screen->configuration().orderDetailGlasses->prescriptionSummary());
+    }
+
+    void aFeatureFieldStaysAboveTheKeyboard()
+    {
+        serveTypedFeature();
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("SRV")}));
+        window_->resize(820, 640);
+        // The window the user types in.
+        QApplication::setActiveWindow(window_.get());
+        QTRY_COMPARE(screen->tvCustomGlasses->rowCount(), 1);
+        flushEvents();
+        auto* cell = qobject_cast<CustomGlassesFeaturesCell*>(screen->tvCustomGlasses->cellWidget(0, 0));
+        QVERIFY(cell);
+        QWidget* content = screen->scrollView->widget();
+        const int resting = content->contentsMargins().bottom();
+        const QRect keyboard(0, 340, 820, 300);
+
+        // Not editing: the keyboard concerns another field.
+        KeyboardNotifications::shared().postDidShow(keyboard);
+        QCOMPARE(content->contentsMargins().bottom(), resting);
+        QTest::mouseClick(cell->tfGlassesFeatures, Qt::LeftButton);
+        QTRY_VERIFY(cell->tfGlassesFeatures->hasFocus());
+        QCOMPARE(cell->activeField.data(), cell->tfGlassesFeatures.data());
+        KeyboardNotifications::shared().postDidShow(keyboard);
+        QCOMPARE(content->contentsMargins().bottom(), resting + keyboard.height());
+        const int fieldBottom = cell->tfGlassesFeatures->mapTo(screen->scrollView, QPoint(0, cell->tfGlassesFeatures->height())).y();
+        QVERIFY2(fieldBottom <= screen->scrollView->height() - keyboard.height(), qPrintable(QString::number(fieldBottom)));
+        QVERIFY(fieldBottom > 0);
+        KeyboardNotifications::shared().postWillHide(keyboard);
+        QCOMPARE(content->contentsMargins().bottom(), resting);
+
+        // A tap on the features table ends the editing, and the keyboard is no longer followed.
+        QTest::mouseClick(cell->tfGlassesFeatures, Qt::LeftButton);
+        QTRY_VERIFY(cell->tfGlassesFeatures->hasFocus());
+        QWidget* viewport = screen->tvCustomGlasses->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 2, viewport->height() - 4));
+        QVERIFY(!cell->tfGlassesFeatures->hasFocus());
+        QVERIFY(!cell->activeField);
+        KeyboardNotifications::shared().postDidShow(keyboard);
+        QCOMPARE(content->contentsMargins().bottom(), resting);
     }
 
     void productsNotForWorkOrders()
@@ -634,6 +766,16 @@ private Q_SLOTS:
         QCOMPARE(second->data, configurator->configuration().orderDetailGlasses);
     }
 
+    // A feature typed as text, in the kit product's family.
+    void serveTypedFeature()
+    {
+        server_.on("GET", odataPath + "WSProductInfo",
+                   Reply::json(200, opticalList({QJsonObject{{"ProductId", "P-KIT"}, {"ProductFamilyId", 8}}})));
+        server_.on("GET", odataPath + "Features",
+                   Reply::json(200, opticalList({QJsonObject{{"FeatureId", 9}, {"Name", "Incisione"}, {"IsVisible", true},
+                                                             {"IsRequired", true}, {"EditorType", "TEXT8"}}})));
+    }
+
     void looks_data()
     {
         QTest::addColumn<QString>("language");
@@ -672,6 +814,78 @@ private Q_SLOTS:
         QCOMPARE(AlertRecorder::instance().last().title, localized("Total") + QStringLiteral(": 159.00€"));
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
     }
+
+    // A kit-priced pair (a kit of 100.00 over saved components worth 120.00) with its summary,
+    // a lens menu and the distance menu as the store's alerts show them.
+    void kitPricedPairAndItsAlerts()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto frame = component("FRM", 70, 1, 2);
+        frame->ProductName = QStringLiteral("Aviator Gold");
+        const auto right = component("LNR", 25, 1, 3);
+        right->ProductName = QStringLiteral("Single vision 1.5");
+        const auto left = component("LNL", 25, 1, 4);
+        left->ProductName = QStringLiteral("Single vision 1.5");
+        auto shared = glassesOrder({frame, right, left});
+        auto* screen = open(shared, kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}, 100));
+        flushEvents();
+        QCOMPARE(screen->configuration().discountMode, int(GlassesConfiguration::kitPriceMode));
+        QCOMPARE(screen->btTotalOrder->text(), localized("Total") + QStringLiteral(": 100.00€"));
+        QCOMPARE(screen->lfFrameNetValue->text(), QStringLiteral("58.34 €"));
+        QVERIFY(screen->lfFrameGrossValue->isStruckThrough());
+        QCOMPARE(screen->lfFrameGrossValue->text(), QStringLiteral("70.00 €(-11.66 €)"));
+        const QImage pair = grabToImage(window_.get(), QStringLiteral("configurator-kit-price-") + language);
+        QVERIFY(countNear(pair, areaIn(pair, window_.get(), screen->lfFrameNetValue), QColor(255, 59, 48), 40) > 10);
+
+        const StoreAlertsShown shown;
+        const auto shownCard = [this](const QString& name) {
+            flushEvents();
+            QList<QWidget*> cards = window_->findChildren<QWidget*>(QStringLiteral("alertCard"));
+            cards.removeIf([](QWidget* card) { return !card->isVisible(); });
+            // One alert at a time: the one before it has closed.
+            QWidget* card = cards.size() == 1 ? cards.first() : nullptr;
+            const QImage picture = grabToImage(window_.get(), name);
+            // The card stands out of the darkened screen behind it.
+            const bool drawn = card && card->isVisible() && colourCount(picture, areaIn(picture, window_.get(), card)) > 2;
+            return drawn ? card : nullptr;
+        };
+        const auto tapOnCard = [](QWidget* card, const QString& title) {
+            for (QPushButton* button : card->findChildren<QPushButton*>()) {
+                if (button->text() == title) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    flushEvents();
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto cardTexts = [](QWidget* card) {
+            QStringList texts;
+            for (QLabel* label : card->findChildren<QLabel*>())
+                texts << label->text();
+            for (QPushButton* button : card->findChildren<QPushButton*>())
+                texts << button->text();
+            return texts.join(QLatin1Char('|'));
+        };
+        QTest::mouseClick(screen->btTotalOrder, Qt::LeftButton);
+        QWidget* summary = shownCard(QStringLiteral("configurator-kit-summary-") + language);
+        QVERIFY(summary);
+        QVERIFY(cardTexts(summary).contains(localized("SingleGlasses") + QStringLiteral(": 120.00€")));
+        QVERIFY(!cardTexts(summary).contains(localized("AddDiscount")));
+        QVERIFY(tapOnCard(summary, QStringLiteral("OK")));
+        screen->btRightLensMoreActions_Click();
+        QWidget* menu = shownCard(QStringLiteral("configurator-lens-menu-") + language);
+        QVERIFY(menu);
+        QVERIFY(cardTexts(menu).contains(localized("ChangeDistance")));
+        QVERIFY(tapOnCard(menu, localized("Cancel")));
+        screen->chooseLensDistance(GlassesConfiguration::RowKind::RightLens, QStringLiteral("OD"));
+        QWidget* distances = shownCard(QStringLiteral("configurator-lens-distances-") + language);
+        QVERIFY(distances);
+        QVERIFY(cardTexts(distances).contains(localized("Far-Near-Intermedio")));
+        QVERIFY(tapOnCard(distances, localized("Cancel")));
+    }
+    void kitPricedPairAndItsAlerts_data() { looks_data(); }
 };
 
 BREVAN_TEST(ConfiguratorScreenTests)

@@ -27,6 +27,7 @@
 #include "records/StoreSetupRecords.h"
 #include "records/VoucherRecords.h"
 #include "records/WorkOrder.h"
+#include "records/WorkOrderSupportRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,6 +176,16 @@ private Q_SLOTS:
         for (const QJsonValue& document : data.documents()) {
             if (document.toObject().value(QLatin1String("ContactId")).toString() == contactId)
                 documentId = document.toObject().value(QLatin1String("DocumentId")).toString();
+        }
+        // The first kit's product, and an order delivered with its delivery action.
+        const QString kitProductId = data.itemTemplates().at(0).toObject().value(QLatin1String("ProductId")).toString();
+        QString deliveredOrderId;
+        QString deliveryActionId;
+        for (const QJsonValue& action : data.workOrderActions()) {
+            if (deliveryActionId.isEmpty() && action.toObject().value(QLatin1String("ActionType")).toString() == QLatin1String("RVS")) {
+                deliveryActionId = action.toObject().value(QLatin1String("OrderActionId")).toString();
+                deliveredOrderId = action.toObject().value(QLatin1String("OrderId")).toString();
+            }
         }
         const QString satispayId = store.office->addSatispayPayment(QStringLiteral("Lia Conti"), 12.5);
         // A sale of the frame to the customer, priced by the engine and then saved.
@@ -727,6 +738,47 @@ private Q_SLOTS:
                      [&](auto done) { state.loadProductFeatures(QStringLiteral("7D1E0C44-0000-4000-8000-000000000001"), done); });
              },
              &readBack<FeaturesForProductResponse>, {}},
+            {"loadItemTemplates", "ItemTemplates",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<ItemTemplate>>>>(
+                     [&](auto done) { state.loadItemTemplates(std::nullopt, std::nullopt, done); });
+             },
+             &readBack<ItemTemplateResponse>,
+             {"value.*.Name", "value.*.Code", "value.*.ProductId", "value.*.ItemTemplateDetails.*.RowType",
+              "value.*.ItemTemplateDetails.*.MinQuantity"}},
+            {"loadStyleInfoByBarcode (kit product)", "WSStyleInfo",
+             [&] {
+                 return completes<std::optional<bool>>([&](auto done) { state.loadStyleInfoByBarcode(kitProductId, std::nullopt, done); });
+             },
+             &readBack<WSBarcodeInfoResponse>, {"value.*.WOVatRate", "value.*.WOVatId", "value.*.StyleId"}},
+            {"getProductInfo (kit product)", "WSProductInfo",
+             [&] { return completes<std::shared_ptr<CustomProduct>>([&](auto done) { state.getProductInfo(kitProductId, done); }); },
+             &readBack<CustomProductResponse>, {"value.*.ProductFamilyId", "value.*.ProductSubfamilyId"}},
+            {"loadFeatures (glasses)", "Features",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Features>>>>(
+                     [&](auto done) { state.loadFeatures(data.kitFamily().value(QLatin1String("ProductFamilyId")).toInteger(), 71, done); });
+             },
+             &readBack<FeaturesResponse>, {"value.*.Code", "value.*.Name"}},
+            {"loadProductFeatures (frame)", "WSProductsGetFeaturesForProduct",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<FeaturesForProduct>>>>(
+                     [&](auto done) { state.loadProductFeatures(frame.value(QLatin1String("ProductId")).toString(), done); });
+             },
+             &readBack<FeaturesForProductResponse>, {"value.*.FeatureId", "value.*.FeatureValue", "value.*.FeatureName"}},
+            {"getDeliveryActionId", "OrderActions",
+             [&] {
+                 state._workOrder = std::make_shared<WorkOrder>();
+                 state._workOrder->OrderId = deliveredOrderId;
+                 return completes<std::optional<QString>>([&](auto done) { state.getDeliveryActionId(done); });
+             },
+             &readBack<WorkOrderActionsResponse>, {"value.*.OrderActionId"}},
+            {"removeExistingRVSAction", "RemoveExistingRVSAction",
+             [&] {
+                 return completes<std::shared_ptr<DefaultResponse>>(
+                     [&](auto done) { state.removeExistingRVSAction(deliveryActionId, done); });
+             },
+             &readBack<DefaultResponse>, {"ResultMessage"}},
         };
 
         QStringList faults;

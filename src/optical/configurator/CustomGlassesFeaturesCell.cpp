@@ -3,15 +3,20 @@
 #include "optical/configurator/GlassesConfiguration.h"
 
 #include "backoffice/StateController.h"
+#include "platform/KeyboardNotifications.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 FeatureTextValidator::FeatureTextValidator(std::optional<QString> editorType, QObject* parent)
     : QValidator(parent)
@@ -86,11 +91,80 @@ bool CustomGlassesFeaturesCell::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tfGlassesFeatures && event->type() == QEvent::MouseButtonPress)
         return !textFieldShouldBeginEditing();
-    if (watched == tfGlassesFeatures && event->type() == QEvent::FocusIn)
-        nameLabel_->setVisible(false);
-    if (watched == tfGlassesFeatures && event->type() == QEvent::FocusOut)
-        nameLabel_->setVisible(true);
+    if (watched == tfGlassesFeatures && event->type() == QEvent::FocusIn && !tfGlassesFeatures->isReadOnly())
+        textFieldDidBeginEditing();
+    if (watched == tfGlassesFeatures && event->type() == QEvent::FocusOut && activeField)
+        textFieldDidEndEditing();
     return QWidget::eventFilter(watched, event);
+}
+
+void CustomGlassesFeaturesCell::textFieldDidBeginEditing()
+{
+    activeField = tfGlassesFeatures;
+    nameLabel_->setVisible(false);
+    observeKeyboard(true);
+}
+
+void CustomGlassesFeaturesCell::textFieldDidEndEditing()
+{
+    observeKeyboard(false);
+    activeField = nullptr;
+    nameLabel_->setVisible(true);
+    if (tfGlassesFeatures && tfGlassesFeatures->hasFocus())
+        tfGlassesFeatures->clearFocus();
+}
+
+void CustomGlassesFeaturesCell::observeKeyboard(bool observing)
+{
+    disconnect(keyboardShown_);
+    disconnect(keyboardHidden_);
+    if (!observing)
+        return;
+    keyboardShown_ = connect(&KeyboardNotifications::shared(), &KeyboardNotifications::keyboardDidShow, this,
+                             &CustomGlassesFeaturesCell::keyboardDidShowWithNotification);
+    keyboardHidden_ = connect(&KeyboardNotifications::shared(), &KeyboardNotifications::keyboardWillHide, this,
+                              &CustomGlassesFeaturesCell::keyboardWillHideWithNotification);
+}
+
+// The scroll view's content takes the keyboard's height below what it had without one.
+void CustomGlassesFeaturesCell::setKeyboardInset(int height)
+{
+    QWidget* content = scrollView ? scrollView->widget() : nullptr;
+    if (!content)
+        return;
+    const char* const restingKey = "keyboardlessBottomMargin";
+    if (!content->property(restingKey).isValid())
+        content->setProperty(restingKey, content->contentsMargins().bottom());
+    QMargins margins = content->contentsMargins();
+    margins.setBottom(content->property(restingKey).toInt() + std::max(0, height));
+    content->setContentsMargins(margins);
+    scrollView->setProperty("keyboardInset", std::max(0, height));
+}
+
+void CustomGlassesFeaturesCell::keyboardDidShowWithNotification(const QRect& endFrame)
+{
+    if (!scrollView || !activeField || !scrollView->widget())
+        return;
+    const int height = std::max(0, endFrame.height());
+    setKeyboardInset(height);
+    // The taller content reaches the scroll view before the field is placed.
+    if (QLayout* layout = scrollView->widget()->layout())
+        layout->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The field's frame in the scroll view, against the part the keyboard leaves visible.
+    const int visibleHeight = std::max(0, scrollView->height() - height);
+    const int top = activeField->mapTo(scrollView, QPoint(0, 0)).y();
+    const int bottom = top + activeField->height();
+    QScrollBar* bar = scrollView->verticalScrollBar();
+    if (top < 0)
+        bar->setValue(bar->value() + top);
+    else if (bottom > visibleHeight)
+        bar->setValue(bar->value() + bottom - visibleHeight);
+}
+
+void CustomGlassesFeaturesCell::keyboardWillHideWithNotification(const QRect&)
+{
+    setKeyboardInset(0);
 }
 
 bool CustomGlassesFeaturesCell::textFieldShouldBeginEditing()
@@ -99,6 +173,7 @@ bool CustomGlassesFeaturesCell::textFieldShouldBeginEditing()
         return false;
     if (feature->editorType)
         return true;
+    observeKeyboard(false);
     const QPointer<CustomGlassesFeaturesCell> self(this);
     const auto chosenFeature = feature;
     StateController::shared().loadFeatureValues(

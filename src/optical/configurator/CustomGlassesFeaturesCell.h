@@ -14,6 +14,7 @@
 class Features;
 class GlassesConfiguration;
 class QLabel;
+class QScrollArea;
 
 // What a feature's field accepts: ASCII without lower-case letters, and for a "TEXT<n>"
 // editor type at most n characters (0 when n is not a number).
@@ -38,10 +39,20 @@ public:
     QPointer<QLineEdit> tfGlassesFeatures;
     std::shared_ptr<Features> feature;
     std::optional<QString> text;
+    // The field being edited, kept above the keyboard in the screen's scroll view (set by the
+    // table).
+    QPointer<QLineEdit> activeField;
+    QPointer<QScrollArea> scrollView;
 
     void configure(std::shared_ptr<Features> feature, std::shared_ptr<GlassesConfiguration> configuration);
     // A tap on the field: typing for a feature with an editor type, else the value picker.
     bool textFieldShouldBeginEditing();
+    void textFieldDidBeginEditing();
+    void textFieldDidEndEditing();
+    // While editing: the keyboard's height becomes the scroll view's bottom inset, and the
+    // field scrolls into what the keyboard leaves visible; the inset goes when it hides.
+    void keyboardDidShowWithNotification(const QRect& endFrame);
+    void keyboardWillHideWithNotification(const QRect& endFrame);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,8 +60,12 @@ protected:
 private:
     void valueChosen(const QString& value);
     void textChanged(const QString& value);
+    void observeKeyboard(bool observing);
+    void setKeyboardInset(int height);
 
     std::weak_ptr<GlassesConfiguration> workOrderConfig_;
     QPointer<QLabel> nameLabel_;
     bool filling_ = false;
+    QMetaObject::Connection keyboardShown_;
+    QMetaObject::Connection keyboardHidden_;
 };

@@ -9,6 +9,7 @@
 #include "backoffice/StateController.h"
 #include "catalog/ProductDetailViewController.h"
 #include "platform/Localization.h"
+#include <QPushButton>
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "sale/ShoppingCart.h"
@@ -34,6 +35,7 @@ void WorkOrderConfiguratorViewController::reloadServices()
         return;
     const QList<std::shared_ptr<WorkOrderDetail>>& extras = configuration_->extras;
     const int rows = int(extras.size()) * 2;
+    hideServiceDeleteButton();
     selectedServices_.removeIf([rows](int row) { return row >= rows; });
     tvExtraTreatments->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
@@ -93,6 +95,7 @@ void WorkOrderConfiguratorViewController::selectServiceRow(int row)
 {
     if (row < 0 || row % 2 != 0 || row >= tvExtraTreatments->rowCount())
         return;
+    hideServiceDeleteButton();
     for (int other : std::as_const(selectedServices_)) {
         if (auto* cell = qobject_cast<WorkOrderDetailCustomCell*>(tvExtraTreatments->cellWidget(other, 0)))
             cell->setSelected(false);
@@ -230,9 +233,54 @@ void WorkOrderConfiguratorViewController::rowDiscountTapped(std::optional<int> r
         showDiscountCauses(service);
 }
 
+bool WorkOrderConfiguratorViewController::canEditServiceRow(int row) const
+{
+    return tvExtraTreatments && row >= 0 && row % 2 == 0 && row < tvExtraTreatments->rowCount()
+        && selectedServices_.isEmpty();
+}
+
+void WorkOrderConfiguratorViewController::showServiceDeleteButton(int row)
+{
+    hideServiceDeleteButton();
+    if (!canEditServiceRow(row))
+        return;
+    QWidget* viewport = tvExtraTreatments->viewport();
+    serviceDeleteButton_ = new QPushButton(localized(QStringLiteral("Delete")), viewport);
+    serviceDeleteButton_->setObjectName(QStringLiteral("serviceDeleteButton"));
+    serviceDeleteButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #FF3B30; color: white; border: none; font-weight: bold; }"));
+    const int height = tvExtraTreatments->rowHeight(row);
+    const int width = std::max(88, serviceDeleteButton_->sizeHint().width() + 24);
+    serviceDeleteButton_->setGeometry(viewport->width() - width, tvExtraTreatments->rowViewportPosition(row), width, height);
+    const QString serviceId = configuration_->extras.value(row / 2) ? configuration_->extras.value(row / 2)->OrderDetailId
+                                                                   : QString();
+    connect(serviceDeleteButton_, &QPushButton::clicked, this, [this, serviceId] {
+        hideServiceDeleteButton();
+        // The row of that service now: the table may have changed under the button.
+        for (qsizetype index = 0; index < configuration_->extras.size(); ++index) {
+            if (configuration_->extras.at(index)->OrderDetailId == serviceId)
+                deleteServiceRow(int(index) * 2);
+        }
+    });
+    serviceDeleteButton_->show();
+}
+
+void WorkOrderConfiguratorViewController::hideServiceDeleteButton()
+{
+    if (serviceDeleteButton_)
+        serviceDeleteButton_->deleteLater();
+    serviceDeleteButton_ = nullptr;
+}
+
+void WorkOrderConfiguratorViewController::dismissKeyboard()
+{
+    if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
+
 void WorkOrderConfiguratorViewController::deleteServiceRow(int row)
 {
-    if (row < 0 || row % 2 != 0 || !selectedServices_.isEmpty())
+    if (!canEditServiceRow(row))
         return;
     const auto service = configuration_->extras.value(row / 2);
     if (!service)
@@ -261,6 +309,7 @@ void WorkOrderConfiguratorViewController::reloadFeatures()
             tvCustomGlasses->setCellWidget(row, 0, cell);
         }
         cell->configure(features.at(row), configuration_);
+        cell->scrollView = scrollView;
         tvCustomGlasses->setRowHeight(row, featureRowHeight);
     }
 }

@@ -15,6 +15,7 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 
@@ -82,6 +83,14 @@ bool WorkOrderConfiguratorViewController::gestureRecognizerShouldReceiveTouch(Ge
     if (!view || !qobject_cast<TapGestureRecognizer*>(recognizer))
         return true;
     QWidget* touched = view->childAt(location.toPoint());
+    // A tap on a feature's field edits it; the features table's tap ends editing elsewhere.
+    if (tvCustomGlasses && view == tvCustomGlasses->viewport()) {
+        for (QWidget* widget = touched; widget && widget != view; widget = widget->parentWidget()) {
+            if (qobject_cast<QLineEdit*>(widget))
+                return false;
+        }
+        return true;
+    }
     for (QWidget* price : {static_cast<QWidget*>(lfFrameNetValue), static_cast<QWidget*>(lfFrameGrossValue),
                            static_cast<QWidget*>(lfRightLensNetValue), static_cast<QWidget*>(lfRighLensGrossValue),
                            static_cast<QWidget*>(lfLeftLensNetValue), static_cast<QWidget*>(lfLeftLensGrossValue)}) {

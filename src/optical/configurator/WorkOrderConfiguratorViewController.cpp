@@ -311,6 +311,23 @@ void WorkOrderConfiguratorViewController::buildView()
     tvCustomGlasses = makeTable(QStringLiteral("tvCustomGlasses"), contentView);
     tvCustomGlasses->setMinimumHeight(135);
     content->addWidget(tvCustomGlasses);
+    auto* endEditing = new TapGestureRecognizer([this](GestureRecognizer* recognizer) {
+        if (recognizer->state() == GestureRecognizer::State::Ended)
+            dismissKeyboard();
+    });
+    endEditing->setDelegate(this);
+    endEditing->attachTo(tvCustomGlasses->viewport());
+    // A left swipe on a service offers its deletion.
+    auto* swipe = new PanGestureRecognizer([this](GestureRecognizer* recognizer) {
+        if (recognizer->state() != GestureRecognizer::State::Ended)
+            return;
+        const QPointF moved = static_cast<PanGestureRecognizer*>(recognizer)->translationInView();
+        if (moved.x() > -40 || std::abs(moved.y()) > std::abs(moved.x()))
+            return;
+        const QPointF end = recognizer->locationInView();
+        showServiceDeleteButton(tvExtraTreatments->rowAt(int(end.y() - moved.y())));
+    });
+    swipe->attachTo(tvExtraTreatments->viewport());
 
     allowSendToFactory = new Switch;
     allowSendToFactory->setObjectName(QStringLiteral("allowSendToFactory"));
@@ -350,6 +367,10 @@ void WorkOrderConfiguratorViewController::buildView()
         });
         tap->attachTo(label);
     }
+    // A long press on the prescription is taken, and does nothing.
+    auto* holdPrescription = new LongPressGestureRecognizer([](GestureRecognizer*) {});
+    holdPrescription->setMinimumPressDuration(0.5);
+    holdPrescription->attachTo(lfGlassesClinicalStatus);
 }
 
 void WorkOrderConfiguratorViewController::addApplyButton()

@@ -120,7 +120,15 @@ public:
     std::optional<int> selectedServiceRow() const;
     void selectServiceRow(int row);
     void deselectServiceRow(int row);
+    // Swipe-to-delete: offered on a service's header row while no service is selected; a
+    // left swipe shows the row's "Delete" button, whose tap deletes the service.
+    bool canEditServiceRow(int row) const;
+    void showServiceDeleteButton(int row);
+    void hideServiceDeleteButton();
+    QPushButton* serviceDeleteButton() const { return serviceDeleteButton_; }
     void deleteServiceRow(int row);
+    // Ends the editing of a feature field (a tap on the features table).
+    void dismissKeyboard();
 
     // ---- Protocols ----------------------------------------------------------------------------
     void priceChangeApplied(std::shared_ptr<PriceChangeResult> result) override;
@@ -189,5 +197,6 @@ private:
 
     std::shared_ptr<GlassesConfiguration> configuration_;
     QPointer<GlassesSaveFlow> saveFlow_;
+    QPointer<QPushButton> serviceDeleteButton_;
     QList<int> selectedServices_;
 };
