@@ -37,6 +37,7 @@ namespace {
 constexpr int kDetailRowHeight = 30;
 constexpr int kDetailFieldWidth = 120;
 constexpr int kDetailFieldPointSize = 15;
+constexpr int kDetailSideWidth = 116;
 const QString kModifyPrescription = QStringLiteral("CANMODIFYPRESCRIPTION");
 
 // The rows of a distance: captions, right eye, left eye, both eyes' PD.
@@ -152,6 +153,8 @@ CustomUITextField* ClinicalStatusDetailViewController::makeField(const QString& 
     field->setObjectName(name);
     field->setFixedHeight(kDetailRowHeight);
     field->setMinimumWidth(kDetailFieldWidth);
+    // The value rows are as high as the form's rows; the header fields take the full height.
+    field->setStyleSheet(QStringLiteral("min-height: 0px; padding: 0 4px;"));
     QFont font = field->font();
     font.setPointSize(kDetailFieldPointSize);
     field->setFont(font);
@@ -174,7 +177,7 @@ QWidget* ClinicalStatusDetailViewController::buildDistanceRows(Distance distance
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setSpacing(8);
         auto* side = new QLabel(row);
-        side->setFixedWidth(70);
+        side->setFixedWidth(kDetailSideWidth);
         grid->addWidget(side);
         if (level == 1) {
             side->setText(localized(distanceName(distance)));
@@ -215,7 +218,7 @@ QWidget* ClinicalStatusDetailViewController::buildSideSection(const QString& nam
     auto* captionLayout = new QHBoxLayout(captions);
     captionLayout->setContentsMargins(0, 0, 0, 0);
     captionLayout->setSpacing(8);
-    captionLayout->addSpacing(70);
+    captionLayout->addSpacing(kDetailSideWidth);
     for (Eye eye : kEyes) {
         for (Kind kind : kinds)
             captionLayout->addWidget(detailLabel((eye == Eye::Right ? QStringLiteral("OD ") : QStringLiteral("OS ")) + detailCaption(kind), captions), 1);
@@ -229,7 +232,7 @@ QWidget* ClinicalStatusDetailViewController::buildSideSection(const QString& nam
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
         auto* side = new QLabel(localized(distanceName(distance)), row);
-        side->setFixedWidth(70);
+        side->setFixedWidth(kDetailSideWidth);
         rowLayout->addWidget(side);
         for (Eye eye : kEyes) {
             for (Kind kind : kinds)
@@ -251,8 +254,12 @@ void ClinicalStatusDetailViewController::buildForm()
     tabBar = new QTabBar(this);
     tabBar->setObjectName(QStringLiteral("tabBar"));
     tabBar->setExpanding(true);
-    tabBar->setDrawBase(true);
-    tabBar->setMinimumHeight(49);
+    tabBar->setDocumentMode(true);
+    tabBar->setDrawBase(false);
+    tabBar->setFixedHeight(49);
+    tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { height: 49px; font-size: 16px; border: none;"
+                                         " border-bottom: 3px solid transparent; }"
+                                         "QTabBar::tab:selected { color: #007AFF; border-bottom: 3px solid #007AFF; }"));
     for (const QString& key : {QStringLiteral("ClinicalAllDistances"), QStringLiteral("Far"), QStringLiteral("Inter"),
                                QStringLiteral("Near")})
         tabBar->addTab(localized(key));
@@ -272,6 +279,7 @@ void ClinicalStatusDetailViewController::buildForm()
     headerView->setObjectName(QStringLiteral("headerView"));
     auto* header = new QVBoxLayout(headerView);
     header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(2);
     auto* people = new QHBoxLayout;
     people->setSpacing(12);
     tfPerformedByType = makeField(QStringLiteral("tfPerformedByType"), headerView);
@@ -283,6 +291,7 @@ void ClinicalStatusDetailViewController::buildForm()
     tfExpiryDate->setPlaceholderText(QStringLiteral("ExpiryDate"));
     for (CustomUITextField* headerField : {tfPerformedByType.data(), tfPerformedByName.data(), tfExpiryDate.data()}) {
         fields_.remove(headerField->objectName());
+        headerField->setStyleSheet(QString());
         headerField->setFixedHeight(44);
         headerField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         people->addWidget(headerField, 1);
@@ -291,7 +300,7 @@ void ClinicalStatusDetailViewController::buildForm()
     lfDistance = new QLabel(headerView);
     lfDistance->setObjectName(QStringLiteral("lfDistance"));
     lfDistance->setAlignment(Qt::AlignCenter);
-    lfDistance->setMinimumHeight(30);
+    lfDistance->setFixedHeight(24);
     lfDistance->setStyleSheet(QStringLiteral("QLabel#lfDistance { border: 1px solid darkgray; font-weight: bold; }"));
     header->addWidget(lfDistance);
     header->addStretch(1);

@@ -302,6 +302,11 @@ void ClinicalStatusDetailViewController::showEntryAlert(Entry entry, const QStri
 {
     auto* entryAlert = new AlertController(title, QString());
     alert = entryAlert;
+    // Whatever closes the alert, the field it serves returns to its size.
+    connect(entryAlert, &AlertController::dismissed, this, [this, served = QPointer<QLineEdit>(textEditing)] {
+        if (served && !served->hasFocus())
+            resizeFieldFont(served, -5);
+    });
     const QString range = entryRange(entry).rangeText;
     entryAlert->addTextField([this, entry, startText, range](AlertTextField* input) {
         input->setText(startText);

@@ -40,7 +40,7 @@ ClinicalStatusCustomCell::ClinicalStatusCustomCell(QWidget* parent)
     tfTitle->setObjectName(QStringLiteral("tfTitle"));
     QFont titleFont = tfTitle->font();
     titleFont.setBold(true);
-    titleFont.setPointSize(titleFont.pointSize() + 2);
+    titleFont.setPixelSize(18);
     tfTitle->setFont(titleFont);
     tfSubtitle = new QLabel(this);
     tfSubtitle->setObjectName(QStringLiteral("tfSubtitle"));
@@ -110,6 +110,7 @@ void ClinicalStatusViewContoller::installAddButton()
     button->setIconSize(QSize(32, 32));
     button->setFixedSize(50, 50);
     button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton#addCSButton { background: transparent; border: none; }"));
     connect(button, &QPushButton::clicked, this, [this] { insertNewObject(); });
     if (addCSButton && addCSButton->parent() == this)
         addCSButton->deleteLater();

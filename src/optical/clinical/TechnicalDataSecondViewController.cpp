@@ -71,7 +71,7 @@ void TechnicalDataSecondViewController::viewDidLoad()
         if (heading) {
             QFont font = text->font();
             font.setBold(true);
-            font.setPointSize(font.pointSize() + 3);
+            font.setPixelSize(20);
             text->setFont(font);
         }
         labels_ << text;

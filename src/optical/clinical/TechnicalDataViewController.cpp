@@ -199,7 +199,7 @@ void TechnicalDataViewController::viewDidLoad()
             heading->setObjectName(name);
             QFont font = heading->font();
             font.setBold(true);
-            font.setPointSize(font.pointSize() + 3);
+            font.setPixelSize(20);
             heading->setFont(font);
             grid->addWidget(heading, line, 0, 1, 2);
             if (line == 0) {
