@@ -9,6 +9,7 @@
 #include "backoffice/SettingsController.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/ClinicalStatus.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
@@ -27,6 +28,7 @@
 #include "records/StoreSetupRecords.h"
 #include "records/VoucherRecords.h"
 #include "records/WorkOrder.h"
+#include "records/WorkOrderSupportRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -727,6 +729,44 @@ private Q_SLOTS:
                      [&](auto done) { state.loadProductFeatures(QStringLiteral("7D1E0C44-0000-4000-8000-000000000001"), done); });
              },
              &readBack<FeaturesForProductResponse>, {}},
+            {"loadClinicalStatuses", "ClinicalStatus",
+             [&] {
+                 return completes<std::optional<bool>>(
+                     [&](auto done) { state.loadClinicalStatuses(contactId, std::nullopt, 100, 0, done); });
+             },
+             &readBack<ClinicalStatusResponse>,
+             {"value.*.ClinicalStatusNumber", "value.*.R_DIST_SPHERE", "value.*.Contacts.LastName",
+              "value.*.SecuritySystemUser1.UserName", "value.*.CreateTime"}},
+            {"getLastClinicalStatusNumber", "ClinicalStatus",
+             [&] { return completes<std::optional<qint64>>([&](auto done) { state.getLastClinicalStatusNumber(done); }); },
+             &readBack<ClinicalStatusResponse>, {"value.*.ClinicalStatusNumber"}},
+            {"loadClinicalParameters", "ClinicalParameters",
+             [&] { return completes<bool>([&](auto done) { state.loadClinicalParameters(done); }); },
+             &readBack<ClinicalParameterResponse>, {"value.*.Name", "value.*.Value"}},
+            {"loadPrescribers", "Prescribers",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Prescriber>>>>(
+                     [&](auto done) { state.loadPrescribers(std::nullopt, done); });
+             },
+             &readBack<PrescriberResponse>, {"value.*.PrescriberId", "value.*.Name"}},
+            {"addUserAndUserRole", "AddUserAndUserRole",
+             [&] {
+                 auto user = std::make_shared<UserRequest>();
+                 user->username = QStringLiteral("Nuova Ottica");
+                 user->roleCode = QStringLiteral("OP");
+                 return completes<std::shared_ptr<UserResponse>>([&](auto done) { state.addUserAndUserRole(user, done); });
+             },
+             &readBack<UserResponse>, {"UserId"}},
+            {"getClinicalStatusReport", "GetClinicalStatusReport",
+             [&] {
+                 auto request = std::make_shared<ClinicalStatusReportRequest>();
+                 request->storeId = data.storeId();
+                 request->clinicalStatusId = QUuid::fromString(
+                     customer.value(QLatin1String("Prescriptions")).toArray().first().toObject().value(QLatin1String("PrescriptionId")).toString());
+                 return completes<std::shared_ptr<ClinicalStatusReportResult>>(
+                     [&](auto done) { state.getClinicalStatusReport(request, done); });
+             },
+             &readBack<ClinicalStatusReportResult>, {"Document"}},
         };
 
         QStringList faults;
