@@ -75,7 +75,7 @@ private Q_SLOTS:
         history->isAddNewCSEnable = true;
         history->isSlideMenuEnabled = false;
         history->loadRecentClinicalStatus = false;
-        NavigationController* navigation = SlideMenu::replaceMainScreen(app.mainTop(), history);
+        NavigationController* navigation = SlideMenu::replaceMainScreen(app.customerList(), history);
         QVERIFY(navigation);
         settle();
         QCOMPARE(history->numberOfRows(), 1); // the prescription she came with
