@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace clinicalui {
 
@@ -43,6 +45,31 @@ private:
     QLabel* label_;
 };
 
+// Ends the editing of the screen's focused field on a tap of the form's background.
+class BackgroundTapWatcher : public QObject
+{
+public:
+    BackgroundTapWatcher(QWidget* background, QWidget* screen)
+        : QObject(background)
+        , screen_(screen)
+    {
+        background->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (QWidget* focused = screen_->focusWidget())
+                focused->clearFocus();
+        }
+        return false;
+    }
+
+private:
+    QWidget* screen_;
+};
+
 QLabel* rightLabel(QLineEdit* field, const QString& text, int width, int height)
 {
     auto* layout = new QHBoxLayout(field);
@@ -61,6 +88,23 @@ QLabel* rightLabel(QLineEdit* field, const QString& text, int width, int height)
     field->setTextMargins(0, 0, width + 6, 0);
     return label;
 }
+}
+
+QWidget* installScrollForm(QWidget* screen, QScrollArea*& scrollView)
+{
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    scrollView = new QScrollArea(screen);
+    scrollView->setObjectName(QStringLiteral("scrollView"));
+    scrollView->setWidgetResizable(true);
+    scrollView->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("contentView"));
+    scrollView->setWidget(content);
+    outer->addWidget(scrollView, 1);
+    new BackgroundTapWatcher(scrollView->viewport(), screen);
+    return content;
 }
 
 QColor sideLabelColour()

@@ -12,6 +12,7 @@
 
 class BarButtonItem;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QWidget;
 
@@ -30,6 +31,10 @@ QLabel* rangeSideLabel(QLineEdit* field, const QString& range);
 // Puts `picker` (shared between fields) in a white container as wide as `screen`, makes it the
 // field's input view and `toolbarItems` (a null item is a flexible space) its accessory bar.
 void installPickerInput(QLineEdit* field, QWidget* picker, QWidget* screen, const QList<BarButtonItem*>& toolbarItems);
+
+// A scroll area named "scrollView" filling `screen`, holding a new content widget (returned)
+// that takes the form's layout; a tap on the area's background ends the editing in `screen`.
+QWidget* installScrollForm(QWidget* screen, QScrollArea*& scrollView);
 
 // Pictures drawn here: "more" (three dots), "add" (a plus), "glasses", "lens", "eye".
 QIcon drawnIcon(const QString& name, int size = 44);

@@ -54,13 +54,9 @@ QLabel* TechnicalDataSecondViewController::label(const QString& outlet) const
 void TechnicalDataSecondViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scrollView = new QScrollArea(this);
-    scrollView->setObjectName(QStringLiteral("scrollView"));
-    scrollView->setWidgetResizable(true);
-    scrollView->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
+    QScrollArea* area = nullptr;
+    QWidget* content = clinicalui::installScrollForm(this, area);
+    scrollView = area;
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(24, 16, 24, 16);
     form->setSpacing(8);
@@ -149,9 +145,6 @@ void TechnicalDataSecondViewController::viewDidLoad()
     addLabel(QStringLiteral("lfInterventi"), false);
     tvInterventi = addTextView(QStringLiteral("tvInterventi"), 70);
     form->addStretch(1);
-    scrollView->setWidget(content);
-    outer->addWidget(scrollView);
-    scrollView->viewport()->installEventFilter(this);
     pickerViewSimple->setDataSource(this);
     pickerViewSimple->setDelegate(this);
 }
@@ -323,11 +316,6 @@ void TechnicalDataSecondViewController::donePicker()
 
 bool TechnicalDataSecondViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (scrollView && watched == scrollView->viewport() && event->type() == QEvent::MouseButtonPress) {
-        if (QWidget* focused = focusWidget())
-            focused->clearFocus();
-        return false;
-    }
     if (event->type() == QEvent::FocusIn) {
         if (auto* view = qobject_cast<QPlainTextEdit*>(watched)) {
             textViewEditing = view;

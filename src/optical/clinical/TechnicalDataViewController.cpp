@@ -161,13 +161,9 @@ const TechnicalDataViewController::Measure* TechnicalDataViewController::measure
 void TechnicalDataViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scrollView = new QScrollArea(this);
-    scrollView->setObjectName(QStringLiteral("scrollView"));
-    scrollView->setWidgetResizable(true);
-    scrollView->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
+    QScrollArea* area = nullptr;
+    QWidget* content = clinicalui::installScrollForm(this, area);
+    scrollView = area;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(24, 16, 24, 16);
     grid->setHorizontalSpacing(16);
@@ -245,9 +241,6 @@ void TechnicalDataViewController::viewDidLoad()
     grid->setRowStretch(line, 1);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(3, 1);
-    scrollView->setWidget(content);
-    outer->addWidget(scrollView);
-    scrollView->viewport()->installEventFilter(this);
     for (QLineEdit* measureField : fields_) {
         const Measure* measure = measureOf(measureField);
         measureField->setPlaceholderText(measure && measure->angle ? angleUnitOfMeasure : milimetricUnitOfMeasure);
@@ -264,11 +257,6 @@ void TechnicalDataViewController::viewWillAppear(bool animated)
 
 bool TechnicalDataViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (scrollView && watched == scrollView->viewport() && event->type() == QEvent::MouseButtonPress) {
-        if (QWidget* focused = focusWidget())
-            focused->clearFocus();
-        return false;
-    }
     auto* measureField = qobject_cast<QLineEdit*>(watched);
     if (measureField && fields_.contains(measureField) && event->type() == QEvent::MouseButtonRelease) {
         openEntryDialog(measureField);

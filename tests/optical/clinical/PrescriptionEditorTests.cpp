@@ -473,6 +473,24 @@ private Q_SLOTS:
         QVERIFY(status->Contact);
     }
 
+    void theExpiryDateComesFromItsPicker()
+    {
+        auto* editor = openNew("GL");
+        QVERIFY(editor);
+        tapField(editor->tfExpiryDate);
+        editor->datePicker->setDate(QDate(2029, 6, 30));
+        editor->showExpiryDate();
+        QCOMPARE(editor->tfExpiryDate->text(), QStringLiteral("30/06/2029"));
+        // Clear empties only the text: the record still takes the picker's date.
+        editor->cancelDateButton();
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->tfExpiryDate->text(), QString());
+        QVERIFY(editor->save->isEnabled());
+        editor->applyHeaderFields();
+        QCOMPARE(editor->copyClinicalStatus->ExpiryDate.date(), QDate(2029, 6, 30));
+        QCOMPARE(editor->copyClinicalStatus->PERFORMED_BY_TYPE, EditorText("OP"));
+    }
+
     void validationAsksForPerformerAndValues()
     {
         auto* editor = openNew("GL");
