@@ -379,6 +379,15 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "ElectronicInvoice/AddSender", &BackOffice::saveElectronicInvoiceSender, nullptr,
          &electronicInvoiceSender},
         {engineBase, "POST", "HealthInsurance/Load", &BackOffice::healthInsurance, nullptr, &healthInsuranceRequest},
+        // BackOfficeClinical.cpp
+        {odataBase, "GET", "ClinicalStatus", &BackOffice::clinicalStatuses},
+        {odataBase, "POST", "ClinicalStatus", &BackOffice::createClinicalStatus},
+        {odataBase, "PATCH", "ClinicalStatus()", &BackOffice::updateClinicalStatus},
+        {odataBase, "GET", "ClinicalParameters", &BackOffice::clinicalParameters},
+        {odataBase, "GET", "Prescribers", &BackOffice::prescribers},
+        {odataBase, "POST", "Prescribers", &BackOffice::createPrescriber},
+        {engineBase, "POST", "Users/AddUserAndUserRole", &BackOffice::addUserAndUserRole},
+        {engineBase, "POST", "GetClinicalStatusReport", &BackOffice::clinicalStatusReport},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))

@@ -50,6 +50,9 @@ public:
     QJsonArray sentEmails() const { return emails_; }
     // The products the product editors saved, in order, each as the app sent it.
     QJsonArray savedProducts() const { return savedProducts_; }
+    // The prescriptions the app created or updated, in order, each as the store keeps it after
+    // the request.
+    QJsonArray savedClinicalStatuses() const { return savedClinicalStatuses_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -190,6 +193,20 @@ private:
     FakeHttpServer::Reply electronicInvoices(const Call&);
     FakeHttpServer::Reply saveElectronicInvoiceSender(const Call&);
     FakeHttpServer::Reply healthInsurance(const Call&);
+    // Prescriptions, picker values, prescribers, new users and the printed prescription
+    // (BackOfficeClinical.cpp).
+    FakeHttpServer::Reply clinicalStatuses(const Call&);
+    FakeHttpServer::Reply createClinicalStatus(const Call&);
+    FakeHttpServer::Reply updateClinicalStatus(const Call&);
+    FakeHttpServer::Reply clinicalParameters(const Call&);
+    FakeHttpServer::Reply prescribers(const Call&);
+    FakeHttpServer::Reply createPrescriber(const Call&);
+    FakeHttpServer::Reply addUserAndUserRole(const Call&);
+    FakeHttpServer::Reply clinicalStatusReport(const Call&);
+    void seedClinicalStatuses();
+    void seedPrescribers();
+    QJsonObject expandedClinicalStatus(const QJsonObject& prescription) const;
+    std::optional<FakeHttpServer::Reply> clinicalStatusFault(const QJsonObject& body) const;
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -213,6 +230,11 @@ private:
     QJsonObject eiSender_;
     QJsonArray savedProducts_;
     qint64 generatedBarcodes_ = 0;
+    QJsonArray clinicalStatuses_;
+    QJsonArray savedClinicalStatuses_;
+    bool clinicalSeeded_ = false;
+    QJsonArray prescribers_;
+    QJsonArray addedUsers_;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -557,8 +557,9 @@ public:
     // The newest prescription of a customer of one type ("GL", "CL"), or null.
     void getContactClinicalStatuses(const QString& contactId, const QString& prescriptionType,
                                     std::function<void(std::shared_ptr<ClinicalStatus>)> completion);
-    // The store's highest prescription number, 1 when there is none or nothing was read.
-    void getLastClinicalStatusNumber(std::function<void(qint64)> completion);
+    // The store's highest prescription number, 1 when the store has none; nothing when the
+    // request failed or its reply could not be read.
+    void getLastClinicalStatusNumber(std::function<void(std::optional<qint64>)> completion);
     // Send the prescription without its customer, prescriber and optician, every key
     // written, null for what is unset. Status flag.
     void createClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);

@@ -63,7 +63,7 @@ void StateController::getContactClinicalStatuses(const QString& contactId, const
               });
 }
 
-void StateController::getLastClinicalStatusNumber(std::function<void(qint64)> completion)
+void StateController::getLastClinicalStatusNumber(std::function<void(std::optional<qint64>)> completion)
 {
     UrlText url = address(operations::getLastClinicalStatusNumber);
     url.fixed(u"?$select=ClinicalStatusNumber&$top=1&$filter=StoreId eq ");
@@ -71,7 +71,9 @@ void StateController::getLastClinicalStatusNumber(std::function<void(qint64)> co
     sendQuery(operations::getLastClinicalStatusNumber, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                   const auto response = completion::decoded<ClinicalStatusResponse>(reply);
-                  if (response && response->value && response->value->size() == 1 && response->value->first())
+                  if (!response || !response->value)
+                      completion(std::nullopt); // nothing was read: not the same as no prescription
+                  else if (response->value->size() == 1 && response->value->first())
                       completion(response->value->first()->ClinicalStatusNumber);
                   else
                       completion(1);

@@ -1,5 +1,9 @@
 #include "optical/OpticalScreens.h"
 
+#include "optical/clinical/ClinicalStatusDetailViewController.h"
+#include "optical/clinical/ClinicalStatusViewContoller.h"
+#include "optical/clinical/TechnicalDataSecondViewController.h"
+#include "optical/clinical/TechnicalDataViewController.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
 
@@ -11,4 +15,8 @@ void registerOpticalScreens()
     Storyboard::registerScreen<WorkOrderConfiguratorViewController>(main, QStringLiteral("workOrderConfiguratorViewController"));
     Storyboard::registerScreen<WOGlassesConfiguratorTabBarController>(main,
                                                                       QStringLiteral("WOGlassesConfiguratorTabBarController"));
+    Storyboard::registerScreen<ClinicalStatusViewContoller>(main, QStringLiteral("history"));
+    Storyboard::registerScreen<ClinicalStatusDetailViewController>(main, QStringLiteral("clinicalStatus"));
+    Storyboard::registerScreen<TechnicalDataViewController>(main, QStringLiteral("technicalDataViewController"));
+    Storyboard::registerScreen<TechnicalDataSecondViewController>(main, QStringLiteral("technicalDataSecondViewController"));
 }

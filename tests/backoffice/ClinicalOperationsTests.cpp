@@ -75,7 +75,8 @@ class ClinicalOperationsTests : public QObject
                 done(describe(status, [](const ClinicalStatus& s) { return QString::number(s.ClinicalStatusNumber); }));
             });
         case Call::GetLastClinicalStatusNumber:
-            return state().getLastClinicalStatusNumber([done](qint64 number) { done(describe(number)); });
+            return state().getLastClinicalStatusNumber(
+                [done](std::optional<qint64> number) { done(number ? describe(*number) : QStringLiteral("null")); });
         case Call::CreateClinicalStatus:
             return state().createClinicalStatus(fixtureStatus(), flag);
         case Call::UpdateClinicalStatus:
@@ -203,7 +204,7 @@ private Q_SLOTS:
         rows("getContactClinicalStatuses: the first", Call::GetContactClinicalStatuses, get, "ClinicalStatus", two, "9",
              "null", "null", "null");
         rows("getLastClinicalStatusNumber", Call::GetLastClinicalStatusNumber, get, "ClinicalStatus",
-             Reply::json(200, R"({"value":[{"ClinicalStatusNumber":57}]})"), "57", "1", "1", "1");
+             Reply::json(200, R"({"value":[{"ClinicalStatusNumber":57}]})"), "57", "null", "null", "null");
         rows("loadClinicalParameters", Call::LoadClinicalParameters, get, "ClinicalParameters",
              Reply::json(200, R"({"value":[{"Name":"ADD","Value":"1.00"}]})"), "true", "false", "false", "false");
         rows("loadPrescribers", Call::LoadPrescribers, get, "Prescribers",
@@ -290,12 +291,12 @@ private Q_SLOTS:
         auto load = outcome<std::optional<bool>>();
         state().loadClinicalStatuses(QStringLiteral("1 or 1 eq 1"), std::nullopt, 100, 0, load->completion());
         UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12)"));
-        auto last = outcome<qint64>();
+        auto last = outcome<std::optional<qint64>>();
         state().getLastClinicalStatusNumber(last->completion());
         QVERIFY(update->wait() && load->wait() && last->wait());
         QVERIFY(!update->value);
         QVERIFY(!load->value);
-        QCOMPARE(last->value, 1);
+        QVERIFY(!last->value);
         QVERIFY(server_->requests().isEmpty());
     }
 

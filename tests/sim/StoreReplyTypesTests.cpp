@@ -9,6 +9,7 @@
 #include "backoffice/SettingsController.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/ClinicalStatus.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
@@ -779,6 +780,44 @@ private Q_SLOTS:
                      [&](auto done) { state.removeExistingRVSAction(deliveryActionId, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
+            {"loadClinicalStatuses", "ClinicalStatus",
+             [&] {
+                 return completes<std::optional<bool>>(
+                     [&](auto done) { state.loadClinicalStatuses(contactId, std::nullopt, 100, 0, done); });
+             },
+             &readBack<ClinicalStatusResponse>,
+             {"value.*.ClinicalStatusNumber", "value.*.R_DIST_SPHERE", "value.*.Contacts.LastName",
+              "value.*.SecuritySystemUser1.UserName", "value.*.CreateTime"}},
+            {"getLastClinicalStatusNumber", "ClinicalStatus",
+             [&] { return completes<std::optional<qint64>>([&](auto done) { state.getLastClinicalStatusNumber(done); }); },
+             &readBack<ClinicalStatusResponse>, {"value.*.ClinicalStatusNumber"}},
+            {"loadClinicalParameters", "ClinicalParameters",
+             [&] { return completes<bool>([&](auto done) { state.loadClinicalParameters(done); }); },
+             &readBack<ClinicalParameterResponse>, {"value.*.Name", "value.*.Value"}},
+            {"loadPrescribers", "Prescribers",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Prescriber>>>>(
+                     [&](auto done) { state.loadPrescribers(std::nullopt, done); });
+             },
+             &readBack<PrescriberResponse>, {"value.*.PrescriberId", "value.*.Name"}},
+            {"addUserAndUserRole", "AddUserAndUserRole",
+             [&] {
+                 auto user = std::make_shared<UserRequest>();
+                 user->username = QStringLiteral("Nuova Ottica");
+                 user->roleCode = QStringLiteral("OP");
+                 return completes<std::shared_ptr<UserResponse>>([&](auto done) { state.addUserAndUserRole(user, done); });
+             },
+             &readBack<UserResponse>, {"UserId"}},
+            {"getClinicalStatusReport", "GetClinicalStatusReport",
+             [&] {
+                 auto request = std::make_shared<ClinicalStatusReportRequest>();
+                 request->storeId = data.storeId();
+                 request->clinicalStatusId = QUuid::fromString(
+                     customer.value(QLatin1String("Prescriptions")).toArray().first().toObject().value(QLatin1String("PrescriptionId")).toString());
+                 return completes<std::shared_ptr<ClinicalStatusReportResult>>(
+                     [&](auto done) { state.getClinicalStatusReport(request, done); });
+             },
+             &readBack<ClinicalStatusReportResult>, {"Document"}},
         };
 
         QStringList faults;

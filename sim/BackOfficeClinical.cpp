@@ -1,0 +1,459 @@
+// The prescriptions of the simulated back office: the store's prescriptions ("ClinicalStatus",
+// one customer's or the store's a page at a time, the highest number), creating and updating
+// one, the editor's picker values ("ClinicalParameters"), the prescribers, a new user with its
+// role, and the printed prescription (a PDF drawn from the prescription as stored).
+#include "sim/BackOffice.h"
+#include "sim/BackOfficeReplies.h"
+#include "sim/RequestBodies.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QUuid>
+#include <algorithm>
+
+namespace sim {
+using namespace replies;
+
+namespace {
+using bodies::Field;
+using bodies::Kind;
+
+// The refraction texts a prescription keeps, each as the service's own key.
+const QStringList& refractionKeys()
+{
+    static const QStringList keys = [] {
+        QStringList all;
+        for (const char* eye : {"R_", "L_"}) {
+            for (const char* distance : {"DIST_", "INTER_", "NEAR_"}) {
+                for (const char* suffix : {"ACUITY", "ACUITYAIDED", "ADD", "AXIS", "BASE1", "BASE2", "CYLINDER", "PD",
+                                           "PRISM1", "PRISM2", "SPHERE", "RB", "DIAMETER"})
+                    all << QLatin1String(eye) + QLatin1String(distance) + QLatin1String(suffix);
+            }
+        }
+        all.removeAll(QStringLiteral("R_DIST_ADD"));
+        all.removeAll(QStringLiteral("L_DIST_ADD"));
+        return all;
+    }();
+    return keys;
+}
+
+// A prescription as the service binds it: the record's own values, no navigation.
+const bodies::Schema& clinicalStatusRecord()
+{
+    static const bodies::Schema schema = [] {
+        QList<Field> fields{{QStringLiteral("ClinicalStatusId"), Kind::Identifier, true},
+                            {QStringLiteral("ClinicalStatusNumber"), Kind::WholeNumber, true},
+                            {QStringLiteral("StoreId"), Kind::WholeNumber, true},
+                            {QStringLiteral("ContactId"), Kind::Identifier, true},
+                            {QStringLiteral("ExpiryDate"), Kind::Text, true},
+                            {QStringLiteral("CreateTime"), Kind::Text, true},
+                            {QStringLiteral("CreateUserId"), Kind::Identifier},
+                            {QStringLiteral("ModifyTime"), Kind::Text},
+                            {QStringLiteral("PERFORMED_BY_TYPE"), Kind::Text},
+                            {QStringLiteral("PERFORMED_BY_NAME"), Kind::Text},
+                            {QStringLiteral("NOTES"), Kind::Text},
+                            {QStringLiteral("PrescriptionType"), Kind::Text},
+                            {QStringLiteral("MeasurementMethod"), Kind::Text},
+                            {QStringLiteral("PrescriberId"), Kind::Identifier},
+                            {QStringLiteral("OpticianId"), Kind::Identifier}};
+        for (const QString& key : refractionKeys())
+            fields.append({key, Kind::Text});
+        return bodies::Schema{QStringLiteral("ClinicalStatus"), fields};
+    }();
+    return schema;
+}
+
+const bodies::Schema& prescriberRecord()
+{
+    static const bodies::Schema schema{QStringLiteral("Prescriber"),
+                                       {{QStringLiteral("PrescriberId"), Kind::Identifier, true},
+                                        {QStringLiteral("Name"), Kind::Text, true},
+                                        {QStringLiteral("Type"), Kind::Text},
+                                        {QStringLiteral("StoreId"), Kind::WholeNumber},
+                                        {QStringLiteral("CountryId"), Kind::WholeNumber},
+                                        {QStringLiteral("Address"), Kind::Text},
+                                        {QStringLiteral("Region"), Kind::Text},
+                                        {QStringLiteral("Tel"), Kind::Text},
+                                        {QStringLiteral("Notes"), Kind::Text},
+                                        {QStringLiteral("City"), Kind::Text}}};
+    return schema;
+}
+
+const bodies::Schema& userRequest()
+{
+    static const bodies::Schema schema{QStringLiteral("UserRequest"),
+                                       {{QStringLiteral("Username"), Kind::Text, true},
+                                        {QStringLiteral("RoleCode"), Kind::Text, true}}};
+    return schema;
+}
+
+const bodies::Schema& clinicalReportRequest()
+{
+    static const bodies::Schema schema{QStringLiteral("ClinicalStatusReportRequest"),
+                                       {{QStringLiteral("StoreId"), Kind::WholeNumber, true},
+                                        {QStringLiteral("ClinicalStatusId"), Kind::Identifier, true}}};
+    return schema;
+}
+
+// The navigation properties of a prescription: never written by a client.
+const QStringList kClinicalNavigations{QStringLiteral("Contacts"), QStringLiteral("Prescribers"),
+                                       QStringLiteral("SecuritySystemUser1")};
+
+FakeHttpServer::Reply clinicalRefusal(const QString& message, int status = 400)
+{
+    return json({{QStringLiteral("odata.error"),
+                  QJsonObject{{QStringLiteral("code"), QString()},
+                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
+                                                                      {QStringLiteral("value"), message}}}}}},
+                status);
+}
+
+QString refractionText(double value)
+{
+    return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', 2);
+}
+
+// The picker values the back office offers, as it lists them.
+QJsonArray clinicalParameterValues()
+{
+    QJsonArray values;
+    qint64 id = 0;
+    auto add = [&](const QString& name, const QStringList& list) {
+        for (const QString& value : list)
+            values.append(QJsonObject{{QStringLiteral("ClinicalParameterId"), ++id},
+                                      {QStringLiteral("Name"), name},
+                                      {QStringLiteral("Value"), value}});
+    };
+    QStringList spheres{QStringLiteral("Plano")};
+    for (int quarter = -40; quarter <= 24; ++quarter) {
+        if (quarter != 0)
+            spheres << refractionText(quarter * 0.25);
+    }
+    QStringList cylinders;
+    for (int quarter = -16; quarter <= -1; ++quarter)
+        cylinders << refractionText(quarter * 0.25);
+    QStringList additions;
+    for (int quarter = 3; quarter <= 14; ++quarter)
+        additions << QString::number(quarter * 0.25, 'f', 2);
+    add(QStringLiteral("ADD"), additions);
+    add(QStringLiteral("Sphere"), spheres);
+    add(QStringLiteral("Cylinder"), cylinders);
+    add(QStringLiteral("Prism"), {QStringLiteral("0.50"), QStringLiteral("1.00"), QStringLiteral("1.50"), QStringLiteral("2.00")});
+    add(QStringLiteral("Base"), {QStringLiteral("45"), QStringLiteral("90"), QStringLiteral("135"), QStringLiteral("180"),
+                                 QStringLiteral("270")});
+    add(QStringLiteral("Acuity"), {QStringLiteral("4/10"), QStringLiteral("6/10"), QStringLiteral("8/10"), QStringLiteral("10/10")});
+    return values;
+}
+
+// The printed prescription: one A4 page with the values as stored.
+QByteArray prescriptionPdf(const QJsonObject& prescription, const QJsonObject& customer)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    writer.setTitle(QStringLiteral("Prescription"));
+    QPainter painter(&writer);
+    int y = 60;
+    auto line = [&](const QString& text) {
+        painter.drawText(50, y, text);
+        y += 20;
+    };
+    line(QStringLiteral("Prescrizione n. %1").arg(prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger()));
+    line(customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
+         + customer.value(QLatin1String("LastName")).toString());
+    for (const QString& key : refractionKeys()) {
+        const QString value = prescription.value(key).toString();
+        if (!value.isEmpty())
+            line(key + QStringLiteral(": ") + value);
+    }
+    painter.end();
+    return bytes;
+}
+}
+
+// ---- Prescriptions -----------------------------------------------------------------------------
+
+void BackOffice::seedClinicalStatuses()
+{
+    if (clinicalSeeded_)
+        return;
+    clinicalSeeded_ = true;
+    const QJsonArray users = data_.users();
+    const QJsonObject optician = users.isEmpty() ? QJsonObject() : users.first().toObject();
+    qint64 number = 0;
+    for (const QJsonValue& value : data_.customers()) {
+        const QJsonObject customer = value.toObject();
+        for (const QJsonValue& seeded : customer.value(QLatin1String("Prescriptions")).toArray()) {
+            const QJsonObject old = seeded.toObject();
+            const QDateTime created = QDateTime::fromString(old.value(QLatin1String("PrescriptionDate")).toString().left(19),
+                                                            Qt::ISODate);
+            QJsonObject prescription{
+                {QStringLiteral("ClinicalStatusId"), old.value(QLatin1String("PrescriptionId")).toString().toUpper()},
+                {QStringLiteral("ClinicalStatusNumber"), ++number},
+                {QStringLiteral("StoreId"), data_.storeId()},
+                {QStringLiteral("ContactId"), customer.value(QLatin1String("ContactId"))},
+                {QStringLiteral("CreateTime"), StoreData::timeText(created)},
+                {QStringLiteral("ExpiryDate"), StoreData::timeText(created.addYears(2))},
+                {QStringLiteral("PrescriptionType"), QStringLiteral("GL")},
+                {QStringLiteral("MeasurementMethod"), QStringLiteral("T")},
+                {QStringLiteral("PERFORMED_BY_TYPE"), QStringLiteral("OP")},
+                {QStringLiteral("PERFORMED_BY_NAME"), optician.value(QLatin1String("UserName"))},
+                {QStringLiteral("OpticianId"), optician.value(QLatin1String("UserId"))},
+                {QStringLiteral("R_DIST_SPHERE"), refractionText(old.value(QLatin1String("RightSphere")).toDouble())},
+                {QStringLiteral("L_DIST_SPHERE"), refractionText(old.value(QLatin1String("LeftSphere")).toDouble())},
+                {QStringLiteral("R_DIST_CYLINDER"), refractionText(old.value(QLatin1String("RightCylinder")).toDouble())},
+                {QStringLiteral("L_DIST_CYLINDER"), refractionText(old.value(QLatin1String("LeftCylinder")).toDouble())},
+                {QStringLiteral("R_DIST_AXIS"), QString::number(old.value(QLatin1String("RightAxis")).toInt())},
+                {QStringLiteral("L_DIST_AXIS"), QString::number(old.value(QLatin1String("LeftAxis")).toInt())},
+            };
+            const double addition = old.value(QLatin1String("Addition")).toDouble();
+            if (addition > 0) {
+                for (const char* eye : {"R_", "L_"}) {
+                    const QString side = QLatin1String(eye);
+                    prescription.insert(side + QStringLiteral("NEAR_ADD"), QString::number(addition, 'f', 2));
+                    const double far = prescription.value(side + QStringLiteral("DIST_SPHERE")).toString().toDouble();
+                    prescription.insert(side + QStringLiteral("NEAR_SPHERE"), refractionText(far + addition));
+                }
+            }
+            clinicalStatuses_.append(prescription);
+        }
+    }
+}
+
+QJsonObject BackOffice::expandedClinicalStatus(const QJsonObject& prescription) const
+{
+    QJsonObject expanded = prescription;
+    if (const auto customer = data_.customerById(prescription.value(QLatin1String("ContactId")).toString()))
+        expanded.insert(QStringLiteral("Contacts"), *customer);
+    const QString prescriberId = prescription.value(QLatin1String("PrescriberId")).toString();
+    for (const QJsonValue& prescriber : prescribers_) {
+        if (!prescriberId.isEmpty() && sameId(prescriber.toObject().value(QLatin1String("PrescriberId")), prescriberId))
+            expanded.insert(QStringLiteral("Prescribers"), prescriber);
+    }
+    const QString opticianId = prescription.value(QLatin1String("OpticianId")).toString();
+    QJsonArray users = data_.users();
+    for (const QJsonValue& added : addedUsers_)
+        users.append(added);
+    for (const QJsonValue& user : users) {
+        if (!opticianId.isEmpty() && sameId(user.toObject().value(QLatin1String("UserId")), opticianId))
+            expanded.insert(QStringLiteral("SecuritySystemUser1"),
+                            QJsonObject{{QStringLiteral("UserName"), user.toObject().value(QLatin1String("UserName"))}});
+    }
+    return expanded;
+}
+
+FakeHttpServer::Reply BackOffice::clinicalStatuses(const Call& call)
+{
+    seedClinicalStatuses();
+    const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    if (!store)
+        return clinicalRefusal(QStringLiteral("ClinicalStatus is read for one store: the filter names no StoreId."));
+    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
+    const QString select = call.query.value(QStringLiteral("$select")).trimmed();
+    QList<QJsonObject> rows;
+    for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
+        const QJsonObject prescription = value.toObject();
+        if (prescription.value(QLatin1String("StoreId")).toInteger() != *store)
+            continue;
+        if (const auto contact = call.filter.identifier(QStringLiteral("ContactId"));
+            contact && !sameId(prescription.value(QLatin1String("ContactId")), *contact))
+            continue;
+        const QList<odata::Literal> types = call.filter.equalTo(QStringLiteral("PrescriptionType"));
+        if (!types.isEmpty() && prescription.value(QLatin1String("PrescriptionType")).toString() != types.first().text)
+            continue;
+        rows << prescription;
+    }
+    if (order == QLatin1String("ClinicalStatusNumber desc")) {
+        std::sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QLatin1String("ClinicalStatusNumber")).toInteger()
+                > b.value(QLatin1String("ClinicalStatusNumber")).toInteger();
+        });
+    } else if (order == QLatin1String("CreateTime desc")) {
+        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
+        });
+    } else {
+        return clinicalRefusal(QStringLiteral("ClinicalStatus is not sorted by '%1'.").arg(order));
+    }
+    const qsizetype skip = std::max<qsizetype>(0, call.query.value(QStringLiteral("$skip")).trimmed().toLongLong());
+    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
+    const qsizetype top = topText.isEmpty() ? rows.size() : topText.toLongLong();
+    const bool expand = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Contacts"));
+    QJsonArray page;
+    for (qsizetype index = skip; index < rows.size() && index < skip + top; ++index)
+        page.append(selected(expand ? expandedClinicalStatus(rows.at(index)) : rows.at(index), select));
+    return list(QStringLiteral("ClinicalStatus"), page);
+}
+
+std::optional<FakeHttpServer::Reply> BackOffice::clinicalStatusFault(const QJsonObject& body) const
+{
+    if (const QString fault = bodies::fault(body, clinicalStatusRecord()); !fault.isEmpty())
+        return clinicalRefusal(fault);
+    for (const QString& navigation : kClinicalNavigations) {
+        if (body.contains(navigation))
+            return clinicalRefusal(QStringLiteral("The navigation property '%1' cannot be written.").arg(navigation));
+    }
+    if (body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+        return clinicalRefusal(QStringLiteral("Unknown store."));
+    if (!data_.customerById(body.value(QLatin1String("ContactId")).toString()))
+        return clinicalRefusal(QStringLiteral("The ContactId names no customer."));
+    return std::nullopt;
+}
+
+FakeHttpServer::Reply BackOffice::createClinicalStatus(const Call& call)
+{
+    seedClinicalStatuses();
+    if (const auto refused = clinicalStatusFault(call.body))
+        return *refused;
+    const QString id = call.body.value(QLatin1String("ClinicalStatusId")).toString();
+    for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
+        if (sameId(value.toObject().value(QLatin1String("ClinicalStatusId")), id))
+            return clinicalRefusal(QStringLiteral("A ClinicalStatus with this key exists."), 409);
+    }
+    QJsonObject kept;
+    for (auto it = call.body.begin(); it != call.body.end(); ++it) {
+        if (!it.value().isNull())
+            kept.insert(it.key(), it.value());
+    }
+    kept.insert(QStringLiteral("ClinicalStatusId"), id.toUpper());
+    clinicalStatuses_.append(kept);
+    savedClinicalStatuses_.append(kept);
+    return json(kept, 201);
+}
+
+FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
+{
+    seedClinicalStatuses();
+    const auto key = odata::Literal::read(call.key);
+    if (!key || key->type != odata::Literal::Type::Guid)
+        return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
+    if (const auto refused = clinicalStatusFault(call.body))
+        return *refused;
+    if (!sameId(call.body.value(QLatin1String("ClinicalStatusId")), key->text))
+        return clinicalRefusal(QStringLiteral("The ClinicalStatusId of the body differs from the key of the address."));
+    for (qsizetype index = 0; index < clinicalStatuses_.size(); ++index) {
+        QJsonObject stored = clinicalStatuses_.at(index).toObject();
+        if (!sameId(stored.value(QLatin1String("ClinicalStatusId")), key->text))
+            continue;
+        // A null removes the value; what the body does not carry stays.
+        for (auto it = call.body.begin(); it != call.body.end(); ++it) {
+            if (it.value().isNull())
+                stored.remove(it.key());
+            else
+                stored.insert(it.key(), it.value());
+        }
+        stored.insert(QStringLiteral("ClinicalStatusId"), key->text.toUpper());
+        clinicalStatuses_.replace(index, stored);
+        savedClinicalStatuses_.append(stored);
+        return Reply::withStatus(204);
+    }
+    return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
+}
+
+FakeHttpServer::Reply BackOffice::clinicalParameters(const Call&)
+{
+    return list(QStringLiteral("ClinicalParameters"), clinicalParameterValues());
+}
+
+// ---- Prescribers and users ---------------------------------------------------------------------
+
+void BackOffice::seedPrescribers()
+{
+    if (prescribers_.isEmpty()) {
+        for (const char* name : {"Dott. Bianchi Laura", "Dott. Esposito Marco", "Dott.ssa Ricci Anna"}) {
+            prescribers_.append(QJsonObject{
+                {QStringLiteral("PrescriberId"),
+                 QUuid::createUuidV5(QUuid(), QByteArray(name)).toString(QUuid::WithoutBraces).toUpper()},
+                {QStringLiteral("Name"), QString::fromUtf8(name)},
+                {QStringLiteral("Type"), QStringLiteral("OC")},
+                {QStringLiteral("StoreId"), data_.storeId()}});
+        }
+    }
+}
+
+FakeHttpServer::Reply BackOffice::prescribers(const Call& call)
+{
+    seedPrescribers();
+    const QString order = call.query.value(QStringLiteral("$orderby")).trimmed();
+    if (!order.isEmpty() && order != QLatin1String("Name"))
+        return clinicalRefusal(QStringLiteral("Prescribers are not sorted by '%1'.").arg(order));
+    QList<QJsonObject> rows;
+    for (const QJsonValue& value : std::as_const(prescribers_))
+        rows << value.toObject();
+    std::sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("Name")).toString() < b.value(QLatin1String("Name")).toString();
+    });
+    QJsonArray values;
+    for (const QJsonObject& row : rows)
+        values.append(selected(row, call.query.value(QStringLiteral("$select"))));
+    return list(QStringLiteral("Prescribers"), values);
+}
+
+FakeHttpServer::Reply BackOffice::createPrescriber(const Call& call)
+{
+    if (const QString fault = bodies::fault(call.body, prescriberRecord()); !fault.isEmpty())
+        return clinicalRefusal(fault);
+    seedPrescribers();
+    for (const QJsonValue& value : std::as_const(prescribers_)) {
+        if (sameId(value.toObject().value(QLatin1String("PrescriberId")), call.body.value(QLatin1String("PrescriberId")).toString()))
+            return clinicalRefusal(QStringLiteral("A Prescriber with this key exists."), 409);
+    }
+    QJsonObject kept;
+    for (auto it = call.body.begin(); it != call.body.end(); ++it) {
+        if (!it.value().isNull())
+            kept.insert(it.key(), it.value());
+    }
+    prescribers_.append(kept);
+    return json(kept, 201);
+}
+
+FakeHttpServer::Reply BackOffice::addUserAndUserRole(const Call& call)
+{
+    if (const QString fault = bodies::fault(call.body, userRequest()); !fault.isEmpty())
+        return badRequest(fault);
+    const QString name = call.body.value(QLatin1String("Username")).toString().trimmed();
+    const QString role = call.body.value(QLatin1String("RoleCode")).toString();
+    if (role != QLatin1String("OP") && role != QLatin1String("OM"))
+        return json({{QStringLiteral("ResultCode"), 2}, {QStringLiteral("ResultMessage"), QStringLiteral("Ruolo sconosciuto")}});
+    QJsonArray users = data_.users();
+    for (const QJsonValue& added : addedUsers_)
+        users.append(added);
+    for (const QJsonValue& user : users) {
+        if (name.isEmpty() || user.toObject().value(QLatin1String("UserName")).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), QStringLiteral("Utente già esistente")}});
+    }
+    const QString id = QUuid::createUuidV5(QUuid(), name.toUtf8()).toString(QUuid::WithoutBraces).toUpper();
+    addedUsers_.append(QJsonObject{{QStringLiteral("UserId"), id}, {QStringLiteral("UserName"), name},
+                                   {QStringLiteral("RoleCode"), role}, {QStringLiteral("RoleName"), role},
+                                   {QStringLiteral("Permissions"), QString()}});
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")},
+                 {QStringLiteral("UserId"), id}});
+}
+
+FakeHttpServer::Reply BackOffice::clinicalStatusReport(const Call& call)
+{
+    if (const QString fault = bodies::fault(call.body, clinicalReportRequest()); !fault.isEmpty())
+        return badRequest(fault);
+    seedClinicalStatuses();
+    const QString id = call.body.value(QLatin1String("ClinicalStatusId")).toString();
+    if (call.body.value(QLatin1String("StoreId")).toInteger() == data_.storeId()) {
+        for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
+            const QJsonObject prescription = value.toObject();
+            if (!sameId(prescription.value(QLatin1String("ClinicalStatusId")), id))
+                continue;
+            const QJsonObject customer =
+                data_.customerById(prescription.value(QLatin1String("ContactId")).toString()).value_or(QJsonObject());
+            return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
+                         {QStringLiteral("Document"), QString::fromLatin1(prescriptionPdf(prescription, customer).toBase64())}});
+        }
+    }
+    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Prescrizione non trovata")},
+                 {QStringLiteral("Document"), QString()}});
+}
+
+}
