@@ -96,7 +96,7 @@ class ClinicalScreensLookTests : public QObject
         screen->copyClinicalStatus = status;
         screen->originalClinicalStatus = status;
         show(screen);
-        QTest::qWaitFor([screen] { return !screen->sphereDataSource.isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([screen] { return !screen->sphereDataSource.isEmpty(); }, 5000);
         return screen;
     }
 

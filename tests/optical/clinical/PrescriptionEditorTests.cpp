@@ -89,7 +89,7 @@ class PrescriptionEditorTests : public QObject
         window_ = showInWindow(navigation_);
         window_->resize(1024, 1366);
         push(navigation_, editor);
-        QTest::qWaitFor([editor] { return !editor->sphereDataSource.isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([editor] { return !editor->sphereDataSource.isEmpty(); }, 5000);
         return editor;
     }
 
@@ -101,7 +101,7 @@ class PrescriptionEditorTests : public QObject
         status->PrescriptionType = type;
         auto* editor = open(status, true);
         if (editor)
-            QTest::qWaitFor([editor] { return !editor->tfPerformedByName->text().isEmpty(); }, 5000);
+            (void)QTest::qWaitFor([editor] { return !editor->tfPerformedByName->text().isEmpty(); }, 5000);
         return editor;
     }
 
