@@ -1,0 +1,308 @@
+#include "reports/ReportChartsViewController.h"
+
+#include "backoffice/StateController.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "records/CustomerCompanionRecords.h"
+#include "records/DayCloseRecords.h"
+#include "ui/ChartSettings.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr int kChartAnimationMs = 2000;
+
+QWidget* chartContainer(const QString& name, QWidget* parent)
+{
+    auto* container = new QWidget(parent);
+    container->setObjectName(name);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return container;
+}
+
+// A new chart view filling `container`, in place of `previous`.
+QChartView* replaceChartView(QWidget* container, QChartView* previous, const QString& name)
+{
+    if (previous)
+        previous->deleteLater();
+    auto* view = new QChartView(container);
+    view->setObjectName(name);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(1, 1);
+    container->layout()->addWidget(view);
+    return view;
+}
+
+QAreaSeries* yearSeries(const QList<std::shared_ptr<Sales>>& monthSlots, int first, int year, const QColor& colour,
+                        bool labelled, QObject* parent)
+{
+    auto* line = new QLineSeries(parent);
+    for (int i = 0; i < 12; ++i) {
+        const auto& slot = monthSlots.value(first + i);
+        line->append(i, slot ? slot->total.value_or(0) : 0);
+    }
+    auto* area = new QAreaSeries(line);
+    area->setName(QString::number(year));
+    area->setPen(QPen(colour, 2));
+    QColor fill = colour;
+    fill.setAlphaF(0.5f);
+    area->setBrush(fill);
+    area->setPointsVisible(false);
+    QFont font = area->pointLabelsFont();
+    font.setPointSize(10);
+    area->setPointLabelsFont(font);
+    area->setPointLabelsColor(colour);
+    area->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    area->setPointLabelsVisible(labelled);
+    return area;
+}
+
+}
+
+ReportChartsViewController::ReportChartsViewController(QWidget* parent)
+    : ViewController(parent)
+{
+    setObjectName(QStringLiteral("reportChartsViewController"));
+}
+
+ReportChartsViewController::~ReportChartsViewController() = default;
+
+void ReportChartsViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setTitle(localized(QStringLiteral("Charts")));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("ReportChartsViewController { background: white; }"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    radarChartView = chartContainer(QStringLiteral("radarChartView"), this);
+    lastYearView = chartContainer(QStringLiteral("lastYearView"), this);
+    thisYearView = chartContainer(QStringLiteral("thisYearView"), this);
+    layout->addWidget(radarChartView, 0, 0, 1, 2);
+    layout->addWidget(lastYearView, 1, 0);
+    layout->addWidget(thisYearView, 1, 1);
+    layout->setRowStretch(0, 1);
+    layout->setRowStretch(1, 1);
+    redrawTimer_ = new QTimer(this);
+    redrawTimer_->setObjectName(QStringLiteral("redrawTimer"));
+    redrawTimer_->setSingleShot(true);
+    redrawTimer_->setInterval(0);
+    connect(redrawTimer_, &QTimer::timeout, this, [this] {
+        if (lineDrawn_)
+            drawLineChart();
+        if (piesDrawn_)
+            drawPies();
+    });
+    buildMonthSlots();
+}
+
+void ReportChartsViewController::buildMonthSlots()
+{
+    thisYear = Clock::now().toLocalTime().date().year();
+    lastYear = thisYear - 1;
+    const QLocale locale;
+    sales.clear();
+    for (int year : {lastYear, thisYear}) {
+        for (int month = 1; month <= 12; ++month) {
+            auto slot = std::make_shared<Sales>();
+            slot->year = year;
+            slot->month = month;
+            slot->monthName = locale.monthName(month, QLocale::ShortFormat).toUpper();
+            slot->total = 0;
+            sales.append(slot);
+        }
+    }
+}
+
+QString ReportChartsViewController::stringForValue(double value) const
+{
+    if (!std::isfinite(value) || value < 0 || value >= double(sales.size()))
+        return QString();
+    const auto& slot = sales.at(qsizetype(value));
+    return slot && slot->monthName ? *slot->monthName : QString();
+}
+
+void ReportChartsViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    QPointer<ReportChartsViewController> self(this);
+    StateController::shared().loadSales([self](std::optional<QList<std::shared_ptr<Sales>>> reply) {
+        if (self)
+            self->salesLoaded(reply);
+    });
+    StateController::shared().loadFamilySales([self](QList<std::shared_ptr<ContactBestseller>> reply) {
+        if (self)
+            self->familySalesLoaded(reply);
+    });
+}
+
+void ReportChartsViewController::resizeEvent(QResizeEvent* event)
+{
+    ViewController::resizeEvent(event);
+    // A new size draws the charts again from what came, once the size has settled.
+    if (redrawTimer_ && (lineDrawn_ || piesDrawn_))
+        redrawTimer_->start();
+}
+
+void ReportChartsViewController::salesLoaded(const std::optional<QList<std::shared_ptr<Sales>>>& reply)
+{
+    if (!reply) {
+        Util::showAlert(Util::kAppTitle, localized(QStringLiteral("An error has occured.\nPlease try again!")), this);
+        return;
+    }
+    for (const auto& row : *reply) {
+        // A row without a month, a year or a total names no amount.
+        if (!row || !row->year || !row->month || !row->total || !std::isfinite(*row->total))
+            continue;
+        for (const auto& slot : std::as_const(sales)) {
+            if (slot->year == row->year && slot->month == row->month) {
+                slot->total = row->total;
+                minValue = std::min(minValue, *row->total);
+            }
+        }
+    }
+    drawLineChart();
+}
+
+void ReportChartsViewController::drawLineChart()
+{
+    lineChart = replaceChartView(radarChartView, lineChart, QStringLiteral("lineChart"));
+    lineDrawn_ = true;
+    auto* chart = new QChart;
+    chart->setTitle(localized(QStringLiteral("Sales per month")));
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(kChartAnimationMs);
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    lineChart->setRubberBand(QChartView::RectangleRubberBand);
+
+    QAreaSeries* last = yearSeries(sales, 0, lastYear, QColor(255, 0, 0), false, chart);
+    QAreaSeries* current = yearSeries(sales, 12, thisYear, QColor(0, 255, 0), true, chart);
+    chart->addSeries(last);
+    chart->addSeries(current);
+
+    auto* months = new QCategoryAxis;
+    months->setObjectName(QStringLiteral("monthAxis"));
+    months->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    months->setGridLineVisible(false);
+    months->setRange(0, 11);
+    for (int i = 0; i < 12; ++i)
+        months->append(stringForValue(i), i);
+    double maxValue = minValue;
+    for (const auto& slot : std::as_const(sales))
+        maxValue = std::max(maxValue, slot->total.value_or(0));
+    auto* values = new QValueAxis;
+    values->setObjectName(QStringLiteral("valueAxis"));
+    values->setGridLineVisible(false);
+    values->setRange(minValue, maxValue > minValue ? maxValue : minValue + 1);
+    values->applyNiceNumbers();
+    // The lower bound stays the lowest month total (0 when none is below it).
+    values->setMin(minValue);
+    chart->addAxis(months, Qt::AlignBottom);
+    chart->addAxis(values, Qt::AlignLeft);
+    for (QAreaSeries* series : {last, current}) {
+        series->attachAxis(months);
+        series->attachAxis(values);
+    }
+    lineChart->setChart(chart);
+}
+
+QList<ReportChartsViewController::Slice>
+ReportChartsViewController::slicesOfYear(const QList<std::shared_ptr<ContactBestseller>>& rows, qint64 year)
+{
+    double sum = 0;
+    for (const auto& row : rows) {
+        if (row && row->createTime == year)
+            sum += row->salesNetValue.value_or(0);
+    }
+    if (!std::isfinite(sum) || sum == 0)
+        return {};
+    QList<Slice> slices;
+    double others = 0;
+    int index = 0;
+    for (const auto& row : rows) {
+        if (!row || row->createTime != year)
+            continue;
+        const double value = row->salesNetValue.value_or(0);
+        if (index < 4)
+            slices.append({row->productFamilyId.value_or(0), row->productFamilyName.value_or(QString()), value * 100 / sum});
+        else
+            others += value;
+        ++index;
+    }
+    if (others != 0)
+        slices.append({-1, localized(QStringLiteral("Others")), others * 100 / sum});
+    return slices;
+}
+
+void ReportChartsViewController::familySalesLoaded(const QList<std::shared_ptr<ContactBestseller>>& reply)
+{
+    bestsellers = reply;
+    drawPies();
+}
+
+void ReportChartsViewController::drawPies()
+{
+    piesDrawn_ = true;
+    currentYearPieChart = drawPie(lastYearView, currentYearPieChart, thisYear);
+    previousYearPieChart = drawPie(thisYearView, previousYearPieChart, lastYear);
+}
+
+QChartView* ReportChartsViewController::drawPie(QWidget* container, QChartView* previous, int year)
+{
+    QChartView* view = replaceChartView(container, previous, QStringLiteral("pieChart%1").arg(year));
+    auto* chart = new QChart;
+    chart->setTitle(localized(QStringLiteral("Sales per family")) + QStringLiteral(" (") + QString::number(year)
+                    + QLatin1Char(')'));
+    chart->setTitleBrush(Qt::black);
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(kChartAnimationMs);
+    chart->legend()->setLabelColor(Qt::black);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    const QList<Slice> slices = slicesOfYear(bestsellers, year);
+    const ChartSettings settings;
+    auto* series = new QPieSeries(chart);
+    series->setHoleSize(0);
+    for (const Slice& slice : slices) {
+        // A negative share cannot be drawn as a slice.
+        auto* made = series->append(settings.stringForValue(slice.percentage), std::max(0.0, slice.percentage));
+        made->setColor(ChartSettings::colorForIndex(slice.productFamilyId));
+        made->setLabelColor(Qt::black);
+        made->setLabelPosition(QPieSlice::LabelOutside);
+        made->setLabelArmLengthFactor(0.2);
+        made->setLabelVisible(true);
+        made->setProperty("familyName", slice.productFamilyName);
+    }
+    chart->addSeries(series);
+    // The legend names the families; the slices carry their percentages.
+    const QList<QLegendMarker*> markers = chart->legend()->markers(series);
+    for (qsizetype i = 0; i < markers.size() && i < slices.size(); ++i)
+        markers.at(i)->setLabel(slices.at(i).productFamilyName);
+    view->setChart(chart);
+    auto* empty = new QLabel(localized(QStringLiteral("No data available")), view);
+    empty->setObjectName(QStringLiteral("noDataLabel"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setStyleSheet(QStringLiteral("color: black; font-size: 15px; background: transparent;"));
+    empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* overlay = new QVBoxLayout(view);
+    overlay->addWidget(empty);
+    empty->setVisible(slices.isEmpty());
+    return view;
+}
