@@ -36,12 +36,12 @@ QWidget* chartContainer(const QString& name, QWidget* parent)
     return container;
 }
 
-// A new chart view filling `container`, in place of `previous`.
-QChartView* replaceChartView(QWidget* container, QChartView* previous, const QString& name)
+// A new view of `chart` filling `container`, in place of `previous`. Made with its chart: a
+// view made without one makes a default chart of its own, which setChart() would leave behind.
+QChartView* replaceChartView(QWidget* container, QChartView* previous, QChart* chart, const QString& name)
 {
-    if (previous)
-        previous->deleteLater();
-    auto* view = new QChartView(container);
+    delete previous;
+    auto* view = new QChartView(chart, container);
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(1, 1);
@@ -49,28 +49,43 @@ QChartView* replaceChartView(QWidget* container, QChartView* previous, const QSt
     return view;
 }
 
-QAreaSeries* yearSeries(const QList<std::shared_ptr<Sales>>& monthSlots, int first, int year, const QColor& colour,
-                        bool labelled, QObject* parent)
+// A year's line filled down to the value axis's floor.
+QAreaSeries* yearSeries(const QList<std::shared_ptr<Sales>>& monthSlots, int first, int year, double floor,
+                        const QColor& colour, QObject* parent)
 {
     auto* line = new QLineSeries(parent);
+    auto* base = new QLineSeries(parent);
     for (int i = 0; i < 12; ++i) {
         const auto& slot = monthSlots.value(first + i);
         line->append(i, slot ? slot->total.value_or(0) : 0);
+        base->append(i, floor);
     }
-    auto* area = new QAreaSeries(line);
+    auto* area = new QAreaSeries(line, base);
     area->setName(QString::number(year));
     area->setPen(QPen(colour, 2));
     QColor fill = colour;
     fill.setAlphaF(0.5f);
     area->setBrush(fill);
     area->setPointsVisible(false);
-    QFont font = area->pointLabelsFont();
-    font.setPointSize(10);
-    area->setPointLabelsFont(font);
-    area->setPointLabelsColor(colour);
-    area->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    area->setPointLabelsVisible(labelled);
     return area;
+}
+
+// The month values written over a year's line. The charts library draws the point labels of
+// a line, not those of a filled area, so they come on a line of their own over the area.
+QLineSeries* valueLabels(QAreaSeries* area, const QColor& colour, QObject* parent)
+{
+    auto* labels = new QLineSeries(parent);
+    labels->setObjectName(QStringLiteral("valueLabels"));
+    labels->append(area->upperSeries()->points());
+    labels->setPen(QPen(colour, 2));
+    labels->setPointsVisible(false);
+    QFont font = labels->pointLabelsFont();
+    font.setPointSize(10);
+    labels->setPointLabelsFont(font);
+    labels->setPointLabelsColor(colour);
+    labels->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    labels->setPointLabelsVisible(true);
+    return labels;
 }
 
 }
@@ -183,7 +198,6 @@ void ReportChartsViewController::salesLoaded(const std::optional<QList<std::shar
 
 void ReportChartsViewController::drawLineChart()
 {
-    lineChart = replaceChartView(radarChartView, lineChart, QStringLiteral("lineChart"));
     lineDrawn_ = true;
     auto* chart = new QChart;
     chart->setTitle(localized(QStringLiteral("Sales per month")));
@@ -191,12 +205,13 @@ void ReportChartsViewController::drawLineChart()
     chart->setAnimationDuration(kChartAnimationMs);
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    lineChart->setRubberBand(QChartView::RectangleRubberBand);
 
-    QAreaSeries* last = yearSeries(sales, 0, lastYear, QColor(255, 0, 0), false, chart);
-    QAreaSeries* current = yearSeries(sales, 12, thisYear, QColor(0, 255, 0), true, chart);
+    QAreaSeries* last = yearSeries(sales, 0, lastYear, minValue, QColor(255, 0, 0), chart);
+    QAreaSeries* current = yearSeries(sales, 12, thisYear, minValue, QColor(0, 255, 0), chart);
     chart->addSeries(last);
     chart->addSeries(current);
+    QLineSeries* currentValues = valueLabels(current, QColor(0, 255, 0), chart);
+    chart->addSeries(currentValues);
 
     auto* months = new QCategoryAxis;
     months->setObjectName(QStringLiteral("monthAxis"));
@@ -217,11 +232,16 @@ void ReportChartsViewController::drawLineChart()
     values->setMin(minValue);
     chart->addAxis(months, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
-    for (QAreaSeries* series : {last, current}) {
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{last, current, currentValues}) {
         series->attachAxis(months);
         series->attachAxis(values);
     }
-    lineChart->setChart(chart);
+    lineChart = replaceChartView(radarChartView, lineChart, chart, QStringLiteral("lineChart"));
+    // Zoom by dragging a rectangle, both axes together.
+    lineChart->setRubberBand(QChartView::RectangleRubberBand);
+    // The labels' line is no year of its own in the legend.
+    for (QLegendMarker* marker : chart->legend()->markers(currentValues))
+        marker->setVisible(false);
 }
 
 QList<ReportChartsViewController::Slice>
@@ -267,7 +287,6 @@ void ReportChartsViewController::drawPies()
 
 QChartView* ReportChartsViewController::drawPie(QWidget* container, QChartView* previous, int year)
 {
-    QChartView* view = replaceChartView(container, previous, QStringLiteral("pieChart%1").arg(year));
     auto* chart = new QChart;
     chart->setTitle(localized(QStringLiteral("Sales per family")) + QStringLiteral(" (") + QString::number(year)
                     + QLatin1Char(')'));
@@ -295,7 +314,7 @@ QChartView* ReportChartsViewController::drawPie(QWidget* container, QChartView* 
     const QList<QLegendMarker*> markers = chart->legend()->markers(series);
     for (qsizetype i = 0; i < markers.size() && i < slices.size(); ++i)
         markers.at(i)->setLabel(slices.at(i).productFamilyName);
-    view->setChart(chart);
+    QChartView* view = replaceChartView(container, previous, chart, QStringLiteral("pieChart%1").arg(year));
     auto* empty = new QLabel(localized(QStringLiteral("No data available")), view);
     empty->setObjectName(QStringLiteral("noDataLabel"));
     empty->setAlignment(Qt::AlignCenter);
