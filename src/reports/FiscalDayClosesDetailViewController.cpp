@@ -178,6 +178,8 @@ void FiscalDayClosesDetailViewController::buildView()
     outer->addWidget(scrollView);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("closeContent"));
+    content->setAttribute(Qt::WA_StyledBackground, true);
+    content->setStyleSheet(QStringLiteral("#closeContent { background: white; }"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);

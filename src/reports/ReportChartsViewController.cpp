@@ -217,7 +217,8 @@ void ReportChartsViewController::drawLineChart()
     months->setObjectName(QStringLiteral("monthAxis"));
     months->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     months->setGridLineVisible(false);
-    months->setRange(0, 11);
+    // A little room beyond January and December for their value labels.
+    months->setRange(-0.3, 11.3);
     for (int i = 0; i < 12; ++i)
         months->append(stringForValue(i), i);
     double maxValue = minValue;
@@ -226,6 +227,7 @@ void ReportChartsViewController::drawLineChart()
     auto* values = new QValueAxis;
     values->setObjectName(QStringLiteral("valueAxis"));
     values->setGridLineVisible(false);
+    values->setLabelFormat(QStringLiteral("%.0f"));
     values->setRange(minValue, maxValue > minValue ? maxValue : minValue + 1);
     values->applyNiceNumbers();
     // The lower bound stays the lowest month total (0 when none is below it).

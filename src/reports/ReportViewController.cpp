@@ -63,6 +63,7 @@ void ReportViewController::viewDidLoad()
     tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableView->setFocusPolicy(Qt::NoFocus);
     tableView->setStyleSheet(QStringLiteral("QTableWidget { font-size: 18px; border: none; }"
                                             " QTableWidget::item { border-bottom: 1px solid #E5E5EA; }"));
     layout->addWidget(tableView);
