@@ -50,6 +50,10 @@ public:
     QJsonArray sentEmails() const { return emails_; }
     // The products the product editors saved, in order, each as the app sent it.
     QJsonArray savedProducts() const { return savedProducts_; }
+    // The day closes the app saved, in order: "StoreDayCloseId", "StoreId", "CashRegister",
+    // "UserId", "UserName", "Day", "CashDifference", "Notes", the body as sent ("Request") and
+    // the close as answered ("Reply").
+    QJsonArray savedDayCloses() const { return storeDayCloses_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -187,6 +191,14 @@ private:
     FakeHttpServer::Reply electronicInvoices(const Call&);
     FakeHttpServer::Reply saveElectronicInvoiceSender(const Call&);
     FakeHttpServer::Reply healthInsurance(const Call&);
+    // Day closes and reports (BackOfficeReports.cpp).
+    FakeHttpServer::Reply saveStoreDayClose(const Call&);
+    FakeHttpServer::Reply salesView(const Call&);
+    FakeHttpServer::Reply familySalesView(const Call&);
+    FakeHttpServer::Reply commissionsView(const Call&);
+    // The open day of a register: its movements and VAT lines since its last close.
+    QJsonObject openDayClose(qint64 storeId, qint64 cashRegister) const;
+    QJsonObject pastDayClose(const QDate& day) const;
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -210,6 +222,8 @@ private:
     QJsonObject eiSender_;
     QJsonArray savedProducts_;
     qint64 generatedBarcodes_ = 0;
+    QJsonArray storeDayCloses_;
+    QHash<qint64, qsizetype> closedSales_; // per cash register: the sales its last close took
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the
