@@ -29,9 +29,9 @@ CommissionCustomCell::CommissionCustomCell(bool header, QWidget* parent)
     lfSalesAmount = label("lfSalesAmount", Qt::AlignRight);
     lfTotalDay = label("lfTotalDay", Qt::AlignRight);
     if (header) {
-        lfDay->setText(localized(QStringLiteral("Day")));
-        lfOrdersAmount->setText(localized(QStringLiteral("Orders")));
-        lfSalesAmount->setText(localized(QStringLiteral("Sales")));
+        lfDay->setText(localized(QStringLiteral("CommissionDay")));
+        lfOrdersAmount->setText(localized(QStringLiteral("CommissionOrders")));
+        lfSalesAmount->setText(localized(QStringLiteral("CommissionSales")));
         lfTotalDay->setText(localized(QStringLiteral("Total")));
     }
 }
