@@ -12,8 +12,6 @@
 #include "records/Formatting.h"
 #include "ui/ScreenHelpers.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,27 +40,15 @@ void CommissionViewController::viewDidLoad()
     ViewController::viewDidLoad();
     setTitle(localized(QStringLiteral("Commissions")));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("CommissionViewController { background: white; }"
-                                 " QLineEdit { font-size: 18px; border: 1px solid #C7C7CC; border-radius: 6px; }"));
+    setStyleSheet(QStringLiteral("CommissionViewController { background: white; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 0);
     layout->setSpacing(10);
-    auto* bar = new QHBoxLayout;
-    tfCommissionStartDate = new QLineEdit(this);
-    tfCommissionStartDate->setObjectName(QStringLiteral("tfCommissionStartDate"));
-    tfCommissionEndDate = new QLineEdit(this);
-    tfCommissionEndDate->setObjectName(QStringLiteral("tfCommissionEndDate"));
-    loadButton = new QPushButton(localized(QStringLiteral("Load")), this);
-    loadButton->setObjectName(QStringLiteral("loadButton"));
-    loadButton->setMinimumSize(120, 44);
-    loadButton->setStyleSheet(QStringLiteral("QPushButton { background: #007AFF; color: white; border-radius: 6px;"
-                                             " font-size: 17px; }"));
-    connect(loadButton, &QPushButton::clicked, this, [this] { loadButton_Click(); });
-    bar->addWidget(tfCommissionStartDate, 1);
-    bar->addWidget(tfCommissionEndDate, 1);
-    bar->addWidget(loadButton);
-    layout->addLayout(bar);
-    range_->attach(tfCommissionStartDate, tfCommissionEndDate, false);
+    layout->addWidget(range_->makeBar(QStringLiteral("tfCommissionStartDate"), QStringLiteral("tfCommissionEndDate"),
+                                      false, [this] { loadButton_Click(); }));
+    tfCommissionStartDate = range_->startField();
+    tfCommissionEndDate = range_->endField();
+    loadButton = range_->loadButton();
 
     lfHeader = new QLabel(this);
     lfHeader->setObjectName(QStringLiteral("lfHeader"));

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 QString rangeDayText(const QDate& day)
@@ -32,6 +33,31 @@ DateRangeFields::DateRangeFields(QWidget* screen)
     , startPicker_(hiddenRangePicker(screen, QStringLiteral("datePickerStartDate")))
     , endPicker_(hiddenRangePicker(screen, QStringLiteral("datePickerEndDate")))
 {
+}
+
+QWidget* DateRangeFields::makeBar(const QString& startName, const QString& endName, bool capAtToday,
+                                  std::function<void()> load)
+{
+    auto* bar = new QWidget(screen_);
+    bar->setObjectName(QStringLiteral("dateRangeBar"));
+    bar->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; border: 1px solid #C7C7CC; border-radius: 6px; }"
+                                      " QPushButton { background: #007AFF; color: white; border-radius: 6px;"
+                                      " font-size: 17px; }"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* start = new QLineEdit(bar);
+    start->setObjectName(startName);
+    auto* end = new QLineEdit(bar);
+    end->setObjectName(endName);
+    loadButton_ = new QPushButton(localized(QStringLiteral("Load")), bar);
+    loadButton_->setObjectName(QStringLiteral("loadButton"));
+    loadButton_->setMinimumSize(120, 44);
+    connect(loadButton_, &QPushButton::clicked, this, [load = std::move(load)] { load(); });
+    row->addWidget(start, 1);
+    row->addWidget(end, 1);
+    row->addWidget(loadButton_);
+    attach(start, end, capAtToday);
+    return bar;
 }
 
 void DateRangeFields::attach(QLineEdit* startField, QLineEdit* endField, bool capAtToday)

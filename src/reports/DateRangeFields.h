@@ -4,7 +4,10 @@
 #include <QPointer>
 
 #include "platform/DatePicker.h"
+#include <functional>
+
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // The two date fields of a report range (commissions, day closes): each shows its day as
@@ -15,12 +18,17 @@ class DateRangeFields : public QObject
 {
     Q_OBJECT
 public:
-    // The wheels are made now (named "datePickerStartDate", "datePickerEndDate"); attach()
+    // The wheels are made now (named "datePickerStartDate", "datePickerEndDate"); makeBar()
     // ties them to their fields once the screen's view exists.
     explicit DateRangeFields(QWidget* screen);
 
-    // `capAtToday`: no day after the day of editing can be chosen.
-    void attach(QLineEdit* startField, QLineEdit* endField, bool capAtToday);
+    // The range's bar: the two fields (named `startName`, `endName`) and the load button
+    // ("loadButton", running `load`). `capAtToday`: no day after the day of editing can be
+    // chosen.
+    QWidget* makeBar(const QString& startName, const QString& endName, bool capAtToday, std::function<void()> load);
+    QLineEdit* startField() const { return startField_; }
+    QLineEdit* endField() const { return endField_; }
+    QPushButton* loadButton() const { return loadButton_; }
 
     QDateTime start() const { return start_; }
     QDateTime end() const { return end_; }
@@ -42,11 +50,13 @@ public:
     void doneButton();
 
 private:
+    void attach(QLineEdit* startField, QLineEdit* endField, bool capAtToday);
     void configureDateField(QLineEdit* field, DatePicker* picker);
 
     QPointer<QWidget> screen_;
     QPointer<QLineEdit> startField_;
     QPointer<QLineEdit> endField_;
+    QPointer<QPushButton> loadButton_;
     QPointer<DatePicker> startPicker_;
     QPointer<DatePicker> endPicker_;
     QDateTime start_;

@@ -6,6 +6,7 @@
 #include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "documents/DocumentTexts.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -17,8 +18,6 @@
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,38 +45,17 @@ void FiscalDayClosesViewController::viewDidLoad()
     ViewController::viewDidLoad();
     setTitle(localized(QStringLiteral("Fiscal Day Closes")));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("FiscalDayClosesViewController { background: white; }"
-                                 " QLineEdit { font-size: 18px; border: 1px solid #C7C7CC; border-radius: 6px; }"));
+    setStyleSheet(QStringLiteral("FiscalDayClosesViewController { background: white; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 0);
     layout->setSpacing(10);
-    auto* bar = new QHBoxLayout;
-    tfStartDate = new QLineEdit(this);
-    tfStartDate->setObjectName(QStringLiteral("tfStartDate"));
-    tfEndDate = new QLineEdit(this);
-    tfEndDate->setObjectName(QStringLiteral("tfEndDate"));
-    loadButton = new QPushButton(localized(QStringLiteral("Load")), this);
-    loadButton->setObjectName(QStringLiteral("loadButton"));
-    loadButton->setMinimumSize(120, 44);
-    loadButton->setStyleSheet(QStringLiteral("QPushButton { background: #007AFF; color: white; border-radius: 6px;"
-                                             " font-size: 17px; }"));
-    connect(loadButton, &QPushButton::clicked, this, [this] { loadButton_Click(); });
-    bar->addWidget(tfStartDate, 1);
-    bar->addWidget(tfEndDate, 1);
-    bar->addWidget(loadButton);
-    layout->addLayout(bar);
-    range_->attach(tfStartDate, tfEndDate, true);
+    layout->addWidget(range_->makeBar(QStringLiteral("tfStartDate"), QStringLiteral("tfEndDate"), true,
+                                      [this] { loadButton_Click(); }));
+    tfStartDate = range_->startField();
+    tfEndDate = range_->endField();
+    loadButton = range_->loadButton();
 
-    tableView = new QTableWidget(this);
-    tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setColumnCount(1);
-    tableView->horizontalHeader()->hide();
-    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    tableView->verticalHeader()->hide();
-    tableView->setShowGrid(false);
-    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableView->setSelectionMode(QAbstractItemView::NoSelection);
-    tableView->setStyleSheet(QStringLiteral("QTableWidget { border: none; }"));
+    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { openDayClose(row); });
     layout->addWidget(tableView, 1);
     setDefaultDates();

@@ -1,6 +1,7 @@
 #include "reports/ReportViewController.h"
 
 #include "backoffice/SettingsController.h"
+#include "documents/DocumentTexts.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
@@ -8,7 +9,6 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -53,18 +53,11 @@ void ReportViewController::viewDidLoad()
     setTitle(localized(QStringLiteral("Reports")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tableView = new QTableWidget(this);
-    tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setColumnCount(1);
-    tableView->horizontalHeader()->hide();
-    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    tableView->verticalHeader()->hide();
-    tableView->setShowGrid(false);
-    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    // A row stays highlighted until the user comes back from its screen.
     tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableView->setFocusPolicy(Qt::NoFocus);
-    tableView->setStyleSheet(QStringLiteral("QTableWidget { font-size: 18px; border: none; }"
+    tableView->setStyleSheet(QStringLiteral("QTableWidget { font-size: 18px; }"
                                             " QTableWidget::item { border-bottom: 1px solid #E5E5EA; }"));
     layout->addWidget(tableView);
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { selectRow(row); });

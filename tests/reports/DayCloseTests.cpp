@@ -150,7 +150,7 @@ private Q_SLOTS:
     {
         usePrinter();
         openNewClose({}, {});
-        for (const QString& name : {"lfCashFund", "lfAdvForfeited_1", "lfV0_1", "lfV0_2", "lfN4_1", "lfN4_2"})
+        for (const char* name : {"lfCashFund", "lfAdvForfeited_1", "lfV0_1", "lfV0_2", "lfN4_1", "lfN4_2"})
             QCOMPARE(textOf(screen_, name), QStringLiteral("-"));
         QCOMPARE(textOf(screen_, "lfV0"), QString());
         QCOMPARE(textOf(screen_, "lfAdvForfeited_2"), QString());
