@@ -283,7 +283,8 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "ReceiptPayments", &BackOffice::receiptPayments},
         {odataBase, "GET", "DiscountCauses", &BackOffice::discountCauses},
         {odataBase, "GET", "VoucherGenerators", &BackOffice::voucherGenerators},
-        {odataBase, "GET", "FiscalDayClosesViewer", &BackOffice::fiscalDayCloses},
+        {odataBase, "GET", "FiscalDayClosesViewer", &BackOffice::fiscalDayCloses,
+         "StoreId:int CashRegister:int StartDate:datetime EndDate:datetime UserName:text"},
         {engineBase, "POST", "DecodeBarcode/DecodeBarcode", &BackOffice::decodeBarcode, nullptr, &decodeRequest},
         {engineBase, "POST", "ShoppingCartV2", &BackOffice::shoppingCart, nullptr, &pricedCart},
         {engineBase, "POST", "Transaction/SaveShoppingCart", &BackOffice::saveShoppingCart, nullptr, &savedSale},
@@ -388,6 +389,11 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "POST", "Prescribers", &BackOffice::createPrescriber},
         {engineBase, "POST", "Users/AddUserAndUserRole", &BackOffice::addUserAndUserRole},
         {engineBase, "POST", "GetClinicalStatusReport", &BackOffice::clinicalStatusReport},
+        // BackOfficeReports.cpp
+        {engineBase, "POST", "StoreDayCloses", &BackOffice::saveStoreDayClose, nullptr, &storeDayCloseRequest},
+        {odataBase, "GET", "WSSalesView", &BackOffice::salesView},
+        {odataBase, "GET", "WSFamilySalesView", &BackOffice::familySalesView},
+        {odataBase, "GET", "WSCommissionsView", &BackOffice::commissionsView},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -853,11 +859,6 @@ FakeHttpServer::Reply BackOffice::voucherGenerators(const Call&)
     return list(QStringLiteral("VoucherGenerators"), generators);
 }
 
-FakeHttpServer::Reply BackOffice::fiscalDayCloses(const Call&)
-{
-    return list(QStringLiteral("FiscalDayClosesViewer"), data_.dayCloses());
-}
-
 // ---- The promotions engine --------------------------------------------------------------------
 
 FakeHttpServer::Reply BackOffice::decodeBarcode(const Call& call)
@@ -1038,11 +1039,6 @@ FakeHttpServer::Reply BackOffice::satispayCancel(const Call& call)
 FakeHttpServer::Reply BackOffice::satispayVoid(const Call& call)
 {
     return satispayOutcome(!call.query.value(QStringLiteral("id")).isEmpty());
-}
-
-FakeHttpServer::Reply BackOffice::storeDayCloses(const Call&)
-{
-    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("StoreDayCloses"), data_.dayCloses()}});
 }
 
 // ---- The payment terminal ---------------------------------------------------------------------

@@ -53,6 +53,10 @@ public:
     // The prescriptions the app created or updated, in order, each as the store keeps it after
     // the request.
     QJsonArray savedClinicalStatuses() const { return savedClinicalStatuses_; }
+    // The day closes the app saved, in order: "StoreDayCloseId", "StoreId", "CashRegister",
+    // "UserId", "UserName", "Day", "CashDifference", "Notes", the body as sent ("Request") and
+    // the close as answered ("Reply").
+    QJsonArray savedDayCloses() const { return storeDayCloses_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -207,6 +211,14 @@ private:
     void seedPrescribers();
     QJsonObject expandedClinicalStatus(const QJsonObject& prescription) const;
     std::optional<FakeHttpServer::Reply> clinicalStatusFault(const QJsonObject& body) const;
+    // Day closes and reports (BackOfficeReports.cpp).
+    FakeHttpServer::Reply saveStoreDayClose(const Call&);
+    FakeHttpServer::Reply salesView(const Call&);
+    FakeHttpServer::Reply familySalesView(const Call&);
+    FakeHttpServer::Reply commissionsView(const Call&);
+    // The open day of a register: its movements and VAT lines since its last close.
+    QJsonObject openDayClose(qint64 storeId, qint64 cashRegister) const;
+    QJsonObject pastDayClose(const QDate& day) const;
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -235,6 +247,8 @@ private:
     bool clinicalSeeded_ = false;
     QJsonArray prescribers_;
     QJsonArray addedUsers_;
+    QJsonArray storeDayCloses_;
+    QHash<qint64, qsizetype> closedSales_; // per cash register: the sales its last close took
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -365,6 +365,20 @@ void collectEqual(const Expression& expression, const QString& member, QList<Lit
         collectEqual(operand, member, found);
 }
 
+// The first literal that `member` (on the left) is compared with by `comparison`.
+const Literal* firstCompared(const Expression& expression, const QString& member, const QString& comparison)
+{
+    if (expression.kind == Expression::Kind::Compare && expression.name == comparison && expression.operands.size() == 2
+        && expression.operands.at(0).kind == Expression::Kind::Member && expression.operands.at(0).name == member
+        && expression.operands.at(1).kind == Expression::Kind::Value)
+        return &expression.operands.at(1).literal;
+    for (const Expression& operand : expression.operands) {
+        if (const Literal* found = firstCompared(operand, member, comparison))
+            return found;
+    }
+    return nullptr;
+}
+
 const Expression* firstCall(const Expression& expression, const QString& function)
 {
     if (expression.kind == Expression::Kind::Call && expression.name == function)
@@ -479,16 +493,25 @@ std::optional<QString> Filter::identifier(const QString& member) const
     return literal->text;
 }
 
+std::optional<QDateTime> Filter::dateTime(const QString& member, const QString& comparison) const
+{
+    const Literal* compared = root_ ? firstCompared(*root_, member, comparison) : nullptr;
+    return compared ? dateTimeOf(member, *compared) : std::nullopt;
+}
+
 std::optional<QDateTime> Filter::dateTime(const QString& member) const
 {
     const auto literal = firstEqualTo(member);
-    if (!literal)
-        return std::nullopt;
-    if (literal->type != Literal::Type::DateTime) {
-        typeError_ = mismatch(member, *literal, QStringLiteral("Edm.DateTime"));
+    return literal ? dateTimeOf(member, *literal) : std::nullopt;
+}
+
+std::optional<QDateTime> Filter::dateTimeOf(const QString& member, const Literal& compared) const
+{
+    if (compared.type != Literal::Type::DateTime) {
+        typeError_ = mismatch(member, compared, QStringLiteral("Edm.DateTime"));
         return std::nullopt;
     }
-    const QString& text = literal->text;
+    const QString& text = compared.text;
     const QString full = text.size() == 10 ? text + QStringLiteral("T00:00:00")
         : text.size() == 16                ? text + QStringLiteral(":00")
                                            : text.left(19);

@@ -60,9 +60,14 @@ public:
     // An identifier: a guid'…' literal, or a text literal where the entity keeps it as text.
     std::optional<QString> identifier(const QString& member) const;
     std::optional<QDateTime> dateTime(const QString& member) const;
+    // The date and time `member` is compared with by `comparison` ("ge", "le", …, the member
+    // on the left), read as dateTime() reads it.
+    std::optional<QDateTime> dateTime(const QString& member, const QString& comparison) const;
     QString typeError() const { return typeError_; }
 
 private:
+    std::optional<QDateTime> dateTimeOf(const QString& member, const Literal& compared) const;
+
     std::shared_ptr<const Expression> root_;
     mutable QString typeError_;
 };

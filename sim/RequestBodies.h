@@ -68,5 +68,7 @@ const Schema& emailRequest();            // Email
 const Schema& electronicInvoiceRequest(); // ElectronicInvoice/Load
 const Schema& electronicInvoiceSender();  // ElectronicInvoice/AddSender
 const Schema& healthInsuranceRequest();   // HealthInsurance/Load
+// The day close saved by the app (POST "StoreDayCloses", BackOfficeReports.cpp).
+const Schema& storeDayCloseRequest();
 
 }

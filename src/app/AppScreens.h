@@ -2,7 +2,7 @@
 // The screens and services the application registers before its first screen: shared by main
 // and the programs that run Brevan's own screens (bench/demo_bench). The areas built in are
 // named by BREVAN_HAS_SALE, BREVAN_HAS_PRINTING, BREVAN_HAS_PAYMENTS, BREVAN_HAS_CATALOG,
-// BREVAN_HAS_CUSTOMERS, BREVAN_HAS_OPTICAL and BREVAN_HAS_DOCUMENTS.
+// BREVAN_HAS_CUSTOMERS, BREVAN_HAS_OPTICAL, BREVAN_HAS_DOCUMENTS and BREVAN_HAS_REPORTS.
 #include "backoffice/GeocodingPlacePredictions.h"
 #include "platform/CardPaymentService.h"
 #include "shell/AppDelegate.h"
@@ -34,6 +34,9 @@
 #endif
 #ifdef BREVAN_HAS_DOCUMENTS
 #include "documents/DocumentsScreens.h"
+#endif
+#ifdef BREVAN_HAS_REPORTS
+#include "reports/ReportsScreens.h"
 #endif
 
 inline void installAppScreens()
@@ -69,6 +72,9 @@ inline void installAppScreens()
 #endif
 #ifdef BREVAN_HAS_DOCUMENTS
     registerDocumentScreens();
+#endif
+#ifdef BREVAN_HAS_REPORTS
+    registerReportScreens();
 #endif
     // The place search lists the addresses of the store's geocoding service.
     installGeocodingPlacePredictions();

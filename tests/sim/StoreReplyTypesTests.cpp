@@ -13,6 +13,7 @@
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
+#include "records/DeviceSettings.h"
 #include "records/DocumentRecords.h"
 #include "records/ElectronicInvoiceRecords.h"
 #include "records/GenericResponses.h"
@@ -493,13 +494,44 @@ private Q_SLOTS:
                      state.loadFiscalDayCloses(data.today().addDays(-21).toString(Qt::ISODate), data.today().toString(Qt::ISODate), done);
                  });
              },
-             &readBack<FiscalDayClosesViewerResponse>, {}},
+             &readBack<FiscalDayClosesViewerResponse>, {"value.*.FiscalDayCloseId", "value.*.User"}},
             {"loadStoreDayCloses", "StoreDayCloses",
              [&] {
                  return completes<std::shared_ptr<StoreDayClosesResponse>>(
                      [&](auto done) { state.loadStoreDayCloses(std::nullopt, std::nullopt, std::nullopt, done); });
              },
-             &readBack<StoreDayClosesResponse>, {}},
+             &readBack<StoreDayClosesResponse>, {"moneyMovements.*.CauseCode"}},
+            {"saveStoreDayClose", "StoreDayCloses",
+             [&] {
+                 auto close = StoreDayClosesRequest::init();
+                 close->storeId = 1;
+                 close->cashRegister = 1;
+                 close->userId = DeviceSettings::loggedInUserId().value_or(QUuid());
+                 close->cashDifference = -2.5;
+                 close->notes = QStringLiteral("Resto sbagliato");
+                 close->vat1Value = 120.5;
+                 return completes<std::shared_ptr<StoreDayClosesResponse>>(
+                     [&](auto done) { state.saveStoreDayClose(close, done); });
+             },
+             &readBack<StoreDayClosesResponse>, {"storeDayCloseId", "notes", "moneyMovements.*.Amount"}},
+            {"loadSales", "WSSalesView",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Sales>>>>([&](auto done) { state.loadSales(done); });
+             },
+             &readBack<SalesResponse>, {"value.*.Year", "value.*.Month", "value.*.Total"}},
+            {"loadFamilySales", "WSFamilySalesView",
+             [&] {
+                 return completes<QList<std::shared_ptr<ContactBestseller>>>([&](auto done) { state.loadFamilySales(done); });
+             },
+             &readBack<ContactBestsellerResponse>,
+             {"value.*.CreateTime", "value.*.ProductFamilyId", "value.*.ProductFamilyName", "value.*.SalesNetValue"}},
+            {"loadCommissions", "WSCommissionsView",
+             [&] {
+                 return completes<bool>([&](auto done) {
+                     state.loadCommissions(data.today().addDays(-7).toString(Qt::ISODate), data.today().toString(Qt::ISODate), done);
+                 });
+             },
+             &readBack<CommissionsResponse>, {"value.*.Day", "value.*.SalesAmount"}},
             {"searchWorkOrders", "Orders",
              [&] { return completes<std::optional<bool>>([&](auto done) { state.searchWorkOrders(nullptr, 20, 0, std::nullopt, done); }); },
              &readBack<WorkOrdersResponse>, {"value.*.Contacts.LastName"}},

@@ -1,0 +1,143 @@
+#pragma once
+#include "platform/ViewController.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <array>
+#include <memory>
+#include <optional>
+
+class AlertController;
+class BarButtonItem;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class StoreDayClosesRequest;
+class StoreDayClosesResponse;
+
+// One fiscal day close of the store's cash register: a saved close to look at (opened with its
+// id), or the current day to count and close (no id). Three panels: the day's sales and
+// returns per VAT group (back office against fiscal printer), the cash movements, and the
+// theoretical cash, the counted cash and their difference with its reason.
+//
+// Closing: Save asks for a reason when the count differs, then for confirmation, then saves
+// the close; only a reply carrying the saved close's id is an acceptance, and only then does
+// the printer print its Z report, once. A save is never sent twice: Save is off while one is
+// out, and after a save whose outcome is unknown the next Save first looks for the close
+// among the user's closes of today and takes it as this one.
+//
+// Made by identifier ("Second", "fiscalDayClosesDetailViewController"); the opener sets
+// fiscalDayCloseId (or leaves it empty for a new close).
+class FiscalDayClosesDetailViewController : public ViewController
+{
+    Q_OBJECT
+public:
+    static constexpr int kVatGroups = 5;
+
+    explicit FiscalDayClosesDetailViewController(QWidget* parent = nullptr);
+    ~FiscalDayClosesDetailViewController() override;
+
+    std::optional<QUuid> fiscalDayCloseId;
+    QPointer<BarButtonItem> save;
+    bool isTextViewEditing = false;
+    // The fiscal printer's counters of VAT groups 0 to 4 (vat0Value ... vat4Value), read for
+    // a new close and sent with it; 0 for a group not read.
+    std::array<double, kVatGroups> vatValues{};
+
+    double PCTotal = 0;
+    double CashDrawerTotal = 0;
+    double Difference = 0;
+    QPointer<AlertController> alert;
+
+    // ---- Outlets ----------------------------------------------------------------------------
+    QPointer<QScrollArea> scrollView;
+    QPointer<QWidget> economicView;
+    QPointer<QWidget> financialView;
+    QPointer<QWidget> totalView;
+    QPointer<QPlainTextEdit> tvNotes;
+    QPointer<QLabel> lfNotes;
+    // Sales (V) and returns (N) of VAT group n: caption, back-office amount, printer amount.
+    std::array<QPointer<QLabel>, kVatGroups> lfV;
+    std::array<QPointer<QLabel>, kVatGroups> lfV_1;
+    std::array<QPointer<QLabel>, kVatGroups> lfV_2;
+    std::array<QPointer<QLabel>, kVatGroups> lfN;
+    std::array<QPointer<QLabel>, kVatGroups> lfN_1;
+    std::array<QPointer<QLabel>, kVatGroups> lfN_2;
+    QPointer<QLabel> lfCashFund;
+    QPointer<QLabel> lfInCash;
+    QPointer<QLabel> lfOutCash;
+    QPointer<QLabel> lfCashExpenses;
+    QPointer<QLabel> lfOtherCashIn;
+    QPointer<QLabel> lfOtherCashOut;
+    QPointer<QLabel> lfAdvForfeited_1;
+    QPointer<QLabel> lfAdvForfeited_2;
+    QPointer<QLabel> lfAdvReceived_1;
+    QPointer<QLabel> lfAdvReceived_2;
+    QPointer<QLabel> lfAdvRefunded_1;
+    QPointer<QLabel> lfAdvRefunded_2;
+    QPointer<QLabel> lfGiftCardSales_1;
+    QPointer<QLabel> lfGiftCardSales_2;
+    QPointer<QLabel> lfTheoreticalValue;
+    QPointer<QPushButton> btCashDrawerValue;
+    QPointer<QLabel> lfDifference;
+
+    // ---- The close on screen ----------------------------------------------------------------
+    void resetCloseFields();
+    void applyCloseMode();
+    // Fills the labels from `reply`, adding to PCTotal and setting Difference; the caller sets
+    // the three totals to 0 first.
+    void showDayClose(const StoreDayClosesResponse& reply);
+    void showPrinterVatValue(int group, double value);
+    void updateCloseTotals();
+    void askCashDrawerValue();
+    void textChanged();
+
+    // ---- Closing ----------------------------------------------------------------------------
+    void beforeSaveData();
+    void confirmDayClose();
+    void saveDayClose();
+    std::shared_ptr<StoreDayClosesRequest> makeDayCloseRequest() const;
+    void dayCloseSaved(std::shared_ptr<StoreDayClosesResponse> reply);
+
+    // Whether a save is out (Save is off meanwhile).
+    bool isSaving() const { return saving_; }
+    // Whether the printer's counters of the new close are all in.
+    bool countersRead() const { return pendingCounters_.isEmpty(); }
+
+    // The cash count's first text: the shortest decimal with at least one decimal (150.5, 0.0).
+    static QString cashCountText(double value);
+    // The typed or pasted text with at most two decimals (12.3456 → 12.34).
+    static QString limitCashCount(const QString& text);
+    // The counted cash a text stands for: a plain C-locale number, finite and in range.
+    static std::optional<double> cashCountValue(const QString& text);
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildView();
+    void setUpCloseAppearance();
+    void loadClose();
+    void readKnownCloses(std::function<void(bool)> done);
+    void sendDayClose();
+    void takeSavedClose(const QUuid& closeId);
+    void updateSaveButton();
+    void readPrinterCounter(int group, std::optional<double> backOfficeValue);
+    void showAmount(QLabel* label, double amount) const;
+
+    // Which load the replies belong to: a reply of an earlier load is dropped.
+    int loadGeneration_ = 0;
+    bool loading_ = false;
+    bool saving_ = false;
+    // The last save's outcome is unknown (no reply, or a reply without the close's id): the
+    // back office may hold the close.
+    bool saveUnsure_ = false;
+    // The user's closes of today read when the new close loaded (none when not read).
+    std::optional<QSet<QUuid>> knownCloses_;
+    QSet<int> pendingCounters_;
+};

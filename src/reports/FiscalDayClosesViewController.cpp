@@ -1,0 +1,160 @@
+#include "reports/FiscalDayClosesViewController.h"
+
+#include "reports/DateRangeFields.h"
+#include "reports/FiscalDayClosesDetailViewController.h"
+
+#include "backoffice/NetworkController.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "documents/DocumentTexts.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
+#include "platform/Storyboard.h"
+#include "records/DayCloseRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "ui/MenuButton.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The company code whose closes are not started on the device.
+bool closesElsewhere()
+{
+    const auto setup = SettingsController::shared().storeSetupSettings();
+    return setup && setup->clientName.toUpper() == QLatin1String("TAVOS");
+}
+}
+
+FiscalDayClosesViewController::FiscalDayClosesViewController(QWidget* parent)
+    : ViewController(parent)
+    , range_(new DateRangeFields(this))
+{
+    setObjectName(QStringLiteral("fiscalDayClosesViewController"));
+}
+
+void FiscalDayClosesViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setTitle(localized(QStringLiteral("Fiscal Day Closes")));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("FiscalDayClosesViewController { background: white; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 0);
+    layout->setSpacing(10);
+    layout->addWidget(range_->makeBar(QStringLiteral("tfStartDate"), QStringLiteral("tfEndDate"), true,
+                                      [this] { loadButton_Click(); }));
+    tfStartDate = range_->startField();
+    tfEndDate = range_->endField();
+    loadButton = range_->loadButton();
+
+    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { openDayClose(row); });
+    layout->addWidget(tableView, 1);
+    setDefaultDates();
+}
+
+void FiscalDayClosesViewController::setDefaultDates()
+{
+    const QDateTime now = Clock::now().toLocalTime();
+    range_->setRange(now.addDays(-7), now);
+}
+
+void FiscalDayClosesViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    SlideMenu::installMenuButton(this);
+    if (closesElsewhere()) {
+        navigationItem()->setRightBarButtonItem(nullptr);
+    } else {
+        auto* add = new BarButtonItem(BarButtonItem::SystemItem::Add, [this] { openNewDayClose(); }, this);
+        add->setObjectName(QStringLiteral("addNewFiscalDay"));
+        navigationItem()->setRightBarButtonItem(add);
+    }
+    loadDayCloses();
+}
+
+void FiscalDayClosesViewController::loadButton_Click()
+{
+    if (range_->isReversed()) {
+        Util::showAlert(Util::kAppTitle, localized(QStringLiteral("Start date must be less than end date!")), this);
+        return;
+    }
+    loadDayCloses();
+}
+
+void FiscalDayClosesViewController::loadDayCloses()
+{
+    QPointer<FiscalDayClosesViewController> self(this);
+    StateController::shared().loadFiscalDayCloses(
+        range_->startDayText(), range_->endDayText(),
+        [self](std::optional<QList<std::shared_ptr<FiscalDayClosesViewer>>> closes) {
+            if (!self)
+                return;
+            if (!closes) {
+                NetworkController::showNoConnectionAlert(self);
+                return;
+            }
+            self->fiscalDayClosesViewer = *closes;
+            self->reloadData();
+        });
+}
+
+void FiscalDayClosesViewController::reloadData()
+{
+    const int rows = int(fiscalDayClosesViewer.size());
+    tableView->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const auto& close = fiscalDayClosesViewer.at(row);
+        auto* cell = qobject_cast<QLabel*>(tableView->cellWidget(row, 0));
+        if (!cell) {
+            cell = new QLabel;
+            cell->setTextFormat(Qt::RichText);
+            cell->setContentsMargins(16, 4, 16, 4);
+            tableView->setCellWidget(row, 0, cell);
+        }
+        cell->setObjectName(QStringLiteral("closeRow%1").arg(row));
+        const QString user = close && close->user ? *close->user : QString();
+        const QString day = close ? close->day.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+        // Outside text shows as plain text.
+        cell->setText(QStringLiteral("<div style='font-size:17px;color:#1C1C1E'>%1</div>"
+                                     "<div style='font-size:13px;color:#8E8E93'>%2</div>")
+                          .arg(user.toHtmlEscaped(), day.toHtmlEscaped()));
+        cell->setProperty("title", user);
+        cell->setProperty("detail", day);
+        tableView->setRowHeight(row, 60);
+    }
+}
+
+void FiscalDayClosesViewController::openDayClose(int row)
+{
+    if (row < 0 || row >= fiscalDayClosesViewer.size() || !fiscalDayClosesViewer.at(row))
+        return;
+    pushDayClose(fiscalDayClosesViewer.at(row)->fiscalDayCloseId);
+}
+
+void FiscalDayClosesViewController::openNewDayClose()
+{
+    pushDayClose(std::nullopt);
+}
+
+void FiscalDayClosesViewController::pushDayClose(const std::optional<QUuid>& closeId)
+{
+    NavigationController* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto* detail = Storyboard::instantiate<FiscalDayClosesDetailViewController>(
+        QStringLiteral("Second"), QStringLiteral("fiscalDayClosesDetailViewController"));
+    if (!detail)
+        return;
+    detail->fiscalDayCloseId = closeId;
+    detail->navigationItem()->setLeftItemsSupplementBackButton(true);
+    navigation->pushViewController(detail, true);
+}

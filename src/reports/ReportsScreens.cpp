@@ -1,0 +1,21 @@
+#include "reports/ReportsScreens.h"
+
+#include "reports/CommissionViewController.h"
+#include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/FiscalDayClosesViewController.h"
+#include "reports/ReportChartsViewController.h"
+#include "reports/ReportViewController.h"
+
+#include "platform/Storyboard.h"
+
+void registerReportScreens()
+{
+    const QString main = QStringLiteral("Main");
+    const QString second = QStringLiteral("Second");
+    Storyboard::registerScreen<ReportViewController>(main, QStringLiteral("reportViewController"));
+    Storyboard::registerScreen<ReportChartsViewController>(main, QStringLiteral("reportChartsViewController"));
+    Storyboard::registerScreen<CommissionViewController>(main, QStringLiteral("commissionViewController"));
+    Storyboard::registerScreen<FiscalDayClosesViewController>(second, QStringLiteral("fiscalDayClosesViewController"));
+    Storyboard::registerScreen<FiscalDayClosesDetailViewController>(second,
+                                                                   QStringLiteral("fiscalDayClosesDetailViewController"));
+}

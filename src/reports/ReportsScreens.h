@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the reports menu, the sales charts and the commissions ("Main") and the day-close
+// list and day-close screen ("Second") with the storyboard.
+void registerReportScreens();

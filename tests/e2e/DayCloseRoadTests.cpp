@@ -1,0 +1,196 @@
+// Closing the day through the app's screens against the simulated store and its XML fiscal
+// printer: a sale of the day, the day-close list's Add, the day's figures against the sale and
+// the printer's counters, a cash count short of the theoretical cash with its reason, a save
+// whose answer is lost on the way back, and the Save after it that finds the close the back
+// office kept: one close kept, one Z report printed, the close shown as stored.
+#include "StoreOnLoopback.h"
+#include "TestRegistry.h"
+
+#include "platform/BarButtonItem.h"
+#include "platform/Localization.h"
+#include "platform/NavigationItem.h"
+#include "records/Formatting.h"
+#include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/FiscalDayClosesViewController.h"
+#include "reports/ReportsScreens.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace e2e_testing;
+
+namespace {
+
+using PrinterDocument = FakeFiscalPrinter::Document;
+
+int zReportsPrinted(const FakeFiscalPrinter& printer)
+{
+    int count = 0;
+    for (const auto& document : printer.journal())
+        count += document.kind == PrinterDocument::Kind::ZReport ? 1 : 0;
+    return count;
+}
+
+// The sale's takings per printer VAT group, from the rows the store saved.
+QHash<int, double> takingsByGroup(const QJsonObject& sale, const sim::StoreData& data)
+{
+    QHash<qint64, int> groupOfVat;
+    for (const QJsonValue& vat : data.vats())
+        groupOfVat.insert(vat.toObject().value("VatId").toInteger(), vat.toObject().value("PrinterVatGroup").toInt());
+    QHash<int, double> takings;
+    for (const QJsonValue& item : sale.value("Items").toArray()) {
+        const QJsonObject row = item.toObject();
+        takings[groupOfVat.value(row.value("VatId").toInteger())] +=
+            row.value("NetRowValueVatIncluded").toDouble() - row.value("DistributedDiscount").toDouble();
+    }
+    return takings;
+}
+
+}
+
+class DayCloseRoadTests : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir journal_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(journal_.isValid());
+        installApp(journal_.path());
+        registerReportScreens();
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+
+    void aDayIsClosedOnceThoughItsAnswerWasLost()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        QVERIFY(app.openCart());
+
+        // A frame (22 %) and contact lenses (4 %), paid in cash.
+        app.typeCode(QStringLiteral("MON0003"));
+        app.typeCode(QStringLiteral("LAC0001"));
+        auto sale = [] { return StateController::shared()._shoppingCart; };
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->cartItems.size() == 2 && sale()->isRecalculated, 10000);
+        const double total = sale()->netValue;
+        NewPaymentViewController* entry = app.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), total));
+        settle();
+        if (auto* payments = qobject_cast<PaymentViewController*>(app.top()))
+            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == 1 && store.fiscalReceipts().size() == 1, 15000);
+        settle();
+        const QHash<int, double> takings = takingsByGroup(store.office->savedSales().first().toObject(), store.office->data());
+        QCOMPARE(takings.size(), 2);
+
+        // The day closes, as the menu opens them, and Add: a new close of today.
+        auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
+                                                                            QStringLiteral("fiscalDayClosesViewController"));
+        QVERIFY(list);
+        NavigationController* navigation = SlideMenu::replaceMainScreen(app.navigation()->topViewController(), list);
+        QVERIFY(navigation);
+        settle();
+        const int closesBefore = list->tableView->rowCount();
+        BarButtonItem* add = list->navigationItem()->rightBarButtonItem();
+        QVERIFY(add);
+        add->trigger();
+        settle();
+        auto* close = qobject_cast<FiscalDayClosesDetailViewController*>(navigation->topViewController());
+        QVERIFY(close);
+        QTRY_VERIFY_WITH_TIMEOUT(close->countersRead() && close->save && close->save->isEnabled(), 10000);
+
+        // The back office's sales and the printer's counters agree, group by group.
+        for (auto it = takings.cbegin(); it != takings.cend(); ++it) {
+            const int group = it.key();
+            const QString amount = formatAmount(it.value()) + QStringLiteral(" €");
+            QCOMPARE(close->lfV_1[group]->text(), amount);
+            QCOMPARE(close->lfV_2[group]->text(), amount);
+            QVERIFY(close->lfV_2[group]->palette().color(QPalette::WindowText) != QColor(Qt::red));
+            QCOMPARE(close->vatValues[size_t(group)], it.value());
+            QVERIFY(close->lfV[group]->text().startsWith(QStringLiteral("S.IVA")));
+        }
+        const double theoretical = 150.0 + total;
+        QCOMPARE(close->PCTotal, theoretical);
+        QCOMPARE(close->lfTheoreticalValue->text(), formatAmount(theoretical) + QStringLiteral("€"));
+
+        // Five short in the drawer, with the reason.
+        close->btCashDrawerValue->click();
+        QVERIFY(AlertRecorder::instance().fillTextField(0, QString::number(theoretical - 5, 'f', 2)));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Apply")));
+        QCOMPARE(close->Difference, -5.0);
+        QVERIFY(close->tvNotes->isVisible());
+        const QString reason = QStringLiteral("Change given twice");
+        close->tvNotes->setPlainText(reason);
+
+        // The save reaches the back office, its answer does not reach the app.
+        sim::Fault lost;
+        lost.pattern = QStringLiteral("*/StoreDayCloses");
+        lost.kind = sim::Fault::Kind::DropAfter;
+        store.office->faults().add(lost);
+        close->save->trigger();
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 QStringLiteral("Are you sure you want to close the day with differences?"));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Yes")));
+        QTRY_VERIFY_WITH_TIMEOUT(!close->isSaving(), 15000);
+        settle();
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 QStringLiteral("The operation cannot be completed for the moment. Please try again later."));
+        QCOMPARE(store.office->savedDayCloses().size(), 1);
+        QCOMPARE(zReportsPrinted(store.printer), 0);
+        QVERIFY(!close->fiscalDayCloseId);
+
+        // Save again: the app finds the close among today's and takes it, sending nothing twice.
+        close->save->trigger();
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Yes")));
+        QTRY_VERIFY_WITH_TIMEOUT(close->fiscalDayCloseId.has_value(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(zReportsPrinted(store.printer), 1, 15000);
+        settle();
+        const QJsonArray kept = store.office->savedDayCloses();
+        QCOMPARE(kept.size(), 1);
+        const QJsonObject keptClose = kept.first().toObject();
+        QCOMPARE(QUuid::fromString(keptClose.value("StoreDayCloseId").toString()), *close->fiscalDayCloseId);
+        const QJsonObject request = keptClose.value("Request").toObject();
+        QCOMPARE(request.value("CashDifference").toDouble(), -5.0);
+        QCOMPARE(request.value("Notes").toString(), reason);
+        QCOMPARE(request.value("StoreId").toInteger(), 1);
+        QCOMPARE(request.value("CashRegister").toInteger(), 1);
+        QCOMPARE(keptClose.value("UserName").toString(), demoUser);
+        for (int group = 0; group < 5; ++group)
+            QCOMPARE(request.value(QStringLiteral("vat%1Value").arg(group)).toDouble(), takings.value(group));
+        // The printer's day is closed: its counters start again.
+        for (auto it = takings.cbegin(); it != takings.cend(); ++it)
+            QCOMPARE(store.printer.counter(it.key()), 0);
+
+        // The close as the back office stored it: its difference and reason, read-only.
+        QVERIFY(!close->navigationItem()->rightBarButtonItem());
+        QCOMPARE(close->lfDifference->text(), formatAmount(-5) + QStringLiteral("€"));
+        QCOMPARE(close->btCashDrawerValue->text(), formatAmount(theoretical - 5) + QStringLiteral("€"));
+        QCOMPARE(close->tvNotes->toPlainText(), reason);
+        for (auto it = takings.cbegin(); it != takings.cend(); ++it)
+            QCOMPARE(close->lfV_2[it.key()]->text(), formatAmount(it.value()) + QStringLiteral(" €"));
+        testing_support::grabToPng(app.window(), QStringLiteral("e2e-day-close"));
+
+        // Back on the list, the close is there.
+        navigation->popViewController(false);
+        settle();
+        QCOMPARE(list->tableView->rowCount(), closesBefore + 1);
+        QCOMPARE(list->tableView->cellWidget(0, 0)->property("title").toString(), demoUser);
+        QCOMPARE(zReportsPrinted(store.printer), 1);
+    }
+};
+
+BREVAN_TEST(DayCloseRoadTests)
+
+#include "DayCloseRoadTests.moc"

@@ -1,0 +1,565 @@
+// The day-close screen: the theoretical cash from the movements and VAT lines, the printer's
+// counters, the cash count, and closing: the questions, the request, every failure of the
+// save, the check that keeps a close from being sent twice, and the Z report with its retries.
+#include "ReportsTestSupport.h"
+#include "TestRegistry.h"
+
+#include "platform/AlertTextField.h"
+#include "platform/NavigationItem.h"
+
+#include <QPlainTextEdit>
+
+using namespace reports_testing;
+
+namespace {
+
+const QString continueQuestion = QStringLiteral("Are you sure you want to continue?");
+const QString differencesQuestion = QStringLiteral("Are you sure you want to close the day with differences?");
+const QString failureText = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
+
+QJsonArray allCashCauses()
+{
+    const char* causes[] = {"CC_APERTURAFONDOCASSA", "CC_VERSAMENTO",      "CC_PRELIEVO",       "CC_SPESE",
+                            "OTHIN",                 "OTHOUT",             "CC_INCAMEROCAPARRA", "CC_VENDITACAPARRA",
+                            "CC_RESOCAPARRA",        "CC_VENDITAGIFTCARD"};
+    QJsonArray movements;
+    int amount = 1;
+    for (const char* cause : causes)
+        movements.append(movementJson(QString::fromLatin1(cause), amount++));
+    return movements;
+}
+
+}
+
+class DayCloseTests : public ReportsTestBase
+{
+    Q_OBJECT
+
+    QPointer<FiscalDayClosesDetailViewController> screen_;
+
+    void openNewClose(const QJsonArray& movements, const QJsonArray& vats)
+    {
+        server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply(movements, vats)));
+        screen_ = showDayClose();
+        QVERIFY(screen_);
+    }
+
+    // Counts the cash as the user does, through the cash-count alert.
+    void count(const QString& text)
+    {
+        screen_->btCashDrawerValue->click();
+        QVERIFY(alerts().fillTextField(0, text));
+        QVERIFY(alerts().tap(QStringLiteral("Apply")));
+    }
+
+    void pressSaveAndAnswer(const QString& answer = QStringLiteral("Yes"))
+    {
+        QVERIFY(screen_->save && screen_->save->isEnabled());
+        screen_->save->trigger();
+        QVERIFY(alerts().tap(answer));
+        settle();
+    }
+
+    QList<QJsonObject> savedBodies() const
+    {
+        QList<QJsonObject> bodies;
+        for (const auto& request : requestsTo(storeDayClosesPath)) {
+            if (request.method == "POST")
+                bodies.append(bodyOf(request));
+        }
+        return bodies;
+    }
+
+    void acceptSaves(const QString& closeId = savedCloseGuid)
+    {
+        server_->on("POST", storeDayClosesPath,
+                    Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)},
+                                                   {vatJson("V0", "Goods", 50, 50, 50)}, closeId)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { registerReportTestScreens(); }
+    void init() { setUpReports(); }
+    void cleanup() { tearDownReports(); }
+
+    // ---- The theoretical cash ------------------------------------------------------------------
+
+    void theoreticalCash_data()
+    {
+        QTest::addColumn<QJsonArray>("movements");
+        QTest::addColumn<QJsonArray>("vats");
+        QTest::addColumn<QString>("theoretical");
+        QTest::addColumn<double>("difference");
+        QTest::addColumn<QString>("label");    // "name=text" a label shows
+        QTest::newRow("the ten cash causes add") << allCashCauses() << QJsonArray() << "55.00€" << 0.0
+                                                 << "lfGiftCardSales_1=10.00 €";
+        QTest::newRow("a sale paid by card subtracts, one paid in cash does not")
+            << QJsonArray{movementJson("CC_VENDITAPRODOTTI", 40, "CC05"), movementJson("CC_VENDITAPRODOTTI", 25, "CASH"),
+                          movementJson("CC_VENDITAPRODOTTI", 5)}
+            << QJsonArray() << "-40.00€" << 0.0 << "lfInCash=-";
+        QTest::newRow("a cause in other letters is ignored")
+            << QJsonArray{movementJson("cc_versamento", 10)} << QJsonArray() << "0.00€" << 0.0 << "lfInCash=-";
+        QTest::newRow("two payments in: both add, the last shows")
+            << QJsonArray{movementJson("CC_VERSAMENTO", 10), movementJson("CC_VERSAMENTO", 20)} << QJsonArray()
+            << "30.00€" << 0.0 << "lfInCash=20.00 €";
+        QTest::newRow("a shortfall is a negative difference with its notes")
+            << QJsonArray{movementJson("CC_DIFFERENZENEGATIVE", 5, {}, "short")} << QJsonArray() << "0.00€" << -5.0
+            << "btCashDrawerValue=-5.00€";
+        QTest::newRow("the last difference wins")
+            << QJsonArray{movementJson("CC_DIFFERENZEPOSITIVE", 3, {}, "over"),
+                          movementJson("CC_DIFFERENZENEGATIVE", 2, {}, "under")}
+            << QJsonArray() << "0.00€" << -2.0 << "lfDifference=-2.00€";
+        QTest::newRow("a difference of 0 changes nothing")
+            << QJsonArray{movementJson("CC_DIFFERENZENEGATIVE", 0, {}, "none")} << QJsonArray() << "0.00€" << 0.0
+            << "lfDifference=0.00€";
+        QTest::newRow("sales add and returns subtract their cash values")
+            << QJsonArray() << QJsonArray{vatJson("V1", "Goods 22%", 100, 90), vatJson("N1", "Goods 22%", 10, 8),
+                                          vatJson("v2", "lower case", 70, 70), vatJson("X9", "other", 5, 5)}
+            << "82.00€" << 0.0 << "lfN1=R.Goods 22%";
+        QTest::newRow("noise below a cent is no difference")
+            << QJsonArray{movementJson("CC_DIFFERENZEPOSITIVE", 1e-13, {}, "noise"), movementJson("OTHIN", 0.1),
+                          movementJson("OTHIN", 0.2), movementJson("OTHOUT", -0.3)}
+            << QJsonArray() << "0.00€" << 0.0 << "lfDifference=0.00€";
+    }
+    void theoreticalCash()
+    {
+        QFETCH(QJsonArray, movements);
+        QFETCH(QJsonArray, vats);
+        QFETCH(QString, theoretical);
+        QFETCH(double, difference);
+        QFETCH(QString, label);
+        openNewClose(movements, vats);
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), theoretical);
+        QCOMPARE(screen_->Difference, difference);
+        QCOMPARE(screen_->CashDrawerTotal, screen_->PCTotal + difference);
+        const QString name = label.section(QLatin1Char('='), 0, 0);
+        const QString text = label.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("btCashDrawerValue"))
+            QCOMPARE(screen_->btCashDrawerValue->text(), text);
+        else
+            QCOMPARE(textOf(screen_, name), text);
+        // A difference is red and asks for its reason; none is black and hides it.
+        QCOMPARE(isRed(screen_, "lfDifference"), difference != 0);
+        QCOMPARE(screen_->tvNotes->isVisible(), difference != 0);
+        QCOMPARE(screen_->lfNotes->isVisible(), difference != 0);
+        if (difference != 0)
+            QVERIFY(!screen_->tvNotes->toPlainText().isEmpty());
+    }
+
+    void anEmptyDayShowsDashesAndZeroTotals()
+    {
+        usePrinter();
+        openNewClose({}, {});
+        for (const char* name : {"lfCashFund", "lfAdvForfeited_1", "lfV0_1", "lfV0_2", "lfN4_1", "lfN4_2"})
+            QCOMPARE(textOf(screen_, name), QStringLiteral("-"));
+        QCOMPARE(textOf(screen_, "lfV0"), QString());
+        QCOMPARE(textOf(screen_, "lfAdvForfeited_2"), QString());
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("0.00€"));
+        QCOMPARE(screen_->btCashDrawerValue->text(), QStringLiteral("0.00€"));
+        QCOMPARE(textOf(screen_, "lfDifference"), QStringLiteral("0.00€"));
+        QVERIFY(!isRed(screen_, "lfDifference"));
+        QVERIFY(screen_->tvNotes->isHidden());
+        // No sales line: no counter to read, Save is ready.
+        QVERIFY(printer_->counterReads.isEmpty());
+        QVERIFY(screen_->save->isEnabled());
+        const auto request = requestsTo(storeDayClosesPath).first();
+        QCOMPARE(queryOf(request), QStringLiteral("&EndDate=2026-12-13 15:45:00 +0000&UserId=") + userGuid
+                                       + QStringLiteral("&StoreId=12&CashRegister=3"));
+    }
+
+    void aSavedCloseShowsThePrinterColumnItKept()
+    {
+        usePrinter();
+        server_->on("GET", storeDayClosesPath,
+                    Reply::json(200, dayCloseReply({}, {vatJson("V0", "Goods 22%", 100, 100, 100),
+                                                        vatJson("V1", "Goods 10%", 50, 50, 50.01),
+                                                        vatJson("N0", "Goods 22%", 10, 10, 10)},
+                                                   savedCloseGuid)));
+        screen_ = showDayClose(QUuid::fromString(savedCloseGuid));
+        QCOMPARE(queryOf(requestsTo(storeDayClosesPath).first()),
+                 "StoreDayCloseId=" + savedCloseGuid + "&EndDate=2026-12-13 15:45:00 +0000&UserId=" + userGuid
+                     + "&StoreId=12&CashRegister=3");
+        QCOMPARE(textOf(screen_, "lfV0"), QStringLiteral("S.Goods 22%"));
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("100.00 €"));
+        QVERIFY(!isRed(screen_, "lfV0_2"));
+        QCOMPARE(textOf(screen_, "lfV1_2"), QStringLiteral("50.01 €"));
+        QVERIFY(isRed(screen_, "lfV1_2"));
+        QCOMPARE(textOf(screen_, "lfN0_2"), QStringLiteral("10.00 €"));
+        QVERIFY(!isRed(screen_, "lfN0_2"));
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("140.00€"));
+        // Read-only: no counters, no Save, no cash count.
+        QVERIFY(printer_->counterReads.isEmpty());
+        QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
+        QVERIFY(!screen_->totalView->isEnabled());
+        screen_->askCashDrawerValue();
+        QCOMPARE(alerts().count(), 0);
+    }
+
+    // ---- The printer's counters ------------------------------------------------------------------
+
+    void saveWaitsForEveryCounterInAnyOrder()
+    {
+        usePrinter();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)},
+                     {vatJson("V0", "Goods 22%", 120, 120), vatJson("V2", "Goods 4%", 30, 30),
+                      vatJson("N1", "Goods 10%", 5, 5)});
+        // Sales groups only; returns have no counter.
+        QCOMPARE(printer_->counterReads.size(), 2);
+        QVERIFY(!screen_->save->isEnabled());
+        QVERIFY(printer_->answerCounter(2, 30));
+        QVERIFY(!screen_->save->isEnabled());
+        screen_->beforeSaveData();
+        QCOMPARE(alerts().count(), 0);
+        QVERIFY(printer_->answerCounter(0, 119.5));
+        QVERIFY(screen_->save->isEnabled());
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("119.50 €"));
+        QVERIFY(isRed(screen_, "lfV0_2"));
+        QCOMPARE(textOf(screen_, "lfV2_2"), QStringLiteral("30.00 €"));
+        QVERIFY(!isRed(screen_, "lfV2_2"));
+        QCOMPARE(textOf(screen_, "lfN1_2"), QStringLiteral("-"));
+        // The counters never move the theoretical cash.
+        QCOMPARE(screen_->PCTotal, 245.0);
+        acceptSaves();
+        pressSaveAndAnswer();
+        const QJsonObject body = savedBodies().value(0);
+        QCOMPARE(body.value("vat0Value").toDouble(), 119.5);
+        QCOMPARE(body.value("vat1Value").toDouble(), 0.0);
+        QCOMPARE(body.value("vat2Value").toDouble(), 30.0);
+    }
+
+    // ---- The cash count ------------------------------------------------------------------------
+
+    void cashCountTexts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("value"); // "none": Apply stays off
+        QTest::newRow("a plain amount") << "12.50" << "12.50" << "12.5";
+        QTest::newRow("a decimal comma is no number") << "12,50" << "12,50" << "none";
+        QTest::newRow("a pasted amount keeps two decimals") << "12.3456" << "12.34" << "12.34";
+        QTest::newRow("an empty field") << "" << "" << "none";
+        QTest::newRow("a leading blank") << " 12" << " 12" << "none";
+        QTest::newRow("exponent form") << "1e5" << "1e5" << "none";
+        QTest::newRow("not a number") << "nan" << "nan" << "none";
+        QTest::newRow("beyond any drawer") << "999999999999" << "999999999999" << "none";
+        QTest::newRow("a negative count") << "-3.5" << "-3.5" << "-3.5";
+    }
+    void cashCountTexts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, value);
+        QCOMPARE(FiscalDayClosesDetailViewController::limitCashCount(typed), kept);
+        const auto read = FiscalDayClosesDetailViewController::cashCountValue(kept);
+        QCOMPARE(read ? QString::number(*read) : QStringLiteral("none"), value);
+    }
+
+    void theCashCountStartsFromTheLastCountAndSetsTheDifference()
+    {
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 150.5)}, {});
+        screen_->btCashDrawerValue->click();
+        auto entry = alerts().last();
+        QCOMPARE(entry.title, QStringLiteral("Fiscal Day Closes"));
+        QCOMPARE(entry.message, QStringLiteral("How much money is in the cash drawer?"));
+        QCOMPARE(entry.actionTitles, (QStringList{"Apply", "Cancel"}));
+        QCOMPARE(entry.fields.value(0).text, QStringLiteral("150.5"));
+        AlertTextField* field = alerts().openAlert()->textFields().at(0);
+        QCOMPARE(field->selectedText(), QStringLiteral("150.5"));
+        // Typed key by key, the third decimal goes; a comma turns Apply off.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("12.345"));
+        QCOMPARE(field->text(), QStringLiteral("12.34"));
+        field->setText(QStringLiteral("12,5"));
+        QVERIFY(!alerts().openAlert()->action("Apply")->isEnabled());
+        field->setText(QStringLiteral("140.25"));
+        QVERIFY(alerts().tap("Apply"));
+        QCOMPARE(screen_->CashDrawerTotal, 140.25);
+        QCOMPARE(screen_->Difference, -10.25);
+        QCOMPARE(screen_->btCashDrawerValue->text(), QStringLiteral("140.25€"));
+        QCOMPARE(textOf(screen_, "lfDifference"), QStringLiteral("-10.25€"));
+        QVERIFY(isRed(screen_, "lfDifference"));
+        QVERIFY(screen_->tvNotes->isVisible());
+        screen_->btCashDrawerValue->click();
+        QCOMPARE(alerts().last().fields.value(0).text, QStringLiteral("140.25"));
+        QVERIFY(alerts().tap("Cancel"));
+        // Counting the theoretical cash again: no difference, no reason asked.
+        count(QStringLiteral("150.50"));
+        QCOMPARE(screen_->Difference, 0.0);
+        QVERIFY(screen_->tvNotes->isHidden());
+    }
+
+    // ---- Closing -------------------------------------------------------------------------------
+
+    void theQuestionsBeforeSaving_data()
+    {
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("asked");     // the question, or the refusal's text
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("no difference: continue?") << "" << "" << "Yes" << continueQuestion << true;
+        QTest::newRow("a difference without reason is refused")
+            << "90" << "" << "" << "Insert a reason for differences!" << false;
+        QTest::newRow("a reason of blanks is a reason") << "90" << "   " << "Yes" << differencesQuestion << true;
+        QTest::newRow("a difference with its reason") << "90" << "Float short" << "Yes" << differencesQuestion << true;
+        QTest::newRow("No sends nothing") << "90" << "Float short" << "No" << differencesQuestion << false;
+    }
+    void theQuestionsBeforeSaving()
+    {
+        QFETCH(QString, counted);
+        QFETCH(QString, reason);
+        QFETCH(QString, answer);
+        QFETCH(QString, asked);
+        QFETCH(bool, sent);
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        if (!counted.isEmpty())
+            count(counted);
+        screen_->tvNotes->setPlainText(reason);
+        screen_->save->trigger();
+        QCOMPARE(alerts().last().title, QStringLiteral("Brevan"));
+        QCOMPARE(alerts().last().message, asked);
+        if (!answer.isEmpty()) {
+            QCOMPARE(alerts().last().actionTitles, (QStringList{"Yes", "No"}));
+            QVERIFY(alerts().tap(answer));
+        }
+        settle();
+        QCOMPARE(savedBodies().size(), sent ? 1 : 0);
+        if (!sent)
+            return;
+        const QJsonObject body = savedBodies().first();
+        QCOMPARE(body.value("CashDifference").toDouble(), counted.isEmpty() ? 0.0 : -10.0);
+        QCOMPARE(body.value("Notes").toString(), counted.isEmpty() ? QString() : reason);
+    }
+
+    void theRequestCarriesTheCloseAndTheSettings_data()
+    {
+        QTest::addColumn<QString>("storeId");
+        QTest::addColumn<QString>("sentStore"); // "none": no key
+        QTest::newRow("the store as set") << "12" << "12";
+        QTest::newRow("a store id that is no number is left out") << "12a" << "none";
+    }
+    void theRequestCarriesTheCloseAndTheSettings()
+    {
+        QFETCH(QString, storeId);
+        QFETCH(QString, sentStore);
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        UserDefaults::standard().setString(SettingsController::Keys::storeId, storeId);
+        pressSaveAndAnswer();
+        const QJsonObject body = savedBodies().value(0);
+        QCOMPARE(body.contains("StoreId") ? QString::number(body.value("StoreId").toInteger()) : QStringLiteral("none"),
+                 sentStore);
+        QCOMPARE(body.value("CashRegister").toInteger(), 3);
+        QCOMPARE(body.value("UserId").toString().toUpper(), userGuid);
+        QVERIFY(!body.contains("StoreDayCloseId"));
+        QVERIFY(!body.contains("StartDate") && !body.contains("EndDate"));
+        for (int group = 0; group < 5; ++group)
+            QCOMPARE(body.value(QStringLiteral("vat%1Value").arg(group)).toDouble(), 0.0);
+    }
+
+    void anAcceptedCloseTurnsSavedAndPrintsOneZReport()
+    {
+        usePrinter();
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(screen_->fiscalDayCloseId, QUuid::fromString(savedCloseGuid));
+        QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
+        QVERIFY(!screen_->economicView->isEnabled());
+        // Shown as the back office stored it: the printer column from the reply.
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("50.00 €"));
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("150.00€"));
+        QCOMPARE(printer_->zReportCount, 1);
+        // A late second reply of the same close prints nothing more.
+        screen_->dayCloseSaved(decodeRecord<StoreDayClosesResponse>(
+            dayCloseReply({}, {}, savedCloseGuid)));
+        QCOMPARE(printer_->zReportCount, 1);
+        QVERIFY(printer_->answerZReport(PrintResult::Printed));
+        QCOMPARE(alerts().count(), 1); // the question only
+    }
+
+    void aSaveThatFailsLeavesTheNewClose_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("no reply") << Reply::withStatus(500, "down");
+        QTest::newRow("no answer at all") << Reply::closeWithoutAnswer();
+        QTest::newRow("a reply without the close's id")
+            << Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)}, {}));
+        QTest::newRow("an undecodable reply") << Reply::json(200, "{\"storeDayCloseId\": 12");
+    }
+    void aSaveThatFailsLeavesTheNewClose()
+    {
+        QFETCH(Reply, reply);
+        usePrinter();
+        server_->on("POST", storeDayClosesPath, reply);
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        count(QStringLiteral("95"));
+        screen_->tvNotes->setPlainText(QStringLiteral("Float short"));
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(printer_->zReportCount, 0);
+        QVERIFY(!screen_->fiscalDayCloseId);
+        // Everything the user entered stays, and Save is back.
+        QCOMPARE(screen_->CashDrawerTotal, 95.0);
+        QCOMPARE(screen_->tvNotes->toPlainText(), QStringLiteral("Float short"));
+        QVERIFY(screen_->navigationItem()->rightBarButtonItem() == screen_->save.data());
+        QVERIFY(screen_->save->isEnabled());
+    }
+
+    void oneSaveAtATime()
+    {
+        usePrinter();
+        server_->on("POST", storeDayClosesPath,
+                    Reply::json(200, dayCloseReply({}, {}, savedCloseGuid)).hold());
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        screen_->save->trigger();
+        QVERIFY(alerts().tap("Yes"));
+        QVERIFY(server_->waitForRequestTo(storeDayClosesPath));
+        QTRY_COMPARE(server_->heldCount(), 1);
+        QVERIFY(!screen_->save->isEnabled());
+        const int shown = alerts().count();
+        screen_->beforeSaveData();
+        screen_->saveDayClose();
+        QCOMPARE(alerts().count(), shown);
+        QVERIFY(server_->releaseHeld());
+        settle();
+        QCOMPARE(savedBodies().size(), 1);
+        QCOMPARE(printer_->zReportCount, 1);
+    }
+
+    void noSaveWithoutALoggedInUser_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::newRow("no user") << "";
+        QTest::newRow("a user id that is no identifier") << "demo";
+    }
+    void noSaveWithoutALoggedInUser()
+    {
+        QFETCH(QString, userId);
+        acceptSaves();
+        openNewClose({}, {});
+        if (userId.isEmpty())
+            UserDefaults::standard().remove(SettingsController::Keys::loggedInUserId);
+        else
+            UserDefaults::standard().setString(SettingsController::Keys::loggedInUserId, userId);
+        screen_->save->trigger();
+        QVERIFY(alerts().tap("Yes"));
+        settle();
+        QCOMPARE(alerts().last().message,
+                 QStringLiteral("The day cannot be closed without a logged-in user. Please sign in again."));
+        QCOMPARE(savedBodies().size(), 0);
+        QVERIFY(screen_->save->isEnabled());
+    }
+
+    // After a save whose outcome is unknown, the next Save looks among the user's closes of
+    // today before sending: a new one there is this close.
+    void aRepeatedSaveTakesTheCloseTheBackOfficeKept_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the back office kept the close") << true;
+        QTest::newRow("the back office did not") << false;
+    }
+    void aRepeatedSaveTakesTheCloseTheBackOfficeKept()
+    {
+        QFETCH(bool, kept);
+        usePrinter();
+        server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList({QStringLiteral("11111111-2222-3333-4444-555555555555")})));
+        server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(savedBodies().size(), 1);
+        if (kept) {
+            server_->on("GET", dayClosesListPath,
+                        Reply::json(200, dayClosesList({QStringLiteral("11111111-2222-3333-4444-555555555555"),
+                                                        savedCloseGuid})));
+            server_->onRequest(
+                [](const FakeHttpServer::Request& request) {
+                    return request.path == storeDayClosesPath && request.method == "GET"
+                        && request.target.contains(savedCloseGuid.toUtf8());
+                },
+                [](const FakeHttpServer::Request&) {
+                    return Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)},
+                                                          {vatJson("V0", "Goods", 20, 20, 20)}, savedCloseGuid));
+                });
+        }
+        acceptSaves(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+        pressSaveAndAnswer();
+        QCOMPARE(savedBodies().size(), kept ? 1 : 2);
+        QCOMPARE(screen_->fiscalDayCloseId,
+                 QUuid::fromString(kept ? savedCloseGuid : QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7")));
+        QCOMPARE(printer_->zReportCount, 1);
+        QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
+        if (kept)
+            QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("20.00 €"));
+    }
+
+    // ---- The Z report --------------------------------------------------------------------------
+
+    void theZReportIsRetriedUntilPrinted()
+    {
+        usePrinter();
+        acceptSaves();
+        openNewClose({}, {});
+        pressSaveAndAnswer();
+        const int before = alerts().count();
+        for (PrintResult failure : {PrintResult::NotPrinted, PrintResult::NoReply}) {
+            QVERIFY(printer_->answerZReport(failure));
+            const auto entry = alerts().last();
+            QCOMPARE(entry.title, QStringLiteral("Brevan"));
+            QCOMPARE(entry.message, QStringLiteral("Error printing Z Report"));
+            QCOMPARE(entry.actionTitles, (QStringList{"Retry", "Cancel"}));
+            QVERIFY(alerts().tap("Retry"));
+        }
+        QVERIFY(printer_->answerZReport(PrintResult::Printed));
+        QCOMPARE(alerts().count(), before + 2);
+        QCOMPARE(printer_->zReportCount, 3);
+        // Retries print; they never save again.
+        QCOMPARE(savedBodies().size(), 1);
+    }
+
+    void aFailedZReportIsShownAfterTheScreenWent()
+    {
+        usePrinter();
+        acceptSaves();
+        openNewClose({}, {});
+        pressSaveAndAnswer();
+        navigation_->popViewController(false);
+        settle();
+        QVERIFY(!screen_ || !screen_->isVisible());
+        QVERIFY(printer_->answerZReport(PrintResult::NotPrinted));
+        QCOMPARE(alerts().last().message, QStringLiteral("Error printing Z Report"));
+        QVERIFY(alerts().tap("Retry"));
+        QCOMPARE(printer_->zReportCount, 2);
+    }
+
+    void printingWithoutADriver_data()
+    {
+        QTest::addColumn<bool>("printingOn");
+        QTest::newRow("printing on without a driver fails the Z report") << true;
+        QTest::newRow("printing off prints nothing and says nothing") << false;
+    }
+    void printingWithoutADriver()
+    {
+        QFETCH(bool, printingOn);
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, printingOn);
+        UserDefaults::standard().setInteger(SettingsController::Keys::printerType, 7);
+        SettingsController::shared().setupPrinter();
+        QVERIFY(!SettingsController::shared().printer());
+        acceptSaves();
+        openNewClose({}, {vatJson("V0", "Goods", 10, 10)});
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("-"));
+        pressSaveAndAnswer();
+        QVERIFY(screen_->fiscalDayCloseId);
+        QCOMPARE(alerts().last().message == QLatin1String("Error printing Z Report"), printingOn);
+        if (printingOn) {
+            QVERIFY(alerts().tap("Retry"));
+            QCOMPARE(alerts().last().message, QStringLiteral("Error printing Z Report"));
+        }
+    }
+};
+
+BREVAN_TEST(DayCloseTests)
+
+#include "DayCloseTests.moc"

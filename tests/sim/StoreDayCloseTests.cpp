@@ -1,0 +1,230 @@
+// The simulated store's day closes and reports: requests read as strictly as the back office
+// reads them, a saved close kept with the day's movements and the printer's counters and
+// starting the register's next day, and the sales, family and commission figures.
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <QtTest>
+
+using namespace sim_testing;
+
+namespace {
+
+const QByteArray closeOdata = sim::BackOffice::odataBase.toUtf8();
+const QByteArray closeEngine = sim::BackOffice::engineBase.toUtf8();
+const QString demoUserId = QStringLiteral("3F1B6C2E-7A41-4D0E-9C55-1A2B3C4D5E01");
+
+QJsonObject replyObject(const FakeHttpServer::Reply& reply)
+{
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+// A close as the app's request record writes it.
+QJsonObject appClose()
+{
+    return QJsonObject{{"UserId", demoUserId}, {"StoreId", 1},         {"CashRegister", 1},   {"CashDifference", -2.5},
+                       {"Notes", "Float short"}, {"vat0Value", 0.0},  {"vat1Value", 96.0},   {"vat2Value", 0.0},
+                       {"vat3Value", 0.0},       {"vat4Value", 0.0}};
+}
+
+// A sale of one row in VAT group 1 (22 %), half in cash and half by card.
+QJsonObject cardAndCashSale()
+{
+    return QJsonObject{
+        {"StoreId", 1},
+        {"CashRegister", 1},
+        {"TransactionNumber", 1},
+        {"TransactionSign", 1},
+        {"Items", QJsonArray{QJsonObject{{"RowNumber", 1}, {"ProductCode", "MON0003"}, {"VatId", 1}, {"Quantity", "1"},
+                                         {"ProductFamilyCode", "MNT"}, {"NetRowValueVatIncluded", 96.0},
+                                         {"GrossUnitValueVatIncluded", 96.0}, {"OriginalUnitValueVatIncluded", 96.0}}}},
+        {"Payments", QJsonArray{QJsonObject{{"PaymentTypeId", 1}, {"Amount", 40.0}},
+                                QJsonObject{{"PaymentTypeId", 2}, {"Amount", 56.0}}}},
+    };
+}
+
+QByteArray closesOfToday(const sim::StoreData& data, const QString& user)
+{
+    const QByteArray day = data.today().toString(Qt::ISODate).toUtf8();
+    return closeOdata + "FiscalDayClosesViewer?StoreId=1&CashRegister=1&StartDate=datetime'" + day
+        + "'&EndDate=datetime'" + day + "'&UserName='" + user.toUtf8() + "'";
+}
+
+}
+
+class StoreDayCloseTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requests_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<int>("status");
+        const QByteArray open = closeEngine + "StoreDayCloses?&EndDate=2026-12-13%2015:45:00%20%2B0000&UserId=" + demoUserId.toUtf8();
+        QTest::newRow("the open day as the app asks") << open + "&StoreId=1&CashRegister=1" << 200;
+        QTest::newRow("no register") << open + "&StoreId=1" << 400;
+        QTest::newRow("a store that is a text") << open + "&StoreId=one&CashRegister=1" << 400;
+        QTest::newRow("a user that is no identifier")
+            << closeEngine + "StoreDayCloses?UserId=demo&StoreId=1&CashRegister=1" << 400;
+        QTest::newRow("an end in another form")
+            << closeEngine + "StoreDayCloses?EndDate=2026-12-13T15:45:00&StoreId=1&CashRegister=1" << 400;
+        QTest::newRow("a close that was never made")
+            << closeEngine + "StoreDayCloses?StoreDayCloseId=0F8FAD5B-D9CB-469F-A165-70867728950E&StoreId=1&CashRegister=1"
+            << 404;
+        QTest::newRow("the list as the app asks")
+            << closeOdata + "FiscalDayClosesViewer?StoreId=1&CashRegister=1&StartDate=datetime'2026-12-06'"
+                            "&EndDate=datetime'2026-12-13'&UserName='demo'"
+            << 200;
+        QTest::newRow("the list without its user")
+            << closeOdata + "FiscalDayClosesViewer?StoreId=1&CashRegister=1&StartDate=datetime'2026-12-06'"
+                            "&EndDate=datetime'2026-12-13'"
+            << 400;
+        QTest::newRow("the list with days as texts")
+            << closeOdata + "FiscalDayClosesViewer?StoreId=1&CashRegister=1&StartDate='2026-12-06'"
+                            "&EndDate='2026-12-13'&UserName='demo'"
+            << 400;
+        QTest::newRow("commissions between two days")
+            << closeOdata + "WSCommissionsView?$filter="
+                   + QUrl::toPercentEncoding("Day ge datetime'2026-12-06' and Day le datetime'2026-12-13' and StoreId eq 1")
+                   + "&$orderby=Day%20desc"
+            << 200;
+        QTest::newRow("commissions from a day that is a text")
+            << closeOdata + "WSCommissionsView?$filter=" + QUrl::toPercentEncoding("Day ge '2026-12-06'") << 400;
+    }
+    void requests()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(int, status);
+        SimulatedStore store;
+        QCOMPARE(askOffice(*store.office, "GET", target).status, status);
+    }
+
+    void savedCloseBodies_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value"); // undefined: the field left out
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("as the app writes it") << QString() << QJsonValue() << true;
+        QTest::newRow("the user not an identifier") << "UserId" << QJsonValue("demo") << false;
+        QTest::newRow("a user the store does not have")
+            << "UserId" << QJsonValue("0F8FAD5B-D9CB-469F-A165-70867728950E") << false;
+        QTest::newRow("the store left out") << "StoreId" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("a counter as a text") << "vat1Value" << QJsonValue("96.00") << false;
+        QTest::newRow("a counter left out") << "vat4Value" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("the difference as a text") << "CashDifference" << QJsonValue("-2.5") << false;
+    }
+    void savedCloseBodies()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, kept);
+        QJsonObject close = appClose();
+        if (value.isUndefined())
+            close.remove(key);
+        else if (!key.isEmpty())
+            close.insert(key, value);
+        SimulatedStore store;
+        const auto reply = askOffice(*store.office, "POST", closeEngine + "StoreDayCloses", QJsonDocument(close).toJson());
+        QCOMPARE(reply.status, kept ? 200 : 400);
+        QCOMPARE(store.office->savedDayCloses().size(), kept ? 1 : 0);
+        QCOMPARE(replyObject(reply).contains("storeDayCloseId"), kept);
+    }
+
+    // The open day holds the sales since the register's last close; a close keeps them with
+    // the printer's counters and the difference, and the next day starts empty.
+    void aCloseKeepsTheDayAndStartsTheNext()
+    {
+        SimulatedStore store;
+        const auto sale = askOffice(*store.office, "POST", closeEngine + "Transaction/SaveShoppingCart",
+                                    QJsonDocument(cardAndCashSale()).toJson());
+        QCOMPARE(sale.status, 200);
+        const QByteArray openDay = closeEngine + "StoreDayCloses?StoreId=1&CashRegister=1";
+        const QJsonObject open = replyObject(askOffice(*store.office, "GET", openDay));
+        const QJsonArray movements = open.value("moneyMovements").toArray();
+        QCOMPARE(movements.size(), 3);
+        QCOMPARE(movements.at(0).toObject().value("CauseCode").toString(), QStringLiteral("CC_APERTURAFONDOCASSA"));
+        QCOMPARE(movements.at(0).toObject().value("Amount").toDouble(), 150.0);
+        QCOMPARE(movements.at(1).toObject().value("PosPaymentTypeCode").toString(), QStringLiteral("CASH"));
+        QCOMPARE(movements.at(2).toObject().value("PosPaymentTypeCode").toString(), QStringLiteral("CC01"));
+        QCOMPARE(movements.at(2).toObject().value("Amount").toDouble(), 56.0);
+        const QJsonArray vats = open.value("vats").toArray();
+        QCOMPARE(vats.size(), 1);
+        QCOMPARE(vats.at(0).toObject().value("Code").toString(), QStringLiteral("V1"));
+        QCOMPARE(vats.at(0).toObject().value("PCValueVatIncluded").toDouble(), 96.0);
+
+        const auto saved = askOffice(*store.office, "POST", closeEngine + "StoreDayCloses", QJsonDocument(appClose()).toJson());
+        const QJsonObject close = replyObject(saved);
+        const QString id = close.value("storeDayCloseId").toString();
+        QVERIFY(!QUuid::fromString(id).isNull());
+        QCOMPARE(close.value("notes").toString(), QStringLiteral("Float short"));
+        const QJsonObject difference = close.value("moneyMovements").toArray().last().toObject();
+        QCOMPARE(difference.value("CauseCode").toString(), QStringLiteral("CC_DIFFERENZENEGATIVE"));
+        QCOMPARE(difference.value("Amount").toDouble(), 2.5);
+        QCOMPARE(close.value("vats").toArray().at(0).toObject().value("FPValueVatIncluded").toDouble(), 96.0);
+
+        // Read back by its id, and listed among the user's closes of today.
+        const QJsonObject again = replyObject(askOffice(*store.office, "GET", closeEngine + "StoreDayCloses?StoreDayCloseId="
+                                                                                + id.toUtf8() + "&StoreId=1&CashRegister=1"));
+        QCOMPARE(again, close);
+        const QJsonArray listed = replyObject(askOffice(*store.office, "GET", closesOfToday(store.office->data(), "demo")))
+                                      .value("value").toArray();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.at(0).toObject().value("FiscalDayCloseId").toString(), id);
+        QCOMPARE(listed.at(0).toObject().value("User").toString(), QStringLiteral("demo"));
+        QCOMPARE(replyObject(askOffice(*store.office, "GET", closesOfToday(store.office->data(), "commessa")))
+                     .value("value").toArray().size(),
+                 0);
+        // The next day has only its cash fund.
+        const QJsonObject next = replyObject(askOffice(*store.office, "GET", openDay));
+        QCOMPARE(next.value("moneyMovements").toArray().size(), 1);
+        QCOMPARE(next.value("vats").toArray().size(), 0);
+    }
+
+    void reportFigures()
+    {
+        SimulatedStore store;
+        const sim::StoreData& data = store.office->data();
+        askOffice(*store.office, "POST", closeEngine + "Transaction/SaveShoppingCart", QJsonDocument(cardAndCashSale()).toJson());
+        const QJsonArray months = replyObject(askOffice(*store.office, "GET", closeOdata + "WSSalesView?$filter=StoreId%20eq%201"
+                                                                                       "&$orderby=Year,Month"))
+                                      .value("value").toArray();
+        // Last year's twelve months, then this year's up to the current one, in order.
+        QCOMPARE(months.size(), 12 + data.today().month());
+        QCOMPARE(months.first().toObject().value("Year").toInt(), data.today().year() - 1);
+        QCOMPARE(months.last().toObject().value("Month").toInt(), data.today().month());
+        QVERIFY(months.last().toObject().value("Total").toString().toDouble() >= 96.0);
+        const QJsonArray families = replyObject(askOffice(*store.office, "GET", closeOdata + "WSFamilySalesView?$filter="
+                                                                                          "StoreId%20eq%201"))
+                                        .value("value").toArray();
+        QVERIFY(families.size() >= 12);
+        for (qsizetype i = 1; i < families.size(); ++i) {
+            const QJsonObject a = families.at(i - 1).toObject();
+            const QJsonObject b = families.at(i).toObject();
+            QVERIFY(a.value("CreateTime").toInt() < b.value("CreateTime").toInt()
+                    || (a.value("CreateTime") == b.value("CreateTime")
+                        && a.value("SalesNetValue").toString().toDouble() >= b.value("SalesNetValue").toString().toDouble()));
+        }
+        // Both ends of the range are days of it; today's sale is there.
+        const QByteArray from = data.today().addDays(-2).toString(Qt::ISODate).toUtf8();
+        const QByteArray to = data.today().toString(Qt::ISODate).toUtf8();
+        const QJsonArray days = replyObject(askOffice(*store.office, "GET",
+                                                      closeOdata + "WSCommissionsView?$filter="
+                                                          + QUrl::toPercentEncoding("Day ge datetime'" + from
+                                                                                    + "' and Day le datetime'" + to
+                                                                                    + "' and StoreId eq 1")))
+                                    .value("value").toArray();
+        QVERIFY(!days.isEmpty());
+        QCOMPARE(days.first().toObject().value("Day").toString().left(10), QString::fromUtf8(to));
+        QCOMPARE(days.first().toObject().value("SalesAmount").toString(), QStringLiteral("96.00"));
+        for (const QJsonValue& day : days)
+            QVERIFY(day.toObject().value("Day").toString().left(10) >= QString::fromUtf8(from));
+    }
+};
+
+BREVAN_TEST(StoreDayCloseTests)
+
+#include "StoreDayCloseTests.moc"
