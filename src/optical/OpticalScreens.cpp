@@ -2,6 +2,9 @@
 
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderInfoViewController.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
 
 #include "platform/Storyboard.h"
 
@@ -11,4 +14,8 @@ void registerOpticalScreens()
     Storyboard::registerScreen<WorkOrderConfiguratorViewController>(main, QStringLiteral("workOrderConfiguratorViewController"));
     Storyboard::registerScreen<WOGlassesConfiguratorTabBarController>(main,
                                                                       QStringLiteral("WOGlassesConfiguratorTabBarController"));
+    Storyboard::registerScreen<WorkOrderViewContoller>(main, QStringLiteral("workOrdersViewController"));
+    Storyboard::registerScreen<WorkOrderDetailViewContoller>(main, QStringLiteral("workOrderDetail"));
+    Storyboard::registerScreen<WorkOrderInfoViewController>(main, QStringLiteral("WorkOrderInfoViewController"));
+    Storyboard::registerScreen<CustomNotesViewController>(main, QStringLiteral("customNotesViewController"));
 }
