@@ -121,9 +121,9 @@ void WorkOrderDetailViewContoller::fillRowCell(int tableRow)
     if (!cell) {
         cell = new WorkOrderDetailCustomCell;
         cell->setProperty("tag", kHeaderCellTag);
-        QPalette palette = cell->palette();
-        palette.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF7));
-        cell->setPalette(palette);
+        // The light grey of an order row.
+        cell->setAttribute(Qt::WA_StyledBackground, true);
+        cell->setStyleSheet(QStringLiteral("WorkOrderDetailCustomCell { background: #F2F2F7; }"));
         tableView->setCellWidget(tableRow, 0, cell);
     }
     cell->wOHcode->setText(row->ProductCode.value_or(QString()));

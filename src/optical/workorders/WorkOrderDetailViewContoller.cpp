@@ -51,7 +51,7 @@ QLineEdit* labelField(QWidget* parent, const QString& name)
     field->setFocusPolicy(Qt::NoFocus);
     field->setMinimumHeight(36);
     field->setFrame(false);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-size: 17px; }"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 17px; }"));
     return field;
 }
 
@@ -105,7 +105,7 @@ void WorkOrderDetailViewContoller::buildView()
     btSendSMS = toolButton(topView, QStringLiteral("btSendSMS"), QStringLiteral("SMS"));
     btLotteryCode = toolButton(topView, QStringLiteral("btLotteryCode"), QStringLiteral("LotteryCode"));
     tfLotteryCode = labelField(topView, QStringLiteral("tfLotteryCode"));
-    tfLotteryCode->setFrame(true);
+    tfLotteryCode->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #C7C7CC; border-radius: 6px; font-size: 17px; }"));
     tfLotteryCode->setMaximumWidth(160);
     tfLotteryCode->installEventFilter(this);
     auto* clearLottery = tfLotteryCode->addAction(clearIcon(), QLineEdit::TrailingPosition);
