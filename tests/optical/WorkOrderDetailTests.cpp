@@ -72,8 +72,7 @@ class WorkOrderDetailTests : public QObject
 
     FakeHttpServer server_;
     OrderBackOffice office_;
-    std::unique_ptr<Window> window_;
-    QPointer<NavigationController> navigation_;
+    ScreenStage stage_;
     QPointer<WorkOrderDetailViewContoller> screen_;
 
     WorkOrderDetailViewContoller* open(bool isNew = false, std::shared_ptr<WorkOrder> order = nullptr)
@@ -87,10 +86,7 @@ class WorkOrderDetailTests : public QObject
         if (!screen_)
             return nullptr;
         screen_->isNew = isNew;
-        navigation_ = new NavigationController(new ViewController);
-        window_ = showInWindow(navigation_);
-        window_->resize(820, 1180);
-        push(navigation_, screen_);
+        stage_.show(screen_);
         return screen_;
     }
 
@@ -137,7 +133,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        window_.reset();
+        stage_.close();
         Localization::setLanguage(QStringLiteral("en"));
         flushEvents();
     }
@@ -311,11 +307,11 @@ private Q_SLOTS:
         screen->navigationItem()->leftBarButtonItem()->trigger();
         QCOMPARE(AlertRecorder::instance().last().message, localized("Are you sure you want to cancel? All changes will be lost!"));
         QVERIFY(AlertRecorder::instance().tap(localized("No")));
-        QCOMPARE(navigation_->topViewController(), screen);
+        QCOMPARE(stage_.navigation->topViewController(), screen);
         screen->navigationItem()->leftBarButtonItem()->trigger();
         QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
         flushEvents();
-        QVERIFY(navigation_->topViewController() != screen);
+        QVERIFY(stage_.navigation->topViewController() != screen);
     }
 
     void aNewOrderIsSavedAtOnce()
@@ -464,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(titles, expected);
         QCOMPARE(AlertRecorder::instance().last().actionImageSizes.first(), QSize(25, 25));
         QVERIFY(AlertRecorder::instance().tap(localized("Product")));
-        auto* families = qobject_cast<StubProductFamilies*>(navigation_->topViewController());
+        auto* families = qobject_cast<StubProductFamilies*>(stage_.navigation->topViewController());
         QVERIFY(families);
         QCOMPARE(families->delegate, screen);
         QVERIFY(!families->isSlideButtonEnabled);
@@ -578,7 +574,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         screen->editButtonItem()->trigger();
         auto* typed = new ViewController;
-        push(navigation_, typed);
+        push(stage_.navigation, typed);
         if (!consoleLine.isEmpty())
             QTest::ignoreMessage(QtInfoMsg, qPrintable(consoleLine));
         const int alerts = AlertRecorder::instance().count();
@@ -591,7 +587,7 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             // A scanned product goes in whatever its work-order flag says.
             QTRY_COMPARE(current()->OrderDetail.size(), 10);
-            QTRY_COMPARE(navigation_->topViewController(), screen);
+            QTRY_COMPARE(stage_.navigation->topViewController(), screen);
             QCOMPARE(AlertRecorder::instance().count(), alerts);
             return;
         }
@@ -599,7 +595,7 @@ private Q_SLOTS:
         QCOMPARE(AlertRecorder::instance().last().message, message);
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
         const bool staysOpen = message == QLatin1String("Product not found!");
-        QCOMPARE(navigation_->topViewController() == typed, staysOpen);
+        QCOMPARE(stage_.navigation->topViewController() == typed, staysOpen);
         QCOMPARE(current()->OrderDetail.size(), 9);
     }
 
@@ -622,10 +618,10 @@ private Q_SLOTS:
         QVERIFY(screen);
         screen->isLotteryCodeScanned = true;
         auto* scanner = new ViewController;
-        push(navigation_, scanner);
+        push(stage_.navigation, scanner);
         screen->codeScanned(scanned, {});
         flushEvents();
-        QCOMPARE(navigation_->topViewController(), screen);
+        QCOMPARE(stage_.navigation->topViewController(), screen);
         QVERIFY(!screen->isLotteryCodeScanned);
         QCOMPARE(StateController::shared().lotteryCode.value_or(QString()), kept);
         QCOMPARE(screen->tfLotteryCode->text(), kept);
@@ -664,7 +660,7 @@ private Q_SLOTS:
         auto* screen = openLoaded();
         QVERIFY(screen);
         screen->moreInfoButton->click();
-        auto* info = qobject_cast<WorkOrderInfoViewController*>(navigation_->topViewController());
+        auto* info = qobject_cast<WorkOrderInfoViewController*>(stage_.navigation->topViewController());
         QVERIFY(info);
         QCOMPARE(info->workOrder, current());
         QVERIFY(!info->isNotesEditable);
@@ -675,12 +671,12 @@ private Q_SLOTS:
         auto* screen = openLoaded();
         QVERIFY(screen);
         auto* first = new ViewController;
-        push(navigation_, first);
+        push(stage_.navigation, first);
         auto* second = new ViewController;
-        push(navigation_, second);
+        push(stage_.navigation, second);
         WorkOrderDetailViewContoller::returnToWorkOrderDetail(second);
         flushEvents();
-        QCOMPARE(navigation_->topViewController(), screen);
+        QCOMPARE(stage_.navigation->topViewController(), screen);
         // Without a detail screen in the stack nothing moves.
         auto* outside = new NavigationController(new ViewController);
         auto* lone = new ViewController;

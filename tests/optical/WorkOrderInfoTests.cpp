@@ -50,8 +50,7 @@ class WorkOrderInfoTests : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Window> window_;
-    QPointer<NavigationController> navigation_;
+    ScreenStage stage_;
 
     template <class Screen>
     Screen* show(const QString& identifier, const std::function<void(Screen&)>& setUp = {})
@@ -61,10 +60,7 @@ class WorkOrderInfoTests : public QObject
             return nullptr;
         if (setUp)
             setUp(*screen);
-        navigation_ = new NavigationController(new ViewController);
-        window_ = showInWindow(navigation_);
-        window_->resize(820, 1180);
-        push(navigation_, screen);
+        stage_.show(screen);
         return screen;
     }
 
@@ -80,7 +76,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        window_.reset();
+        stage_.close();
         Localization::setLanguage(QStringLiteral("en"));
         flushEvents();
     }
@@ -157,7 +153,7 @@ private Q_SLOTS:
             info->tvNotes->moveCursor(QTextCursor::End);
             QTest::keyClicks(info->tvNotes, typed);
         }
-        pop(navigation_);
+        pop(stage_.navigation);
         QCOMPARE(order->Notes, std::optional<QString>(kept));
     }
 
@@ -172,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(notes->tvNotes->toPlainText(), QStringLiteral("Thin frame"));
         QVERIFY(notes->tvNotes->isReadOnly());
         order->Notes.reset();
-        pop(navigation_);
+        pop(stage_.navigation);
         QCOMPARE(order->Notes, std::optional<QString>(QStringLiteral("Thin frame")));
     }
 };

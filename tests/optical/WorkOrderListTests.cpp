@@ -69,8 +69,7 @@ class WorkOrderListTests : public QObject
     Q_OBJECT
 
     FakeHttpServer server_;
-    std::unique_ptr<Window> window_;
-    QPointer<NavigationController> navigation_;
+    ScreenStage stage_;
     QPointer<WorkOrderViewContoller> screen_;
     int stored_ = 0;
     bool holdReplies_ = false;
@@ -86,10 +85,7 @@ class WorkOrderListTests : public QObject
             screen_->setProperty("isSlideMenuEnabled", false);
             screen_->setProperty("isAddNewOrderEnabled", true);
         }
-        navigation_ = new NavigationController(new ViewController);
-        window_ = showInWindow(navigation_);
-        window_->resize(820, 1180);
-        push(navigation_, screen_);
+        stage_.show(screen_);
         return screen_;
     }
 
@@ -128,7 +124,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        window_.reset();
+        stage_.close();
         Localization::setLanguage(QStringLiteral("en"));
         flushEvents();
     }
@@ -227,7 +223,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->tableView->rowCount(), 100);
         screen->openOrder(3);
         QCOMPARE(StateController::shared()._workOrder, StateController::shared()._workOrders.at(3));
-        QCOMPARE(navigation_->topViewController()->storyboardIdentifier(), QStringLiteral("workOrderDetail"));
+        QCOMPARE(stage_.navigation->topViewController()->storyboardIdentifier(), QStringLiteral("workOrderDetail"));
         registerOpticalScreens();
     }
 
@@ -245,7 +241,7 @@ private Q_SLOTS:
         BarButtonItem* add = screen->navigationItem()->rightBarButtonItem();
         QVERIFY(add);
         add->trigger();
-        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(navigation_->topViewController());
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(stage_.navigation->topViewController());
         QVERIFY(detail);
         QVERIFY(detail->isNew);
         QVERIFY(detail->isEditing());
@@ -265,7 +261,7 @@ private Q_SLOTS:
         const auto before = StateController::shared()._workOrder;
         screen->insertNewObject();
         QCOMPARE(StateController::shared()._workOrder, before);
-        QCOMPARE(navigation_->topViewController(), screen);
+        QCOMPARE(stage_.navigation->topViewController(), screen);
     }
 
     void aFailedReadKeepsTheList()

@@ -34,16 +34,7 @@ class WorkOrderLookTests : public QObject
 
     FakeHttpServer server_;
     OrderBackOffice office_;
-    std::unique_ptr<Window> window_;
-    QPointer<NavigationController> navigation_;
-
-    void showScreen(ViewController* screen)
-    {
-        navigation_ = new NavigationController(new ViewController);
-        window_ = showInWindow(navigation_);
-        window_->resize(820, 1180);
-        push(navigation_, screen);
-    }
+    ScreenStage stage_;
 
     WorkOrderDetailViewContoller* openDetail(std::shared_ptr<WorkOrder> order, bool isNew)
     {
@@ -52,7 +43,7 @@ class WorkOrderLookTests : public QObject
         if (!screen)
             return nullptr;
         screen->isNew = isNew;
-        showScreen(screen);
+        stage_.show(screen);
         return screen;
     }
 
@@ -82,7 +73,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        window_.reset();
+        stage_.close();
         Localization::setLanguage(QStringLiteral("en"));
         flushEvents();
     }
@@ -111,16 +102,15 @@ private Q_SLOTS:
                                                              {"Contacts", QJsonObject{{"FirstName", "Marco"}, {"LastName", "Bianchi"}}}}})));
         auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
         QVERIFY(list);
-        showScreen(list);
+        stage_.show(list);
         QTRY_COMPARE(list->tableView->rowCount(), 2);
         flushEvents();
         auto* first = qobject_cast<WorkOrderCustomCell*>(list->tableView->cellWidget(0, 0));
         QVERIFY(first);
         QCOMPARE(first->wODate->text(), localized("Just Now"));
         QVERIFY(list->tableView->rowHeight(0) >= 44);
-        grabToPng(window_.get(), QStringLiteral("workorders-list-") + language);
-        window_.reset();
-        flushEvents();
+        grabToPng(stage_.window.get(), QStringLiteral("workorders-list-") + language);
+        stage_.close();
         office_.install(server_);
 
         // The detail, a ready pair ticked.
@@ -133,10 +123,10 @@ private Q_SLOTS:
         detail->selectRow(0);
         flushEvents();
         QVERIFY(detail->deliverButton->isEnabled());
-        const QImage viewing = grabToImage(window_.get(), QStringLiteral("workorder-detail-viewing-") + language);
+        const QImage viewing = grabToImage(stage_.window.get(), QStringLiteral("workorder-detail-viewing-") + language);
         auto* productCell = qobject_cast<WorkOrderDetailCustomCell*>(detail->cellAt(16));
         QVERIFY(productCell);
-        QVERIFY(countNear(viewing, areaIn(viewing, window_.get(), productCell->wOHrowPrice), QColor(255, 0, 0), 60) > 10);
+        QVERIFY(countNear(viewing, areaIn(viewing, stage_.window.get(), productCell->wOHrowPrice), QColor(255, 0, 0), 60) > 10);
         QCOMPARE(detail->tableView->item(6, 1)->text(), QStringLiteral("\u2713"));
         QCOMPARE(detail->totalValue->text(), localized("Total") + QStringLiteral(": ") + workorderscreen::amountText(230));
 
@@ -145,13 +135,12 @@ private Q_SLOTS:
         detail->selectRow(16);
         flushEvents();
         QCOMPARE(detail->tableView->rowHeight(17), 40);
-        const QImage editing = grabToImage(window_.get(), QStringLiteral("workorder-detail-editing-") + language);
+        const QImage editing = grabToImage(stage_.window.get(), QStringLiteral("workorder-detail-editing-") + language);
         auto* remove = detail->tableView->cellWidget(16, 1)->findChild<QPushButton*>(QStringLiteral("btRemoveRow"));
         QVERIFY(remove && remove->isVisible());
         QCOMPARE(remove->text(), localized("Remove"));
-        QVERIFY(countNear(editing, areaIn(editing, window_.get(), remove), QColor(0xFF, 0x3B, 0x30), 30) > 50);
-        window_.reset();
-        flushEvents();
+        QVERIFY(countNear(editing, areaIn(editing, stage_.window.get(), remove), QColor(0xFF, 0x3B, 0x30), 30) > 50);
+        stage_.close();
 
         // A new order.
         auto fresh = std::make_shared<WorkOrder>();
@@ -161,9 +150,8 @@ private Q_SLOTS:
         QVERIFY(created);
         QCOMPARE(created->title(), localized("New") + QStringLiteral(" - Rossi Anna"));
         QVERIFY(created->addButton->isEnabled() && !created->buttonPayment->isEnabled());
-        grabToPng(window_.get(), QStringLiteral("workorder-new-") + language);
-        window_.reset();
-        flushEvents();
+        grabToPng(stage_.window.get(), QStringLiteral("workorder-new-") + language);
+        stage_.close();
 
         // The information screen, read-only.
         auto informed = std::make_shared<WorkOrder>();
@@ -180,10 +168,10 @@ private Q_SLOTS:
                                                                           QStringLiteral("WorkOrderInfoViewController"));
         QVERIFY(info);
         info->workOrder = informed;
-        showScreen(info);
-        const QImage page = grabToImage(window_.get(), QStringLiteral("workorder-info-") + language);
+        stage_.show(info);
+        const QImage page = grabToImage(stage_.window.get(), QStringLiteral("workorder-info-") + language);
         QVERIFY(info->tvNotes->isReadOnly());
-        const QColor ground = colourIn(page, window_.get(), info->tvNotes, QPoint(info->tvNotes->width() - 12, info->tvNotes->height() - 12));
+        const QColor ground = colourIn(page, stage_.window.get(), info->tvNotes, QPoint(info->tvNotes->width() - 12, info->tvNotes->height() - 12));
         QVERIFY2(ground != QColor(Qt::white), qPrintable(ground.name()));
     }
 };

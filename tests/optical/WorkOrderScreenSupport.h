@@ -4,6 +4,10 @@
 
 #include "OpticalTestSupport.h"
 
+#include "GuiTestHelpers.h"
+#include "platform/NavigationController.h"
+#include "platform/Window.h"
+
 #include <QUrlQuery>
 
 namespace workorder_testing {
@@ -108,6 +112,27 @@ struct OrderBackOffice
                              return Reply::json(200, opticalJson({{"ResultCode", *saveResult}, {"ResultMessage", "x"}}));
                          });
         server.on("GET", odataPath + "PosPaymentTypes", Reply::json(200, opticalList({})));
+    }
+};
+
+// A tablet-sized window whose navigation has a root screen and, pushed over it, the screen
+// under test.
+struct ScreenStage
+{
+    std::unique_ptr<Window> window;
+    QPointer<NavigationController> navigation;
+
+    void show(ViewController* screen)
+    {
+        navigation = new NavigationController(new ViewController);
+        window = testing_support::showInWindow(navigation);
+        window->resize(820, 1180);
+        testing_support::push(navigation, screen);
+    }
+    void close()
+    {
+        window.reset();
+        testing_support::flushEvents();
     }
 };
 

@@ -1,21 +1,11 @@
 #include "optical/workorders/WorkOrderCustomCell.h"
 
+#include "optical/workorders/WorkOrderScreenParts.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* listCellLabel(QWidget* parent, const QString& name, int pixelSize, bool bold = false)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
-}
+using workorderscreen::plainLabel;
 
 WorkOrderCustomCell::WorkOrderCustomCell(QWidget* parent)
     : QWidget(parent)
@@ -25,14 +15,14 @@ WorkOrderCustomCell::WorkOrderCustomCell(QWidget* parent)
     wOState->setObjectName(QStringLiteral("wOState"));
     wOState->setFixedSize(44, 44);
     wOState->setScaledContents(true);
-    wONumber = listCellLabel(this, QStringLiteral("wONumber"), 17, true);
-    wODate = listCellLabel(this, QStringLiteral("wODate"), 13);
+    wONumber = plainLabel(this, QStringLiteral("wONumber"), 17, true);
+    wODate = plainLabel(this, QStringLiteral("wODate"), 13);
     wODate->setStyleSheet(QStringLiteral("color: #8E8E93;"));
-    wOFirstName = listCellLabel(this, QStringLiteral("wOFirstName"), 17);
-    wOLastName = listCellLabel(this, QStringLiteral("wOLastName"), 17, true);
-    wOPrice = listCellLabel(this, QStringLiteral("wOPrice"), 17, true);
+    wOFirstName = plainLabel(this, QStringLiteral("wOFirstName"), 17);
+    wOLastName = plainLabel(this, QStringLiteral("wOLastName"), 17, true);
+    wOPrice = plainLabel(this, QStringLiteral("wOPrice"), 17, true);
     wOPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    wOStatus = listCellLabel(this, QStringLiteral("wOStatus"), 13);
+    wOStatus = plainLabel(this, QStringLiteral("wOStatus"), 13);
     wOStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* numberColumn = new QVBoxLayout;

@@ -17,14 +17,7 @@
 namespace {
 QLabel* infoLabel(QWidget* parent, const QString& name, int pixelSize = 17, bool bold = false)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
+    return workorderscreen::plainLabel(parent, name, pixelSize, bold);
 }
 
 QPlainTextEdit* notesView(QWidget* parent)

@@ -47,26 +47,6 @@ void appendDiscount(WorkOrderDetail& row, WorkOrderDiscountType type, std::optio
     row.discounts->append(discount);
 }
 
-void removeOwn(WorkOrderDetail& row, const QString& code)
-{
-    if (!row.discounts)
-        return;
-    const QList<std::shared_ptr<WorkOrderDetailDiscounts>> atStart = *row.discounts;
-    for (const auto& discount : atStart) {
-        if (!discount || discount->DiscountType != code)
-            continue;
-        const QUuid id = discount->OrderDiscountId;
-        row.discounts->removeIf([&id](const std::shared_ptr<WorkOrderDetailDiscounts>& other) {
-            return other && other->OrderDiscountId == id;
-        });
-        if (!row.DiscountValue)
-            continue;
-        // A discount without a value took nothing off.
-        row.DiscountValue = *row.DiscountValue - discount->DiscountValue.value_or(0);
-        setRowNet(row, row.GrossUnitValueVatIncluded * row.OrderedQuantity - *row.DiscountValue);
-    }
-}
-
 // A discount's part in a group row's sum: promotions and vouchers, and any discount of an "OTH"
 // row, are amounts for all units; the others are amounts per unit.
 double unitDiscountShare(const WorkOrderDetailDiscounts& discount, const WorkOrderDetail& carrier, double quantity)
@@ -136,7 +116,7 @@ void removeRowDiscountsOnce(WorkOrder& order, WorkOrderDetail& row, const QStrin
     if (visited.contains(&row))
         return;
     visited.insert(&row);
-    removeOwn(row, code);
+    row.removeOwnDiscounts(code);
     for (const auto& part : componentsOf(order, row))
         removeRowDiscountsOnce(order, *part, code, visited);
 }
@@ -316,15 +296,8 @@ QStringList refreshAfterRecalculation(WorkOrder& order)
 EngineRound EngineRound::prepare(WorkOrder& order)
 {
     EngineRound round;
-    round.grossValue_ = order.GrossValueVatIncluded;
-    round.netValue_ = order.NetValueVatIncluded;
-    round.discountValue_ = order.DiscountValue;
+    round.before_ = WorkOrder::PricingSnapshot::of(order);
     round.transferTime_ = order.TransferTime;
-    for (const auto& row : std::as_const(order.OrderDetail)) {
-        if (!row)
-            continue;
-        round.rows_.append({row, row->discounts, row->DiscountValue, row->NetRowValueVatIncluded, row->VatValue});
-    }
 
     const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
     for (const auto& row : rows) {
@@ -365,19 +338,8 @@ bool EngineRound::apply(WorkOrder& order, const std::shared_ptr<PromoEngineRespo
 
 void EngineRound::restore(WorkOrder& order) const
 {
-    order.GrossValueVatIncluded = grossValue_;
-    order.NetValueVatIncluded = netValue_;
-    order.DiscountValue = discountValue_;
+    before_.restore(order);
     order.TransferTime = transferTime_;
-    for (const RowValues& values : rows_) {
-        const auto row = values.row.lock();
-        if (!row)
-            continue;
-        row->discounts = values.discounts;
-        row->DiscountValue = values.discountValue;
-        row->NetRowValueVatIncluded = values.netRowValue;
-        row->VatValue = values.vatValue;
-    }
 }
 
 // ---- Manual price changes ------------------------------------------------------------------------

@@ -63,18 +63,7 @@ public:
     bool apply(WorkOrder& order, const std::shared_ptr<PromoEngineResponse>& reply) const;
 
 private:
-    struct RowValues
-    {
-        std::weak_ptr<WorkOrderDetail> row;
-        std::optional<QList<std::shared_ptr<WorkOrderDetailDiscounts>>> discounts;
-        std::optional<double> discountValue;
-        double netRowValue = 0;
-        std::optional<double> vatValue;
-    };
-    QList<RowValues> rows_;
-    double grossValue_ = 0;
-    double netValue_ = 0;
-    std::optional<double> discountValue_;
+    WorkOrder::PricingSnapshot before_;
     std::optional<QDateTime> transferTime_;
     void restore(WorkOrder& order) const;
 };

@@ -8,6 +8,7 @@
 #include "sale/CartImages.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTableWidget>
@@ -119,6 +120,18 @@ QImage bundleImage(const QString& name)
 QPixmap bundlePicture(const QString& name)
 {
     return QPixmap::fromImage(bundleImage(name));
+}
+
+QLabel* plainLabel(QWidget* parent, const QString& name, int pixelSize, bool bold)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
 }
 
 QTableWidget* plainTable(QWidget* parent, const QString& objectName)

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 
+class QLabel;
 class QTableWidget;
 class QWidget;
 class ViewController;
@@ -19,6 +20,8 @@ QString amountText(double value);
 // "defaultProduct50.png", "eye50.png"), else our drawing of it.
 QImage bundleImage(const QString& name);
 QPixmap bundlePicture(const QString& name);
+// A plain-text label named `name`, its font `pixelSize` high, bold when asked.
+QLabel* plainLabel(QWidget* parent, const QString& name, int pixelSize, bool bold = false);
 // A one-column table without headers, grid or selection of its own.
 QTableWidget* plainTable(QWidget* parent, const QString& objectName);
 // The screen of that identifier from the opener's storyboard ("Main" when it has none).
