@@ -563,6 +563,9 @@ private Q_SLOTS:
                                                        {"SalePrice", "10.00"}, {"VatId", 4}, {"VatRate", "22"},
                                                        {"IsWorkOrderSaleEnabled", false}})
                                    << "Product" << "";
+        QTest::newRow("a product without a style") << decodedReply(1, {{"ProductId", "P-8"}, {"Code", "LS2"}, {"Name", "Cloth"},
+                                                                       {"SalePrice", "3.00"}, {"VatId", 4}, {"VatRate", "22"}})
+                                                   << "Product" << "Article cannot be sold in work order.";
     }
     void decodedCodes()
     {
@@ -594,7 +597,8 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertRecorder::instance().count(), alerts + 1);
         QCOMPARE(AlertRecorder::instance().last().message, message);
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
-        const bool staysOpen = message == QLatin1String("Product not found!");
+        const bool staysOpen = message == QLatin1String("Product not found!")
+            || message == QLatin1String("Article cannot be sold in work order.");
         QCOMPARE(stage_.navigation->topViewController() == typed, staysOpen);
         QCOMPARE(current()->OrderDetail.size(), 9);
     }
@@ -653,6 +657,71 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
         QVERIFY(!current()->VoucherCode);
         QTRY_VERIFY(screen->lfVoucherCode->isHidden());
+    }
+
+    void aFailedRepricingPutsTheOrderBack()
+    {
+        auto* screen = openLoaded();
+        QVERIFY(screen);
+        screen->editButtonItem()->trigger();
+        screen->selectRow(16);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == enginePath + "ShoppingCartV2"; },
+                          [](const FakeHttpServer::Request&) { return Reply::withStatus(500); });
+        screen->rowQuantityIncreased(17);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+        QCOMPARE(current()->NetValueVatIncluded, 230.0);
+        QCOMPARE(screen->totalValue->text(), QStringLiteral("Total: ") + workorderscreen::amountText(230));
+    }
+
+    void aPriceChangeOnARowAddedSince()
+    {
+        auto order = std::make_shared<WorkOrder>();
+        order->contact->LastName = QStringLiteral("Rossi");
+        auto* screen = open(true, order);
+        QVERIFY(screen);
+        WSBarcodeInfo added = product(QStringLiteral("SOLU1"), 19.99);
+        added.VatRate = 0.22;
+        added.quantity = 3;
+        order->addProduct(added);
+        QVERIFY(screen->quantity.isEmpty());
+        auto result = std::make_shared<PriceChangeResult>();
+        result->rowNumber = 1;
+        result->discountValue = 6;
+        result->discountCause->discountCauseId = 21;
+        screen->applyRowPriceChange(result);
+        QCOMPARE(discountTexts(*order->OrderDetail.first()), QStringList({"MC 6.00 21"}));
+        QVERIFY(screen->quantity.isEmpty());
+        QTRY_COMPARE(order->NetValueVatIncluded, 53.97);
+    }
+
+    void editingGlassesWithoutAKitOpensNothing()
+    {
+        server_.on("GET", odataPath + "ItemTemplates", Reply::json(200, opticalList({})));
+        auto* screen = openLoaded();
+        QVERIFY(screen);
+        screen->editButtonItem()->trigger();
+        auto* edit = screen->tableView->cellWidget(0, 1)->findChild<QPushButton*>(QStringLiteral("btEditRow"));
+        QVERIFY(edit);
+        edit->click();
+        QTRY_COMPARE(requestsTo(server_, odataPath + "ItemTemplates").size(), 1);
+        flushEvents();
+        QCOMPARE(stage_.navigation->topViewController(), screen);
+        QVERIFY(QUrl::fromPercentEncoding(requestsTo(server_, odataPath + "ItemTemplates").first().target).contains("IsEnabled eq true"));
+    }
+
+    void anOrderThatTakesNoPriceChangesHasNoDiscountButton()
+    {
+        office_.order["PosAllowChangePrices"] = false;
+        auto* screen = openLoaded();
+        QVERIFY(screen);
+        screen->editButtonItem()->trigger();
+        screen->selectRow(16);
+        auto* line = qobject_cast<CartItemEditCustomCell*>(screen->cellAt(17));
+        QVERIFY(line);
+        QVERIFY(line->btDiscount->isHidden());
+        screen->rowDiscountTapped(17);
+        flushEvents();
+        QVERIFY(requestsTo(server_, odataPath + "DiscountCauses").isEmpty());
     }
 
     void theInfoScreenGetsTheSharedOrder()
