@@ -2,6 +2,7 @@
 #include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
 #include "sim/RequestBodies.h"
+#include "sim/WorkOrderBodies.h"
 
 #include <QDir>
 #include <QFile>
@@ -321,6 +322,8 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "Orders", &BackOffice::workOrders},
         {odataBase, "GET", "OrderDetails", &BackOffice::workOrderDetails},
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
+        // BackOfficeWorkOrders.cpp
+        {engineBase, "POST", "WorkOrder/SaveWorkOrder", &BackOffice::saveWorkOrder, nullptr, &savedWorkOrder},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
         // BackOfficeGlasses.cpp

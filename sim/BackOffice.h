@@ -172,6 +172,7 @@ private:
     FakeHttpServer::Reply workOrders(const Call&);
     FakeHttpServer::Reply workOrderDetails(const Call&);
     FakeHttpServer::Reply workOrderActions(const Call&);
+    FakeHttpServer::Reply saveWorkOrder(const Call&); // BackOfficeWorkOrders.cpp
     FakeHttpServer::Reply documents(const Call&);
     FakeHttpServer::Reply attachmentTypes(const Call&);
     // Customers, the head office's customer base, fiscal codes, countries, cities and the

@@ -113,6 +113,10 @@ public:
     const QJsonArray& workOrders() const { return workOrders_; }
     const QJsonArray& workOrderDetails() const { return workOrderDetails_; }
     const QJsonArray& workOrderActions() const { return workOrderActions_; }
+    // A work order saved from the till (StoreWorkOrders.cpp): the order takes the place of the
+    // one of the same id (a new one gets the next number and a barcode), its rows the place of
+    // that order's rows; its modification time becomes `now`. Returns the order as kept.
+    QJsonObject keepWorkOrder(QJsonObject order, const QDateTime& now);
 
     // Glasses kits (StoreGlasses.cpp): the kit templates (ItemTemplates' keys, with their
     // "ItemTemplateDetails"), each made from a kit product of its own family, which is added

@@ -6,6 +6,9 @@
 #include "optical/clinical/TechnicalDataViewController.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderInfoViewController.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
 
 #include "platform/Storyboard.h"
 
@@ -19,4 +22,8 @@ void registerOpticalScreens()
     Storyboard::registerScreen<ClinicalStatusDetailViewController>(main, QStringLiteral("clinicalStatus"));
     Storyboard::registerScreen<TechnicalDataViewController>(main, QStringLiteral("technicalDataViewController"));
     Storyboard::registerScreen<TechnicalDataSecondViewController>(main, QStringLiteral("technicalDataSecondViewController"));
+    Storyboard::registerScreen<WorkOrderViewContoller>(main, QStringLiteral("workOrdersViewController"));
+    Storyboard::registerScreen<WorkOrderDetailViewContoller>(main, QStringLiteral("workOrderDetail"));
+    Storyboard::registerScreen<WorkOrderInfoViewController>(main, QStringLiteral("WorkOrderInfoViewController"));
+    Storyboard::registerScreen<CustomNotesViewController>(main, QStringLiteral("customNotesViewController"));
 }

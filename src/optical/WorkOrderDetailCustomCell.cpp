@@ -51,6 +51,10 @@ WorkOrderDetailCustomCell::WorkOrderDetailCustomCell(QWidget* parent)
     wOHStatus->setObjectName(QStringLiteral("wOHStatus"));
     wOHStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    wOHrowPrice = new QLabel(this);
+    wOHrowPrice->setObjectName(QStringLiteral("wOHrowPrice"));
+    wOHrowPrice->hide();
+
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(wOHname);
@@ -58,6 +62,7 @@ WorkOrderDetailCustomCell::WorkOrderDetailCustomCell(QWidget* parent)
     auto* amounts = new QHBoxLayout;
     amounts->addWidget(wOHquantity);
     amounts->addWidget(wOHprice);
+    amounts->addWidget(wOHrowPrice);
     amounts->addStretch();
     texts->addLayout(amounts);
     auto* layout = new QHBoxLayout(this);

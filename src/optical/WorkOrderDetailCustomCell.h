@@ -25,6 +25,8 @@ public:
     QPointer<QLabel> wOHquantity;
     QPointer<StrikeLabel> wOHprice;
     QPointer<QLabel> wOHStatus;
+    // The row's net value beside its unit price (work-order detail); hidden while empty.
+    QPointer<QLabel> wOHrowPrice;
     double quantityVar = 1.0;
 
     // "1.0 x ": the shortest decimal text of the quantity with a fraction digit, then " x ".

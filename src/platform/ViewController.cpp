@@ -2,6 +2,7 @@
 
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/Localization.h"
 #include "platform/ModalOverlay.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
@@ -104,7 +105,7 @@ void ViewController::setEditing(bool editing, bool animated)
     Q_UNUSED(animated);
     editing_ = editing;
     if (editButtonItem_) {
-        editButtonItem_->setTitle(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
+        editButtonItem_->setTitle(localized(editing ? QStringLiteral("Done") : QStringLiteral("Edit")));
         editButtonItem_->setStyle(editing ? BarButtonItem::Style::Done : BarButtonItem::Style::Plain);
     }
 }

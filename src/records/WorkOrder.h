@@ -143,6 +143,26 @@ public:
     // and the completion gets false. With the engine the completion runs later, on the main
     // thread.
     void recalculate(bool useEngine, std::function<void(bool succeeded)> completion);
+    // What pricing may change on the rows and the order (the rows' discounts, discount, net
+    // and VAT values, the order's totals), to put back when no price came.
+    struct PricingSnapshot
+    {
+        struct RowValues
+        {
+            std::weak_ptr<WorkOrderDetail> row;
+            std::optional<QList<std::shared_ptr<WorkOrderDetailDiscounts>>> discounts;
+            std::optional<double> discountValue;
+            double netRowValue = 0;
+            std::optional<double> vatValue;
+        };
+        QList<RowValues> rows;
+        double grossValue = 0;
+        double netValue = 0;
+        std::optional<double> discountValue;
+
+        static PricingSnapshot of(const WorkOrder& order);
+        void restore(WorkOrder& order) const;
+    };
     // The engine cart of the components and products (every row but the "GL" headers);
     // removes the manual discounts of the rows that may take promotions.
     std::shared_ptr<PromoShoppingCart> toPromoShoppingCart();

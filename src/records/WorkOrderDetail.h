@@ -119,6 +119,10 @@ public:
     // template, glasses data and customizations shared; no cart items, no effects.
     std::shared_ptr<WorkOrderDetail> copy() const;
 
+    // Removes the row's own discounts of a type code ("PR" …); when its DiscountValue is set,
+    // each one's value comes off it and the net value and VAT follow (WorkOrderLines.cpp).
+    void removeOwnDiscounts(const QString& code);
+
     // Appends a discount of `type` for `value` and adds the value to the row's DiscountValue;
     // the net value and the VAT are left as they are (WorkOrderLines.cpp).
     void addDiscount(qint64 discountCauseId, WorkOrderDiscountType type, std::optional<qint64> promotionId,

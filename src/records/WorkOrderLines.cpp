@@ -24,29 +24,6 @@ bool isChildOf(const WorkOrderDetail& row, const WorkOrderDetail& parent)
     return !isTopLevel(row) && *row.ParentOrderDetailId == parent.OrderDetailId;
 }
 
-// Takes the row's discounts of one type off, recomputing its net value and VAT.
-void removeOwnDiscounts(WorkOrderDetail& row, const QString& code)
-{
-    if (!row.discounts || row.discounts->isEmpty())
-        return;
-    const QList<std::shared_ptr<WorkOrderDetailDiscounts>> atStart = *row.discounts;
-    for (const auto& discount : atStart) {
-        if (!discount || discount->DiscountType != code)
-            continue;
-        const QUuid id = discount->OrderDiscountId;
-        row.discounts->removeIf([&id](const std::shared_ptr<WorkOrderDetailDiscounts>& other) {
-            return other && other->OrderDiscountId == id;
-        });
-        if (!row.DiscountValue)
-            continue;
-        // A discount without a value takes nothing off.
-        row.DiscountValue = *row.DiscountValue - discount->DiscountValue.value_or(0);
-        row.NetRowValueVatIncluded = row.GrossUnitValueVatIncluded * row.OrderedQuantity - *row.DiscountValue;
-        if (row.VatRate)
-            row.VatValue = vatOfIncludedValue(row.NetRowValueVatIncluded, *row.VatRate);
-    }
-}
-
 // Where a component goes under its parent: frame, lenses, services, then anything else.
 int componentPlace(const WorkOrderDetail& row)
 {
@@ -163,11 +140,33 @@ void WorkOrder::removeDetailDiscounts(WorkOrderDetail& row, WorkOrderDiscountTyp
         if (visited.contains(&current))
             continue;
         visited.insert(&current);
-        removeOwnDiscounts(current, code);
+        current.removeOwnDiscounts(code);
         for (auto child = rows.crbegin(); child != rows.crend(); ++child) {
             if (*child && !visited.contains(child->get()) && isChildOf(**child, current) && (*child)->applyPromoEngine)
                 pending.append(child->get());
         }
+    }
+}
+
+void WorkOrderDetail::removeOwnDiscounts(const QString& code)
+{
+    if (!discounts || discounts->isEmpty())
+        return;
+    const QList<std::shared_ptr<WorkOrderDetailDiscounts>> atStart = *discounts;
+    for (const auto& discount : atStart) {
+        if (!discount || discount->DiscountType != code)
+            continue;
+        const QUuid id = discount->OrderDiscountId;
+        discounts->removeIf([&id](const std::shared_ptr<WorkOrderDetailDiscounts>& other) {
+            return other && other->OrderDiscountId == id;
+        });
+        if (!DiscountValue)
+            continue;
+        // A discount without a value takes nothing off.
+        DiscountValue = *DiscountValue - discount->DiscountValue.value_or(0);
+        NetRowValueVatIncluded = GrossUnitValueVatIncluded * OrderedQuantity - *DiscountValue;
+        if (VatRate)
+            VatValue = vatOfIncludedValue(NetRowValueVatIncluded, *VatRate);
     }
 }
 

@@ -16,59 +16,42 @@ WorkOrder::PromotionsEngine& installedEngine()
     return engine;
 }
 
-// What building the component cart may change on the rows and the order, to put back when
-// the engine does not answer.
-struct PricingSnapshot
+}
+
+WorkOrder::PricingSnapshot WorkOrder::PricingSnapshot::of(const WorkOrder& order)
 {
-    struct RowValues
-    {
-        std::weak_ptr<WorkOrderDetail> row;
-        std::optional<QList<std::shared_ptr<WorkOrderDetailDiscounts>>> discounts;
-        std::optional<double> discountValue;
-        double netRowValue = 0;
-        std::optional<double> vatValue;
-    };
-    QList<RowValues> rows;
-    double grossValue = 0;
-    double netValue = 0;
-    std::optional<double> discountValue;
-
-    static PricingSnapshot of(const WorkOrder& order)
-    {
-        PricingSnapshot snapshot;
-        snapshot.grossValue = order.GrossValueVatIncluded;
-        snapshot.netValue = order.NetValueVatIncluded;
-        snapshot.discountValue = order.DiscountValue;
-        for (const auto& row : order.OrderDetail) {
-            if (!row)
-                continue;
-            RowValues values;
-            values.row = row;
-            values.discounts = row->discounts;
-            values.discountValue = row->DiscountValue;
-            values.netRowValue = row->NetRowValueVatIncluded;
-            values.vatValue = row->VatValue;
-            snapshot.rows.append(values);
-        }
-        return snapshot;
+    PricingSnapshot snapshot;
+    snapshot.grossValue = order.GrossValueVatIncluded;
+    snapshot.netValue = order.NetValueVatIncluded;
+    snapshot.discountValue = order.DiscountValue;
+    for (const auto& row : order.OrderDetail) {
+        if (!row)
+            continue;
+        RowValues values;
+        values.row = row;
+        values.discounts = row->discounts;
+        values.discountValue = row->DiscountValue;
+        values.netRowValue = row->NetRowValueVatIncluded;
+        values.vatValue = row->VatValue;
+        snapshot.rows.append(values);
     }
+    return snapshot;
+}
 
-    void restore(WorkOrder& order) const
-    {
-        order.GrossValueVatIncluded = grossValue;
-        order.NetValueVatIncluded = netValue;
-        order.DiscountValue = discountValue;
-        for (const auto& values : rows) {
-            const auto row = values.row.lock();
-            if (!row)
-                continue;
-            row->discounts = values.discounts;
-            row->DiscountValue = values.discountValue;
-            row->NetRowValueVatIncluded = values.netRowValue;
-            row->VatValue = values.vatValue;
-        }
+void WorkOrder::PricingSnapshot::restore(WorkOrder& order) const
+{
+    order.GrossValueVatIncluded = grossValue;
+    order.NetValueVatIncluded = netValue;
+    order.DiscountValue = discountValue;
+    for (const auto& values : rows) {
+        const auto row = values.row.lock();
+        if (!row)
+            continue;
+        row->discounts = values.discounts;
+        row->DiscountValue = values.discountValue;
+        row->NetRowValueVatIncluded = values.netRowValue;
+        row->VatValue = values.vatValue;
     }
-};
 }
 
 void WorkOrder::setPromotionsEngine(PromotionsEngine engine)

@@ -548,6 +548,14 @@ private Q_SLOTS:
             {"loadWorkOrderActions", "OrderActions",
              [&] { return completes<bool>([&](auto done) { state.loadWorkOrderActions(state._workOrder, done); }); },
              &readBack<WorkOrderActionsResponse>, {}},
+            {"saveWorkOrder", "SaveWorkOrder",
+             [&] {
+                 // As the detail screen sends it: with the sale's store and till.
+                 state._workOrder->workOrderSale->StoreId = 1;
+                 state._workOrder->workOrderSale->CashRegister = 1;
+                 return completes<bool>([&](auto done) { state.saveWorkOrder(state._workOrder, done); });
+             },
+             &readBack<DefaultResponse>, {"ResultMessage"}},
             {"tryUseVoucher", "TryUseVoucher",
              [&] { return completes<std::shared_ptr<UseVoucherResult>>([&](auto done) { state.tryUseVoucher(done); }); },
              &readBack<UseVoucherResult>, {}},

@@ -1,0 +1,450 @@
+#include "optical/workorders/WorkOrderPricing.h"
+
+#include "platform/Localization.h"
+#include "platform/UuidSource.h"
+#include "records/CatalogueLookupRecords.h"
+#include "records/NumberText.h"
+#include "records/PromotionRecords.h"
+#include "records/Transforms.h"
+#include "sale/FixedDiscountCause.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace workorder_pricing {
+
+namespace {
+double pricingCents(double value)
+{
+    return roundToCents(value);
+}
+
+bool isGroupPromotion(const QString& type)
+{
+    return type == QLatin1String("PC") || type == QLatin1String("PR") || type == QLatin1String("VC");
+}
+
+// VAT of the row's net value at its rate, when it has one.
+void setRowNet(WorkOrderDetail& row, double net)
+{
+    row.NetRowValueVatIncluded = net;
+    if (row.VatRate)
+        row.VatValue = vatOfIncludedValue(net, *row.VatRate);
+}
+
+void appendDiscount(WorkOrderDetail& row, WorkOrderDiscountType type, std::optional<qint64> causeId,
+                    std::optional<qint64> promotionId, double value)
+{
+    auto discount = std::make_shared<WorkOrderDetailDiscounts>();
+    discount->OrderDiscountId = UuidSource::next();
+    discount->OrderDetailId = UuidTransform::parse(row.OrderDetailId).value_or(QUuid());
+    discount->DiscountType = workOrderDiscountTypeCode(type);
+    discount->DiscountValue = value;
+    discount->DiscountCauseId = causeId;
+    discount->PromotionId = promotionId;
+    if (!row.discounts)
+        row.discounts = QList<std::shared_ptr<WorkOrderDetailDiscounts>>();
+    row.discounts->append(discount);
+}
+
+// A discount's part in a group row's sum: promotions and vouchers, and any discount of an "OTH"
+// row, are amounts for all units; the others are amounts per unit.
+double unitDiscountShare(const WorkOrderDetailDiscounts& discount, const WorkOrderDetail& carrier, double quantity)
+{
+    const double value = discount.DiscountValue.value_or(0);
+    if (isGroupPromotion(discount.DiscountType) || carrier.RowType == QLatin1String("OTH"))
+        return value;
+    return value * quantity;
+}
+
+void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkOrderDetail*>& visited)
+{
+    // Rows come from the server: a row is counted once, whatever their parents say.
+    if (visited.contains(&row))
+        return;
+    visited.insert(&row);
+    const QList<std::shared_ptr<WorkOrderDetail>> components = componentsOf(order, row);
+    const bool component = !isTopLevel(row);
+    const bool kitPriced = row.itemTemplateId && row.itemTemplate && row.itemTemplate->price.value_or(0) > 0;
+    double sum = 0;
+    if (component || kitPriced) {
+        double groupQuantity = 1;
+        if (component) {
+            if (const auto group = groupRowOf(order, row))
+                groupQuantity = group->OrderedQuantity;
+        }
+        // A group without quantity (being removed) counts as one: no division by zero.
+        if (groupQuantity == 0 || !std::isfinite(groupQuantity))
+            groupQuantity = 1;
+        if (row.discounts) {
+            for (const auto& discount : std::as_const(*row.discounts)) {
+                if (!discount)
+                    continue;
+                if (component && isGroupPromotion(discount->DiscountType))
+                    sum += discount->DiscountValue.value_or(1) / groupQuantity;
+                else
+                    sum += discount->DiscountValue.value_or(0);
+            }
+        }
+    } else {
+        const double quantity = row.OrderedQuantity;
+        QList<const WorkOrderDetail*> carriers;
+        if (components.isEmpty()) {
+            carriers.append(&row);
+        } else {
+            for (const auto& part : components)
+                carriers.append(part.get());
+        }
+        for (const WorkOrderDetail* carrier : carriers) {
+            if (!carrier->discounts)
+                continue;
+            for (const auto& discount : std::as_const(*carrier->discounts)) {
+                if (discount)
+                    sum += unitDiscountShare(*discount, *carrier, quantity);
+            }
+        }
+    }
+    row.DiscountValue = sum;
+    setRowNet(row, row.OrderedQuantity * row.GrossUnitValueVatIncluded - sum);
+    for (const auto& part : components)
+        recalculateRowOnce(order, *part, visited);
+}
+
+void removeRowDiscountsOnce(WorkOrder& order, WorkOrderDetail& row, const QString& code,
+                            QSet<const WorkOrderDetail*>& visited)
+{
+    if (visited.contains(&row))
+        return;
+    visited.insert(&row);
+    row.removeOwnDiscounts(code);
+    for (const auto& part : componentsOf(order, row))
+        removeRowDiscountsOnce(order, *part, code, visited);
+}
+}
+
+bool isTopLevel(const WorkOrderDetail& row)
+{
+    return !row.ParentOrderDetailId || row.ParentOrderDetailId->isEmpty();
+}
+
+QList<std::shared_ptr<WorkOrderDetail>> componentsOf(const WorkOrder& order, const WorkOrderDetail& row)
+{
+    QList<std::shared_ptr<WorkOrderDetail>> found;
+    for (const auto& other : order.OrderDetail) {
+        if (other && other.get() != &row && !isTopLevel(*other) && *other->ParentOrderDetailId == row.OrderDetailId)
+            found.append(other);
+    }
+    return found;
+}
+
+std::shared_ptr<WorkOrderDetail> groupRowOf(const WorkOrder& order, const WorkOrderDetail& row)
+{
+    if (isTopLevel(row))
+        return nullptr;
+    for (const auto& other : order.OrderDetail) {
+        if (other && other->OrderDetailId == *row.ParentOrderDetailId)
+            return other;
+    }
+    return nullptr;
+}
+
+void addRowDiscount(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscountType type, std::optional<qint64> causeId,
+                    std::optional<qint64> promotionId, double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return;
+    appendDiscount(row, type, causeId, promotionId, value);
+    if (isTopLevel(row) && type != WorkOrderDiscountType::FK && !componentsOf(order, row).isEmpty())
+        spreadDiscountOverComponents(order, row, type, causeId, promotionId, value * row.OrderedQuantity);
+}
+
+void removeRowDiscounts(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscountType type)
+{
+    QSet<const WorkOrderDetail*> visited;
+    removeRowDiscountsOnce(order, row, workOrderDiscountTypeCode(type), visited);
+}
+
+void spreadDiscountOverComponents(WorkOrder& order, const WorkOrderDetail& parent, WorkOrderDiscountType type,
+                                  std::optional<qint64> causeId, std::optional<qint64> promotionId, double amount)
+{
+    const double total = pricingCents(amount);
+    if (total == 0 || !std::isfinite(total))
+        return;
+    const QList<std::shared_ptr<WorkOrderDetail>> components = componentsOf(order, parent);
+    if (components.isEmpty())
+        return;
+    auto gross = [](const WorkOrderDetail& row) { return row.GrossUnitValueVatIncluded * row.OrderedQuantity; };
+    double sum = 0;
+    std::shared_ptr<WorkOrderDetail> largest;
+    for (const auto& part : components) {
+        sum += pricingCents(gross(*part));
+        if (!largest || gross(*part) > gross(*largest))
+            largest = part;
+    }
+    double rest = total;
+    // Components worth nothing in all share nothing: the largest takes the whole amount.
+    if (sum != 0 && std::isfinite(sum)) {
+        for (const auto& part : components) {
+            if (part == largest)
+                continue;
+            const double share = pricingCents(total * gross(*part) / sum);
+            if (!(share > 0))
+                continue;
+            const double given = std::min(pricingCents(part->NetRowValueVatIncluded), share);
+            rest = pricingCents(rest) - pricingCents(given);
+            if (given == 0)
+                continue;
+            appendDiscount(*part, type, causeId, promotionId, given);
+        }
+    }
+    if (rest > 0 && largest) {
+        const double last = std::min(pricingCents(rest), pricingCents(largest->NetRowValueVatIncluded));
+        if (last > 0)
+            appendDiscount(*largest, type, causeId, promotionId, last);
+    }
+}
+
+void distributeGroupDiscounts(WorkOrder& order)
+{
+    const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
+    for (const auto& group : rows) {
+        if (!group || !isTopLevel(*group) || !group->discounts || group->discounts->isEmpty()
+            || componentsOf(order, *group).isEmpty())
+            continue;
+        const QList<std::shared_ptr<WorkOrderDetailDiscounts>> discounts = *group->discounts;
+
+        double promotions = 0;
+        std::optional<qint64> promotionId;
+        for (const auto& discount : discounts) {
+            if (!discount || discount->DiscountType != QLatin1String("PR"))
+                continue;
+            promotions += discount->DiscountValue.value_or(0);
+            if (!promotionId && discount->PromotionId)
+                promotionId = discount->PromotionId;
+        }
+        if (promotions > 0)
+            spreadDiscountOverComponents(order, *group, WorkOrderDiscountType::PR, -4, promotionId, promotions);
+
+        double vouchers = 0;
+        std::optional<qint64> voucherPromotion;
+        std::optional<qint64> voucherCause;
+        std::optional<qint64> lastCause;
+        for (const auto& discount : discounts) {
+            if (!discount || discount->DiscountType != QLatin1String("VC"))
+                continue;
+            vouchers += discount->DiscountValue.value_or(0);
+            lastCause = discount->DiscountCauseId;
+            if (!voucherPromotion && discount->PromotionId) {
+                voucherPromotion = discount->PromotionId;
+                voucherCause = discount->DiscountCauseId;
+            }
+        }
+        if (vouchers > 0)
+            spreadDiscountOverComponents(order, *group, WorkOrderDiscountType::VC,
+                                         voucherPromotion ? voucherCause : lastCause, voucherPromotion, vouchers);
+    }
+}
+
+void recalculateRow(WorkOrder& order, WorkOrderDetail& row)
+{
+    QSet<const WorkOrderDetail*> visited;
+    recalculateRowOnce(order, row, visited);
+}
+
+void recalculateTotals(WorkOrder& order)
+{
+    order.DiscountValue = 0;
+    order.GrossValueVatIncluded = 0;
+    double gross = 0;
+    double discount = 0;
+    const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
+    for (const auto& row : rows) {
+        if (!row || !isTopLevel(*row))
+            continue;
+        recalculateRow(order, *row);
+        gross += row->GrossUnitValueVatIncluded * row->OrderedQuantity;
+        discount += row->DiscountValue.value_or(0);
+    }
+    order.GrossValueVatIncluded = gross;
+    order.DiscountValue = discount;
+    order.NetValueVatIncluded = gross - discount;
+    order.TransferTime.reset();
+}
+
+QStringList refreshAfterRecalculation(WorkOrder& order)
+{
+    distributeGroupDiscounts(order);
+    recalculateTotals(order);
+    QStringList lines;
+    auto number = [](double value) { return fixedDecimalText(value, 2).value_or(QStringLiteral("-")); };
+    lines << QStringLiteral("Order gross %1 discount %2 net %3")
+                 .arg(number(order.GrossValueVatIncluded), number(order.DiscountValue.value_or(0)),
+                      number(order.NetValueVatIncluded));
+    for (const auto& row : std::as_const(order.OrderDetail)) {
+        if (!row)
+            continue;
+        lines << QStringLiteral("%1 gross %2 discount %3 net %4")
+                     .arg(row->ProductCode.value_or(QString()),
+                          number(row->GrossUnitValueVatIncluded * row->OrderedQuantity),
+                          number(row->DiscountValue.value_or(0)), number(row->NetRowValueVatIncluded));
+    }
+    return lines;
+}
+
+// ---- The engine round ------------------------------------------------------------------------------
+
+EngineRound EngineRound::prepare(WorkOrder& order)
+{
+    EngineRound round;
+    round.before_ = WorkOrder::PricingSnapshot::of(order);
+    round.transferTime_ = order.TransferTime;
+
+    const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
+    for (const auto& row : rows) {
+        if (!row || !isTopLevel(*row) || row->IsOriginalPriceChanged == true)
+            continue;
+        removeRowDiscounts(order, *row, WorkOrderDiscountType::PR);
+        removeRowDiscounts(order, *row, WorkOrderDiscountType::VC);
+    }
+    order.GrossValueVatIncluded = 0;
+    order.NetValueVatIncluded = 0;
+    order.DiscountValue = 0;
+    // An order that allows no promotions sends its rows without them, as under a voucher that
+    // may not be combined.
+    if (order.isVoucherCumulative == false || order.posAllowApplyPromotions == false) {
+        for (const auto& row : rows) {
+            if (row)
+                row->canApplyPromotions = false;
+        }
+    }
+    round.cart = order.toOrderPromoShoppingCart();
+    // A voucher code of empty text is no voucher.
+    round.cart->vouchers.removeIf([](const std::shared_ptr<CartVouchers>& voucher) {
+        return !voucher || voucher->voucherCode.isEmpty();
+    });
+    return round;
+}
+
+bool EngineRound::apply(WorkOrder& order, const std::shared_ptr<PromoEngineResponse>& reply) const
+{
+    const bool answered = reply && reply->shoppingCart && (cart->items.isEmpty() || !reply->shoppingCart->items.isEmpty());
+    if (!answered) {
+        restore(order);
+        return false;
+    }
+    order.applyPromoEngineResponse(*reply, {});
+    return true;
+}
+
+void EngineRound::restore(WorkOrder& order) const
+{
+    before_.restore(order);
+    order.TransferTime = transferTime_;
+}
+
+// ---- Manual price changes ------------------------------------------------------------------------
+
+std::shared_ptr<PriceChangeResult> fixedDiscountResult(const PriceChangeItem& item,
+                                                       const std::shared_ptr<DiscountCauses>& cause)
+{
+    auto result = fixedDiscountCauseResult(item, cause);
+    // Only the discount is used on a work-order row: the values stay the item's.
+    result->netRowValueVatIncluded = item.netRowValue;
+    result->grossUnitValueVatIncluded = item.grossUnitValue;
+    return result;
+}
+
+std::shared_ptr<WorkOrderDetail> applyRowPriceChange(WorkOrder& order, const PriceChangeResult& result)
+{
+    for (const auto& row : std::as_const(order.OrderDetail)) {
+        if (!row || row->RowType != QLatin1String("OTH") || row->OrderDetailRowNumber != result.rowNumber)
+            continue;
+        removeRowDiscounts(order, *row, WorkOrderDiscountType::MC);
+        if (result.discountValue > 0 && std::isfinite(result.discountValue)) {
+            const std::optional<qint64> cause = result.discountCause
+                ? std::optional<qint64>(result.discountCause->discountCauseId)
+                : std::nullopt;
+            addRowDiscount(order, *row, WorkOrderDiscountType::MC, cause, std::nullopt, result.discountValue);
+        }
+        return row;
+    }
+    return nullptr;
+}
+
+// ---- The voucher -------------------------------------------------------------------------------------
+
+bool hasVoucher(const WorkOrder& order)
+{
+    return order.VoucherCode && !order.VoucherCode->isEmpty();
+}
+
+std::optional<QString> voucherRefusal(const WorkOrder& order, const VoucherInfo& voucher)
+{
+    const auto& generator = voucher.generator;
+    if (!voucher.status)
+        return localized(QStringLiteral("Invalid voucher state"));
+    switch (*voucher.status) {
+    case VoucherStatus::Inactive: return localizedFormat(QStringLiteral("VoucherInactive"), voucher.voucherCode);
+    case VoucherStatus::ValidityNotStarted:
+        return localizedFormat(QStringLiteral("VoucherValidityNotStarted"), voucher.voucherCode);
+    case VoucherStatus::Used: return localizedFormat(QStringLiteral("VoucherUsed"), voucher.voucherCode);
+    case VoucherStatus::Expired: return localizedFormat(QStringLiteral("VoucherExpired"), voucher.voucherCode);
+    case VoucherStatus::Disabled:
+        return localizedFormat(QStringLiteral("VoucherDisabled"), generator ? generator->voucherGeneratorName : QString());
+    case VoucherStatus::MaxUseCountExceeded:
+        return localizedFormat(QStringLiteral("VoucherMaxUsed"), voucher.voucherCode);
+    case VoucherStatus::Active: break;
+    }
+    const bool cumulative = generator && generator->cumulative;
+    if (!cumulative) {
+        for (const auto& row : order.OrderDetail) {
+            if (row && row->discounts && !row->discounts->isEmpty())
+                return localized(QStringLiteral("VoucherNonCumulativeCannotBeUsed"));
+        }
+    }
+    if (order.isVoucherCumulative == false)
+        return localized(QStringLiteral("VoucherNonCumulativeAlreadyPresent"));
+    if (hasVoucher(order) && *order.VoucherCode == voucher.voucherCode)
+        return localized(QStringLiteral("VoucherAlreadyExists"));
+    return std::nullopt;
+}
+
+void applyVoucher(WorkOrder& order, const std::shared_ptr<VoucherInfo>& voucher)
+{
+    if (!voucher)
+        return;
+    order.VoucherValue = voucher->amount;
+    order.VoucherCode = voucher->voucherCode;
+    order.voucherInfo = voucher;
+    order.isVoucherCumulative = voucher->generator && voucher->generator->cumulative;
+}
+
+void removeVoucher(WorkOrder& order)
+{
+    order.VoucherValue.reset();
+    order.VoucherCode.reset();
+    order.voucherInfo.reset();
+    order.isVoucherCumulative.reset();
+}
+
+// ---- The advance ---------------------------------------------------------------------------------------
+
+double deliveredValue(const WorkOrder& order)
+{
+    double delivered = 0;
+    for (const auto& row : order.OrderDetail) {
+        if (!row || !isTopLevel(*row) || !row->DeliveredQuantity || *row->DeliveredQuantity == 0
+            || row->OrderedQuantity == 0)
+            continue;
+        const double kept = *row->DeliveredQuantity - row->ReturnedQuantity.value_or(0);
+        delivered += kept * row->NetRowValueVatIncluded / row->OrderedQuantity;
+    }
+    return delivered;
+}
+
+bool canTakeAdvance(const WorkOrder& order)
+{
+    return order.SaleState < 5 && order.NetValueVatIncluded - deliveredValue(order) > order.advancePaidTotal();
+}
+
+}
