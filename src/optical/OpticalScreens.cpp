@@ -2,6 +2,10 @@
 
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
+#include "optical/workorders/LensOrderDetailViewController.h"
+#include "optical/workorders/LensOrderViewController.h"
+#include "optical/workorders/PrepareViewController.h"
+#include "optical/workorders/WorkOrderSMSViewController.h"
 
 #include "platform/Storyboard.h"
 
@@ -11,4 +15,8 @@ void registerOpticalScreens()
     Storyboard::registerScreen<WorkOrderConfiguratorViewController>(main, QStringLiteral("workOrderConfiguratorViewController"));
     Storyboard::registerScreen<WOGlassesConfiguratorTabBarController>(main,
                                                                       QStringLiteral("WOGlassesConfiguratorTabBarController"));
+    Storyboard::registerScreen<LensOrderViewController>(main, QStringLiteral("lensOrderViewController"));
+    Storyboard::registerScreen<LensOrderDetailViewController>(main, QStringLiteral("lensOrderDetailViewController"));
+    Storyboard::registerScreen<WorkOrderSMSViewController>(main, QStringLiteral("WorkOrderSMSViewController"));
+    Storyboard::registerScreen<PrepareViewController>(main, QStringLiteral("prepareViewController"));
 }
