@@ -4,10 +4,12 @@
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
 #include "optical/workorders/LensOrderDetailViewController.h"
 #include "optical/workorders/LensOrderViewController.h"
+#include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/PrepareViewController.h"
 #include "optical/workorders/WorkOrderSMSViewController.h"
 
 #include "platform/Storyboard.h"
+#include "sale/PendingSaleRecovery.h"
 
 void registerOpticalScreens()
 {
@@ -19,4 +21,6 @@ void registerOpticalScreens()
     Storyboard::registerScreen<LensOrderDetailViewController>(main, QStringLiteral("lensOrderDetailViewController"));
     Storyboard::registerScreen<WorkOrderSMSViewController>(main, QStringLiteral("WorkOrderSMSViewController"));
     Storyboard::registerScreen<PrepareViewController>(main, QStringLiteral("prepareViewController"));
+    Storyboard::registerScreen<PayAdvenceViewController>(main, QStringLiteral("PayAdvenceViewController"));
+    setPendingSaleTaker(PayAdvenceViewController::journalKind, advancerecovery::take);
 }
