@@ -320,6 +320,16 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "Orders", &BackOffice::workOrders},
         {odataBase, "GET", "OrderDetails", &BackOffice::workOrderDetails},
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
+        // BackOfficeWorkOrderWrites.cpp
+        {odataBase, "GET", "ConfirmOrderAndDetails", &BackOffice::confirmWorkOrder, "OrderId:guid"},
+        {odataBase, "GET", "WSOrdersAssembleKit", &BackOffice::assembleWorkOrderKit,
+         "StoreId:int CashRegister:int ParentOrderDetailId:guid"},
+        {odataBase, "POST", "OrderActions", &BackOffice::createWorkOrderAction, nullptr, &workOrderActionRecord},
+        {engineBase, "POST", "Transaction/SaveWorkOrder", &BackOffice::saveWorkOrderTransaction, nullptr, &workOrderTransaction},
+        {engineBase, "POST", "WorkOrder/SaveWorkOrder", &BackOffice::saveWorkOrder, nullptr, &workOrderRecord},
+        {engineBase, "POST", "WorkOrder/GetSMSMessage", &BackOffice::workOrderSmsText, nullptr, &workOrderSmsRequest},
+        {engineBase, "POST", "WorkOrder/SendSMSNotification", &BackOffice::sendWorkOrderSms, nullptr, &workOrderSmsSend},
+        {engineBase, "POST", "SendWorkOrderEmail", &BackOffice::sendWorkOrderEmail, nullptr, &workOrderEmailRequest},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
         // BackOfficeCatalogue.cpp

@@ -113,6 +113,9 @@ public:
     const QJsonArray& workOrders() const { return workOrders_; }
     const QJsonArray& workOrderDetails() const { return workOrderDetails_; }
     const QJsonArray& workOrderActions() const { return workOrderActions_; }
+    // What the app writes of them (advances, actions, confirmations, SMS), kept for the run.
+    QJsonArray& changedWorkOrders() { return workOrders_; }
+    QJsonArray& changedWorkOrderActions() { return workOrderActions_; }
 
     // The kinds of customer document (AttachmentTypes' keys) and each customer's documents
     // (WSDocumentsView's keys, without the data); a document's page as lines of text.

@@ -9,6 +9,7 @@
 #include "AlertRecorder.h"
 #include "GuiTestHelpers.h"
 
+#include "backoffice/FiscalPrintGuard.h"
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
 #include "optical/OpticalScreens.h"
@@ -204,6 +205,25 @@ class AdvancePaymentTests : public QObject
         for (const auto& request : server_.requests())
             count += request.path == path ? 1 : 0;
         return count;
+    }
+
+    // The store sells advances as receipts of the advance product, and the back office answers
+    // the receipt's road.
+    void serveMultiUse()
+    {
+        opticalStore([](StoreSetup_Result& setup) {
+            setup.advanceRequiredValue = 30;
+            setup.posWorkOrderAdvanceType = QStringLiteral("  mlt\n");
+        });
+        server_.on("GET", odataPath + "WSBarcodeInfo",
+                   Reply::json(200, opticalList({QJsonObject{{"Code", "CPRMLT"}, {"ProductId", "P-ADV"}, {"StoreId", 12}, {"StyleId", 901},
+                                                             {"SalePrice", "0.00"}, {"Name", "Acconto"}}})));
+        server_.on("GET", odataPath + "VoucherGenerators", Reply::json(200, opticalList({QJsonObject{{"VoucherGeneratorId", 5}}})));
+        serveEchoEngine(server_);
+        server_.on("POST", enginePath + "Transaction/SaveShoppingCart", Reply::json(200, advanceSaveReply(0)));
+        server_.on("GET", odataPath + "OrderActions", Reply::json(200, opticalList({})));
+        server_.on("POST", odataPath + "OrderActions", Reply::json(201, "{}"));
+        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder", Reply::json(200, opticalJson({{"ResultCode", 0}})));
     }
 
 private Q_SLOTS:
@@ -517,19 +537,7 @@ private Q_SLOTS:
 
     void anUnansweredReceiptIsResolvedNotPrintedTwice()
     {
-        opticalStore([](StoreSetup_Result& setup) {
-            setup.advanceRequiredValue = 30;
-            setup.posWorkOrderAdvanceType = QStringLiteral("  mlt\n");
-        });
-        server_.on("GET", odataPath + "WSBarcodeInfo",
-                   Reply::json(200, opticalList({QJsonObject{{"Code", "CPRMLT"}, {"ProductId", "P-ADV"}, {"StoreId", 12}, {"StyleId", 901},
-                                                             {"SalePrice", "0.00"}, {"Name", "Acconto"}}})));
-        server_.on("GET", odataPath + "VoucherGenerators", Reply::json(200, opticalList({QJsonObject{{"VoucherGeneratorId", 5}}})));
-        serveEchoEngine(server_);
-        server_.on("POST", enginePath + "Transaction/SaveShoppingCart", Reply::json(200, advanceSaveReply(0)));
-        server_.on("GET", odataPath + "OrderActions", Reply::json(200, opticalList({})));
-        server_.on("POST", odataPath + "OrderActions", Reply::json(201, "{}"));
-        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder", Reply::json(200, opticalJson({{"ResultCode", 0}})));
+        serveMultiUse();
         // The receipt went out, its answer never came.
         printer_->results = {PrintResult::NoReply};
         printer_->comesOutUnanswered = true;
@@ -553,6 +561,46 @@ private Q_SLOTS:
         QCOMPARE(order->OrderAction.first()->VoucherValue, std::optional<double>(40));
         QCOMPARE(order->OrderAction.first()->VoucherGeneratorId, std::optional<qint64>(5));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    void receiptFaultsPrintItAtMostOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("prints");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::newRow("unanswered, not out: No prints it again") << "unanswered" << "No" << 2 << qint64(77);
+        QTest::newRow("unanswered, not out: Yes saves without numbers") << "unanswered" << "Yes" << 1 << qint64(0);
+        QTest::newRow("a cart sale's print holds the printer") << "held" << "" << 1 << qint64(77);
+    }
+    void receiptFaultsPrintItAtMostOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, answer);
+        QFETCH(int, prints);
+        QFETCH(qint64, receiptNumber);
+        serveMultiUse();
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (fault == QLatin1String("held"))
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        else
+            printer_->results = {PrintResult::NoReply};
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        QCOMPARE(printer_->calls.size(), fault == QLatin1String("held") ? 0 : 1);
+        cartHold.reset();
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        if (!answer.isEmpty()) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Did the receipt come out of the printer?"));
+            QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        }
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(printer_->calls.size(), prints);
+        const auto saved = server_.waitForRequestTo(enginePath + "Transaction/SaveShoppingCart");
+        QVERIFY(saved);
+        QCOMPARE(QJsonDocument::fromJson(saved->body).object().value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+        QCOMPARE(requestsTo(enginePath + "Transaction/SaveShoppingCart"), 1);
     }
 
     // ---- After a kill -------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "platform/Window.h"
+#include "sim/LensSupplier.h"
+#include "sim/StoreData.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -275,6 +277,47 @@ private Q_SLOTS:
         QCOMPARE(int(supplier_.requests().size()), 0);
         QCOMPARE(supplier_.connectionCount() > connectionsBefore ? 1 : 0, requests);
         QCOMPARE(LoginRequest::sessionIdent(), QString());
+    }
+
+    // The simulated store's supplier, as strict as the service: the store's own credentials
+    // give its orders, each read as it was sent; another password gives a fault, then nothing.
+    void theSimulatedSupplierAnswersTheStore()
+    {
+        const sim::StoreData store(QDate(2026, 12, 15));
+        FakeHttpServer simulatedServer(FakeHttpServer::Transport::Tls);
+        sim::LensSupplier simulated(simulatedServer, store);
+        QVERIFY(simulated.orders().size() > 2);
+        const QJsonObject setup = store.setup();
+        for (const QString& password : {setup.value("LoginPassword").toString(), QStringLiteral("wrong")}) {
+            LoginRequest::reset();
+            UserDefaults::standard().setString(LoginRequest::addressKey,
+                                               QStringLiteral("https://127.0.0.1:%1").arg(simulatedServer.serverPort()));
+            opticalStore([&setup, &password](StoreSetup_Result& storeSetup) {
+                storeSetup.securityKey = setup.value("SecurityKey").toString();
+                storeSetup.customerNumber = setup.value("CustomerNumber").toString();
+                storeSetup.loginName = setup.value("LoginName").toString();
+                storeSetup.loginPassword = password;
+            });
+            auto received = outcome<QList<LensOrder>>();
+            LoginRequest::login(received->completion());
+            QVERIFY(received->wait());
+            if (password == QLatin1String("wrong")) {
+                QCOMPARE(received->value.size(), 0);
+                QCOMPARE(simulated.logins(), 1);
+                continue;
+            }
+            QCOMPARE(received->value.size(), simulated.orders().size());
+            for (qsizetype i = 0; i < received->value.size(); ++i) {
+                const LensOrder& order = received->value.at(i);
+                const QJsonObject sent = simulated.orders().at(i).toObject();
+                QCOMPARE(order.orderNumber, sent.value("orderNumber").toString());
+                QCOMPARE(order.commission1, sent.value("commission1").toString());
+                QCOMPARE(order.right_sphere, sent.value("right_sphere").toString());
+                QCOMPARE(order.orderDate.has_value(), sent.contains("orderDate"));
+                QCOMPARE(order.deliveryDate.has_value(), sent.contains("deliveryDate"));
+                QCOMPARE(QString::number(order.dezezivu_station_code), sent.value("dezezivu_station_code").toString());
+            }
+        }
     }
 
     void signedValues_data()

@@ -503,17 +503,27 @@ void PayAdvenceViewController::withTransactionNumber()
 
 void PayAdvenceViewController::numberMissing()
 {
+    askRetry(localized(QStringLiteral("No network connection!")), localized(QStringLiteral("Check your internet settings and try again")),
+             {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [this] { giveUpAfterPayment(); }},
+             [this] { withTransactionNumber(); });
+}
+
+void PayAdvenceViewController::askRetry(const QString& title, const QString& message, const OtherChoice& other,
+                                        std::function<void()> retry, bool otherFirst)
+{
     QPointer<PayAdvenceViewController> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("No network connection!")),
-                                      localized(QStringLiteral("Check your internet settings and try again")));
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->withTransactionNumber();
-    });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-        if (self)
-            self->giveUpAfterPayment();
-    });
+    const auto guarded = [self](std::function<void()> action) {
+        return [self, action = std::move(action)] {
+            if (self)
+                action();
+        };
+    };
+    auto* alert = new AlertController(title, message);
+    if (otherFirst)
+        alert->addAction(other.title, other.style, guarded(other.action));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, guarded(std::move(retry)));
+    if (!otherFirst)
+        alert->addAction(other.title, other.style, guarded(other.action));
     present(alert, true);
 }
 
@@ -671,20 +681,12 @@ void PayAdvenceViewController::printAdvance()
 
 void PayAdvenceViewController::showPrintFailure()
 {
-    QPointer<PayAdvenceViewController> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("Receipt not printed!")), localized(QStringLiteral("Check printer is available")));
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->printAdvance();
-    });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-        if (!self)
-            return;
-        // A receipt whose print went unanswered may have come out: it stays in the journal and is
-        // offered again after the next login.
-        self->giveUpAfterPayment(self->printRun_ && self->printRun_->unresolved());
-    });
-    present(alert, true);
+    // A receipt whose print went unanswered may have come out: on Cancel it stays in the journal
+    // and is offered again after the next login.
+    askRetry(localized(QStringLiteral("Receipt not printed!")), localized(QStringLiteral("Check printer is available")),
+             {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
+              [this] { giveUpAfterPayment(printRun_ && printRun_->unresolved()); }},
+             [this] { printAdvance(); });
 }
 
 // ---- Saving -----------------------------------------------------------------------------------------
@@ -728,17 +730,8 @@ void PayAdvenceViewController::saveAnswered(qint64 resultCode, const QString& me
 
 void PayAdvenceViewController::showSaveFailure()
 {
-    QPointer<PayAdvenceViewController> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_);
-    alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [self] {
-        if (self)
-            self->giveUpAfterPayment();
-    });
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->retrySave();
-    });
-    present(alert, true);
+    askRetry(localized(QStringLiteral("Warning")), saveWarning_,
+             {Util::kOkTitle, AlertAction::Style::Default, [this] { giveUpAfterPayment(); }}, [this] { retrySave(); }, true);
 }
 
 // The first send may have arrived with its answer lost: the receipts of the days it may be filed

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AlertAction.h"
 #include "platform/ViewController.h"
 #include "records/SaleEnums.h"
 #include "sale/PaymentViewControllerDelegate.h"
@@ -124,6 +125,16 @@ private:
     void dropJournal();
     void registrationWarning(const QUuid& transactionId);
     void finishAdvance();
+    // An alert with "Retry" and one other choice (before it when `otherFirst`); neither runs once
+    // the screen has gone.
+    struct OtherChoice
+    {
+        QString title;
+        AlertAction::Style style;
+        std::function<void()> action;
+    };
+    void askRetry(const QString& title, const QString& message, const OtherChoice& other, std::function<void()> retry,
+                  bool otherFirst = false);
 
     // The payments reported, kept for the record and the journal.
     QList<std::shared_ptr<Payment>> paidPayments_;

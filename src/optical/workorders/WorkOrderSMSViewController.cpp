@@ -152,16 +152,10 @@ void WorkOrderSMSViewController::loadMessage()
             self->refreshMessage();
             return;
         }
-        auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("CannotGetSMSMessage")));
-        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+        self->askRetryOrFinish(QStringLiteral("CannotGetSMSMessage"), [self] {
             if (self)
                 self->loadMessage();
         });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->finish();
-        });
-        self->present(alert, true);
     };
     const auto storeAndRegister = smsStoreAndRegister();
     if (!storeAndRegister) {
@@ -291,16 +285,10 @@ void WorkOrderSMSViewController::sendThroughServer()
             self->present(alert, true);
             return;
         }
-        auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("CannotSendSMS")));
-        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+        self->askRetryOrFinish(QStringLiteral("CannotSendSMS"), [self] {
             if (self)
                 self->sendThroughServer();
         });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->finish();
-        });
-        self->present(alert, true);
     };
     const auto storeAndRegister = smsStoreAndRegister();
     if (!storeAndRegister) {
@@ -313,6 +301,18 @@ void WorkOrderSMSViewController::sendThroughServer()
     request->OrderId = orderId;
     request->Message = tvMessage->toPlainText();
     StateController::shared().sendWorkOrderSMS(request, answered);
+}
+
+void WorkOrderSMSViewController::askRetryOrFinish(const QString& key, std::function<void()> retry)
+{
+    QPointer<WorkOrderSMSViewController> self(this);
+    auto* alert = new AlertController(Util::kAppTitle, localized(key));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, std::move(retry));
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->finish();
+    });
+    present(alert, true);
 }
 
 void WorkOrderSMSViewController::finish()

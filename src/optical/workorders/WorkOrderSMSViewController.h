@@ -62,6 +62,8 @@ private:
     void showDeliveryDate(const QDate& date);
     void setDeliveryDateShown(bool shown);
     void finish();
+    // "Retry" runs `retry`; "Cancel" finishes.
+    void askRetryOrFinish(const QString& key, std::function<void()> retry);
 
     QPointer<QTimer> refreshTimer_;
 };
