@@ -563,6 +563,38 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // A further advance on an order not yet confirmed: "RAN", numbered after the largest index;
+    // the back office lacks the action, which is created; the order is saved, then confirmed.
+    void aFurtherAdvanceIsRegisteredOnTheOrder()
+    {
+        serveMultiUse();
+        server_.on("GET", odataPath + "ConfirmOrderAndDetails", Reply::json(200, R"({"value":true})"));
+        auto order = advanceOrder(123.40);
+        order->SaleState = 1;
+        order->LastActionIndex = 2;
+        auto first = std::make_shared<WorkOrderAction>();
+        first->ActionType = QStringLiteral("RA1");
+        first->ActionState = 1;
+        first->ActionIndex = 4;
+        first->VoucherValue = 20;
+        order->OrderAction.append(first);
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("30"), {advancePayment(30, "CASH", "CASH")}, 30);
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        const auto shared = StateController::shared()._workOrder;
+        QCOMPARE(shared->OrderAction.size(), 2);
+        const auto added = shared->OrderAction.last();
+        QCOMPARE(added->ActionType, std::optional<QString>(QStringLiteral("RAN")));
+        QCOMPARE(added->ActionIndex, std::optional<qint64>(5));
+        QCOMPARE(shared->LastActionIndex, std::optional<qint64>(5));
+        QCOMPARE(added->Amount, std::optional<double>(123.40));
+        QCOMPARE(shared->SaleState, qint64(2));
+        QCOMPARE(requestsTo(odataPath + "OrderActions"), 2);
+        QCOMPARE(requestsTo(enginePath + "WorkOrder/SaveWorkOrder"), 1);
+        QCOMPARE(requestsTo(odataPath + "ConfirmOrderAndDetails"), 1);
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+    }
+
     void receiptFaultsPrintItAtMostOnce_data()
     {
         QTest::addColumn<QString>("fault");
