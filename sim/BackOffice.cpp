@@ -324,6 +324,15 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "OrderActions", &BackOffice::workOrderActions},
         // BackOfficeWorkOrders.cpp
         {engineBase, "POST", "WorkOrder/SaveWorkOrder", &BackOffice::saveWorkOrder, nullptr, &savedWorkOrder},
+        // BackOfficeWorkOrderWrites.cpp
+        {odataBase, "GET", "ConfirmOrderAndDetails", &BackOffice::confirmWorkOrder, "OrderId:guid"},
+        {odataBase, "GET", "WSOrdersAssembleKit", &BackOffice::assembleWorkOrderKit,
+         "StoreId:int CashRegister:int ParentOrderDetailId:guid"},
+        {odataBase, "POST", "OrderActions", &BackOffice::createWorkOrderAction, nullptr, &workOrderActionRecord},
+        {engineBase, "POST", "Transaction/SaveWorkOrder", &BackOffice::saveWorkOrderTransaction, nullptr, &workOrderTransaction},
+        {engineBase, "POST", "WorkOrder/GetSMSMessage", &BackOffice::workOrderSmsText, nullptr, &workOrderSmsRequest},
+        {engineBase, "POST", "WorkOrder/SendSMSNotification", &BackOffice::sendWorkOrderSms, nullptr, &workOrderSmsSend},
+        {engineBase, "POST", "SendWorkOrderEmail", &BackOffice::sendWorkOrderEmail, nullptr, &workOrderEmailRequest},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
         // BackOfficeGlasses.cpp

@@ -48,6 +48,8 @@ public:
     // The e-mails the back office sent, in order: address, report type and each attachment's
     // name and bytes (as Base64 without line breaks).
     QJsonArray sentEmails() const { return emails_; }
+    // The work-order texts sent (SMS), in order: order, message.
+    QJsonArray sentWorkOrderMessages() const { return workOrderMessages_; }
     // The products the product editors saved, in order, each as the app sent it.
     QJsonArray savedProducts() const { return savedProducts_; }
     // The prescriptions the app created or updated, in order, each as the store keeps it after
@@ -173,6 +175,14 @@ private:
     FakeHttpServer::Reply workOrderDetails(const Call&);
     FakeHttpServer::Reply workOrderActions(const Call&);
     FakeHttpServer::Reply saveWorkOrder(const Call&); // BackOfficeWorkOrders.cpp
+    // BackOfficeWorkOrderWrites.cpp
+    FakeHttpServer::Reply confirmWorkOrder(const Call&);
+    FakeHttpServer::Reply saveWorkOrderTransaction(const Call&);
+    FakeHttpServer::Reply createWorkOrderAction(const Call&);
+    FakeHttpServer::Reply workOrderSmsText(const Call&);
+    FakeHttpServer::Reply sendWorkOrderSms(const Call&);
+    FakeHttpServer::Reply sendWorkOrderEmail(const Call&);
+    FakeHttpServer::Reply assembleWorkOrderKit(const Call&);
     FakeHttpServer::Reply documents(const Call&);
     FakeHttpServer::Reply attachmentTypes(const Call&);
     // Customers, the head office's customer base, fiscal codes, countries, cities and the
@@ -242,6 +252,7 @@ private:
     QJsonArray emails_;
     QJsonObject eiSender_;
     QJsonArray savedProducts_;
+    QJsonArray workOrderMessages_;
     qint64 generatedBarcodes_ = 0;
     QJsonArray clinicalStatuses_;
     QJsonArray savedClinicalStatuses_;

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace sim {
 
 namespace bodies {
@@ -84,6 +86,16 @@ FakeHttpServer::Reply BackOffice::saveWorkOrder(const Call& call)
     if (const QString fault = savedOrderFault(call.body, data_.storeId()); !fault.isEmpty())
         return replies::json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), fault}});
     data_.keepWorkOrder(call.body, QDateTime::currentDateTime());
+    // The actions the order carries that the back office does not have yet.
+    QJsonArray& actions = data_.changedWorkOrderActions();
+    for (const QJsonValue& value : call.body.value(QLatin1String("OrderActions")).toArray()) {
+        const QJsonValue actionId = value.toObject().value(QLatin1String("OrderActionId"));
+        const bool known = std::any_of(actions.begin(), actions.end(), [&actionId](const QJsonValue& action) {
+            return replies::sameId(action.toObject().value(QLatin1String("OrderActionId")), actionId.toString());
+        });
+        if (!known)
+            actions.append(value);
+    }
     return replies::json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 

@@ -363,4 +363,52 @@ const Schema& customProduct()
     return schema;
 }
 
+
+// ---- The work-order writes ------------------------------------------------------------------------
+
+const Schema& workOrderActionRecord()
+{
+    static const Schema schema{QStringLiteral("OrderAction"),
+                               {identifier("OrderActionId", true), identifier("OrderId", true), whole("ActionIndex"),
+                                whole("ActionIndexRowNumber"), text("ActionType", true), decimalText("VoucherValue"), decimalText("Amount"),
+                                whole("VoucherGeneratorId"), whole("ActionState"), text("ReceiptId"), text("CreateUserId")}};
+    return schema;
+}
+
+const Schema& workOrderTransaction()
+{
+    static const Schema sale{QStringLiteral("OrderSale"),
+                             {records("Payments", payment(true), true), whole("StoreId", true), whole("CashRegister", true),
+                              text("ActionType", true), text("CashierUserId"), text("ContactId"), text("ContactFiscalCode"),
+                              decimalText("TotalAmount", true), decimalText("RestValue"), whole("TransactionNumber", true),
+                              whole("TransactionSign", true), decimalText("VoucherValue", true), text("TransactionTime")}};
+    static const Schema schema{QStringLiteral("Order"),
+                               {identifier("OrderId", true), record("OrderSale", sale, true), records("Payments", payment(true))}};
+    return schema;
+}
+
+const Schema& workOrderSmsRequest()
+{
+    static const Schema schema{QStringLiteral("WOSMSMessageRequest"),
+                               {whole("StoreId", true), whole("CashRegister", true), identifier("OrderId", true),
+                                text("OrderDetailId", true)}};
+    return schema;
+}
+
+const Schema& workOrderSmsSend()
+{
+    static const Schema schema{QStringLiteral("WOSendSMSRequest"),
+                               {whole("StoreId", true), whole("CashRegister", true), identifier("OrderId", true),
+                                text("Message", true)}};
+    return schema;
+}
+
+const Schema& workOrderEmailRequest()
+{
+    static const Schema schema{QStringLiteral("EmailWORequest"),
+                               {whole("StoreId", true), whole("CashRegister", true), identifier("OrderId", true),
+                                text("OrderDetailId", true)}};
+    return schema;
+}
+
 }

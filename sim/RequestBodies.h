@@ -55,6 +55,13 @@ const Schema& welcomeVoucherRequest();
 const Schema& fidelityEnrolment(); // RegisterClientFidelity and RequestVirtualFidelity
 const Schema& productsFilterRequest(); // ProductsFilter/LoadProducts
 
+// The work-order writes (BackOfficeWorkOrderWrites.cpp).
+const Schema& workOrderTransaction(); // Transaction/SaveWorkOrder: the order carrying its sale
+const Schema& workOrderActionRecord(); // POST OrderActions
+const Schema& workOrderSmsRequest();  // WorkOrder/GetSMSMessage
+const Schema& workOrderSmsSend();     // WorkOrder/SendSMSNotification
+const Schema& workOrderEmailRequest(); // SendWorkOrderEmail
+
 // The product editors' product (POST "CustomProduct" of the promotions engine), with its photos
 // and feature values.
 const Schema& customProduct();

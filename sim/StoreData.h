@@ -131,6 +131,9 @@ public:
     QJsonArray frameMeasuresOf(const QString& productId) const;
     // Takes a delivery ("RVS") action off its order; false when there is no such action.
     bool removeDeliveryAction(const QString& actionId);
+    // What the app writes of them (advances, actions, confirmations, SMS), kept for the run.
+    QJsonArray& changedWorkOrders() { return workOrders_; }
+    QJsonArray& changedWorkOrderActions() { return workOrderActions_; }
 
     // The kinds of customer document (AttachmentTypes' keys) and each customer's documents
     // (WSDocumentsView's keys, without the data); a document's page as lines of text.

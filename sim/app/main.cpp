@@ -3,6 +3,7 @@
 #include "sim/BackOffice.h"
 #include "sim/ControlInterface.h"
 #include "sim/FakeHttpServer.h"
+#include "sim/LensSupplier.h"
 #include "sim/StoreDevices.h"
 #include "sim/StoreCertificate.h"
 
@@ -126,6 +127,8 @@ int main(int argc, char* argv[])
     if (!tlsServer.isListening())
         return 1;
     office.serveAlsoOn(tlsServer);
+    // The lens supplier's order service, reached over TLS beside the back office.
+    sim::LensSupplier lensSupplier(tlsServer, office.data());
 
     sim::ControlInterface control(office, *controlPort);
     if (!control.isListening())

@@ -9,8 +9,14 @@
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "optical/workorders/WorkOrderInfoViewController.h"
 #include "optical/workorders/WorkOrderViewContoller.h"
+#include "optical/workorders/LensOrderDetailViewController.h"
+#include "optical/workorders/LensOrderViewController.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/PrepareViewController.h"
+#include "optical/workorders/WorkOrderSMSViewController.h"
 
 #include "platform/Storyboard.h"
+#include "sale/PendingSaleRecovery.h"
 
 void registerOpticalScreens()
 {
@@ -26,4 +32,10 @@ void registerOpticalScreens()
     Storyboard::registerScreen<WorkOrderDetailViewContoller>(main, QStringLiteral("workOrderDetail"));
     Storyboard::registerScreen<WorkOrderInfoViewController>(main, QStringLiteral("WorkOrderInfoViewController"));
     Storyboard::registerScreen<CustomNotesViewController>(main, QStringLiteral("customNotesViewController"));
+    Storyboard::registerScreen<LensOrderViewController>(main, QStringLiteral("lensOrderViewController"));
+    Storyboard::registerScreen<LensOrderDetailViewController>(main, QStringLiteral("lensOrderDetailViewController"));
+    Storyboard::registerScreen<WorkOrderSMSViewController>(main, QStringLiteral("WorkOrderSMSViewController"));
+    Storyboard::registerScreen<PrepareViewController>(main, QStringLiteral("prepareViewController"));
+    Storyboard::registerScreen<PayAdvenceViewController>(main, QStringLiteral("PayAdvenceViewController"));
+    setPendingSaleTaker(PayAdvenceViewController::journalKind, advancerecovery::take);
 }

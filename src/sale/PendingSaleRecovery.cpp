@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -22,6 +23,12 @@
 namespace {
 
 void offerNext(QPointer<ViewController> screen, QSet<QString> offered);
+
+QHash<QString, PendingSaleTaker>& pendingSaleTakers()
+{
+    static QHash<QString, PendingSaleTaker> takers;
+    return takers;
+}
 
 // Runs `then` once the alert has closed, on a later pass of the event loop: an alert also closes
 // as its screen is taken down, and the next offer must find that screen gone.
@@ -147,8 +154,16 @@ void offerNext(QPointer<ViewController> screen, QSet<QString> offered)
     if (!screen)
         return;
     for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries()) {
-        if (entry.kind != PendingSalesJournal::kindCart || offered.contains(entry.id) || SaleClosing::isClosing(entry.id))
+        if (offered.contains(entry.id) || SaleClosing::isClosing(entry.id))
             continue;
+        if (entry.kind != PendingSalesJournal::kindCart) {
+            const PendingSaleTaker taker = pendingSaleTakers().value(entry.kind);
+            if (!taker)
+                continue;
+            offered.insert(entry.id);
+            taker(screen, entry.id, [screen, offered] { offerNext(screen, offered); });
+            return;
+        }
         offered.insert(entry.id);
         SaleClosing* closing = SaleClosing::fromJournal(screen, entry);
         if (!closing) {
@@ -165,6 +180,14 @@ void offerNext(QPointer<ViewController> screen, QSet<QString> offered)
     }
 }
 
+}
+
+void setPendingSaleTaker(const QString& kind, PendingSaleTaker taker)
+{
+    if (taker)
+        pendingSaleTakers().insert(kind, std::move(taker));
+    else
+        pendingSaleTakers().remove(kind);
 }
 
 void offerPendingSales(ViewController* screen)

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+#include <functional>
 
 class ViewController;
 
@@ -14,3 +16,11 @@ class ViewController;
 // offered again at the next login; one the back office refuses or that cannot be sent may be
 // given up. Files of the journal that cannot be read are set aside, and the user is told.
 void offerPendingSales(ViewController* screen);
+
+// The sales of the journal that other libraries close (a work order's): the library that closes
+// a kind takes its entries on, each in turn, through the taker it sets here at start-up. The
+// taker gets the entry's id and calls `next` once it is done with it (saved, given up or left
+// for the next login), so that the next pending sale is offered. Entries of a kind without a
+// taker are left where they are. A null taker removes it.
+using PendingSaleTaker = std::function<void(ViewController* screen, const QString& entryId, std::function<void()> next)>;
+void setPendingSaleTaker(const QString& kind, PendingSaleTaker taker);

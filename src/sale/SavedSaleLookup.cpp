@@ -117,4 +117,15 @@ void lookUp(const PromoShoppingCart& record, const QList<QDate>& days, std::func
     readDay(std::make_shared<QList<QDate>>(days), sought, std::nullopt, std::move(completion));
 }
 
+void lookUpSavedSale(const SoughtSale& sale, const QList<QDate>& days, std::function<void(Answer)> completion)
+{
+    Sought sought;
+    sought.transactionNumber = sale.transactionNumber;
+    sought.cashRegister = sale.cashRegister;
+    sought.amountCents = centsOf(sale.amount);
+    if (sale.transactionTime && sale.transactionTime->size() >= 12)
+        sought.minute = sale.transactionTime->left(12);
+    readDay(std::make_shared<QList<QDate>>(days), sought, std::nullopt, std::move(completion));
+}
+
 }

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QUuid>
 #include <functional>
+#include <optional>
+#include <QString>
 
 class PromoShoppingCart;
 
@@ -41,5 +43,18 @@ QList<QDate> daysToRead(const QDate& paidDay, const QList<QDate>& sendDays, cons
 double saleAmount(const PromoShoppingCart& record);
 
 void lookUp(const PromoShoppingCart& record, const QList<QDate>& days, std::function<void(Answer)> completion);
+
+// What is looked for of any sale, the cart's or a work order's (an advance's receipt totals the
+// money taken).
+struct SoughtSale
+{
+    qint64 transactionNumber = 0;
+    qint64 cashRegister = 0;
+    double amount = 0;
+    // "yyyyMMddHHmmss" of the sale's own time, when it carries one.
+    std::optional<QString> transactionTime;
+};
+
+void lookUpSavedSale(const SoughtSale& sale, const QList<QDate>& days, std::function<void(Answer)> completion);
 
 }

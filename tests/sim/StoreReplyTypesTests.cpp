@@ -30,6 +30,9 @@
 #include "records/VoucherRecords.h"
 #include "records/WorkOrder.h"
 #include "records/WorkOrderSupportRecords.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PrescriberRecords.h"
+#include "records/WorkOrderRequests.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -556,6 +559,50 @@ private Q_SLOTS:
                  return completes<bool>([&](auto done) { state.saveWorkOrder(state._workOrder, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
+            {"confirmOrderAndDetails", "ConfirmOrderAndDetails",
+             [&] { return completes<bool>([&](auto done) { state.confirmOrderAndDetails(done); }); },
+             &readBack<BooleanResponse>, {"value"}},
+            {"getWorkOrderSMSMessage", "GetSMSMessage",
+             [&] {
+                 auto request = std::make_shared<WOSMSMessageRequest>();
+                 request->StoreId = 1;
+                 request->CashRegister = 1;
+                 request->OrderId = orderId;
+                 return completes<std::shared_ptr<WOSMSMessageResponse>>([&](auto done) { state.getWorkOrderSMSMessage(request, done); });
+             },
+             &readBack<WOSMSMessageResponse>, {"Message"}},
+            {"sendWorkOrderSMS", "SendSMSNotification",
+             [&] {
+                 auto request = std::make_shared<WOSendSMSRequest>();
+                 request->StoreId = 1;
+                 request->CashRegister = 1;
+                 request->OrderId = orderId;
+                 request->Message = QStringLiteral("Pronti il 17/12/2026");
+                 return completes<bool>([&](auto done) { state.sendWorkOrderSMS(request, done); });
+             },
+             &readBack<DefaultResponse>, {}},
+            {"saveWorkOrderTransaction", "SaveWorkOrder",
+             [&] {
+                 // An advance of 20.00 in cash on the order.
+                 auto advance = state._workOrder->copy();
+                 auto cash = std::make_shared<PaymentType>();
+                 cash->Code = QStringLiteral("CASH");
+                 cash->PosPaymentTypeId = 1;
+                 const auto payment = Payment::initWithPaymentType(cash, 20);
+                 advance->OrderDetail.clear();
+                 advance->OrderAction.clear();
+                 advance->payments = {payment};
+                 advance->workOrderSale->payments = {payment};
+                 advance->workOrderSale->StoreId = 1;
+                 advance->workOrderSale->CashRegister = 1;
+                 advance->workOrderSale->ActionType = QStringLiteral("RA1");
+                 advance->workOrderSale->TotalAmount = advance->NetValueVatIncluded;
+                 advance->workOrderSale->TransactionNumber = 7;
+                 advance->workOrderSale->TransactionSign = 1;
+                 advance->workOrderSale->VoucherValue = 20;
+                 return completes<std::shared_ptr<TransactionResponse>>([&](auto done) { state.saveWorkOrderTransaction(advance, done); });
+             },
+             &readBack<TransactionResponse>, {"TransactionId", "TransactionNumber"}},
             {"tryUseVoucher", "TryUseVoucher",
              [&] { return completes<std::shared_ptr<UseVoucherResult>>([&](auto done) { state.tryUseVoucher(done); }); },
              &readBack<UseVoucherResult>, {}},

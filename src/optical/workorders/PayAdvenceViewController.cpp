@@ -1,0 +1,1056 @@
+#include "optical/workorders/PayAdvenceViewController.h"
+
+#include "optical/workorders/WorkOrderReturn.h"
+
+#include "backoffice/NetworkController.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "platform/AlertController.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "records/Contact.h"
+#include "records/DeviceSettings.h"
+#include "records/Formatting.h"
+#include "records/Mapper.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/StoreSetupRecords.h"
+#include "records/VoucherRecords.h"
+#include "records/WorkOrder.h"
+#include "records/WorkOrderRequests.h"
+#include "records/WorkOrderSupportRecords.h"
+#include "sale/FiscalPrintRun.h"
+#include "sale/PendingSalesJournal.h"
+#include "sale/SavedSaleLookup.h"
+#include "sale/ShoppingCart.h"
+#include "sale/ShoppingCartItem.h"
+#include "ui/ScreenHelpers.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QValidator>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+const QString advanceSaveFailedKey = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+const QString advanceSlipKind = QStringLiteral("slip");
+const QString advanceReceiptKind = QStringLiteral("receipt");
+
+double advanceCents(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+QString doubleText(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+// A text read wholly as a number with a point: no blanks, no exponent, nothing after it.
+std::optional<double> advanceNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    bool read = false;
+    const double value = text.toDouble(&read);
+    if (!read || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::shared_ptr<StoreSetup_Result> advanceSetup()
+{
+    return SettingsController::shared().storeSetupSettings();
+}
+
+bool isCardPayment(const Payment& payment)
+{
+    if (!payment.paymentType || payment.paymentType->CategoryCode != QLatin1String("EFT"))
+        return false;
+    const std::optional<QString>& code = payment.paymentType->Code;
+    return !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
+}
+
+// "yyyyMMddHHmmss" of now, only outside Italy.
+std::optional<QString> advanceTransactionTime()
+{
+    const auto login = SettingsController::shared().userSettings();
+    if (login && login->countryCode == QLatin1String("ITA"))
+        return std::nullopt;
+    return Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QJsonArray paymentsJson(const QList<std::shared_ptr<Payment>>& payments)
+{
+    QJsonArray list;
+    for (const auto& payment : payments) {
+        if (payment)
+            list.append(toJSONObject(*payment));
+    }
+    return list;
+}
+
+// Every road into the amount field (typing, pasting, setting it) keeps a number with at most
+// two decimals; the field may be empty while it is edited.
+class AdvanceAmountValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return input.isEmpty() || isValidAmountText(input) ? Acceptable : Invalid;
+    }
+};
+
+void logSaveEvent(const QString& text)
+{
+    Util::logAnalyticsEvent(QStringLiteral("save_payment"), QStringLiteral("Payment"), text);
+}
+
+}
+
+PayAdvenceViewController::PayAdvenceViewController(QWidget* parent) : ViewController(parent)
+{
+}
+
+PayAdvenceViewController::~PayAdvenceViewController() = default;
+
+// ---- Amounts ------------------------------------------------------------------------------------
+
+PayAdvenceViewController::AdvanceValues PayAdvenceViewController::advanceValues(const WorkOrder& order, qint64 storePercentage)
+{
+    double delivered = 0;
+    qint64 kitPercentage = 0;
+    for (const auto& row : order.OrderDetail) {
+        if (!row)
+            continue;
+        if (row->itemTemplate)
+            kitPercentage = row->itemTemplate->minimumAdvanceRequired;
+        if (row->ParentOrderDetailId || !row->DeliveredQuantity || *row->DeliveredQuantity == 0 || row->OrderedQuantity == 0)
+            continue;
+        const double kept = *row->DeliveredQuantity - row->ReturnedQuantity.value_or(0);
+        delivered += kept * row->NetRowValueVatIncluded / row->OrderedQuantity;
+    }
+    AdvanceValues values;
+    values.remaining = order.NetValueVatIncluded - delivered - order.advancePaidTotal();
+    const double store = double(storePercentage) / 100;
+    const double kit = double(kitPercentage) / 100;
+    if (storePercentage == 100) {
+        values.recommended = values.remaining;
+    } else if (store < kit) {
+        const double part = values.remaining * kit;
+        values.recommended = kit == 1 ? part : std::ceil(part / 5) * 5;
+        values.minimum = values.recommended;
+    } else {
+        values.recommended = std::ceil(values.remaining * store / 5) * 5;
+    }
+    return values;
+}
+
+QString PayAdvenceViewController::floatText(float value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+void PayAdvenceViewController::calculateAdvanceValues()
+{
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    if (!order)
+        return;
+    const auto setup = advanceSetup();
+    const AdvanceValues values = advanceValues(*order, setup ? setup->advanceRequiredValue : 0);
+    remainingValueToPay = float(values.remaining);
+    recomandedValueToPay = float(values.recommended);
+    minimumAdvanceRequired = float(values.minimum);
+}
+
+// The slider moves in cents; its maximum stands for the remaining value exactly.
+float PayAdvenceViewController::sliderValue() const
+{
+    if (!advancedPaymentSlider)
+        return 0;
+    if (advancedPaymentSlider->value() >= advancedPaymentSlider->maximum())
+        return std::max(0.0f, remainingValueToPay);
+    return float(advancedPaymentSlider->value()) / 100;
+}
+
+void PayAdvenceViewController::setSliderValue(float value)
+{
+    if (!advancedPaymentSlider)
+        return;
+    QSignalBlocker quiet(advancedPaymentSlider);
+    advancedPaymentSlider->setValue(int(std::lround(double(value) * 100)));
+}
+
+void PayAdvenceViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("PayAdvenceViewController { background: white; }"));
+    setTitle(localized(QStringLiteral("Advance")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(24);
+
+    lfRemaining = new QLabel(this);
+    lfRemaining->setObjectName(QStringLiteral("lfRemaining"));
+    lfRemaining->setStyleSheet(QStringLiteral("font-size: 18px; color: #6D6D72;"));
+    layout->addWidget(lfRemaining);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(20);
+    advancedPaymentSlider = new QSlider(Qt::Horizontal, this);
+    advancedPaymentSlider->setObjectName(QStringLiteral("advancedPaymentSlider"));
+    advancedPaymentSlider->setMinimumHeight(44);
+    advancedPaymentSlider->setStyleSheet(QStringLiteral(
+        "QSlider::groove:horizontal { height: 4px; background: #C7C7CC; border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: #1E8FFF; border-radius: 2px; }"
+        "QSlider::handle:horizontal { background: white; border: 1px solid #C7C7CC; width: 28px; height: 28px;"
+        " margin: -12px 0; border-radius: 14px; }"));
+    tfAdvancedPaymentSliderValue = new QLineEdit(this);
+    tfAdvancedPaymentSliderValue->setObjectName(QStringLiteral("tfAdvancedPaymentSliderValue"));
+    tfAdvancedPaymentSliderValue->setFixedSize(160, 50);
+    tfAdvancedPaymentSliderValue->setAlignment(Qt::AlignCenter);
+    tfAdvancedPaymentSliderValue->setStyleSheet(QStringLiteral("font-size: 22px; border: 1px solid #C7C7CC; border-radius: 5px;"));
+    tfAdvancedPaymentSliderValue->setValidator(new AdvanceAmountValidator(tfAdvancedPaymentSliderValue));
+    row->addWidget(advancedPaymentSlider, 1);
+    row->addWidget(tfAdvancedPaymentSliderValue);
+    layout->addLayout(row);
+
+    payButton = new QPushButton(localized(QStringLiteral("Pay")), this);
+    payButton->setObjectName(QStringLiteral("payButton"));
+    payButton->setMinimumHeight(56);
+    payButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 20px; color: white; background: #1E8FFF; border-radius: 5px; }"
+                                            "QPushButton:disabled { background: #A7CFFF; }"));
+    layout->addWidget(payButton);
+    layout->addStretch(1);
+
+    calculateAdvanceValues();
+    advancedPaymentSlider->setMinimum(0);
+    advancedPaymentSlider->setMaximum(std::max(0, int(std::lround(double(remainingValueToPay) * 100))));
+    setSliderValue(std::min(recomandedValueToPay, std::max(0.0f, remainingValueToPay)));
+    tfAdvancedPaymentSliderValue->setText(floatText(sliderValue()));
+    lfRemaining->setText(localized(QStringLiteral("Remaining")) + QStringLiteral(": ") + formatAmount(remainingValueToPay));
+
+    connect(advancedPaymentSlider, &QSlider::valueChanged, this, &PayAdvenceViewController::advancePaymentSlider_ValueChanged);
+    connect(tfAdvancedPaymentSliderValue, &QLineEdit::textEdited, this, &PayAdvenceViewController::textFieldDidChange);
+    connect(tfAdvancedPaymentSliderValue, &QLineEdit::returnPressed, tfAdvancedPaymentSliderValue, &QWidget::clearFocus);
+    connect(payButton, &QPushButton::clicked, this, &PayAdvenceViewController::payAdvancedPayment_Click);
+}
+
+void PayAdvenceViewController::advancePaymentSlider_ValueChanged()
+{
+    const float value = sliderValue();
+    const double rounded = advanceCents(double(value));
+    if (double(remainingValueToPay) < rounded || advancedPaymentSlider->value() >= advancedPaymentSlider->maximum()) {
+        tfAdvancedPaymentSliderValue->setText(floatText(remainingValueToPay));
+    } else if (value < minimumAdvanceRequired) {
+        tfAdvancedPaymentSliderValue->setText(floatText(minimumAdvanceRequired));
+        setSliderValue(minimumAdvanceRequired);
+    } else {
+        tfAdvancedPaymentSliderValue->setText(doubleText(rounded));
+        setSliderValue(float(rounded));
+    }
+}
+
+bool PayAdvenceViewController::shouldChangeCharacters(int start, int length, const QString& replacement)
+{
+    const QString current = tfAdvancedPaymentSliderValue->text();
+    if (replacement.isEmpty())
+        return true;
+    if (start == 0 && length == current.size())
+        return isValidAmountText(replacement);
+    return isValidAmountAfterEdit(current, replacement);
+}
+
+void PayAdvenceViewController::textFieldDidChange()
+{
+    QString text = tfAdvancedPaymentSliderValue->text();
+    if (text.isEmpty()) {
+        setSliderValue(0);
+        return;
+    }
+    std::optional<double> number = advanceNumber(text);
+    if (!number || *number < 0) {
+        tfAdvancedPaymentSliderValue->setText(QStringLiteral("0"));
+        number = 0;
+    }
+    const float value = float(*number);
+    if (value > remainingValueToPay) {
+        tfAdvancedPaymentSliderValue->setText(floatText(remainingValueToPay));
+        setSliderValue(remainingValueToPay);
+    } else if (value < minimumAdvanceRequired) {
+        tfAdvancedPaymentSliderValue->setText(floatText(minimumAdvanceRequired));
+        setSliderValue(minimumAdvanceRequired);
+    } else {
+        setSliderValue(value);
+    }
+}
+
+// ---- Paying ---------------------------------------------------------------------------------------
+
+void PayAdvenceViewController::payAdvancedPayment_Click()
+{
+    if (tfAdvancedPaymentSliderValue->text().isEmpty())
+        tfAdvancedPaymentSliderValue->setText(QStringLiteral("0"));
+    const std::optional<double> amount = advanceNumber(tfAdvancedPaymentSliderValue->text());
+    if (!amount)
+        return;
+    StateController& state = StateController::shared();
+    if (*amount <= 0) {
+        QPointer<PayAdvenceViewController> self(this);
+        state.confirmOrderAndDetails([self](bool confirmed) {
+            if (!self)
+                return;
+            // Nothing was paid: a refused confirmation keeps the user here, told.
+            if (!confirmed) {
+                Util::showWarningAlert(self, localized(advanceSaveFailedKey), [] {});
+                return;
+            }
+            self->returnToWorkOrderDetail();
+        });
+        return;
+    }
+    if (isPreparingAdvanceCart || isAdvancePaymentActive || !state._workOrder)
+        return;
+    previousAdvancePayedValue = state._workOrder->AdvancePayedValue;
+    workOrderShoppingCart = state._shoppingCart;
+    isAdvancePaymentActive = true;
+    state._workOrder->AdvancePayedValue = *amount;
+    const auto setup = advanceSetup();
+    const QString type = setup ? setup->posWorkOrderAdvanceType.trimmed().toUpper() : QString();
+    if (type == QLatin1String("MLT")) {
+        ticketType = TicketType::Receipt;
+        prepareAdvanceCart(*amount);
+    } else {
+        ticketType = TicketType::AdvancePayment;
+        openPaymentScreens();
+    }
+}
+
+void PayAdvenceViewController::prepareAdvanceCart(double amount)
+{
+    isPreparingAdvanceCart = true;
+    payButton->setEnabled(false);
+    workOrderShoppingCart = StateController::shared()._shoppingCart;
+    QPointer<PayAdvenceViewController> self(this);
+    StateController::shared().makeMultiUseAdvanceCart(amount, [self](std::shared_ptr<ShoppingCart> cart) {
+        if (self)
+            self->advanceCartBuilt(std::move(cart));
+    });
+}
+
+void PayAdvenceViewController::advanceCartBuilt(std::shared_ptr<ShoppingCart> cart)
+{
+    if (!cart) {
+        resetAdvance(true);
+        Util::showNotAllowedAlert(this, localized(QStringLiteral("Something went wrong")));
+        return;
+    }
+    if (!navigationController()) {
+        resetAdvance(true);
+        return;
+    }
+    StateController& state = StateController::shared();
+    advanceShoppingCart = cart;
+    cart->contact = state._workOrder ? state._workOrder->contact : nullptr;
+    state._shoppingCart = cart;
+    QPointer<PayAdvenceViewController> self(this);
+    cart->recalculate([self] {
+        if (self)
+            self->advanceCartReady();
+    });
+}
+
+void PayAdvenceViewController::advanceCartReady()
+{
+    if (!advanceShoppingCart)
+        return;
+    isPreparingAdvanceCart = false;
+    payButton->setEnabled(true);
+    if (navigationController() && StateController::shared()._shoppingCart == advanceShoppingCart)
+        loadAdvanceVoucherGenerator();
+    else
+        resetAdvance(true);
+}
+
+void PayAdvenceViewController::loadAdvanceVoucherGenerator()
+{
+    const auto first = advanceShoppingCart && !advanceShoppingCart->cartItems.isEmpty() ? advanceShoppingCart->cartItems.first() : nullptr;
+    const std::optional<qint64> styleId = first && first->barcodeInfo ? first->barcodeInfo->StyleId : std::nullopt;
+    if (!styleId) {
+        resetAdvance(true);
+        Util::showNotAllowedAlert(this, localized(QStringLiteral("Something went wrong")));
+        return;
+    }
+    QPointer<PayAdvenceViewController> self(this);
+    StateController::shared().getVoucherGeneratorForStyle(*styleId, [self](std::shared_ptr<VoucherGenerators> generator) {
+        if (!self)
+            return;
+        if (self->advanceShoppingCart && StateController::shared()._shoppingCart == self->advanceShoppingCart && generator
+            && generator->voucherGeneratorId > 0) {
+            self->advanceVoucherGeneratorId = generator->voucherGeneratorId;
+            self->openPaymentScreens();
+            return;
+        }
+        self->resetAdvance(true);
+        Util::showNotAllowedAlert(self, localized(QStringLiteral("Something went wrong")));
+    });
+}
+
+void PayAdvenceViewController::openPaymentScreens()
+{
+    NavigationController* navigation = navigationController();
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    ViewController* summary = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("paymentViewController"));
+    ViewController* entry = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("newPaymentViewController"));
+    if (!navigation || !order || !summary || !entry) {
+        delete summary;
+        delete entry;
+        resetAdvance(true);
+        return;
+    }
+    const double amount = order->AdvancePayedValue.value_or(0);
+    summary->setProperty("totalValueToPay", amount);
+    summary->setProperty("delegate", QVariant::fromValue<QObject*>(this));
+    summary->setProperty("ticketType", int(ticketType));
+    entry->setProperty("delegate", QVariant::fromValue<QObject*>(summary));
+    entry->setProperty("payments", summary->property("payments"));
+    entry->setProperty("remainingValueToPay", amount);
+    entry->setProperty("ticketType", int(ticketType));
+    navigation->pushViewController(summary, false);
+    navigation->pushViewController(entry, true);
+}
+
+// ---- After the payments -----------------------------------------------------------------------
+
+void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double, double,
+                                                 double totalValuePayed, double change)
+{
+    if (!isAdvancePaymentActive || closing_)
+        return;
+    closing_ = true;
+    paidPayments_ = std::move(payments);
+    totalPayed_ = totalValuePayed;
+    change_ = change;
+    paidAt_ = Clock::now();
+    journalId_ = PendingSalesJournal::newId();
+    // In the journal before any request: a paid advance survives whatever comes next.
+    writeJournal();
+    afterPayments();
+}
+
+void PayAdvenceViewController::afterPayments()
+{
+    QPointer<PayAdvenceViewController> self(this);
+    StateController::shared().getWorkOrderModifyTime([self](std::optional<QDateTime> time) {
+        if (!self)
+            return;
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        if (!time || !order || !order->ModifyTime || *time != *order->ModifyTime) {
+            // Nothing is printed or saved: the payments taken are the user's to settle.
+            const bool slip = self->ticketType == TicketType::AdvancePayment;
+            if (slip)
+                self->legacyAdvanceWorkOrder = nullptr;
+            AlertController* alert = Util::showNotAllowedAlert(self, localized(QStringLiteral("OrderChanged")));
+            QObject::connect(alert, &AlertController::dismissed, self, [self] {
+                if (self)
+                    self->giveUpAfterPayment();
+            });
+            return;
+        }
+        self->withTransactionNumber();
+    });
+}
+
+void PayAdvenceViewController::withTransactionNumber()
+{
+    if (transactionNumber_) {
+        ticketType == TicketType::AdvancePayment ? buildAdvanceSaleTransaction() : buildAdvanceReceiptTransaction();
+        return;
+    }
+    QPointer<PayAdvenceViewController> self(this);
+    StateController::shared().getNextTransactionNumber([self](bool obtained) {
+        if (!self)
+            return;
+        if (!obtained) {
+            self->numberMissing();
+            return;
+        }
+        self->transactionNumber_ = StateController::shared().newTransactionNumber;
+        self->withTransactionNumber();
+    });
+}
+
+void PayAdvenceViewController::numberMissing()
+{
+    askRetry(localized(QStringLiteral("No network connection!")), localized(QStringLiteral("Check your internet settings and try again")),
+             {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [this] { giveUpAfterPayment(); }},
+             [this] { withTransactionNumber(); });
+}
+
+void PayAdvenceViewController::askRetry(const QString& title, const QString& message, const OtherChoice& other,
+                                        std::function<void()> retry, bool otherFirst)
+{
+    QPointer<PayAdvenceViewController> self(this);
+    const auto guarded = [self](std::function<void()> action) {
+        return [self, action = std::move(action)] {
+            if (self)
+                action();
+        };
+    };
+    auto* alert = new AlertController(title, message);
+    if (otherFirst)
+        alert->addAction(other.title, other.style, guarded(other.action));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, guarded(std::move(retry)));
+    if (!otherFirst)
+        alert->addAction(other.title, other.style, guarded(other.action));
+    present(alert, true);
+}
+
+void PayAdvenceViewController::buildAdvanceSaleTransaction()
+{
+    StateController& state = StateController::shared();
+    if (!isAdvancePaymentActive || ticketType != TicketType::AdvancePayment || !state._workOrder)
+        return;
+    const std::shared_ptr<WorkOrder> order = state._workOrder;
+    auto sale = std::make_shared<WorkOrderSale>();
+    sale->payments = paidPayments_;
+    sale->StoreId = DeviceSettings::storeId().value_or(0);
+    sale->CashRegister = DeviceSettings::cashRegister().value_or(0);
+    sale->ActionType = QStringLiteral("RA1");
+    sale->CashierUserId = DeviceSettings::loggedInUserIdText().value_or(QString());
+    sale->ContactId = order->contact ? order->contact->ContactId : QString();
+    sale->ContactFiscalCode = order->contact ? order->contact->FiscalCode.value_or(QString()) : QString();
+    sale->TotalAmount = order->NetValueVatIncluded;
+    sale->RestValue = change_;
+    sale->TransactionNumber = *transactionNumber_;
+    sale->TransactionSign = 1;
+    sale->VoucherValue = totalPayed_ - change_;
+    sale->transactionTime = advanceTransactionTime();
+    auto copy = order->copy();
+    copy->payments = paidPayments_;
+    copy->totalPayed = totalPayed_;
+    copy->change = change_;
+    copy->OrderDetail.clear();
+    copy->OrderAction.clear();
+    copy->workOrderSale = sale;
+    legacyAdvanceWorkOrder = copy;
+    advanceTransactionValue = totalPayed_ - change_;
+    writeJournal();
+    printAdvance();
+}
+
+void PayAdvenceViewController::buildAdvanceReceiptTransaction()
+{
+    StateController& state = StateController::shared();
+    const std::shared_ptr<WorkOrder> order = state._workOrder;
+    const QUuid orderId = order ? QUuid(order->OrderId) : QUuid();
+    if (!advanceShoppingCart || state._shoppingCart != advanceShoppingCart || advanceShoppingCart->cartItems.size() != 1
+        || orderId.isNull()) {
+        AlertController* alert = Util::showNotAllowedAlert(this, localized(QStringLiteral("Something went wrong")));
+        QPointer<PayAdvenceViewController> self(this);
+        QObject::connect(alert, &AlertController::dismissed, this, [self] {
+            if (self)
+                self->giveUpAfterPayment();
+        });
+        return;
+    }
+    advanceShoppingCart->payments = paidPayments_;
+    advanceShoppingCart->change = change_;
+    advanceShoppingCart->totalPayed = totalPayed_;
+    advanceTransactionValue = totalPayed_ - change_;
+    promoCart = advanceShoppingCart->toPromoShoppingCart();
+    promoCart->transactionSign = 1;
+    promoCart->restValue = change_;
+    promoCart->transactionNumber = *transactionNumber_;
+    const QUuid contactId = order->contact ? QUuid(order->contact->ContactId) : QUuid();
+    promoCart->contactId = contactId.isNull() ? std::nullopt : std::optional<QUuid>(contactId);
+    promoCart->orderId = orderId;
+    promoCart->clientFiscalCode = order->contact ? order->contact->FiscalCode : std::nullopt;
+    if (const std::optional<QString> cashier = DeviceSettings::loggedInUserIdText()) {
+        const QUuid id(*cashier);
+        promoCart->cashierUserId = id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+    }
+    promoCart->transactionTime = advanceTransactionTime();
+    writeJournal();
+    printAdvance();
+}
+
+// ---- Printing -------------------------------------------------------------------------------------
+
+void PayAdvenceViewController::printAdvance()
+{
+    QPointer<PayAdvenceViewController> self(this);
+    const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+    if (ticketType == TicketType::AdvancePayment) {
+        if (!legacyAdvanceWorkOrder)
+            return;
+        // Printed once: a retried save does not print it again.
+        if (printed_ || !printer) {
+            saveAdvance();
+            return;
+        }
+        printer->printAdvancePaymentSlip(legacyAdvanceWorkOrder, [self](PrintResult result) {
+            if (!self)
+                return;
+            if (result == PrintResult::Printed) {
+                self->printed_ = true;
+                self->writeJournal();
+                self->saveAdvance();
+                return;
+            }
+            self->showPrintFailure();
+        });
+        return;
+    }
+
+    if (printed_) {
+        saveAdvance();
+        return;
+    }
+    if (!advanceShoppingCart || StateController::shared()._shoppingCart != advanceShoppingCart
+        || SettingsController::shared().printerType() != 0 || !printer) {
+        AlertController* alert = Util::showNotAllowedAlert(this, localized(QStringLiteral("Check printer is available")));
+        QObject::connect(alert, &AlertController::dismissed, this, [self] {
+            if (self)
+                self->giveUpAfterPayment();
+        });
+        return;
+    }
+    if (!printRun_)
+        printRun_ = FiscalPrintRun::create();
+    const std::shared_ptr<ShoppingCart> cart = advanceShoppingCart;
+    FiscalPrintRun::Job job = [cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+        StateController& state = StateController::shared();
+        state.receiptFiscalNumber = 0;
+        state.zReportNumber = 0;
+        printer.printShoppingCartReceipt(cart, std::move(done));
+    };
+    const auto run = [self, job] {
+        if (!self)
+            return;
+        self->printRun_->run(QPointer<ViewController>(self.data()), job, [self](FiscalPrintRun::Result result) {
+            if (!self)
+                return;
+            StateController& state = StateController::shared();
+            if (result == FiscalPrintRun::Result::Printed || result == FiscalPrintRun::Result::PrintedWithoutNumbers) {
+                const bool numbered = result == FiscalPrintRun::Result::Printed;
+                self->promoCart->receiptFiscalNumber = numbered ? state.receiptFiscalNumber : 0;
+                self->promoCart->zReportNumber = numbered ? state.zReportNumber : 0;
+                self->promoCart->fiscalPrinterSN = state.fiscalPrinterSN;
+                self->printed_ = true;
+                Util::logAnalyticsEvent(QStringLiteral("print_ticket"), QStringLiteral("Receipts"),
+                                        QStringLiteral("Receipt printed : ") + QString::number(state.receiptFiscalNumber)
+                                            + QStringLiteral(".Try save transaction."));
+                self->writeJournal();
+                self->saveAdvance();
+                return;
+            }
+            Util::logAnalyticsEvent(QStringLiteral("print_ticket"), QStringLiteral("Receipts"),
+                                    QStringLiteral("Error print.Receipt not printed!"));
+            self->showPrintFailure();
+        });
+    };
+    // The serial number first; the receipt's document then goes out under the printer's hold.
+    printer->readPrinterSerialNumber([run](std::optional<QString> serial) {
+        if (serial && !serial->isEmpty())
+            StateController::shared().fiscalPrinterSN = *serial;
+        run();
+    });
+}
+
+void PayAdvenceViewController::showPrintFailure()
+{
+    // A receipt whose print went unanswered may have come out: on Cancel it stays in the journal
+    // and is offered again after the next login.
+    askRetry(localized(QStringLiteral("Receipt not printed!")), localized(QStringLiteral("Check printer is available")),
+             {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
+              [this] { giveUpAfterPayment(printRun_ && printRun_->unresolved()); }},
+             [this] { printAdvance(); });
+}
+
+// ---- Saving -----------------------------------------------------------------------------------------
+
+void PayAdvenceViewController::saveAdvance()
+{
+    sendDays_.append(Clock::now().date());
+    writeJournal();
+    QPointer<PayAdvenceViewController> self(this);
+    const auto answered = [self](std::shared_ptr<TransactionResponse> reply) {
+        if (!self)
+            return;
+        if (!reply) {
+            self->saveAnswered(-1, {}, {}, 0);
+            return;
+        }
+        self->saveAnswered(reply->resultCode, reply->resultCode == 2 ? reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails
+                                                                     : reply->resultMessage,
+                           reply->transactionId, reply->transactionNumber);
+    };
+    if (ticketType == TicketType::AdvancePayment)
+        StateController::shared().saveWorkOrderTransaction(legacyAdvanceWorkOrder, answered);
+    else {
+        promoCart->receiptLines = advanceShoppingCart ? advanceShoppingCart->receiptLines : std::nullopt;
+        StateController::shared().saveShoppingCart(promoCart, answered);
+    }
+}
+
+void PayAdvenceViewController::saveAnswered(qint64 resultCode, const QString& message, const QUuid& transactionId,
+                                            qint64 transactionNumber)
+{
+    if (resultCode == 0) {
+        advanceSaved(transactionId, transactionNumber);
+        return;
+    }
+    // Only 0 is a save: any other code, an unknown one too, is a refusal.
+    saveWarning_ = resultCode == -1 ? localized(advanceSaveFailedKey) : message;
+    logSaveEvent(resultCode == -1 ? advanceSaveFailedKey : message);
+    showSaveFailure();
+}
+
+void PayAdvenceViewController::showSaveFailure()
+{
+    askRetry(localized(QStringLiteral("Warning")), saveWarning_,
+             {Util::kOkTitle, AlertAction::Style::Default, [this] { giveUpAfterPayment(); }}, [this] { retrySave(); }, true);
+}
+
+// The first send may have arrived with its answer lost: the receipts of the days it may be filed
+// under tell, and an advance found there is not sent again.
+void PayAdvenceViewController::retrySave()
+{
+    savedsale::SoughtSale sought;
+    sought.transactionNumber = transactionNumber_.value_or(0);
+    sought.cashRegister = DeviceSettings::cashRegister().value_or(0);
+    sought.amount = advanceTransactionValue.value_or(0);
+    sought.transactionTime = ticketType == TicketType::AdvancePayment
+                                 ? (legacyAdvanceWorkOrder && legacyAdvanceWorkOrder->workOrderSale
+                                        ? legacyAdvanceWorkOrder->workOrderSale->transactionTime
+                                        : std::nullopt)
+                                 : (promoCart ? promoCart->transactionTime : std::nullopt);
+    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
+    QPointer<PayAdvenceViewController> self(this);
+    savedsale::lookUpSavedSale(sought, days, [self, sought](savedsale::Answer answer) {
+        if (!self)
+            return;
+        switch (answer.state) {
+        case savedsale::State::Saved:
+            self->advanceSaved(answer.receiptId, sought.transactionNumber);
+            return;
+        case savedsale::State::NotSaved:
+            self->saveAdvance();
+            return;
+        case savedsale::State::Unknown:
+        case savedsale::State::Conflict:
+            self->showSaveFailure();
+            return;
+        }
+    });
+}
+
+void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)
+{
+    dropJournal();
+    logSaveEvent(QStringLiteral("Transaction succeeded - ") + transactionId.toString(QUuid::WithoutBraces) + QStringLiteral(" [")
+                 + QString::number(transactionNumber) + QStringLiteral("]"));
+    if (printRun_)
+        printRun_->release();
+    if (ticketType == TicketType::AdvancePayment) {
+        resetAdvance(false);
+        returnToWorkOrderDetail();
+        return;
+    }
+    registerAdvanceAction(transactionId);
+}
+
+// ---- The action on the work order -------------------------------------------------------------------
+
+void PayAdvenceViewController::registerAdvanceAction(const QUuid& transactionId)
+{
+    StateController& state = StateController::shared();
+    const std::shared_ptr<WorkOrder> order = state._workOrder;
+    if (!order)
+        return;
+    const QString receiptId = transactionId.toString(QUuid::WithoutBraces).toUpper();
+    const auto ofReceipt = [&order, &receiptId]() -> std::shared_ptr<WorkOrderAction> {
+        for (const auto& action : std::as_const(order->OrderAction)) {
+            if (action && action->ReceiptId && action->ReceiptId->toUpper() == receiptId)
+                return action;
+        }
+        return nullptr;
+    };
+    if (!ofReceipt()) {
+        if (!advanceTransactionValue || !advanceVoucherGeneratorId) {
+            Util::showWarningAlert(this, localized(QStringLiteral("Something went wrong")), [] {});
+            return;
+        }
+        qint64 last = order->LastActionIndex.value_or(0);
+        bool advanced = false;
+        for (const auto& action : std::as_const(order->OrderAction)) {
+            if (!action)
+                continue;
+            last = std::max(last, action->ActionIndex.value_or(0));
+            if ((action->ActionType == QStringLiteral("RA1") || action->ActionType == QStringLiteral("RAN")) && action->ActionState == 1)
+                advanced = true;
+        }
+        const qint64 index = last + 1;
+        auto action = std::make_shared<WorkOrderAction>();
+        action->OrderActionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        action->OrderId = order->OrderId;
+        action->ActionIndex = index;
+        action->ActionIndexRowNumber = index;
+        action->ActionType = advanced ? QStringLiteral("RAN") : QStringLiteral("RA1");
+        action->CreateTime = Clock::now();
+        action->ModifyTime = Clock::now();
+        action->VoucherValue = *advanceTransactionValue;
+        action->Amount = order->NetValueVatIncluded;
+        action->VoucherGeneratorId = *advanceVoucherGeneratorId;
+        action->ActionState = 1;
+        action->ReceiptId = receiptId;
+        action->CreateUserId = DeviceSettings::loggedInUserIdText();
+        order->OrderAction.append(action);
+        order->LastActionIndex = index;
+    }
+    QPointer<PayAdvenceViewController> self(this);
+    const auto saveOrder = [self, transactionId] {
+        if (!self)
+            return;
+        StateController& state = StateController::shared();
+        state.saveWorkOrder(state._workOrder, [self, transactionId](bool saved) {
+            if (!self)
+                return;
+            if (!saved) {
+                self->registrationWarning(transactionId);
+                return;
+            }
+            const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+            if (order && order->SaleState == 1)
+                self->confirmOrder();
+            else
+                self->finishAdvance();
+        });
+    };
+    state.hasOrderActionForReceipt(transactionId, [self, transactionId, saveOrder](std::optional<bool> exists) {
+        if (!self)
+            return;
+        if (!exists) {
+            self->registrationWarning(transactionId);
+            return;
+        }
+        if (*exists) {
+            saveOrder();
+            return;
+        }
+        std::shared_ptr<WorkOrderAction> action;
+        const QString receiptId = transactionId.toString(QUuid::WithoutBraces).toUpper();
+        if (const auto order = StateController::shared()._workOrder) {
+            for (const auto& candidate : std::as_const(order->OrderAction)) {
+                if (candidate && candidate->ReceiptId && candidate->ReceiptId->toUpper() == receiptId)
+                    action = candidate;
+            }
+        }
+        if (!action) {
+            self->registrationWarning(transactionId);
+            return;
+        }
+        StateController::shared().createOrderAction(action, [self, transactionId, saveOrder](std::optional<bool> created) {
+            if (!self)
+                return;
+            if (created == true)
+                saveOrder();
+            else
+                self->registrationWarning(transactionId);
+        });
+    });
+}
+
+void PayAdvenceViewController::registrationWarning(const QUuid& transactionId)
+{
+    QPointer<PayAdvenceViewController> self(this);
+    Util::showWarningAlert(this, localized(advanceSaveFailedKey), [self, transactionId] {
+        if (self)
+            self->registerAdvanceAction(transactionId);
+    });
+}
+
+void PayAdvenceViewController::confirmOrder()
+{
+    QPointer<PayAdvenceViewController> self(this);
+    StateController::shared().confirmOrderAndDetails([self](bool confirmed) {
+        if (!self)
+            return;
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        if (confirmed) {
+            if (order)
+                order->SaleState = 2;
+            self->finishAdvance();
+            return;
+        }
+        Util::showWarningAlert(self, localized(advanceSaveFailedKey), [self] {
+            if (!self)
+                return;
+            const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+            if (order && order->SaleState == 1)
+                self->confirmOrder();
+            else
+                self->finishAdvance();
+        });
+    });
+}
+
+void PayAdvenceViewController::finishAdvance()
+{
+    resetAdvance(false);
+    returnToWorkOrderDetail();
+}
+
+// ---- Ending ---------------------------------------------------------------------------------------
+
+void PayAdvenceViewController::giveUpAfterPayment(bool keepInJournal)
+{
+    if (!keepInJournal)
+        dropJournal();
+    else
+        journalId_.clear();
+    if (printRun_ && !keepInJournal)
+        printRun_->release();
+    checkUnregisteredPayments();
+}
+
+void PayAdvenceViewController::checkUnregisteredPayments()
+{
+    const QList<std::shared_ptr<Payment>> payments =
+        legacyAdvanceWorkOrder ? legacyAdvanceWorkOrder->payments
+                               : (!paidPayments_.isEmpty() ? paidPayments_
+                                                           : (StateController::shared()._shoppingCart
+                                                                  ? StateController::shared()._shoppingCart->payments
+                                                                  : QList<std::shared_ptr<Payment>>()));
+    electronicPayments.clear();
+    for (const auto& payment : payments) {
+        if (payment && isCardPayment(*payment))
+            electronicPayments.append(payment);
+    }
+    QPointer<PayAdvenceViewController> self(this);
+    const auto leave = [self] {
+        if (!self)
+            return;
+        self->resetAdvance(true);
+        self->returnToWorkOrderDetail();
+    };
+    if (electronicPayments.isEmpty()) {
+        leave();
+        return;
+    }
+    Util::showWarningAlert(this, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), leave);
+}
+
+void PayAdvenceViewController::paymentStateReset()
+{
+    if (closing_)
+        return;
+    resetAdvance(true);
+    returnToWorkOrderDetail();
+}
+
+void PayAdvenceViewController::resetAdvance(bool putBack)
+{
+    if (!isAdvancePaymentActive)
+        return;
+    StateController& state = StateController::shared();
+    if (workOrderShoppingCart)
+        state._shoppingCart = workOrderShoppingCart;
+    if (putBack && state._workOrder)
+        state._workOrder->AdvancePayedValue = previousAdvancePayedValue;
+    advanceShoppingCart.reset();
+    workOrderShoppingCart.reset();
+    previousAdvancePayedValue.reset();
+    advanceTransactionValue.reset();
+    advanceVoucherGeneratorId.reset();
+    legacyAdvanceWorkOrder.reset();
+    promoCart.reset();
+    paidPayments_.clear();
+    transactionNumber_.reset();
+    printed_ = false;
+    sendDays_.clear();
+    closing_ = false;
+    isPreparingAdvanceCart = false;
+    isAdvancePaymentActive = false;
+    if (payButton)
+        payButton->setEnabled(true);
+}
+
+void PayAdvenceViewController::returnToWorkOrderDetail()
+{
+    workorderreturn::returnToWorkOrderDetail(this);
+}
+
+void PayAdvenceViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    // Back from the payment screens without paying: the attempt is dropped.
+    if (isAdvancePaymentActive && !closing_)
+        resetAdvance(true);
+    electronicPayments.clear();
+}
+
+void PayAdvenceViewController::viewDidDisappear(bool animated)
+{
+    ViewController::viewDidDisappear(animated);
+    if (isMovingFromParentViewController() && !closing_)
+        resetAdvance(true);
+}
+
+// ---- The journal --------------------------------------------------------------------------------------
+
+void PayAdvenceViewController::writeJournal()
+{
+    if (journalId_.isEmpty())
+        return;
+    PendingSalesJournal::Entry entry;
+    entry.id = journalId_;
+    entry.kind = journalKind;
+    entry.paidAt = paidAt_;
+    entry.sendDays = sendDays_;
+    entry.receiptNumbersRecorded = printed_ && ticketType == TicketType::Receipt;
+    const bool slip = ticketType == TicketType::AdvancePayment;
+    if (slip && legacyAdvanceWorkOrder)
+        entry.record = toJSONObject(*legacyAdvanceWorkOrder);
+    else if (!slip && promoCart)
+        entry.record = toJSONObject(*promoCart);
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    entry.sale = QJsonObject{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind},
+                             {QStringLiteral("orderId"), order ? order->OrderId : QString()},
+                             {QStringLiteral("amount"), totalPayed_ - change_},
+                             {QStringLiteral("payments"), paymentsJson(paidPayments_)},
+                             {QStringLiteral("printed"), printed_}};
+    if (transactionNumber_)
+        entry.sale.insert(QStringLiteral("transactionNumber"), double(*transactionNumber_));
+    if (!PendingSalesJournal::write(entry))
+        qWarning().noquote() << "The paid advance could not be written to the pending-sales journal" << journalId_;
+}
+
+void PayAdvenceViewController::dropJournal()
+{
+    if (!journalId_.isEmpty())
+        PendingSalesJournal::remove(journalId_);
+    journalId_.clear();
+}

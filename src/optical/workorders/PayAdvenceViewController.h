@@ -1,0 +1,156 @@
+#pragma once
+#include "platform/AlertAction.h"
+#include "platform/ViewController.h"
+#include "records/SaleEnums.h"
+#include "sale/PaymentViewControllerDelegate.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class FiscalPrintRun;
+class Payment;
+class PromoShoppingCart;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class ShoppingCart;
+class WorkOrder;
+
+// The advance on the current work order: an amount proposed from what is left to pay and the
+// store's and the kit's percentages, taken through the payment screens, then printed and saved
+// either as a non-fiscal advance slip on a copy of the order ("RA1"), or, with the store's
+// advance type "MLT", as a fiscal receipt of the advance product "CPRMLT" registered on the
+// order as an "RA1" or "RAN" action.
+//
+// A paid advance is never lost or numbered twice: it is in the pending-sales journal from the
+// report of its payments, before any request, and written again at each step; without a
+// transaction number nothing is printed or saved; a receipt print that went unanswered is
+// resolved before the receipt is printed again (FiscalPrintRun, which also holds the printer);
+// a failed save keeps the advance and its Retry first looks whether the first send arrived.
+// Given up or stopped after its payment, it ends in checkUnregisteredPayments.
+class PayAdvenceViewController : public ViewController, public PaymentViewControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit PayAdvenceViewController(QWidget* parent = nullptr);
+    ~PayAdvenceViewController() override;
+
+    // The journal's kind of the advances.
+    static inline const QString journalKind = QStringLiteral("workOrderAdvance");
+
+    QPointer<QSlider> advancedPaymentSlider;
+    QPointer<QLineEdit> tfAdvancedPaymentSliderValue;
+    QPointer<QPushButton> payButton;
+    QPointer<QLabel> lfRemaining;
+
+    float remainingValueToPay = 0;
+    float recomandedValueToPay = 0;
+    float minimumAdvanceRequired = 0;
+    TicketType ticketType = TicketType::AdvancePayment;
+    std::shared_ptr<PromoShoppingCart> promoCart;
+    std::shared_ptr<ShoppingCart> workOrderShoppingCart;
+    std::shared_ptr<ShoppingCart> advanceShoppingCart;
+    std::optional<double> previousAdvancePayedValue;
+    std::optional<double> advanceTransactionValue;
+    std::optional<qint64> advanceVoucherGeneratorId;
+    bool isPreparingAdvanceCart = false;
+    bool isAdvancePaymentActive = false;
+    std::shared_ptr<WorkOrder> legacyAdvanceWorkOrder;
+    QList<std::shared_ptr<Payment>> electronicPayments;
+
+    // The proposal, the minimum and what is left, from the order and the store's percentage.
+    struct AdvanceValues
+    {
+        double remaining = 0;
+        double recommended = 0;
+        double minimum = 0;
+    };
+    static AdvanceValues advanceValues(const WorkOrder& order, qint64 storePercentage);
+    // The shortest decimal text of a single-precision number, with ".0" for a whole one.
+    static QString floatText(float value);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    void calculateAdvanceValues();
+    void advancePaymentSlider_ValueChanged();
+    bool shouldChangeCharacters(int start, int length, const QString& replacement);
+    void textFieldDidChange();
+    void payAdvancedPayment_Click();
+    // The slider's value as the amount it stands for.
+    float sliderValue() const;
+    void setSliderValue(float value);
+
+    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay, double remainingValueToPay,
+                           double totalValuePayed, double change) override;
+    void paymentStateReset() override;
+
+    void resetAdvance(bool putBack);
+    void checkUnregisteredPayments();
+    void returnToWorkOrderDetail();
+    void registerAdvanceAction(const QUuid& transactionId);
+
+    // The journal entry of the attempt under way; empty when none.
+    const QString& journalId() const { return journalId_; }
+
+private:
+    void prepareAdvanceCart(double amount);
+    void advanceCartBuilt(std::shared_ptr<ShoppingCart> cart);
+    void advanceCartReady();
+    void loadAdvanceVoucherGenerator();
+    void openPaymentScreens();
+    void afterPayments();
+    void withTransactionNumber();
+    void numberMissing();
+    void buildAdvanceSaleTransaction();
+    void buildAdvanceReceiptTransaction();
+    void printAdvance();
+    void showPrintFailure();
+    void saveAdvance();
+    void saveAnswered(qint64 resultCode, const QString& message, const QUuid& transactionId, qint64 transactionNumber);
+    void showSaveFailure();
+    void retrySave();
+    void advanceSaved(const QUuid& transactionId, qint64 transactionNumber);
+    void giveUpAfterPayment(bool keepInJournal = false);
+    void confirmOrder();
+    void writeJournal();
+    void dropJournal();
+    void registrationWarning(const QUuid& transactionId);
+    void finishAdvance();
+    // An alert with "Retry" and one other choice (before it when `otherFirst`); neither runs once
+    // the screen has gone.
+    struct OtherChoice
+    {
+        QString title;
+        AlertAction::Style style;
+        std::function<void()> action;
+    };
+    void askRetry(const QString& title, const QString& message, const OtherChoice& other, std::function<void()> retry,
+                  bool otherFirst = false);
+
+    // The payments reported, kept for the record and the journal.
+    QList<std::shared_ptr<Payment>> paidPayments_;
+    double totalPayed_ = 0;
+    double change_ = 0;
+    bool closing_ = false;
+    std::optional<qint64> transactionNumber_;
+    bool printed_ = false;
+    std::shared_ptr<FiscalPrintRun> printRun_;
+    QString journalId_;
+    QDateTime paidAt_;
+    QList<QDate> sendDays_;
+    QString saveWarning_;
+};
+
+namespace advancerecovery {
+// Takes a pending advance of the journal on after a login (PendingSaleTaker).
+void take(ViewController* screen, const QString& entryId, std::function<void()> next);
+}

@@ -1,0 +1,670 @@
+// The advance on a work order: the proposed amount and its clamping, then the road of a paid
+// advance against the fake back office and a scripted printer, with its faults: no transaction
+// number, the order changed, a slip not printed then printed, saves refused or dropped and the
+// Retry that first looks the advance up, the multi-use voucher receipt whose print goes
+// unanswered, a kill between payment and save (taken on after the next login).
+#include "OpticalTestSupport.h"
+#include "TestRegistry.h"
+
+#include "AlertRecorder.h"
+#include "GuiTestHelpers.h"
+
+#include "backoffice/FiscalPrintGuard.h"
+#include "backoffice/IPrinter.h"
+#include "backoffice/PrinterRegistry.h"
+#include "optical/OpticalScreens.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderReturn.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "records/Contact.h"
+#include "records/Mapper.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "records/WorkOrderRequests.h"
+#include "records/WorkOrderSupportRecords.h"
+#include "sale/PendingSaleRecovery.h"
+#include "sale/PendingSalesJournal.h"
+#include "sale/SaleServices.h"
+
+#include <QLineEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace optical_testing;
+using namespace testing_support;
+
+namespace {
+
+const QString advanceOrderId = QStringLiteral("3E2A1C4B-5D6F-4A8B-9C0D-1E2F3A4B5C6D");
+const QString advanceSavedId = QStringLiteral("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
+const QByteArray advanceNumberPath = odataPath + "GetNextTransactionNumber";
+const QByteArray advanceReceiptsPath = odataPath + "Receipts";
+const QByteArray advanceSlipSavePath = enginePath + "Transaction/SaveWorkOrder";
+const QDateTime advanceModified(QDate(2026, 12, 10), QTime(9, 0));
+
+class AdvanceScriptedPrinter : public IPrinter
+{
+public:
+    QStringList calls;
+    QList<PrintResult> results;
+    QList<double> takings{0, 500, 0, 0, 0};
+    bool comesOutUnanswered = false;
+
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
+    void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void readPrinterCounter(int index, CounterCompletion done) override
+    {
+        const double value = takings.value(index);
+        QTimer::singleShot(0, [done, value] { done(value); });
+    }
+    void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override
+    {
+        print("work-order receipt", true, done);
+    }
+    void printAdvancePaymentSlip(std::shared_ptr<WorkOrder>, PrintCompletion done) override { print("slip", false, done); }
+    void printGiftReceipt(std::shared_ptr<Receipt>, QList<std::shared_ptr<Movement>>, QList<std::shared_ptr<ReceiptPayment>>,
+                          PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printSignatureCopies(std::shared_ptr<PTTransactionResult>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printCardPaymentSlip(std::shared_ptr<PTTransactionResult>, double, PrintCompletion done) override
+    {
+        done(PrintResult::NotPrinted);
+    }
+    void printZReport(PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printNonFiscalText(const QString&, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void readPrinterSerialNumber(TextCompletion done) override { done(QStringLiteral("99MEY012345")); }
+    void reprintReceipt(const QString&, const QString&, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void queryPrinterStatus(TextCompletion done) override { done(std::nullopt); }
+
+private:
+    void print(const QString& kind, bool fiscal, const PrintCompletion& done)
+    {
+        calls << kind;
+        const PrintResult result = results.isEmpty() ? PrintResult::Printed : results.takeFirst();
+        if (fiscal && result == PrintResult::Printed) {
+            StateController::shared().receiptFiscalNumber = 77;
+            StateController::shared().zReportNumber = 8;
+        }
+        if (fiscal && (result == PrintResult::Printed || (result == PrintResult::NoReply && comesOutUnanswered)))
+            takings[1] += 40;
+        QTimer::singleShot(0, [done, result] { done(result); });
+    }
+};
+
+class AdvanceStubScreen : public ViewController
+{
+};
+
+// The order's screen the advance returns to.
+class AdvanceOrderScreen : public ViewController
+{
+};
+
+std::shared_ptr<WorkOrderDetail> advanceRow(double net, double ordered, std::optional<double> delivered = std::nullopt,
+                                            std::optional<double> returned = std::nullopt, bool withParent = false,
+                                            std::optional<qint64> kitPercentage = std::nullopt)
+{
+    auto row = std::make_shared<WorkOrderDetail>();
+    row->NetRowValueVatIncluded = net;
+    row->OrderedQuantity = ordered;
+    row->DeliveredQuantity = delivered;
+    row->ReturnedQuantity = returned;
+    if (withParent)
+        row->ParentOrderDetailId = glassesRowId;
+    if (kitPercentage) {
+        row->itemTemplate = std::make_shared<ItemTemplate>();
+        row->itemTemplate->minimumAdvanceRequired = *kitPercentage;
+    }
+    return row;
+}
+
+std::shared_ptr<WorkOrder> advanceOrder(double net, QList<std::shared_ptr<WorkOrderDetail>> rows = {})
+{
+    auto order = std::make_shared<WorkOrder>();
+    order->OrderId = advanceOrderId;
+    order->NetValueVatIncluded = net;
+    order->OrderDetail = std::move(rows);
+    order->ModifyTime = advanceModified;
+    order->SaleState = 2;
+    order->contact = std::make_shared<Contact>();
+    order->contact->ContactId = QStringLiteral("9D8C7B6A-5F4E-4D3C-2B1A-0F9E8D7C6B5A");
+    order->contact->FiscalCode = QStringLiteral("RSSNNA80A41F205X");
+    return order;
+}
+
+std::shared_ptr<Payment> advancePayment(double amount, const QString& code, const QString& category)
+{
+    auto type = std::make_shared<PaymentType>();
+    type->Code = code;
+    type->CategoryCode = category;
+    return Payment::initWithPaymentType(type, amount);
+}
+
+QByteArray advanceSaveReply(int resultCode)
+{
+    return opticalJson({{"TransactionId", advanceSavedId}, {"TransactionNumber", 61}, {"ResultCode", resultCode},
+                        {"ResultMessage", "Refused"}, {"ResultErrorDetails", "by rule 4"}});
+}
+
+}
+
+Q_DECLARE_METATYPE(std::shared_ptr<WorkOrder>)
+
+class AdvancePaymentTests : public QObject
+{
+    Q_OBJECT
+
+    FakeHttpServer server_;
+    std::unique_ptr<Window> window_;
+    QPointer<NavigationController> navigation_;
+    std::shared_ptr<AdvanceScriptedPrinter> printer_;
+    QTemporaryDir journal_;
+    qint64 nextNumber_ = 61;
+
+    PayAdvenceViewController* openAdvance(std::shared_ptr<WorkOrder> order)
+    {
+        StateController::shared()._workOrder = std::move(order);
+        navigation_ = new NavigationController(new ViewController);
+        window_ = showInWindow(navigation_);
+        window_->resize(820, 1180);
+        push(navigation_, new AdvanceOrderScreen);
+        auto* screen = Storyboard::instantiate<PayAdvenceViewController>(QStringLiteral("Main"), QStringLiteral("PayAdvenceViewController"));
+        push(navigation_, screen);
+        return screen;
+    }
+
+    void answerModifyTime(const QDateTime& time)
+    {
+        WorkOrder stamp;
+        stamp.ModifyTime = time;
+        const QJsonValue wire = toJSONObject(stamp).value("ModifyTime");
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({QJsonObject{{"ModifyTime", wire}}})));
+    }
+
+    // Pay on the screen; the payment screens' stand-ins report `payments`.
+    void pay(PayAdvenceViewController* screen, const QString& amount, QList<std::shared_ptr<Payment>> payments,
+             double paid, double change = 0)
+    {
+        screen->tfAdvancedPaymentSliderValue->setText(amount);
+        QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+        QTRY_VERIFY2(dynamic_cast<AdvanceStubScreen*>(navigation_->topViewController()),
+                     qPrintable(AlertRecorder::instance().last().message));
+        screen->paymentsCompleted(std::move(payments), paid, 0, paid, change);
+    }
+
+    int requestsTo(const QByteArray& path) const
+    {
+        int count = 0;
+        for (const auto& request : server_.requests())
+            count += request.path == path ? 1 : 0;
+        return count;
+    }
+
+    // The store sells advances as receipts of the advance product, and the back office answers
+    // the receipt's road.
+    void serveMultiUse()
+    {
+        opticalStore([](StoreSetup_Result& setup) {
+            setup.advanceRequiredValue = 30;
+            setup.posWorkOrderAdvanceType = QStringLiteral("  mlt\n");
+        });
+        server_.on("GET", odataPath + "WSBarcodeInfo",
+                   Reply::json(200, opticalList({QJsonObject{{"Code", "CPRMLT"}, {"ProductId", "P-ADV"}, {"StoreId", 12}, {"StyleId", 901},
+                                                             {"SalePrice", "0.00"}, {"Name", "Acconto"}}})));
+        server_.on("GET", odataPath + "VoucherGenerators", Reply::json(200, opticalList({QJsonObject{{"VoucherGeneratorId", 5}}})));
+        serveEchoEngine(server_);
+        server_.on("POST", enginePath + "Transaction/SaveShoppingCart", Reply::json(200, advanceSaveReply(0)));
+        server_.on("GET", odataPath + "OrderActions", Reply::json(200, opticalList({})));
+        server_.on("POST", odataPath + "OrderActions", Reply::json(201, "{}"));
+        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder", Reply::json(200, opticalJson({{"ResultCode", 0}})));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installUiTestSeams();
+        registerOpticalScreens();
+        installSaleServices();
+        Storyboard::registerScreen<AdvanceStubScreen>(QStringLiteral("Main"), QStringLiteral("paymentViewController"));
+        Storyboard::registerScreen<AdvanceStubScreen>(QStringLiteral("Main"), QStringLiteral("newPaymentViewController"));
+        workorderreturn::setDetailMatcher([](const ViewController* screen) { return dynamic_cast<const AdvanceOrderScreen*>(screen); });
+        QVERIFY(journal_.isValid());
+        PendingSalesJournal::setDirectory(journal_.path());
+    }
+    void cleanupTestCase()
+    {
+        workorderreturn::setDetailMatcher({});
+        PendingSalesJournal::setDirectory({});
+    }
+    void init()
+    {
+        useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("3"));
+        opticalStore([](StoreSetup_Result& setup) { setup.advanceRequiredValue = 30; });
+        AlertRecorder::instance().clear();
+        nextNumber_ = 61;
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == advanceNumberPath; },
+                          [this](const FakeHttpServer::Request&) {
+                              return Reply::json(200, QByteArray(R"({"value":)") + QByteArray::number(nextNumber_++) + "}");
+                          });
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        answerModifyTime(advanceModified);
+        printer_ = std::make_shared<AdvanceScriptedPrinter>();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [p = printer_] { return p; });
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, true);
+        UserDefaults::standard().setInteger(SettingsController::Keys::printerType, 0);
+        UserDefaults::standard().setString(SettingsController::Keys::printerManufacturer, SettingsController::epsonIntelligent);
+        SettingsController::shared().setupPrinter();
+        Clock::setSource([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+    }
+    void cleanup()
+    {
+        window_.reset();
+        Localization::setLanguage(QStringLiteral("en"));
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+        SettingsController::shared().setupPrinter();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
+        Clock::setSource({});
+        StateController::shared()._workOrder.reset();
+        flushEvents();
+    }
+
+    // ---- Amounts ----------------------------------------------------------------------------
+
+    void proposalFromTheStoreAndTheKit_data()
+    {
+        QTest::addColumn<std::shared_ptr<WorkOrder>>("order");
+        QTest::addColumn<qint64>("store");
+        QTest::addColumn<double>("remaining");
+        QTest::addColumn<double>("recommended");
+        QTest::addColumn<double>("minimum");
+        QTest::newRow("30 % of 123.40, up to a multiple of 5") << advanceOrder(123.40) << qint64(30) << 123.40 << 40.0 << 0.0;
+        QTest::newRow("30 % of 100") << advanceOrder(100) << qint64(30) << 100.0 << 30.0 << 0.0;
+        QTest::newRow("the whole, not rounded") << advanceOrder(123.41) << qint64(100) << 123.41 << 123.41 << 0.0;
+        QTest::newRow("a kit asking all") << advanceOrder(123.41, {advanceRow(123.41, 1, {}, {}, false, 100)}) << qint64(30)
+                                          << 123.41 << 123.41 << 123.41;
+        QTest::newRow("the later kit counts") << advanceOrder(100, {advanceRow(50, 1, {}, {}, false, 50), advanceRow(50, 1, {}, {}, false, 30)})
+                                              << qint64(20) << 100.0 << 30.0 << 30.0;
+        QTest::newRow("nothing asked") << advanceOrder(80) << qint64(0) << 80.0 << 0.0 << 0.0;
+        QTest::newRow("proposal above what is left") << advanceOrder(3) << qint64(50) << 3.0 << 5.0 << 0.0;
+        // Half of the first row came, the others add nothing: a component, a row of nothing
+        // ordered, a row with nothing delivered.
+        QTest::newRow("delivered rows") << advanceOrder(300, {advanceRow(100, 2, 1), advanceRow(40, 1, 1, {}, true),
+                                                              advanceRow(60, 0, 1), advanceRow(100, 1, 0)})
+                                        << qint64(30) << 250.0 << 75.0 << 0.0;
+        QTest::newRow("returned half") << advanceOrder(200, {advanceRow(200, 2, 2, 1)}) << qint64(100) << 100.0 << 100.0 << 0.0;
+    }
+    void proposalFromTheStoreAndTheKit()
+    {
+        QFETCH(std::shared_ptr<WorkOrder>, order);
+        QFETCH(qint64, store);
+        QFETCH(double, remaining);
+        QFETCH(double, recommended);
+        QFETCH(double, minimum);
+        const auto values = PayAdvenceViewController::advanceValues(*order, store);
+        QCOMPARE(values.remaining, remaining);
+        QCOMPARE(values.recommended, recommended);
+        QCOMPARE(values.minimum, minimum);
+    }
+
+    void theSliderAndTheFieldClamp()
+    {
+        auto* screen = openAdvance(advanceOrder(123.40));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("40.0"));
+        grabToPng(window_.get(), QStringLiteral("advance-en"));
+        // Typed above what is left: what is left; a third decimal is refused.
+        screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("500"));
+        screen->textFieldDidChange();
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("123.4"));
+        QCOMPARE(screen->advancedPaymentSlider->value(), screen->advancedPaymentSlider->maximum());
+        screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("12.5"));
+        QVERIFY(screen->shouldChangeCharacters(4, 0, QStringLiteral("5")));
+        screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("12.55"));
+        QVERIFY(!screen->shouldChangeCharacters(5, 0, QStringLiteral("1")));
+        // Typed or pasted, a third decimal or a blank does not get in.
+        screen->tfAdvancedPaymentSliderValue->setFocus();
+        screen->tfAdvancedPaymentSliderValue->selectAll();
+        QTest::keyClicks(screen->tfAdvancedPaymentSliderValue, QStringLiteral("7.129"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("7.12"));
+        screen->tfAdvancedPaymentSliderValue->selectAll();
+        screen->tfAdvancedPaymentSliderValue->insert(QStringLiteral(" 7"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("7.12"));
+        // The slider moved to a value in cents shows it; at its end, what is left exactly.
+        screen->advancedPaymentSlider->setValue(3333);
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("33.33"));
+        screen->advancedPaymentSlider->setValue(screen->advancedPaymentSlider->maximum());
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("123.4"));
+        window_.reset();
+        flushEvents();
+
+        // A kit's minimum holds the slider and the field.
+        screen = openAdvance(advanceOrder(100, {advanceRow(100, 1, {}, {}, false, 50)}));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.0"));
+        screen->advancedPaymentSlider->setValue(1000);
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.0"));
+        screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("20"));
+        screen->textFieldDidChange();
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.0"));
+        Localization::setLanguage(QStringLiteral("it"));
+        window_.reset();
+        flushEvents();
+        screen = openAdvance(advanceOrder(3));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("3.0"));
+        grabToPng(window_.get(), QStringLiteral("advance-it"));
+    }
+
+    void nothingToPayConfirmsTheOrder_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("confirmed") << QByteArray(R"({"value":true})") << true;
+        QTest::newRow("refused") << QByteArray(R"({"value":false})") << false;
+        QTest::newRow("no answer") << QByteArray() << false;
+    }
+    void nothingToPayConfirmsTheOrder()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, back);
+        server_.on("GET", odataPath + "ConfirmOrderAndDetails",
+                   reply.isEmpty() ? Reply::closeWithoutAnswer() : Reply::json(200, reply));
+        auto* screen = openAdvance(advanceOrder(100));
+        screen->tfAdvancedPaymentSliderValue->clear();
+        QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("0"));
+        QVERIFY(server_.waitForRequestTo(odataPath + "ConfirmOrderAndDetails"));
+        if (back) {
+            QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Warning"));
+            QCOMPARE(navigation_->topViewController(), static_cast<ViewController*>(screen));
+        }
+    }
+
+    // ---- The slip ---------------------------------------------------------------------------------
+
+    void aSlipAdvanceIsJournalledPrintedOnceAndSaved()
+    {
+        auto* screen = openAdvance(advanceOrder(123.40));
+        // The modification time is held back: by then the advance is in the journal.
+        WorkOrder stamp;
+        stamp.ModifyTime = advanceModified;
+        server_.on("GET", odataPath + "Orders",
+                   Reply::json(200, opticalList({QJsonObject{{"ModifyTime", toJSONObject(stamp).value("ModifyTime")}}})).hold());
+        printer_->results = {PrintResult::NotPrinted};
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(40));
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(PendingSalesJournal::entries().first().kind, PayAdvenceViewController::journalKind);
+        QVERIFY(server_.releaseHeld());
+
+        // Printer 0, then 1: the slip prints once.
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(printer_->calls, (QStringList{"slip", "slip"}));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(40));
+        const auto saved = server_.waitForRequestTo(advanceSlipSavePath);
+        const QJsonObject body = QJsonDocument::fromJson(saved->body).object();
+        QVERIFY(body.value("OrderDetail").toArray().isEmpty());
+        const QJsonObject sale = body.value("OrderSale").toObject();
+        QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RA1"));
+        QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(sale.value("TransactionSign").toInteger(), 1);
+        QCOMPARE(sale.value("StoreId").toInteger(), 12);
+        QCOMPARE(sale.value("CashRegister").toInteger(), 3);
+        QCOMPARE(sale.value("ContactFiscalCode").toString(), QStringLiteral("RSSNNA80A41F205X"));
+        QCOMPARE(sale.value("TotalAmount").toVariant().toDouble(), 123.40);
+        QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QCOMPARE(sale.value("RestValue").toVariant().toDouble(), 10.0);
+        // In Italy the sale carries no time of its own.
+        QVERIFY(sale.value("TransactionTime").isNull() || sale.value("TransactionTime").isUndefined());
+    }
+
+    void stopsAfterPaymentEndInTheCardWarning_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("no transaction number") << "number";
+        QTest::newRow("order changed") << "changed";
+        QTest::newRow("slip not printed, cancel") << "print";
+        QTest::newRow("save refused, OK") << "refused";
+    }
+    void stopsAfterPaymentEndInTheCardWarning()
+    {
+        QFETCH(QString, fault);
+        auto order = advanceOrder(123.40);
+        order->AdvancePayedValue = 15;
+        auto* screen = openAdvance(order);
+        if (fault == QLatin1String("number"))
+            server_.on("GET", advanceNumberPath, Reply::withStatus(500, "down"));
+        if (fault == QLatin1String("changed"))
+            answerModifyTime(advanceModified.addSecs(60));
+        if (fault == QLatin1String("print"))
+            printer_->results = {PrintResult::NotPrinted};
+        if (fault == QLatin1String("refused"))
+            server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(3)));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        if (fault == QLatin1String("number")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        } else if (fault == QLatin1String("changed")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        } else if (fault == QLatin1String("print")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ElectronicPaymentsNotRegistred"));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(15));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QCOMPARE(printer_->calls.size(), fault == QLatin1String("print") || fault == QLatin1String("refused") ? 1 : 0);
+        QCOMPARE(requestsTo(advanceSlipSavePath), fault == QLatin1String("refused") ? 1 : 0);
+    }
+
+    void aRetriedSaveLooksTheAdvanceUpFirst_data()
+    {
+        QTest::addColumn<QByteArray>("receipts");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<bool>("done");
+        const QByteArray found = opticalJson({{"value", QJsonArray{QJsonObject{{"ReceiptId", advanceSavedId}, {"ReceiptNumber", 61},
+                                                                              {"CashRegister", 3}, {"TotalAmount", "40.00"},
+                                                                              {"TransactionSign", 1}}}}});
+        QTest::newRow("the first send arrived") << found << 1 << true;
+        QTest::newRow("not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true;
+        QTest::newRow("receipts unreadable: nothing sent") << QByteArray() << 1 << false;
+    }
+    void aRetriedSaveLooksTheAdvanceUpFirst()
+    {
+        QFETCH(QByteArray, receipts);
+        QFETCH(int, saves);
+        QFETCH(bool, done);
+        // The back office drops the connection after the body of the first save.
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == advanceSlipSavePath && r.connection > 0; },
+                          [this](const FakeHttpServer::Request&) {
+                              return requestsTo(advanceSlipSavePath) <= 1 ? Reply::closeWithoutAnswer()
+                                                                          : Reply::json(200, advanceSaveReply(0));
+                          });
+        server_.on("GET", advanceReceiptsPath, receipts.isEmpty() ? Reply::withStatus(500, "down") : Reply::json(200, receipts));
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     localized("Could not save the transaction, check your connection and try again later."));
+        const QByteArray firstBody = server_.waitForRequestTo(advanceSlipSavePath)->body;
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QVERIFY(server_.waitForRequestTo(advanceReceiptsPath));
+        if (done) {
+            QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+            QCOMPARE(AlertRecorder::instance().last().message,
+                     localized("Could not save the transaction, check your connection and try again later."));
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        }
+        QCOMPARE(requestsTo(advanceSlipSavePath), saves);
+        QCOMPARE(printer_->calls, QStringList{"slip"});
+        // A second send is the same record.
+        if (saves == 2) {
+            QList<QByteArray> bodies;
+            for (const auto& request : server_.requests())
+                if (request.path == advanceSlipSavePath)
+                    bodies << request.body;
+            QCOMPARE(bodies.last(), firstBody);
+        }
+    }
+
+    // ---- The multi-use voucher receipt -------------------------------------------------------------
+
+    void anUnansweredReceiptIsResolvedNotPrintedTwice()
+    {
+        serveMultiUse();
+        // The receipt went out, its answer never came.
+        printer_->results = {PrintResult::NoReply};
+        printer_->comesOutUnanswered = true;
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title + AlertRecorder::instance().last().message,
+                     localized("Receipt not printed!") + localized("Check printer is available"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        // The counter moved: it came out, and is saved without printing it again.
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        const auto saved = server_.waitForRequestTo(enginePath + "Transaction/SaveShoppingCart");
+        QVERIFY(saved);
+        const QJsonObject body = QJsonDocument::fromJson(saved->body).object();
+        QCOMPARE(body.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(body.value("OrderId").toString().toUpper(), advanceOrderId);
+        const auto order = StateController::shared()._workOrder;
+        QCOMPARE(order->OrderAction.size(), 1);
+        QCOMPARE(order->OrderAction.first()->ActionType, std::optional<QString>(QStringLiteral("RA1")));
+        QCOMPARE(order->OrderAction.first()->ReceiptId, std::optional<QString>(advanceSavedId));
+        QCOMPARE(order->OrderAction.first()->VoucherValue, std::optional<double>(40));
+        QCOMPARE(order->OrderAction.first()->VoucherGeneratorId, std::optional<qint64>(5));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A further advance on an order not yet confirmed: "RAN", numbered after the largest index;
+    // the back office lacks the action, which is created; the order is saved, then confirmed.
+    void aFurtherAdvanceIsRegisteredOnTheOrder()
+    {
+        serveMultiUse();
+        server_.on("GET", odataPath + "ConfirmOrderAndDetails", Reply::json(200, R"({"value":true})"));
+        auto order = advanceOrder(123.40);
+        order->SaleState = 1;
+        order->LastActionIndex = 2;
+        auto first = std::make_shared<WorkOrderAction>();
+        first->ActionType = QStringLiteral("RA1");
+        first->ActionState = 1;
+        first->ActionIndex = 4;
+        first->VoucherValue = 20;
+        order->OrderAction.append(first);
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("30"), {advancePayment(30, "CASH", "CASH")}, 30);
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        const auto shared = StateController::shared()._workOrder;
+        QCOMPARE(shared->OrderAction.size(), 2);
+        const auto added = shared->OrderAction.last();
+        QCOMPARE(added->ActionType, std::optional<QString>(QStringLiteral("RAN")));
+        QCOMPARE(added->ActionIndex, std::optional<qint64>(5));
+        QCOMPARE(shared->LastActionIndex, std::optional<qint64>(5));
+        QCOMPARE(added->Amount, std::optional<double>(123.40));
+        QCOMPARE(shared->SaleState, qint64(2));
+        QCOMPARE(requestsTo(odataPath + "OrderActions"), 2);
+        QCOMPARE(requestsTo(enginePath + "WorkOrder/SaveWorkOrder"), 1);
+        QCOMPARE(requestsTo(odataPath + "ConfirmOrderAndDetails"), 1);
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+    }
+
+    void receiptFaultsPrintItAtMostOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("prints");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::newRow("unanswered, not out: No prints it again") << "unanswered" << "No" << 2 << qint64(77);
+        QTest::newRow("unanswered, not out: Yes saves without numbers") << "unanswered" << "Yes" << 1 << qint64(0);
+        QTest::newRow("a cart sale's print holds the printer") << "held" << "" << 1 << qint64(77);
+    }
+    void receiptFaultsPrintItAtMostOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, answer);
+        QFETCH(int, prints);
+        QFETCH(qint64, receiptNumber);
+        serveMultiUse();
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (fault == QLatin1String("held"))
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        else
+            printer_->results = {PrintResult::NoReply};
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        QCOMPARE(printer_->calls.size(), fault == QLatin1String("held") ? 0 : 1);
+        cartHold.reset();
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        if (!answer.isEmpty()) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Did the receipt come out of the printer?"));
+            QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        }
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(printer_->calls.size(), prints);
+        const auto saved = server_.waitForRequestTo(enginePath + "Transaction/SaveShoppingCart");
+        QVERIFY(saved);
+        QCOMPARE(QJsonDocument::fromJson(saved->body).object().value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+        QCOMPARE(requestsTo(enginePath + "Transaction/SaveShoppingCart"), 1);
+    }
+
+    // ---- After a kill -------------------------------------------------------------------------------
+
+    void aKilledAdvanceIsOfferedAfterTheLogin()
+    {
+        // Paid and numbered, the app went before the save: the journal holds it.
+        server_.on("POST", advanceSlipSavePath, Reply::neverAnswer());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
+        const QByteArray firstBody = server_.waitForRequestTo(advanceSlipSavePath)->body;
+        window_.reset();
+        flushEvents();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        server_.clear();
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
+        QVERIFY(AlertRecorder::instance().tap(localized("Send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QVERIFY(server_.waitForRequestTo(advanceReceiptsPath));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QCOMPARE(QJsonDocument::fromJson(server_.waitForRequestTo(advanceSlipSavePath)->body).object().value("OrderSale"),
+                 QJsonDocument::fromJson(firstBody).object().value("OrderSale"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+};
+
+BREVAN_TEST(AdvancePaymentTests)
+#include "AdvancePaymentTests.moc"
