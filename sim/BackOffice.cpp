@@ -246,6 +246,8 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         call.bodyIsObject = document.isObject();
         call.body = document.object();
+        call.bodyIsList = document.isArray();
+        call.bodyList = document.array();
     }
     if (route->body) {
         if (!call.bodyIsObject)
@@ -376,6 +378,15 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "ElectronicInvoice/AddSender", &BackOffice::saveElectronicInvoiceSender, nullptr,
          &electronicInvoiceSender},
         {engineBase, "POST", "HealthInsurance/Load", &BackOffice::healthInsurance, nullptr, &healthInsuranceRequest},
+        // BackOfficeContainers.cpp
+        {odataBase, "GET", "ProductContainers", &BackOffice::productContainers},
+        {engineBase, "POST", "ProductContainer/SaveProductContainerAndDetails", &BackOffice::saveProductContainer, nullptr,
+         &productContainerRecord},
+        {engineBase, "DELETE", "ProductContainer/DeleteProductContainerAndDetails", &BackOffice::deleteProductContainer},
+        {engineBase, "GET", "ProductContainer/GetProductContainerDetails", &BackOffice::productContainerDetails},
+        {engineBase, "GET", "EntranceGoods/GetEntranceGoods", &BackOffice::entranceGoods},
+        {engineBase, "GET", "EntranceGoods/GetEntranceGoodsAndDetails", &BackOffice::entranceGoodsAndDetails},
+        {engineBase, "POST", "EntranceGoods/PostEntranceGoodsDetails", &BackOffice::postEntranceGoodsDetails},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -475,8 +486,11 @@ FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
     return list(QStringLiteral("WSGetUserAndRole"), roles);
 }
 
-FakeHttpServer::Reply BackOffice::companies(const Call&)
+FakeHttpServer::Reply BackOffice::companies(const Call& call)
 {
+    // The suppliers are the companies of type SUP.
+    if (call.filter.text(QStringLiteral("Type")) == QLatin1String("SUP"))
+        return list(QStringLiteral("Companies"), suppliers());
     return list(QStringLiteral("Companies"), {data_.company()});
 }
 

@@ -50,6 +50,10 @@ public:
     QJsonArray sentEmails() const { return emails_; }
     // The products the product editors saved, in order, each as the app sent it.
     QJsonArray savedProducts() const { return savedProducts_; }
+    // The product containers saved, in order, each as the app sent it (rows under "Details").
+    QJsonArray savedContainers() const { return savedContainers_; }
+    // The goods-entrance rows posted, in order, each as the app sent it.
+    QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -73,6 +77,8 @@ private:
         odata::Filter filter; // the whole $filter, read
         QJsonObject body;
         bool bodyIsObject = false;
+        QJsonArray bodyList; // a body that is a JSON array
+        bool bodyIsList = false;
         QString key; // an entity's key in its address: "guid'…'" of "Contacts(guid'…')"
 
         QString parameterText(const QString& name) const { return parameters.value(name).text; }
@@ -187,6 +193,18 @@ private:
     FakeHttpServer::Reply electronicInvoices(const Call&);
     FakeHttpServer::Reply saveElectronicInvoiceSender(const Call&);
     FakeHttpServer::Reply healthInsurance(const Call&);
+    // Product containers, goods entrances and their suppliers (BackOfficeContainers.cpp).
+    FakeHttpServer::Reply productContainers(const Call&);
+    FakeHttpServer::Reply saveProductContainer(const Call&);
+    FakeHttpServer::Reply deleteProductContainer(const Call&);
+    FakeHttpServer::Reply productContainerDetails(const Call&);
+    FakeHttpServer::Reply entranceGoods(const Call&);
+    FakeHttpServer::Reply entranceGoodsAndDetails(const Call&);
+    FakeHttpServer::Reply postEntranceGoodsDetails(const Call&);
+    QJsonArray suppliers() const;
+    std::optional<QJsonObject> productByStyle(qint64 styleId) const;
+    // The store's goods entrances, made from the catalogue on first use.
+    QJsonArray& entrances();
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -210,6 +228,10 @@ private:
     QJsonObject eiSender_;
     QJsonArray savedProducts_;
     qint64 generatedBarcodes_ = 0;
+    QJsonArray containers_;
+    QJsonArray savedContainers_;
+    QJsonArray entrances_;
+    QJsonArray postedEntranceRows_;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

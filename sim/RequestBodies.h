@@ -68,5 +68,8 @@ const Schema& emailRequest();            // Email
 const Schema& electronicInvoiceRequest(); // ElectronicInvoice/Load
 const Schema& electronicInvoiceSender();  // ElectronicInvoice/AddSender
 const Schema& healthInsuranceRequest();   // HealthInsurance/Load
+// The product container with its rows (ProductContainer/SaveProductContainerAndDetails);
+// defined in BackOfficeContainers.cpp.
+const Schema& productContainerRecord();
 
 }
