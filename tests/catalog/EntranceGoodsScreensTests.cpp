@@ -447,6 +447,41 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "Certify");
         detail->btCertify_Click();
     }
+
+    // How the list looks with its filters and the date panel open, and a detail being counted.
+    void lookOfTheEntranceScreens_data() { addLanguageRows(); }
+    void lookOfTheEntranceScreens()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        Clock::setSource([] { return QDateTime(QDate(2026, 3, 10), QTime(15, 0)); });
+        server_.on("GET", kEntrancesPath,
+                   Reply::json(200, entranceList({entranceHeaderJson("DDT 118/2026", 6, 6), entranceHeaderJson("DDT 77/2026", 10, 9),
+                                                  entranceHeaderJson("FT 2026-0412", 3, 0)})));
+        auto* list = openEntrances();
+        QWidget* window = host_->navigation()->window();
+        list->btSupplier_Click();
+        QVERIFY(settled());
+        auto* picker = qobject_cast<PopupSelectorViewController*>(
+            qobject_cast<NavigationController*>(list->presentedViewController())->topViewController());
+        list->dismiss(false);
+        list->supplierPicked(picker->dataSource->at(0));
+        QVERIFY(settled());
+        list->btDate_Click();
+        const QImage filtered = grabToImage(window, QStringLiteral("stock-entrances-") + language);
+        QVERIFY(InputViews::shownPanel());
+        auto* second = list->tableView->cellAt<EntranceGoodsCell>(1);
+        QVERIFY(countNear(filtered, areaIn(filtered, window, second->lfRevealedQuantity), stocklooks::kRed, 60) > 5);
+        list->doneButton();
+
+        auto* detail = openThreeRows(5, 3, 4);
+        detail->setEditing(true, false);
+        const QImage counting = grabToImage(window, QStringLiteral("stock-entrance-counting-") + language);
+        QVERIFY(countNear(counting, areaIn(counting, window, detail->lfDifQty), stocklooks::kOrange, 60) > 5);
+        QVERIFY(countNear(counting, areaIn(counting, window, detail->btCertify), stocklooks::kGreen, 60) > 5);
+        Clock::setSource(nullptr);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
 };
 
 BREVAN_TEST(EntranceGoodsScreensTests)

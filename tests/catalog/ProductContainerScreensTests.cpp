@@ -8,6 +8,7 @@
 #include "catalog/containers/ProductContainersViewController.h"
 #include "catalog/containers/StockLooks.h"
 #include "platform/BarButtonItem.h"
+#include "platform/Clock.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/NavigationItem.h"
 #include "platform/Stepper.h"
@@ -464,6 +465,42 @@ private Q_SLOTS:
         press->touchEnded(QPointF(5, 5), 400);
         QVERIFY(!AlertRecorder::instance().openAlert());
         QCOMPARE(host_->top(), details);
+    }
+
+    // How the list and a container being filled look, with the scanner held over it.
+    void lookOfTheContainerScreens_data() { addLanguageRows(); }
+    void lookOfTheContainerScreens()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        Clock::setSource([] { return QDateTime(QDate(2026, 1, 10), QTime(11, 30)); });
+        auto* list = host_->open<ProductContainersViewController>(QStringLiteral("productContainersViewController"));
+        QVERIFY(settled());
+        QWidget* window = host_->navigation()->window();
+        const QImage listed = grabToImage(window, QStringLiteral("stock-containers-") + language);
+        auto* status = list->tableView->cellAt<ProductContainerCell>(0)->lfFileStatus;
+        QCOMPARE(status->text(), language == QLatin1String("it") ? QStringLiteral("Esportato") : QStringLiteral("Exported"));
+        QVERIFY(countNear(listed, areaIn(listed, window, status), stocklooks::kGreen, 40) > 10);
+        QVERIFY(list->tableView->cellAt<ProductContainerCell>(0)->lfDate->text().contains(QLatin1Char('2')));
+
+        QJsonArray rows;
+        for (int n = 1; n <= 4; ++n)
+            rows.append(containerProduct(QStringLiteral("800000000%1").arg(n), QStringLiteral("MON000%1").arg(n), n, 10 + n));
+        auto* details = openBox(containerRows(rows));
+        details->setEditing(true, false);
+        details->scannerPress()->touchBegan(QPointF(5, 5), 0);
+        QTRY_VERIFY(details->presentedViewController());
+        const QImage scanning = grabToImage(window, QStringLiteral("stock-container-scanning-") + language);
+        // The screen shows through the half-transparent scanner: its rows' bold barcodes are there.
+        const QRect underSheet = areaIn(scanning, window, details->cellForRow(0)->tfQuantity);
+        QVERIFY(colourCount(scanning, underSheet) > 3);
+        details->scannerPress()->touchEnded(QPointF(5, 5), 500);
+        QVERIFY(!details->presentedViewController());
+        const QImage filled = grabToImage(window, QStringLiteral("stock-container-filled-") + language);
+        QVERIFY(countNear(filled, areaIn(filled, window, details->btCheck), QColor(31, 143, 255), 40) > 10);
+        QVERIFY(details->cellForRow(0)->minimumHeight() >= 44);
+        Clock::setSource(nullptr);
+        Localization::setLanguage(QStringLiteral("en"));
     }
 };
 

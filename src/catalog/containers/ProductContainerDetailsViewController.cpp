@@ -332,11 +332,10 @@ void ProductContainerDetailsViewController::openScanner()
         return;
     scanner->setProperty("delegate", QVariant::fromValue<QObject*>(this));
     scanner->setProperty("isSlideButtonVisible", false);
-    scanner->setAutoFillBackground(true);
-    QPalette palette = scanner->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 255, 128));
-    scanner->setPalette(palette);
+    // White at half alpha in place of the screens' background, in a navigation that draws none.
+    scanner->setStyleSheet(QStringLiteral("ScannerViewController { background-color: rgba(255, 255, 255, 128); }"));
     auto* navigation = new NavigationController(scanner);
+    navigation->setStyleSheet(QStringLiteral("NavigationController { background-color: transparent; }"));
     // Over the screen, which stays in sight through the half-transparent scanner.
     navigation->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
     if (QWidget* shown = window())

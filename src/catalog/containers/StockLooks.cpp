@@ -42,6 +42,11 @@ void setTextColour(QLabel* label, const QColor& colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+    // A label styled by a style sheet draws with the sheet's colour: it joins the sheet.
+    static const char* const baseStyle = "stockBaseStyle";
+    if (!label->property(baseStyle).isValid())
+        label->setProperty(baseStyle, label->styleSheet());
+    label->setStyleSheet(label->property(baseStyle).toString() + QStringLiteral(" color: %1;").arg(colour.name()));
 }
 
 QColor textColour(const QLabel* label)
