@@ -16,25 +16,6 @@ using namespace replies;
 
 namespace {
 
-// The OData service's refusal of a query it cannot read.
-FakeHttpServer::Reply stockQueryRefusal(const QString& message)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                400);
-}
-
-// The engine's refusal of a body it cannot bind: nothing of it is carried out.
-FakeHttpServer::Reply stockBodyRefusal(const QString& message)
-{
-    return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid.")},
-                 {QStringLiteral("ResultCode"), 1},
-                 {QStringLiteral("ResultMessage"), QStringLiteral("The request is invalid: ") + message}},
-                400);
-}
-
 bodies::Field stockField(const char* key, bodies::Kind kind, bool required = false, const bodies::Schema* nested = nullptr)
 {
     return {QLatin1String(key), kind, required, nested};
@@ -170,10 +151,10 @@ QJsonArray BackOffice::suppliers() const
 FakeHttpServer::Reply BackOffice::productContainers(const Call& call)
 {
     if (call.query.value(QStringLiteral("$orderby")).trimmed() != QLatin1String("CreateTime desc"))
-        return stockQueryRefusal(QStringLiteral("ProductContainers are listed newest first only ($orderby=CreateTime desc)."));
+        return odataRefusal(QStringLiteral("ProductContainers are listed newest first only ($orderby=CreateTime desc)."));
     const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
     if (!store)
-        return stockQueryRefusal(QStringLiteral("ProductContainers are listed per store ($filter=StoreId eq …)."));
+        return odataRefusal(QStringLiteral("ProductContainers are listed per store ($filter=StoreId eq …)."));
     QList<QJsonObject> listed;
     for (const QJsonValue& value : std::as_const(containers_)) {
         QJsonObject container = value.toObject();
@@ -201,7 +182,7 @@ FakeHttpServer::Reply BackOffice::saveProductContainer(const Call& call)
     if (container.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
         return refused(QStringLiteral("Negozio sconosciuto"));
     if (!isServerDate(container.value(QLatin1String("CreateTime")).toString()))
-        return stockBodyRefusal(QStringLiteral("CreateTime: a date was expected"));
+        return bodyRefusal(QStringLiteral("CreateTime: a date was expected"));
     const QString id = QUuid::fromString(container.value(QLatin1String("ProductContainerId")).toString())
                            .toString(QUuid::WithoutBraces)
                            .toUpper();
@@ -393,7 +374,7 @@ FakeHttpServer::Reply BackOffice::entranceGoodsAndDetails(const Call& call)
 FakeHttpServer::Reply BackOffice::postEntranceGoodsDetails(const Call& call)
 {
     if (!call.bodyIsList)
-        return stockBodyRefusal(QStringLiteral("a list of EntranceGoodsDetails was expected"));
+        return bodyRefusal(QStringLiteral("a list of EntranceGoodsDetails was expected"));
     const auto refused = [](const QString& message) {
         return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}});
     };
@@ -403,10 +384,10 @@ FakeHttpServer::Reply BackOffice::postEntranceGoodsDetails(const Call& call)
     for (qsizetype i = 0; i < call.bodyList.size(); ++i) {
         const QJsonValue value = call.bodyList.at(i);
         if (!value.isObject())
-            return stockBodyRefusal(QStringLiteral("[%1]: an object was expected").arg(i));
+            return bodyRefusal(QStringLiteral("[%1]: an object was expected").arg(i));
         const QJsonObject row = value.toObject();
         if (const QString fault = bodies::fault(row, entranceRowSchema()); !fault.isEmpty())
-            return stockBodyRefusal(QStringLiteral("[%1].%2").arg(i).arg(fault));
+            return bodyRefusal(QStringLiteral("[%1].%2").arg(i).arg(fault));
         if (row.value(QLatin1String("ProductRevealedQuantity")).toInteger() < 0)
             return refused(QStringLiteral("Quantità non valida"));
         std::optional<std::pair<qsizetype, qsizetype>> place;

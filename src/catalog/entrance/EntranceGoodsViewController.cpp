@@ -244,19 +244,20 @@ void EntranceGoodsViewController::reloadList()
 
 void EntranceGoodsViewController::btCertified_Click()
 {
-    filter->isCertified = true;
-    stocklooks::setAlpha(btCertified, 1.0);
-    stocklooks::setAlpha(btUncertified, 0.5);
-    tfStatus->setText(QStringLiteral("Certified"));
-    reloadList();
+    showCertified(true);
 }
 
 void EntranceGoodsViewController::btUncertified_Click()
 {
-    filter->isCertified = false;
-    stocklooks::setAlpha(btCertified, 0.5);
-    stocklooks::setAlpha(btUncertified, 1.0);
-    tfStatus->setText(QStringLiteral("Non certified"));
+    showCertified(false);
+}
+
+void EntranceGoodsViewController::showCertified(bool certified)
+{
+    filter->isCertified = certified;
+    stocklooks::setAlpha(btCertified, certified ? 1.0 : 0.5);
+    stocklooks::setAlpha(btUncertified, certified ? 0.5 : 1.0);
+    tfStatus->setText(certified ? QStringLiteral("Certified") : QStringLiteral("Non certified"));
     reloadList();
 }
 

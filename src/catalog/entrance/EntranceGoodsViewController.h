@@ -106,6 +106,8 @@ protected:
 private:
     void reloadData();
     void closeDateInput();
+    // The certification filter and its buttons, then the list.
+    void showCertified(bool certified);
     void hideField(QLineEdit* field);
 
     QPointer<QWidget> datePanel_;
