@@ -323,6 +323,23 @@ private Q_SLOTS:
         QCOMPARE(detail->tableView->count(), 0);
     }
 
+    // Counts typed up to the 64-bit limit: the totals stop at the limit instead of wrapping.
+    void hugeCountsStopAtTheLimit()
+    {
+        auto* detail = openThreeRows(1, 1, 1);
+        detail->setEditing(true, false);
+        for (int row : {0, 1}) {
+            EntranceGoodsDetailCell* cell = detail->cellForRow(row);
+            cell->tfProductQuantity->setFocus();
+            cell->tfProductQuantity->clear();
+            QTest::keyClicks(cell->tfProductQuantity, QStringLiteral("9223372036854775807"));
+            cell->tfProductQuantity->clearFocus();
+        }
+        QCOMPARE(detail->lfRevQty->text(), QStringLiteral("9223372036854775807"));
+        QCOMPARE(detail->lfDifQty->text(), QStringLiteral("9223372036854775797"));
+        QCOMPARE(stocklooks::textColour(detail->lfDifQty), stocklooks::kOrange);
+    }
+
     // Counting: typing into a row at 0 starts from the declared quantity; an emptied field
     // records 1, "007" records 7, "0" records 0; a deleted row leaves the table but stays in
     // the totals and in the post, which carries all rows with their nine keys.

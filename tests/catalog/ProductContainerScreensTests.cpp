@@ -221,6 +221,28 @@ private Q_SLOTS:
         QCOMPARE(list->productContainers.size(), 1);
     }
 
+    // A delete's late reply removes the container it was sent for, also when the list was
+    // loaded again in the meantime in another order.
+    void aLateDeleteRemovesItsOwnContainer()
+    {
+        auto* list = host_->open<ProductContainersViewController>(QStringLiteral("productContainersViewController"));
+        QVERIFY(settled());
+        list->setEditing(true, false);
+        server_.on("DELETE", kContainerDeletePath, Reply::json(200, R"({"ResultCode":0})").hold());
+        list->commitEditingStyle(StockTable::EditingStyle::Delete, 0);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        server_.on("GET", kContainersPath, Reply::json(200, R"({"value":[)"
+                                                            R"({"ProductContainerId":"11111111-2222-4333-8444-555555555555","ProductContainerName":"Reso","StoreId":12,"CreateTime":"2026-01-11T09:00:00"},)"
+                                                            R"({"ProductContainerId":"6f1c2a4e-0b3d-4c59-8e21-7a9b0c1d2e3f","ProductContainerName":"Vetrina","StoreId":12,"CreateTime":"2026-01-10T09:00:00"}]})"));
+        push(host_->navigation(), new StandInScreen);
+        pop(host_->navigation());
+        QTRY_COMPARE(list->productContainers.first()->productContainerName, QStringLiteral("Reso"));
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(settled());
+        QCOMPARE(list->productContainers.size(), 1);
+        QCOMPARE(list->productContainers.first()->productContainerName, QStringLiteral("Reso"));
+    }
+
     // The rows reply: products with their quantities (none counting up another), a message,
     // or no product list; the count label follows.
     void theRowsComeFromTheBackOffice_data()

@@ -191,10 +191,11 @@ void ProductContainersViewController::commitEditingStyle(StockTable::EditingStyl
             Util::showAlert(self, *result->errorMessage, Util::kAppTitle);
             return;
         }
-        // The row that held the container when the reply came (the list may have been reloaded).
-        const qsizetype index = self->productContainers.indexOf(container);
-        if (index >= 0)
-            self->productContainers.removeAt(index);
+        // The container deleted, wherever it is now: the list may have been loaded again
+        // (other objects, another order) while the request was out.
+        self->productContainers.removeIf([&container](const std::shared_ptr<ProductContainer>& listed) {
+            return listed->productContainerId == container->productContainerId;
+        });
         self->reloadData();
     });
 }
