@@ -247,6 +247,8 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         call.bodyIsObject = document.isObject();
         call.body = document.object();
+        call.bodyIsList = document.isArray();
+        call.bodyList = document.array();
     }
     if (route->body) {
         if (!call.bodyIsObject)
@@ -406,6 +408,15 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "WSSalesView", &BackOffice::salesView},
         {odataBase, "GET", "WSFamilySalesView", &BackOffice::familySalesView},
         {odataBase, "GET", "WSCommissionsView", &BackOffice::commissionsView},
+        // BackOfficeContainers.cpp
+        {odataBase, "GET", "ProductContainers", &BackOffice::productContainers},
+        {engineBase, "POST", "ProductContainer/SaveProductContainerAndDetails", &BackOffice::saveProductContainer, nullptr,
+         &productContainerRecord},
+        {engineBase, "DELETE", "ProductContainer/DeleteProductContainerAndDetails", &BackOffice::deleteProductContainer},
+        {engineBase, "GET", "ProductContainer/GetProductContainerDetails", &BackOffice::productContainerDetails},
+        {engineBase, "GET", "EntranceGoods/GetEntranceGoods", &BackOffice::entranceGoods},
+        {engineBase, "GET", "EntranceGoods/GetEntranceGoodsAndDetails", &BackOffice::entranceGoodsAndDetails},
+        {engineBase, "POST", "EntranceGoods/PostEntranceGoodsDetails", &BackOffice::postEntranceGoodsDetails},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))
@@ -505,8 +516,11 @@ FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
     return list(QStringLiteral("WSGetUserAndRole"), roles);
 }
 
-FakeHttpServer::Reply BackOffice::companies(const Call&)
+FakeHttpServer::Reply BackOffice::companies(const Call& call)
 {
+    // The suppliers are the companies of type SUP.
+    if (call.filter.text(QStringLiteral("Type")) == QLatin1String("SUP"))
+        return list(QStringLiteral("Companies"), suppliers());
     return list(QStringLiteral("Companies"), {data_.company()});
 }
 

@@ -59,6 +59,10 @@ public:
     // "UserId", "UserName", "Day", "CashDifference", "Notes", the body as sent ("Request") and
     // the close as answered ("Reply").
     QJsonArray savedDayCloses() const { return storeDayCloses_; }
+    // The product containers saved, in order, each as the app sent it (rows under "Details").
+    QJsonArray savedContainers() const { return savedContainers_; }
+    // The goods-entrance rows posted, in order, each as the app sent it.
+    QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -82,6 +86,8 @@ private:
         odata::Filter filter; // the whole $filter, read
         QJsonObject body;
         bool bodyIsObject = false;
+        QJsonArray bodyList; // a body that is a JSON array
+        bool bodyIsList = false;
         QString key; // an entity's key in its address: "guid'…'" of "Contacts(guid'…')"
 
         QString parameterText(const QString& name) const { return parameters.value(name).text; }
@@ -230,6 +236,18 @@ private:
     // The open day of a register: its movements and VAT lines since its last close.
     QJsonObject openDayClose(qint64 storeId, qint64 cashRegister) const;
     QJsonObject pastDayClose(const QDate& day) const;
+    // Product containers, goods entrances and their suppliers (BackOfficeContainers.cpp).
+    FakeHttpServer::Reply productContainers(const Call&);
+    FakeHttpServer::Reply saveProductContainer(const Call&);
+    FakeHttpServer::Reply deleteProductContainer(const Call&);
+    FakeHttpServer::Reply productContainerDetails(const Call&);
+    FakeHttpServer::Reply entranceGoods(const Call&);
+    FakeHttpServer::Reply entranceGoodsAndDetails(const Call&);
+    FakeHttpServer::Reply postEntranceGoodsDetails(const Call&);
+    QJsonArray suppliers() const;
+    std::optional<QJsonObject> productByStyle(qint64 styleId) const;
+    // The store's goods entrances, made from the catalogue on first use.
+    QJsonArray& entrances();
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -261,6 +279,10 @@ private:
     QJsonArray addedUsers_;
     QJsonArray storeDayCloses_;
     QHash<qint64, qsizetype> closedSales_; // per cash register: the sales its last close took
+    QJsonArray containers_;
+    QJsonArray savedContainers_;
+    QJsonArray entrances_;
+    QJsonArray postedEntranceRows_;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

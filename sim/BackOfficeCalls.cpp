@@ -168,9 +168,9 @@ FakeHttpServer::Reply BackOffice::decodeStyleBarcode(const Call& call)
     if (!product)
         return json({{QStringLiteral("ResultCode"), QStringLiteral("1")},
                      {QStringLiteral("ResultMessage"), QStringLiteral("Codice non trovato")}});
+    // A found product carries no message: the service writes one only when it has something to say.
     return json({{QStringLiteral("Product"), amountsAsText(withPicture(*product), productAmounts)},
-                 {QStringLiteral("ResultCode"), QStringLiteral("0")},
-                 {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
+                 {QStringLiteral("ResultCode"), QStringLiteral("0")}});
 }
 
 FakeHttpServer::Reply BackOffice::createVoucher(const Call& call)

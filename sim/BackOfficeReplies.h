@@ -37,6 +37,25 @@ inline Reply badRequest(const QString& message)
     return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
 }
 
+// The OData service's refusal of a query it cannot read (400 with its error object).
+inline Reply odataRefusal(const QString& message)
+{
+    return json({{QStringLiteral("odata.error"),
+                  QJsonObject{{QStringLiteral("code"), QString()},
+                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
+                                                                      {QStringLiteral("value"), message}}}}}},
+                400);
+}
+
+// The engine's refusal of a body that does not bind to its record: nothing is carried out.
+inline Reply bodyRefusal(const QString& message)
+{
+    return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid.")},
+                 {QStringLiteral("ResultCode"), 1},
+                 {QStringLiteral("ResultMessage"), QStringLiteral("The request is invalid: ") + message}},
+                400);
+}
+
 // What the app's product and receipt records read as decimal text.
 inline const QSet<QString> productAmounts{QStringLiteral("SalePrice"), QStringLiteral("Discount"), QStringLiteral("VatRate"),
                                    QStringLiteral("WOVatRate")};

@@ -77,5 +77,8 @@ const Schema& electronicInvoiceSender();  // ElectronicInvoice/AddSender
 const Schema& healthInsuranceRequest();   // HealthInsurance/Load
 // The day close saved by the app (POST "StoreDayCloses", BackOfficeReports.cpp).
 const Schema& storeDayCloseRequest();
+// The product container with its rows (ProductContainer/SaveProductContainerAndDetails);
+// defined in BackOfficeContainers.cpp.
+const Schema& productContainerRecord();
 
 }

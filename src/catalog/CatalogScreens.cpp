@@ -8,6 +8,10 @@
 #include "catalog/ProductFiltersViewController.h"
 #include "catalog/ProductSubfamilyViewController.h"
 #include "catalog/ProductViewController.h"
+#include "catalog/containers/ProductContainerDetailsViewController.h"
+#include "catalog/containers/ProductContainersViewController.h"
+#include "catalog/entrance/EntranceGoodsDetailViewController.h"
+#include "catalog/entrance/EntranceGoodsViewController.h"
 
 #include "platform/Storyboard.h"
 
@@ -23,4 +27,9 @@ void registerCatalogScreens()
     Storyboard::registerScreen<ProductDetailViewController>(main, QStringLiteral("productDetailViewController"));
     Storyboard::registerScreen<EditProductTabBarViewController>(main, QStringLiteral("editProductTabBarViewController"));
     Storyboard::registerScreen<FrameProductTableViewController>(main, QStringLiteral("frameProductTableViewController"));
+    Storyboard::registerScreen<ProductContainersViewController>(main, QStringLiteral("productContainersViewController"));
+    Storyboard::registerScreen<ProductContainerDetailsViewController>(main,
+                                                                      QStringLiteral("productContainerDetailsViewController"));
+    Storyboard::registerScreen<EntranceGoodsViewController>(main, QStringLiteral("entranceGoodsViewController"));
+    Storyboard::registerScreen<EntranceGoodsDetailViewController>(main, QStringLiteral("entranceGoodsDetailViewController"));
 }

@@ -271,14 +271,16 @@ private Q_SLOTS:
     // Save acts once: taps while the check or the save is out send nothing more.
     void saveActsOnce()
     {
-        server_.on("GET", kCodeCheckPath, Reply::json(200, kCodeFree));
+        // The check's answer is held back while the taps come, whatever the machine's speed.
+        server_.on("GET", kCodeCheckPath, Reply::json(200, kCodeFree).hold());
         server_.on("POST", kSavePath, Reply::json(200, R"({"ResultCode":0})"));
         EditProductTabBarViewController* editor = open(completeNewProduct());
         editor->saveButton->trigger();
         QVERIFY(editor->isSaving());
         editor->saveButton->trigger();
-        QVERIFY(server_.waitForRequests(1));
+        QTRY_COMPARE(server_.heldCount(), 1);
         editor->saveButton->trigger();
+        QVERIFY(server_.releaseHeld());
         QVERIFY(settled());
         QCOMPARE(requestsTo(server_, kCodeCheckPath), 1);
         QCOMPARE(savedProducts(server_).size(), 1);

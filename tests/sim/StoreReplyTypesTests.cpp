@@ -10,6 +10,7 @@
 #include "records/BarcodeDecoderRecords.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/ClinicalStatus.h"
+#include "records/ContainerRecords.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
@@ -156,6 +157,9 @@ private Q_SLOTS:
         SimulatedStore store;
         StateController& state = store.connect();
         const sim::StoreData& data = store.office->data();
+        // The stock side's records, filled as the rows run.
+        auto box = std::make_shared<ProductContainer>();
+        std::shared_ptr<EntranceGoods> delivery;
         // Each reply as it left the simulator, by the path it answered.
         QHash<QByteArray, QByteArray> replies;
         store.server.onRequest(
@@ -905,6 +909,73 @@ private Q_SLOTS:
                      [&](auto done) { state.getClinicalStatusReport(request, done); });
              },
              &readBack<ClinicalStatusReportResult>, {"Document"}},
+            // The stock side: a container saved with the frame, listed, its rows read back, then
+            // deleted; the entrances, one with its rows, its counts posted; the suppliers.
+            {"saveProductContainer", "SaveProductContainerAndDetails",
+             [&] {
+                 box->productContainerName = QStringLiteral("Vetrina");
+                 auto row = box->detailForProduct(*decodeRecord<WSBarcodeInfo>(frame));
+                 row->quantity = 2;
+                 row->rowId = 0;
+                 box->productContainerDetails = {row};
+                 return completes<std::shared_ptr<ProductContainerResult>>([&](auto done) { state.saveProductContainer(box, done); });
+             },
+             &readBack<ProductContainerResult>, {}},
+            {"loadProductContainers", "ProductContainers",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<ProductContainer>>>>(
+                     [&](auto done) { state.loadProductContainers(done); });
+             },
+             &readBack<ProductContainerResponse>, {"value.*.ProductContainerName", "value.*.CreateTime"}},
+            {"loadProductContainerDetails", "GetProductContainerDetails",
+             [&] {
+                 return completes<std::shared_ptr<DecodeStylesAndBarcodes::DecodeStylesResult>>(
+                     [&](auto done) { state.loadProductContainerDetails(box, done); });
+             },
+             &readBack<DecodeStylesAndBarcodes::DecodeStylesResult>, {"Products.*.Quantity", "Products.*.Barcode"}},
+            {"deleteProductContainer", "DeleteProductContainerAndDetails",
+             [&] {
+                 return completes<std::shared_ptr<ProductContainerResult>>([&](auto done) { state.deleteProductContainer(box, done); });
+             },
+             &readBack<ProductContainerResult>, {}},
+            {"loadEntranceGoods", "GetEntranceGoods",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<EntranceGoods>>>>([&](auto done) {
+                     state.loadEntranceGoods(false, std::nullopt, std::nullopt, std::nullopt,
+                                             [&, done](std::optional<QList<std::shared_ptr<EntranceGoods>>> list) {
+                                                 if (list && !list->isEmpty())
+                                                     delivery = list->first();
+                                                 done(list);
+                                             });
+                 });
+             },
+             &readBack<EntranceGoodsResponse>, {"EntranceGoods.*.DocumentNumber", "EntranceGoods.*.DocumentDate", "EntranceGoods.*.DocumentQuantity"}},
+            {"loadEntranceGoodsDetails", "GetEntranceGoodsAndDetails",
+             [&] {
+                 return completes<std::shared_ptr<EntranceGoods>>([&](auto done) {
+                     state.loadEntranceGoodsDetails(delivery ? delivery->entranceGoodsId : QUuid(),
+                                                    [&, done](std::shared_ptr<EntranceGoods> entrance) {
+                                                        delivery = entrance;
+                                                        done(entrance);
+                                                    });
+                 });
+             },
+             &readBack<EntranceGoodsAndDetailsResponse>,
+             {"EntranceGoodsAndDetails.EntranceGoodsDetails.*.ProductName",
+              "EntranceGoodsAndDetails.EntranceGoodsDetails.*.ProductSalePrice"}},
+            {"postEntranceGoodsDetails", "PostEntranceGoodsDetails",
+             [&] {
+                 const auto rows = delivery ? delivery->entranceGoodsOrderDetails : QList<std::shared_ptr<EntranceGoodsDetails>>();
+                 return completes<std::shared_ptr<DefaultResponse>>(
+                     [&](auto done) { state.postEntranceGoodsDetails(rows, done); });
+             },
+             &readBack<DefaultResponse>, {"ResultMessage"}},
+            {"loadSuppliers", "Companies",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<Company>>>>(
+                     [&](auto done) { state.loadSuppliers(std::nullopt, done); });
+             },
+             &readBack<CompaniesResponse>, {"value.*.Name", "value.*.CompanyId"}},
         };
 
         QStringList faults;
