@@ -1,5 +1,7 @@
 #include "customers/CustomersScreens.h"
 
+#include "customers/AuthorizationDetailViewController.h"
+#include "customers/CustomerDashboardViewController.h"
 #include "customers/EditLegalPersonViewController.h"
 #include "customers/EditViewController.h"
 #include "customers/MasterViewController.h"
@@ -12,4 +14,8 @@ void registerCustomerScreens()
     Storyboard::registerScreen<MasterViewController>(main, QStringLiteral("contactsViewController"));
     Storyboard::registerScreen<EditViewController>(main, QStringLiteral("editViewController"));
     Storyboard::registerScreen<EditLegalPersonViewController>(main, QStringLiteral("EditLegalPersonViewController"));
+    Storyboard::registerScreen<DetailViewController>(main, QStringLiteral("detailViewController"));
+    Storyboard::registerScreen<LegalPersonDetailViewController>(main, QStringLiteral("LegalPersonDetailViewController"));
+    Storyboard::registerScreen<AuthorizationDetailViewController>(main, QStringLiteral("authorizationDetailViewController"));
+    Storyboard::registerScreen<AuthorizationRequestsViewController>(main, QStringLiteral("authorizationRequestsViewController"));
 }

@@ -48,6 +48,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    QLineEdit* clustersField() const override { return tfContactClusters; }
+    QString reportFailureTitleKey() const override { return QStringLiteral("Could Not Save SensitiveData Report"); }
     void buildForm(QVBoxLayout* column) override;
     QList<QLineEdit*> textFields() const override;
     bool isLegalPersonEditor() const override { return true; }
