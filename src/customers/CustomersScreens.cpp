@@ -5,6 +5,7 @@
 #include "customers/EditLegalPersonViewController.h"
 #include "customers/EditViewController.h"
 #include "customers/MasterViewController.h"
+#include "customers/ProspectViewController.h"
 
 #include "platform/Storyboard.h"
 
@@ -18,4 +19,5 @@ void registerCustomerScreens()
     Storyboard::registerScreen<LegalPersonDetailViewController>(main, QStringLiteral("LegalPersonDetailViewController"));
     Storyboard::registerScreen<AuthorizationDetailViewController>(main, QStringLiteral("authorizationDetailViewController"));
     Storyboard::registerScreen<AuthorizationRequestsViewController>(main, QStringLiteral("authorizationRequestsViewController"));
+    Storyboard::registerScreen<ProspectViewController>(main, QStringLiteral("prospectViewController"));
 }
