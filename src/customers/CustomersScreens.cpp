@@ -1,5 +1,6 @@
 #include "customers/CustomersScreens.h"
 
+#include "customers/AddDocumentViewController.h"
 #include "customers/AuthorizationDetailViewController.h"
 #include "customers/CustomerDashboardViewController.h"
 #include "customers/EditLegalPersonViewController.h"
@@ -20,4 +21,5 @@ void registerCustomerScreens()
     Storyboard::registerScreen<AuthorizationDetailViewController>(main, QStringLiteral("authorizationDetailViewController"));
     Storyboard::registerScreen<AuthorizationRequestsViewController>(main, QStringLiteral("authorizationRequestsViewController"));
     Storyboard::registerScreen<ProspectViewController>(main, QStringLiteral("prospectViewController"));
+    Storyboard::registerScreen<AddDocumentViewController>(main, QStringLiteral("addDocumentViewController"));
 }
