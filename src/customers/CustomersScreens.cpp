@@ -1,6 +1,7 @@
 #include "customers/CustomersScreens.h"
 
 #include "customers/AddDocumentViewController.h"
+#include "customers/AppointmentsViewController.h"
 #include "customers/AuthorizationDetailViewController.h"
 #include "customers/CustomerDashboardViewController.h"
 #include "customers/EditLegalPersonViewController.h"
@@ -22,4 +23,6 @@ void registerCustomerScreens()
     Storyboard::registerScreen<AuthorizationRequestsViewController>(main, QStringLiteral("authorizationRequestsViewController"));
     Storyboard::registerScreen<ProspectViewController>(main, QStringLiteral("prospectViewController"));
     Storyboard::registerScreen<AddDocumentViewController>(main, QStringLiteral("addDocumentViewController"));
+    Storyboard::registerScreen<AppointmentsViewController>(main, QStringLiteral("appointmentsViewController"));
+    Storyboard::registerScreen<EventViewController>(main, QStringLiteral("eventViewController"));
 }
