@@ -376,6 +376,17 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "ElectronicInvoice/AddSender", &BackOffice::saveElectronicInvoiceSender, nullptr,
          &electronicInvoiceSender},
         {engineBase, "POST", "HealthInsurance/Load", &BackOffice::healthInsurance, nullptr, &healthInsuranceRequest},
+        // BackOfficeCustomersTwo.cpp
+        {odataBase, "GET", "ContactClusters", &BackOffice::contactClusters},
+        {engineBase, "POST", "ContactCluster/SaveContactClusterDetails", &BackOffice::saveClusterLinks, nullptr,
+         &clusterLinksRequest},
+        {engineBase, "POST", "GetDataReport", &BackOffice::dataReport, nullptr, &dataReportRequest},
+        {odataBase, "PATCH", "AuthorizationRequests()", &BackOffice::signAuthorizationRequest, nullptr, &authorizationRecord},
+        {odataBase, "POST", "Prospects", &BackOffice::createProspect, nullptr, &prospectRecord},
+        {odataBase, "GET", "Appointments", &BackOffice::appointments},
+        {odataBase, "POST", "Appointments", &BackOffice::createAppointment, nullptr, &appointmentRecord},
+        {odataBase, "PATCH", "Appointments()", &BackOffice::changeAppointment, nullptr, &appointmentRecord},
+        {odataBase, "DELETE", "Appointments()", &BackOffice::changeAppointment},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))

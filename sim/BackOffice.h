@@ -50,6 +50,14 @@ public:
     QJsonArray sentEmails() const { return emails_; }
     // The products the product editors saved, in order, each as the app sent it.
     QJsonArray savedProducts() const { return savedProducts_; }
+    // What the customer screens wrote: each customer's cluster links (by upper-case id), the
+    // privacy reports made (code, customer, user, the signature's size), the signed consent
+    // requests, the prospects and the store's appointments as they stand.
+    QJsonObject clusterLinks() const { return clusterLinks_; }
+    QJsonArray dataReports() const { return dataReports_; }
+    QJsonArray signedRequests() const { return signedRequests_; }
+    QJsonArray prospects() const { return prospects_; }
+    QJsonArray appointmentList() { return storeAppointments(); }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -187,6 +195,18 @@ private:
     FakeHttpServer::Reply electronicInvoices(const Call&);
     FakeHttpServer::Reply saveElectronicInvoiceSender(const Call&);
     FakeHttpServer::Reply healthInsurance(const Call&);
+    // The clusters, privacy reports, consents, prospects and appointments (BackOfficeCustomersTwo.cpp).
+    FakeHttpServer::Reply contactClusters(const Call&);
+    FakeHttpServer::Reply saveClusterLinks(const Call&);
+    FakeHttpServer::Reply dataReport(const Call&);
+    FakeHttpServer::Reply signAuthorizationRequest(const Call&);
+    FakeHttpServer::Reply createProspect(const Call&);
+    FakeHttpServer::Reply appointments(const Call&);
+    FakeHttpServer::Reply createAppointment(const Call&);
+    FakeHttpServer::Reply changeAppointment(const Call&);
+    QJsonArray contactClustersList() const;
+    QJsonArray seededAppointments() const;
+    QJsonArray& storeAppointments();
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -210,6 +230,12 @@ private:
     QJsonObject eiSender_;
     QJsonArray savedProducts_;
     qint64 generatedBarcodes_ = 0;
+    QJsonObject clusterLinks_;
+    QJsonArray dataReports_;
+    QJsonArray signedRequests_;
+    QJsonArray prospects_;
+    QJsonArray appointments_;
+    bool appointmentsSeeded_ = false;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -68,5 +68,11 @@ const Schema& emailRequest();            // Email
 const Schema& electronicInvoiceRequest(); // ElectronicInvoice/Load
 const Schema& electronicInvoiceSender();  // ElectronicInvoice/AddSender
 const Schema& healthInsuranceRequest();   // HealthInsurance/Load
+// The customer screens' other writes (BackOfficeCustomersTwo.cpp).
+const Schema& clusterLinksRequest();  // ContactCluster/SaveContactClusterDetails
+const Schema& dataReportRequest();    // GetDataReport
+const Schema& authorizationRecord();  // AuthorizationRequests (PATCH)
+const Schema& prospectRecord();       // Prospects (POST)
+const Schema& appointmentRecord();    // Appointments (POST, PATCH)
 
 }
