@@ -1,4 +1,5 @@
 #include "customers/AppointmentsViewController.h"
+#include "customers/ScreenPush.h"
 
 #include "customers/AppointmentContact.h"
 
@@ -296,10 +297,7 @@ void AppointmentsViewController::openEvent(int row)
     auto* screen = new EventViewController;
     screen->event = eventsList.at(row);
     screen->allowsEditing = true;
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(screen, true);
-    else
-        delete screen;
+    pushOnNavigation(this, screen);
 }
 
 // ---- New appointments and the edit screen ------------------------------------------------------
@@ -316,10 +314,7 @@ void AppointmentsViewController::addNewAppointment()
         return;
     list->setProperty("delegate", QVariant::fromValue<QObject*>(this));
     list->setProperty("isSlideButtonEnabled", false);
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(list, true);
-    else
-        delete list;
+    pushOnNavigation(this, list);
 }
 
 void AppointmentsViewController::contactSelected(std::shared_ptr<Contact> contact)

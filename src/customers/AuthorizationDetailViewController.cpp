@@ -1,4 +1,5 @@
 #include "customers/AuthorizationDetailViewController.h"
+#include "customers/ScreenPush.h"
 
 #include "customers/SignatureText.h"
 
@@ -158,10 +159,7 @@ void AuthorizationDetailViewController::goToSignature()
         return;
     auto* pad = new SignatureWriterViewController;
     pad->delegate = this;
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(pad, true);
-    else
-        delete pad;
+    pushOnNavigation(this, pad);
 }
 
 void AuthorizationDetailViewController::signatureCaptured(const QImage& image, const QByteArray&)
@@ -258,8 +256,5 @@ void AuthorizationRequestsViewController::openAuthorizationDetail(int row)
         return;
     auto* detail = new AuthorizationDetailViewController;
     detail->authorizationRequest = requests.at(row);
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(detail, true);
-    else
-        delete detail;
+    pushOnNavigation(this, detail);
 }

@@ -2,6 +2,7 @@
 // picker and the links it builds, the enrolment, and the after-save steps that store the card,
 // the cluster links and the loyalty customer.
 #include "customers/ContactEditorViewController.h"
+#include "customers/ScreenPush.h"
 
 #include "backoffice/StateController.h"
 #include "payments/FidelityRegistrationViewController.h"
@@ -269,10 +270,7 @@ void ContactEditorViewController::showFidelityRegistration()
         return;
     enrolment->setProperty("contact", QVariant::fromValue(contact));
     enrolment->setProperty("fidelityRegistrationViewControllerDelegate", QVariant::fromValue<QObject*>(this));
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(enrolment, true);
-    else
-        delete enrolment;
+    pushOnNavigation(this, enrolment);
 }
 
 void ContactEditorViewController::fidelityCardRegistered(std::shared_ptr<FidelityCard> card)

@@ -1,6 +1,7 @@
 // The customer editors' privacy: the consent screen at save, the signature pad, the batch of
 // privacy reports made with the signature, and printing or e-mailing them.
 #include "customers/ContactEditorViewController.h"
+#include "customers/ScreenPush.h"
 
 #include "customers/SignatureText.h"
 
@@ -46,10 +47,7 @@ void ContactEditorViewController::openConsentScreen()
     auto* consent = new AuthorizationDetailViewController;
     consent->authorizationRequest = request;
     consent->delegate = this;
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(consent, true);
-    else
-        delete consent;
+    pushOnNavigation(this, consent);
 }
 
 void ContactEditorViewController::authorizationSaved(std::shared_ptr<AuthorizationRequest> request)
@@ -99,10 +97,7 @@ void ContactEditorViewController::openSignaturePad()
 {
     auto* pad = new SignatureWriterViewController;
     pad->delegate = this;
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(pad, true);
-    else
-        delete pad;
+    pushOnNavigation(this, pad);
 }
 
 void ContactEditorViewController::signatureCaptured(const QImage& image, const QByteArray&)

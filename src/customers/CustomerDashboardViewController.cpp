@@ -1,4 +1,5 @@
 #include "customers/CustomerDashboardViewController.h"
+#include "customers/ScreenPush.h"
 
 #include "customers/AppointmentContact.h"
 
@@ -623,10 +624,7 @@ void CustomerDashboardViewController::resizeEvent(QResizeEvent* event)
 
 void CustomerDashboardViewController::pushScreen(ViewController* screen)
 {
-    if (NavigationController* navigation = navigationController())
-        navigation->pushViewController(screen, true);
-    else
-        delete screen;
+    pushOnNavigation(this, screen);
 }
 
 ViewController* CustomerDashboardViewController::openByIdentifier(const QString& identifier,
