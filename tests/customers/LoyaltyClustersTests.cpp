@@ -39,6 +39,34 @@ std::shared_ptr<ContactClusterDetails> loyaltyLink(qint64 detail, qint64 cluster
 }
 }
 
+namespace {
+const QByteArray loyaltyCardsPath = odataPath + "FidelityCards";
+
+// A stand-in for the enrolment screen of the payments library: keeps what the editor hands over.
+class EnrolmentStub : public ViewController
+{
+    Q_OBJECT
+    Q_PROPERTY(std::shared_ptr<Contact> contact MEMBER contact)
+    Q_PROPERTY(QObject* fidelityRegistrationViewControllerDelegate MEMBER receiver)
+public:
+    std::shared_ptr<Contact> contact;
+    QObject* receiver = nullptr;
+};
+
+std::shared_ptr<FidelityCard> enrolledCard(const QString& repository, bool isVirtual)
+{
+    auto card = std::make_shared<FidelityCard>();
+    card->cardBarcode = QStringLiteral("2900000000101");
+    card->fidelityCardTypeId = 4;
+    card->fidelityCardType = std::make_shared<FidelityCardTypes>();
+    card->fidelityCardType->fidelityCardTypeId = 4;
+    card->fidelityCardType->name = QStringLiteral("Vista Card");
+    card->fidelityCardType->repositoryType = repository;
+    card->fidelityCardType->isVirtual = isVirtual;
+    return card;
+}
+}
+
 class LoyaltyClustersTests : public QObject
 {
     Q_OBJECT
@@ -57,7 +85,11 @@ class LoyaltyClustersTests : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { registerCustomerScreens(); }
+    void initTestCase()
+    {
+        registerCustomerScreens();
+        Storyboard::registerScreen<EnrolmentStub>(QStringLiteral("Main"), QStringLiteral("fidelityRegistrationViewController"));
+    }
 
     void init()
     {
@@ -131,6 +163,66 @@ private Q_SLOTS:
         QCOMPARE(editor->tfClusters->text(), QString());
         for (const auto& link : *editor->contactClusterDetails)
             QVERIFY(!link->isEnabled);
+    }
+
+    void enrolmentThenTheCardStored_data()
+    {
+        QTest::addColumn<QString>("repository");
+        QTest::addColumn<bool>("isVirtual");
+        QTest::addColumn<int>("cardStatus");
+        QTest::newRow("another repository") << "HWS" << false << 201;
+        QTest::newRow("own repository, virtual") << "BREVAN" << true << 201;
+        QTest::newRow("card not stored") << "HWS" << false << 500;
+    }
+    void enrolmentThenTheCardStored()
+    {
+        QFETCH(QString, repository);
+        QFETCH(bool, isVirtual);
+        QFETCH(int, cardStatus);
+        server_.on("POST", loyaltyCardsPath, Reply::withStatus(cardStatus));
+        auto contact = storedCustomer();
+        EditViewController* editor = openLoaded(world_->openPerson(contact, false, &delegate_));
+        QVERIFY(!editor->btRegisterFidelity->isHidden());
+        editor->btRegisterFidelity->click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ClientRegistrationRequest"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Register"), localized("Cancel")}));
+        QVERIFY(AlertRecorder::instance().tap(localized("Register")));
+        auto* enrolment = qobject_cast<EnrolmentStub*>(world_->top());
+        QVERIFY(enrolment);
+        QCOMPARE(enrolment->contact, contact);
+        QCOMPARE(enrolment->receiver, editor);
+
+        const auto card = enrolledCard(repository, isVirtual);
+        editor->fidelityCardRegistered(card);
+        QCOMPARE(editor->tfFidelityBarcode->text(), QStringLiteral("2900000000101"));
+        if (cardStatus < 300) {
+            QTRY_COMPARE(delegate_.saved.size(), 1);
+            QCOMPARE(contact->FidelityCard, card);
+            const QJsonObject sent = QJsonDocument::fromJson(lastRequestTo(server_, loyaltyCardsPath).body).object();
+            QCOMPARE(sent.value("CardBarcode").toString(), QStringLiteral("2900000000101"));
+            QCOMPARE(sent.value("ContactId").toString(), contact->ContactId);
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("FidelityCardNotStored"));
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+            QTRY_COMPARE(delegate_.saved.size(), 1);
+            QVERIFY(!contact->FidelityCard);
+        }
+    }
+
+    void ownPhysicalCardNotFoundIsForgotten()
+    {
+        server_.on("POST", decodePath, Reply::json(200, R"({"ResultType":1,"ResultMessage":"Prodotto"})"));
+        auto contact = storedCustomer();
+        EditViewController* editor = openLoaded(world_->openPerson(contact, false, &delegate_));
+        auto* enrolment = new EnrolmentStub;
+        push(world_->navigation(), enrolment);
+        editor->fidelityCardRegistered(enrolledCard(QStringLiteral("BREVAN"), false));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Prodotto"));
+        QCOMPARE(editor->tfFidelityBarcode->text(), QString());
+        QCOMPARE(editor->tfFidelityCardType->text(), QString());
+        QVERIFY(!editor->fidelityCard);
+        QCOMPARE(world_->top(), enrolment);
+        QCOMPARE(delegate_.saved.size(), 0);
     }
 
     void linksNotStoredAreTold()
