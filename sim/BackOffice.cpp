@@ -417,6 +417,17 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "GET", "EntranceGoods/GetEntranceGoods", &BackOffice::entranceGoods},
         {engineBase, "GET", "EntranceGoods/GetEntranceGoodsAndDetails", &BackOffice::entranceGoodsAndDetails},
         {engineBase, "POST", "EntranceGoods/PostEntranceGoodsDetails", &BackOffice::postEntranceGoodsDetails},
+        // BackOfficeCustomersTwo.cpp
+        {odataBase, "GET", "ContactClusters", &BackOffice::contactClusters},
+        {engineBase, "POST", "ContactCluster/SaveContactClusterDetails", &BackOffice::saveClusterLinks, nullptr,
+         &clusterLinksRequest},
+        {engineBase, "POST", "GetDataReport", &BackOffice::dataReport, nullptr, &dataReportRequest},
+        {odataBase, "PATCH", "AuthorizationRequests()", &BackOffice::signAuthorizationRequest, nullptr, &authorizationRecord},
+        {odataBase, "POST", "Prospects", &BackOffice::createProspect, nullptr, &prospectRecord},
+        {odataBase, "GET", "Appointments", &BackOffice::appointments},
+        {odataBase, "POST", "Appointments", &BackOffice::createAppointment, nullptr, &appointmentRecord},
+        {odataBase, "PATCH", "Appointments()", &BackOffice::changeAppointment, nullptr, &appointmentRecord},
+        {odataBase, "DELETE", "Appointments()", &BackOffice::changeAppointment},
     };
     for (const Route& route : routes) {
         if (route.base == base && method == route.method && operation == QLatin1String(route.operation))

@@ -63,6 +63,14 @@ public:
     QJsonArray savedContainers() const { return savedContainers_; }
     // The goods-entrance rows posted, in order, each as the app sent it.
     QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
+    // What the customer screens wrote: each customer's cluster links (by upper-case id), the
+    // privacy reports made (code, customer, user, the signature's size), the signed consent
+    // requests, the prospects and the store's appointments as they stand.
+    QJsonObject clusterLinks() const { return clusterLinks_; }
+    QJsonArray dataReports() const { return dataReports_; }
+    QJsonArray signedRequests() const { return signedRequests_; }
+    QJsonArray prospects() const { return prospects_; }
+    QJsonArray appointmentList() { return storeAppointments(); }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
 
@@ -248,6 +256,18 @@ private:
     std::optional<QJsonObject> productByStyle(qint64 styleId) const;
     // The store's goods entrances, made from the catalogue on first use.
     QJsonArray& entrances();
+    // The clusters, privacy reports, consents, prospects and appointments (BackOfficeCustomersTwo.cpp).
+    FakeHttpServer::Reply contactClusters(const Call&);
+    FakeHttpServer::Reply saveClusterLinks(const Call&);
+    FakeHttpServer::Reply dataReport(const Call&);
+    FakeHttpServer::Reply signAuthorizationRequest(const Call&);
+    FakeHttpServer::Reply createProspect(const Call&);
+    FakeHttpServer::Reply appointments(const Call&);
+    FakeHttpServer::Reply createAppointment(const Call&);
+    FakeHttpServer::Reply changeAppointment(const Call&);
+    QJsonArray contactClustersList() const;
+    QJsonArray seededAppointments() const;
+    QJsonArray& storeAppointments();
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
@@ -283,6 +303,12 @@ private:
     QJsonArray savedContainers_;
     QJsonArray entrances_;
     QJsonArray postedEntranceRows_;
+    QJsonObject clusterLinks_;
+    QJsonArray dataReports_;
+    QJsonArray signedRequests_;
+    QJsonArray prospects_;
+    QJsonArray appointments_;
+    bool appointmentsSeeded_ = false;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -80,5 +80,11 @@ const Schema& storeDayCloseRequest();
 // The product container with its rows (ProductContainer/SaveProductContainerAndDetails);
 // defined in BackOfficeContainers.cpp.
 const Schema& productContainerRecord();
+// The customer screens' other writes (BackOfficeCustomersTwo.cpp).
+const Schema& clusterLinksRequest();  // ContactCluster/SaveContactClusterDetails
+const Schema& dataReportRequest();    // GetDataReport
+const Schema& authorizationRecord();  // AuthorizationRequests (PATCH)
+const Schema& prospectRecord();       // Prospects (POST)
+const Schema& appointmentRecord();    // Appointments (POST, PATCH)
 
 }

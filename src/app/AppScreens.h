@@ -5,6 +5,7 @@
 // BREVAN_HAS_CUSTOMERS, BREVAN_HAS_OPTICAL, BREVAN_HAS_DOCUMENTS and BREVAN_HAS_REPORTS.
 #include "backoffice/GeocodingPlacePredictions.h"
 #include "platform/CardPaymentService.h"
+#include "platform/EventStore.h"
 #include "shell/AppDelegate.h"
 #include "shell/HelloViewController.h"
 #include "shell/HelpScreens.h"
@@ -66,6 +67,8 @@ inline void installAppScreens()
 #ifdef BREVAN_HAS_CUSTOMERS
     // The customer list is the first screen after login.
     registerCustomerScreens();
+    // The appointments' calendar, in the user's data folder.
+    EventStore::setStorageFile(EventStore::defaultStorageFile());
 #endif
 #ifdef BREVAN_HAS_OPTICAL
     registerOpticalScreens();

@@ -50,13 +50,24 @@ void ContactEditorViewController::validateData()
 
 void ContactEditorViewController::checkFidelityCardBarcode()
 {
+    QPointer<ContactEditorViewController> self(this);
+    checkFidelityCardBarcode(
+        [self] {
+            if (self)
+                self->afterValidation();
+        },
+        [] {});
+}
+
+void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()> next, std::function<void()> stopped)
+{
     const QString code = tfFidelityBarcode->text();
     if (code.isEmpty()) {
-        afterValidation();
+        next();
         return;
     }
     QPointer<ContactEditorViewController> self(this);
-    const auto checked = [self](std::shared_ptr<DecodeBarcodeResult> result) {
+    const auto checked = [self, next, stopped](std::shared_ptr<DecodeBarcodeResult> result) {
         if (!self)
             return;
         if (!result || !result->fidelityCard) {
@@ -64,9 +75,10 @@ void ContactEditorViewController::checkFidelityCardBarcode()
             self->showBrevanAlert(isGivenText(message) && *message != QLatin1String("OK")
                                       ? *message
                                       : localized(QStringLiteral("Could not find fidelity card in database.")));
+            stopped();
             return;
         }
-        self->afterValidation();
+        next();
     };
     const auto request = DecodeBarcodeRequest::init(code, std::make_shared<DecodeFilter>(true, true, true));
     if (!request) {
@@ -96,13 +108,6 @@ bool ContactEditorViewController::hasPersonalDataChanged() const
     return firstName->text() != record.FirstName || lastName->text() != record.LastName
         || storedTextDiffers(email, record.Email) || storedTextDiffers(mobile, record.Mobile)
         || storedTextDiffers(streetName, record.StreetName) || storedTextDiffers(streetNo, record.StreetNumber);
-}
-
-void ContactEditorViewController::openConsentScreen()
-{
-    // Consents are signed on the separate form once it is part of these editors; until then
-    // the save goes on.
-    saveContact();
 }
 
 // ---- Duplicates ------------------------------------------------------------------------------------
@@ -250,38 +255,8 @@ void ContactEditorViewController::runStep(const QString& name)
     } else if (name == updateClientFidelityStep) {
         updateFidelityCustomerStep();
     } else if (name == reportsStep) {
-        const std::shared_ptr<StoreSetup_Result> setup = storeSetup();
-        const auto reported = [](const QString& type) { return type != QLatin1String("None"); };
-        const bool hasPrivacyReportTypes =
-            reported(setup->authSensitiveDataReportType) || reported(setup->authMarketingNotificationsReportType)
-            || reported(setup->authMarketingAnalysisReportType) || reported(setup->authThirdPartiesAnalysisReportType);
-        if ((isMarketingAgreementChanged || isSensitiveDataChanged) && hasPrivacyReportTypes)
-            producePrivacyReports();
-        else
-            runNextJob();
+        runReportsStep();
     } else {
         runNextJob();
     }
-}
-
-// The steps of the loyalty card, the clusters and the privacy reports belong to parts of the
-// editor that are not there yet: each goes straight on.
-void ContactEditorViewController::saveFidelityCardStep()
-{
-    runNextJob();
-}
-
-void ContactEditorViewController::saveClusterDetailsStep()
-{
-    runNextJob();
-}
-
-void ContactEditorViewController::producePrivacyReports()
-{
-    runNextJob();
-}
-
-void ContactEditorViewController::updateFidelityCustomerStep()
-{
-    runNextJob();
 }

@@ -165,6 +165,8 @@ void ContactEditorViewController::viewDidLoad()
     navigationItem()->setRightBarButtonItem(save);
 
     fillFormFromContact();
+    prepareFidelityCardTypes();
+    connect(btRegisterFidelity, &QPushButton::clicked, this, &ContactEditorViewController::btRegisterFidelity_Click);
 
     btRegisterFidelity->setStyleSheet(
         QStringLiteral("QPushButton { background-color: white; color: #007AFF; border: 0.5px solid #007AFF; border-radius: 10px; }"));
@@ -189,6 +191,7 @@ void ContactEditorViewController::viewWillAppear(bool animated)
     keyboardHidden_ = connect(&KeyboardNotifications::shared(), &KeyboardNotifications::keyboardWillHide, this,
                               &ContactEditorViewController::keyboardWillHideWithNotification);
     loadCountryNames();
+    loadContactClusters();
 }
 
 void ContactEditorViewController::viewWillDisappear(bool animated)
@@ -341,8 +344,6 @@ void ContactEditorViewController::makeCommonFields()
     tfFidelityBarcode = makeField(QStringLiteral("tfFidelityBarcode"));
     tfFidelityBarcode->setEnabled(false);
     btRegisterFidelity = makeButton(QStringLiteral("btRegisterFidelity"), QStringLiteral("RegisterFidelityCard"));
-    // Enrolment is not offered by these editors yet.
-    btRegisterFidelity->hide();
 }
 
 void ContactEditorViewController::addAddressSection(QVBoxLayout* column, QPushButton* searchButton)
@@ -379,8 +380,6 @@ void ContactEditorViewController::addLoyaltySection(QVBoxLayout* column, QLineEd
                {{{QStringLiteral("CardType"), tfFidelityCardType}, {QStringLiteral("Barcode"), card}},
                 {{QString(), btRegisterFidelity}},
                 {{QStringLiteral("Clusters"), clusters}}});
-    // The clusters are not chosen in these editors yet.
-    clusters->parentWidget()->hide();
 }
 
 void ContactEditorViewController::addNotesSection(QVBoxLayout* column)
@@ -424,11 +423,6 @@ void ContactEditorViewController::fillNotes()
 {
     if (contact->Notes)
         notes->setPlainText(*contact->Notes);
-}
-
-void ContactEditorViewController::showFidelityCardAndClusters()
-{
-    // The card and the clusters are shown by their own part of the editor once it is there.
 }
 
 void ContactEditorViewController::loadCountryNames()

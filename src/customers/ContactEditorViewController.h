@@ -3,12 +3,16 @@
 #include "platform/PickerView.h"
 #include "platform/PlaceAutocomplete.h"
 #include "platform/ViewController.h"
+#include "customers/AuthorizationDetailViewController.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/Contact.h"
+#include "payments/FidelityRegistrationViewControllerDelegate.h"
+#include "ui/CustomCheckBoxViewController.h"
 #include "ui/EditViewControllerDelegate.h"
 #include "ui/ScannerViewControllerDelegate.h"
 
 #include <QImage>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -18,6 +22,8 @@
 #include <optional>
 
 class BarButtonItem;
+class ContactClusterDetails;
+class ContactClusters;
 class DecodeBarcodeResult;
 class FidelityCard;
 class GoogleAddress;
@@ -49,7 +55,11 @@ class ContactEditorViewController : public ViewController,
                                     public PickerViewDataSource,
                                     public PickerViewDelegate,
                                     public AutocompleteViewControllerDelegate,
-                                    public ScannerViewControllerDelegate
+                                    public ScannerViewControllerDelegate,
+                                    public AuthorizationRequestDelegate,
+                                    public SignatureDelegate,
+                                    public CustomCheckBoxViewControllerDelegate,
+                                    public FidelityRegistrationViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(std::shared_ptr<Contact> contact MEMBER contact)
@@ -106,8 +116,18 @@ public:
     bool isSensitiveDataChanged = false;
     // The after-save steps still to run, the next first.
     QStringList jobs;
+    // The card the enrolment handed back, stored on the customer after the save.
     std::shared_ptr<FidelityCard> fidelityCard;
+    // The active clusters, read at every appearance; the working copy of the customer's links.
+    std::optional<QList<std::shared_ptr<ContactClusters>>> contactClusters;
+    std::optional<QList<std::shared_ptr<ContactClusterDetails>>> contactClusterDetails;
     std::optional<QImage> signatureImage;
+    // The privacy reports of the current batch: the codes asked, the documents received (in
+    // the order they came), the last one decoded and how many requests have finished.
+    QStringList reportsType;
+    QList<QByteArray> pdfReports;
+    QByteArray reportDataPdf;
+    int finishedReports = 0;
 
     void setDelegateObject(QObject* object);
     QObject* delegateObject() const { return delegateObject_; }
@@ -129,6 +149,9 @@ public:
 
     // ---- Saving -----------------------------------------------------------------------------
     void checkFidelityCardBarcode();
+    // The loyalty code (when one is shown) checked with the decoder: `next` when it is a card,
+    // else the alert and `stopped`.
+    void checkFidelityCardBarcode(std::function<void()> next, std::function<void()> stopped);
     bool hasPersonalDataChanged() const;
     // The duplicate search in the store, then (when the store asks for it) at the head office;
     // true when the save may go on.
@@ -137,6 +160,37 @@ public:
     void runNextJob();
     // The step list, put back in `jobs` after every successful write.
     virtual QStringList stepList() const = 0;
+
+    // ---- Loyalty card and clusters -------------------------------------------------------------
+    void prepareFidelityCardTypes();
+    void loadContactClusters();
+    void tfClusters_Click();
+    void showClusterPicker();
+    ItemList clusterPickerItems() const;
+    void checkBoxItemsSelected(const ItemList& items) override;
+    void btRegisterFidelity_Click();
+    void registerFidelityCard();
+    void confirmFidelityRegistration();
+    void showFidelityRegistration();
+    void fidelityCardRegistered(std::shared_ptr<FidelityCard> card) override;
+
+    // ---- Consents and privacy reports --------------------------------------------------------
+    // The consent screen for the customer's signature, at save.
+    void openConsentScreen();
+    void authorizationSaved(std::shared_ptr<AuthorizationRequest> request) override;
+    void openSignaturePad();
+    void signatureCaptured(const QImage& image, const QByteArray& png) override;
+    void requestPrivacyReports();
+    void requestPrivacyReport(const QString& reportType, std::function<void()> finished);
+    void showPrivacyReportChoice();
+    void printPrivacyReports();
+    void emailPrivacyReports();
+    // Whether the store names a report for any consent: a type other than "None" (an empty
+    // one counts).
+    bool hasPrivacyReportTypes() const;
+    // The document received for a code of this batch, if any.
+    std::optional<QByteArray> reportDocument(const QString& reportType) const { return reportDocuments_.contains(reportType)
+            ? std::optional<QByteArray>(reportDocuments_.value(reportType)) : std::nullopt; }
 
     // ---- Address search ---------------------------------------------------------------------
     void showPlaceAutocomplete();
@@ -202,17 +256,27 @@ protected:
     virtual void textFieldDidEndEditing(QLineEdit*) {}
     // Fields that never keep the keyboard: a tap runs their action.
     virtual bool isTappedField(const QLineEdit*) const { return false; }
-    virtual void fieldTapped(QLineEdit*) {}
+    virtual void fieldTapped(QLineEdit* field)
+    {
+        if (field && field == clustersField())
+            tfClusters_Click();
+    }
     virtual void countryPickerShown() {}
 
     // ---- Loyalty card, clusters, consents and privacy reports -------------------------------
     // Not yet kept by these editors: their steps go straight on.
     void showFidelityCardAndClusters();
-    void openConsentScreen();
+    // The enabled clusters' names added to the clusters field, joined by "; ".
+    void showClustersText();
+    virtual QLineEdit* clustersField() const = 0;
+    void checkBeforeEnrolment(std::function<void()> next, std::function<void()> stopped);
     void saveFidelityCardStep();
     void saveClusterDetailsStep();
-    void producePrivacyReports();
+    // The step "reports": the batch, or the signature first, when a consent changed.
+    void runReportsStep();
     void updateFidelityCustomerStep();
+    // The title of the alert of a report the back office refused.
+    virtual QString reportFailureTitleKey() const = 0;
 
     // ---- Helpers for the twins --------------------------------------------------------------
     std::shared_ptr<StoreSetup_Result> storeSetup() const;
@@ -282,5 +346,8 @@ private:
     QMetaObject::Connection keyboardHidden_;
     int keyboardInset_ = 0;
     QPointer<AutocompleteViewController> placeSearch_;
+    QHash<QString, QByteArray> reportDocuments_;
+    // Replies of an earlier batch are not counted in this one.
+    quint64 reportBatch_ = 0;
     bool placeIndicatorOn_ = false;
 };

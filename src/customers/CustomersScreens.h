@@ -1,6 +1,8 @@
 #pragma once
 
 // Registers the customer screens with the storyboard "Main": the customer list
-// ("contactsViewController") and the two customer editors ("editViewController",
-// "EditLegalPersonViewController").
+// ("contactsViewController"), the two customer editors ("editViewController",
+// "EditLegalPersonViewController"), the two dashboards ("detailViewController",
+// "LegalPersonDetailViewController") and the consent screens ("authorizationDetailViewController",
+// "authorizationRequestsViewController").
 void registerCustomerScreens();

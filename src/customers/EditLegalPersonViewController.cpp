@@ -1,9 +1,13 @@
 #include "customers/EditLegalPersonViewController.h"
 
+#include "customers/EIContact.h"
+
+#include "backoffice/StateController.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Switch.h"
 #include "records/BarcodeDecoderRecords.h"
+#include "records/PlaceRecords.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QHBoxLayout>
@@ -252,13 +256,48 @@ void EditLegalPersonViewController::codeScanned(const QString& code, const std::
     decodeScannedCode(code, restartCapture);
 }
 
-void EditLegalPersonViewController::readEIQRCode(const QString&)
+void EditLegalPersonViewController::readEIQRCode(const QString& text)
 {
-    // The e-invoicing QR code fills the company's data once that reading is part of the
-    // editor; until then the scanner only goes back to the form.
+    QString error;
+    const std::optional<EIContact> read = EIContact::decode(text.toUtf8(), &error);
+    if (read)
+        applyEIContact(*read);
+    // Back from the scanner, which is on top of the editor.
     NavigationController* navigation = navigationController();
     if (navigation && navigation->topViewController() != this)
         navigation->popViewController(true);
+    if (!read)
+        Util::showErrorAlert(this, QStringLiteral("Invalid QR-Code (") + error + QLatin1Char(')'));
+    enableSave();
+}
+
+void EditLegalPersonViewController::applyEIContact(const EIContact& read)
+{
+    if (firstName->text().isEmpty())
+        firstName->setText(read.anag.denom);
+    const DomFisc& address = read.anag.domFisc;
+    region->setText(address.prov);
+    postalCode->setText(address.cap);
+    city->setText(address.com);
+    // The number is the last word, the street every word before it followed by one blank; an
+    // address without words empties both.
+    const QStringList words = address.ind.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString street;
+    for (qsizetype n = 0; n + 1 < words.size(); ++n)
+        street += words.at(n) + QLatin1Char(' ');
+    streetName->setText(street);
+    streetNo->setText(words.isEmpty() ? QString() : words.last());
+    if (const auto& countries = StateController::shared().countries()) {
+        for (const auto& entry : *countries) {
+            if (entry && entry->CodeISO2 == address.naz) {
+                country->setText(entry->Name.value_or(QString()));
+                break;
+            }
+        }
+    }
+    vatNumber->setText(read.anag.piva);
+    fiscalCode->setText(read.anag.cf);
+    eiDestinationCode->setText(!read.SDI.pec.isEmpty() ? read.SDI.pec : read.SDI.cod);
 }
 
 void EditLegalPersonViewController::handleScannedCodeReply(const QString& code, const DecodeBarcodeResult& result,

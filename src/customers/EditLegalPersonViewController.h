@@ -1,6 +1,8 @@
 #pragma once
 #include "customers/ContactEditorViewController.h"
 
+class EIContact;
+
 // The editor of a legal person (a company, an association): the form shared with the
 // individual's editor, and the company's own fields: VAT number (copied into the fiscal code on
 // request), telephone and e-invoicing destination code, checked at Save. Its scanner reads the
@@ -44,10 +46,13 @@ public:
     void btFidelityBarcode_Click();
     void codeScanned(const QString& code, const std::function<void()>& restartCapture) override;
     void readEIQRCode(const QString& text);
+    void applyEIContact(const EIContact& read);
     void AuthNotificationValueChanged();
 
 protected:
     void viewDidLoad() override;
+    QLineEdit* clustersField() const override { return tfContactClusters; }
+    QString reportFailureTitleKey() const override { return QStringLiteral("Could Not Save SensitiveData Report"); }
     void buildForm(QVBoxLayout* column) override;
     QList<QLineEdit*> textFields() const override;
     bool isLegalPersonEditor() const override { return true; }

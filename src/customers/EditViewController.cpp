@@ -129,6 +129,8 @@ void EditViewController::fieldTapped(QLineEdit* field)
 {
     if (field == birthCity)
         btBirtCity_Click();
+    else
+        ContactEditorViewController::fieldTapped(field);
 }
 
 void EditViewController::fillFormFromContact()

@@ -75,6 +75,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    QLineEdit* clustersField() const override { return tfClusters; }
+    QString reportFailureTitleKey() const override { return QStringLiteral("Could Not Save Data Report"); }
     void buildForm(QVBoxLayout* column) override;
     QList<QLineEdit*> textFields() const override;
     bool isLegalPersonEditor() const override { return false; }

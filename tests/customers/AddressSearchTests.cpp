@@ -127,6 +127,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("1"), QStringLiteral("1"));
+        serveClusters(server_);
         UserDefaults::standard().setString(SettingsController::Keys::geocodingService, QString::fromLatin1(server_.baseUrl()));
         DefaultsController::shared().googleApiKey = QStringLiteral("places-key");
         signInStore();

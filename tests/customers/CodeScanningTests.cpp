@@ -58,6 +58,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("1"), QStringLiteral("1"));
+        serveClusters(server_);
         signInStore();
         AlertRecorder::instance().clear();
         restarts_ = 0;

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("1"), QStringLiteral("1"));
+        serveClusters(server_);
         signInStore();
         server_.on("GET", countriesPath, Reply::json(200, countriesReply()));
         server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501R"})"));

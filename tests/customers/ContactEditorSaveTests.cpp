@@ -98,6 +98,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("1"), QStringLiteral("1"));
+        serveClusters(server_);
         signInStore([](StoreSetup_Result& setup) { setup.welcomeVoucherGeneratorId = QStringLiteral("7"); });
         Clock::setSource([] { return testNow; });
         delegate_.saved.clear();
@@ -143,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(askedPaths(server_),
                  (QStringList{"GET GetFiscalCode", "GET SearchContactDuplicates", "GET SearchContactDuplicates",
                               "GET GetContactsNextProgressiveAndIncrement", "POST Contacts",
+                              "POST ContactCluster/SaveContactClusterDetails",
                               "POST Contacts/TryGenerateWelcomeVoucherForContact", "POST EmailRegistration/sendEmail"}));
         QCOMPARE(lastRequestTo(server_, fiscalCodePath).target,
                  fiscalCodePath + "?FirstName='Anna'&LastName='D''Amico'&BirthCity='Roma'&Gender='F'"
@@ -180,7 +182,8 @@ private Q_SLOTS:
         editor->tfFidelityBarcode->setText(QStringLiteral("2900000000018"));
         saveAndSettle(editor);
         QCOMPARE(askedPaths(server_), (QStringList{"POST DecodeBarcode/DecodeBarcode", "GET SearchContactDuplicates",
-                                                   "PATCH Contacts(guid'5A1E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D')"}));
+                                                   "PATCH Contacts(guid'5A1E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D')",
+                                                   "POST ContactCluster/SaveContactClusterDetails"}));
         QCOMPARE(duplicateQueries(),
                  QStringList{"storeId=1&cashRegister=1&searchOnCentralDB=false&contactId=guid'5A1E0C2D-3B4F-4A6B-8C7D-"
                              "9E0F1A2B3C4D'&fiscalCode='01234567890'&vatCode='01234567890'&fidelityCard='2900000000018'"
@@ -208,7 +211,8 @@ private Q_SLOTS:
         saveAndSettle(editor);
         QCOMPARE(delegate_.saved.size(), 2);
         QCOMPARE(askedPaths(server_), (QStringList{"GET GetFiscalCode", "GET SearchContactDuplicates",
-                                                   "PATCH Contacts(guid'" + contact->ContactId + "')"}));
+                                                   "PATCH Contacts(guid'" + contact->ContactId + "')",
+                                                   "POST ContactCluster/SaveContactClusterDetails"}));
         QVERIFY(duplicateQueries().first().contains("&contactId=guid'" + contact->ContactId + "'&fiscalCode="));
     }
 

@@ -43,6 +43,8 @@ inline const QByteArray countriesPath = odataPath + "Countries";
 inline const QByteArray decodePath = enginePath + "DecodeBarcode/DecodeBarcode";
 inline const QByteArray voucherPath = enginePath + "Contacts/TryGenerateWelcomeVoucherForContact";
 inline const QByteArray registrationPath = enginePath + "EmailRegistration/sendEmail";
+inline const QByteArray clusterLinksPath = enginePath + "ContactCluster/SaveContactClusterDetails";
+inline const QByteArray clustersPath = odataPath + "ContactClusters";
 
 // The fixed "now" of the tests: a Tuesday morning in Rome.
 inline const QDateTime testNow(QDate(2026, 3, 10), QTime(10, 15, 30));
@@ -101,6 +103,14 @@ inline std::shared_ptr<StoreSetup_Result> signInStore(const std::function<void(S
     UserDefaults::standard().setString(SettingsController::Keys::loggedInUserId,
                                        QStringLiteral("3F1B6C2E-7A41-4D0E-9C55-1A2B3C4D5E01"));
     return setup;
+}
+
+// The store's clusters (none unless a test says otherwise) and the save of a customer's links,
+// which every save of an editor sends.
+inline void serveClusters(FakeHttpServer& server, const QJsonArray& clusters = {})
+{
+    server.on("GET", clustersPath, Reply::json(200, listReply(clusters)));
+    server.on("POST", clusterLinksPath, Reply::json(200, R"({"ResultCode":0,"ResultMessage":"OK"})"));
 }
 
 // A stored customer with every field the editors show: a person, or a company.

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void init()
     {
         useFakeBackOffice(server_, QStringLiteral("1"), QStringLiteral("1"));
+        serveClusters(server_);
         signInStore();
         Clock::setSource([] { return testNow; });
         AlertRecorder::instance().clear();

@@ -7,6 +7,7 @@
 
 #include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
+#include "records/AuthorizationRecords.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/ClinicalStatus.h"
@@ -35,6 +36,8 @@
 #include "records/PrescriberRecords.h"
 #include "records/WorkOrderRequests.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -730,6 +733,44 @@ private Q_SLOTS:
              &readBack<LoadInvoiceResponse>, {"value.*.PdfDocument", "value.*.InvoiceNumber"}},
             {"sendEmail", "Email", [&] { return completes<bool>([&](auto done) { state.sendEmail(mail, done); }); },
              &readBack<DefaultPromoEngineResponse>, {}},
+            {"loadContactClusters", "ContactClusters",
+             [&] {
+                 return completes<std::optional<QList<std::shared_ptr<ContactClusters>>>>(
+                     [&](auto done) { state.loadContactClusters(done); });
+             },
+             &readBack<ContactClustersResponse>, {"value.*.Name", "value.*.ContactClusterId"}},
+            {"saveContactClusterDetails", "SaveContactClusterDetails",
+             [&] {
+                 auto links = std::make_shared<SaveContactClusterDetailsRequest>();
+                 links->contactId = contactId;
+                 auto link = std::make_shared<ContactClusterDetails>();
+                 link->contactClusterId = 2;
+                 link->contactId = contactId;
+                 link->isEnabled = true;
+                 links->contactClusterDetails = {link};
+                 return completes<std::shared_ptr<DefaultResponse>>(
+                     [&](auto done) { state.saveContactClusterDetails(links, done); });
+             },
+             &readBack<DefaultResponse>, {"ResultMessage"}},
+            {"getDataReport", "GetDataReport",
+             [&] {
+                 auto report = DataReportRequest::init();
+                 report->storeId = 1;
+                 report->contactId = QUuid::fromString(contactId);
+                 report->reportType = QStringLiteral("MRK");
+                 QImage drawn(40, 20, QImage::Format_ARGB32);
+                 drawn.fill(Qt::black);
+                 QByteArray png;
+                 QBuffer buffer(&png);
+                 buffer.open(QIODevice::WriteOnly);
+                 drawn.save(&buffer, "PNG");
+                 report->signature = QString::fromLatin1(png.toBase64());
+                 return completes<std::shared_ptr<ReportResult>>([&](auto done) { state.getDataReport(report, done); });
+             },
+             &readBack<ReportResult>, {"Document"}},
+            {"loadAppointments", "Appointments",
+             [&] { return completes<bool>([&](auto done) { state.loadAppointments(std::nullopt, done); }); },
+             &readBack<AppointmentsResponse>, {"value.*.Subject", "value.*.UniqueID", "value.*.StartDate"}},
             {"addElectronicInvoiceSender", "AddSender",
              [&] {
                  return completes<std::shared_ptr<DefaultResponse>>(

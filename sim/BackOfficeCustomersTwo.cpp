@@ -1,0 +1,332 @@
+// What the customer screens ask besides the customers themselves: the clusters and a
+// customer's links to them, the privacy reports made with a signature, the signed consent
+// requests, the prospects and the store's appointments. What the app writes is kept for the run.
+#include "sim/BackOffice.h"
+#include "sim/BackOfficeReplies.h"
+#include "sim/RequestBodies.h"
+
+#include <QUuid>
+
+namespace sim {
+
+namespace bodies {
+
+const Schema& clusterLinksRequest()
+{
+    static const Schema link{QStringLiteral("ContactClusterDetails"),
+                             {{QStringLiteral("ContactClusterDetailId"), Kind::WholeNumber},
+                              {QStringLiteral("ContactClusterId"), Kind::WholeNumber, true},
+                              {QStringLiteral("ContactId"), Kind::Text},
+                              {QStringLiteral("ContactExternalCode"), Kind::Text},
+                              {QStringLiteral("IsEnabled"), Kind::Truth, true},
+                              {QStringLiteral("TransferTime"), Kind::Text}}};
+    static const Schema schema{QStringLiteral("SaveContactClusterDetailsRequest"),
+                               {{QStringLiteral("ContactId"), Kind::Identifier, true},
+                                {QStringLiteral("ContactClusterDetails"), Kind::Records, true, &link}}};
+    return schema;
+}
+
+const Schema& dataReportRequest()
+{
+    static const Schema schema{QStringLiteral("DataReportRequest"),
+                               {{QStringLiteral("StoreId"), Kind::WholeNumber, true},
+                                {QStringLiteral("ContactId"), Kind::Identifier, true},
+                                {QStringLiteral("UserId"), Kind::Identifier, true},
+                                {QStringLiteral("Signature"), Kind::Text, true},
+                                {QStringLiteral("ReportType"), Kind::Text, true}}};
+    return schema;
+}
+
+const Schema& authorizationRecord()
+{
+    static const Schema schema{QStringLiteral("AuthorizationRequest"),
+                               {{QStringLiteral("AuthorizationRequestId"), Kind::WholeNumber, true},
+                                {QStringLiteral("StoreId"), Kind::WholeNumber},
+                                {QStringLiteral("CashRegister"), Kind::WholeNumber},
+                                {QStringLiteral("Reason"), Kind::Text},
+                                {QStringLiteral("Signature"), Kind::Text},
+                                {QStringLiteral("Document"), Kind::Text},
+                                {QStringLiteral("AuthMarketingNotifications"), Kind::Truth},
+                                {QStringLiteral("AuthMarketingAnalysis"), Kind::Truth},
+                                {QStringLiteral("AuthSensitiveData"), Kind::Truth},
+                                {QStringLiteral("AuthThirdPartiesAnalysis"), Kind::Truth}}};
+    return schema;
+}
+
+const Schema& prospectRecord()
+{
+    static const Schema schema{QStringLiteral("Prospect"),
+                               {{QStringLiteral("ProspectsId"), Kind::Identifier, true},
+                                {QStringLiteral("FirstName"), Kind::Text, true},
+                                {QStringLiteral("LastName"), Kind::Text, true},
+                                {QStringLiteral("Tel"), Kind::Text},
+                                {QStringLiteral("Email"), Kind::Text, true},
+                                {QStringLiteral("Notes"), Kind::Text},
+                                {QStringLiteral("AuthSensitiveData"), Kind::Truth, true}}};
+    return schema;
+}
+
+const Schema& appointmentRecord()
+{
+    static const Schema schema{QStringLiteral("Appointment"),
+                               {{QStringLiteral("UniqueID"), Kind::WholeNumber},
+                                {QStringLiteral("StartDate"), Kind::Text, true},
+                                {QStringLiteral("EndDate"), Kind::Text, true},
+                                {QStringLiteral("AllDay"), Kind::Truth},
+                                {QStringLiteral("Subject"), Kind::Text},
+                                {QStringLiteral("Location"), Kind::Text},
+                                {QStringLiteral("Description"), Kind::Text},
+                                {QStringLiteral("Status"), Kind::WholeNumber},
+                                {QStringLiteral("Label"), Kind::WholeNumber},
+                                {QStringLiteral("StoreId"), Kind::WholeNumber, true},
+                                {QStringLiteral("ContactId"), Kind::Identifier}}};
+    return schema;
+}
+
+}
+
+using namespace replies;
+
+namespace {
+// The report codes the store's privacy texts are made for.
+const QStringList kPrivacyReportCodes{QStringLiteral("SNS"), QStringLiteral("MRK")};
+
+// The refusal of the promotions engine's customer services.
+FakeHttpServer::Reply customersTwoRefusal(const QString& message, int status = 400)
+{
+    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message},
+                 {QStringLiteral("ErrorMessage"), message}},
+                status);
+}
+
+// The OData service's refusal of an entity it cannot take.
+FakeHttpServer::Reply entityRefusal(const QString& message, int status = 400)
+{
+    return json({{QStringLiteral("odata.error"),
+                  QJsonObject{{QStringLiteral("code"), QString()},
+                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
+                                                                      {QStringLiteral("value"), message}}}}}},
+                status);
+}
+
+// A small PDF naming the report and the customer, as the report service makes it.
+QByteArray privacyReportPdf(const QString& code, const QString& contactId)
+{
+    return "%PDF-1.4\n% Brevan store\n1 0 obj << /Type /Catalog >> endobj\n% " + code.toLatin1() + " " + contactId.toLatin1()
+         + "\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+}
+}
+
+QJsonArray BackOffice::contactClustersList() const
+{
+    return {QJsonObject{{QStringLiteral("ContactClusterId"), 1}, {QStringLiteral("Code"), QStringLiteral("AZI")},
+                        {QStringLiteral("Name"), QStringLiteral("Aziende convenzionate")}, {QStringLiteral("IsActive"), true}},
+            QJsonObject{{QStringLiteral("ContactClusterId"), 2}, {QStringLiteral("Code"), QStringLiteral("SPO")},
+                        {QStringLiteral("Name"), QStringLiteral("Sportivi")}, {QStringLiteral("IsActive"), true}},
+            QJsonObject{{QStringLiteral("ContactClusterId"), 3}, {QStringLiteral("Code"), QStringLiteral("VIP")},
+                        {QStringLiteral("Name"), QStringLiteral("Clienti VIP")}, {QStringLiteral("IsActive"), true}}};
+}
+
+FakeHttpServer::Reply BackOffice::contactClusters(const Call& call)
+{
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    if (filter.simplified() != QLatin1String("IsActive eq true"))
+        return entityRefusal(QStringLiteral("The clusters are read with IsActive eq true, not %1.").arg(filter.left(60)));
+    return list(QStringLiteral("ContactClusters"), contactClustersList());
+}
+
+FakeHttpServer::Reply BackOffice::saveClusterLinks(const Call& call)
+{
+    const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
+    if (!data_.customerById(contactId))
+        return customersTwoRefusal(QStringLiteral("Cliente sconosciuto"));
+    QJsonArray kept;
+    qint64 nextDetail = 1;
+    for (const QJsonValue& links : std::as_const(clusterLinks_))
+        nextDetail += links.toArray().size();
+    for (const QJsonValue& value : call.body.value(QLatin1String("ContactClusterDetails")).toArray()) {
+        QJsonObject link = value.toObject();
+        const qint64 cluster = link.value(QLatin1String("ContactClusterId")).toInteger();
+        const bool known = std::any_of(contactClustersList().begin(), contactClustersList().end(), [cluster](const QJsonValue& held) {
+            return held.toObject().value(QLatin1String("ContactClusterId")).toInteger() == cluster;
+        });
+        if (!known)
+            return customersTwoRefusal(QStringLiteral("Cluster %1 sconosciuto").arg(cluster));
+        if (!link.contains(QLatin1String("ContactClusterDetailId")) || link.value(QLatin1String("ContactClusterDetailId")).isNull())
+            link.insert(QStringLiteral("ContactClusterDetailId"), nextDetail++);
+        link.insert(QStringLiteral("ContactId"), contactId);
+        kept.append(link);
+    }
+    clusterLinks_.insert(contactId.toUpper(), kept);
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
+}
+
+FakeHttpServer::Reply BackOffice::dataReport(const Call& call)
+{
+    const QString code = call.body.value(QLatin1String("ReportType")).toString();
+    const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
+    const QString signature = call.body.value(QLatin1String("Signature")).toString();
+    if (call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+        return json({{QStringLiteral("ResultCode"), 2}, {QStringLiteral("ErrorMessage"), QStringLiteral("Negozio sconosciuto")}});
+    if (!kPrivacyReportCodes.contains(code))
+        return json({{QStringLiteral("ResultCode"), 3}, {QStringLiteral("ErrorMessage"), QStringLiteral("Informativa sconosciuta")}});
+    // The signature is a PNG in Base64 without line breaks.
+    const auto png = QByteArray::fromBase64Encoding(signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!png || !(*png).startsWith("\x89PNG"))
+        return json({{QStringLiteral("ResultCode"), 4}, {QStringLiteral("ErrorMessage"), QStringLiteral("Firma non valida")}});
+    dataReports_.append(QJsonObject{{QStringLiteral("ContactId"), contactId},
+                                    {QStringLiteral("UserId"), call.body.value(QLatin1String("UserId"))},
+                                    {QStringLiteral("ReportType"), code},
+                                    {QStringLiteral("SignatureBytes"), qint64((*png).size())}});
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
+                 {QStringLiteral("Document"), QString::fromLatin1(privacyReportPdf(code, contactId).toBase64())}});
+}
+
+FakeHttpServer::Reply BackOffice::signAuthorizationRequest(const Call& call)
+{
+    bool number = false;
+    const qint64 id = call.key.toLongLong(&number);
+    if (!number)
+        return entityRefusal(QStringLiteral("The key of AuthorizationRequests is a whole number, not %1.").arg(call.key.left(40)));
+    if (call.body.value(QLatin1String("Signature")).toString().isEmpty())
+        return entityRefusal(QStringLiteral("A consent request is signed with its signature."));
+    QJsonObject signedRequest = call.body;
+    signedRequest.insert(QStringLiteral("AuthorizationRequestId"), id);
+    signedRequests_.append(signedRequest);
+    return Reply::withStatus(204);
+}
+
+FakeHttpServer::Reply BackOffice::createProspect(const Call& call)
+{
+    const QString email = call.body.value(QLatin1String("Email")).toString();
+    if (!email.contains(QLatin1Char('@')))
+        return entityRefusal(QStringLiteral("A prospect has an e-mail address."));
+    for (const QJsonValue& held : std::as_const(prospects_)) {
+        if (sameId(held.toObject().value(QLatin1String("ProspectsId")), call.body.value(QLatin1String("ProspectsId")).toString()))
+            return entityRefusal(QStringLiteral("The prospect is already there."), 409);
+    }
+    prospects_.append(call.body);
+    return Reply::withStatus(201);
+}
+
+QJsonArray BackOffice::seededAppointments() const
+{
+    // Two appointments of the fifth customer, this week, and one of the store without customer.
+    const QDate day = data_.today();
+    const QString customer = data_.customers().size() > 4
+                               ? data_.customers().at(4).toObject().value(QLatin1String("ContactId")).toString()
+                               : QString();
+    const auto at = [day](int days, int hour, int minute) {
+        return QDateTime(day.addDays(days), QTime(hour, minute)).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    };
+    return {QJsonObject{{QStringLiteral("UniqueID"), 1}, {QStringLiteral("Subject"), QStringLiteral("Controllo vista")},
+                        {QStringLiteral("StartDate"), at(1, 10, 0)}, {QStringLiteral("EndDate"), at(1, 10, 30)},
+                        {QStringLiteral("AllDay"), false}, {QStringLiteral("Location"), QStringLiteral("Sala visite")},
+                        {QStringLiteral("StoreId"), data_.storeId()}, {QStringLiteral("ContactId"), customer}},
+            QJsonObject{{QStringLiteral("UniqueID"), 2}, {QStringLiteral("Subject"), QStringLiteral("Ritiro occhiali")},
+                        {QStringLiteral("StartDate"), at(3, 17, 0)}, {QStringLiteral("EndDate"), at(3, 17, 15)},
+                        {QStringLiteral("AllDay"), false}, {QStringLiteral("StoreId"), data_.storeId()},
+                        {QStringLiteral("ContactId"), customer}},
+            QJsonObject{{QStringLiteral("UniqueID"), 3}, {QStringLiteral("Subject"), QStringLiteral("Inventario")},
+                        {QStringLiteral("StartDate"), at(-2, 9, 0)}, {QStringLiteral("EndDate"), at(-2, 12, 0)},
+                        {QStringLiteral("AllDay"), false}, {QStringLiteral("StoreId"), data_.storeId()}}};
+}
+
+QJsonArray& BackOffice::storeAppointments()
+{
+    if (!appointmentsSeeded_) {
+        appointments_ = seededAppointments();
+        appointmentsSeeded_ = true;
+    }
+    return appointments_;
+}
+
+FakeHttpServer::Reply BackOffice::appointments(const Call& call)
+{
+    const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    // The window's bounds, as the filter compares them ("StartDate ge datetime'…'", "EndDate le …").
+    const QString filter = call.query.value(QStringLiteral("$filter"));
+    static const QRegularExpression fromPattern(QStringLiteral("StartDate ge datetime'([0-9-]{10})'"));
+    static const QRegularExpression toPattern(QStringLiteral("EndDate le datetime'([0-9-]{10})'"));
+    const auto bound = [&filter](const QRegularExpression& pattern) -> std::optional<QDateTime> {
+        const QRegularExpressionMatch match = pattern.match(filter);
+        const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd")) : QDate();
+        return day.isValid() ? std::optional<QDateTime>(QDateTime(day, QTime(0, 0))) : std::nullopt;
+    };
+    const auto from = bound(fromPattern);
+    const auto to = bound(toPattern);
+    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
+    if (!store || !from || !to)
+        return entityRefusal(QStringLiteral("The appointments are read by store and dates."));
+    const bool withCustomers = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Contacts"));
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : storeAppointments()) {
+        QJsonObject appointment = value.toObject();
+        const QDateTime start = localTime(appointment.value(QLatin1String("StartDate")).toString());
+        const QDateTime end = localTime(appointment.value(QLatin1String("EndDate")).toString());
+        if (appointment.value(QLatin1String("StoreId")).toInteger() != *store || start < *from || end > to->addDays(1)
+            || (contactId && !sameId(appointment.value(QLatin1String("ContactId")), *contactId)))
+            continue;
+        if (withCustomers) {
+            if (const auto customer = data_.customerById(appointment.value(QLatin1String("ContactId")).toString()))
+                appointment.insert(QStringLiteral("Contacts"), *customer);
+        }
+        found.append(appointment);
+    }
+    std::sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("StartDate")).toString() > b.value(QLatin1String("StartDate")).toString();
+    });
+    QJsonArray values;
+    for (const QJsonObject& appointment : std::as_const(found))
+        values.append(appointment);
+    return list(QStringLiteral("Appointments"), values);
+}
+
+FakeHttpServer::Reply BackOffice::createAppointment(const Call& call)
+{
+    if (call.body.contains(QLatin1String("Contacts")))
+        return entityRefusal(QStringLiteral("An appointment is written without its customer."));
+    if (call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+        return entityRefusal(QStringLiteral("Unknown store."));
+    const QDateTime start = localTime(call.body.value(QLatin1String("StartDate")).toString());
+    const QDateTime end = localTime(call.body.value(QLatin1String("EndDate")).toString());
+    if (!start.isValid() || !end.isValid() || end < start)
+        return entityRefusal(QStringLiteral("An appointment ends after it starts."));
+    QJsonArray& held = storeAppointments();
+    qint64 next = 1;
+    for (const QJsonValue& value : std::as_const(held))
+        next = std::max(next, value.toObject().value(QLatin1String("UniqueID")).toInteger() + 1);
+    QJsonObject appointment = call.body;
+    appointment.insert(QStringLiteral("UniqueID"), next);
+    held.append(appointment);
+    return Reply::withStatus(201);
+}
+
+FakeHttpServer::Reply BackOffice::changeAppointment(const Call& call)
+{
+    bool number = false;
+    const qint64 id = call.key.toLongLong(&number);
+    if (!number)
+        return entityRefusal(QStringLiteral("The key of Appointments is a whole number, not %1.").arg(call.key.left(40)));
+    QJsonArray& held = storeAppointments();
+    for (qsizetype n = 0; n < held.size(); ++n) {
+        QJsonObject appointment = held.at(n).toObject();
+        if (appointment.value(QLatin1String("UniqueID")).toInteger() != id)
+            continue;
+        if (call.method == "DELETE") {
+            held.removeAt(n);
+            return Reply::withStatus(204);
+        }
+        if (call.body.contains(QLatin1String("Contacts")))
+            return entityRefusal(QStringLiteral("An appointment is written without its customer."));
+        for (auto it = call.body.begin(); it != call.body.end(); ++it) {
+            if (it.key() != QLatin1String("UniqueID"))
+                appointment.insert(it.key(), it.value());
+        }
+        held.replace(n, appointment);
+        return Reply::withStatus(204);
+    }
+    return entityRefusal(QStringLiteral("Resource not found for the segment 'Appointments'."), 404);
+}
+
+}

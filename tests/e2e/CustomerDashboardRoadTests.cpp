@@ -1,0 +1,159 @@
+// A customer's dashboard through the app's screens against the simulated store: her sales as the
+// store's receipts add them up, her appointments' badge, a new appointment made from the
+// dashboard that the back office keeps, and a prospect taken at the counter with its e-mail.
+#include "StoreOnLoopback.h"
+#include "TestRegistry.h"
+
+#include "customers/AppointmentContact.h"
+#include "customers/AppointmentsViewController.h"
+#include "customers/CustomerDashboardViewController.h"
+#include "customers/ProspectViewController.h"
+#include "platform/EventScreens.h"
+#include "platform/EventStore.h"
+#include "platform/Localization.h"
+#include "platform/Switch.h"
+#include "platform/TabBarItem.h"
+#include "records/Formatting.h"
+
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace e2e_testing;
+
+class CustomerDashboardRoadTests : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir journal_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(journal_.isValid());
+        installApp(journal_.path());
+        Localization::setLanguage(QStringLiteral("en"));
+        EventStore::setStorageFile({});
+        EventStore::setAuthorizationStatus(EventStore::AuthorizationStatus::FullAccess);
+    }
+
+    void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+
+    void herDashboardAppointmentsAndAProspect()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        MasterViewController* list = app.customerList();
+        QVERIFY(list);
+
+        // The fifth customer of the store: her receipts, as the store keeps them.
+        const sim::StoreData& data = store.office->data();
+        const QJsonObject customer = data.customers().at(4).toObject();
+        const QString contactId = customer.value("ContactId").toString();
+        double total = 0;
+        int count = 0;
+        for (const QJsonValue& value : data.pastReceipts()) {
+            const QJsonObject receipt = value.toObject();
+            if (receipt.value("ContactId").toString().compare(contactId, Qt::CaseInsensitive) != 0)
+                continue;
+            total += receipt.value("TotalAmount").toDouble() * receipt.value("TransactionSign").toInt(1);
+            ++count;
+        }
+        int row = -1;
+        const QString name = customer.value("LastName").toString() + u' ' + customer.value("FirstName").toString();
+        for (int n = 0; n < list->tableView->count(); ++n) {
+            if (list->tableView->item(n)->text().startsWith(name))
+                row = n;
+        }
+        QVERIFY(row >= 0);
+        list->tableView->scrollToItem(list->tableView->item(row));
+        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                          list->tableView->visualItemRect(list->tableView->item(row)).center());
+        CustomerDashboardViewController* dashboard = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            return (dashboard = qobject_cast<CustomerDashboardViewController*>(app.mainNavigation()->topViewController()));
+        }));
+        settle();
+
+        // Her sales, added up as the store's receipts say; her two appointments of the window.
+        const QString euro = QStringLiteral("\u20AC");
+        if (count == 0) {
+            QCOMPARE(dashboard->lfTotalSales->text(), localized(QStringLiteral(" No ")));
+        } else {
+            QCOMPARE(dashboard->lfTotalSales->text(), formatAmount(total) + euro);
+            QCOMPARE(dashboard->lfAvgSales->text(), formatAmount(total / count) + euro);
+            QVERIFY(dashboard->lfNumberOfSales->text().startsWith(QString::number(count) + u' '));
+        }
+        QCOMPARE(dashboard->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue(), QStringLiteral("2"));
+
+        // Her appointments, and a new one for her.
+        dashboard->tabBar->button(CustomerDashboardViewController::kAppointmentsTag)->click();
+        AppointmentsViewController* appointments = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            return (appointments = qobject_cast<AppointmentsViewController*>(app.mainNavigation()->topViewController()));
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(appointments->tableView->count(), 2, 15000);
+        QCOMPARE(appointments->rowTexts(0).first,
+                 QStringLiteral("Ritiro occhiali - ") + customer.value("FirstName").toString() + u' '
+                     + customer.value("LastName").toString());
+        appointments->addNewAppointment();
+        auto* editorNavigation = qobject_cast<NavigationController*>(appointments->presentedViewController());
+        QVERIFY(editorNavigation);
+        auto* editor = qobject_cast<EventEditViewController*>(editorNavigation->topViewController());
+        QVERIFY(editor);
+        const QDateTime start(data.today().addDays(2), QTime(11, 0));
+        editor->tfTitle->setText(QStringLiteral("Prova lenti a contatto"));
+        editor->dtStart->setDateTime(start);
+        editor->dtEnd->setDateTime(start.addSecs(45 * 60));
+        editor->done();
+        QVERIFY(QTest::qWaitFor([&] { return app.mainNavigation()->topViewController() == dashboard; }, 15000));
+        settle();
+        const QJsonArray kept = store.office->appointmentList();
+        QCOMPARE(kept.size(), 4);
+        const QJsonObject made = kept.last().toObject();
+        QCOMPARE(made.value("Subject").toString(), QStringLiteral("Prova lenti a contatto"));
+        QCOMPARE(made.value("ContactId").toString().toUpper(), contactId.toUpper());
+        QCOMPARE(made.value("StartDate").toString(), start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        QCOMPARE(made.value("EndDate").toString(), start.addSecs(45 * 60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        QCOMPARE(made.value("StoreId").toInteger(), data.storeId());
+        // Back on her dashboard: three appointments now.
+        QTRY_COMPARE(dashboard->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue(), QStringLiteral("3"));
+
+        // A prospect at the counter.
+        auto* prospect = Storyboard::instantiate<ProspectViewController>(QStringLiteral("Main"), QStringLiteral("prospectViewController"));
+        app.mainNavigation()->pushViewController(prospect, false);
+        testing_support::flushEvents();
+        prospect->tfFirstName->setText(QStringLiteral("Lia"));
+        prospect->tfLastName->setText(QStringLiteral("Conti"));
+        prospect->tfEmail->setText(QStringLiteral("lia.conti@mail.example"));
+        prospect->tfTel->setText(QStringLiteral("+39 333 1112223"));
+        prospect->swAuthSensitiveData->setOn(true);
+        prospect->addNewProspect();
+        QVERIFY(QTest::qWaitFor([&] { return !store.office->sentEmails().isEmpty(); }, 15000));
+        settle();
+        QCOMPARE(store.office->prospects().size(), 1);
+        const QJsonObject taken = store.office->prospects().first().toObject();
+        QCOMPARE(taken.value("FirstName").toString(), QStringLiteral("Lia"));
+        QCOMPARE(taken.value("Tel").toString(), QStringLiteral("+39 333 1112223"));
+        QCOMPARE(taken.value("AuthSensitiveData").toBool(), true);
+        const QJsonObject mail = store.office->sentEmails().last().toObject();
+        QCOMPARE(mail.value("Email").toString(), QStringLiteral("lia.conti@mail.example"));
+        QCOMPARE(mail.value("ReportType").toString(), QStringLiteral("EMAIL_PRS"));
+        QCOMPARE(prospect->tfFirstName->text(), QString());
+        for (const auto& alert : AlertRecorder::instance().alerts())
+            QVERIFY2(alert.title == QStringLiteral("Brevan") && alert.message == localized(QStringLiteral("The email was sent successfully!")),
+                     qPrintable(alert.title + QStringLiteral(": ") + alert.message));
+        appointmentContact.reset();
+    }
+};
+
+BREVAN_TEST(CustomerDashboardRoadTests)
+#include "CustomerDashboardRoadTests.moc"
