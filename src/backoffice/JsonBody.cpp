@@ -62,3 +62,32 @@ std::optional<QString> jsonText(Record& record, bool prettyPrinted, bool writeNu
 {
     return jsonObjectText(toJSONObject(record, writeNulls), prettyPrinted);
 }
+
+std::optional<QString> jsonTextInKeyOrder(Record& record, const QStringList& keys)
+{
+    const QJsonObject object = toJSONObject(record, false);
+    if (!expressible(object))
+        return std::nullopt;
+    QStringList order;
+    for (const QString& key : keys) {
+        if (object.contains(key))
+            order.append(key);
+    }
+    for (const QString& key : object.keys()) {
+        if (!order.contains(key))
+            order.append(key);
+    }
+    QByteArray text = "{";
+    for (const QString& key : std::as_const(order)) {
+        if (text.size() > 1)
+            text += ',';
+        // Each key and value written by the JSON writer itself, as a one-member array.
+        const QByteArray member = QJsonDocument(QJsonArray{key, object.value(key)}).toJson(QJsonDocument::Compact);
+        const QByteArray inner = member.mid(1, member.size() - 2);
+        const QByteArray keyText = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
+        const QByteArray quotedKey = keyText.mid(1, keyText.size() - 2);
+        text += quotedKey + ':' + inner.mid(quotedKey.size() + 1);
+    }
+    text += '}';
+    return QString::fromUtf8(text);
+}

@@ -18,6 +18,10 @@ std::optional<QString> jsonText(Record& record, bool prettyPrinted = true, bool 
 std::optional<QString> jsonArrayText(const QJsonArray& array, bool prettyPrinted);
 std::optional<QString> jsonObjectText(const QJsonObject& object, bool prettyPrinted);
 
+// The record's object with `keys` first, in that order, then any other keys: for the services
+// that read a body's keys in a fixed order. Compact; no text under the same rules as jsonText.
+std::optional<QString> jsonTextInKeyOrder(Record& record, const QStringList& keys);
+
 // A list of records as a JSON array of their objects, under the same rules.
 template <RecordType R>
 std::optional<QString> jsonText(const QList<std::shared_ptr<R>>& records, bool prettyPrinted = true,

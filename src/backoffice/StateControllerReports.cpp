@@ -18,10 +18,11 @@ namespace {
 template <class Request, class Result>
 void requestReport(StateController& state, const BackOfficeOperation& operation,
                    const std::shared_ptr<Request>& request, std::shared_ptr<Result> empty,
-                   std::function<void(std::shared_ptr<Result>)> completion)
+                   std::function<void(std::shared_ptr<Result>)> completion,
+                   const request_records::BodyOf<Request>& bodyOf = {})
 {
     request_records::send(state, operation, request,
-                          completion::recordResult<Result>(std::move(completion), std::move(empty)));
+                          completion::recordResult<Result>(std::move(completion), std::move(empty)), bodyOf);
 }
 
 // Result-code flag: true exactly when the reply decoded with ResultCode 0.
@@ -44,7 +45,13 @@ void StateController::getInvoice(std::shared_ptr<InvoiceRequest> request,
 void StateController::getDataReport(std::shared_ptr<DataReportRequest> request,
                                     std::function<void(std::shared_ptr<ReportResult>)> completion)
 {
-    requestReport(*this, operations::getDataReport, request, std::make_shared<ReportResult>(), std::move(completion));
+    // The service reads this body's keys in their order.
+    requestReport(*this, operations::getDataReport, request, std::make_shared<ReportResult>(), std::move(completion),
+                  [](DataReportRequest& body) {
+                      return jsonTextInKeyOrder(body, {QStringLiteral("StoreId"), QStringLiteral("ContactId"),
+                                                       QStringLiteral("UserId"), QStringLiteral("Signature"),
+                                                       QStringLiteral("ReportType")});
+                  });
 }
 
 void StateController::loadDataReport(const QString& attachmentId,

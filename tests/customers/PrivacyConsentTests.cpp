@@ -169,6 +169,14 @@ private Q_SLOTS:
         QCOMPARE(editor->reportsType, (QStringList{"SNS", "MRK"}));
         const QJsonObject sent = QJsonDocument::fromJson(reports.first().body).object();
         QCOMPARE(sent.keys().size(), 5);
+        // The service reads the keys in this order.
+        const QByteArray raw = reports.first().body;
+        qsizetype from = 0;
+        for (const char* key : {"\"StoreId\":", "\"ContactId\":", "\"UserId\":", "\"Signature\":", "\"ReportType\":"}) {
+            const qsizetype at = raw.indexOf(key, from);
+            QVERIFY2(at >= from, key);
+            from = at;
+        }
         QCOMPARE(sent.value("ContactId").toString(), QStringLiteral("5A1E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4D"));
         QCOMPARE(sent.value("UserId").toString(), QStringLiteral("3F1B6C2E-7A41-4D0E-9C55-1A2B3C4D5E01"));
         QCOMPARE(sent.value("StoreId").toInt(), 1);
