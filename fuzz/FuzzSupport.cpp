@@ -3,22 +3,30 @@
 #include "platform/Profile.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 QTemporaryDir* runFolder = nullptr;
 qint64 slowInputMs = 100;
 
+qint64 threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The processor time the input took on this thread: what the reader costs, whatever else the
+// machine is busy with (a reader that waits is stopped by libFuzzer's own time-out).
 qint64 timedRun(const uint8_t* data, size_t size)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = threadMilliseconds();
     brevanFuzzInput(data, size);
-    return timer.elapsed();
+    return threadMilliseconds() - start;
 }
 }
 
@@ -45,7 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A second run tells a slow input from a busy machine.
+    // A second run tells a slow input from one that paid for something done once (loading the
+    // text tables, say).
     const qint64 first = timedRun(data, size);
     if (slowInputMs > 0 && first > slowInputMs) {
         const qint64 again = timedRun(data, size);

@@ -2,7 +2,8 @@
 // What the fuzz targets share. Each target gives its body after BREVAN_FUZZ_TARGET (the input
 // is `data`, `size`); the support makes the Qt application (offscreen) that the readers expect,
 // points settings and data folders into a temporary folder of the run, and times each input:
-// one that takes over 100 ms (BREVAN_FUZZ_SLOW_MS) twice in a row is a finding and stops the run.
+// one that takes over 100 ms of processor time (BREVAN_FUZZ_SLOW_MS) twice in a row is a
+// finding and stops the run.
 
 #include <QByteArray>
 #include <QString>
