@@ -54,7 +54,9 @@ LoopbackPeer& peer()
 Epos2Printer& printer()
 {
     static Epos2Printer* instance = [] {
-        Epos2Printer::setWaitLimit(std::chrono::milliseconds(2000));
+        // Every wait well inside libFuzzer's time-out: a reply that never ends is the client's
+        // own time-out to take, not a hang.
+        Epos2Printer::setWaitLimit(std::chrono::milliseconds(300));
         Epos2Printer* made = Epos2Printer::create(0, 0).release();
         made->connect(QStringLiteral("TCP:127.0.0.1:%1").arg(peer().port()), 5000);
         return made;
@@ -79,7 +81,7 @@ BREVAN_FUZZ_TARGET
     }
     HttpRequest request;
     request.url = QStringLiteral("http://127.0.0.1:%1/Ostrela/v4/Stores").arg(peer().port()).toUtf8();
-    request.timeout = std::chrono::milliseconds(2000);
+    request.timeout = std::chrono::milliseconds(300);
     request.maximumBodyBytes = 4096;
     QEventLoop loop;
     bool done = false;
