@@ -2,7 +2,15 @@
 add_library(brevan_options INTERFACE)
 target_compile_options(brevan_options INTERFACE -Wall -Wextra)
 target_compile_definitions(brevan_options INTERFACE QT_NO_FOREACH)
-if(BREVAN_SANITIZE)
+if(BREVAN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "BREVAN_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++-14")
+    endif()
+    # Every library is instrumented for the fuzzer's coverage; the targets link libFuzzer itself.
+    target_compile_options(brevan_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=undefined -O1 -g1)
+    target_link_options(brevan_options INTERFACE -fsanitize=address,undefined)
+elseif(BREVAN_SANITIZE)
     target_compile_options(brevan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(brevan_options INTERFACE -fsanitize=address,undefined)
     # The sanitizers' reports need line tables only (file and line of every frame); full debug
@@ -29,14 +37,21 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 # Names local to a file (anonymous namespaces, static functions and constants, aliases) must
 # therefore be unique within its folder; a file that cannot share a batch sets the source
 # property SKIP_UNITY_BUILD_INCLUSION.
-option(BREVAN_UNITY_BUILD "Compile each target's sources in batches (unity build)" ${BREVAN_SANITIZE})
+if(BREVAN_SANITIZE OR BREVAN_FUZZ)
+    set(brevan_unity_default ON)
+else()
+    set(brevan_unity_default OFF)
+endif()
+option(BREVAN_UNITY_BUILD "Compile each target's sources in batches (unity build)" ${brevan_unity_default})
 set(BREVAN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per batch of the unity build")
 if(BREVAN_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVAN_UNITY_BATCH_SIZE})
     # In a batch every source file is an included file, which makes GCC warn of anonymous types
     # in its classes' fields as it would in a header.
-    target_compile_options(brevan_options INTERFACE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(brevan_options INTERFACE -Wno-subobject-linkage)
+    endif()
 endif()
 
 # One precompiled header of Qt's own headers, reused by every library and test.

@@ -15,6 +15,25 @@ bool isAnsweredGeocodingStatus(const std::optional<QString>& status)
 constexpr qsizetype kGeocodingStatusLength = 40;
 }
 
+QList<AutocompletePrediction> placePredictions(const GoogleAddress& reply)
+{
+    QList<AutocompletePrediction> predictions;
+    const auto results = reply.results.value_or(QList<std::shared_ptr<GoogleAddressContent>>());
+    for (const auto& result : results) {
+        if (!result || predictions.size() >= AutocompleteViewController::kMaximumPredictions)
+            continue;
+        AutocompletePrediction prediction;
+        prediction.placeID = result->place_id;
+        const QString address = result->formatted_address.value_or(QString());
+        // "Via Roma, 12, 20121 Milano MI, Italy": the street first, the rest below it.
+        const qsizetype split = address.indexOf(QStringLiteral(", "), address.indexOf(QStringLiteral(", ")) + 2);
+        prediction.primaryText = split > 0 ? address.left(split) : address;
+        prediction.secondaryText = split > 0 ? address.mid(split + 2) : QString();
+        predictions.append(prediction);
+    }
+    return predictions;
+}
+
 void GeocodingPlacePredictionProvider::findPredictions(const QString& text, const AutocompleteFilter&, Completion done)
 {
     StateController::shared().findPlacePredictions(text, [done = std::move(done)](std::shared_ptr<GoogleAddress> reply) {
@@ -27,21 +46,7 @@ void GeocodingPlacePredictionProvider::findPredictions(const QString& text, cons
                                    .arg(reply->status->left(kGeocodingStatusLength)));
             return;
         }
-        QList<AutocompletePrediction> predictions;
-        const auto results = reply->results.value_or(QList<std::shared_ptr<GoogleAddressContent>>());
-        for (const auto& result : results) {
-            if (!result || predictions.size() >= AutocompleteViewController::kMaximumPredictions)
-                continue;
-            AutocompletePrediction prediction;
-            prediction.placeID = result->place_id;
-            const QString address = result->formatted_address.value_or(QString());
-            // "Via Roma, 12, 20121 Milano MI, Italy": the street first, the rest below it.
-            const qsizetype split = address.indexOf(QStringLiteral(", "), address.indexOf(QStringLiteral(", ")) + 2);
-            prediction.primaryText = split > 0 ? address.left(split) : address;
-            prediction.secondaryText = split > 0 ? address.mid(split + 2) : QString();
-            predictions.append(prediction);
-        }
-        done(predictions, QString());
+        done(placePredictions(*reply), QString());
     });
 }
 

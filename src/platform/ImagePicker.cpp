@@ -83,26 +83,13 @@ private:
     ImagePicker::Completion done_;
 };
 
-std::optional<QImage> readPictureFile(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > ImagePicker::kMaxFilePixels)
-        return std::nullopt;
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return std::nullopt;
-    return picture;
-}
-
 void presentOwnPicker(ViewController* from, ImagePicker::SourceType source, ImagePicker::Completion done)
 {
     if (source == ImagePicker::SourceType::PhotoLibrary) {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         const QString path = QFileDialog::getOpenFileName(from, localized(QStringLiteral("Choose Photo")), folder,
                                                           QStringLiteral("*.png *.jpg *.jpeg *.bmp *.gif *.webp"));
-        done(path.isEmpty() ? std::nullopt : readPictureFile(path));
+        done(path.isEmpty() ? std::nullopt : ImagePicker::readPictureFile(path));
         return;
     }
     std::unique_ptr<CaptureDevice> device = CaptureDevice::defaultVideoDevice();
@@ -146,4 +133,17 @@ void ImagePicker::setPresenter(Presenter presenter)
 void ImagePicker::setAvailability(Availability availability)
 {
     availabilitySeam() = std::move(availability);
+}
+
+std::optional<QImage> ImagePicker::readPictureFile(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxFilePixels)
+        return std::nullopt;
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
 }

@@ -30,4 +30,7 @@ public:
 
     // Pictures larger than this, in pixels, are not read from a file.
     static constexpr int kMaxFilePixels = 64 * 1024 * 1024;
+    // A picture file as the pictures folder gives it, turned as its camera data says; none
+    // when it does not read or is larger than kMaxFilePixels.
+    static std::optional<QImage> readPictureFile(const QString& path);
 };

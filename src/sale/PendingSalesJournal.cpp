@@ -18,6 +18,8 @@ namespace {
 
 const QString extension = QStringLiteral(".json");
 const QString setAsideExtension = QStringLiteral(".unreadable");
+// No sale's entry comes near this; a longer file is not one of ours.
+constexpr qint64 kMaxJournalEntryBytes = 16 * 1024 * 1024;
 
 QString& directoryOverride()
 {
@@ -78,8 +80,12 @@ std::optional<PendingSalesJournal::Entry> readEntry(const QString& id)
     QFile file(pathOf(id));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // Read for what it holds: reading up to the limit would set aside that much memory for
+    // every entry.
+    if (file.size() > kMaxJournalEntryBytes)
+        return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(16 * 1024 * 1024), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
