@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/SettingsFile.h"
+
 #include <QSettings>
 
 namespace {
@@ -12,8 +14,8 @@ QString& overridePath()
 std::unique_ptr<QSettings> openSettings()
 {
     if (!overridePath().isEmpty())
-        return std::make_unique<QSettings>(overridePath(), QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+        return std::make_unique<QSettings>(overridePath(), settingsfile::format());
+    return std::make_unique<QSettings>(settingsfile::format(), QSettings::UserScope,
                                        QStringLiteral("Brevan"), QStringLiteral("Brevan"));
 }
 }
