@@ -24,11 +24,17 @@
 #include "platform/UserDefaults.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
+#include "records/LoyaltyRecords.h"
+#include "records/WorkOrderDetailGlasses.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -458,6 +464,113 @@ private Q_SLOTS:
         QCOMPARE(deliverySentBody(server_).value("OrderSale").toObject().value("ReceiptFiscalNumber").toInteger(), receiptNumber);
     }
 
+    void theSaleRecordCarriesTheCustomerAndTheStore_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("Italy, no card") << "ITA" << false;
+        QTest::newRow("elsewhere, with a loyalty card") << "FRA" << true;
+    }
+    void theSaleRecordCarriesTheCustomerAndTheStore()
+    {
+        QFETCH(QString, country);
+        QFETCH(bool, card);
+        opticalStore()->clientName = QString();
+        SettingsController::shared().userSettings()->countryCode = country;
+        QVERIFY(deliverFirstPair());
+        if (card) {
+            current()->contact->FidelityCard = std::make_shared<FidelityCard>();
+            current()->contact->FidelityCard->cardBarcode = QStringLiteral("2900000123456");
+            current()->contact->FidelityCard->contactId = customerUuid;
+        }
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_VERIFY(backOnTheDetail());
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        if (country == QLatin1String("ITA"))
+            QVERIFY(sale.value("TransactionTime").isNull() || sale.value("TransactionTime").isUndefined());
+        else
+            QCOMPARE(sale.value("TransactionTime").toString(), QStringLiteral("20261215103000"));
+        QCOMPARE(requestsTo(server_, enginePath + "Fidelity/GetCardInfo").size(), card ? 1 : 0);
+        if (card) {
+            QCOMPARE(sale.value("FidelityCardId").toString().toUpper(), customerUuid);
+            QCOMPARE(sale.value("PaybackCard").toObject().value("CardNumber").toString(), QStringLiteral("2900000123456"));
+        }
+        QCOMPARE(sale.value("ContactId").toString().toUpper(), customerUuid);
+    }
+
+    void theHealthInsuranceQuestion_data()
+    {
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::newRow("valid, Yes") << true << "Yes" << QJsonValue(true);
+        QTest::newRow("valid, No") << true << "No" << QJsonValue(false);
+        QTest::newRow("invalid, Continue anyway") << false << "Continue anyway" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("invalid, Cancel") << false << "Cancel" << QJsonValue(QJsonValue::Undefined);
+    }
+    void theHealthInsuranceQuestion()
+    {
+        QFETCH(bool, valid);
+        QFETCH(QString, answer);
+        QFETCH(QJsonValue, sent);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == odataPath + "ValidateFiscalCodeCheckDigit"; },
+                          [valid](const FakeHttpServer::Request&) {
+                              return Reply::json(200, valid ? R"({"value":true})" : R"({"value":false})");
+                          });
+        QVERIFY(openLoaded());
+        current()->contact->FiscalCode = QStringLiteral("RSSNNA80A41F205X");
+        current()->OrderDetail[2]->FiscalExpenseTypeId = 3;
+        tapRow(0);
+        screen_->deliverButton->click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     valid ? localized("Do you want to send the receipt to Health Insurance?")
+                           : localized("Fiscal code is invalid.\nThe receipt will not be sent to Health Insurance"));
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        if (sent.isUndefined()) {
+            QVERIFY(backOnTheDetail());
+            return;
+        }
+        QTRY_VERIFY(dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController()));
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_VERIFY(backOnTheDetail());
+        const QJsonValue allowed = deliverySentBody(server_).value("OrderSale").toObject().value("AllowSendToHealthInsurance");
+        if (sent.isNull())
+            QVERIFY(allowed.isNull() || allowed.isUndefined());
+        else
+            QCOMPARE(allowed, sent);
+    }
+
+    void aGlassesRowWithoutFilterCategoryIsNotSold()
+    {
+        QVERIFY(openLoaded());
+        current()->OrderDetail.first()->orderDetailGlasses->FilterCategory = QStringLiteral("");
+        tapRow(0);
+        screen_->deliverButton->click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("FilterCategoryIsMandatory"));
+        QVERIFY(backOnTheDetail());
+    }
+
+    void withoutPrinterOrVatsTheReceiptWaits()
+    {
+        // The VAT rates do not load: nothing is printed; Retry loads them again.
+        StateController::shared().setCountryVats(std::nullopt);
+        server_.on("GET", odataPath + "CountryVats", Reply::withStatus(500, "down"));
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QCOMPARE(printer_->calls.size(), 0);
+        auto vat = std::make_shared<CountryVat>();
+        StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{vat});
+        // Without a printer driver the sale is saved without a receipt.
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+        SettingsController::shared().setupPrinter();
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(printer_->calls.size(), 0);
+        QCOMPARE(deliverySentBody(server_).value("OrderSale").toObject().value("ReceiptFiscalNumber").toInteger(), 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // ---- After a kill ---------------------------------------------------------------------------------
 
     void aKilledDeliveryIsOfferedAfterTheLogin_data()
@@ -691,6 +804,31 @@ private Q_SLOTS:
         screen_->checkDelivery();
         QTRY_COMPARE(AlertRecorder::instance().count(), 2);
         QCOMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+        QVERIFY(backOnTheDetail());
+    }
+
+    void theLotteryControlsShowTheirLabel()
+    {
+        opticalStore([](StoreSetup_Result& setup) { setup.lotteryStartingDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0)); });
+        QVERIFY(StateController::shared().isLotteryEnabled());
+        QVERIFY(openLoaded());
+        QVERIFY(screen_->tfLotteryCode->isVisible());
+        auto* label = screen_->tfLotteryCode->findChild<QLabel*>(QStringLiteral("lotteryLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral(" Codice Lotteria"));
+        QVERIFY(screen_->tfLotteryCode->placeholderText().isEmpty());
+        QVERIFY(screen_->btLotteryCode->graphicsEffect());
+        // Shown again, it keeps one label.
+        screen_->showLotteryLabel();
+        QCOMPARE(screen_->tfLotteryCode->findChildren<QLabel*>(QStringLiteral("lotteryLabel")).size(), 1);
+        screen_->setLotteryCode(QStringLiteral("AB12CD34"));
+        grabToPng(stage_.window.get(), QStringLiteral("workorder-lottery-en"));
+        // A code on a sale below 1.00 stops it before the payment screens.
+        current()->NetValueVatIncluded = 0.5;
+        tapRow(0);
+        screen_->openDeliveryPayment();
+        QVERIFY(AlertRecorder::instance().last().message.endsWith(
+            QStringLiteral("Cancella il codice della lotteria prima di effettuare la vendita.")));
         QVERIFY(backOnTheDetail());
     }
 
