@@ -470,6 +470,9 @@ void WorkOrderDetailViewContoller::showLotteryLabel()
     label->setFixedSize(width, tfLotteryCode->height());
     label->move(2, 0);
     tfLotteryCode->setTextMargins(width + 4, 0, 0, 0);
+    // Room for the label and a whole code beside it.
+    tfLotteryCode->setMinimumWidth(width + 136);
+    tfLotteryCode->setMaximumWidth(width + 136);
     tfLotteryCode->setPlaceholderText(QString());
 }
 
@@ -479,7 +482,11 @@ void WorkOrderDetailViewContoller::styleLotteryControls()
     for (QWidget* control : {static_cast<QWidget*>(btLotteryCode.data()), static_cast<QWidget*>(tfLotteryCode.data())}) {
         if (!control)
             continue;
-        control->setStyleSheet(QStringLiteral("%1 { %2 font-size: 17px; }").arg(QString::fromLatin1(control->metaObject()->className()), look));
+        const bool field = control == tfLotteryCode.data();
+        control->setStyleSheet(QStringLiteral("%1 { %2 color: %3; font-size: %4px; }")
+                                   .arg(QString::fromLatin1(control->metaObject()->className()), look,
+                                        field ? QStringLiteral("black") : QStringLiteral("#007AFF"),
+                                        field ? QStringLiteral("15") : QStringLiteral("17")));
         if (!qobject_cast<QGraphicsDropShadowEffect*>(control->graphicsEffect())) {
             auto* shadow = new QGraphicsDropShadowEffect(control);
             shadow->setColor(QColor(0, 0, 0, 128));
