@@ -2,6 +2,7 @@
 // on after a login: sent once the back office is found not to have it, or given up by the user.
 #include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderPayments.h"
 
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
@@ -51,10 +52,7 @@ void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending)
     bool cards = false;
     for (const QJsonValue& value : pending->entry.sale.value(QLatin1String("payments")).toArray()) {
         const auto payment = decodeRecord<Payment>(value.toObject());
-        if (!payment || !payment->paymentType || payment->paymentType->CategoryCode != QLatin1String("EFT"))
-            continue;
-        const std::optional<QString>& code = payment->paymentType->Code;
-        cards = cards || !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
+        cards = cards || (payment && workorderpayments::isUnregisteredCardPayment(*payment));
     }
     if (cards && pending->screen) {
         Util::showWarningAlert(pending->screen, localized(QStringLiteral("ElectronicPaymentsNotRegistred")),

@@ -1,5 +1,6 @@
 #include "optical/workorders/WorkOrderDeliverySale.h"
 
+#include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 
 #include "backoffice/NetworkController.h"
@@ -40,16 +41,6 @@ void logDeliverySave(const QString& text)
     Util::logAnalyticsEvent(QStringLiteral("save_payment"), QStringLiteral("Payment"), text);
 }
 
-QJsonArray deliveryPaymentsJson(const QList<std::shared_ptr<Payment>>& payments)
-{
-    QJsonArray list;
-    for (const auto& payment : payments) {
-        if (payment)
-            list.append(toJSONObject(*payment));
-    }
-    return list;
-}
-
 std::optional<QUuid> deliveryUuid(const QString& text)
 {
     const QUuid id(text);
@@ -73,14 +64,6 @@ void WorkOrderDeliverySale::cutOrderToSelectedRow(WorkOrder& order, const QStrin
             kept.append(row);
     }
     order.OrderDetail = kept;
-}
-
-bool WorkOrderDeliverySale::isUnregisteredCardPayment(const Payment& payment)
-{
-    if (!payment.paymentType || payment.paymentType->CategoryCode != QLatin1String("EFT"))
-        return false;
-    const std::optional<QString>& code = payment.paymentType->Code;
-    return !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
 }
 
 // ---- After the payments -------------------------------------------------------------------------
@@ -443,7 +426,7 @@ void WorkOrderDeliverySale::giveUp(bool keepInJournal)
 void WorkOrderDeliverySale::checkUnregisteredPayments()
 {
     for (const auto& payment : std::as_const(payments_)) {
-        if (payment && isUnregisteredCardPayment(*payment))
+        if (payment && workorderpayments::isUnregisteredCardPayment(*payment))
             electronicPayments_.append(payment);
     }
     QPointer<WorkOrderDeliverySale> self(this);
@@ -501,7 +484,7 @@ void WorkOrderDeliverySale::writeJournal()
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     entry.sale = QJsonObject{{QStringLiteral("orderId"), order ? order->OrderId : QString()},
                              {QStringLiteral("amount"), facts_.amount},
-                             {QStringLiteral("payments"), deliveryPaymentsJson(payments_)},
+                             {QStringLiteral("payments"), workorderpayments::toJson(payments_)},
                              {QStringLiteral("printed"), printed_}};
     if (transactionNumber_)
         entry.sale.insert(QStringLiteral("transactionNumber"), double(*transactionNumber_));

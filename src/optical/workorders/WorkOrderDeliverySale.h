@@ -60,9 +60,6 @@ public:
 
     // The order's rows reduced, in place, to `rowId` and the rows whose parent it is.
     static void cutOrderToSelectedRow(WorkOrder& order, const QString& rowId);
-    // Card payments the back office does not know of when the sale is not saved: category "EFT"
-    // other than "DCOFF" and "CCOFF" (a missing code counts).
-    static bool isUnregisteredCardPayment(const Payment& payment);
 
 Q_SIGNALS:
     // The back office has the sale. Sent before the way back to the detail screen, which reloads
