@@ -14,13 +14,16 @@
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
 #include "optical/OpticalScreens.h"
+#include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/PrepareViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "optical/workorders/WorkOrderReturn.h"
+#include "optical/workorders/WorkOrderSMSViewController.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Storyboard.h"
+#include "platform/TextMessaging.h"
 #include "platform/UserDefaults.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
@@ -830,6 +833,27 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::instance().last().message.endsWith(
             QStringLiteral("Cancella il codice della lotteria prima di effettuare la vendita.")));
         QVERIFY(backOnTheDetail());
+    }
+
+    void theAdvanceAndSmsButtonsOpenTheirScreens()
+    {
+        TextMessaging::setCanSendTextForTesting(true);
+        QVERIFY(openLoaded());
+        tapRow(0);
+        QVERIFY(screen_->btSendSMS->isEnabled());
+        screen_->btSendSMS->click();
+        QTRY_VERIFY(dynamic_cast<WorkOrderSMSViewController*>(stage_.navigation->topViewController()));
+        screen_->smsFinished();
+        QTRY_VERIFY(backOnTheDetail());
+        // The advance opens only on an order unchanged on the server.
+        office_.serverModifyTime = QStringLiteral("2026-12-14T11:00:00");
+        screen_->advanceButton_Click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+        QVERIFY(backOnTheDetail());
+        office_.serverModifyTime = loadedModifyTime;
+        screen_->advanceButton_Click();
+        QTRY_VERIFY(dynamic_cast<PayAdvenceViewController*>(stage_.navigation->topViewController()));
+        TextMessaging::setCanSendTextForTesting(false);
     }
 
     // ---- Reports ----------------------------------------------------------------------------------------
