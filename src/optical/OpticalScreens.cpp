@@ -13,6 +13,7 @@
 #include "optical/workorders/LensOrderViewController.h"
 #include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/PrepareViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderSMSViewController.h"
 
 #include "platform/Storyboard.h"
@@ -38,4 +39,5 @@ void registerOpticalScreens()
     Storyboard::registerScreen<PrepareViewController>(main, QStringLiteral("prepareViewController"));
     Storyboard::registerScreen<PayAdvenceViewController>(main, QStringLiteral("PayAdvenceViewController"));
     setPendingSaleTaker(PayAdvenceViewController::journalKind, advancerecovery::take);
+    setPendingSaleTaker(WorkOrderDeliverySale::journalKind, advancerecovery::take);
 }

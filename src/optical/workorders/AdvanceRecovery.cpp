@@ -1,6 +1,8 @@
-// A paid advance left in the pending-sales journal (its save never confirmed), taken on after a
-// login: sent once the back office is found not to have it, or given up by the user.
+// A paid advance or delivery left in the pending-sales journal (its save never confirmed), taken
+// on after a login: sent once the back office is found not to have it, or given up by the user.
 #include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderPayments.h"
 
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
@@ -50,10 +52,7 @@ void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending)
     bool cards = false;
     for (const QJsonValue& value : pending->entry.sale.value(QLatin1String("payments")).toArray()) {
         const auto payment = decodeRecord<Payment>(value.toObject());
-        if (!payment || !payment->paymentType || payment->paymentType->CategoryCode != QLatin1String("EFT"))
-            continue;
-        const std::optional<QString>& code = payment->paymentType->Code;
-        cards = cards || !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
+        cards = cards || (payment && workorderpayments::isUnregisteredCardPayment(*payment));
     }
     if (cards && pending->screen) {
         Util::showWarningAlert(pending->screen, localized(QStringLiteral("ElectronicPaymentsNotRegistred")),
@@ -90,7 +89,7 @@ void sendRecovered(const std::shared_ptr<PendingAdvance>& pending)
         }
         offerRecoveredFailure(pending);
     };
-    if (entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip")) {
+    if (entry.kind == WorkOrderDeliverySale::journalKind || entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip")) {
         const auto order = decodeRecord<WorkOrder>(entry.record);
         if (!order)
             return offerRecoveredFailure(pending);
@@ -140,14 +139,24 @@ void advancerecovery::take(ViewController* screen, const QString& entryId, std::
     auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, *entry, std::move(next)});
     const QString day = QLocale().toString(entry->paidDay(), QLocale::ShortFormat);
     const QString amount = formatAmount(entry->sale.value(QLatin1String("amount")).toDouble());
+    const bool delivery = entry->kind == WorkOrderDeliverySale::journalKind;
+    const QString number = QString::number(qint64(entry->sale.value(QLatin1String("transactionNumber")).toDouble()));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
     if (entry->record.isEmpty() || !entry->sale.contains(QLatin1String("transactionNumber"))) {
         // Never numbered: nothing of it was printed or saved.
-        alert->setMessage(localized(QStringLiteral("PendingAdvanceNotNumbered")).arg(amount, day));
+        alert->setMessage(localized(delivery ? QStringLiteral("PendingDeliveryNotNumbered") : QStringLiteral("PendingAdvanceNotNumbered"))
+                              .arg(amount, day));
+        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
+    } else if (delivery && !entry->receiptNumbersRecorded) {
+        // Its fiscal receipt may have come out: never printed again from here. The user, with the
+        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
+        // gives it up.
+        alert->setMessage(localized(QStringLiteral("PendingDeliveryWithoutReceipt")).arg(amount, day, number));
+        alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [pending] { lookUpThenSend(pending); });
         alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
     } else {
-        alert->setMessage(localized(QStringLiteral("PendingAdvanceToSend"))
-                              .arg(amount, day, QString::number(qint64(entry->sale.value(QLatin1String("transactionNumber")).toDouble()))));
+        alert->setMessage(localized(delivery ? QStringLiteral("PendingDeliveryToSend") : QStringLiteral("PendingAdvanceToSend"))
+                              .arg(amount, day, number));
         alert->addAction(localized(QStringLiteral("Send")), AlertAction::Style::Default, [pending] { lookUpThenSend(pending); });
     }
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });

@@ -1,5 +1,6 @@
 #include "optical/workorders/PayAdvenceViewController.h"
 
+#include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 
 #include "backoffice/NetworkController.h"
@@ -77,14 +78,6 @@ std::shared_ptr<StoreSetup_Result> advanceSetup()
     return SettingsController::shared().storeSetupSettings();
 }
 
-bool isCardPayment(const Payment& payment)
-{
-    if (!payment.paymentType || payment.paymentType->CategoryCode != QLatin1String("EFT"))
-        return false;
-    const std::optional<QString>& code = payment.paymentType->Code;
-    return !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
-}
-
 // "yyyyMMddHHmmss" of now, only outside Italy.
 std::optional<QString> advanceTransactionTime()
 {
@@ -92,16 +85,6 @@ std::optional<QString> advanceTransactionTime()
     if (login && login->countryCode == QLatin1String("ITA"))
         return std::nullopt;
     return Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-}
-
-QJsonArray paymentsJson(const QList<std::shared_ptr<Payment>>& payments)
-{
-    QJsonArray list;
-    for (const auto& payment : payments) {
-        if (payment)
-            list.append(toJSONObject(*payment));
-    }
-    return list;
 }
 
 // Every road into the amount field (typing, pasting, setting it) keeps a number with at most
@@ -946,7 +929,7 @@ void PayAdvenceViewController::checkUnregisteredPayments()
                                                                   : QList<std::shared_ptr<Payment>>()));
     electronicPayments.clear();
     for (const auto& payment : payments) {
-        if (payment && isCardPayment(*payment))
+        if (payment && workorderpayments::isUnregisteredCardPayment(*payment))
             electronicPayments.append(payment);
     }
     QPointer<PayAdvenceViewController> self(this);
@@ -1040,7 +1023,7 @@ void PayAdvenceViewController::writeJournal()
     entry.sale = QJsonObject{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind},
                              {QStringLiteral("orderId"), order ? order->OrderId : QString()},
                              {QStringLiteral("amount"), totalPayed_ - change_},
-                             {QStringLiteral("payments"), paymentsJson(paidPayments_)},
+                             {QStringLiteral("payments"), workorderpayments::toJson(paidPayments_)},
                              {QStringLiteral("printed"), printed_}};
     if (transactionNumber_)
         entry.sale.insert(QStringLiteral("transactionNumber"), double(*transactionNumber_));

@@ -212,7 +212,10 @@ void WorkOrderDetailViewContoller::viewDidLoad()
 void WorkOrderDetailViewContoller::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
-    loadOrder();
+    // A paid delivery being closed works on the order as it was paid; it is read again once the
+    // closing ends.
+    if (!deliverySale_ || !deliverySale_->isClosing())
+        loadOrder();
     updateBackButton();
     electronicPayments.clear();
     selectedOrderDetail.reset();

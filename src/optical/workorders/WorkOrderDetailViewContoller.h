@@ -13,8 +13,11 @@
 //   isNew  bool, true: an order made on this device, opened in editing mode
 
 #include "optical/configurator/WorkOrderConfiguratorViewControllerDelegate.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderSMSViewControllerDelegate.h"
 #include "platform/ViewController.h"
 #include "sale/CartItemEditCustomCell.h"
+#include "sale/PaymentViewControllerDelegate.h"
 #include "sale/PriceChangeDelegate.h"
 #include "sale/SearchBarcodeViewController.h"
 #include "ui/IProductSelectorListener.h"
@@ -32,6 +35,7 @@ class DecodeBarcodeResult;
 class DiscountCauses;
 class ItemTemplate;
 class Payment;
+class PriceChangeItem;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -47,7 +51,9 @@ class WorkOrderDetailViewContoller : public ViewController,
                                      public IProductSelectorListener,
                                      public CartItemEditCustomCellDelegate,
                                      public PriceChangeDelegate,
-                                     public WorkOrderConfiguratorViewControllerDelegate
+                                     public WorkOrderConfiguratorViewControllerDelegate,
+                                     public PaymentViewControllerDelegate,
+                                     public WorkOrderSMSViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool isNew MEMBER isNew)
@@ -147,12 +153,11 @@ public:
     void keyboardSearchButton_Click();
     void btLotteryCode_Click();
     void moreInfoButton_Click();
-    // Work-order sale and delivery fill these in.
-    void paymentButton_Click() {}
-    void advanceButton_Click() {}
-    void deliverButton_Click() {}
-    void assembleButton_Click() {}
-    void btSendSMS_Click() {}
+    void paymentButton_Click();
+    void advanceButton_Click();
+    void deliverButton_Click();
+    void assembleButton_Click();
+    void btSendSMS_Click();
     void openOrderInfo();
 
     // ---- Rows: adding and editing -----------------------------------------------------------------
@@ -180,10 +185,40 @@ public:
     // ---- Lottery code -----------------------------------------------------------------------------
     void clearLotteryCode();
     void setLotteryCode(const QString& code);
-    // The look of the lottery controls and the dialog that asks the code come with the sale.
-    void styleLotteryControls() {}
-    void showLotteryLabel() {}
-    void askLotteryCode() {}
+    void styleLotteryControls();
+    void showLotteryLabel();
+    void askLotteryCode();
+    // The code typed in the dialog: trimmed; empty clears it, 8 characters set it, any other
+    // length is refused.
+    void takeLotteryCode(const QString& typed);
+
+    // ---- Delivery and assembly (WorkOrderDetailSale.cpp) --------------------------------------------
+    void checkDelivery();
+    void checkAssembly();
+    void openPreparation();
+    // The order-change check (skipped for a new order), then `next`; "OrderChanged" otherwise.
+    void whenOrderUnchanged(std::function<void()> next);
+
+    // ---- The sale ---------------------------------------------------------------------------------
+    void startDeliverySale();
+    void openDeliveryPayment();
+    // The advance already paid as a ready payment row ("ADV"); null without one.
+    std::shared_ptr<Payment> makeAdvancePayment();
+    // The receipt lottery's rules for the order; refused with an alert.
+    bool checkLotteryRules();
+    // The Italian refusal text of the first rule the order breaks; empty when none.
+    static QString lotteryRefusal(const WorkOrder& order);
+    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay, double remainingValueToPay,
+                           double totalValuePayed, double change) override;
+    void paymentStateReset() override;
+    void smsFinished() override;
+    // The closing of the paid delivery under way, or null.
+    WorkOrderDeliverySale* deliverySale() const { return deliverySale_; }
+
+    // ---- Reports ----------------------------------------------------------------------------------
+    void askPrintQuestion();
+    void openWorkOrderReport();
+    void openConformityReport();
 
     // ---- Recalculation and the voucher ------------------------------------------------------------
     void recalculateOrder();
@@ -246,5 +281,10 @@ private:
     void runRecalculation(bool andReturn);
     bool pricesChangeable() const;
 
+    void openReport(const QString& document, const QString& fileName, const QString& title);
+
     QList<int> selected_;
+    QPointer<WorkOrderDeliverySale> deliverySale_;
+    // The amount the payment screens were opened for.
+    double deliveryAmount_ = 0;
 };

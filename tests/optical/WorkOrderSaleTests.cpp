@@ -1,0 +1,906 @@
+// The delivery of a work order from its detail screen against the fake back office and a scripted
+// printer: the checks before payment, the payment screens with the advance as a row, the closing
+// of a paid delivery with its faults (printer 0 then 1, an unanswered print, a printer held by
+// another sale, no number, the order changed, saves refused or dropped after the body and the
+// Retry that looks the sale up first, a kill between payment and save taken on after the login),
+// assembly, the lottery rules and code, and the two reports.
+#include "TestRegistry.h"
+#include "WorkOrderScreenSupport.h"
+
+#include "AlertRecorder.h"
+#include "GuiTestHelpers.h"
+
+#include "backoffice/FiscalPrintGuard.h"
+#include "backoffice/IPrinter.h"
+#include "backoffice/PrinterRegistry.h"
+#include "optical/OpticalScreens.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/PrepareViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderReturn.h"
+#include "optical/workorders/WorkOrderSMSViewController.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/Storyboard.h"
+#include "platform/TextMessaging.h"
+#include "platform/UserDefaults.h"
+#include "records/CatalogueLookupRecords.h"
+#include "records/Contact.h"
+#include "records/LoyaltyRecords.h"
+#include "records/WorkOrderDetailGlasses.h"
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
+#include "sale/PendingSaleRecovery.h"
+#include "sale/PendingSalesJournal.h"
+
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace workorder_testing;
+using namespace testing_support;
+
+namespace {
+
+const QByteArray deliveryNumberPath = odataPath + "GetNextTransactionNumber";
+const QByteArray deliveryReceiptsPath = odataPath + "Receipts";
+const QByteArray deliverySavePath = enginePath + "Transaction/SaveWorkOrder";
+const QString deliverySavedId = QStringLiteral("D1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
+
+class DeliveryScriptedPrinter : public IPrinter
+{
+public:
+    QStringList calls;
+    QList<PrintResult> results;
+    QList<double> takings{0, 500, 0, 0, 0};
+    bool comesOutUnanswered = false;
+    bool neverAnswers = false;
+
+    void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> order, std::optional<QString> parent, PrintCompletion done) override
+    {
+        calls << QStringLiteral("receipt %1 rows, %2").arg(order ? order->OrderDetail.size() : -1).arg(parent.value_or("-"));
+        if (neverAnswers)
+            return;
+        const PrintResult result = results.isEmpty() ? PrintResult::Printed : results.takeFirst();
+        if (result == PrintResult::Printed) {
+            StateController::shared().receiptFiscalNumber = 77;
+            StateController::shared().zReportNumber = 8;
+        }
+        if (result == PrintResult::Printed || (result == PrintResult::NoReply && comesOutUnanswered))
+            takings[1] += 100;
+        QTimer::singleShot(0, [done, result] { done(result); });
+    }
+    void readPrinterCounter(int index, CounterCompletion done) override
+    {
+        const double value = takings.value(index);
+        QTimer::singleShot(0, [done, value] { done(value); });
+    }
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printAdvancePaymentSlip(std::shared_ptr<WorkOrder>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printGiftReceipt(std::shared_ptr<Receipt>, QList<std::shared_ptr<Movement>>, QList<std::shared_ptr<ReceiptPayment>>,
+                          PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printSignatureCopies(std::shared_ptr<PTTransactionResult>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printCardPaymentSlip(std::shared_ptr<PTTransactionResult>, double, PrintCompletion done) override
+    {
+        done(PrintResult::NotPrinted);
+    }
+    void printZReport(PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void printNonFiscalText(const QString&, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void readPrinterSerialNumber(TextCompletion done) override { done(QStringLiteral("99MEY012345")); }
+    void reprintReceipt(const QString&, const QString&, PrintCompletion done) override { done(PrintResult::NotPrinted); }
+    void queryPrinterStatus(TextCompletion done) override { done(std::nullopt); }
+};
+
+// The payment screens' stand-ins keep what the detail screen hands them.
+class DeliveryPaymentStub : public ViewController
+{
+};
+
+class DeliveryDocumentStub : public ViewController
+{
+};
+
+std::shared_ptr<Payment> deliveryPayment(double amount, const QString& code, const QString& category)
+{
+    auto type = std::make_shared<PaymentType>();
+    type->Code = code;
+    type->CategoryCode = category;
+    return Payment::initWithPaymentType(type, amount);
+}
+
+QByteArray deliverySaveReply(int resultCode)
+{
+    return opticalJson({{"TransactionId", deliverySavedId}, {"TransactionNumber", 61}, {"ResultCode", resultCode},
+                        {"ResultMessage", "Refused"}, {"ResultErrorDetails", "by rule 4"}});
+}
+
+// A ready pair (rows 0-3, glasses row 1), another pair and a product; the first pair is
+// delivered.
+QJsonArray deliveryRows()
+{
+    QJsonArray rows = twoGlassesAndAProduct(9);
+    for (int i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows.at(i).toObject();
+        if (row.value("RowType") == QStringLiteral("GL"))
+            row["OrderDetailGlasses"] = QJsonObject{{"OrderDetailId", row.value("OrderDetailId")}, {"FilterCategory", "2"}};
+        rows.replace(i, row);
+    }
+    return rows;
+}
+
+QJsonObject deliverySentBody(const FakeHttpServer& server)
+{
+    const auto sent = requestsTo(server, deliverySavePath);
+    return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
+}
+
+}
+
+class WorkOrderSaleTests : public QObject
+{
+    Q_OBJECT
+
+    FakeHttpServer server_;
+    OrderBackOffice office_;
+    ScreenStage stage_;
+    QPointer<WorkOrderDetailViewContoller> screen_;
+    std::shared_ptr<DeliveryScriptedPrinter> printer_;
+    QTemporaryDir journal_;
+    qint64 nextNumber_ = 61;
+
+    std::shared_ptr<WorkOrder> current() const { return StateController::shared()._workOrder; }
+
+    WorkOrderDetailViewContoller* openLoaded()
+    {
+        auto order = std::make_shared<WorkOrder>();
+        order->OrderId = orderUuid;
+        StateController::shared()._workOrder = order;
+        screen_ = Storyboard::instantiate<WorkOrderDetailViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrderDetail"));
+        if (!screen_)
+            return nullptr;
+        stage_.show(screen_);
+        const int rows = int(office_.rows.size()) * 2;
+        bool loaded = false;
+        [&] {
+            QTRY_COMPARE(screen_->tableView->rowCount(), rows);
+            QTRY_VERIFY(requestsTo(server_, odataPath + "OrderActions").size() > 0);
+            loaded = true;
+        }();
+        flushEvents();
+        return loaded ? screen_.data() : nullptr;
+    }
+
+    void tapRow(int tableRow)
+    {
+        const QRect cell = screen_->tableView->visualRect(screen_->tableView->model()->index(tableRow, 0));
+        QTest::mouseClick(screen_->tableView->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // Opens the order, selects the first pair and delivers it up to the payment screens.
+    ViewController* deliverFirstPair()
+    {
+        if (!openLoaded())
+            return nullptr;
+        tapRow(0);
+        if (!screen_->deliverButton->isEnabled())
+            return nullptr;
+        screen_->deliverButton->click();
+        ViewController* top = nullptr;
+        [&] { QTRY_VERIFY(top = dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController())); }();
+        return top;
+    }
+
+    bool backOnTheDetail() const { return stage_.navigation && stage_.navigation->topViewController() == screen_.data(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installUiTestSeams();
+        registerOpticalScreens();
+        Storyboard::registerScreen<DeliveryPaymentStub>(QStringLiteral("Main"), QStringLiteral("paymentViewController"));
+        Storyboard::registerScreen<DeliveryPaymentStub>(QStringLiteral("Main"), QStringLiteral("newPaymentViewController"));
+        Storyboard::registerScreen<DeliveryDocumentStub>(QStringLiteral("Main"), QStringLiteral("documentDetailViewController"));
+        QVERIFY(journal_.isValid());
+        PendingSalesJournal::setDirectory(journal_.path());
+    }
+    void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+    void init()
+    {
+        useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("3"));
+        opticalStore([](StoreSetup_Result& setup) { setup.isOpticalClient = true; });
+        office_ = OrderBackOffice();
+        office_.rows = deliveryRows();
+        office_.install(server_);
+        server_.on("GET", odataPath + "PosPaymentTypes",
+                   Reply::json(200, opticalList({QJsonObject{{"PosPaymentTypeId", 9}, {"Code", "ADV"}, {"Name", "Acconto"},
+                                                             {"CategoryCode", "ADV"}}})));
+        AlertRecorder::instance().clear();
+        nextNumber_ = 61;
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryNumberPath; },
+                          [this](const FakeHttpServer::Request&) {
+                              return Reply::json(200, QByteArray(R"({"value":)") + QByteArray::number(nextNumber_++) + "}");
+                          });
+        server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        auto vat = std::make_shared<CountryVat>();
+        vat->code = QStringLiteral("22");
+        StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{vat});
+        StateController::shared().lotteryCode.reset();
+        printer_ = std::make_shared<DeliveryScriptedPrinter>();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [p = printer_] { return p; });
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, true);
+        UserDefaults::standard().setInteger(SettingsController::Keys::printerType, 0);
+        UserDefaults::standard().setString(SettingsController::Keys::printerManufacturer, SettingsController::epsonIntelligent);
+        SettingsController::shared().setupPrinter();
+        Clock::setSource([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+    }
+    void cleanup()
+    {
+        stage_.close();
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+        SettingsController::shared().setupPrinter();
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
+        Clock::setSource({});
+        StateController::shared()._workOrder.reset();
+        StateController::shared().setCountryVats(std::nullopt);
+        flushEvents();
+    }
+
+    // ---- The road of a paid delivery ---------------------------------------------------------------
+
+    void aPaidDeliveryIsJournalledPrintedOnceAndSavedOnce()
+    {
+        ViewController* payment = deliverFirstPair();
+        QVERIFY(payment);
+        const QList<ViewController*> stack = stage_.navigation->viewControllers();
+        QCOMPARE(stack.at(stack.size() - 2)->property("totalValueToPay").toDouble(), 100.0);
+        QCOMPARE(payment->property("remainingValueToPay").toDouble(), 100.0);
+        // Printer 0, then 1.
+        printer_->results = {PrintResult::NotPrinted};
+        screen_->paymentsCompleted({deliveryPayment(120, "CASH", "CASH")}, 100, 0, 120, 20);
+        // Written before any request went out.
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(PendingSalesJournal::entries().first().kind, WorkOrderDeliverySale::journalKind);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 0);
+        // A second report of the same payments adds nothing.
+        screen_->paymentsCompleted({deliveryPayment(120, "CASH", "CASH")}, 100, 0, 120, 20);
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(printer_->calls.size(), 2);
+        QCOMPARE(printer_->calls.last(), QStringLiteral("receipt 9 rows, %1").arg(rowUuid(1)));
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        QCOMPARE(requestsTo(server_, deliveryNumberPath).size(), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+
+        const QJsonObject body = deliverySentBody(server_);
+        QStringList kept;
+        for (const QJsonValue& row : body.value("OrderDetails").toArray())
+            kept << row.toObject().value("OrderDetailId").toString().toUpper();
+        QCOMPARE(kept, (QStringList{rowUuid(1), rowUuid(2), rowUuid(3), rowUuid(4)}));
+        const QJsonObject sale = body.value("OrderSale").toObject();
+        QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
+        QCOMPARE(sale.value("ParentOrderDetailId").toString().toUpper(), rowUuid(1));
+        QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(sale.value("TransactionSign").toInteger(), 1);
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), 77);
+        QCOMPARE(sale.value("StoreId").toInteger(), 12);
+        QCOMPARE(sale.value("CashRegister").toInteger(), 3);
+        QCOMPARE(sale.value("TotalAmount").toVariant().toDouble(), 230.0);
+        QCOMPARE(sale.value("RestValue").toVariant().toDouble(), 20.0);
+        QVERIFY(sale.value("TransactionTime").isNull() || sale.value("TransactionTime").isUndefined());
+        QCOMPARE(body.value("Payments").toArray().size(), 1);
+    }
+
+    void stopsAfterPaymentEndInTheCardWarning_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("prints");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("no transaction number") << "number" << 0 << 0;
+        QTest::newRow("order changed") << "changed" << 0 << 0;
+        QTest::newRow("receipt not printed, cancel") << "print" << 1 << 0;
+        QTest::newRow("save refused with a code not known, OK") << "refused" << 1 << 1;
+        QTest::newRow("voucher not redeemed") << "voucher" << 0 << 0;
+    }
+    void stopsAfterPaymentEndInTheCardWarning()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, prints);
+        QFETCH(int, saves);
+        if (fault == QLatin1String("voucher")) {
+            office_.order["VoucherCode"] = "VC1";
+            office_.order["VoucherValue"] = "10.00";
+            server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == enginePath + "Transaction/TryUseVoucher"; },
+                              [](const FakeHttpServer::Request&) {
+                                  return Reply::json(200, opticalJson({{"ShouldVoucherBeUnlocked", false}, {"IsVoucherRedeemed", false}}));
+                              });
+        }
+        ViewController* payment = nullptr;
+        if (fault == QLatin1String("voucher")) {
+            // An order with a voucher is delivered whole.
+            QVERIFY(openLoaded());
+            for (auto& row : current()->OrderDetail)
+                row->isChecked = true;
+            screen_->selectedOrderDetail = current()->OrderDetail.first();
+            screen_->parentDetailId = screen_->selectedOrderDetail->OrderDetailId;
+            screen_->checkDelivery();
+            QTRY_VERIFY(payment = dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController()));
+        } else {
+            payment = deliverFirstPair();
+        }
+        QVERIFY(payment);
+        if (fault == QLatin1String("number"))
+            server_.on("GET", deliveryNumberPath, Reply::withStatus(500, "down"));
+        if (fault == QLatin1String("changed"))
+            office_.serverModifyTime = QStringLiteral("2026-12-14T11:00:00");
+        if (fault == QLatin1String("print"))
+            printer_->results = {PrintResult::NotPrinted};
+        if (fault == QLatin1String("refused"))
+            server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(3)));
+        screen_->paymentsCompleted({deliveryPayment(100, "POS", "EFT"), deliveryPayment(1, "DCOFF", "EFT")}, 100, 0, 101, 1);
+        if (fault == QLatin1String("number")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        } else if (fault == QLatin1String("changed")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        } else if (fault == QLatin1String("print")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        } else if (fault == QLatin1String("voucher")) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ErrorRedeemVoucher"));
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        } else {
+            // Only 0 is a save: 3 keeps its warning and offers Retry.
+            QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
+            QVERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Retry")));
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ElectronicPaymentsNotRegistred"));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QTRY_VERIFY(backOnTheDetail());
+        // The card payment the back office does not know of; DCOFF is not one.
+        QCOMPARE(screen_->deliverySale()->electronicPayments().size(), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QCOMPARE(printer_->calls.size(), prints);
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), saves);
+        // The order is read again whole.
+        QTRY_COMPARE(current()->OrderDetail.size(), 9);
+    }
+
+    void aRetriedSaveLooksTheSaleUpFirst_data()
+    {
+        QTest::addColumn<QByteArray>("receipts");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<bool>("done");
+        const QByteArray found = opticalJson({{"value", QJsonArray{QJsonObject{{"ReceiptId", deliverySavedId}, {"ReceiptNumber", 61},
+                                                                              {"CashRegister", 3}, {"TotalAmount", "100.00"},
+                                                                              {"TransactionSign", 1}}}}});
+        QTest::newRow("the first send arrived") << found << 1 << true;
+        QTest::newRow("not there: the same record again") << QByteArray(R"({"value":[]})") << 2 << true;
+        QTest::newRow("receipts unreadable: nothing sent") << QByteArray() << 1 << false;
+    }
+    void aRetriedSaveLooksTheSaleUpFirst()
+    {
+        QFETCH(QByteArray, receipts);
+        QFETCH(int, saves);
+        QFETCH(bool, done);
+        // The back office drops the connection after the body of the first save.
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliverySavePath && r.connection > 0; },
+                          [this](const FakeHttpServer::Request&) {
+                              return requestsTo(server_, deliverySavePath).size() <= 1 ? Reply::closeWithoutAnswer()
+                                                                                       : Reply::json(200, deliverySaveReply(0));
+                          });
+        server_.on("GET", deliveryReceiptsPath, receipts.isEmpty() ? Reply::withStatus(500, "down") : Reply::json(200, receipts));
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     localized("Could not save the transaction, check your connection and try again later."));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(PendingSalesJournal::entries().first().receiptNumbersRecorded);
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QVERIFY(server_.waitForRequestTo(deliveryReceiptsPath));
+        if (done) {
+            QTRY_VERIFY(backOnTheDetail());
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+            QCOMPARE(AlertRecorder::instance().last().message,
+                     localized("Could not save the transaction, check your connection and try again later."));
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        }
+        const auto sent = requestsTo(server_, deliverySavePath);
+        QCOMPARE(sent.size(), saves);
+        QCOMPARE(sent.first().body, sent.last().body);
+        QCOMPARE(printer_->calls.size(), 1);
+    }
+
+    void anUnansweredPrintIsSettledNotPrintedTwice_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("prints");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::newRow("unanswered, counter moved: saved without numbers") << "out" << "" << 1 << qint64(0);
+        QTest::newRow("unanswered, not out: No prints it again") << "unanswered" << "No" << 2 << qint64(77);
+        QTest::newRow("unanswered, not out: Yes saves without numbers") << "unanswered" << "Yes" << 1 << qint64(0);
+        QTest::newRow("a cart sale's print holds the printer") << "held" << "" << 1 << qint64(77);
+    }
+    void anUnansweredPrintIsSettledNotPrintedTwice()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, answer);
+        QFETCH(int, prints);
+        QFETCH(qint64, receiptNumber);
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (fault == QLatin1String("held")) {
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        } else {
+            printer_->results = {PrintResult::NoReply};
+            printer_->comesOutUnanswered = fault == QLatin1String("out");
+        }
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QCOMPARE(printer_->calls.size(), fault == QLatin1String("held") ? 0 : 1);
+        cartHold.reset();
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        if (!answer.isEmpty()) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Did the receipt come out of the printer?"));
+            QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        }
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(printer_->calls.size(), prints);
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        QCOMPARE(deliverySentBody(server_).value("OrderSale").toObject().value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+    }
+
+    void theSaleRecordCarriesTheCustomerAndTheStore_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("Italy, no card") << "ITA" << false;
+        QTest::newRow("elsewhere, with a loyalty card") << "FRA" << true;
+    }
+    void theSaleRecordCarriesTheCustomerAndTheStore()
+    {
+        QFETCH(QString, country);
+        QFETCH(bool, card);
+        opticalStore()->clientName = QString();
+        SettingsController::shared().userSettings()->countryCode = country;
+        QVERIFY(deliverFirstPair());
+        if (card) {
+            current()->contact->FidelityCard = std::make_shared<FidelityCard>();
+            current()->contact->FidelityCard->cardBarcode = QStringLiteral("2900000123456");
+            current()->contact->FidelityCard->contactId = customerUuid;
+        }
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_VERIFY(backOnTheDetail());
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        if (country == QLatin1String("ITA"))
+            QVERIFY(sale.value("TransactionTime").isNull() || sale.value("TransactionTime").isUndefined());
+        else
+            QCOMPARE(sale.value("TransactionTime").toString(), QStringLiteral("20261215103000"));
+        QCOMPARE(requestsTo(server_, enginePath + "Fidelity/GetCardInfo").size(), card ? 1 : 0);
+        if (card) {
+            QCOMPARE(sale.value("FidelityCardId").toString().toUpper(), customerUuid);
+            QCOMPARE(sale.value("PaybackCard").toObject().value("CardNumber").toString(), QStringLiteral("2900000123456"));
+        }
+        QCOMPARE(sale.value("ContactId").toString().toUpper(), customerUuid);
+    }
+
+    void theHealthInsuranceQuestion_data()
+    {
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::newRow("valid, Yes") << true << "Yes" << QJsonValue(true);
+        QTest::newRow("valid, No") << true << "No" << QJsonValue(false);
+        QTest::newRow("invalid, Continue anyway") << false << "Continue anyway" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("invalid, Cancel") << false << "Cancel" << QJsonValue(QJsonValue::Undefined);
+    }
+    void theHealthInsuranceQuestion()
+    {
+        QFETCH(bool, valid);
+        QFETCH(QString, answer);
+        QFETCH(QJsonValue, sent);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == odataPath + "ValidateFiscalCodeCheckDigit"; },
+                          [valid](const FakeHttpServer::Request&) {
+                              return Reply::json(200, valid ? R"({"value":true})" : R"({"value":false})");
+                          });
+        QVERIFY(openLoaded());
+        current()->contact->FiscalCode = QStringLiteral("RSSNNA80A41F205X");
+        current()->OrderDetail[2]->FiscalExpenseTypeId = 3;
+        tapRow(0);
+        screen_->deliverButton->click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     valid ? localized("Do you want to send the receipt to Health Insurance?")
+                           : localized("Fiscal code is invalid.\nThe receipt will not be sent to Health Insurance"));
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        if (sent.isUndefined()) {
+            QVERIFY(backOnTheDetail());
+            return;
+        }
+        QTRY_VERIFY(dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController()));
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_VERIFY(backOnTheDetail());
+        const QJsonValue allowed = deliverySentBody(server_).value("OrderSale").toObject().value("AllowSendToHealthInsurance");
+        if (sent.isNull())
+            QVERIFY(allowed.isNull() || allowed.isUndefined());
+        else
+            QCOMPARE(allowed, sent);
+    }
+
+    void aGlassesRowWithoutFilterCategoryIsNotSold()
+    {
+        QVERIFY(openLoaded());
+        current()->OrderDetail.first()->orderDetailGlasses->FilterCategory = QStringLiteral("");
+        tapRow(0);
+        screen_->deliverButton->click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("FilterCategoryIsMandatory"));
+        QVERIFY(backOnTheDetail());
+    }
+
+    void withoutPrinterOrVatsTheReceiptWaits()
+    {
+        // The VAT rates do not load: nothing is printed; Retry loads them again.
+        StateController::shared().setCountryVats(std::nullopt);
+        server_.on("GET", odataPath + "CountryVats", Reply::withStatus(500, "down"));
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QCOMPARE(printer_->calls.size(), 0);
+        auto vat = std::make_shared<CountryVat>();
+        StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{vat});
+        // Without a printer driver the sale is saved without a receipt.
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+        SettingsController::shared().setupPrinter();
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(printer_->calls.size(), 0);
+        QCOMPARE(deliverySentBody(server_).value("OrderSale").toObject().value("ReceiptFiscalNumber").toInteger(), 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // ---- After a kill ---------------------------------------------------------------------------------
+
+    void aKilledDeliveryIsOfferedAfterTheLogin_data()
+    {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printed, save unanswered") << true;
+        QTest::newRow("print unanswered") << false;
+    }
+    void aKilledDeliveryIsOfferedAfterTheLogin()
+    {
+        QFETCH(bool, printed);
+        server_.on("POST", deliverySavePath, Reply::neverAnswer());
+        printer_->neverAnswers = !printed;
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        if (printed)
+            QVERIFY(server_.waitForRequestTo(deliverySavePath));
+        else
+            QTRY_COMPARE(printer_->calls.size(), 1);
+        stage_.close();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        server_.clear();
+        server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        auto* main = new ViewController;
+        stage_.window = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
+        // A receipt that may have come out is never printed again from here.
+        QVERIFY(AlertRecorder::instance().tap(localized(printed ? "Send" : "Send only")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QVERIFY(server_.waitForRequestTo(deliveryReceiptsPath));
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
+        QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), printed ? 77 : 0);
+        QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
+        QCOMPARE(printer_->calls.size(), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // ---- Before the payments ----------------------------------------------------------------------------
+
+    void theAdvanceIsAReadyPaymentRow_data()
+    {
+        QTest::addColumn<double>("advance");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("row");
+        QTest::addColumn<double>("remaining");
+        QTest::addColumn<bool>("entryPushed");
+        QTest::newRow("no advance") << 0.0 << false << 100.0 << -1.0 << 100.0 << true;
+        QTest::newRow("advance above the row") << 150.0 << false << 100.0 << 100.0 << -50.0 << false;
+        QTest::newRow("advance below the row") << 30.0 << false << 100.0 << 30.0 << 70.0 << true;
+        QTest::newRow("every row ticked: the order's total") << 50.0 << true << 230.0 << 50.0 << 180.0 << true;
+    }
+    void theAdvanceIsAReadyPaymentRow()
+    {
+        QFETCH(double, advance);
+        QFETCH(bool, whole);
+        QFETCH(double, total);
+        QFETCH(double, row);
+        QFETCH(double, remaining);
+        QFETCH(bool, entryPushed);
+        if (advance > 0)
+            office_.actions = QJsonArray{QJsonObject{{"OrderActionId", "AC000000-0000-4000-8000-000000000001"}, {"OrderId", orderUuid},
+                                                     {"ActionType", "RA1"}, {"ActionState", 1}, {"ActionIndex", 1},
+                                                     {"VoucherValue", QString::number(advance, 'f', 2)}}};
+        QVERIFY(openLoaded());
+        QTRY_COMPARE(current()->advancePaidTotal(), advance);
+        tapRow(0);
+        if (whole)
+            for (auto& detail : current()->OrderDetail)
+                detail->isChecked = true;
+        const int before = int(stage_.navigation->viewControllers().size());
+        screen_->openDeliveryPayment();
+        const QList<ViewController*> stack = stage_.navigation->viewControllers();
+        if (!entryPushed && row > 0 && total - row < 0) {
+            QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("You can not have the receipt with the negative value"));
+            QCOMPARE(int(stack.size()), before);
+            return;
+        }
+        // Advance 150 on a row of 100: the row is 100 and nothing is left to pay: the summary only.
+        QCOMPARE(int(stack.size()), before + (total - std::max(row, 0.0) > 0 ? 2 : 1));
+        ViewController* summary = stack.at(before);
+        QCOMPARE(summary->property("totalValueToPay").toDouble(), total);
+        const auto payments = summary->property("payments").value<QList<std::shared_ptr<Payment>>>();
+        if (row < 0) {
+            QVERIFY(payments.isEmpty());
+            QCOMPARE(screen_->voucherValue, 0.0);
+        } else {
+            QCOMPARE(payments.size(), 1);
+            QCOMPARE(payments.first()->amount, std::optional<double>(row));
+            QCOMPARE(payments.first()->paymentType->Code, std::optional<QString>(QStringLiteral("ADV")));
+            QCOMPARE(payments.first()->paymentTypeId, std::optional<qint64>(9));
+            QCOMPARE(screen_->voucherValue, row);
+        }
+        if (stack.size() == before + 2)
+            QCOMPARE(stack.at(before + 1)->property("remainingValueToPay").toDouble(), remaining);
+    }
+
+    void lotteryRules_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<bool>("legal");
+        QTest::addColumn<bool>("health");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("1.00 passes") << 1.0 << false << false << "";
+        QTest::newRow("0.99") << 0.99 << false << false
+                              << "Valore totale scontrino deve essere maggiore di 1 EUR per participare alla lotteria! ";
+        QTest::newRow("legal person") << 50.0 << true << false << "Il contatto associato alla vendita deve essere una persona individuale! ";
+        QTest::newRow("health insurance") << 50.0 << false << true
+                                          << "Non e possibile partecipare alla lotteria se lo scontrino viene inviato alla sistema Tessera Sanitaria! ";
+    }
+    void lotteryRules()
+    {
+        QFETCH(double, total);
+        QFETCH(bool, legal);
+        QFETCH(bool, health);
+        QFETCH(QString, refusal);
+        WorkOrder order;
+        order.NetValueVatIncluded = total;
+        order.contact = std::make_shared<Contact>();
+        order.contact->IsLegalPerson = legal;
+        order.AllowSendToHealthInsurance = health;
+        QCOMPARE(WorkOrderDetailViewContoller::lotteryRefusal(order), refusal);
+    }
+
+    void lotteryCodeDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("trimmed, upper-cased") << " ab12cd34 \n" << "AB12CD34" << false;
+        QTest::newRow("only spaces clear it") << "   " << "" << false;
+        QTest::newRow("seven") << "AB12CD3" << "OLDCODE1" << true;
+    }
+    void lotteryCodeDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, refused);
+        QVERIFY(openLoaded());
+        screen_->setLotteryCode(QStringLiteral("OLDCODE1"));
+        screen_->askLotteryCode();
+        QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Codice Lotteria"));
+        QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("Inserisci il codice lotteria"));
+        screen_->takeLotteryCode(typed);
+        QCOMPARE(StateController::shared().lotteryCode.value_or(QString()), kept);
+        if (refused)
+            QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("Codice lotteria deve avere 8 caratteri!"));
+    }
+
+    void theOrderIsCutToTheSelectedRow()
+    {
+        WorkOrder order;
+        const auto row = [](const QString& id, const QString& parent) {
+            auto detail = std::make_shared<WorkOrderDetail>();
+            detail->OrderDetailId = id;
+            if (!parent.isEmpty())
+                detail->ParentOrderDetailId = parent;
+            return detail;
+        };
+        order.OrderDetail = {row("A", ""), row("B", "A"), row("C", "B"), row("D", ""), row("E", "A")};
+        WorkOrderDeliverySale::cutOrderToSelectedRow(order, QStringLiteral("A"));
+        QStringList kept;
+        for (const auto& detail : order.OrderDetail)
+            kept << detail->OrderDetailId;
+        // The grandchild C is not kept.
+        QCOMPARE(kept, (QStringList{"A", "B", "E"}));
+    }
+
+    // ---- Delivery and assembly --------------------------------------------------------------------------
+
+    void aVoucherOrderIsDeliveredWhole()
+    {
+        office_.order["VoucherCode"] = "VC1";
+        QVERIFY(openLoaded());
+        tapRow(0);
+        screen_->deliverButton->click();
+        QCOMPARE(AlertRecorder::instance().last().message, localized("WorkOrderDetailViewControllerDeliverButtonMessage"));
+        QCOMPARE(requestsTo(server_, odataPath + "Orders").size(), 1);
+    }
+
+    void preparationLensRule_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("lenses in 7 and 6") << "VINTOR!" << 7 << 6 << true;
+        QTest::newRow("left lens in 9") << "VINTOR!" << 7 << 9 << false;
+        QTest::newRow("lower case is the chain") << "vintor!" << 7 << 9 << false;
+        QTest::newRow("without the ! is not") << "VINTOR" << 7 << 9 << true;
+    }
+    void preparationLensRule()
+    {
+        QFETCH(QString, client);
+        QFETCH(int, right);
+        QFETCH(int, left);
+        QFETCH(bool, opens);
+        opticalStore([&client](StoreSetup_Result& setup) { setup.clientName = client; });
+        QVERIFY(openLoaded());
+        tapRow(0);
+        current()->OrderDetail[1]->SaleState = 1; // the frame never blocks
+        current()->OrderDetail[2]->SaleState = right;
+        current()->OrderDetail[3]->SaleState = left;
+        screen_->checkAssembly();
+        if (opens) {
+            PrepareViewController* preparation = nullptr;
+            QTRY_VERIFY(preparation = dynamic_cast<PrepareViewController*>(stage_.navigation->topViewController()));
+            QCOMPARE(preparation->parentDetailId, std::optional<QString>(rowUuid(1)));
+            QCOMPARE(preparation->workOrder, current());
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("WorkOrderDetailDeliveryValidationMessage"));
+            QVERIFY(backOnTheDetail());
+        }
+    }
+
+    void aChangedOrderIsNeitherDeliveredNorAssembled()
+    {
+        QVERIFY(openLoaded());
+        tapRow(0);
+        office_.serverModifyTime.clear();
+        screen_->checkAssembly();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+        office_.serverModifyTime = QStringLiteral("2026-12-14T11:00:00");
+        screen_->checkDelivery();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+        QCOMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+        QVERIFY(backOnTheDetail());
+    }
+
+    void theLotteryControlsShowTheirLabel()
+    {
+        opticalStore([](StoreSetup_Result& setup) { setup.lotteryStartingDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0)); });
+        QVERIFY(StateController::shared().isLotteryEnabled());
+        QVERIFY(openLoaded());
+        QVERIFY(screen_->tfLotteryCode->isVisible());
+        auto* label = screen_->tfLotteryCode->findChild<QLabel*>(QStringLiteral("lotteryLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral(" Codice Lotteria"));
+        QVERIFY(screen_->tfLotteryCode->placeholderText().isEmpty());
+        QVERIFY(screen_->btLotteryCode->graphicsEffect());
+        // Shown again, it keeps one label.
+        screen_->showLotteryLabel();
+        QCOMPARE(screen_->tfLotteryCode->findChildren<QLabel*>(QStringLiteral("lotteryLabel")).size(), 1);
+        screen_->setLotteryCode(QStringLiteral("AB12CD34"));
+        grabToPng(stage_.window.get(), QStringLiteral("workorder-lottery-en"));
+        // A code on a sale below 1.00 stops it before the payment screens.
+        current()->NetValueVatIncluded = 0.5;
+        tapRow(0);
+        screen_->openDeliveryPayment();
+        QVERIFY(AlertRecorder::instance().last().message.endsWith(
+            QStringLiteral("Cancella il codice della lotteria prima di effettuare la vendita.")));
+        QVERIFY(backOnTheDetail());
+    }
+
+    void theAdvanceAndSmsButtonsOpenTheirScreens()
+    {
+        TextMessaging::setCanSendTextForTesting(true);
+        QVERIFY(openLoaded());
+        tapRow(0);
+        QVERIFY(screen_->btSendSMS->isEnabled());
+        screen_->btSendSMS->click();
+        QTRY_VERIFY(dynamic_cast<WorkOrderSMSViewController*>(stage_.navigation->topViewController()));
+        screen_->smsFinished();
+        QTRY_VERIFY(backOnTheDetail());
+        // The advance opens only on an order unchanged on the server.
+        office_.serverModifyTime = QStringLiteral("2026-12-14T11:00:00");
+        screen_->advanceButton_Click();
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
+        QVERIFY(backOnTheDetail());
+        office_.serverModifyTime = loadedModifyTime;
+        screen_->advanceButton_Click();
+        QTRY_VERIFY(dynamic_cast<PayAdvenceViewController*>(stage_.navigation->topViewController()));
+        TextMessaging::setCanSendTextForTesting(false);
+    }
+
+    // ---- Reports ----------------------------------------------------------------------------------------
+
+    void reportsOpenTheViewerOnlyWithADocument_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("order report") << "Work Order" << opticalJson({{"ResultCode", 0}, {"Document", "JVBERi0="}}) << "WorkOrderReport.pdf";
+        QTest::newRow("conformity") << "Conformity" << opticalJson({{"ResultCode", 0}, {"Document", "JVBERi0="}}) << "Conformity.pdf";
+        QTest::newRow("refused with its message") << "Work Order" << opticalJson({{"ResultCode", 1}, {"ErrorMessage", "No template"}})
+                                                  << "No template";
+        QTest::newRow("no document") << "Conformity" << opticalJson({{"ResultCode", 0}})
+                                     << localized("An error has occured.\nPlease try again!");
+    }
+    void reportsOpenTheViewerOnlyWithADocument()
+    {
+        QFETCH(QString, which);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path.contains("Report"); },
+                          [reply](const FakeHttpServer::Request&) { return Reply::json(200, reply); });
+        QVERIFY(openLoaded());
+        tapRow(0);
+        screen_->buttonPayment->click();
+        QCOMPARE(AlertRecorder::instance().last().message, localized("PrintQuestion"));
+        QVERIFY(AlertRecorder::instance().tap(localized(which)));
+        if (shown.endsWith(QLatin1String(".pdf"))) {
+            ViewController* viewer = nullptr;
+            QTRY_VERIFY(viewer = dynamic_cast<DeliveryDocumentStub*>(stage_.navigation->topViewController()));
+            QCOMPARE(viewer->property("viewTitle").toString(), shown);
+            QCOMPARE(viewer->property("binaryData").toString(), QStringLiteral("JVBERi0="));
+        } else {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, shown);
+            QVERIFY(backOnTheDetail());
+        }
+    }
+
+    void conformityNeedsAGlassesRow()
+    {
+        QVERIFY(openLoaded());
+        tapRow(16); // the product
+        screen_->openConformityReport();
+        QCOMPARE(AlertRecorder::instance().last().message, localized("GlassesNotSelected"));
+    }
+};
+
+BREVAN_TEST(WorkOrderSaleTests)
+#include "WorkOrderSaleTests.moc"
