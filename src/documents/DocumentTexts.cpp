@@ -66,28 +66,10 @@ Period periodOfRow(int row)
 
 void installPeriodInput(QLineEdit* field, PickerView* picker, QWidget* screen, BarButtonItem* done)
 {
-    const int width = screen->width();
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("periodContainer"));
-    container->setAutoFillBackground(true);
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container->setPalette(palette);
-    container->setFixedSize(width, picker->minimumHeight());
-    auto* layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Into the new container before the old one (which held it) is replaced and deleted.
-    picker->setParent(container);
-    layout->addWidget(picker, 0, Qt::AlignHCenter);
-    picker->show();
-    InputViews::setInputView(field, container);
-
-    auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("periodToolbar"));
     done->setObjectName(QStringLiteral("doneButton"));
     done->setStyle(BarButtonItem::Style::Done);
-    toolbar->setItems({nullptr, done});
-    InputViews::setInputAccessoryView(field, toolbar);
+    InputViews::setPickerInput(field, picker, QSize(screen->width(), picker->minimumHeight()),
+                               QStringLiteral("periodContainer"), QStringLiteral("periodToolbar"), {nullptr, done});
 }
 
 QPushButton* documentActionButton(const QString& objectName, const QString& title, QWidget* parent)
@@ -108,23 +90,6 @@ AlertController* retryAlert(const QString& titleKey, const QString& messageKey, 
     alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, std::move(retry));
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
     return alert;
-}
-
-QTableWidget* plainTable(QWidget* parent, const QString& objectName)
-{
-    auto* table = new QTableWidget(parent);
-    table->setObjectName(objectName);
-    table->setColumnCount(1);
-    table->horizontalHeader()->setVisible(false);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setVisible(false);
-    table->setShowGrid(false);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setFrameShape(QFrame::NoFrame);
-    return table;
 }
 
 }

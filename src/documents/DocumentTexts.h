@@ -54,7 +54,5 @@ QPushButton* documentActionButton(const QString& objectName, const QString& titl
 // and "Cancel" doing nothing, in that order.
 AlertController* retryAlert(const QString& titleKey, const QString& messageKey, std::function<void()> retry);
 
-// A one-column table of cell widgets, rows without a grid, touch-sized.
-QTableWidget* plainTable(QWidget* parent, const QString& objectName);
 
 }

@@ -31,7 +31,7 @@ void DocumentsViewController::viewDidLoad()
     setStyleSheet(QStringLiteral("DocumentsViewController { background: white; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     layout->addWidget(tableView);
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { selectRow(row); });
     auto* add = new BarButtonItem(BarButtonItem::SystemItem::Add, [this] { insertNewObject(); }, navigationItem());

@@ -132,7 +132,7 @@ void HealthInsuranceViewController::buildView()
     header->addWidget(btSendReceipts);
     header->addWidget(lfReceipts, 1);
 
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { selectRow(row); });
     layout->addWidget(tfFilter);
     layout->addLayout(header);

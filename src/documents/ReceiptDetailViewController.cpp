@@ -89,7 +89,7 @@ void ReceiptDetailViewController::buildView()
     receiptTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     summary->addWidget(nrOfProducts, 1);
     summary->addWidget(receiptTotal, 1);
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     layout->addLayout(summary);
     layout->addWidget(tableView, 1);
 }

@@ -17,6 +17,7 @@
 #include "records/Contact.h"
 #include "records/Formatting.h"
 #include "records/SalesDocumentRecords.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -119,7 +120,7 @@ void ReceiptViewController::buildView()
     totals->addWidget(lfEconomicTotal, 1);
     totals->addWidget(lfFinanciarTotal, 1);
 
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { selectRow(row); });
 
     layout->addWidget(tfReceiptDate);
@@ -168,31 +169,14 @@ void ReceiptViewController::showDay(const QDate& day)
 
 void ReceiptViewController::editReceiptDate()
 {
-    const int width = this->width();
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("datePickerContainer"));
-    container->setAutoFillBackground(true);
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container->setPalette(palette);
-    container->setFixedSize(width, DatePicker::kDefaultHeight);
-    auto* centred = new QHBoxLayout(container);
-    centred->setContentsMargins(0, 0, 0, 0);
-    // Into the new container before the old one (which held it) is replaced and deleted.
-    datePicker->setParent(container);
-    centred->addWidget(datePicker, 0, Qt::AlignHCenter);
-    datePicker->show();
-    InputViews::setInputView(tfReceiptDate, container);
-
-    auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("receiptDateToolbar"));
     auto* today = new BarButtonItem(localized(QStringLiteral("Today")), [this] { todayButton(); });
     today->setObjectName(QStringLiteral("todayButton"));
     auto* done = new BarButtonItem(localized(QStringLiteral("Done")), [this] { doneButton(); });
     done->setObjectName(QStringLiteral("doneButton"));
     done->setStyle(BarButtonItem::Style::Done);
-    toolbar->setItems({today, nullptr, done});
-    InputViews::setInputAccessoryView(tfReceiptDate, toolbar);
+    InputViews::setPickerInput(tfReceiptDate, datePicker, QSize(width(), DatePicker::kDefaultHeight),
+                               QStringLiteral("datePickerContainer"), QStringLiteral("receiptDateToolbar"),
+                               {today, nullptr, done});
 
     disconnect(datePicker, &DatePicker::dateChanged, this, nullptr);
     connect(datePicker, &DatePicker::dateChanged, this, [this] { handleDatePicker(); });

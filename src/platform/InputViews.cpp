@@ -1,8 +1,11 @@
 #include "platform/InputViews.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Toolbar.h"
 
 #include "platform/KeyboardNotifications.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
@@ -250,6 +253,29 @@ void setInputAccessoryView(QWidget* field, QWidget* accessory)
 {
     if (FieldInput* input = field ? FieldInput::ensure(field) : nullptr)
         input->replace(input->accessory, accessory);
+}
+
+void setPickerInput(QWidget* field, QWidget* picker, const QSize& stripSize, const QString& stripName,
+                    const QString& toolbarName, const QList<BarButtonItem*>& toolbarItems)
+{
+    auto* strip = new QWidget;
+    strip->setObjectName(stripName);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    strip->setPalette(palette);
+    strip->setFixedSize(stripSize);
+    auto* centred = new QHBoxLayout(strip);
+    centred->setContentsMargins(0, 0, 0, 0);
+    picker->setParent(strip);
+    centred->addWidget(picker, 0, Qt::AlignHCenter);
+    picker->show();
+    setInputView(field, strip);
+
+    auto* toolbar = new Toolbar;
+    toolbar->setObjectName(toolbarName);
+    toolbar->setItems(toolbarItems);
+    setInputAccessoryView(field, toolbar);
 }
 
 QWidget* inputView(const QWidget* field)

@@ -18,6 +18,8 @@
 //
 // The field owns its views: a view replaced by another is deleted, and they go with the field.
 // While the panel shows them they live in it.
+class BarButtonItem;
+
 namespace InputViews {
 
 void setInputView(QWidget* field, QWidget* view);
@@ -28,6 +30,13 @@ QWidget* inputAccessoryView(const QWidget* field);
 // Runs `handler` each time `field` begins editing, before its panel shows, so that the handler
 // can still build or replace the views. It stops with `context`'s destruction.
 void onBeginEditing(QWidget* field, QObject* context, std::function<void()> handler);
+
+// A wheel picker as `field`'s input view: centred on a white strip of `stripSize` named
+// `stripName`, under a toolbar named `toolbarName` holding `toolbarItems` (null items are
+// flexible space). The picker moves into the new strip before the field's old one, which may
+// hold it, is replaced and deleted.
+void setPickerInput(QWidget* field, QWidget* picker, const QSize& stripSize, const QString& stripName,
+                    const QString& toolbarName, const QList<BarButtonItem*>& toolbarItems);
 
 // The panel shown now, and the field it serves; null when none shows.
 QWidget* shownPanel();

@@ -58,7 +58,7 @@ void CommissionViewController::viewDidLoad()
     lfHeader->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #1C1C1E;"));
     layout->addWidget(lfHeader);
 
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     layout->addWidget(tableView, 1);
 
     showTotal();

@@ -96,29 +96,11 @@ void DateRangeFields::configureDateField(QLineEdit* field, DatePicker* picker)
         return;
     if (capAtToday_)
         picker->setMaximumDate(Clock::now().toLocalTime().date());
-    const int width = screen_->width();
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("datePickerContainer"));
-    container->setAutoFillBackground(true);
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container->setPalette(palette);
-    container->setFixedSize(width, DatePicker::kDefaultHeight);
-    auto* centred = new QHBoxLayout(container);
-    centred->setContentsMargins(0, 0, 0, 0);
-    // Into the new container before the old one (which may hold it) is replaced and deleted.
-    picker->setParent(container);
-    centred->addWidget(picker, 0, Qt::AlignHCenter);
-    picker->show();
-    InputViews::setInputView(field, container);
-
-    auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("dateToolbar"));
     auto* done = new BarButtonItem(localized(QStringLiteral("Done")), [this] { doneButton(); });
     done->setObjectName(QStringLiteral("doneButton"));
     done->setStyle(BarButtonItem::Style::Done);
-    toolbar->setItems({nullptr, done});
-    InputViews::setInputAccessoryView(field, toolbar);
+    InputViews::setPickerInput(field, picker, QSize(screen_->width(), DatePicker::kDefaultHeight),
+                               QStringLiteral("datePickerContainer"), QStringLiteral("dateToolbar"), {nullptr, done});
     handleDatePicker(picker);
 }
 

@@ -55,7 +55,7 @@ void FiscalDayClosesViewController::viewDidLoad()
     tfEndDate = range_->endField();
     loadButton = range_->loadButton();
 
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { openDayClose(row); });
     layout->addWidget(tableView, 1);
     setDefaultDates();

@@ -8,6 +8,7 @@
 #include "platform/Storyboard.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -53,7 +54,7 @@ void ReportViewController::viewDidLoad()
     setTitle(localized(QStringLiteral("Reports")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tableView = documenttexts::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     // A row stays highlighted until the user comes back from its screen.
     tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -9,6 +9,8 @@
 #include "platform/Window.h"
 #include "records/DeviceSettings.h"
 
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
@@ -110,6 +112,24 @@ QAbstractAnimation* blinkOpacity(QWidget* widget, int durationMs)
 }
 
 namespace Util {
+
+QTableWidget* plainTable(QWidget* parent, const QString& objectName)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(objectName);
+    table->setColumnCount(1);
+    table->horizontalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setVisible(false);
+    table->setShowGrid(false);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setFrameShape(QFrame::NoFrame);
+    return table;
+}
+
 
 AlertController* showAlert(QWidget* from, const QString& message, const QString& title)
 {

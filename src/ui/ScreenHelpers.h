@@ -16,10 +16,15 @@ class NavigationController;
 class QAbstractAnimation;
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 class QWidget;
 class ViewController;
 
 namespace Util {
+
+// A one-column list table without headers, grid, selection or editing, scrolled by pixel: the
+// plain lists the screens fill row by row.
+QTableWidget* plainTable(QWidget* parent, const QString& objectName);
 
 // The title of the plain alerts and brief notices; a name, never localized.
 inline const QString kAppTitle = QStringLiteral("Brevan");

@@ -135,25 +135,9 @@ QLabel* rangeSideLabel(QLineEdit* field, const QString& range)
 
 void installPickerInput(QLineEdit* field, QWidget* picker, QWidget* screen, const QList<BarButtonItem*>& toolbarItems)
 {
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("pickerContainer"));
-    container->setAutoFillBackground(true);
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container->setPalette(palette);
-    container->setFixedSize(qMax(screen->width(), picker->minimumWidth()), qMax(picker->minimumHeight(), 200));
-    auto* layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Into the new container before the field's old one (which may hold it) is replaced.
-    picker->setParent(container);
-    layout->addWidget(picker, 0, Qt::AlignHCenter);
-    picker->show();
-    InputViews::setInputView(field, container);
-
-    auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("pickerToolbar"));
-    toolbar->setItems(toolbarItems);
-    InputViews::setInputAccessoryView(field, toolbar);
+    InputViews::setPickerInput(field, picker,
+                               QSize(qMax(screen->width(), picker->minimumWidth()), qMax(picker->minimumHeight(), 200)),
+                               QStringLiteral("pickerContainer"), QStringLiteral("pickerToolbar"), toolbarItems);
 }
 
 QImage drawnImage(const QString& name, int size)

@@ -144,7 +144,7 @@ void WorkOrderDetailViewContoller::buildView()
     totals->addWidget(lfVoucherCode, 1, 0);
     totals->addWidget(totalValue, 1, 1, Qt::AlignRight);
 
-    tableView = workorderscreen::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     tableView->setColumnCount(2);
     tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);

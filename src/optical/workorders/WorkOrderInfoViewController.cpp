@@ -6,6 +6,7 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/Localization.h"
 #include "records/WorkOrder.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,7 +107,7 @@ void WorkOrderInfoViewController::buildView()
     lbNotes = infoLabel(this, QStringLiteral("lbNotes"), 15, true);
     tvNotes = notesView(this);
     lbActions = infoLabel(this, QStringLiteral("lbActions"), 15, true);
-    tvActions = workorderscreen::plainTable(this, QStringLiteral("tvActions"));
+    tvActions = Util::plainTable(this, QStringLiteral("tvActions"));
     tvActions->setMinimumHeight(200);
     tvActions->setStyleSheet(QStringLiteral("QTableWidget#tvActions { border: 1px solid #E5E5EA; border-radius: 10px; }"));
 

@@ -194,29 +194,14 @@ void WorkOrderSMSViewController::tfDeliveryDate_EditDidBegin()
     const QDate today = Clock::now().date();
     deliveryDatePicker->setMinimumDate(today);
     deliveryDatePicker->setMaximumDate(today.addMonths(1));
-    auto* container = new QWidget;
-    container->setObjectName(QStringLiteral("deliveryDateContainer"));
-    container->setAutoFillBackground(true);
-    QPalette palette = container->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    container->setPalette(palette);
-    container->setFixedSize(width(), deliveryDatePicker->sizeHint().height());
-    auto* layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    deliveryDatePicker->setParent(container);
-    layout->addWidget(deliveryDatePicker, 0, Qt::AlignHCenter);
-    deliveryDatePicker->show();
-    InputViews::setInputView(tfDeliveryDate, container);
-
-    auto* toolbar = new Toolbar;
-    toolbar->setObjectName(QStringLiteral("deliveryDateToolbar"));
     auto* today_ = new BarButtonItem(localized(QStringLiteral("Today")), [this] { todayButton(); });
     today_->setObjectName(QStringLiteral("todayButton"));
     auto* done = new BarButtonItem(localized(QStringLiteral("Done")), [this] { doneButton(); });
     done->setObjectName(QStringLiteral("doneButton"));
     done->setStyle(BarButtonItem::Style::Done);
-    toolbar->setItems({today_, nullptr, done});
-    InputViews::setInputAccessoryView(tfDeliveryDate, toolbar);
+    InputViews::setPickerInput(tfDeliveryDate, deliveryDatePicker, QSize(width(), deliveryDatePicker->sizeHint().height()),
+                               QStringLiteral("deliveryDateContainer"), QStringLiteral("deliveryDateToolbar"),
+                               {today_, nullptr, done});
     handleDatePicker();
 }
 

@@ -134,23 +134,6 @@ QLabel* plainLabel(QWidget* parent, const QString& name, int pixelSize, bool bol
     return label;
 }
 
-QTableWidget* plainTable(QWidget* parent, const QString& objectName)
-{
-    auto* table = new QTableWidget(parent);
-    table->setObjectName(objectName);
-    table->setColumnCount(1);
-    table->horizontalHeader()->setVisible(false);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setVisible(false);
-    table->setShowGrid(false);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setFocusPolicy(Qt::NoFocus);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setFrameShape(QFrame::NoFrame);
-    return table;
-}
-
 ViewController* instantiate(const ViewController* opener, const QString& identifier)
 {
     const QString storyboard = opener && !opener->storyboardName().isEmpty() ? opener->storyboardName()

@@ -22,8 +22,6 @@ QImage bundleImage(const QString& name);
 QPixmap bundlePicture(const QString& name);
 // A plain-text label named `name`, its font `pixelSize` high, bold when asked.
 QLabel* plainLabel(QWidget* parent, const QString& name, int pixelSize, bool bold = false);
-// A one-column table without headers, grid or selection of its own.
-QTableWidget* plainTable(QWidget* parent, const QString& objectName);
 // The screen of that identifier from the opener's storyboard ("Main" when it has none).
 ViewController* instantiate(const ViewController* opener, const QString& identifier);
 // The same, without a warning when no such screen is registered (screens that come later).

@@ -14,6 +14,7 @@
 #include "records/Formatting.h"
 #include "records/WorkOrder.h"
 #include "ui/MenuButton.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -49,7 +50,7 @@ void WorkOrderViewContoller::buildView()
     searchBar = new SearchBar(this);
     searchBar->setObjectName(QStringLiteral("searchBar"));
     searchBar->setPlaceholder(localized(QStringLiteral("Search")));
-    tableView = workorderscreen::plainTable(this, QStringLiteral("tableView"));
+    tableView = Util::plainTable(this, QStringLiteral("tableView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
