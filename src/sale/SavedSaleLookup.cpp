@@ -4,6 +4,7 @@
 #include "records/PromotionRecords.h"
 #include "records/SalesDocumentRecords.h"
 
+#include <QPointer>
 #include <QSet>
 #include <cmath>
 #include <memory>
@@ -126,6 +127,30 @@ void lookUpSavedSale(const SoughtSale& sale, const QList<QDate>& days, std::func
     if (sale.transactionTime && sale.transactionTime->size() >= 12)
         sought.minute = sale.transactionTime->left(12);
     readDay(std::make_shared<QList<QDate>>(days), sought, std::nullopt, std::move(completion));
+}
+
+void resendUnlessSaved(const SoughtSale& sale, const QList<QDate>& days, const QObject* context,
+                       std::function<void(const QUuid&)> saved, std::function<void()> send,
+                       std::function<void()> failed)
+{
+    lookUpSavedSale(sale, days,
+                    [context = QPointer<const QObject>(context), saved = std::move(saved), send = std::move(send),
+                     failed = std::move(failed)](Answer answer) {
+                        if (!context)
+                            return;
+                        switch (answer.state) {
+                        case State::Saved:
+                            saved(answer.receiptId);
+                            return;
+                        case State::NotSaved:
+                            send();
+                            return;
+                        case State::Unknown:
+                        case State::Conflict:
+                            failed();
+                            return;
+                        }
+                    });
 }
 
 }

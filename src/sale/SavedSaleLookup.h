@@ -57,4 +57,11 @@ struct SoughtSale
 
 void lookUpSavedSale(const SoughtSale& sale, const QList<QDate>& days, std::function<void(Answer)> completion);
 
+// A save retried after its answer was lost: the sale is looked up first, then, while `context`
+// lives, `saved` runs with the receipt found, `send` when none is filed, and `failed` when it
+// cannot be told or a receipt conflicts.
+void resendUnlessSaved(const SoughtSale& sale, const QList<QDate>& days, const QObject* context,
+                       std::function<void(const QUuid&)> saved, std::function<void()> send,
+                       std::function<void()> failed);
+
 }

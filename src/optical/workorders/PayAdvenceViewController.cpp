@@ -731,23 +731,10 @@ void PayAdvenceViewController::retrySave()
                                         : std::nullopt)
                                  : (promoCart ? promoCart->transactionTime : std::nullopt);
     const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
-    QPointer<PayAdvenceViewController> self(this);
-    savedsale::lookUpSavedSale(sought, days, [self, sought](savedsale::Answer answer) {
-        if (!self)
-            return;
-        switch (answer.state) {
-        case savedsale::State::Saved:
-            self->advanceSaved(answer.receiptId, sought.transactionNumber);
-            return;
-        case savedsale::State::NotSaved:
-            self->saveAdvance();
-            return;
-        case savedsale::State::Unknown:
-        case savedsale::State::Conflict:
-            self->showSaveFailure();
-            return;
-        }
-    });
+    savedsale::resendUnlessSaved(
+        sought, days, this,
+        [this, number = sought.transactionNumber](const QUuid& receiptId) { advanceSaved(receiptId, number); },
+        [this] { saveAdvance(); }, [this] { showSaveFailure(); });
 }
 
 void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)

@@ -377,23 +377,10 @@ void WorkOrderDeliverySale::retrySave()
     sought.amount = facts_.amount;
     sought.transactionTime = record_->workOrderSale->transactionTime;
     const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
-    QPointer<WorkOrderDeliverySale> self(this);
-    savedsale::lookUpSavedSale(sought, days, [self, sought](savedsale::Answer answer) {
-        if (!self)
-            return;
-        switch (answer.state) {
-        case savedsale::State::Saved:
-            self->deliverySaved(answer.receiptId, sought.transactionNumber);
-            return;
-        case savedsale::State::NotSaved:
-            self->saveDeliveryTransaction();
-            return;
-        case savedsale::State::Unknown:
-        case savedsale::State::Conflict:
-            self->showSaveFailure();
-            return;
-        }
-    });
+    savedsale::resendUnlessSaved(
+        sought, days, this,
+        [this, number = sought.transactionNumber](const QUuid& receiptId) { deliverySaved(receiptId, number); },
+        [this] { saveDeliveryTransaction(); }, [this] { showSaveFailure(); });
 }
 
 void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 transactionNumber)
