@@ -664,6 +664,59 @@ private Q_SLOTS:
                  QJsonDocument::fromJson(firstBody).object().value("OrderSale"));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
+
+    // A multi-use advance whose receipt was printed and sent, the app gone before the answer:
+    // taken on after the login, its receipt is sent and its action registered on the order (not
+    // yet confirmed: confirmed too), as the live road does; the entry goes only then.
+    void aKilledMultiUseAdvanceIsRegisteredAfterTheLogin()
+    {
+        serveMultiUse();
+        const QByteArray cartSavePath = enginePath + "Transaction/SaveShoppingCart";
+        server_.on("POST", cartSavePath, Reply::neverAnswer());
+        auto order = advanceOrder(123.40);
+        order->SaleState = 1;
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QVERIFY(server_.waitForRequestTo(cartSavePath));
+        window_.reset();
+        flushEvents();
+        StateController::shared()._workOrder.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        server_.clear();
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", cartSavePath, Reply::json(200, advanceSaveReply(0)));
+        QJsonObject stored = toJSONObject(*advanceOrder(123.40));
+        stored["SaleState"] = 1;
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({stored})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        server_.on("GET", odataPath + "OrderActions", Reply::json(200, opticalList({})));
+        server_.on("POST", odataPath + "OrderActions", Reply::json(201, "{}"));
+        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder", Reply::json(200, opticalJson({{"ResultCode", 0}})));
+        server_.on("GET", odataPath + "ConfirmOrderAndDetails", Reply::json(200, R"({"value":true})"));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(cartSavePath), 1);
+        QJsonObject action;
+        for (const auto& request : server_.requests()) {
+            if (request.method == "POST" && request.path == odataPath + "OrderActions")
+                action = QJsonDocument::fromJson(request.body).object();
+        }
+        QCOMPARE(action.value("ActionType").toString(), QStringLiteral("RA1"));
+        QCOMPARE(action.value("ReceiptId").toString().toUpper(), advanceSavedId);
+        QCOMPARE(action.value("OrderId").toString().toUpper(), advanceOrderId);
+        QCOMPARE(action.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QCOMPARE(action.value("VoucherGeneratorId").toInteger(), 5);
+        const auto saved = server_.waitForRequestTo(enginePath + "WorkOrder/SaveWorkOrder");
+        QVERIFY(saved);
+        QCOMPARE(QJsonDocument::fromJson(saved->body).object().value("OrderActions").toArray().size(), 1);
+        QCOMPARE(requestsTo(odataPath + "ConfirmOrderAndDetails"), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
 };
 
 BREVAN_TEST(AdvancePaymentTests)
