@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -425,6 +426,38 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), saves);
         QCOMPARE(sent.first().body, sent.last().body);
         QCOMPARE(printer_->calls.size(), 1);
+    }
+
+    // The back office takes the save and never answers: the user is told, the paid delivery stays
+    // in the journal, nothing is printed again; Retry finds it was not filed and sends it once.
+    void aSilentBackOfficeNeverMakesASuccess()
+    {
+        StateController::setTimeoutLimit(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
+        server_.on("POST", deliverySavePath, Reply::neverAnswer());
+        QVERIFY(deliverFirstPair());
+        bool saved = false;
+        connect(screen_->deliverySale(), &WorkOrderDeliverySale::saved, this, [&saved] { saved = true; });
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     localized("Could not save the transaction, check your connection and try again later."));
+        QVERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Retry")));
+        QVERIFY(!saved);
+        QVERIFY(!backOnTheDetail());
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(PendingSalesJournal::entries().first().receiptNumbersRecorded);
+        QCOMPARE(printer_->calls.size(), 1);
+
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+        QVERIFY(saved);
+        QVERIFY(requestsTo(server_, deliveryReceiptsPath).size() > 0);
+        const auto sent = requestsTo(server_, deliverySavePath);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.first().body, sent.last().body);
+        QCOMPARE(printer_->calls.size(), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     void anUnansweredPrintIsSettledNotPrintedTwice_data()
