@@ -1,8 +1,9 @@
 // The advance on a work order: the proposed amount and its clamping, then the road of a paid
 // advance against the fake back office and a scripted printer, with its faults: no transaction
-// number, the order changed, a slip not printed then printed, saves refused or dropped and the
-// Retry that first looks the advance up, the multi-use voucher receipt whose print goes
-// unanswered, a kill between payment and save (taken on after the next login).
+// number, the order changed, a slip not printed then printed, saves refused, dropped or never
+// answered and the Retry that first looks the advance up, the multi-use voucher receipt whose
+// print goes unanswered, a kill between payment and save (taken on after the next login, a
+// multi-use advance then registered on its order).
 #include "OpticalTestSupport.h"
 #include "TestRegistry.h"
 
@@ -33,6 +34,7 @@
 
 #include <QLineEdit>
 #include <QSlider>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -488,20 +490,26 @@ private Q_SLOTS:
         const QByteArray found = opticalJson({{"value", QJsonArray{QJsonObject{{"ReceiptId", advanceSavedId}, {"ReceiptNumber", 61},
                                                                               {"CashRegister", 3}, {"TotalAmount", "40.00"},
                                                                               {"TransactionSign", 1}}}}});
-        QTest::newRow("the first send arrived") << found << 1 << true;
-        QTest::newRow("not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true;
-        QTest::newRow("receipts unreadable: nothing sent") << QByteArray() << 1 << false;
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("the first send arrived") << found << 1 << true << false;
+        QTest::newRow("not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true << false;
+        QTest::newRow("receipts unreadable: nothing sent") << QByteArray() << 1 << false << false;
+        QTest::newRow("back office silent, not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true << true;
     }
     void aRetriedSaveLooksTheAdvanceUpFirst()
     {
         QFETCH(QByteArray, receipts);
         QFETCH(int, saves);
         QFETCH(bool, done);
-        // The back office drops the connection after the body of the first save.
+        QFETCH(bool, silent);
+        // The back office drops the connection after the body of the first save, or never answers.
+        StateController::setTimeoutLimit(silent ? std::optional(std::chrono::milliseconds(300)) : std::nullopt);
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == advanceSlipSavePath && r.connection > 0; },
-                          [this](const FakeHttpServer::Request&) {
-                              return requestsTo(advanceSlipSavePath) <= 1 ? Reply::closeWithoutAnswer()
-                                                                          : Reply::json(200, advanceSaveReply(0));
+                          [this, silent](const FakeHttpServer::Request&) {
+                              if (requestsTo(advanceSlipSavePath) > 1)
+                                  return Reply::json(200, advanceSaveReply(0));
+                              return silent ? Reply::neverAnswer() : Reply::closeWithoutAnswer();
                           });
         server_.on("GET", advanceReceiptsPath, receipts.isEmpty() ? Reply::withStatus(500, "down") : Reply::json(200, receipts));
         auto* screen = openAdvance(advanceOrder(123.40));
@@ -509,6 +517,8 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertRecorder::instance().last().message,
                      localized("Could not save the transaction, check your connection and try again later."));
         const QByteArray firstBody = server_.waitForRequestTo(advanceSlipSavePath)->body;
+        // Never a success: the user is told and the paid advance stays in the journal.
+        QVERIFY(!dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
         QVERIFY(server_.waitForRequestTo(advanceReceiptsPath));

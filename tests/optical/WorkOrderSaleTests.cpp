@@ -1,9 +1,9 @@
 // The delivery of a work order from its detail screen against the fake back office and a scripted
 // printer: the checks before payment, the payment screens with the advance as a row, the closing
 // of a paid delivery with its faults (printer 0 then 1, an unanswered print, a printer held by
-// another sale, no number, the order changed, saves refused or dropped after the body and the
-// Retry that looks the sale up first, a kill between payment and save taken on after the login),
-// assembly, the lottery rules and code, and the two reports.
+// another sale, no number, the order changed, saves refused, dropped after the body or never
+// answered and the Retry that looks the sale up first, a kill between payment and save taken on
+// after the login), assembly, the lottery rules and code, and the two reports.
 #include "TestRegistry.h"
 #include "WorkOrderScreenSupport.h"
 
