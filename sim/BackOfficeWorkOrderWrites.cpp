@@ -28,6 +28,25 @@ qsizetype writtenOrder(const QJsonArray& orders, const QString& orderId)
     return -1;
 }
 
+// The advance the order holds, as its actions in force tell it: the advances add what they took,
+// the deliveries and the advances given back take off what they used.
+double heldAdvanceOf(const QJsonArray& actions, const QString& orderId)
+{
+    double held = 0;
+    for (const QJsonValue& value : actions) {
+        const QJsonObject action = value.toObject();
+        if (!sameId(action.value(QLatin1String("OrderId")), orderId) || numberOf(action.value(QLatin1String("ActionState"))) != 1.0)
+            continue;
+        const QString type = action.value(QLatin1String("ActionType")).toString();
+        const double taken = numberOf(action.value(QLatin1String("VoucherValue"))).value_or(0);
+        if (type == QLatin1String("RA1") || type == QLatin1String("RAN"))
+            held += taken;
+        else if (type == QLatin1String("RVS") || type == QLatin1String("EBC"))
+            held -= taken;
+    }
+    return held;
+}
+
 QJsonObject workOrderRefusal(const QString& message)
 {
     return {{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}};
@@ -185,7 +204,7 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     const double rest = numberOf(orderSale.value(QLatin1String("RestValue"))).value_or(0);
     const double amount = cents(paid - rest);
     const double voucherValue = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(-1);
-    const double held = numberOf(order.value(QLatin1String("AdvancePayedValue"))).value_or(0);
+    const double held = heldAdvanceOf(data_.changedWorkOrderActions(), orderId);
     const double rowValue = numberOf(parentRow.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
     const double orderValue = numberOf(order.value(QLatin1String("NetValueVatIncluded"))).value_or(0);
     const auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
