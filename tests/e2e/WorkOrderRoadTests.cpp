@@ -54,6 +54,15 @@ class WorkOrderRoadTests : public QObject
 
     QTemporaryDir journal_;
 
+    // The app set up against `store`, signed in by its demo user.
+    static void signInTo(StoreOnLoopback& store, AppWindow& app)
+    {
+        store.configure();
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+    }
+
     // The work orders as the main screen, then the first order `wanted` picks opened by a tap on
     // its row; null when the list has none.
     static WorkOrderDetailViewContoller* openFromList(AppWindow& app, const std::function<bool(const WorkOrder&)>& wanted)
@@ -93,12 +102,9 @@ private Q_SLOTS:
     void aProductAddedToAnOrderIsSavedAtItsPrice()
     {
         StoreOnLoopback store;
-        store.configure();
-        const sim::StoreData& data = store.office->data();
         AppWindow app;
-        AlertRecorder::instance().clear();
-        app.showLogin();
-        app.signIn(demoUser, demoPassword);
+        signInTo(store, app);
+        const sim::StoreData& data = store.office->data();
 
         // The newest order not yet confirmed.
         auto* detail = openFromList(app, [](const WorkOrder& order) { return order.SaleState == 1; });
@@ -165,12 +171,9 @@ private Q_SLOTS:
     void aReadyPairIsPaidPrintedAndDelivered()
     {
         StoreOnLoopback store;
-        store.configure();
-        const sim::StoreData& data = store.office->data();
         AppWindow app;
-        AlertRecorder::instance().clear();
-        app.showLogin();
-        app.signIn(demoUser, demoPassword);
+        signInTo(store, app);
+        const sim::StoreData& data = store.office->data();
 
         // A ready order, its advance taken when it was confirmed.
         auto* detail = openFromList(app, [](const WorkOrder& order) {
