@@ -192,6 +192,8 @@ private:
     // BackOfficeWorkOrderWrites.cpp
     FakeHttpServer::Reply confirmWorkOrder(const Call&);
     FakeHttpServer::Reply saveWorkOrderTransaction(const Call&);
+    FakeHttpServer::Reply fileWorkOrderDelivery(const Call&, qsizetype orderIndex);
+    FakeHttpServer::Reply keepWorkOrderSale(const QJsonObject& sale, qsizetype orderIndex, double voucherValue, double amount);
     FakeHttpServer::Reply createWorkOrderAction(const Call&);
     FakeHttpServer::Reply workOrderSmsText(const Call&);
     FakeHttpServer::Reply sendWorkOrderSms(const Call&);

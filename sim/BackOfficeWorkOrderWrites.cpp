@@ -4,8 +4,14 @@
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
+#include "sim/RequestBodies.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUuid>
+
+#include <algorithm>
+#include <cmath>
 
 namespace sim {
 using namespace replies;
@@ -20,6 +26,25 @@ qsizetype writtenOrder(const QJsonArray& orders, const QString& orderId)
             return i;
     }
     return -1;
+}
+
+// The advance the order holds, as its actions in force tell it: the advances add what they took,
+// the deliveries and the advances given back take off what they used.
+double heldAdvanceOf(const QJsonArray& actions, const QString& orderId)
+{
+    double held = 0;
+    for (const QJsonValue& value : actions) {
+        const QJsonObject action = value.toObject();
+        if (!sameId(action.value(QLatin1String("OrderId")), orderId) || numberOf(action.value(QLatin1String("ActionState"))) != 1.0)
+            continue;
+        const QString type = action.value(QLatin1String("ActionType")).toString();
+        const double taken = numberOf(action.value(QLatin1String("VoucherValue"))).value_or(0);
+        if (type == QLatin1String("RA1") || type == QLatin1String("RAN"))
+            held += taken;
+        else if (type == QLatin1String("RVS") || type == QLatin1String("EBC"))
+            held -= taken;
+    }
+    return held;
 }
 
 QJsonObject workOrderRefusal(const QString& message)
@@ -52,6 +77,11 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
     if (index < 0)
         return json(workOrderRefusal(QStringLiteral("Ordine non trovato")));
     const QJsonObject orderSale = call.body.value(QLatin1String("OrderSale")).toObject();
+    const QString actionType = orderSale.value(QLatin1String("ActionType")).toString();
+    if (actionType == QLatin1String("RVS"))
+        return fileWorkOrderDelivery(call, index);
+    if (actionType != QLatin1String("RA1") && actionType != QLatin1String("RAN"))
+        return json(workOrderRefusal(QStringLiteral("Tipo di azione non valido")));
     const double taken = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(0);
     if (!(taken > 0))
         return json(workOrderRefusal(QStringLiteral("Importo non valido")));
@@ -73,29 +103,187 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
                                                          {QStringLiteral("NetRowValueVatIncluded"), taken}}}},
         {QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
     };
-    sales_.append(sale);
-    writeSale(sale);
     // The order holds the advance, and the action that took it.
     QJsonObject order = orders.at(index).toObject();
-    const qint64 actionIndex = order.value(QLatin1String("LastActionIndex")).toInteger() + 1;
     order.insert(QStringLiteral("AdvancePayedValue"), numberOf(order.value(QLatin1String("AdvancePayedValue"))).value_or(0) + taken);
+    orders.replace(index, order);
+    return keepWorkOrderSale(sale, index, taken, taken);
+}
+
+// A delivery ("RVS"): the order cut to the row handed over and its components, the payments of
+// the rest with the advance used as one of them, the receipt's numbers. Filed once: rows already
+// delivered are refused, as is a sale whose payments do not settle what it delivers.
+FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizetype orderIndex)
+{
+    static const bodies::Schema deliveredRow{QStringLiteral("OrderDetails"),
+                                             {{QStringLiteral("OrderDetailId"), bodies::Kind::Identifier, true},
+                                              {QStringLiteral("OrderId"), bodies::Kind::Identifier, true},
+                                              {QStringLiteral("ParentOrderDetailId"), bodies::Kind::Identifier},
+                                              {QStringLiteral("NetRowValueVatIncluded"), bodies::Kind::DecimalText, true}}};
+    static const bodies::Schema deliverySale{QStringLiteral("OrderSale"),
+                                             {{QStringLiteral("ParentOrderDetailId"), bodies::Kind::Identifier, true},
+                                              {QStringLiteral("ReceiptFiscalNumber"), bodies::Kind::WholeNumber, true},
+                                              {QStringLiteral("ZReportNumber"), bodies::Kind::WholeNumber},
+                                              {QStringLiteral("FiscalPrinterSN"), bodies::Kind::Text},
+                                              {QStringLiteral("AllowSendToHealthInsurance"), bodies::Kind::Truth},
+                                              {QStringLiteral("HasLotteryCode"), bodies::Kind::Truth}}};
+    static const bodies::Schema delivery{QStringLiteral("Order"),
+                                         {{QStringLiteral("OrderDetails"), bodies::Kind::Records, true, &deliveredRow},
+                                          {QStringLiteral("OrderSale"), bodies::Kind::Record, true, &deliverySale}}};
+    if (const QString fault = bodies::fault(call.body, delivery); !fault.isEmpty())
+        return badRequest(fault);
+
+    QJsonArray& orders = data_.changedWorkOrders();
+    QJsonObject order = orders.at(orderIndex).toObject();
+    const QString orderId = order.value(QLatin1String("OrderId")).toString();
+    const QJsonObject orderSale = call.body.value(QLatin1String("OrderSale")).toObject();
+    if (orderSale.value(QLatin1String("StoreId")).toInteger() != data_.storeId()
+        || orderSale.value(QLatin1String("CashRegister")).toInteger() <= 0
+        || orderSale.value(QLatin1String("TransactionNumber")).toInteger() <= 0
+        || orderSale.value(QLatin1String("TransactionSign")).toInteger() != 1)
+        return json(workOrderRefusal(QStringLiteral("Cassa o numero di transazione non validi")));
+
+    // The rows sent are the delivered row and its components, all of this order and not yet
+    // delivered.
+    const QString parentId = orderSale.value(QLatin1String("ParentOrderDetailId")).toString();
+    QJsonArray& details = data_.changedWorkOrderDetails();
+    QHash<QString, qsizetype> rowsOfOrder;
+    for (qsizetype i = 0; i < details.size(); ++i) {
+        const QJsonObject row = details.at(i).toObject();
+        if (sameId(row.value(QLatin1String("OrderId")), orderId))
+            rowsOfOrder.insert(row.value(QLatin1String("OrderDetailId")).toString().toUpper(), i);
+    }
+    const QJsonArray sentRows = call.body.value(QLatin1String("OrderDetails")).toArray();
+    QList<qsizetype> delivered;
+    QJsonObject parentRow;
+    for (const QJsonValue& value : sentRows) {
+        const QJsonObject sent = value.toObject();
+        const QString rowId = sent.value(QLatin1String("OrderDetailId")).toString().toUpper();
+        const bool isParent = rowId.compare(parentId, Qt::CaseInsensitive) == 0;
+        if (!rowsOfOrder.contains(rowId) || (!isParent && !sameId(sent.value(QLatin1String("ParentOrderDetailId")), parentId)))
+            return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
+        const QJsonObject kept = details.at(rowsOfOrder.value(rowId)).toObject();
+        const qint64 state = kept.value(QLatin1String("SaleState")).toInteger();
+        if (state == 2)
+            return json(workOrderRefusal(QStringLiteral("Riga gia' consegnata")));
+        if (state == 11)
+            return json(workOrderRefusal(QStringLiteral("Riga annullata")));
+        if (isParent) {
+            if (!kept.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
+                return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
+            parentRow = kept;
+        }
+        delivered.append(rowsOfOrder.value(rowId));
+    }
+    if (parentRow.isEmpty())
+        return json(workOrderRefusal(QStringLiteral("Riga consegnata mancante")));
+
+    // The payments settle the delivered row (or the whole order, every row handed over at once);
+    // the advance used is one of them and no more than the order holds.
+    QSet<qint64> paymentTypes;
+    qint64 advanceType = -1;
+    for (const QJsonValue& type : data_.paymentTypes()) {
+        const QJsonObject known = type.toObject();
+        paymentTypes.insert(known.value(QLatin1String("PosPaymentTypeId")).toInteger());
+        if (known.value(QLatin1String("Code")).toString() == QLatin1String("ADV"))
+            advanceType = known.value(QLatin1String("PosPaymentTypeId")).toInteger();
+    }
+    const QJsonArray payments = orderSale.value(QLatin1String("Payments")).toArray();
+    double paid = 0;
+    double advanceUsed = 0;
+    for (const QJsonValue& value : payments) {
+        const QJsonObject payment = value.toObject();
+        const qint64 type = payment.value(QLatin1String("PaymentTypeId")).toInteger();
+        const double amount = payment.value(QLatin1String("Amount")).toDouble();
+        if (!paymentTypes.contains(type) || amount < 0)
+            return json(workOrderRefusal(QStringLiteral("Pagamento non valido")));
+        paid += amount;
+        if (type == advanceType)
+            advanceUsed += amount;
+    }
+    const double rest = numberOf(orderSale.value(QLatin1String("RestValue"))).value_or(0);
+    const double amount = cents(paid - rest);
+    const double voucherValue = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(-1);
+    const double held = heldAdvanceOf(data_.changedWorkOrderActions(), orderId);
+    const double rowValue = numberOf(parentRow.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+    const double orderValue = numberOf(order.value(QLatin1String("NetValueVatIncluded"))).value_or(0);
+    const auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
+    if (rest < 0 || voucherValue < 0 || !same(voucherValue, advanceUsed) || voucherValue > held + 0.005)
+        return json(workOrderRefusal(QStringLiteral("Acconto non valido")));
+    if (!same(amount, rowValue) && !same(amount, orderValue))
+        return json(workOrderRefusal(QStringLiteral("Importo non valido")));
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QJsonArray deliveredIds;
+    for (const qsizetype row : std::as_const(delivered))
+        deliveredIds.append(details.at(row).toObject().value(QLatin1String("OrderDetailId")));
+    QJsonObject sale{
+        {QStringLiteral("TransactionId"), id},
+        {QStringLiteral("OrderId"), orderId},
+        {QStringLiteral("ActionType"), QStringLiteral("RVS")},
+        {QStringLiteral("DeliveredRows"), deliveredIds},
+        {QStringLiteral("Items"), QJsonArray{QJsonObject{{QStringLiteral("RowNumber"), 1},
+                                                         {QStringLiteral("ProductCode"), parentRow.value(QLatin1String("ProductCode"))},
+                                                         {QStringLiteral("ProductName"), parentRow.value(QLatin1String("ProductName"))},
+                                                         {QStringLiteral("Quantity"), QStringLiteral("1")},
+                                                         {QStringLiteral("NetRowValueVatIncluded"), amount}}}},
+        {QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+    };
+    for (const char* key : {"StoreId", "CashRegister", "TransactionNumber", "TransactionSign", "RestValue", "Payments",
+                            "TotalAmount", "VoucherValue", "ReceiptFiscalNumber", "ZReportNumber", "FiscalPrinterSN",
+                            "ContactId", "CashierUserId", "TransactionTime", "HasLotteryCode"}) {
+        if (orderSale.contains(QLatin1String(key)))
+            sale.insert(QLatin1String(key), orderSale.value(QLatin1String(key)));
+    }
+    // The rows go out; the order closes once no row is left to hand over, its advance used up.
+    const QString now = StoreData::timeText(QDateTime::currentDateTime());
+    for (const qsizetype row : std::as_const(delivered)) {
+        QJsonObject kept = details.at(row).toObject();
+        kept.insert(QStringLiteral("SaleState"), 2);
+        kept.insert(QStringLiteral("DeliveredQuantity"), kept.value(QLatin1String("OrderedQuantity")));
+        details.replace(row, kept);
+    }
+    bool rowsLeft = false;
+    for (const qsizetype row : std::as_const(rowsOfOrder)) {
+        const qint64 state = details.at(row).toObject().value(QLatin1String("SaleState")).toInteger();
+        rowsLeft = rowsLeft || (state != 2 && state != 11);
+    }
+    order.insert(QStringLiteral("AdvancePayedValue"), cents(std::max(0.0, held - voucherValue)));
+    if (!rowsLeft) {
+        order.insert(QStringLiteral("SaleState"), 5);
+        order.insert(QStringLiteral("CloseTime"), now);
+    }
+    orders.replace(orderIndex, order);
+    return keepWorkOrderSale(sale, orderIndex, voucherValue, amount);
+}
+
+// Keeps a work order's sale among the day's receipts and adds the action that names it.
+FakeHttpServer::Reply BackOffice::keepWorkOrderSale(const QJsonObject& sale, qsizetype orderIndex, double voucherValue,
+                                                    double amount)
+{
+    sales_.append(sale);
+    writeSale(sale);
+    QJsonArray& orders = data_.changedWorkOrders();
+    QJsonObject order = orders.at(orderIndex).toObject();
+    const qint64 actionIndex = order.value(QLatin1String("LastActionIndex")).toInteger() + 1;
     order.insert(QStringLiteral("LastActionIndex"), actionIndex);
     order.insert(QStringLiteral("ModifyTime"), StoreData::timeText(QDateTime::currentDateTime()));
-    orders.replace(index, order);
+    orders.replace(orderIndex, order);
+    const QString id = sale.value(QLatin1String("TransactionId")).toString();
     data_.changedWorkOrderActions().append(QJsonObject{
         {QStringLiteral("OrderActionId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-        {QStringLiteral("OrderId"), orderId},
+        {QStringLiteral("OrderId"), sale.value(QLatin1String("OrderId"))},
         {QStringLiteral("ActionIndex"), actionIndex},
         {QStringLiteral("ActionIndexRowNumber"), 1},
-        {QStringLiteral("ActionType"), orderSale.value(QLatin1String("ActionType"))},
+        {QStringLiteral("ActionType"), sale.value(QLatin1String("ActionType"))},
         {QStringLiteral("CreateTime"), StoreData::timeText(QDateTime::currentDateTime())},
         {QStringLiteral("ActionState"), 1},
-        {QStringLiteral("VoucherValue"), taken},
-        {QStringLiteral("Amount"), taken},
+        {QStringLiteral("VoucherValue"), voucherValue},
+        {QStringLiteral("Amount"), amount},
         {QStringLiteral("ReceiptId"), id}});
     Q_EMIT saleSaved(sale);
     return json({{QStringLiteral("TransactionId"), id},
-                 {QStringLiteral("TransactionNumber"), orderSale.value(QLatin1String("TransactionNumber"))},
+                 {QStringLiteral("TransactionNumber"), sale.value(QLatin1String("TransactionNumber"))},
                  {QStringLiteral("ResultCode"), 0},
                  {QStringLiteral("ResultMessage"), QStringLiteral("OK")},
                  {QStringLiteral("EffectVouchers"), QJsonArray{}}});

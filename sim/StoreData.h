@@ -134,6 +134,7 @@ public:
     // What the app writes of them (advances, actions, confirmations, SMS), kept for the run.
     QJsonArray& changedWorkOrders() { return workOrders_; }
     QJsonArray& changedWorkOrderActions() { return workOrderActions_; }
+    QJsonArray& changedWorkOrderDetails() { return workOrderDetails_; }
 
     // The kinds of customer document (AttachmentTypes' keys) and each customer's documents
     // (WSDocumentsView's keys, without the data); a document's page as lines of text.

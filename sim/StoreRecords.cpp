@@ -276,6 +276,8 @@ void StoreData::makeWorkOrders()
                  {QStringLiteral("FrameSuppliedByCustomer"), false},
                  {QStringLiteral("FrameA"), frame.value(QLatin1String("SizeCode"))},
                  {QStringLiteral("LensSaleType"), QStringLiteral("IDE")},
+                 // Clear lenses: the filter category a receipt of glasses needs.
+                 {QStringLiteral("FilterCategory"), QStringLiteral("0")},
                  {QStringLiteral("LensRightIsFar"), true},
                  {QStringLiteral("LensRightIsNear"), progressive},
                  {QStringLiteral("LensRightSphere"), dioptre(prescription.value(QLatin1String("RightSphere")).toDouble())},

@@ -1,11 +1,18 @@
-// A work order changed through the app's screens against the simulated store: the list of the
-// store's orders opens an order not yet confirmed, Edit, a product typed in is added and the
-// whole order repriced by the engine, Done saves it; the back office keeps the order with the
-// new row at its price, the totals the screen showed and a new modification time.
+// Work orders through the app's screens against the simulated store, opened from the list of the
+// store's orders:
+// - an order not yet confirmed: Edit, a product typed in is added and the whole order repriced
+//   by the engine, Done saves it; the back office keeps the order with the new row at its price,
+//   the totals the screen showed and a new modification time;
+// - a ready order handed to its customer: its pair is selected and delivered, the advance it
+//   holds comes as a ready payment row and the rest is paid in cash, the fiscal receipt comes out
+//   of the store's printer and the delivery is saved; the store then has the sale for the pair's
+//   price with the advance and the cash, numbered as the printer numbered the receipt, the
+//   order's rows delivered and the order closed.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "optical/workorders/WorkOrderScreenParts.h"
 #include "optical/workorders/WorkOrderViewContoller.h"
@@ -18,15 +25,68 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace e2e_testing;
+
+namespace {
+
+QJsonObject storedWorkOrder(const sim::StoreData& data, const QString& orderId)
+{
+    for (const QJsonValue& value : data.workOrders()) {
+        if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            return value.toObject();
+    }
+    return {};
+}
+
+qint64 roadCents(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+}
 
 class WorkOrderRoadTests : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir journal_;
+
+    // The app set up against `store`, signed in by its demo user.
+    static void signInTo(StoreOnLoopback& store, AppWindow& app)
+    {
+        store.configure();
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+    }
+
+    // The work orders as the main screen, then the first order `wanted` picks opened by a tap on
+    // its row; null when the list has none.
+    static WorkOrderDetailViewContoller* openFromList(AppWindow& app, const std::function<bool(const WorkOrder&)>& wanted)
+    {
+        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"),
+                                                                     QStringLiteral("workOrdersViewController"));
+        auto* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list) : nullptr;
+        if (!navigation)
+            return nullptr;
+        settle();
+        const auto& orders = StateController::shared()._workOrders;
+        int row = -1;
+        for (int i = 0; i < list->tableView->rowCount() && row < 0; ++i) {
+            if (orders.at(i) && wanted(*orders.at(i)))
+                row = i;
+        }
+        if (row < 0)
+            return nullptr;
+        list->tableView->scrollToItem(list->tableView->item(row, 0));
+        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                          list->tableView->visualRect(list->tableView->model()->index(row, 0)).center());
+        settle();
+        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -42,42 +102,21 @@ private Q_SLOTS:
     void aProductAddedToAnOrderIsSavedAtItsPrice()
     {
         StoreOnLoopback store;
-        store.configure();
-        const sim::StoreData& data = store.office->data();
         AppWindow app;
-        AlertRecorder::instance().clear();
-        app.showLogin();
-        app.signIn(demoUser, demoPassword);
-
-        // The work orders as the main screen.
-        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"),
-                                                                     QStringLiteral("workOrdersViewController"));
-        QVERIFY(list);
-        auto* navigation = SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list);
-        QVERIFY(navigation);
-        settle();
-        QCOMPARE(list->tableView->rowCount(), int(data.workOrders().size()));
+        signInTo(store, app);
+        const sim::StoreData& data = store.office->data();
 
         // The newest order not yet confirmed.
-        int row = -1;
-        for (int i = 0; i < list->tableView->rowCount() && row < 0; ++i) {
-            if (StateController::shared()._workOrders.at(i)->SaleState == 1)
-                row = i;
-        }
-        QVERIFY(row >= 0);
-        const QString orderId = StateController::shared()._workOrders.at(row)->OrderId;
-        QJsonObject seeded;
-        for (const QJsonValue& order : data.workOrders()) {
-            if (order.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
-                seeded = order.toObject();
-        }
-        const QString seededModifyTime = seeded.value(QLatin1String("ModifyTime")).toString();
-        list->tableView->scrollToItem(list->tableView->item(row, 0));
-        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                          list->tableView->visualRect(list->tableView->model()->index(row, 0)).center());
-        settle();
-        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
+        auto* detail = openFromList(app, [](const WorkOrder& order) { return order.SaleState == 1; });
         QVERIFY(detail);
+        NavigationController* navigation = detail->navigationController();
+        QCOMPARE(StateController::shared()._workOrders.size(), data.workOrders().size());
+        auto* list = qobject_cast<WorkOrderViewContoller*>(navigation->viewControllers().first());
+        QVERIFY(list);
+        QCOMPARE(list->tableView->rowCount(), int(data.workOrders().size()));
+        const QString orderId = StateController::shared()._workOrder->OrderId;
+        const QJsonObject seeded = storedWorkOrder(data, orderId);
+        const QString seededModifyTime = seeded.value(QLatin1String("ModifyTime")).toString();
         const auto order = StateController::shared()._workOrder;
         const qsizetype rows = order->OrderDetail.size();
         QCOMPARE(detail->tableView->rowCount(), int(rows) * 2);
@@ -127,6 +166,117 @@ private Q_SLOTS:
         QCOMPARE(StateController::shared()._workOrder->ModifyTime->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
                  kept.value(QLatin1String("ModifyTime")).toString());
         QCOMPARE(detail->tableView->rowCount(), int(rows + 1) * 2);
+    }
+
+    void aReadyPairIsPaidPrintedAndDelivered()
+    {
+        StoreOnLoopback store;
+        AppWindow app;
+        signInTo(store, app);
+        const sim::StoreData& data = store.office->data();
+
+        // A ready order, its advance taken when it was confirmed.
+        auto* detail = openFromList(app, [](const WorkOrder& order) {
+            return order.SaleState == 4 && order.AdvancePayedValue.value_or(0) > 0;
+        });
+        QVERIFY(detail);
+        NavigationController* navigation = detail->navigationController();
+        const QString orderId = StateController::shared()._workOrder->OrderId;
+        const double advance = storedWorkOrder(data, orderId).value(QLatin1String("AdvancePayedValue")).toDouble();
+
+        // The pair (its first row), delivered.
+        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                          detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
+        QVERIFY(detail->selectedOrderDetail);
+        const QString pairId = detail->selectedOrderDetail->OrderDetailId;
+        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+        QVERIFY(detail->deliverButton->isEnabled());
+        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
+        // A customer with a fiscal code is asked about the health insurance: not sent.
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                             || AlertRecorder::instance().count() > 0; }, 15000));
+        if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
+            const QString message = AlertRecorder::instance().last().message;
+            QVERIFY2(AlertRecorder::instance().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
+                                                                 ? "No"
+                                                                 : "Continue anyway")),
+                     qPrintable(message));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+        settle();
+        auto* entry = qobject_cast<NewPaymentViewController*>(navigation->topViewController());
+        QCOMPARE(roadCents(entry->property("remainingValueToPay").toDouble()), roadCents(price - advance));
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), price - advance));
+        settle();
+        if (auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController()))
+            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return navigation->topViewController() == detail && !detail->deliverySale()->isClosing(); }, 15000)) {
+            for (const auto& alert : AlertRecorder::instance().alerts())
+                qWarning().noquote() << "alert:" << alert.title << alert.message;
+            QFAIL("the delivery did not end on the order");
+        }
+        settle();
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+
+        // The receipt: the pair's price, paid with the advance and the cash.
+        const QList<FakeFiscalPrinter::Document> receipts = store.fiscalReceipts();
+        QCOMPARE(receipts.size(), 1);
+        const FakeFiscalPrinter::Till till = FakeFiscalPrinter::tillOf(receipts.first(), data.printerDepartmentGroups());
+        QCOMPARE(till.total, roadCents(price));
+        QCOMPARE(till.paid, roadCents(price));
+        QList<qint64> printedPayments;
+        for (const auto& payment : receipts.first().elementsNamed(QStringLiteral("printRecTotal")))
+            printedPayments << FakeFiscalPrinter::hundredths(payment.attribute(QStringLiteral("payment")));
+        std::sort(printedPayments.begin(), printedPayments.end());
+        QList<qint64> expectedPayments{roadCents(advance), roadCents(price - advance)};
+        std::sort(expectedPayments.begin(), expectedPayments.end());
+        QCOMPARE(printedPayments, expectedPayments);
+
+        // The sale the store keeps: the pair's price, the advance and the cash as paid, the
+        // receipt's number.
+        QList<QJsonObject> deliveries;
+        for (const QJsonValue& sale : store.office->savedSales()) {
+            if (sale.toObject().value("OrderId").toString().compare(orderId, Qt::CaseInsensitive) == 0)
+                deliveries << sale.toObject();
+        }
+        QCOMPARE(deliveries.size(), 1);
+        const QJsonObject sale = deliveries.first();
+        QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
+        QCOMPARE(roadCents(sale.value("Items").toArray().first().toObject().value("NetRowValueVatIncluded").toDouble()),
+                 roadCents(price));
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), receipts.first().receiptNumber);
+        QCOMPARE(sale.value("ZReportNumber").toInteger(), receipts.first().zReportNumber);
+        QMap<qint64, qint64> paid;
+        for (const QJsonValue& payment : sale.value("Payments").toArray())
+            paid[payment.toObject().value("PaymentTypeId").toInteger()] += roadCents(payment.toObject().value("Amount").toDouble());
+        // 7 is the store's advance ("ADV"), 1 its cash.
+        QCOMPARE(paid, (QMap<qint64, qint64>{{1, roadCents(price - advance)}, {7, roadCents(advance)}}));
+        QStringList deliveredRows;
+        for (const QJsonValue& id : sale.value("DeliveredRows").toArray())
+            deliveredRows << id.toString().toUpper();
+        QVERIFY(deliveredRows.contains(pairId.toUpper()));
+
+        // The order: its rows handed over, closed, its advance used by the delivery.
+        for (const QJsonValue& value : data.workOrderDetails()) {
+            const QJsonObject kept = value.toObject();
+            if (kept.value("OrderId").toString().compare(orderId, Qt::CaseInsensitive) == 0)
+                QCOMPARE(kept.value("SaleState").toInteger(), 2);
+        }
+        const QJsonObject closed = storedWorkOrder(data, orderId);
+        QCOMPARE(closed.value("SaleState").toInteger(), 5);
+        QCOMPARE(closed.value("AdvancePayedValue").toDouble(), 0.0);
+        bool actionFound = false;
+        for (const QJsonValue& value : data.workOrderActions()) {
+            const QJsonObject action = value.toObject();
+            actionFound = actionFound
+                          || (action.value("ActionType").toString() == "RVS"
+                              && action.value("ReceiptId").toString() == sale.value("TransactionId").toString()
+                              && roadCents(action.value("VoucherValue").toDouble()) == roadCents(advance));
+        }
+        QVERIFY(actionFound);
+        // The screen shows the order as the store now has it.
+        QTRY_COMPARE_WITH_TIMEOUT(StateController::shared()._workOrder->SaleState, qint64(5), 10000);
+        testing_support::grabToPng(app.window(), QStringLiteral("e2e-delivery"));
     }
 };
 

@@ -1,8 +1,9 @@
 // The advance on a work order: the proposed amount and its clamping, then the road of a paid
 // advance against the fake back office and a scripted printer, with its faults: no transaction
-// number, the order changed, a slip not printed then printed, saves refused or dropped and the
-// Retry that first looks the advance up, the multi-use voucher receipt whose print goes
-// unanswered, a kill between payment and save (taken on after the next login).
+// number, the order changed, a slip not printed then printed, saves refused, dropped or never
+// answered and the Retry that first looks the advance up, the multi-use voucher receipt whose
+// print goes unanswered, a kill between payment and save (taken on after the next login, a
+// multi-use advance then registered on its order).
 #include "OpticalTestSupport.h"
 #include "TestRegistry.h"
 
@@ -33,6 +34,7 @@
 
 #include <QLineEdit>
 #include <QSlider>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -488,20 +490,26 @@ private Q_SLOTS:
         const QByteArray found = opticalJson({{"value", QJsonArray{QJsonObject{{"ReceiptId", advanceSavedId}, {"ReceiptNumber", 61},
                                                                               {"CashRegister", 3}, {"TotalAmount", "40.00"},
                                                                               {"TransactionSign", 1}}}}});
-        QTest::newRow("the first send arrived") << found << 1 << true;
-        QTest::newRow("not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true;
-        QTest::newRow("receipts unreadable: nothing sent") << QByteArray() << 1 << false;
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("the first send arrived") << found << 1 << true << false;
+        QTest::newRow("not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true << false;
+        QTest::newRow("receipts unreadable: nothing sent") << QByteArray() << 1 << false << false;
+        QTest::newRow("back office silent, not there: sent again") << QByteArray(R"({"value":[]})") << 2 << true << true;
     }
     void aRetriedSaveLooksTheAdvanceUpFirst()
     {
         QFETCH(QByteArray, receipts);
         QFETCH(int, saves);
         QFETCH(bool, done);
-        // The back office drops the connection after the body of the first save.
+        QFETCH(bool, silent);
+        // The back office drops the connection after the body of the first save, or never answers.
+        StateController::setTimeoutLimit(silent ? std::optional(std::chrono::milliseconds(300)) : std::nullopt);
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == advanceSlipSavePath && r.connection > 0; },
-                          [this](const FakeHttpServer::Request&) {
-                              return requestsTo(advanceSlipSavePath) <= 1 ? Reply::closeWithoutAnswer()
-                                                                          : Reply::json(200, advanceSaveReply(0));
+                          [this, silent](const FakeHttpServer::Request&) {
+                              if (requestsTo(advanceSlipSavePath) > 1)
+                                  return Reply::json(200, advanceSaveReply(0));
+                              return silent ? Reply::neverAnswer() : Reply::closeWithoutAnswer();
                           });
         server_.on("GET", advanceReceiptsPath, receipts.isEmpty() ? Reply::withStatus(500, "down") : Reply::json(200, receipts));
         auto* screen = openAdvance(advanceOrder(123.40));
@@ -509,6 +517,8 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertRecorder::instance().last().message,
                      localized("Could not save the transaction, check your connection and try again later."));
         const QByteArray firstBody = server_.waitForRequestTo(advanceSlipSavePath)->body;
+        // Never a success: the user is told and the paid advance stays in the journal.
+        QVERIFY(!dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
         QVERIFY(server_.waitForRequestTo(advanceReceiptsPath));
@@ -662,6 +672,59 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(advanceSlipSavePath), 1);
         QCOMPARE(QJsonDocument::fromJson(server_.waitForRequestTo(advanceSlipSavePath)->body).object().value("OrderSale"),
                  QJsonDocument::fromJson(firstBody).object().value("OrderSale"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A multi-use advance whose receipt was printed and sent, the app gone before the answer:
+    // taken on after the login, its receipt is sent and its action registered on the order (not
+    // yet confirmed: confirmed too), as the live road does; the entry goes only then.
+    void aKilledMultiUseAdvanceIsRegisteredAfterTheLogin()
+    {
+        serveMultiUse();
+        const QByteArray cartSavePath = enginePath + "Transaction/SaveShoppingCart";
+        server_.on("POST", cartSavePath, Reply::neverAnswer());
+        auto order = advanceOrder(123.40);
+        order->SaleState = 1;
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QVERIFY(server_.waitForRequestTo(cartSavePath));
+        window_.reset();
+        flushEvents();
+        StateController::shared()._workOrder.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        server_.clear();
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", cartSavePath, Reply::json(200, advanceSaveReply(0)));
+        QJsonObject stored = toJSONObject(*advanceOrder(123.40));
+        stored["SaleState"] = 1;
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({stored})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        server_.on("GET", odataPath + "OrderActions", Reply::json(200, opticalList({})));
+        server_.on("POST", odataPath + "OrderActions", Reply::json(201, "{}"));
+        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder", Reply::json(200, opticalJson({{"ResultCode", 0}})));
+        server_.on("GET", odataPath + "ConfirmOrderAndDetails", Reply::json(200, R"({"value":true})"));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(cartSavePath), 1);
+        QJsonObject action;
+        for (const auto& request : server_.requests()) {
+            if (request.method == "POST" && request.path == odataPath + "OrderActions")
+                action = QJsonDocument::fromJson(request.body).object();
+        }
+        QCOMPARE(action.value("ActionType").toString(), QStringLiteral("RA1"));
+        QCOMPARE(action.value("ReceiptId").toString().toUpper(), advanceSavedId);
+        QCOMPARE(action.value("OrderId").toString().toUpper(), advanceOrderId);
+        QCOMPARE(action.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QCOMPARE(action.value("VoucherGeneratorId").toInteger(), 5);
+        const auto saved = server_.waitForRequestTo(enginePath + "WorkOrder/SaveWorkOrder");
+        QVERIFY(saved);
+        QCOMPARE(QJsonDocument::fromJson(saved->body).object().value("OrderActions").toArray().size(), 1);
+        QCOMPARE(requestsTo(odataPath + "ConfirmOrderAndDetails"), 1);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 };

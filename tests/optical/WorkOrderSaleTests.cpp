@@ -1,9 +1,9 @@
 // The delivery of a work order from its detail screen against the fake back office and a scripted
 // printer: the checks before payment, the payment screens with the advance as a row, the closing
 // of a paid delivery with its faults (printer 0 then 1, an unanswered print, a printer held by
-// another sale, no number, the order changed, saves refused or dropped after the body and the
-// Retry that looks the sale up first, a kill between payment and save taken on after the login),
-// assembly, the lottery rules and code, and the two reports.
+// another sale, no number, the order changed, saves refused, dropped after the body or never
+// answered and the Retry that looks the sale up first, a kill between payment and save taken on
+// after the login), assembly, the lottery rules and code, and the two reports.
 #include "TestRegistry.h"
 #include "WorkOrderScreenSupport.h"
 
@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -425,6 +426,38 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), saves);
         QCOMPARE(sent.first().body, sent.last().body);
         QCOMPARE(printer_->calls.size(), 1);
+    }
+
+    // The back office takes the save and never answers: the user is told, the paid delivery stays
+    // in the journal, nothing is printed again; Retry finds it was not filed and sends it once.
+    void aSilentBackOfficeNeverMakesASuccess()
+    {
+        StateController::setTimeoutLimit(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
+        server_.on("POST", deliverySavePath, Reply::neverAnswer());
+        QVERIFY(deliverFirstPair());
+        bool saved = false;
+        connect(screen_->deliverySale(), &WorkOrderDeliverySale::saved, this, [&saved] { saved = true; });
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     localized("Could not save the transaction, check your connection and try again later."));
+        QVERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Retry")));
+        QVERIFY(!saved);
+        QVERIFY(!backOnTheDetail());
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(PendingSalesJournal::entries().first().receiptNumbersRecorded);
+        QCOMPARE(printer_->calls.size(), 1);
+
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+        QVERIFY(saved);
+        QVERIFY(requestsTo(server_, deliveryReceiptsPath).size() > 0);
+        const auto sent = requestsTo(server_, deliverySavePath);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.first().body, sent.last().body);
+        QCOMPARE(printer_->calls.size(), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     void anUnansweredPrintIsSettledNotPrintedTwice_data()

@@ -1,10 +1,15 @@
 // The simulated store's save of a work order from the till: an order changed on the device is
 // kept with its rows and read back with a new modification time; a body that does not bind, or
-// whose rows do not fit the order, is refused and nothing is kept.
+// whose rows do not fit the order, is refused and nothing is kept. A delivery filed as the till
+// files it ("Transaction/SaveWorkOrder" with "RVS") is kept once with its payments and numbers
+// and closes the order; a second filing, or one that does not add up, is refused.
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "records/PaymentServiceRecords.h"
+#include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
+#include "records/WorkOrderRequests.h"
 
 #include <QtTest>
 
@@ -26,6 +31,67 @@ std::shared_ptr<WorkOrder> loadSeededOrder(StateController& state, const QString
     if (!rows->wait() || !rows->value)
         return nullptr;
     return state._workOrder;
+}
+
+const QByteArray deliveryPathOfTill = "/Ostrela/v4/PromoEngine/api/Transaction/SaveWorkOrder";
+
+// A ready order holding an advance: one pair, every row of it ready.
+QString readyOrderWithAdvance(const sim::StoreData& data)
+{
+    for (const QJsonValue& value : data.workOrders()) {
+        const QJsonObject order = value.toObject();
+        if (order.value(QLatin1String("SaleState")).toInteger() == 4 && order.value(QLatin1String("AdvancePayedValue")).toDouble() > 0)
+            return order.value(QLatin1String("OrderId")).toString();
+    }
+    return {};
+}
+
+std::shared_ptr<Payment> deliveryPaymentOf(qint64 typeId, const QString& code, double amount)
+{
+    auto type = std::make_shared<PaymentType>();
+    type->PosPaymentTypeId = typeId;
+    type->Code = code;
+    auto payment = Payment::initWithPaymentType(type, amount);
+    payment->paymentTypeId = typeId;
+    return payment;
+}
+
+// The body the till sends for the delivery of the order's glasses: the order cut to the pair,
+// the advance as a payment ("ADV", type 7) and the rest in cash with 5.00 of change.
+QJsonObject deliveryBodyOf(const std::shared_ptr<WorkOrder>& order, qint64 transactionNumber)
+{
+    std::shared_ptr<WorkOrderDetail> pair;
+    for (const auto& row : std::as_const(order->OrderDetail)) {
+        if (row && row->RowType == QLatin1String("GL") && !row->ParentOrderDetailId)
+            pair = row;
+    }
+    if (!pair)
+        return {};
+    QList<std::shared_ptr<WorkOrderDetail>> kept;
+    for (const auto& row : std::as_const(order->OrderDetail)) {
+        if (row->OrderDetailId == pair->OrderDetailId || row->ParentOrderDetailId == pair->OrderDetailId)
+            kept << row;
+    }
+    order->OrderDetail = kept;
+    const double advance = order->AdvancePayedValue.value_or(0);
+    auto sale = std::make_shared<WorkOrderSale>();
+    sale->payments = {deliveryPaymentOf(7, QStringLiteral("ADV"), advance),
+                      deliveryPaymentOf(1, QStringLiteral("CASH"), pair->NetRowValueVatIncluded - advance + 5)};
+    sale->StoreId = 1;
+    sale->CashRegister = 1;
+    sale->ActionType = QStringLiteral("RVS");
+    sale->ParentOrderDetailId = pair->OrderDetailId;
+    sale->TotalAmount = order->NetValueVatIncluded;
+    sale->RestValue = 5;
+    sale->TransactionNumber = transactionNumber;
+    sale->TransactionSign = 1;
+    sale->ReceiptFiscalNumber = 41;
+    sale->zReportNumber = 7;
+    sale->fiscalPrinterSN = QStringLiteral("99MEY012345");
+    sale->VoucherValue = advance;
+    order->payments = sale->payments;
+    order->workOrderSale = sale;
+    return QJsonDocument::fromJson(encodeJSONBody(*order)).object();
 }
 
 QString notConfirmedOrderId(const sim::StoreData& data)
@@ -128,6 +194,123 @@ private Q_SLOTS:
         if (status == 200)
             QCOMPARE(QJsonDocument::fromJson(reply.body).object().value(QLatin1String("ResultCode")).toInt(), 1);
         QCOMPARE(QJsonDocument(store.office->data().workOrders()).toJson(), before);
+    }
+
+    void aDeliveryIsKeptOnceAndClosesTheOrder()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QString orderId = readyOrderWithAdvance(store.office->data());
+        QVERIFY(!orderId.isEmpty());
+        const auto order = loadSeededOrder(state, orderId);
+        QVERIFY(order);
+        const double advance = order->AdvancePayedValue.value_or(0);
+        const QJsonObject body = deliveryBodyOf(order, 12);
+        QVERIFY(!body.isEmpty());
+        const QByteArray sent = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const auto reply = askOffice(*store.office, "POST", deliveryPathOfTill, sent);
+        QCOMPARE(reply.status, 200);
+        const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
+        QCOMPARE(answer.value(QLatin1String("ResultCode")).toInt(), 0);
+        const QString receiptId = answer.value(QLatin1String("TransactionId")).toString();
+
+        // The sale as filed: what it took, how, and the receipt's numbers.
+        const QJsonObject sale = store.office->savedSales().last().toObject();
+        QCOMPARE(sale.value(QLatin1String("TransactionId")).toString(), receiptId);
+        QCOMPARE(sale.value(QLatin1String("ActionType")).toString(), QStringLiteral("RVS"));
+        QCOMPARE(sale.value(QLatin1String("TransactionNumber")).toInteger(), 12);
+        QCOMPARE(sale.value(QLatin1String("ReceiptFiscalNumber")).toInteger(), 41);
+        QCOMPARE(sale.value(QLatin1String("Items")).toArray().first().toObject().value(QLatin1String("NetRowValueVatIncluded")).toDouble(),
+                 order->OrderDetail.first()->NetRowValueVatIncluded);
+        QCOMPARE(sale.value(QLatin1String("Payments")), body.value(QLatin1String("OrderSale")).toObject().value(QLatin1String("Payments")));
+        QCOMPARE(sale.value(QLatin1String("DeliveredRows")).toArray().size(), order->OrderDetail.size());
+        // The order: every row delivered, closed, its advance used by the delivery's action.
+        for (const QJsonValue& value : store.office->data().workOrderDetails()) {
+            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+                QCOMPARE(value.toObject().value(QLatin1String("SaleState")).toInteger(), 2);
+        }
+        QJsonObject kept;
+        for (const QJsonValue& value : store.office->data().workOrders()) {
+            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+                kept = value.toObject();
+        }
+        QCOMPARE(kept.value(QLatin1String("SaleState")).toInteger(), 5);
+        QCOMPARE(kept.value(QLatin1String("AdvancePayedValue")).toDouble(), 0.0);
+        const QJsonObject action = store.office->data().workOrderActions().last().toObject();
+        QCOMPARE(action.value(QLatin1String("ActionType")).toString(), QStringLiteral("RVS"));
+        QCOMPARE(action.value(QLatin1String("ReceiptId")).toString(), receiptId);
+        QCOMPARE(action.value(QLatin1String("VoucherValue")).toDouble(), advance);
+
+        // Filed again (an answer lost, sent once more): refused, nothing more kept.
+        const qsizetype sales = store.office->savedSales().size();
+        const auto again = askOffice(*store.office, "POST", deliveryPathOfTill, sent);
+        QCOMPARE(QJsonDocument::fromJson(again.body).object().value(QLatin1String("ResultCode")).toInt(), 1);
+        QCOMPARE(store.office->savedSales().size(), sales);
+    }
+
+    void refusedDeliveries_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no delivered row named") << "parent" << 400;
+        QTest::newRow("the receipt number as text") << "fiscal" << 400;
+        QTest::newRow("not an action of the till") << "action" << 200;
+        QTest::newRow("a row of another order") << "row" << 200;
+        QTest::newRow("payments short of the row") << "short" << 200;
+        QTest::newRow("more advance than the order holds") << "advance" << 200;
+        QTest::newRow("an unknown payment type") << "type" << 200;
+        QTest::newRow("another store") << "store" << 200;
+    }
+    void refusedDeliveries()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const auto order = loadSeededOrder(state, readyOrderWithAdvance(store.office->data()));
+        QVERIFY(order);
+        QJsonObject body = deliveryBodyOf(order, 12);
+        QJsonObject sale = body.value(QLatin1String("OrderSale")).toObject();
+        QJsonArray payments = sale.value(QLatin1String("Payments")).toArray();
+        QJsonArray rows = body.value(QLatin1String("OrderDetails")).toArray();
+        QJsonObject cash = payments.at(1).toObject();
+        if (change == QLatin1String("parent")) {
+            sale.remove(QStringLiteral("ParentOrderDetailId"));
+        } else if (change == QLatin1String("fiscal")) {
+            sale["ReceiptFiscalNumber"] = QStringLiteral("41");
+        } else if (change == QLatin1String("action")) {
+            sale["ActionType"] = QStringLiteral("XYZ");
+        } else if (change == QLatin1String("row")) {
+            QJsonObject row = rows.at(1).toObject();
+            row["OrderDetailId"] = QStringLiteral("B0000000-0000-4000-8000-00000000FFFF");
+            rows.replace(1, row);
+        } else if (change == QLatin1String("short")) {
+            cash["Amount"] = cash.value(QLatin1String("Amount")).toDouble() - 10;
+        } else if (change == QLatin1String("advance")) {
+            QJsonObject used = payments.at(0).toObject();
+            used["Amount"] = used.value(QLatin1String("Amount")).toDouble() + 10;
+            payments.replace(0, used);
+            sale["VoucherValue"] = QString::number(used.value(QLatin1String("Amount")).toDouble(), 'f', 2);
+            cash["Amount"] = cash.value(QLatin1String("Amount")).toDouble() - 10;
+        } else if (change == QLatin1String("type")) {
+            cash["PaymentTypeId"] = 99;
+        } else {
+            sale["StoreId"] = 7;
+        }
+        payments.replace(1, cash);
+        sale["Payments"] = payments;
+        body["OrderSale"] = sale;
+        body["OrderDetails"] = rows;
+        const QByteArray ordersBefore = QJsonDocument(store.office->data().workOrders()).toJson();
+        const QByteArray rowsBefore = QJsonDocument(store.office->data().workOrderDetails()).toJson();
+        const qsizetype sales = store.office->savedSales().size();
+        const auto reply = askOffice(*store.office, "POST", deliveryPathOfTill, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QCOMPARE(reply.status, status);
+        if (status == 200)
+            QCOMPARE(QJsonDocument::fromJson(reply.body).object().value(QLatin1String("ResultCode")).toInt(), 1);
+        QCOMPARE(QJsonDocument(store.office->data().workOrders()).toJson(), ordersBefore);
+        QCOMPARE(QJsonDocument(store.office->data().workOrderDetails()).toJson(), rowsBefore);
+        QCOMPARE(store.office->savedSales().size(), sales);
     }
 };
 

@@ -63,6 +63,80 @@ void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending)
 }
 
 void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending);
+void registerRecovered(const std::shared_ptr<PendingAdvance>& pending, const QUuid& receiptId);
+
+// The back office has the sale: done, unless it is the receipt of a multi-use advance, whose
+// action on the order is registered as on the live road before the entry goes.
+void recoveredSaved(const std::shared_ptr<PendingAdvance>& pending, const QUuid& receiptId)
+{
+    if (pending->entry.kind == PayAdvenceViewController::journalKind
+        && pending->entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("receipt")) {
+        registerRecovered(pending, receiptId);
+        return;
+    }
+    PendingSalesJournal::remove(pending->entry.id);
+    tellRecovered(pending, QStringLiteral("PendingSaleSent"));
+}
+
+// The saved receipt not yet on its order: Retry registers it again, Cancel keeps the entry for
+// the next login.
+void offerRegistrationFailure(const std::shared_ptr<PendingAdvance>& pending, const QUuid& receiptId)
+{
+    if (!pending->screen)
+        return;
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")),
+                                      localized(QStringLiteral("Could not save the transaction, check your connection and try again later.")));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default,
+                     [pending, receiptId] { registerRecovered(pending, receiptId); });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });
+    pending->screen->present(alert, true);
+}
+
+void registerRecovered(const std::shared_ptr<PendingAdvance>& pending, const QUuid& receiptId)
+{
+    StateController& state = StateController::shared();
+    auto wanted = std::make_shared<WorkOrder>();
+    wanted->OrderId = pending->entry.sale.value(QLatin1String("orderId")).toString();
+    state._workOrder = wanted;
+    const auto failed = [pending, receiptId] { offerRegistrationFailure(pending, receiptId); };
+    const auto finished = [pending, failed](bool done) {
+        if (!done)
+            return failed();
+        PendingSalesJournal::remove(pending->entry.id);
+        tellRecovered(pending, QStringLiteral("PendingSaleSent"));
+    };
+    // As on the live road: the action, the order saved with it, then confirmed if it was not.
+    const auto withActions = [pending, receiptId, finished, failed](const std::shared_ptr<WorkOrder>& order) {
+        if (!pending->screen)
+            return;
+        const QJsonValue generator = pending->entry.sale.value(QLatin1String("voucherGeneratorId"));
+        workorderpayments::addAdvanceAction(*order, receiptId, pending->entry.sale.value(QLatin1String("amount")).toDouble(),
+                                            generator.isDouble() ? std::optional<qint64>(qint64(generator.toDouble())) : std::nullopt);
+        workorderpayments::registerAdvanceAction(order, receiptId, pending->screen, [order, finished](bool registered) {
+            if (!registered || order->SaleState != 1)
+                return finished(registered);
+            StateController::shared().confirmOrderAndDetails([order, finished](bool confirmed) {
+                if (confirmed)
+                    order->SaleState = 2;
+                finished(confirmed);
+            });
+        });
+    };
+    state.loadWorkOrder([withActions, failed](bool loaded) {
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        if (!loaded || !order)
+            return failed();
+        StateController::shared().loadWorkOrderDetails(order, [order, withActions, failed](bool loaded) {
+            if (!loaded)
+                return failed();
+            StateController::shared().loadWorkOrderActions(order, [order, withActions, failed](bool loaded) {
+                if (!loaded)
+                    return failed();
+                withActions(order);
+            });
+        });
+    });
+}
 
 void offerRecoveredFailure(const std::shared_ptr<PendingAdvance>& pending)
 {
@@ -83,8 +157,7 @@ void sendRecovered(const std::shared_ptr<PendingAdvance>& pending)
     PendingSalesJournal::write(entry);
     const auto answered = [pending](std::shared_ptr<TransactionResponse> reply) {
         if (reply && reply->resultCode == 0) {
-            PendingSalesJournal::remove(pending->entry.id);
-            tellRecovered(pending, QStringLiteral("PendingSaleSent"));
+            recoveredSaved(pending, reply->transactionId);
             return;
         }
         offerRecoveredFailure(pending);
@@ -113,8 +186,7 @@ void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
     savedsale::lookUpSavedSale(sought, days, [pending](savedsale::Answer answer) {
         switch (answer.state) {
         case savedsale::State::Saved:
-            PendingSalesJournal::remove(pending->entry.id);
-            tellRecovered(pending, QStringLiteral("PendingSaleSent"));
+            recoveredSaved(pending, answer.receiptId);
             return;
         case savedsale::State::NotSaved:
             sendRecovered(pending);

@@ -494,20 +494,7 @@ void PayAdvenceViewController::numberMissing()
 void PayAdvenceViewController::askRetry(const QString& title, const QString& message, const OtherChoice& other,
                                         std::function<void()> retry, bool otherFirst)
 {
-    QPointer<PayAdvenceViewController> self(this);
-    const auto guarded = [self](std::function<void()> action) {
-        return [self, action = std::move(action)] {
-            if (self)
-                action();
-        };
-    };
-    auto* alert = new AlertController(title, message);
-    if (otherFirst)
-        alert->addAction(other.title, other.style, guarded(other.action));
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, guarded(std::move(retry)));
-    if (!otherFirst)
-        alert->addAction(other.title, other.style, guarded(other.action));
-    present(alert, true);
+    workorderpayments::askRetry(this, this, title, message, other, std::move(retry), otherFirst);
 }
 
 void PayAdvenceViewController::buildAdvanceSaleTransaction()
@@ -739,7 +726,10 @@ void PayAdvenceViewController::retrySave()
 
 void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)
 {
-    dropJournal();
+    // A multi-use advance's receipt stays in the journal until its action is on the order: a
+    // kill before that is taken on after the next login, which registers it.
+    if (ticketType == TicketType::AdvancePayment)
+        dropJournal();
     logSaveEvent(QStringLiteral("Transaction succeeded - ") + transactionId.toString(QUuid::WithoutBraces) + QStringLiteral(" [")
                  + QString::number(transactionNumber) + QStringLiteral("]"));
     if (printRun_)
@@ -756,100 +746,27 @@ void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 t
 
 void PayAdvenceViewController::registerAdvanceAction(const QUuid& transactionId)
 {
-    StateController& state = StateController::shared();
-    const std::shared_ptr<WorkOrder> order = state._workOrder;
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     if (!order)
         return;
-    const QString receiptId = transactionId.toString(QUuid::WithoutBraces).toUpper();
-    const auto ofReceipt = [&order, &receiptId]() -> std::shared_ptr<WorkOrderAction> {
-        for (const auto& action : std::as_const(order->OrderAction)) {
-            if (action && action->ReceiptId && action->ReceiptId->toUpper() == receiptId)
-                return action;
-        }
-        return nullptr;
-    };
-    if (!ofReceipt()) {
+    if (!workorderpayments::advanceActionOf(*order, transactionId.toString(QUuid::WithoutBraces))) {
         if (!advanceTransactionValue || !advanceVoucherGeneratorId) {
             Util::showWarningAlert(this, localized(QStringLiteral("Something went wrong")), [] {});
             return;
         }
-        qint64 last = order->LastActionIndex.value_or(0);
-        bool advanced = false;
-        for (const auto& action : std::as_const(order->OrderAction)) {
-            if (!action)
-                continue;
-            last = std::max(last, action->ActionIndex.value_or(0));
-            if ((action->ActionType == QStringLiteral("RA1") || action->ActionType == QStringLiteral("RAN")) && action->ActionState == 1)
-                advanced = true;
-        }
-        const qint64 index = last + 1;
-        auto action = std::make_shared<WorkOrderAction>();
-        action->OrderActionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        action->OrderId = order->OrderId;
-        action->ActionIndex = index;
-        action->ActionIndexRowNumber = index;
-        action->ActionType = advanced ? QStringLiteral("RAN") : QStringLiteral("RA1");
-        action->CreateTime = Clock::now();
-        action->ModifyTime = Clock::now();
-        action->VoucherValue = *advanceTransactionValue;
-        action->Amount = order->NetValueVatIncluded;
-        action->VoucherGeneratorId = *advanceVoucherGeneratorId;
-        action->ActionState = 1;
-        action->ReceiptId = receiptId;
-        action->CreateUserId = DeviceSettings::loggedInUserIdText();
-        order->OrderAction.append(action);
-        order->LastActionIndex = index;
+        workorderpayments::addAdvanceAction(*order, transactionId, *advanceTransactionValue, advanceVoucherGeneratorId);
     }
     QPointer<PayAdvenceViewController> self(this);
-    const auto saveOrder = [self, transactionId] {
-        if (!self)
-            return;
-        StateController& state = StateController::shared();
-        state.saveWorkOrder(state._workOrder, [self, transactionId](bool saved) {
-            if (!self)
-                return;
-            if (!saved) {
-                self->registrationWarning(transactionId);
-                return;
-            }
-            const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-            if (order && order->SaleState == 1)
-                self->confirmOrder();
-            else
-                self->finishAdvance();
-        });
-    };
-    state.hasOrderActionForReceipt(transactionId, [self, transactionId, saveOrder](std::optional<bool> exists) {
-        if (!self)
-            return;
-        if (!exists) {
+    workorderpayments::registerAdvanceAction(order, transactionId, this, [self, transactionId](bool registered) {
+        if (!registered) {
             self->registrationWarning(transactionId);
             return;
         }
-        if (*exists) {
-            saveOrder();
-            return;
-        }
-        std::shared_ptr<WorkOrderAction> action;
-        const QString receiptId = transactionId.toString(QUuid::WithoutBraces).toUpper();
-        if (const auto order = StateController::shared()._workOrder) {
-            for (const auto& candidate : std::as_const(order->OrderAction)) {
-                if (candidate && candidate->ReceiptId && candidate->ReceiptId->toUpper() == receiptId)
-                    action = candidate;
-            }
-        }
-        if (!action) {
-            self->registrationWarning(transactionId);
-            return;
-        }
-        StateController::shared().createOrderAction(action, [self, transactionId, saveOrder](std::optional<bool> created) {
-            if (!self)
-                return;
-            if (created == true)
-                saveOrder();
-            else
-                self->registrationWarning(transactionId);
-        });
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        if (order && order->SaleState == 1)
+            self->confirmOrder();
+        else
+            self->finishAdvance();
     });
 }
 
@@ -889,6 +806,7 @@ void PayAdvenceViewController::confirmOrder()
 
 void PayAdvenceViewController::finishAdvance()
 {
+    dropJournal();
     resetAdvance(false);
     returnToWorkOrderDetail();
 }
@@ -993,34 +911,25 @@ void PayAdvenceViewController::viewDidDisappear(bool animated)
 
 void PayAdvenceViewController::writeJournal()
 {
-    if (journalId_.isEmpty())
-        return;
-    PendingSalesJournal::Entry entry;
-    entry.id = journalId_;
-    entry.kind = journalKind;
-    entry.paidAt = paidAt_;
-    entry.sendDays = sendDays_;
-    entry.receiptNumbersRecorded = printed_ && ticketType == TicketType::Receipt;
     const bool slip = ticketType == TicketType::AdvancePayment;
+    QJsonObject record;
     if (slip && legacyAdvanceWorkOrder)
-        entry.record = toJSONObject(*legacyAdvanceWorkOrder);
+        record = toJSONObject(*legacyAdvanceWorkOrder);
     else if (!slip && promoCart)
-        entry.record = toJSONObject(*promoCart);
+        record = toJSONObject(*promoCart);
+    QJsonObject extra{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind}};
+    // What the action on the order needs once the receipt of a multi-use advance is saved.
+    if (advanceVoucherGeneratorId)
+        extra.insert(QStringLiteral("voucherGeneratorId"), double(*advanceVoucherGeneratorId));
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-    entry.sale = QJsonObject{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind},
-                             {QStringLiteral("orderId"), order ? order->OrderId : QString()},
-                             {QStringLiteral("amount"), totalPayed_ - change_},
-                             {QStringLiteral("payments"), workorderpayments::toJson(paidPayments_)},
-                             {QStringLiteral("printed"), printed_}};
-    if (transactionNumber_)
-        entry.sale.insert(QStringLiteral("transactionNumber"), double(*transactionNumber_));
-    if (!PendingSalesJournal::write(entry))
-        qWarning().noquote() << "The paid advance could not be written to the pending-sales journal" << journalId_;
+    workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
+                                     .printed = printed_, .receiptNumbersRecorded = printed_ && !slip,
+                                     .transactionNumber = transactionNumber_, .amount = totalPayed_ - change_,
+                                     .payments = paidPayments_, .record = record, .orderId = order ? order->OrderId : QString(),
+                                     .extra = extra});
 }
 
 void PayAdvenceViewController::dropJournal()
 {
-    if (!journalId_.isEmpty())
-        PendingSalesJournal::remove(journalId_);
-    journalId_.clear();
+    workorderpayments::dropJournal(journalId_);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "optical/workorders/WorkOrderPayments.h"
 #include "platform/AlertAction.h"
 #include "platform/ViewController.h"
 #include "records/SaleEnums.h"
@@ -127,12 +128,7 @@ private:
     void finishAdvance();
     // An alert with "Retry" and one other choice (before it when `otherFirst`); neither runs once
     // the screen has gone.
-    struct OtherChoice
-    {
-        QString title;
-        AlertAction::Style style;
-        std::function<void()> action;
-    };
+    using OtherChoice = workorderpayments::OtherChoice;
     void askRetry(const QString& title, const QString& message, const OtherChoice& other, std::function<void()> retry,
                   bool otherFirst = false);
 

@@ -24,8 +24,6 @@
 #include "sale/SavedSaleLookup.h"
 #include "ui/ScreenHelpers.h"
 
-#include <QDebug>
-#include <QJsonArray>
 
 namespace {
 
@@ -436,52 +434,25 @@ void WorkOrderDeliverySale::checkUnregisteredPayments()
 void WorkOrderDeliverySale::askRetry(const QString& title, const QString& message, std::function<void()> retry,
                                      std::function<void()> other, const QString& otherTitle, bool otherFirst)
 {
-    if (!screen_)
-        return;
-    const auto guarded = [self = QPointer<WorkOrderDeliverySale>(this)](std::function<void()> action) {
-        return [self, action = std::move(action)] {
-            if (self)
-                action();
-        };
-    };
-    auto* alert = new AlertController(title, message);
-    const AlertAction::Style otherStyle = otherFirst ? AlertAction::Style::Default : AlertAction::Style::Destructive;
-    if (otherFirst)
-        alert->addAction(otherTitle, otherStyle, guarded(std::move(other)));
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, guarded(std::move(retry)));
-    if (!otherFirst)
-        alert->addAction(otherTitle, otherStyle, guarded(std::move(other)));
-    screen_->present(alert, true);
+    workorderpayments::askRetry(screen_, this, title, message,
+                                {otherTitle, otherFirst ? AlertAction::Style::Default : AlertAction::Style::Destructive,
+                                 std::move(other)},
+                                std::move(retry), otherFirst);
 }
 
 // ---- The journal ----------------------------------------------------------------------------------------
 
 void WorkOrderDeliverySale::writeJournal()
 {
-    if (journalId_.isEmpty())
-        return;
-    PendingSalesJournal::Entry entry;
-    entry.id = journalId_;
-    entry.kind = journalKind;
-    entry.paidAt = paidAt_;
-    entry.sendDays = sendDays_;
-    entry.receiptNumbersRecorded = printed_;
-    if (record_)
-        entry.record = toJSONObject(*record_);
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-    entry.sale = QJsonObject{{QStringLiteral("orderId"), order ? order->OrderId : QString()},
-                             {QStringLiteral("amount"), facts_.amount},
-                             {QStringLiteral("payments"), workorderpayments::toJson(payments_)},
-                             {QStringLiteral("printed"), printed_}};
-    if (transactionNumber_)
-        entry.sale.insert(QStringLiteral("transactionNumber"), double(*transactionNumber_));
-    if (!PendingSalesJournal::write(entry))
-        qWarning().noquote() << "The paid delivery could not be written to the pending-sales journal" << journalId_;
+    workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
+                                     .printed = printed_, .receiptNumbersRecorded = printed_,
+                                     .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,
+                                     .record = record_ ? toJSONObject(*record_) : QJsonObject(),
+                                     .orderId = order ? order->OrderId : QString()});
 }
 
 void WorkOrderDeliverySale::dropJournal()
 {
-    if (!journalId_.isEmpty())
-        PendingSalesJournal::remove(journalId_);
-    journalId_.clear();
+    workorderpayments::dropJournal(journalId_);
 }

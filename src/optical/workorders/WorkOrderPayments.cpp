@@ -1,8 +1,21 @@
 #include "optical/workorders/WorkOrderPayments.h"
 
+#include "backoffice/StateController.h"
+#include "platform/Clock.h"
+#include "platform/AlertController.h"
+#include "platform/Localization.h"
+#include "platform/ViewController.h"
+#include "records/DeviceSettings.h"
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
+#include "records/WorkOrder.h"
+#include "sale/PendingSalesJournal.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <algorithm>
 
 bool workorderpayments::isUnregisteredCardPayment(const Payment& payment)
 {
@@ -20,4 +33,137 @@ QJsonArray workorderpayments::toJson(const QList<std::shared_ptr<Payment>>& paym
             list.append(toJSONObject(*payment));
     }
     return list;
+}
+
+void workorderpayments::askRetry(ViewController* screen, QObject* owner, const QString& title, const QString& message,
+                                 const OtherChoice& other, std::function<void()> retry, bool otherFirst)
+{
+    if (!screen)
+        return;
+    const auto guarded = [alive = QPointer<QObject>(owner)](std::function<void()> action) {
+        return [alive, action = std::move(action)] {
+            if (alive && action)
+                action();
+        };
+    };
+    auto* alert = new AlertController(title, message);
+    if (otherFirst)
+        alert->addAction(other.title, other.style, guarded(other.action));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, guarded(std::move(retry)));
+    if (!otherFirst)
+        alert->addAction(other.title, other.style, guarded(other.action));
+    screen->present(alert, true);
+}
+
+void workorderpayments::writeJournal(const PaidSale& sale)
+{
+    if (sale.journalId.isEmpty())
+        return;
+    PendingSalesJournal::Entry entry;
+    entry.id = sale.journalId;
+    entry.kind = sale.kind;
+    entry.paidAt = sale.paidAt;
+    entry.sendDays = sale.sendDays;
+    entry.receiptNumbersRecorded = sale.receiptNumbersRecorded;
+    entry.record = sale.record;
+    entry.sale = sale.extra;
+    entry.sale.insert(QStringLiteral("orderId"), sale.orderId);
+    entry.sale.insert(QStringLiteral("amount"), sale.amount);
+    entry.sale.insert(QStringLiteral("payments"), toJson(sale.payments));
+    entry.sale.insert(QStringLiteral("printed"), sale.printed);
+    if (sale.transactionNumber)
+        entry.sale.insert(QStringLiteral("transactionNumber"), double(*sale.transactionNumber));
+    if (!PendingSalesJournal::write(entry))
+        qWarning().noquote() << "A paid work-order sale could not be written to the pending-sales journal" << sale.kind
+                             << sale.journalId;
+}
+
+void workorderpayments::dropJournal(QString& journalId)
+{
+    if (!journalId.isEmpty())
+        PendingSalesJournal::remove(journalId);
+    journalId.clear();
+}
+
+std::shared_ptr<WorkOrderAction> workorderpayments::advanceActionOf(const WorkOrder& order, const QString& receiptId)
+{
+    for (const auto& action : std::as_const(order.OrderAction)) {
+        if (action && action->ReceiptId && action->ReceiptId->compare(receiptId, Qt::CaseInsensitive) == 0)
+            return action;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<WorkOrderAction> workorderpayments::addAdvanceAction(WorkOrder& order, const QUuid& receiptId, double value,
+                                                                     std::optional<qint64> voucherGeneratorId)
+{
+    const QString receipt = receiptId.toString(QUuid::WithoutBraces).toUpper();
+    if (auto existing = advanceActionOf(order, receipt))
+        return existing;
+    qint64 last = order.LastActionIndex.value_or(0);
+    bool advanced = false;
+    for (const auto& action : std::as_const(order.OrderAction)) {
+        if (!action)
+            continue;
+        last = std::max(last, action->ActionIndex.value_or(0));
+        if ((action->ActionType == QStringLiteral("RA1") || action->ActionType == QStringLiteral("RAN")) && action->ActionState == 1)
+            advanced = true;
+    }
+    const qint64 index = last + 1;
+    auto action = std::make_shared<WorkOrderAction>();
+    action->OrderActionId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    action->OrderId = order.OrderId;
+    action->ActionIndex = index;
+    action->ActionIndexRowNumber = index;
+    action->ActionType = advanced ? QStringLiteral("RAN") : QStringLiteral("RA1");
+    action->CreateTime = Clock::now();
+    action->ModifyTime = Clock::now();
+    action->VoucherValue = value;
+    action->Amount = order.NetValueVatIncluded;
+    action->VoucherGeneratorId = voucherGeneratorId;
+    action->ActionState = 1;
+    action->ReceiptId = receipt;
+    action->CreateUserId = DeviceSettings::loggedInUserIdText();
+    order.OrderAction.append(action);
+    order.LastActionIndex = index;
+    return action;
+}
+
+void workorderpayments::registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, QObject* owner,
+                                              std::function<void(bool)> done)
+{
+    const QPointer<QObject> alive(owner);
+    const auto finish = [alive, done](bool registered) {
+        if (alive && done)
+            done(registered);
+    };
+    const std::shared_ptr<WorkOrderAction> action =
+        order ? advanceActionOf(*order, receiptId.toString(QUuid::WithoutBraces)) : nullptr;
+    if (!action) {
+        finish(false);
+        return;
+    }
+    const auto saveOrder = [order, finish] {
+        StateController::shared().saveWorkOrder(order, [finish](bool saved) { finish(saved); });
+    };
+    StateController::shared().hasOrderActionForReceipt(receiptId, [alive, action, saveOrder, finish](std::optional<bool> exists) {
+        if (!alive)
+            return;
+        if (!exists) {
+            finish(false);
+            return;
+        }
+        if (*exists) {
+            saveOrder();
+            return;
+        }
+        StateController::shared().createOrderAction(action, [alive, saveOrder, finish](std::optional<bool> created) {
+            if (!alive)
+                return;
+            if (created == true)
+                saveOrder();
+            else
+                finish(false);
+        });
+    });
 }
