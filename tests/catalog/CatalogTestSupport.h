@@ -8,6 +8,7 @@
 #include "GuiTestHelpers.h"
 
 #include "catalog/CatalogScreens.h"
+#include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
@@ -193,12 +194,20 @@ inline std::unique_ptr<CatalogueHost> startInStore(FakeHttpServer& server)
 }
 
 // Waits until no request is out and its answer has been handled.
+// Waits until no progress overlay shows and no request is out (some lists load without the
+// overlay), twice over, since an answer may send the next request.
 inline bool settled()
 {
-    const bool quiet = QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; }, 15000);
-    QTest::qWait(20);
-    flushEvents();
-    return quiet;
+    const auto quiet = [] {
+        return ProgressOverlay::current().count() == 0 && HttpClient::shared().outstandingRequests() == 0;
+    };
+    bool done = true;
+    for (int round = 0; round < 2 && done; ++round) {
+        done = QTest::qWaitFor(quiet, 15000);
+        QTest::qWait(20);
+        flushEvents();
+    }
+    return done;
 }
 
 }

@@ -378,6 +378,8 @@ private Q_SLOTS:
         auto* tab = qobject_cast<EditProductAttributesTableViewController*>(selectTab(2));
         QVERIFY(settled());
         QTest::mouseClick(findWidget<QLineEdit>(tab, field), Qt::LeftButton);
+        // Some lists load without the progress overlay: wait for the picker itself.
+        QTRY_VERIFY_WITH_TIMEOUT(presentedPicker(tab), 15000);
         QVERIFY(settled());
         PopupSelectorViewController* picker = presentedPicker(tab);
         QVERIFY(picker);

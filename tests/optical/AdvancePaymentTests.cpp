@@ -503,8 +503,6 @@ private Q_SLOTS:
         QFETCH(bool, done);
         QFETCH(bool, silent);
         // The back office drops the connection after the body of the first save, or never answers.
-        StateController::setTimeoutLimit(silent ? std::optional(std::chrono::milliseconds(300)) : std::nullopt);
-        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == advanceSlipSavePath && r.connection > 0; },
                           [this, silent](const FakeHttpServer::Request&) {
                               if (requestsTo(advanceSlipSavePath) > 1)
@@ -513,6 +511,9 @@ private Q_SLOTS:
                           });
         server_.on("GET", advanceReceiptsPath, receipts.isEmpty() ? Reply::withStatus(500, "down") : Reply::json(200, receipts));
         auto* screen = openAdvance(advanceOrder(123.40));
+        // Short enough to keep the test quick, long enough for a loaded machine's other answers.
+        StateController::setTimeoutLimit(silent ? std::optional(std::chrono::milliseconds(1500)) : std::nullopt);
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
         QTRY_COMPARE(AlertRecorder::instance().last().message,
                      localized("Could not save the transaction, check your connection and try again later."));

@@ -432,10 +432,11 @@ private Q_SLOTS:
     // in the journal, nothing is printed again; Retry finds it was not filed and sends it once.
     void aSilentBackOfficeNeverMakesASuccess()
     {
-        StateController::setTimeoutLimit(std::chrono::milliseconds(300));
-        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         server_.on("POST", deliverySavePath, Reply::neverAnswer());
         QVERIFY(deliverFirstPair());
+        // Short enough to keep the test quick, long enough for a loaded machine's other answers.
+        StateController::setTimeoutLimit(std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         bool saved = false;
         connect(screen_->deliverySale(), &WorkOrderDeliverySale::saved, this, [&saved] { saved = true; });
         screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
