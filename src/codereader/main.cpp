@@ -51,12 +51,12 @@ int main()
             continue;
         }
         QString error;
-        const auto request = CodeReaderMessages::readFrame(body, &error);
-        if (!request) {
+        const auto answer = CodeReaderMessages::answerFrame(body, MachineCodes::read, &error);
+        if (!answer) {
             complain(error);
             return 2;
         }
-        if (!writeAll(CodeReaderMessages::writeCodes(MachineCodes::read(request->frame, request->types))))
+        if (!writeAll(*answer))
             return 3;
     }
 }

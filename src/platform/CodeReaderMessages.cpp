@@ -263,6 +263,14 @@ std::optional<QList<MachineReadableCode>> readCodes(const QByteArray& body, QStr
     return codes;
 }
 
+std::optional<QByteArray> answerFrame(const QByteArray& body, const Decode& decode, QString* error)
+{
+    const std::optional<FrameRequest> request = readFrame(body, error);
+    if (!request)
+        return std::nullopt;
+    return writeCodes(decode(request->frame, request->types));
+}
+
 Take takeMessage(QByteArray& stream, qsizetype maxBody, QByteArray& body)
 {
     if (stream.size() < 4)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The messages between the app and its code reader process (brevan-codereader), which decodes
@@ -49,6 +50,12 @@ std::optional<FrameRequest> readFrame(const QByteArray& body, QString* error = n
 QByteArray writeCodes(const QList<MachineReadableCode>& codes);
 // The codes of a message's body; null on anything out of order.
 std::optional<QList<MachineReadableCode>> readCodes(const QByteArray& body, QString* error = nullptr);
+
+// The code reader process's work on one message: the codes that `decode` finds in the frame of
+// `body`, as a whole answer; null when the body is no frame (the helper then stops: the app
+// sends none such, and what follows cannot be trusted).
+using Decode = std::function<QList<MachineReadableCode>(const QImage&, const QList<CodeType>&)>;
+std::optional<QByteArray> answerFrame(const QByteArray& body, const Decode& decode, QString* error = nullptr);
 
 enum class Take { Incomplete, Message, Broken };
 // Takes the first whole message off the front of `stream` into `body` (without its length).
