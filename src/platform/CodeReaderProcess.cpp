@@ -72,8 +72,12 @@ CodeReaderProcess* CodeReaderProcess::shared()
 
 void CodeReaderProcess::read(const QImage& frame, const QList<CodeType>& types, Completion done)
 {
+    if (isBackingOff()) {
+        finishLater(std::move(done));
+        return;
+    }
     const QByteArray message = CodeReaderMessages::writeFrame(frame, types);
-    if (message.isEmpty() || isBackingOff()) {
+    if (message.isEmpty()) {
         finishLater(std::move(done));
         return;
     }
