@@ -149,8 +149,15 @@ void cameraFrame(const uint8_t* data, size_t size)
     const auto request = CodeReaderMessages::readFrame(body);
     if (!request)
         cameraFault("a written frame does not read");
-    const bool asIs = format != QImage::Format_Indexed8 && format != QImage::Format_Mono;
-    if (request->types != types || request->frame != (asIs ? frame : frame.convertToFormat(QImage::Format_Grayscale8)))
+    // Indexed and mono frames go grey, indices past their colour table black.
+    QImage expected = frame;
+    if (format == QImage::Format_Indexed8 || format == QImage::Format_Mono) {
+        QList<QRgb> table = frame.colorTable();
+        table.resize(1 << frame.depth(), qRgb(0, 0, 0));
+        expected.setColorTable(table);
+        expected = expected.convertToFormat(QImage::Format_Grayscale8);
+    }
+    if (request->types != types || request->frame != expected)
         cameraFault("a written frame reads back otherwise");
     checkCodesTravel(standInDecode(request->frame, request->types));
 }

@@ -29,6 +29,22 @@ bool travels(int format)
                        [format](QImage::Format travelling) { return int(travelling) == format; });
 }
 
+// The frame as grey. A colour table shorter than its indices reach is filled out with black
+// first: Qt's conversion would read past its end.
+QImage greyOf(const QImage& frame)
+{
+    const bool indexed = frame.format() == QImage::Format_Indexed8 || frame.format() == QImage::Format_Mono
+        || frame.format() == QImage::Format_MonoLSB;
+    if (indexed && frame.colorCount() < (1 << frame.depth())) {
+        QList<QRgb> table = frame.colorTable();
+        table.resize(1 << frame.depth(), qRgb(0, 0, 0));
+        QImage padded = frame;
+        padded.setColorTable(table);
+        return padded.convertToFormat(QImage::Format_Grayscale8);
+    }
+    return frame.convertToFormat(QImage::Format_Grayscale8);
+}
+
 int codeTypeNumber(CodeType type)
 {
     for (int number = 0; number < int(std::size(kCodeTypes)); ++number) {
@@ -142,7 +158,7 @@ QByteArray writeFrame(const QImage& frame, const QList<CodeType>& types)
     }
     if (frame.isNull() || typeBits == 0 || frame.width() > kMaxSide || frame.height() > kMaxSide)
         return {};
-    const QImage sent = travels(int(frame.format())) ? frame : frame.convertToFormat(QImage::Format_Grayscale8);
+    const QImage sent = travels(int(frame.format())) ? frame : greyOf(frame);
     if (sent.isNull() || sent.sizeInBytes() > kMaxPixelBytes)
         return {};
     Writer writer;

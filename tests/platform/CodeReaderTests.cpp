@@ -202,6 +202,17 @@ private Q_SLOTS:
         QTest::newRow("indexed goes grey") << indexed << indexed.convertToFormat(QImage::Format_Grayscale8);
         const QImage mono = eanFrame().convertToFormat(QImage::Format_Mono);
         QTest::newRow("mono goes grey") << mono << mono.convertToFormat(QImage::Format_Grayscale8);
+        // Qt's own conversion would read past the end of the table.
+        QImage shortTable(3, 1, QImage::Format_Indexed8);
+        shortTable.setColorTable({qRgb(255, 255, 255)});
+        shortTable.scanLine(0)[0] = 0;
+        shortTable.scanLine(0)[1] = 7;
+        shortTable.scanLine(0)[2] = 255;
+        QImage blackPastTheTable(3, 1, QImage::Format_Grayscale8);
+        blackPastTheTable.scanLine(0)[0] = 255;
+        blackPastTheTable.scanLine(0)[1] = 0;
+        blackPastTheTable.scanLine(0)[2] = 0;
+        QTest::newRow("indices past the colour table go black") << shortTable << blackPastTheTable;
     }
     void framesTravelWhole()
     {
