@@ -263,6 +263,7 @@ def png_gray(path):
 
 
 clear("camera_frames")
+# Odd first byte: a camera's frame, written as a message and read back.
 code_bits = {"ean8": 0, "ean13": 1, "pdf417": 2, "code39": 3, "code128": 4, "upce": 5, "code93": 6, "qr-utf8": 7}
 for path in sorted(glob.glob("tests/platform/codes/*.png")):
     name = os.path.splitext(os.path.basename(path))[0]
@@ -271,8 +272,36 @@ for path in sorted(glob.glob("tests/platform/codes/*.png")):
     rows = [row[::step] for row in rows[::step]]
     pixels = bytes(v for row in rows for v in row)
     # Grey, 8 bits a pixel (the third format), looking for its own kind of code.
-    write_seed("camera_frames", bytes([1, len(rows[0]), 1, len(rows), 2, 1 << code_bits.get(name, 7)]) + pixels)
-write_seed("camera_frames", bytes([1, 64, 1, 64, 0, 0xff]) + bytes(64 * 64 * 4))
+    write_seed("camera_frames", bytes([1, 1, len(rows[0]), 1, len(rows), 2, 1 << code_bits.get(name, 7)]) + pixels)
+write_seed("camera_frames", bytes([1, 1, 64, 1, 64, 0, 0xff]) + bytes(64 * 64 * 4))
+write_seed("camera_frames", bytes([1, 1, 31, 1, 9, 4, 0x80]) + bytes(range(256)))
+
+
+# Even first byte: the code reader process's input, messages one after another (each also read
+# as an answer). A message: 4-byte big-endian length, kind ('F' frame, 'C' codes), version 1.
+def message(body):
+    return struct.pack(">I", len(body)) + body
+
+
+def frame_message(width, height, fmt, bytes_per_line, types, pixels):
+    return message(b"F\x01" + struct.pack(">IIBIB", width, height, fmt, bytes_per_line, types) + pixels)
+
+
+def codes_message(codes):
+    body = b"C\x01" + bytes([len(codes)])
+    for kind, text in codes:
+        raw = b"" if text is None else text.encode("utf-8")
+        body += bytes([kind, 0 if text is None else 1]) + struct.pack(">I", len(raw)) + raw
+    return message(body)
+
+
+grey8, rgb32, rgb888 = 24, 4, 13  # QImage::Format values
+write_seed("camera_frames", b"\0" + frame_message(5, 3, grey8, 8, 0x80, bytes(range(24)))
+           + frame_message(2, 2, rgb32, 8, 0xff, bytes(range(7, 23))))
+write_seed("camera_frames", b"\0" + frame_message(3, 2, rgb888, 12, 0x02, bytes([9, 200, 3]) * 8))
+write_seed("camera_frames", b"\0" + codes_message([(1, "5901234123457"), (7, None), (2, "Caff\u00e8 \u2713")]))
+write_seed("camera_frames", b"\0" + codes_message([]) + codes_message([(0, "96385074")]))
+write_dict("camera_frames", ["F\x01", "C\x01", "\x00\x00\x00\x10", "\x00\x00\x20\x00", "\xff\xff\xff\xff"])
 
 # ---- Settings file -----------------------------------------------------------------------
 clear("settings_file")

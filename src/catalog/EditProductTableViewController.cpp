@@ -8,6 +8,7 @@
 #include "payments/CameraScanner.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "platform/TabBarController.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Formatting.h"
 #include "records/ProductEditorRecords.h"

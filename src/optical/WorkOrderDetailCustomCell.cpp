@@ -4,6 +4,7 @@
 #include "optical/configurator/GlassesPricing.h"
 #include "records/Formatting.h"
 #include "records/NumberText.h"
+#include "records/StoreSetupRecords.h"
 #include "records/WorkOrderDetail.h"
 
 #include <QHBoxLayout>

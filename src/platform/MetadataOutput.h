@@ -3,20 +3,26 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class CaptureSession;
+class CodeReaderProcess;
 template <class T>
 class QFutureWatcher;
 
-// The codes that a capture session's frames show. Frames are read one at a time on a worker
-// thread; frames that arrive while one is being read are skipped. What is found is reported on
+// The codes that a capture session's frames show. Frames are read one at a time, by the code
+// reader process when there is one (a crash of the code library cannot take the app down), else
+// on a worker thread; frames that arrive while one is being read are skipped. What is found is reported on
 // the main thread, and only while the session is still in the run the frame came from.
 class MetadataOutput : public QObject
 {
     Q_OBJECT
 public:
-    // Reads the frames of `session`, which owns the output.
+    // Reads the frames of `session`, which owns the output, through the app's code reader process
+    // (CodeReaderProcess::shared()) when there is one.
     explicit MetadataOutput(CaptureSession* session);
+    // Reads them through `reader`; with none, on a worker thread of this process.
+    MetadataOutput(CaptureSession* session, CodeReaderProcess* reader);
     ~MetadataOutput() override;
 
     // The types looked for; none until set.
@@ -33,8 +39,10 @@ Q_SIGNALS:
 private:
     void readFrame(const QImage& frame);
     void frameRead();
+    void codesRead(const QList<MachineReadableCode>& codes);
 
     CaptureSession* session_;
+    QPointer<CodeReaderProcess> reader_;
     QList<CodeType> types_;
     QFutureWatcher<QList<MachineReadableCode>>* reading_;
     bool busy_ = false;

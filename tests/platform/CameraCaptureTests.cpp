@@ -1,12 +1,14 @@
 // The camera capture: codes read from camera-sized frames of pictures that other generators
 // drew, and from the library's own writer; a session's frames reaching its reader and preview
 // only while it runs, one read at a time.
+#include "CameraFrames.h"
 #include "FakeCamera.h"
 #include "GuiTestHelpers.h"
 #include "TestRegistry.h"
 
 #include "platform/CapturePreviewView.h"
 #include "platform/CaptureSession.h"
+#include "platform/CodeReaderProcess.h"
 #include "platform/FrameConversion.h"
 #include "platform/MachineCode.h"
 #include "platform/MetadataOutput.h"
@@ -20,28 +22,9 @@
 
 using namespace testing_support;
 
+using namespace camera_frames;
+
 namespace {
-const QList<CodeType> kEveryType = {CodeType::EAN8,    CodeType::EAN13, CodeType::PDF417, CodeType::Code39,
-                                    CodeType::Code128, CodeType::UPCE,  CodeType::Code93, CodeType::QR};
-
-QString describe(const QList<MachineReadableCode>& codes)
-{
-    QStringList parts;
-    for (const MachineReadableCode& code : codes)
-        parts.append(MachineCodes::typeName(code.type) + QLatin1Char(':') + code.text.value_or(QStringLiteral("<no text>")));
-    return parts.join(QLatin1Char(' '));
-}
-
-// A camera frame: the code in the middle of a larger grey picture.
-QImage frameShowing(const QImage& code, const QSize& size = QSize(640, 480))
-{
-    QImage frame(size, QImage::Format_RGB32);
-    frame.fill(QColor(200, 200, 200));
-    QPainter painter(&frame);
-    painter.drawImage((frame.width() - code.width()) / 2, (frame.height() - code.height()) / 2, code);
-    return frame;
-}
-
 // A 1280×720 camera frame of the picture `file` of the generators' set, the code scaled
 // smoothly (as a lens blurs it) to `share` of the frame's width, then the whole frame turned
 // by `degrees`, as a camera held sideways or upside down sees it.
@@ -55,8 +38,6 @@ QImage cameraFrameOf(const QString& file, double share, int degrees)
     return frameShowing(scaled, QSize(1280, 720)).transformed(QTransform().rotate(degrees));
 }
 }
-
-Q_DECLARE_METATYPE(CodeType)
 
 class MachineCodeTests : public QObject
 {
@@ -296,6 +277,24 @@ private Q_SLOTS:
         // Aspect kept and cropped: no black bands on any side.
         QCOMPARE(QColor(shown.pixel(0, 0)), QColor(Qt::red));
         QCOMPARE(QColor(shown.pixel(shown.width() - 1, shown.height() - 1)), QColor(Qt::red));
+    }
+
+    // Last, for it leaves the app's code reader backing off: the frame on which the code
+    // library crashes gives no code, the app goes on, and later frames are read.
+    void aFrameThatCrashesTheCodeLibraryIsSkipped()
+    {
+        QVERIFY2(CodeReaderProcess::shared(), "ctest names the code reader process in BREVAN_CODE_READER");
+        Rig rig;
+        rig.output->setMetadataObjectTypes(kEveryType);
+        rig.session.startRunning();
+        rig.camera->feed(pdf417CrashFrame());
+        QVERIFY(rig.output->isReading());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.output->isReading(), 20000);
+        QCOMPARE(rig.detected.size(), 0);
+        // Frames keep coming, as from a camera, until one is read.
+        QTRY_VERIFY_WITH_TIMEOUT((rig.camera->feed(ean_), !rig.detected.isEmpty()), 20000);
+        QCOMPARE(describe(rig.detected.first().first().value<QList<MachineReadableCode>>()),
+                 QStringLiteral("EAN-13:5901234123457"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/GestureRecognizer.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"

@@ -16,6 +16,7 @@
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
+#include "records/StoreSetupRecords.h"
 #include "records/VoucherRecords.h"
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
