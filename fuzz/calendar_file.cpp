@@ -5,8 +5,6 @@
 
 #include "platform/EventStore.h"
 
-#include <QFile>
-
 #include <cstdlib>
 
 namespace {
@@ -24,14 +22,9 @@ QByteArray withoutStamps(const QByteArray& text)
 
 BREVAN_FUZZ_TARGET
 {
-    const QString path = fuzzing::scratchFolder() + QStringLiteral("/calendar.ics");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
-    EventStore::setStorageFile(path);
+    // What a new run reads from the file (it hands the reader the file's bytes as they are).
+    EventStore::setStorageFile({});
+    (void)EventStore::readICalendarText(fuzzing::bytes(data, size));
     EventStore store;
     QStringList calendars;
     for (const EventCalendar& calendar : store.calendars())
@@ -48,6 +41,5 @@ BREVAN_FUZZ_TARGET
         std::abort();
     if (withoutStamps(EventStore::iCalendarText()) != withoutStamps(written))
         std::abort();
-    EventStore::setStorageFile({});
     return 0;
 }
