@@ -338,9 +338,11 @@ write_seed("http_replies", b"\0" + http("200 OK", '{"value":[]}', [("Content-Typ
 write_seed("http_replies", b"\0" + http("404 Not Found", "no", [("Content-Type", "text/plain")]))
 write_seed("http_replies", b"\0" + b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n{}  \r\n0\r\n\r\n")
 write_seed("http_replies", b"\0" + http("200 OK", "x" * 5000))
-write_seed("http_replies", b"\1" + http("200 OK", printer_answer % ("true", "", "251658262"),
-                                         [("Content-Type", "text/xml; charset=utf-8")]))
-write_seed("http_replies", b"\1" + http("200 OK", printer_answer % ("false", "EPTR_COVER_OPEN", "8")))
+# The receipt printer: \1 a print, \3 its status request.
+for road in (b"\1", b"\3"):
+    write_seed("http_replies", road + http("200 OK", printer_answer % ("true", "", "251658262"),
+                                           [("Content-Type", "text/xml; charset=utf-8")]))
+    write_seed("http_replies", road + http("200 OK", printer_answer % ("false", "EPTR_COVER_OPEN", "8")))
 write_dict("http_replies", ["HTTP/1.1 ", "HTTP/1.0 ", "200 OK", "\r\n", "\r\n\r\n", "Content-Length: ",
                             "Transfer-Encoding: chunked", "Content-Encoding: gzip", "Content-Type: ", "Connection: close",
                             "Location: ", "<response", "success=\"true\"", "code=\"", "status=\"", "EPTR_REC_EMPTY",
