@@ -1,8 +1,9 @@
-// Whole HTTP replies from a peer on the loopback, as they reach our side: the HTTP client's
-// handling (status, headers, the body and its size limit) and the receipt printer's answers
-// read from what comes back. The first byte picks the reader: even, a back-office request
-// with a body limit of 4 KB; odd, the receipt printer's status and print requests. The rest
-// is written back, as it is, to the request, and the connection closed.
+// Whole HTTP replies from a peer on the loopback, as they reach our side through the network
+// layer: the HTTP client's handling (status, headers, the body and its size limit) and the
+// receipt printer's requests. One exchange per input: the first byte picks it (bit 0 clear, a
+// back-office GET with a body limit of 4 KB; set, the receipt printer, bit 1 picking its status
+// request or a print). The rest is written back, as it is, to the request, and the connection
+// closed. What the readers make of the bytes themselves, fed directly, is http_handling's.
 #include "FuzzSupport.h"
 
 #include "platform/Epos2Printer.h"
@@ -11,10 +12,10 @@
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace {
-// Answers every request with the current reply, once its head has come.
+// The one peer of the run: answers every request with the current reply once its head has
+// come, then closes that connection.
 class LoopbackPeer : public QObject
 {
 public:
@@ -24,15 +25,7 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->setProperty("request", socket->property("request").toByteArray() + socket->readAll());
-                    if (socket->property("answered").toBool()
-                        || !socket->property("request").toByteArray().contains("\r\n\r\n"))
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->write(reply);
-                    socket->disconnectFromHost();
-                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
             }
         });
     }
@@ -42,6 +35,19 @@ public:
     QByteArray reply;
 
 private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+        if (socket->property("answered").toBool() || !request.contains("\r\n\r\n")) {
+            socket->setProperty("request", request);
+            return;
+        }
+        socket->setProperty("answered", true);
+        socket->setProperty("request", QVariant());
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
     QTcpServer server_;
 };
 
@@ -70,30 +76,36 @@ BREVAN_FUZZ_TARGET
     if (size == 0)
         return 0;
     peer().reply = QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-    if (data[0] % 2) {
+    if (data[0] & 1) {
         Epos2Printer& receiptPrinter = printer();
-        (void)receiptPrinter.getStatus();
-        receiptPrinter.addText(QStringLiteral("x"));
-        (void)receiptPrinter.sendData(5000);
-        receiptPrinter.clearCommandBuffer();
-        QCoreApplication::processEvents();
-        return 0;
-    }
-    HttpRequest request;
-    request.url = QStringLiteral("http://127.0.0.1:%1/Ostrela/v4/Stores").arg(peer().port()).toUtf8();
-    request.timeout = std::chrono::milliseconds(300);
-    request.maximumBodyBytes = 4096;
-    QEventLoop loop;
-    bool done = false;
-    HttpClient::shared().send(request, [&](const HttpResponse& response) {
-        if (response.arrived()) {
-            (void)response.header("Content-Type");
-            (void)response.header("content-length");
+        if (data[0] & 2) {
+            (void)receiptPrinter.getStatus();
+        } else {
+            receiptPrinter.addText(QStringLiteral("x"));
+            (void)receiptPrinter.sendData(5000);
+            receiptPrinter.clearCommandBuffer();
         }
-        done = true;
-        loop.quit();
-    });
-    if (!done)
-        loop.exec();
+    } else {
+        HttpRequest request;
+        request.url = QStringLiteral("http://127.0.0.1:%1/Ostrela/v4/Stores").arg(peer().port()).toUtf8();
+        request.timeout = std::chrono::milliseconds(300);
+        request.maximumBodyBytes = 4096;
+        QEventLoop loop;
+        bool done = false;
+        HttpClient::shared().send(request, [&](const HttpResponse& response) {
+            if (response.arrived()) {
+                (void)response.header("Content-Type");
+                (void)response.header("content-length");
+            }
+            done = true;
+            loop.quit();
+        });
+        if (!done)
+            loop.exec();
+    }
+    // What the exchange left for later (the finished reply, the print's report) goes now, not
+    // into the next input.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -367,9 +367,11 @@ write_seed("http_replies", b"\0" + http("200 OK", '{"value":[]}', [("Content-Typ
 write_seed("http_replies", b"\0" + http("404 Not Found", "no", [("Content-Type", "text/plain")]))
 write_seed("http_replies", b"\0" + b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n{}  \r\n0\r\n\r\n")
 write_seed("http_replies", b"\0" + http("200 OK", "x" * 5000))
-write_seed("http_replies", b"\1" + http("200 OK", printer_answer % ("true", "", "251658262"),
-                                         [("Content-Type", "text/xml; charset=utf-8")]))
-write_seed("http_replies", b"\1" + http("200 OK", printer_answer % ("false", "EPTR_COVER_OPEN", "8")))
+# The receipt printer: \1 a print, \3 its status request.
+for road in (b"\1", b"\3"):
+    write_seed("http_replies", road + http("200 OK", printer_answer % ("true", "", "251658262"),
+                                           [("Content-Type", "text/xml; charset=utf-8")]))
+    write_seed("http_replies", road + http("200 OK", printer_answer % ("false", "EPTR_COVER_OPEN", "8")))
 write_dict("http_replies", ["HTTP/1.1 ", "HTTP/1.0 ", "200 OK", "\r\n", "\r\n\r\n", "Content-Length: ",
                             "Transfer-Encoding: chunked", "Content-Encoding: gzip", "Content-Type: ", "Connection: close",
                             "Location: ", "<response", "success=\"true\"", "code=\"", "status=\"", "EPTR_REC_EMPTY",
@@ -403,3 +405,83 @@ for code in ["8001234567890", "2900000000056", "MON0003", "SCONTO10-001", "RSSMR
     write_seed("scanned_codes", code)
 write_dict("scanned_codes", ["'", "''", "&", "=", "#", "%", "%26", "+", "?", "/", " ", "\\u0000", "-", "\u00ad",
                              "\ufeff", "\ud7ff"])
+
+# ---- E-invoicing QR codes ----------------------------------------------------------------
+clear("einvoice_qr")
+ei_company = {"anag": {"cf": "01234567890", "denom": "OTTICA DEL LAGO SRL",
+                       "domFisc": {"cap": "22100", "com": "COMO", "ind": "VIA DEI MILLE 12", "naz": "IT", "prov": "CO"},
+                       "naz": "IT", "piva": "IT01234567890"},
+              "dtGenQr": "20260310", "SDI": {"cod": "M5UXCR1", "pec": "fatture@pec.example"}}
+write_seed("einvoice_qr", json.dumps(ei_company, separators=(",", ":")))
+write_seed("einvoice_qr", json.dumps(ei_company, ensure_ascii=False).replace("VIA DEI MILLE 12", "  CORSO\u00e8 \\u0000 7 "))
+write_seed("einvoice_qr", json.dumps(dict(ei_company, SDI={"cod": "0000000", "pec": None})))
+write_seed("einvoice_qr", '{"anag":{"cf":"","denom":"","naz":"","piva":""},"dtGenQr":"","SDI":{"cod":"","pec":""}}')
+write_seed("einvoice_qr", "BEGIN:VCARD")
+ei_keys = set(re.findall(r'"([A-Za-z]+)", ', read("src/customers/EIContact.cpp"))) | \
+    {"anag", "cf", "denom", "domFisc", "cap", "com", "ind", "naz", "prov", "piva", "dtGenQr", "SDI", "cod", "pec"}
+write_dict("einvoice_qr", ['"%s":' % k for k in ei_keys] + ["{", "}", "null", "true", "1e999", '""', "\\u0000",
+                                                            "\\ud800", "\\\"", " ", "[]"])
+
+# ---- Calendar file -----------------------------------------------------------------------
+clear("calendar_file")
+calendar_event = ("BEGIN:VEVENT\r\nUID:E1\r\nDTSTAMP:20260310T090000Z\r\nDTSTART:20260312T090000Z\r\n"
+                  "DTEND:20260312T093000Z\r\nSUMMARY:Visita\\; controllo\\, lenti\\\\nuove xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n"
+                  " xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\nLOCATION:Negozio\r\nDESCRIPTION:riga uno\\nriga due\r\n"
+                  "X-BREVAN-ALLDAY:TRUE\r\nX-BREVAN-CALENDAR:C1\r\nEND:VEVENT\r\n")
+calendar_head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brevan//Calendar//EN\r\nX-BREVAN-CALENDAR-DEF:C1;local;Brevan\r\n"
+write_seed("calendar_file", calendar_head + calendar_event + "END:VCALENDAR\r\n")
+write_seed("calendar_file", calendar_head + calendar_event * 3 + "END:VCALENDAR\r\n")
+write_seed("calendar_file", "BEGIN:VCALENDAR\nX-BREVAN-CALENDAR-DEF:a\\;b;lo\\,cal;T\\\\\nBEGIN:VEVENT\nUID;X=1:E2\n"
+                            "DTSTART:99991231T235959Z\nDTEND:20260230T250000Z\nRRULE:FREQ=DAILY;COUNT=999999999\n"
+                            "X-BREVAN-CALENDAR:a;b\nEND:VEVENT\n")
+write_seed("calendar_file", calendar_head + calendar_event[:120])
+write_dict("calendar_file", ["BEGIN:VCALENDAR", "END:VCALENDAR", "BEGIN:VEVENT", "END:VEVENT", "UID:", "DTSTAMP:",
+                             "DTSTART:", "DTEND:", "SUMMARY:", "LOCATION:", "DESCRIPTION:", "X-BREVAN-ALLDAY:TRUE",
+                             "X-BREVAN-CALENDAR:", "X-BREVAN-CALENDAR-DEF:", "RRULE:FREQ=WEEKLY;COUNT=", "\r\n", "\r\n ",
+                             "\\n", "\\;", "\\,", "\\\\", ";", "T000000Z", "20260312T090000Z", "VALUE=DATE:"])
+
+# ---- Lens supplier's client: login and track-and-trace replies -----------------------------
+clear("lens_supplier_replies")
+supplier_head = ('<?xml version="1.0" encoding="UTF-8"?>\n<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope" '
+                 'xmlns:ns1="urn:SilentOrder"><env:Body>')
+supplier_tail = "</env:Body></env:Envelope>"
+write_seed("lens_supplier_replies", supplier_head + "<ns1:loginResponse><sessionIdent>S-1&amp;2</sessionIdent>"
+           "</ns1:loginResponse>" + supplier_tail)
+write_seed("lens_supplier_replies", supplier_head + "<ns1:getTrackAndTraceListResponse><getTrackAndTraceListResult><list>"
+           + lens_item + "<other/>" + lens_item + "</list></getTrackAndTraceListResult></ns1:getTrackAndTraceListResponse>"
+           + supplier_tail)
+write_seed("lens_supplier_replies",
+           '<?xml version="1.0"?><env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope"><env:Body><env:Fault>'
+           '<env:Code><env:Value>env:Sender</env:Value></env:Code><env:Reason><env:Text xml:lang="en">Invalid login</env:Text>'
+           '</env:Reason></env:Fault></env:Body></env:Envelope>')
+write_seed("lens_supplier_replies", '<?xml version="1.0"?><!DOCTYPE x [<!ENTITY e "Z">]><env:Envelope><env:Body>'
+           '<ns1:loginResponse><sessionIdent>&e;</sessionIdent></ns1:loginResponse></env:Body></env:Envelope>')
+write_seed("lens_supplier_replies", "<html>busy")
+supplier_names = lens_names | {"env:Envelope", "env:Body", "ns1:loginResponse", "sessionIdent", "env:Fault",
+                               "ns1:getTrackAndTraceListResponse", "getTrackAndTraceListResult", "list"}
+write_dict("lens_supplier_replies", ["<%s>" % n for n in supplier_names] + ["</%s>" % n for n in supplier_names] +
+           ["<?xml version=\"1.0\"?>", "<!DOCTYPE", "<!ENTITY", "<![CDATA[", "]]>", "&amp;", "&#", "xmlns:env=\"",
+            "xmlns:ns1=\"urn:SilentOrder\"", "/>"])
+
+# ---- HTTP replies fed directly -----------------------------------------------------------
+clear("http_handling")
+# First byte: bits 0-1 the reader (0 GET, 1 POST, 2 the receipt printer's answer), bits 2-3 the
+# ending (0 whole, 1 dropped, 2 not found, 3 silent), bits 4-7 the body's piece size (2^n).
+head_of = lambda status, headers: ("%s\r\n" % status + "".join("%s: %s\r\n" % h for h in headers) + "\r\n").encode()
+write_seed("http_handling", bytes([0x80]) + head_of("200 OK", [("Content-Type", "application/json"),
+                                                               ("Content-Length", "12")]) + b'{"value":[]}')
+write_seed("http_handling", bytes([0x01 | 0x40]) + head_of("201 Created", [("Location", "/x")]) + b"{}")
+write_seed("http_handling", bytes([0x08]) + head_of("404 Not Found", [("Content-Type", "text/plain")]) + b"no")
+write_seed("http_handling", bytes([0x04 | 0x30]) + head_of("200 OK", []) + b"half of it")
+write_seed("http_handling", bytes([0x0c]) + head_of("200 OK", [("Content-Length", "100")]) + b"x")
+write_seed("http_handling", bytes([0x1c]) + head_of("200 OK", []) + b"x")
+write_seed("http_handling", bytes([0xc0]) + head_of("200 OK", [("Content-Length", "5000")]) + b"x" * 5000)
+write_seed("http_handling", bytes([0xc0]) + head_of("200 OK", []) + b"x" * 5000)
+write_seed("http_handling", bytes([0x00]) + head_of("500 Internal Server Error", [("Content-Length", "-1")]))
+write_seed("http_handling", b"\2" + (printer_answer % ("true", "", "251658262")).encode())
+write_seed("http_handling", b"\2" + (printer_answer % ("false", "EPTR_COVER_OPEN", "8")).encode())
+write_seed("http_handling", b"\3" + (printer_answer % ("false", "EX_TIMEOUT", "4294967296")).encode())
+write_dict("http_handling", ["200 OK", "404 Not Found", "\r\n", "\r\n\r\n", "Content-Length: ", "Content-Type: ",
+                             "Location: ", "Transfer-Encoding: chunked", "<response", "success=\"true\"", "code=\"",
+                             "status=\"", "EPTR_REC_EMPTY", "EX_TIMEOUT", "DeviceNotFound", "4294967295", "<!DOCTYPE",
+                             "xmlns=\"http://www.epson-pos.com/schemas/2011/03/epos-print\""])

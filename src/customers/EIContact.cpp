@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringList>
 
 namespace {
 // Reads the listed keys of one object; the first missing or mistyped key makes it fail.
@@ -104,6 +105,17 @@ std::optional<EIContact> EIContact::decode(const QByteArray& json, QString* erro
     if (!ok)
         return std::nullopt;
     return contact;
+}
+
+DomFisc::StreetAndNumber DomFisc::streetAndNumber() const
+{
+    const QStringList words = ind.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    StreetAndNumber split;
+    for (qsizetype n = 0; n + 1 < words.size(); ++n)
+        split.street += words.at(n) + QLatin1Char(' ');
+    if (!words.isEmpty())
+        split.number = words.last();
+    return split;
 }
 
 QByteArray EIContact::encode() const

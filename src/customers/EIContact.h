@@ -16,6 +16,15 @@ public:
     QString ind;
     QString naz;
     QString prov;
+
+    // "ind" as the form takes it: the number is the last word, the street every word before it
+    // followed by one blank; an address without words gives two empty texts.
+    struct StreetAndNumber
+    {
+        QString street;
+        QString number;
+    };
+    StreetAndNumber streetAndNumber() const;
 };
 
 // "anag": the company's registry data.

@@ -279,14 +279,10 @@ void EditLegalPersonViewController::applyEIContact(const EIContact& read)
     region->setText(address.prov);
     postalCode->setText(address.cap);
     city->setText(address.com);
-    // The number is the last word, the street every word before it followed by one blank; an
-    // address without words empties both.
-    const QStringList words = address.ind.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString street;
-    for (qsizetype n = 0; n + 1 < words.size(); ++n)
-        street += words.at(n) + QLatin1Char(' ');
-    streetName->setText(street);
-    streetNo->setText(words.isEmpty() ? QString() : words.last());
+    // An address without words empties both.
+    const DomFisc::StreetAndNumber street = address.streetAndNumber();
+    streetName->setText(street.street);
+    streetNo->setText(street.number);
     if (const auto& countries = StateController::shared().countries()) {
         for (const auto& entry : *countries) {
             if (entry && entry->CodeISO2 == address.naz) {

@@ -44,7 +44,7 @@ QString contentText(const QString& text)
     return out;
 }
 
-struct Answer
+struct ServiceAnswer
 {
     bool readable = false;
     bool success = false;
@@ -52,9 +52,9 @@ struct Answer
     quint32 status = 0;
 };
 
-Answer readAnswer(const QByteArray& body)
+ServiceAnswer serviceAnswer(const QByteArray& body)
 {
-    Answer answer;
+    ServiceAnswer answer;
     QXmlStreamReader reader(body);
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("response")) {
@@ -91,7 +91,7 @@ Epos2PrinterStatusInfo statusOf(quint32 bits)
     return info;
 }
 
-int callbackCode(const Answer& answer)
+int callbackCode(const ServiceAnswer& answer)
 {
     if (!answer.readable)
         return Epos2Printer::CodeErrFailure;
@@ -370,7 +370,18 @@ Epos2PrinterStatusInfo Epos2Printer::getStatus()
     const Answer answer = body ? readAnswer(*body) : Answer{};
     if (!answer.readable || !socket_)
         return {};
-    return statusOf(answer.status);
+    return answer.status;
+}
+
+Epos2Printer::Answer Epos2Printer::readAnswer(const QByteArray& body)
+{
+    const ServiceAnswer read = serviceAnswer(body);
+    Answer answer;
+    answer.readable = read.readable;
+    answer.code = callbackCode(read);
+    if (read.readable)
+        answer.status = statusOf(read.status);
+    return answer;
 }
 
 int Epos2Printer::sendData(int timeoutMs)
@@ -385,8 +396,8 @@ int Epos2Printer::sendData(int timeoutMs)
     if (!body)
         return ErrTimeout;
     const Answer answer = readAnswer(*body);
-    const int code = callbackCode(answer);
-    const Epos2PrinterStatusInfo status = answer.readable ? statusOf(answer.status) : Epos2PrinterStatusInfo{};
+    const int code = answer.code;
+    const Epos2PrinterStatusInfo status = answer.status;
     const QString job = QString::number(++jobNumber_);
     QMetaObject::invokeMethod(
         this,

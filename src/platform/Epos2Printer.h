@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -126,6 +127,15 @@ public:
 
     // The whole document posted for a command buffer.
     static QString document(const QString& commands);
+    // What a printer's answer (the body of its reply) says: whether it reads, the result code
+    // handed to the delegate, and the status (not connected when the answer does not read).
+    struct Answer
+    {
+        bool readable = false;
+        int code = CodeErrFailure;
+        Epos2PrinterStatusInfo status;
+    };
+    static Answer readAnswer(const QByteArray& body);
     // Every wait of every printer at most this long (tests); none restores the real ones.
     static void setWaitLimit(std::optional<std::chrono::milliseconds> limit);
 

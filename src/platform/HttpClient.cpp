@@ -147,9 +147,15 @@ void releaseNetworkAtExit()
 }
 
 HttpClient::HttpClient(QObject* parent)
-    : QObject(parent)
-    , manager_(new QNetworkAccessManager(this))
+    : HttpClient(new QNetworkAccessManager, parent)
 {
+}
+
+HttpClient::HttpClient(QNetworkAccessManager* manager, QObject* parent)
+    : QObject(parent)
+    , manager_(manager)
+{
+    manager_->setParent(this);
     static const bool atExit = (qAddPostRoutine(releaseNetworkAtExit), true);
     Q_UNUSED(atExit);
     liveClients().insert(this);

@@ -36,6 +36,9 @@ public:
     using Completion = std::function<void(const HttpResponse&)>;
 
     explicit HttpClient(QObject* parent = nullptr);
+    // A client over a network manager that it takes over: one whose replies come from
+    // elsewhere than the network (the readers fed directly).
+    explicit HttpClient(QNetworkAccessManager* manager, QObject* parent = nullptr);
     ~HttpClient() override;
 
     // The application's client, created on first use and owned by the application object.

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -230,7 +231,15 @@ bool read(QIODevice& device, QSettings::SettingsMap& map)
 {
     if (device.size() > kSettingsFileLimit)
         return false;
-    const QByteArray bytes = device.read(kSettingsFileLimit + 1);
+    // Read as it comes, in pieces: a short file costs what it holds, and a device that cannot
+    // tell its size is held to the limit too.
+    QByteArray bytes;
+    while (bytes.size() <= kSettingsFileLimit) {
+        const QByteArray piece = device.read(std::min<qint64>(16 * 1024, kSettingsFileLimit + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > kSettingsFileLimit)
         return false;
     const QString text = QString::fromUtf8(bytes);

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 QSettings::SettingsMap readSettingsText(const QByteArray& text)
 {
@@ -109,6 +112,61 @@ private Q_SLOTS:
         QCOMPARE(map.size(), 5);
         // Far larger than any settings file: not read.
         QVERIFY(readSettingsText(QByteArray(5 * 1024 * 1024, 'a')).contains(QStringLiteral("<unread>")));
+    }
+
+    // Read in pieces up to the limit, whether the device tells its size or not: a file longer
+    // than a piece reads whole, one past the limit not at all.
+    void readUpToTheLimit_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("longer than a piece") << qsizetype(100 * 1024) << false << true;
+        QTest::newRow("longer than a piece, size unknown") << qsizetype(100 * 1024) << true << true;
+        QTest::newRow("at the limit, size unknown") << qsizetype(4 * 1024 * 1024 - 20) << true << true;
+        QTest::newRow("past the limit, size unknown") << qsizetype(4 * 1024 * 1024) << true << false;
+    }
+    void readUpToTheLimit()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(bool, sequential);
+        QFETCH(bool, reads);
+        // A device that cannot tell its size, as a pipe: it hands its bytes over in the
+        // amounts asked for.
+        class Stream : public QIODevice
+        {
+        public:
+            explicit Stream(const QByteArray& bytes)
+                : bytes_(bytes)
+            {
+            }
+            bool isSequential() const override { return true; }
+
+        protected:
+            qint64 readData(char* out, qint64 maxSize) override
+            {
+                const qint64 count = std::min<qint64>(maxSize, bytes_.size() - at_);
+                if (count <= 0)
+                    return -1;
+                std::memcpy(out, bytes_.constData() + at_, size_t(count));
+                at_ += count;
+                return count;
+            }
+            qint64 writeData(const char*, qint64) override { return -1; }
+
+        private:
+            QByteArray bytes_;
+            qint64 at_ = 0;
+        };
+        QByteArray bytes = "; " + QByteArray(padding, 'x') + "\nST_STOREID=12\n";
+        QCOMPARE(bytes.size() <= 4 * 1024 * 1024, reads);
+        Stream stream(bytes);
+        QBuffer buffer(&bytes);
+        QIODevice& device = sequential ? static_cast<QIODevice&>(stream) : buffer;
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QSettings::SettingsMap map;
+        QCOMPARE(settingsfile::read(device, map), reads);
+        QCOMPARE(map.value(QStringLiteral("ST_STOREID")), reads ? QVariant(QStringLiteral("12")) : QVariant());
     }
 
     // The file the fuzzer found: Qt's reader tried to set aside gigabytes for it.
