@@ -6,6 +6,7 @@
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/FiscalCodes.h"
+#include "sim/RequestBodies.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>
