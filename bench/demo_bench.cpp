@@ -12,7 +12,12 @@
 //       the store is chain-sized (20,000 products, 100,000 customers). Times the sign-in, then
 //       makes N sales through the screens (customers by their loyalty cards and without,
 //       one to three products, a voucher in some, cash, cash and card, a refund in twenty),
-//       printing the resident memory every 10 sales and the client's processor time per sale.
+//       and after every tenth sale walks the store's other lists (a customer searched and
+//       opened, a work order opened, the catalogue's product list scrolled to its next page).
+//       Prints the resident memory every 10 sales, the client's processor time per sale, and
+//       for every kind of tap its client time and the time of the frames painted in slides and
+//       scrolling (ScreenMeter.h says how each is measured).
+#include "ScreenMeter.h"
 #include "app/AppScreens.h"
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/SettingsController.h"
@@ -20,6 +25,7 @@
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentViewController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/MemoryTuning.h"
 #include "platform/NavigationController.h"
@@ -39,6 +45,17 @@
 #include "sim/StoreCertificate.h"
 #include "sim/StoreData.h"
 #include "sim/StoreDevices.h"
+#ifdef BREVAN_HAS_CUSTOMERS
+#include "customers/MasterViewController.h"
+#endif
+#ifdef BREVAN_HAS_CATALOG
+#include "catalog/ProductFamilyViewController.h"
+#include "catalog/ProductSubfamilyViewController.h"
+#include "catalog/ProductViewController.h"
+#endif
+#ifdef BREVAN_HAS_OPTICAL
+#include "optical/workorders/WorkOrderViewContoller.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -53,8 +70,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -81,44 +103,52 @@ double residentMegabytes()
     return 0;
 }
 
-// The processor time of this process (every thread), in milliseconds.
-double processorMilliseconds()
+using bench_meter::ScreenMeter;
+
+ScreenMeter& meter()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    return ScreenMeter::instance();
 }
 
-// The application, counting the processor time its widgets spend painting (the screens drawn,
-// the slides of their transitions frame by frame) apart from the rest of its work.
-class MeteredApplication : public QApplication
+bench_meter::MeteredApplication* meteredApplication()
 {
-public:
-    using QApplication::QApplication;
+    return static_cast<bench_meter::MeteredApplication*>(QCoreApplication::instance());
+}
 
-    double paintingMilliseconds() const { return painting_; }
+// The kinds of tap timed, in the order of the table.
+namespace tap_kind {
+const QString signIn = QStringLiteral("sign in");
+const QString openMenu = QStringLiteral("open the menu");
+const QString openSale = QStringLiteral("open the sale screen");
+const QString typeCodeScreen = QStringLiteral("open the Type code screen");
+const QString typedCode = QStringLiteral("a typed code priced and shown");
+const QString rowChanged = QStringLiteral("a cart row tapped or changed");
+const QString pay = QStringLiteral("Pay");
+const QString paymentTaken = QStringLiteral("a payment taken");
+const QString afterSale = QStringLiteral("the after-sale screen");
+const QString emptySale = QStringLiteral("back to an empty sale");
+const QString openList = QStringLiteral("open a list from the menu");
+const QString customerSearch = QStringLiteral("the customer list's search");
+const QString openCustomer = QStringLiteral("open a customer");
+const QString openWorkOrder = QStringLiteral("open a work order");
+const QString catalogueStep = QStringLiteral("a catalogue family or subfamily");
+const QString nextPage = QStringLiteral("the product list's next page");
+const QString back = QStringLiteral("back");
+}
 
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        const bool paints = event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
-        if (!paints || depth_ > 0)
-            return QApplication::notify(receiver, event);
-        ++depth_;
-        const double before = processorMilliseconds();
-        const bool handled = QApplication::notify(receiver, event);
-        painting_ += processorMilliseconds() - before;
-        --depth_;
-        return handled;
-    }
-
-private:
-    double painting_ = 0;
-    int depth_ = 0;
-};
-
-MeteredApplication* meteredApplication()
+// One tap of a kind: `input` sends it, then the screen must come to what `arrived` says and
+// settle; false when it did not.
+bool tap(const QString& kind, const std::function<void()>& input, const std::function<bool()>& arrived,
+         int timeoutMs = 20000)
 {
-    return static_cast<MeteredApplication*>(QCoreApplication::instance());
+    meter().beginTap(kind);
+    input();
+    return meter().endTap(arrived, timeoutMs);
+}
+
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 15000)
+{
+    return meter().waitFor(predicate, timeoutMs);
 }
 
 template <class T>
@@ -176,12 +206,10 @@ private:
     int next_ = 1;
 };
 
-// Waits until no request is out, then for the slide of a screen to end.
+// Waits until no request is out, no slide runs and nothing more is painted.
 bool settle(int timeoutMs = 15000)
 {
-    const bool idle = QTest::qWaitFor([] { return ProgressOverlay::current().count() == 0; }, timeoutMs);
-    QTest::qWait(ViewController::kTransitionMs + 150);
-    return idle;
+    return meter().settle(timeoutMs);
 }
 
 // The sale screen's stack of screens, and what is on top of it.
@@ -192,12 +220,9 @@ ViewController* topOf(const ShoppingCartViewController& cart)
 }
 
 template <class T>
-T* waitForTop(const ShoppingCartViewController& cart, int timeoutMs = 15000)
+bool onTop(const ShoppingCartViewController& cart)
 {
-    if (!QTest::qWaitFor([&] { return qobject_cast<T*>(topOf(cart)) != nullptr; }, timeoutMs))
-        return nullptr;
-    settle();
-    return qobject_cast<T*>(topOf(cart));
+    return qobject_cast<T*>(topOf(cart)) != nullptr;
 }
 
 std::shared_ptr<ShoppingCart> currentSale()
@@ -243,35 +268,24 @@ int paymentRow(const NewPaymentViewController& screen, const QString& code)
     return -1;
 }
 
-// A tap on a visible, enabled tool button of that name.
-bool tapToolButton(const QWidget& window, const QString& name)
+// The visible button of the alert on screen that says `title`; null when there is none.
+QPushButton* alertButton(const QWidget& window, const QString& title)
 {
-    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
-        if (button->isVisible() && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
+    for (QPushButton* button : window.findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+        if (button->isVisible() && button->text() == title)
+            return button;
     }
-    return false;
+    return nullptr;
 }
 
-// A tap on the button of the alert on screen that says `title`.
-bool tapAlertButton(const QWidget& window, const QString& title, int timeoutMs = 10000)
+// A visible, enabled tool button of that name; null when there is none.
+QToolButton* toolButton(const QWidget& window, const QString& name)
 {
-    QPushButton* found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            for (QPushButton* button : window.findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
-                if (button->isVisible() && button->text() == title)
-                    found = button;
-            }
-            return found != nullptr;
-        },
-        timeoutMs);
-    if (!shown)
-        return false;
-    QTest::mouseClick(found, Qt::LeftButton);
-    return true;
+    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
+        if (button->isVisible() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
 }
 
 // One sale of the day, as the till sees it.
@@ -285,7 +299,7 @@ struct Sale
 };
 
 // Walks sales from the empty sale screen to the screen after it, a picture at each step when
-// asked for; each step that does not arrive stops the road with its reason.
+// asked for; each step that does not arrive stops the road with its reason. Every tap is timed.
 class Till
 {
 public:
@@ -315,7 +329,7 @@ public:
     {
         if (!attachCustomer(cardCode, true) || !addProducts(productCodes))
             return false;
-        if (!QTest::qWaitFor([] { return rowOf(promotedCode) && rowOf(promotedCode)->DiscountValue > 0; }, 10000))
+        if (!waitFor([] { return rowOf(promotedCode) && rowOf(promotedCode)->DiscountValue > 0; }, 10000))
             return fail(QStringLiteral("the cart was not repriced with the promotion of %1").arg(promotedCode));
         pictures_.take(window_, QStringLiteral("cart"));
         if (!payCashPart(cashPart, true) || !payRestByCard() || !showAfterSale(true))
@@ -332,6 +346,7 @@ public:
 private:
     bool fail(const QString& why)
     {
+        meter().dropTap();
         // What was on the screen: the top screen and an alert's texts.
         ViewController* top = topOf(cart_);
         QStringList shown{top ? QString::fromLatin1(top->metaObject()->className()) : QStringLiteral("no screen")};
@@ -344,32 +359,34 @@ private:
         return false;
     }
 
-    // Opens the typed-code screen and types `code`; with `pictured` a picture before Return.
-    bool typeCode(const QString& code, bool pictured = false)
+    // Opens the typed-code screen and types `code`, then Return: the sale screen comes back with
+    // what `taken` says; with `pictured` a picture before Return.
+    bool typeCode(const QString& code, const std::function<bool()>& taken, bool pictured = false)
     {
         if (!cart_.buttonBarcodeSearch || !cart_.buttonBarcodeSearch->isEnabled())
             return fail(QStringLiteral("the sale screen's Type code button is not there"));
-        QTest::mouseClick(cart_.buttonBarcodeSearch, Qt::LeftButton);
-        SearchBarcodeViewController* search = waitForTop<SearchBarcodeViewController>(cart_);
-        if (!search)
+        if (!tap(tap_kind::typeCodeScreen, [this] { QTest::mouseClick(cart_.buttonBarcodeSearch, Qt::LeftButton); },
+                 [this] { return onTop<SearchBarcodeViewController>(cart_); }))
             return fail(QStringLiteral("the typed-code screen did not open"));
+        auto* search = qobject_cast<SearchBarcodeViewController*>(topOf(cart_));
+        if (!search)
+            return fail(QStringLiteral("the typed-code screen did not stay"));
+        // The code typed as the till types it, then Return: the code found, the sale screen
+        // comes back with it.
+        meter().beginTap(tap_kind::typedCode);
         QTest::keyClicks(search->tfBarcode, code);
         if (pictured)
             pictures_.take(window_, QStringLiteral("loyalty-card-typed"));
         QTest::keyClick(search->tfBarcode, Qt::Key_Return);
-        // The code found, the screen goes back to the sale.
-        if (!waitForTop<ShoppingCartViewController>(cart_))
-            return fail(QStringLiteral("the code %1 did not bring the sale screen back").arg(code));
+        if (!meter().endTap([this, &taken] { return onTop<ShoppingCartViewController>(cart_) && taken(); }))
+            return fail(QStringLiteral("the code %1 was not taken on the sale screen").arg(code));
         return true;
     }
 
     bool attachCustomer(const QString& cardCode, bool pictured = false)
     {
-        if (!typeCode(cardCode, pictured))
+        if (!typeCode(cardCode, [] { return currentSale() && currentSale()->fidelityCard; }, pictured))
             return false;
-        if (!QTest::qWaitFor([] { return currentSale() && currentSale()->fidelityCard; }, 10000))
-            return fail(QStringLiteral("the loyalty card %1 did not join the sale").arg(cardCode));
-        settle();
         if (pictured)
             pictures_.take(window_, QStringLiteral("customer"));
         return true;
@@ -377,56 +394,50 @@ private:
 
     bool addProducts(const QStringList& codes)
     {
+        // Each priced by the promotions engine.
         for (const QString& code : codes) {
-            if (!typeCode(code))
+            if (!typeCode(code, [&code] { return rowOf(code) != nullptr && currentSale()->isRecalculated; }))
                 return false;
-            if (!QTest::qWaitFor([&code] { return rowOf(code) != nullptr; }, 10000))
-                return fail(QStringLiteral("%1 did not come into the cart").arg(code));
         }
-        // Priced by the promotions engine.
-        const bool priced = QTest::qWaitFor([] { return currentSale()->isRecalculated; }, 10000);
-        settle();
-        return priced || fail(QStringLiteral("the cart was not repriced"));
+        return true;
     }
 
     bool applyVoucher(const QString& code)
     {
-        if (!typeCode(code))
-            return false;
         const auto applied = [&code] {
             const auto sale = currentSale();
             return sale && sale->isRecalculated
                 && std::any_of(sale->vouchersInfo.cbegin(), sale->vouchersInfo.cend(),
                                [&code](const auto& voucher) { return voucher && voucher->voucherCode == code; });
         };
-        if (!QTest::qWaitFor(applied, 10000))
-            return fail(QStringLiteral("the voucher %1 was not applied").arg(code));
-        settle();
-        return true;
+        return typeCode(code, applied);
     }
 
-    bool openPayment(NewPaymentViewController*& entry, bool pictured = false)
+    bool openPayment(bool pictured = false)
     {
-        QTest::mouseClick(cart_.buttonPayment, Qt::LeftButton);
-        entry = waitForTop<NewPaymentViewController>(cart_);
-        if (!entry)
+        if (!tap(tap_kind::pay, [this] { QTest::mouseClick(cart_.buttonPayment, Qt::LeftButton); },
+                 [this] { return onTop<NewPaymentViewController>(cart_); }))
             return fail(QStringLiteral("the payment screens did not open"));
         if (pictured)
             pictures_.take(window_, QStringLiteral("payment"));
         return true;
     }
 
+    NewPaymentViewController* paymentEntry() { return qobject_cast<NewPaymentViewController*>(topOf(cart_)); }
+
     bool payAllInCash()
     {
-        NewPaymentViewController* entry = nullptr;
-        if (!openPayment(entry))
+        if (!openPayment())
             return false;
         // The amount to pay is there already: cash takes it all, and the payments screen waits
         // for the till to confirm the sale.
-        const int cash = paymentRow(*entry, QStringLiteral("CASH"));
+        NewPaymentViewController* entry = paymentEntry();
+        const int cash = entry ? paymentRow(*entry, QStringLiteral("CASH")) : -1;
         if (cash < 0)
             return fail(QStringLiteral("cash is not offered"));
-        tapRow(*entry->tableView, cash);
+        if (!tap(tap_kind::paymentTaken, [entry, cash] { tapRow(*entry->tableView, cash); },
+                 [this] { return onTop<PaymentViewController>(cart_); }))
+            return fail(QStringLiteral("the cash payment did not reach the payments screen"));
         return confirmPayments();
     }
 
@@ -435,17 +446,22 @@ private:
         const double total = currentSale()->netValue;
         if (!(total > amount))
             return payAllInCash();
-        NewPaymentViewController* entry = nullptr;
-        if (!openPayment(entry, pictured))
+        if (!openPayment(pictured))
             return false;
-        // The amount is selected when the screen opens: typing replaces it.
-        QTest::keyClicks(entry->tfTotal, QString::number(amount, 'f', 0));
-        const int cash = paymentRow(*entry, QStringLiteral("CASH"));
+        NewPaymentViewController* entry = paymentEntry();
+        const int cash = entry ? paymentRow(*entry, QStringLiteral("CASH")) : -1;
         if (cash < 0)
             return fail(QStringLiteral("cash is not offered"));
-        tapRow(*entry->tableView, cash);
-        payments_ = waitForTop<PaymentViewController>(cart_);
-        if (!payments_ || payments_->payments.size() != 1)
+        // The amount is selected when the screen opens: typing replaces it.
+        const bool taken = tap(
+            tap_kind::paymentTaken,
+            [entry, cash, amount] {
+                QTest::keyClicks(entry->tfTotal, QString::number(amount, 'f', 0));
+                tapRow(*entry->tableView, cash);
+            },
+            [this] { return onTop<PaymentViewController>(cart_); });
+        payments_ = qobject_cast<PaymentViewController*>(topOf(cart_));
+        if (!taken || !payments_ || payments_->payments.size() != 1)
             return fail(QStringLiteral("the cash payment did not reach the payments screen"));
         if (pictured)
             pictures_.take(window_, QStringLiteral("cash-taken"));
@@ -456,71 +472,77 @@ private:
     {
         if (!payments_)
             return true; // paid all in cash already
-        if (!payments_->addButton() || !tapToolButton(window_, payments_->addButton()->objectName()))
+        QToolButton* add = payments_->addButton() ? toolButton(window_, payments_->addButton()->objectName()) : nullptr;
+        if (!add)
             return fail(QStringLiteral("the payments screen's add button is not there"));
-        NewPaymentViewController* entry = waitForTop<NewPaymentViewController>(cart_);
-        if (!entry)
+        if (!tap(tap_kind::pay, [add] { QTest::mouseClick(add, Qt::LeftButton); },
+                 [this] { return onTop<NewPaymentViewController>(cart_); }))
             return fail(QStringLiteral("the second payment's screen did not open"));
-        const int card = paymentRow(*entry, QStringLiteral("EP1"));
+        NewPaymentViewController* entry = paymentEntry();
+        const int card = entry ? paymentRow(*entry, QStringLiteral("EP1")) : -1;
         if (card < 0)
             return fail(QStringLiteral("the card terminal is not offered"));
         // The card pays what is left: the payments screen hands the sale over by itself.
-        tapRow(*entry->tableView, card);
         payments_ = nullptr;
-        return waitForAfterSale();
+        if (!tap(tap_kind::afterSale, [entry, card] { tapRow(*entry->tableView, card); }, [this] { return afterSaleShown(); }))
+            return fail(QStringLiteral("the sale did not end on the after-sale screen with its receipt"));
+        return true;
     }
 
-    // The first row given back: selected, then minus (one piece sold becomes one returned).
+    // The first row given back: selected, then minus (one piece sold becomes one returned), then
+    // deselected, and the sale priced again.
     bool giveBack()
     {
         if (!cart_.tableView || cart_.tableView->rowCount() == 0)
             return fail(QStringLiteral("the sale screen shows no row to give back"));
-        tapRow(*cart_.tableView, 0);
-        QTest::qWait(ViewController::kTransitionMs);
-        if (!tapToolButton(window_, QStringLiteral("btMinus")))
+        if (!tap(tap_kind::rowChanged, [this] { tapRow(*cart_.tableView, 0); },
+                 [this] { return toolButton(window_, QStringLiteral("btMinus")) != nullptr; }))
             return fail(QStringLiteral("the row's minus button is not there"));
-        tapRow(*cart_.tableView, 0); // deselected, the row is priced again
-        if (!QTest::qWaitFor([] { return currentSale()->netValue < 0 && currentSale()->isRecalculated; }, 10000))
+        QToolButton* minus = toolButton(window_, QStringLiteral("btMinus"));
+        if (!minus || !tap(tap_kind::rowChanged, [minus] { QTest::mouseClick(minus, Qt::LeftButton); }, [] { return true; }))
+            return fail(QStringLiteral("the row's minus button did nothing"));
+        if (!tap(tap_kind::rowChanged, [this] { tapRow(*cart_.tableView, 0); },
+                 [] { return currentSale()->netValue < 0 && currentSale()->isRecalculated; }))
             return fail(QStringLiteral("the returned row did not make the total negative (quantity %1, total %2)")
                             .arg(currentSale()->cartItems.value(0) ? currentSale()->cartItems.value(0)->Quantity : 0)
                             .arg(currentSale()->netValue));
-        settle();
         return true;
     }
 
     bool refundInCash()
     {
-        QTest::mouseClick(cart_.buttonPayment, Qt::LeftButton);
-        if (!tapAlertButton(window_, QStringLiteral("Yes")))
+        if (!tap(tap_kind::pay, [this] { QTest::mouseClick(cart_.buttonPayment, Qt::LeftButton); },
+                 [this] { return alertButton(window_, QStringLiteral("Yes")) != nullptr; }, 10000))
             return fail(QStringLiteral("no credit-note question for the refund"));
+        QPushButton* yes = alertButton(window_, QStringLiteral("Yes"));
+        if (!yes || !tap(tap_kind::paymentTaken, [yes] { QTest::mouseClick(yes, Qt::LeftButton); },
+                         [this] { return onTop<PaymentViewController>(cart_); }))
+            return fail(QStringLiteral("the refund did not reach the payments screen"));
         return confirmPayments();
     }
 
     // The payments screen's print button closes the sale.
     bool confirmPayments()
     {
-        auto* summary = waitForTop<PaymentViewController>(cart_);
+        auto* summary = qobject_cast<PaymentViewController*>(topOf(cart_));
         if (!summary || !summary->btPrintTicket || !summary->btPrintTicket->isEnabled())
             return fail(QStringLiteral("the payments screen did not offer to close the sale"));
-        QTest::mouseClick(summary->btPrintTicket, Qt::LeftButton);
-        return waitForAfterSale();
+        if (!tap(tap_kind::afterSale, [summary] { QTest::mouseClick(summary->btPrintTicket, Qt::LeftButton); },
+                 [this] { return afterSaleShown(); }))
+            return fail(QStringLiteral("the sale did not end on the after-sale screen with its receipt"));
+        return true;
     }
 
-    bool waitForAfterSale()
+    bool afterSaleShown() const
     {
-        if (!QTest::qWaitFor([this] { return qobject_cast<TransactionStatusViewController*>(topOf(cart_)) != nullptr; },
-                             20000))
-            return fail(QStringLiteral("the sale did not end on the after-sale screen"));
-        return true;
+        auto* status = qobject_cast<TransactionStatusViewController*>(topOf(cart_));
+        return status && status->receipt != nullptr;
     }
 
     bool showAfterSale(bool pictured)
     {
-        settle();
-        auto* status = qobject_cast<TransactionStatusViewController*>(topOf(cart_));
-        if (!status || !QTest::qWaitFor([status] { return status->receipt != nullptr; }, 10000))
+        if (!afterSaleShown())
             return fail(QStringLiteral("the after-sale screen did not show the saved receipt"));
-        settle();
         if (pictured)
             pictures_.take(window_, QStringLiteral("after-sale"));
         return true;
@@ -534,9 +556,8 @@ private:
             if (button->isVisible())
                 skip = button;
         }
-        if (skip)
-            QTest::mouseClick(skip, Qt::LeftButton);
-        if (!skip || !waitForTop<ShoppingCartViewController>(cart_))
+        if (!skip || !tap(tap_kind::emptySale, [skip] { QTest::mouseClick(skip, Qt::LeftButton); },
+                          [this] { return onTop<ShoppingCartViewController>(cart_); }))
             return fail(QStringLiteral("the after-sale screen did not go back to the sale screen"));
         if (!currentSale() || !currentSale()->cartItems.isEmpty())
             return fail(QStringLiteral("the next sale does not start empty"));
@@ -651,59 +672,74 @@ int failed(const QString& why)
     return 1;
 }
 
-// Starts Brevan on the login screen, types the user and password and taps Sign In; the time
-// to the first working screen (the overlay gone), or none.
+// Starts Brevan on the login screen, types the user and password and taps Sign In; the wall
+// time to the first working screen (the overlay gone), or none.
 std::optional<double> signIn(Window& window, const StoreAddress& store, Pictures& pictures)
 {
     QPointer<LoginViewController> login;
-    if (!QTest::qWaitFor([&] { return (login = visible<LoginViewController>(window)) != nullptr; }, 10000))
+    if (!waitFor([&] { return (login = visible<LoginViewController>(window)) != nullptr; }, 10000) || !settle())
         return std::nullopt;
-    QTest::qWait(200);
     // Typed as a user types: the button is enabled by the edits.
     QTest::keyClicks(login->tfUsername, store.user);
     QTest::keyClicks(login->tfPassword, store.password);
     pictures.take(window, QStringLiteral("login"));
 
     QElapsedTimer timer;
-    timer.start();
-    QTest::mouseClick(login->btSignIn, Qt::LeftButton);
-    const bool arrived = QTest::qWaitFor(
-        [&] { return (!login || !login->isVisible()) && ProgressOverlay::current().count() == 0; }, 30000);
-    const double elapsed = timer.nsecsElapsed() / 1e6;
+    double elapsed = 0;
+    const bool arrived = tap(
+        tap_kind::signIn,
+        [&] {
+            timer.start();
+            QTest::mouseClick(login->btSignIn, Qt::LeftButton);
+        },
+        [&] {
+            const bool there = (!login || !login->isVisible()) && ProgressOverlay::current().count() == 0;
+            if (there && elapsed == 0)
+                elapsed = timer.nsecsElapsed() / 1e6;
+            return there;
+        },
+        30000);
     if (!arrived) {
         pictures.stuck(window);
         return std::nullopt;
     }
-    QTest::qWait(300);
     pictures.take(window, QStringLiteral("first-screen"));
     return elapsed;
 }
 
-// The sale screen, opened as a user does from the first screen after the sign-in (the customer
-// list): the menu button, then the menu's sale entry; none when a step did not come.
+// The menu button, then the menu's entry whose title starts with the text of `titleKey`; true
+// once a screen that `arrived` accepts is there.
+bool openFromMenu(Window& window, const QString& titleKey, const QString& kind, const std::function<bool()>& arrived)
+{
+    QToolButton* menuButton = toolButton(window, QStringLiteral("leftMenuButton"));
+    LeftViewController* menu = nullptr;
+    if (!menuButton
+        || !tap(tap_kind::openMenu, [menuButton] { QTest::mouseClick(menuButton, Qt::LeftButton); },
+                [&] { return (menu = visible<LeftViewController>(window)) != nullptr; }))
+        return false;
+    menu = visible<LeftViewController>(window);
+    if (!menu)
+        return false;
+    const QString entry = localized(titleKey);
+    for (int row = 0; row < menu->tableView->count(); ++row) {
+        auto* cell = qobject_cast<LeftViewCustomCell*>(menu->tableView->itemWidget(menu->tableView->item(row)));
+        if (cell && cell->lfText->text().startsWith(entry))
+            return tap(kind, [menu, row] { tapRow(*menu->tableView, row); }, arrived);
+    }
+    return false;
+}
+
+// The sale screen, opened as a user does from another screen: the menu button, then the menu's
+// sale entry; none when a step did not come.
 ShoppingCartViewController* openSaleScreen(Window& window)
 {
     if (auto* cart = visible<ShoppingCartViewController>(window))
         return cart;
-    if (!tapToolButton(window, QStringLiteral("leftMenuButton")))
-        return nullptr;
-    LeftViewController* menu = nullptr;
-    if (!QTest::qWaitFor([&] { return (menu = visible<LeftViewController>(window)) != nullptr; }, 5000))
-        return nullptr;
-    settle();
-    const QString entry = localized(QStringLiteral("Shopping Cart"));
-    for (int row = 0; row < menu->tableView->count(); ++row) {
-        auto* cell = qobject_cast<LeftViewCustomCell*>(menu->tableView->itemWidget(menu->tableView->item(row)));
-        if (cell && cell->lfText->text().startsWith(entry)) {
-            tapRow(*menu->tableView, row);
-            break;
-        }
-    }
     ShoppingCartViewController* cart = nullptr;
-    if (!QTest::qWaitFor([&] { return (cart = visible<ShoppingCartViewController>(window)) != nullptr; }, 10000))
+    if (!openFromMenu(window, QStringLiteral("Shopping Cart"), tap_kind::openSale,
+                      [&] { return (cart = visible<ShoppingCartViewController>(window)) != nullptr; }))
         return nullptr;
-    settle();
-    return cart;
+    return visible<ShoppingCartViewController>(window);
 }
 
 // Brevan started on `window` and signed in, on its sale screen.
@@ -732,6 +768,200 @@ OpenTill openTheTill(Window& window, const StoreAddress& store, Pictures& pictur
     }
     return till;
 }
+
+// The top screen of the navigation that shows `screen`.
+ViewController* topAbove(const ViewController* screen)
+{
+    NavigationController* navigation = screen ? screen->navigationController() : nullptr;
+    return navigation ? navigation->topViewController() : nullptr;
+}
+
+// The navigation bar's back button, tapped; true once `screen` is on top again.
+bool goBackTo(Window& window, ViewController* screen)
+{
+    QPointer<ViewController> guarded(screen);
+    for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("backButton"))) {
+        if (button->isVisible() && button->isEnabled())
+            return tap(tap_kind::back, [button] { QTest::mouseClick(button, Qt::LeftButton); },
+                       [guarded] { return guarded && topAbove(guarded) == guarded; });
+    }
+    return false;
+}
+
+// After every tenth sale, the store's other lists, as staff visit them between sales: a customer
+// searched and opened, a work order opened, the catalogue's product list scrolled to its next
+// page; then the sale screen again. Each list is skipped where its screens are not built in.
+class StoreRounds
+{
+public:
+    explicit StoreRounds(Window& window)
+        : window_(window)
+    {
+        // The customers' first names of the store's seed.
+        QFile seed(QStringLiteral(":/sim/store.json"));
+        if (seed.open(QIODevice::ReadOnly)) {
+            const QJsonArray names = QJsonDocument::fromJson(seed.readAll())
+                                         .object()
+                                         .value(QLatin1String("people"))
+                                         .toObject()
+                                         .value(QLatin1String("FirstNames"))
+                                         .toArray();
+            for (const QJsonValue& name : names)
+                names_ << name.toString();
+        }
+    }
+
+    QString failure() const { return failure_; }
+
+    bool walk(int round)
+    {
+        return customers(round) && workOrders(round) && catalogue(round) && (openSaleScreen(window_) || fail("the sale screen"));
+    }
+
+private:
+    bool fail(const char* what)
+    {
+        meter().dropTap();
+        failure_ = QStringLiteral("the store's lists: %1 did not come").arg(QLatin1String(what));
+        return false;
+    }
+
+    bool customers(int round)
+    {
+#ifdef BREVAN_HAS_CUSTOMERS
+        MasterViewController* list = nullptr;
+        if (!openFromMenu(window_, QStringLiteral("Contacts"), tap_kind::openList,
+                          [&] { return (list = visible<MasterViewController>(window_)) != nullptr; }))
+            return fail("the customer list");
+        list = visible<MasterViewController>(window_);
+        if (!list || !list->searchBar || names_.isEmpty())
+            return fail("the customer list's search bar");
+        // A first name typed over what the bar held; the search runs once the typing
+        // pauses.
+        const QString typed = names_.at(round % names_.size());
+        QPointer<MasterViewController> guarded(list);
+        const bool found = tap(
+            tap_kind::customerSearch,
+            [list, &typed] {
+                list->searchBar->setFocus();
+                QTest::keyClick(list->searchBar, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(list->searchBar, typed);
+            },
+            [guarded] { return guarded && !guarded->typingTimer()->isActive() && guarded->tableView->count() > 0; });
+        if (!found)
+            return fail("the customer search");
+        const int row = std::min(round % 7, list->tableView->count() - 1);
+        if (!tap(tap_kind::openCustomer, [list, row] { tapRow(*list->tableView, row); },
+                 [guarded] { return guarded && topAbove(guarded) && topAbove(guarded) != guarded; }))
+            return fail("a customer's screen");
+        if (!goBackTo(window_, list))
+            return fail("the customer list again");
+#else
+        Q_UNUSED(round);
+#endif
+        return true;
+    }
+
+    bool workOrders(int round)
+    {
+#ifdef BREVAN_HAS_OPTICAL
+        WorkOrderViewContoller* list = nullptr;
+        if (!openFromMenu(window_, QStringLiteral("Work Orders"), tap_kind::openList,
+                          [&] { return (list = visible<WorkOrderViewContoller>(window_)) != nullptr && list->tableView->rowCount() > 0; }))
+            return fail("the work orders");
+        list = visible<WorkOrderViewContoller>(window_);
+        if (!list)
+            return fail("the work orders");
+        QPointer<WorkOrderViewContoller> guarded(list);
+        const int row = std::min(round % 9, list->tableView->rowCount() - 1);
+        if (!tap(tap_kind::openWorkOrder, [list, row] { tapRow(*list->tableView, row); },
+                 [guarded] { return guarded && topAbove(guarded) && topAbove(guarded) != guarded; }))
+            return fail("a work order's screen");
+        if (!goBackTo(window_, list))
+            return fail("the work orders again");
+#else
+        Q_UNUSED(round);
+#endif
+        return true;
+    }
+
+    bool catalogue(int round)
+    {
+#ifdef BREVAN_HAS_CATALOG
+        ProductFamilyViewController* families = nullptr;
+        if (!openFromMenu(window_, QStringLiteral("Products"), tap_kind::openList,
+                          [&] { return (families = visible<ProductFamilyViewController>(window_)) != nullptr && families->tableView->count() > 0; }))
+            return fail("the catalogue");
+        families = visible<ProductFamilyViewController>(window_);
+        if (!families)
+            return fail("the catalogue");
+        // The frames, the largest family, and one of their subfamilies.
+        const int family = int(families->rowTitles().indexOf(QStringLiteral("Montature")));
+        QPointer<ProductFamilyViewController> familiesShown(families);
+        if (family < 0
+            || !tap(tap_kind::catalogueStep, [families, family] { tapRow(*families->tableView, family); },
+                    [familiesShown] { return familiesShown && qobject_cast<ProductSubfamilyViewController*>(topAbove(familiesShown)); }))
+            return fail("the frames' subfamilies");
+        auto* subfamilies = qobject_cast<ProductSubfamilyViewController*>(topAbove(families));
+        if (!subfamilies || subfamilies->tableView->count() == 0)
+            return fail("the frames' subfamilies");
+        const int subfamily = round % subfamilies->tableView->count();
+        if (!tap(tap_kind::catalogueStep, [subfamilies, subfamily] { tapRow(*subfamilies->tableView, subfamily); },
+                 [familiesShown] {
+                     auto* list = familiesShown ? qobject_cast<ProductViewController*>(topAbove(familiesShown)) : nullptr;
+                     return list && list->tableView->count() > 0;
+                 }))
+            return fail("the product list");
+        auto* list = qobject_cast<ProductViewController*>(topAbove(families));
+        if (!list || !scrollToNextPage(*list))
+            return fail("the product list's next page");
+        // Back to the families, the next visit starts there.
+        if (!goBackTo(window_, subfamilies) || !goBackTo(window_, families))
+            return fail("the families again");
+#else
+        Q_UNUSED(round);
+#endif
+        return true;
+    }
+
+#ifdef BREVAN_HAS_CATALOG
+    // Scrolls the list down as a wheel does, a step a frame, until its next page has come.
+    bool scrollToNextPage(ProductViewController& list)
+    {
+        QWidget* viewport = list.tableView->viewport();
+        const int before = list.tableView->count();
+        if (before < ProductViewController::kPageSize)
+            return true; // one page holds them all
+        for (int step = 0; step < 2000; ++step) {
+            const QPoint at = viewport->rect().center();
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            meter().beginTap(tap_kind::nextPage);
+            meter().beginScrollFrame();
+            QApplication::sendEvent(viewport, &wheel);
+            if (outstandingRequests() > 0)
+                return meter().endTap([&list, before] { return list.tableView->count() > before; });
+            meter().dropTap();
+            // The next step a frame later.
+            const double sent = bench_meter::wallMilliseconds();
+            waitFor([sent] { return bench_meter::wallMilliseconds() - sent >= 16; }, 100);
+        }
+        return false;
+    }
+
+    static int outstandingRequests()
+    {
+        int count = 0;
+        for (const HttpClient* client : qApp->findChildren<HttpClient*>(Qt::FindDirectChildrenOnly))
+            count += client->outstandingRequests();
+        return count;
+    }
+#endif
+
+    Window& window_;
+    QStringList names_;
+    QString failure_;
+};
 
 // The plan of sale `n` (from 0) of a day: the same day every run.
 Sale saleOfTheDay(int n, int customers)
@@ -816,18 +1046,21 @@ int walkTheDay(Window& window, int sales, bool chain)
     std::printf("resident       %.1f MB after signing in\n", residentMegabytes());
 
     Till till(window, *open.cart, none);
+    StoreRounds rounds(window);
     QList<double> processor;
+    QList<double> painting;
     QList<double> working; // the same without the painting
     double residentAt10 = 0;
     double highest = 0;
     for (int n = 0; n < sales; ++n) {
         const Sale sale = saleOfTheDay(n, customers);
-        const double before = processorMilliseconds();
+        const double before = bench_meter::processMilliseconds() - meter().benchOverheadMilliseconds();
         const double paintedBefore = meteredApplication()->paintingMilliseconds();
         if (!till.sell(sale))
             return failed(QStringLiteral("sale %1 (%2): %3").arg(n + 1).arg(sale.products.join(QLatin1Char(' ')), till.failure()));
-        processor << processorMilliseconds() - before;
-        working << processor.last() - (meteredApplication()->paintingMilliseconds() - paintedBefore);
+        processor << bench_meter::processMilliseconds() - meter().benchOverheadMilliseconds() - before;
+        painting << meteredApplication()->paintingMilliseconds() - paintedBefore;
+        working << processor.last() - painting.last();
         const double resident = residentMegabytes();
         highest = std::max(highest, resident);
         if ((n + 1) % 10 == 0) {
@@ -835,6 +1068,10 @@ int walkTheDay(Window& window, int sales, bool chain)
                 residentAt10 = resident;
             std::printf("sale %4d      resident %.1f MB\n", n + 1, resident);
             std::fflush(stdout);
+            // Between sales, the store's other lists (not counted in the sales' figures).
+            if (!rounds.walk((n + 1) / 10))
+                return failed(QStringLiteral("after sale %1: %2").arg(n + 1).arg(rounds.failure()));
+            highest = std::max(highest, residentMegabytes());
         }
     }
     const auto report = [](const char* what, QList<double> values) {
@@ -847,7 +1084,10 @@ int walkTheDay(Window& window, int sales, bool chain)
     };
     // Brevan's alone: the store is another process, and waiting for it takes no processor time.
     report("processor     ", processor);
+    report("  painting    ", painting);
     report("  not painting", working);
+    bench_meter::printTaps(meter());
+    bench_meter::printFrames(meter());
     const double resident = residentMegabytes();
     if (sales >= 10)
         std::printf("resident       %.1f MB after sale 10, %.1f MB after sale %d: %+.1f MB (goal under 5 MB); highest "
@@ -865,7 +1105,10 @@ int main(int argc, char** argv)
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    MeteredApplication app(argc, argv);
+    bench_meter::MeteredApplication app(argc, argv);
+    // No blinking text cursor: its repaints are no tap's.
+    QApplication::setCursorFlashTime(0);
+    meter().install();
     QApplication::setApplicationName(QStringLiteral("Brevan"));
     QApplication::setOrganizationName(QStringLiteral("Brevan"));
     initBrevanResources();
