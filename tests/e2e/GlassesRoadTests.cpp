@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
+#include "platform/BarButtonItem.h"
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"

@@ -8,6 +8,7 @@
 #include "GuiTestHelpers.h"
 
 #include "optical/configurator/GlassesSaveFlow.h"
+#include "optical/configurator/GlassesPricing.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Window.h"

@@ -8,6 +8,7 @@
 #include "GuiTestHelpers.h"
 
 #include "optical/OpticalScreens.h"
+#include "platform/BarButtonItem.h"
 #include "optical/WorkOrderDetailCustomCell.h"
 #include "optical/workorders/WorkOrderCustomCell.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"

@@ -7,6 +7,7 @@
 #include "platform/EventScreens.h"
 #include "platform/EventStore.h"
 #include "platform/NavigationController.h"
+#include "platform/Window.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>

@@ -8,6 +8,7 @@
 #include "GuiTestHelpers.h"
 
 #include "optical/OpticalScreens.h"
+#include "platform/NavigationItem.h"
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
 #include "optical/clinical/CustomUITextField.h"
 #include "platform/BarButtonItem.h"

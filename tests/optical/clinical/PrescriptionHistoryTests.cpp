@@ -8,6 +8,7 @@
 #include "GuiTestHelpers.h"
 
 #include "optical/OpticalScreens.h"
+#include "optical/clinical/CustomUITextField.h"
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
 #include "optical/clinical/ClinicalStatusViewContoller.h"
 #include "platform/Localization.h"
