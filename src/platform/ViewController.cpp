@@ -12,10 +12,18 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
 bool animationsOn = true;
+
+// The background the style draws for a screen is tried on a picture this large.
+constexpr int kBackgroundProbeSize = 16;
 
 // Sizes of a floating presentation when the screen asks for none (those of the tablet).
 constexpr QSize kFormSheetSize(540, 620);
@@ -469,6 +477,50 @@ void ViewController::showEvent(QShowEvent* event)
         beginAppearanceTransition(true, false);
         endAppearanceTransition();
     }
+}
+
+bool ViewController::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The style has just (re)polished this screen: its background may have changed.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        updateBackgroundOpacity();
+    return handled;
+}
+
+void ViewController::updateBackgroundOpacity()
+{
+    // The stylesheet's background, drawn on a small transparent picture: a plain colour without
+    // transparency leaves no pixel transparent; rounded corners, a transparent or translucent
+    // colour, or no background at all do.
+    QImage probe(kBackgroundProbeSize, kBackgroundProbeSize, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    {
+        QPainter painter(&probe);
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = probe.rect();
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+    bool opaque = true;
+    for (int y = 0; y < probe.height() && opaque; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width() && opaque; ++x)
+            opaque = qAlpha(line[x]) == 255;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void ViewController::paintEvent(QPaintEvent* event)
+{
+    // Qt paints the background of a screen that is not opaque; an opaque one draws it here.
+    if (!testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 void ViewController::hideEvent(QHideEvent* event)

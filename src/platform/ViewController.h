@@ -31,6 +31,11 @@ class TabBarItem;
 //
 // Animations. Transitions may slide briefly; setAnimationsEnabled(false) makes every transition
 // immediate and synchronous (tests), whatever `animated` the callers pass.
+//
+// Background. A screen whose style fills its background with no transparency (the stylesheet's
+// screen colour) draws it itself and is opaque to Qt, so that what lies beneath it (the window,
+// its containers) is not painted first only to be covered; a screen with a transparent or
+// partly transparent background is painted over its container as any widget.
 class ViewController : public QWidget
 {
     Q_OBJECT
@@ -156,6 +161,8 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class AlertController;
@@ -166,6 +173,8 @@ private:
     ViewController* containmentRoot();
     void dismissPresented(bool animated, std::function<void()> completion);
     void adopted();
+    // After every polish: opaque when the style fills the whole background with no transparency.
+    void updateBackgroundOpacity();
 
     bool loaded_ = false;
     Appearance appearance_ = Appearance::Disappeared;
