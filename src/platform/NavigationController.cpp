@@ -3,11 +3,11 @@
 #include "platform/Localization.h"
 #include "platform/NavigationBar.h"
 #include "platform/NavigationItem.h"
+#include "platform/SlidePictures.h"
 
 #include <QEvent>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 NavigationController::NavigationController(ViewController* root, QWidget* parent)
     : ViewController(parent)
@@ -162,30 +162,48 @@ void NavigationController::slide(ViewController* from, ViewController* to, Direc
     const QPoint beneathStart(direction == Direction::Forward ? 0 : -width / 3, 0);
     const QPoint beneathEnd(direction == Direction::Forward ? -width / 3 : 0, 0);
 
-    auto* group = new QParallelAnimationGroup(this);
-    for (auto [widget, start, end] : {std::tuple{moving, movingStart, movingEnd},
-                                      std::tuple{beneath, beneathStart, beneathEnd}}) {
-        auto* animation = new QPropertyAnimation(widget, "pos", group);
-        animation->setDuration(kTransitionMs);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->setStartValue(start);
-        animation->setEndValue(end);
-        widget->move(start);
-    }
+    // The two screens stand where the slide ends, beneath pictures of them that move: the old
+    // screen's picture is what shows now, the new one's is taken at the first frame, once what
+    // its appearance posted (its layout, its rows) has been done.
+    from->move(0, 0);
+    to->move(0, 0);
+    auto* pictures = new SlidePictures(content_);
+    const auto add = [pictures, from](ViewController* screen, QPoint at) {
+        return screen == from ? pictures->addView(screen, at) : pictures->addViewLater(screen, at);
+    };
+    const int beneathLayer = add(beneath, beneathStart);
+    const int movingLayer = add(moving, movingStart);
+
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(kTransitionMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, pictures,
+            [pictures, beneathLayer, movingLayer, beneathStart, beneathEnd, movingStart, movingEnd](const QVariant& value) {
+                const double t = value.toDouble();
+                const auto between = [t](QPoint start, QPoint end) {
+                    return QPoint(start.x() + qRound((end.x() - start.x()) * t), start.y());
+                };
+                if (t <= 0.0)
+                    return;
+                pictures->setPosition(beneathLayer, between(beneathStart, beneathEnd));
+                pictures->setPosition(movingLayer, between(movingStart, movingEnd));
+            });
     QPointer<ViewController> guardedFrom(from);
-    QPointer<ViewController> guardedTo(to);
-    finishAnimation_ = [guardedFrom, guardedTo, done = std::move(done)] {
-        if (guardedFrom) {
+    QPointer<SlidePictures> guardedPictures(pictures);
+    finishAnimation_ = [guardedFrom, guardedPictures, done = std::move(done)] {
+        if (guardedFrom)
             guardedFrom->hide();
-            guardedFrom->move(0, 0);
+        if (guardedPictures) {
+            guardedPictures->hide();
+            guardedPictures->deleteLater();
         }
-        if (guardedTo)
-            guardedTo->move(0, 0);
         done();
     };
-    connect(group, &QAbstractAnimation::finished, this, &NavigationController::finishTransition);
-    animation_ = group;
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(animation, &QAbstractAnimation::finished, this, &NavigationController::finishTransition);
+    animation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void NavigationController::finishTransition()
