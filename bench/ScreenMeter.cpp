@@ -6,6 +6,7 @@
 #include <QAnimationDriver>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -15,6 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_CALLGRIND 1
+#endif
 
 namespace bench_meter {
 
@@ -32,6 +37,42 @@ constexpr double kQuietMs = 50;
 constexpr int kPollMs = 10;
 // An animation step painted later than this was not painted by its own frame.
 constexpr double kLateFrameMs = 100;
+
+// Under callgrind (--collect-atstart=no), the taps of the kind named by BENCH_PROFILE_TAP (every
+// kind: "*") are the only ones collected; with BENCH_COUNT_TAPS set as well, each tap's counts are
+// dumped under its kind's name (callgrind.out.N.M files, "desc: Trigger: Client Request: <kind>"),
+// the processor's instructions per kind of tap, the same under any load.
+void collect(const QString& kind, bool on, const QString& label = {})
+{
+#ifdef BENCH_CALLGRIND
+    static const QString profiled = qEnvironmentVariable("BENCH_PROFILE_TAP");
+    static const bool counted = qEnvironmentVariableIsSet("BENCH_COUNT_TAPS");
+    static bool collecting = false;
+    if (profiled.isEmpty() || (kind != profiled && profiled != QLatin1String("*")) || on == collecting
+        || !RUNNING_ON_VALGRIND)
+        return;
+    collecting = on;
+    CALLGRIND_TOGGLE_COLLECT;
+    if (!on && counted)
+        CALLGRIND_DUMP_STATS_AT((label.isEmpty() ? kind : label).toUtf8().constData());
+#else
+    Q_UNUSED(kind);
+    Q_UNUSED(on);
+    Q_UNUSED(label);
+#endif
+}
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 double processMilliseconds()
@@ -125,6 +166,7 @@ void ScreenMeter::beginTap(const QString& kind)
     tapOverheadStart_ = overhead_;
     if (!kinds_.contains(kind))
         kinds_ << kind;
+    collect(kind, true);
 }
 
 bool ScreenMeter::endTap(const std::function<bool()>& arrived, int timeoutMs)
@@ -132,16 +174,24 @@ bool ScreenMeter::endTap(const std::function<bool()>& arrived, int timeoutMs)
     if (!tapOpen_)
         return false;
     const bool done = waitFor(arrived, timeoutMs) && settle(timeoutMs);
+    collect(tapKind_, false);
     if (done && tapOpen_) {
         const double client = processMilliseconds() - tapStart_ - (overhead_ - tapOverheadStart_);
         taps_[tapKind_] << client;
         static const bool verbose = qEnvironmentVariableIsSet("BENCH_TAPS");
         if (verbose)
-            std::printf("tap  %-36s client %7.1f ms, wall %7.1f ms, %3d frames painted\n", qPrintable(tapKind_), client,
-                        lastPaintWall_ - tapStartWall_, tapPaints_);
+            std::printf("tap  %-36s client %7.1f ms, wall %7.1f ms, %3d frames painted, resident %.1f MB\n",
+                        qPrintable(tapKind_), client, lastPaintWall_ - tapStartWall_, tapPaints_, residentMegabytes());
     }
     tapOpen_ = false;
     return done;
+}
+
+void ScreenMeter::dropTap()
+{
+    if (tapOpen_)
+        collect(tapKind_, false, QStringLiteral("dropped"));
+    tapOpen_ = false;
 }
 
 bool ScreenMeter::waitFor(const std::function<bool()>& predicate, int timeoutMs)

@@ -8,7 +8,8 @@
 //   from the animation's step or the scrolling input to the end of the window's paint, in the
 //   main thread's processor time and in wall time;
 // - painting: the processor time spent handling the widgets' paint events, as before.
-// With BENCH_TAPS set in the environment, every tap is printed as it is timed.
+// With BENCH_TAPS set in the environment, every tap is printed as it is timed; under callgrind
+// (--collect-atstart=no), BENCH_PROFILE_TAP names the kind of tap whose work alone is collected.
 #include <QApplication>
 #include <QBasicTimer>
 #include <QHash>
@@ -19,6 +20,8 @@
 
 namespace bench_meter {
 
+// The resident memory of this process in MB, from /proc; 0 where there is none.
+double residentMegabytes();
 // Processor time of the whole process, and of the calling thread, in milliseconds.
 double processMilliseconds();
 double threadMilliseconds();
@@ -60,7 +63,7 @@ public:
     // the tap's client time. False (and the tap dropped) when that did not happen in time.
     bool endTap(const std::function<bool()>& arrived, int timeoutMs = 20000);
     // Drops the tap begun (a step that failed).
-    void dropTap() { tapOpen_ = false; }
+    void dropTap();
     // Runs the event loop until `predicate` holds or the time is out; the predicate's own time is
     // not counted as the client's.
     bool waitFor(const std::function<bool()>& predicate, int timeoutMs);

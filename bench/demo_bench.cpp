@@ -12,8 +12,9 @@
 //       the store is chain-sized (20,000 products, 100,000 customers). Times the sign-in, then
 //       makes N sales through the screens (customers by their loyalty cards and without,
 //       one to three products, a voucher in some, cash, cash and card, a refund in twenty),
-//       and after every tenth sale walks the store's other lists (a customer searched and
-//       opened, a work order opened, the catalogue's product list scrolled to its next page).
+//       and before every tenth sale, from the first, walks the store's other lists (a customer
+//       searched and opened, a work order opened, the catalogue's product list scrolled to its
+//       next page).
 //       Prints the resident memory every 10 sales, the client's processor time per sale, and
 //       for every kind of tap its client time and the time of the frames painted in slides and
 //       scrolling (ScreenMeter.h says how each is measured).
@@ -90,20 +91,8 @@ constexpr double cashPart = 50.0;
 // The customer of the pictures: the one whose loyalty card is typed.
 constexpr int customerIndex = 4;
 
-// The resident memory of this process in MB, from /proc; 0 where there is none.
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 using bench_meter::ScreenMeter;
+using bench_meter::residentMegabytes;
 
 ScreenMeter& meter()
 {
@@ -788,7 +777,7 @@ bool goBackTo(Window& window, ViewController* screen)
     return false;
 }
 
-// After every tenth sale, the store's other lists, as staff visit them between sales: a customer
+// Before every tenth sale, the store's other lists, as staff visit them between sales: a customer
 // searched and opened, a work order opened, the catalogue's product list scrolled to its next
 // page; then the sale screen again. Each list is skipped where its screens are not built in.
 class StoreRounds
@@ -1053,6 +1042,13 @@ int walkTheDay(Window& window, int sales, bool chain)
     double residentAt10 = 0;
     double highest = 0;
     for (int n = 0; n < sales; ++n) {
+        // Before every tenth sale, from the first, the store's other lists (not counted in the
+        // sales' figures).
+        if (n % 10 == 0) {
+            if (!rounds.walk(n / 10))
+                return failed(QStringLiteral("before sale %1: %2").arg(n + 1).arg(rounds.failure()));
+            highest = std::max(highest, residentMegabytes());
+        }
         const Sale sale = saleOfTheDay(n, customers);
         const double before = bench_meter::processMilliseconds() - meter().benchOverheadMilliseconds();
         const double paintedBefore = meteredApplication()->paintingMilliseconds();
@@ -1068,10 +1064,6 @@ int walkTheDay(Window& window, int sales, bool chain)
                 residentAt10 = resident;
             std::printf("sale %4d      resident %.1f MB\n", n + 1, resident);
             std::fflush(stdout);
-            // Between sales, the store's other lists (not counted in the sales' figures).
-            if (!rounds.walk((n + 1) / 10))
-                return failed(QStringLiteral("after sale %1: %2").arg(n + 1).arg(rounds.failure()));
-            highest = std::max(highest, residentMegabytes());
         }
     }
     const auto report = [](const char* what, QList<double> values) {

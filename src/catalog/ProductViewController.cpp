@@ -235,11 +235,11 @@ void ProductViewController::loadProducts(int top, int skip, const std::optional<
         // A first page that came starts the list its next pages continue.
         if (result && skip == 0)
             self->listedFilter_ = filter;
-        self->productsLoaded(result);
+        self->productsLoaded(result, skip > 0);
     });
 }
 
-void ProductViewController::productsLoaded(std::optional<bool> result)
+void ProductViewController::productsLoaded(std::optional<bool> result, bool nextPage)
 {
     pageLoading_ = false;
     if (!result) {
@@ -249,7 +249,8 @@ void ProductViewController::productsLoaded(std::optional<bool> result)
     lastRequestReturnData = *result;
     showProductCount();
     updateFilterLabel();
-    reloadData();
+    if (!nextPage || !appendRows())
+        reloadData();
 }
 
 void ProductViewController::showProductCount()
@@ -294,7 +295,31 @@ void ProductViewController::reloadData()
     }
     tableView->doItemsLayout();
     tableView->verticalScrollBar()->setValue(offset);
+    rowsShown_.clear();
+    for (const auto& product : listedProducts())
+        rowsShown_.append(product.get());
     fillVisibleRows();
+}
+
+bool ProductViewController::appendRows()
+{
+    if (!tableView || tableView->count() != rowsShown_.size())
+        return false;
+    const QList<std::shared_ptr<ProductsView>> products = listedProducts();
+    if (products.size() < rowsShown_.size())
+        return false;
+    for (qsizetype row = 0; row < rowsShown_.size(); ++row) {
+        if (products.at(row).get() != rowsShown_.at(row))
+            return false;
+    }
+    for (qsizetype row = rowsShown_.size(); row < products.size(); ++row) {
+        auto* item = new QListWidgetItem(tableView);
+        item->setSizeHint(QSize(0, kRowHeight));
+        rowsShown_.append(products.at(row).get());
+    }
+    tableView->doItemsLayout();
+    fillVisibleRows();
+    return true;
 }
 
 void ProductViewController::fillVisibleRows()
@@ -302,7 +327,13 @@ void ProductViewController::fillVisibleRows()
     if (!tableView || tableView->count() == 0)
         return;
     const QRect shown = tableView->viewport()->rect();
-    for (int row = 0; row < tableView->count(); ++row) {
+    // From the row at the top of the view: the rows above it are not looked at one by one. The
+    // rows are found first and filled after: a cell set in a row lays the whole list out again
+    // before the next row's place can be asked.
+    QListWidgetItem* top = tableView->itemAt(shown.topLeft());
+    const int first = top ? tableView->row(top) : 0;
+    QList<int> empty;
+    for (int row = first; row < tableView->count(); ++row) {
         QListWidgetItem* item = tableView->item(row);
         const QRect area = tableView->visualItemRect(item);
         if (area.bottom() < shown.top())
@@ -310,6 +341,10 @@ void ProductViewController::fillVisibleRows()
         if (area.top() > shown.bottom())
             break;
         if (!tableView->itemWidget(item))
+            empty.append(row);
+    }
+    for (int row : std::as_const(empty)) {
+        if (tableView && row < tableView->count() && !tableView->itemWidget(tableView->item(row)))
             fillRow(row);
     }
 }

@@ -13,6 +13,7 @@
 class CustomProduct;
 class LongPressGestureRecognizer;
 class ProductCustomCell;
+class ProductsView;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -123,7 +124,7 @@ public:
 
     // ---- Operations -------------------------------------------------------------------------
     void loadProducts(int top, int skip, const std::optional<QString>& filter, bool shouldLoadFilters);
-    void productsLoaded(std::optional<bool> result);
+    void productsLoaded(std::optional<bool> result, bool nextPage = false);
     void resetSort();
     void updateFilterLabel();
     void showProductCount();
@@ -147,6 +148,9 @@ private:
     QVariant filterStringValue() const;
     void setFilterStringValue(const QVariant& value);
     void reloadData();
+    // A next page come below the rows shown: only its rows are added, the others keep their cells.
+    // False (nothing done) when the rows shown are no longer the reply's first ones.
+    bool appendRows();
     // tableView:cellForRowAtIndexPath:, with the next page it may ask for.
     void fillRow(int row);
     QFrame* infoBox(const QString& name, QWidget* content);
@@ -156,4 +160,6 @@ private:
     // The search text of the first page of the list shown: what its next pages ask for.
     std::optional<QString> listedFilter_;
     bool pageLoading_ = false;
+    // The products the rows show, in order.
+    QList<const ProductsView*> rowsShown_;
 };

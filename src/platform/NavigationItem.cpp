@@ -66,6 +66,9 @@ QList<BarButtonItem*> NavigationItem::leftBarButtonItems() const
 
 void NavigationItem::setLeftBarButtonItems(const QList<BarButtonItem*>& items)
 {
+    // The same items again change nothing: the bar is not built anew.
+    if (alive(guarded(items)) == leftBarButtonItems())
+        return;
     adopt(items);
     left_ = guarded(items);
     emit changed();
@@ -89,6 +92,8 @@ QList<BarButtonItem*> NavigationItem::rightBarButtonItems() const
 
 void NavigationItem::setRightBarButtonItems(const QList<BarButtonItem*>& items)
 {
+    if (alive(guarded(items)) == rightBarButtonItems())
+        return;
     adopt(items);
     right_ = guarded(items);
     emit changed();

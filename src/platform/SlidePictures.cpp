@@ -3,6 +3,11 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
 
 SlidePictures::SlidePictures(QWidget* area)
     : QWidget(area)
@@ -21,10 +26,36 @@ SlidePictures::SlidePictures(QWidget* area)
     raise();
 }
 
+namespace {
+// A picture's pixels, mapped on their own where the system allows it: a slide's pictures are
+// large and brief, and given back to the system when they go they leave no hole in the heap for
+// the pictures of later slides to miss.
+QImage blankPicture(QSize size)
+{
+#if defined(Q_OS_UNIX)
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    if (bytes > 0) {
+        void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pixels != MAP_FAILED) {
+            return QImage(static_cast<uchar*>(pixels), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+                          [](void* mapped) {
+                              const auto* mapping = static_cast<std::pair<void*, size_t>*>(mapped);
+                              munmap(mapping->first, mapping->second);
+                              delete mapping;
+                          },
+                          new std::pair<void*, size_t>(pixels, bytes));
+        }
+    }
+#endif
+    return QImage(size, QImage::Format_RGB32);
+}
+}
+
 QImage SlidePictures::picture(QWidget* view, const QColor& background)
 {
     const qreal ratio = view->devicePixelRatioF();
-    QImage image(view->size() * ratio, QImage::Format_RGB32);
+    QImage image = blankPicture(view->size() * ratio);
     image.setDevicePixelRatio(ratio);
     image.fill(background);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -124,7 +155,8 @@ void SlidePictures::paintEvent(QPaintEvent* event)
         if (layer.dimming) {
             QColor colour = layer.colour;
             colour.setAlphaF(float(colour.alphaF() * qBound(0.0, layer.opacity, 1.0)));
-            painter.fillRect(rect(), colour);
+            if (colour.alpha() > 0)
+                painter.fillRect(rect(), colour);
         } else {
             painter.drawImage(layer.position, layer.image);
         }

@@ -333,8 +333,14 @@ void ViewController::releaseRemoved(ViewController* screen)
     if (!screen)
         return;
     screen->hide();
-    screen->setParent(nullptr);
-    if (screen->keptWhenRemoved_ || screen->releasePending_)
+    // A kept screen leaves its place at once. One that goes stays hidden where it was until the
+    // event loop deletes it: taking a whole screen out of its parent makes Qt style every widget of
+    // it again, only for it to be deleted.
+    if (screen->keptWhenRemoved_) {
+        screen->setParent(nullptr);
+        return;
+    }
+    if (screen->releasePending_)
         return;
     screen->releasePending_ = true;
     screen->deleteLater();

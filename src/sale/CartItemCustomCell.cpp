@@ -127,7 +127,10 @@ void CartItemCustomCell::setTextColour(QLabel* label, const QColor& colour)
 {
     if (!label)
         return;
-    label->setStyleSheet(label->property("cellStyle").toString() + QStringLiteral(" color: %1;").arg(colour.name()));
+    // A stylesheet set again, even the same, styles the label anew: only a change is set.
+    const QString sheet = label->property("cellStyle").toString() + QStringLiteral(" color: %1;").arg(colour.name());
+    if (label->styleSheet() != sheet)
+        label->setStyleSheet(sheet);
 }
 
 void CartItemCustomCell::setSelected(bool selected)

@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -11,7 +12,7 @@ namespace {
 enum class Glyph { Info, Minus, Plus, Discount };
 
 // The buttons' pictures, drawn: a circled i, a minus, a plus and a percent tag.
-QIcon drawnIcon(Glyph glyph)
+QIcon paintIcon(Glyph glyph)
 {
     QPixmap pixmap(64, 64);
     pixmap.setDevicePixelRatio(2.0);
@@ -53,6 +54,17 @@ QIcon drawnIcon(Glyph glyph)
     }
     }
     return QIcon(pixmap);
+}
+
+// Each picture is drawn once: every row of the cart has its strip of buttons.
+QIcon drawnIcon(Glyph glyph)
+{
+    static QHash<int, QIcon> icons;
+    const int key = static_cast<int>(glyph);
+    auto known = icons.constFind(key);
+    if (known == icons.constEnd())
+        known = icons.insert(key, paintIcon(glyph));
+    return *known;
 }
 }
 

@@ -141,7 +141,11 @@ void ShoppingCartViewController::fillItemCell(CartItemCustomCell* cell, int cart
 
     const QImage picture =
         product.ImageIcon && !product.ImageIcon->isNull() ? *product.ImageIcon : cartimages::defaultProduct();
-    cell->imageIcon->setPixmap(QPixmap::fromImage(picture));
+    // The picture is converted and set again only when the row shows another one.
+    if (cell->imageIcon->property("pictureKey").toLongLong() != picture.cacheKey()) {
+        cell->imageIcon->setPixmap(QPixmap::fromImage(picture));
+        cell->imageIcon->setProperty("pictureKey", picture.cacheKey());
+    }
     cell->productName->setText(product.Name);
     cell->productCode->setText(row->serialNumber ? product.Code + QStringLiteral(" - ") + *row->serialNumber
                                                  : product.Code);

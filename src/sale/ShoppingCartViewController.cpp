@@ -64,6 +64,9 @@ QLabel* makeLabel(QWidget* parent, const QString& objectName)
 
 void addShadow(QWidget* widget)
 {
+    // Once: the screen styles its controls each time it appears.
+    if (qobject_cast<QGraphicsDropShadowEffect*>(widget->graphicsEffect()))
+        return;
     auto* shadow = new QGraphicsDropShadowEffect(widget);
     shadow->setColor(QColor(0, 0, 0, 128));
     shadow->setOffset(0, 1);
@@ -343,10 +346,13 @@ void ShoppingCartViewController::refreshTotals()
     buttonPayment->setText(localized(refund ? QStringLiteral("Refund") : QStringLiteral("Pay")) + QLatin1Char(' ')
                            + formatAmount(net) + symbol);
     buttonPayment->setProperty("refund", refund);
-    buttonPayment->setStyleSheet(
+    // Styled anew only when its colour changes (a sale becoming a refund and back).
+    const QString paymentStyle =
         QStringLiteral("QPushButton { background-color: %1; color: white; font-size: 20px; }"
                        "QPushButton:disabled { background-color: %2; color: rgba(255, 255, 255, 200); }")
-            .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 110).name(QColor::HexArgb)));
+            .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 110).name(QColor::HexArgb));
+    if (buttonPayment->styleSheet() != paymentStyle)
+        buttonPayment->setStyleSheet(paymentStyle);
     reloadData();
 }
 
@@ -362,10 +368,12 @@ void ShoppingCartViewController::snapshotQuantities()
 void ShoppingCartViewController::styleControls()
 {
     for (QWidget* control : {static_cast<QWidget*>(btLotteryCode.data()), static_cast<QWidget*>(tfLotteryCode.data())}) {
-        control->setStyleSheet(QStringLiteral("%1 { border-radius: 10px; border: 1px solid #D3D3D3;"
-                                              " background-color: white; color: #1C1C1E; }")
-                                   .arg(control == btLotteryCode ? QStringLiteral("QPushButton")
-                                                                 : QStringLiteral("QLineEdit")));
+        const QString style = QStringLiteral("%1 { border-radius: 10px; border: 1px solid #D3D3D3;"
+                                             " background-color: white; color: #1C1C1E; }")
+                                  .arg(control == btLotteryCode ? QStringLiteral("QPushButton")
+                                                                : QStringLiteral("QLineEdit"));
+        if (control->styleSheet() != style)
+            control->setStyleSheet(style);
         addShadow(control);
     }
     addShadow(btDiscount);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -293,38 +295,56 @@ void LoadingActivity::fitText()
 {
     // One line at 30 points, shrunk to fit the width down to a quarter of that. A text too long
     // even then takes two lines, as large as they fit, rather than losing its end; only a text
-    // that fits neither way ends in an ellipsis.
+    // that fits neither way ends in an ellipsis. Each size tried loads a font: the answer for a
+    // text, a room and a family is kept, as the same few texts come again and again.
+    struct Fitted
+    {
+        QFont font;
+        bool twoLines = false;
+        QString shown;
+    };
+    static QHash<QString, Fitted> fittedTexts;
     const QRect room = textLabel_->contentsRect();
-    const int smallest = qCeil(30 * 0.25);
-    const auto fitsOneLine = [&](const QFont& font) {
-        return QFontMetrics(font).horizontalAdvance(text_) <= room.width();
-    };
-    const auto fitsTwoLines = [&](const QFont& font) {
-        const QRect needed = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text_);
-        return needed.width() <= room.width() && needed.height() <= room.height();
-    };
-    const auto largestFitting = [&](const auto& fits) {
-        QFont font(ActivityView::settings().fontFamily);
-        font.setWeight(QFont::Light);
-        int size = 30;
-        font.setPixelSize(size);
-        while (size > smallest && !fits(font))
-            font.setPixelSize(--size);
-        return font;
-    };
+    const QString key = QStringLiteral("%1x%2|%3|").arg(room.width()).arg(room.height()).arg(ActivityView::settings().fontFamily)
+        + text_;
+    auto known = fittedTexts.constFind(key);
+    if (known == fittedTexts.constEnd()) {
+        const int smallest = qCeil(30 * 0.25);
+        const auto fitsOneLine = [&](const QFont& font) {
+            return QFontMetrics(font).horizontalAdvance(text_) <= room.width();
+        };
+        const auto fitsTwoLines = [&](const QFont& font) {
+            const QRect needed = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text_);
+            return needed.width() <= room.width() && needed.height() <= room.height();
+        };
+        const auto largestFitting = [&](const auto& fits) {
+            QFont font(ActivityView::settings().fontFamily);
+            font.setWeight(QFont::Light);
+            int size = 30;
+            font.setPixelSize(size);
+            while (size > smallest && !fits(font))
+                font.setPixelSize(--size);
+            return font;
+        };
 
-    QFont font = largestFitting(fitsOneLine);
-    bool twoLines = false;
-    if (!fitsOneLine(font)) {
-        const QFont wrapped = largestFitting(fitsTwoLines);
-        if (fitsTwoLines(wrapped)) {
-            font = wrapped;
-            twoLines = true;
+        Fitted fitted;
+        fitted.font = largestFitting(fitsOneLine);
+        if (!fitsOneLine(fitted.font)) {
+            const QFont wrapped = largestFitting(fitsTwoLines);
+            if (fitsTwoLines(wrapped)) {
+                fitted.font = wrapped;
+                fitted.twoLines = true;
+            }
         }
+        fitted.shown = fitted.twoLines ? text_ : QFontMetrics(fitted.font).elidedText(text_, Qt::ElideRight, room.width());
+        // Texts with numbers in them could come without end: the kept answers are few.
+        if (fittedTexts.size() >= 64)
+            fittedTexts.clear();
+        known = fittedTexts.insert(key, fitted);
     }
-    textLabel_->setWordWrap(twoLines);
-    textLabel_->setFont(font);
-    textLabel_->setText(twoLines ? text_ : QFontMetrics(font).elidedText(text_, Qt::ElideRight, room.width()));
+    textLabel_->setWordWrap(known->twoLines);
+    textLabel_->setFont(known->font);
+    textLabel_->setText(known->shown);
 }
 
 void LoadingActivity::releaseInput()
@@ -381,10 +401,45 @@ void LoadingActivity::timerEvent(QTimerEvent* event)
 
 void LoadingActivity::paintEvent(QPaintEvent*)
 {
-    const ActivityView::Settings& options = ActivityView::settings();
     QPainter painter(this);
+    painter.drawImage(0, 0, frame(spinStep_));
+}
+
+QImage LoadingActivity::frame(int step) const
+{
+    // The spinner turns every 80 ms while a request is out: its twelve looks are drawn once.
+    const ActivityView::Settings& options = ActivityView::settings();
+    const qreal ratio = devicePixelRatioF();
+    const QString look = QStringLiteral("%1x%2@%3|%4|%5|%6|%7|%8")
+                             .arg(width())
+                             .arg(height())
+                             .arg(ratio)
+                             .arg(options.showsShadow)
+                             .arg(options.backgroundColor.rgba())
+                             .arg(options.activityColor.rgba())
+                             .arg(step);
+    static QHash<QString, QImage> frames;
+    auto known = frames.constFind(look);
+    if (known != frames.constEnd())
+        return *known;
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawPanel(painter, QRectF(rect()), step);
+    painter.end();
+    // One look at a time in practice; another size (a rotation) or look starts a new set.
+    if (frames.size() >= 48)
+        frames.clear();
+    frames.insert(look, image);
+    return image;
+}
+
+void LoadingActivity::drawPanel(QPainter& painter, const QRectF& bounds, int step)
+{
+    const ActivityView::Settings& options = ActivityView::settings();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kShadow + 2, kShadow + 2, -(kShadow + 2), -(kShadow + 2));
+    const QRectF box = bounds.adjusted(kShadow + 2, kShadow + 2, -(kShadow + 2), -(kShadow + 2));
 
     if (options.showsShadow) {
         // A soft black shadow 3 points beyond every side.
@@ -403,7 +458,7 @@ void LoadingActivity::paintEvent(QPaintEvent*)
     const QPointF centre(box.left() + 10 + 20, box.center().y());
     for (int i = 0; i < 12; ++i) {
         QColor spoke = options.activityColor;
-        spoke.setAlphaF(0.15 + 0.85 * (((i - spinStep_ + 12) % 12) / 11.0));
+        spoke.setAlphaF(0.15 + 0.85 * (((i - step + 12) % 12) / 11.0));
         painter.setPen(QPen(spoke, 3.5, Qt::SolidLine, Qt::RoundCap));
         const qreal angle = qDegreesToRadians(i * 30.0);
         const QPointF direction(qSin(angle), -qCos(angle));

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+class QImage;
 class QLabel;
+class QPainter;
 class LoadingActivity;
 
 // The busy indicator drawn for the counted progress overlay: a rounded panel with a spinner and
@@ -96,6 +98,9 @@ protected:
 private:
     void recentre();
     void fitText();
+    // The panel's look at one step of the spinner, drawn once for each size, look and step.
+    QImage frame(int step) const;
+    static void drawPanel(QPainter& painter, const QRectF& bounds, int step);
 
     QLabel* textLabel_;
     QString text_;

@@ -137,7 +137,13 @@ void installMenuButton(ViewController* screen)
 {
     if (!screen)
         return;
-    addLeftMenuButton(screen, leftMenuImage());
+    // A screen installs its menu button each time it appears: the one it has already stays.
+    const NavigationItem* item = screen->navigationItem();
+    const QList<BarButtonItem*> left = item->leftBarButtonItems();
+    const bool installed = left.size() == 1 && left.first()->objectName() == QLatin1String("leftMenuButton")
+                           && left.first()->parent() == item;
+    if (!installed)
+        addLeftMenuButton(screen, leftMenuImage());
     // Looked up anew before each step: the screen may have moved meanwhile.
     if (SlideMenuController* container = findSlideMenuController(screen))
         container->uninstallLeftGestures();

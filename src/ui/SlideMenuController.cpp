@@ -1,6 +1,7 @@
 #include "ui/SlideMenuController.h"
 
 #include "platform/MainThread.h"
+#include "platform/SlidePictures.h"
 #include "platform/ViewAnimation.h"
 #include "platform/WindowLevel.h"
 #include "platform/Window.h"
@@ -482,6 +483,9 @@ void SlideMenuController::animatePanel(Side side, double targetX, double targetO
             self->setRightPanelX(x);
         self->opacityView_->setLayerOpacity(startOpacity + (targetOpacity - startOpacity) * progress);
         self->setMainContainerTransform(blend(startTransform, targetTransform, progress));
+        // The first step is taken at once (progress 0), the others frame by frame.
+        if (progress > 0.0 && progress < 1.0 && startTransform.isIdentity() && targetTransform.isIdentity())
+            self->followInPictures(side);
     };
     auto done = [self, side, serial, step, completion = std::move(completion)] {
         if (!self)
@@ -491,12 +495,43 @@ void SlideMenuController::animatePanel(Side side, double targetX, double targetO
             return;
         step(1.0);
         current = Move{};
+        self->dropPictures();
         if (completion)
             completion();
     };
     move.serial = serial;
     move.finish = done;
     ViewAnimation::animate(this, seconds, step, done);
+}
+
+void SlideMenuController::followInPictures(Side side)
+{
+    SlideLayerView* panel = side == Side::Left ? leftContainerView_ : rightContainerView_;
+    if (!pictures_) {
+        // Taken at the first frame, once what the move's start posted (a new main screen's
+        // layout, the menu's rows) has been done.
+        const bool otherPanelOut = side == Side::Left ? !isRightFullyHidden() : !isLeftFullyHidden();
+        if (otherPanelOut || panel->graphicsEffect() || mainContainerView_->graphicsEffect()
+            || mainContainerView_->geometry() != rect() || !panel->isVisible())
+            return;
+        pictures_ = new SlidePictures(this);
+        mainPicture_ = pictures_->addView(mainContainerView_, mainContainerView_->pos());
+        dimmingPicture_ = pictures_->addDimming(opacityView_->backgroundColor(), opacityView_->layerOpacity());
+        panelPicture_ = pictures_->addView(panel, panel->pos());
+        return;
+    }
+    pictures_->setPosition(mainPicture_, mainContainerView_->pos());
+    pictures_->setOpacity(dimmingPicture_, opacityView_->layerOpacity());
+    pictures_->setPosition(panelPicture_, panel->pos());
+}
+
+void SlideMenuController::dropPictures()
+{
+    if (SlidePictures* pictures = pictures_) {
+        pictures_ = nullptr;
+        pictures->hide();
+        pictures->deleteLater();
+    }
 }
 
 void SlideMenuController::finishMove(Side side)

@@ -9,6 +9,7 @@
 
 class SlideLayerView;
 class SlideMenuControllerDelegate;
+class SlidePictures;
 
 // The slide-out container that frames every screen: a main screen filling it, and a left and a
 // right screen in panels that slide in over it, dimming it. Panels open and close by command,
@@ -197,6 +198,11 @@ private:
     void animatePanel(Side side, double targetX, double targetOpacity, const QTransform& targetTransform,
                       double seconds, std::function<void()> completion);
     void finishMove(Side side);
+    // While a panel's move is animated, pictures of the main screen, the dimming and the panel
+    // stand for them (SlidePictures); where the move cannot be shown so (a main screen that is
+    // moved or scaled, the other panel out, a panel's shadow) it is painted live.
+    void followInPictures(Side side);
+    void dropPictures();
     struct PanSide;
     void handlePan(Side sideName, const PanSide& side, PanGestureRecognizer* recognizer);
     void replaceSideScreen(QPointer<ViewController>& slot, SlideLayerView* panel, ViewController* screen);
@@ -229,4 +235,8 @@ private:
     Move rightMove_;
     quint64 nextMoveSerial_ = 0;
     bool built_ = false;
+    QPointer<SlidePictures> pictures_;
+    int mainPicture_ = -1;
+    int dimmingPicture_ = -1;
+    int panelPicture_ = -1;
 };
