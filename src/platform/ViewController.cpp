@@ -22,8 +22,9 @@
 namespace {
 bool animationsOn = true;
 
-// The background the style draws for a screen is tried on a picture this large.
-constexpr int kBackgroundProbeSize = 16;
+// The background the style draws for a screen is tried on a picture this large: large enough for
+// rounded corners to show as such (a radius too large for the size is drawn square).
+constexpr int kBackgroundProbeSize = 256;
 
 // Sizes of a floating presentation when the screen asks for none (those of the tablet).
 constexpr QSize kFormSheetSize(540, 620);

@@ -366,6 +366,24 @@ void LeftViewController::reloadData()
 {
     if (!tableView)
         return;
+    // The menu is reloaded each time it opens; when its entries are those it shows, each row's
+    // cell only takes its title again (the cart's count changes), instead of every row and cell
+    // being made anew.
+    bool sameEntries = tableView->count() == menus.size();
+    for (int row = 0; sameEntries && row < menus.size(); ++row) {
+        QListWidgetItem* item = tableView->item(row);
+        const QVariant shown = item->data(Qt::UserRole);
+        const std::optional<LeftMenu> key = menus.at(row).key;
+        sameEntries = (key ? shown == QVariant(static_cast<int>(*key)) : !shown.isValid())
+                      && qobject_cast<LeftViewCustomCell*>(tableView->itemWidget(item));
+    }
+    if (sameEntries) {
+        for (int row = 0; row < menus.size(); ++row) {
+            auto* cell = qobject_cast<LeftViewCustomCell*>(tableView->itemWidget(tableView->item(row)));
+            cell->lfText->setText(menus.at(row).value.value_or(QString()));
+        }
+        return;
+    }
     tableView->clear();
     for (int row = 0; row < menus.size(); ++row) {
         auto* item = new QListWidgetItem(tableView);

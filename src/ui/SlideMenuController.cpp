@@ -510,7 +510,8 @@ void SlideMenuController::followInPictures(Side side)
     if (!pictures_) {
         // Taken at the first frame, once what the move's start posted (a new main screen's
         // layout, the menu's rows) has been done.
-        const bool otherPanelOut = side == Side::Left ? !isRightFullyHidden() : !isLeftFullyHidden();
+        const bool otherPanelOut = side == Side::Left ? rightViewController_ && !isRightFullyHidden()
+                                                      : leftViewController_ && !isLeftFullyHidden();
         if (otherPanelOut || panel->graphicsEffect() || mainContainerView_->graphicsEffect()
             || mainContainerView_->geometry() != rect() || !panel->isVisible())
             return;

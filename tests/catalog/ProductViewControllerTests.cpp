@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::newRow("a full page, then none") << 100 << 0;
     }
     // The 100th row shown asks for the page after the rows loaded; an empty page stops the
-    // pages until a new first page.
+    // pages until a new first page. A next page's rows join those shown, which keep their cells.
     void nextPageFollowsTheLastRow()
     {
         QFETCH(int, firstPage);
@@ -223,6 +223,8 @@ private Q_SLOTS:
         ProductViewController* list = openList(QStringLiteral("Products"), {}, {}, QStringLiteral("abc"));
         QCOMPARE(list->tableView->count(), firstPage);
         QCOMPARE(searchBodies(server_).size(), 1);
+        const QPointer<ProductCustomCell> firstCell(list->cellForRow(0));
+        QVERIFY(firstCell);
         QVERIFY(!list->cellForRow(firstPage - 1));
         if (secondPage >= 0)
             server_.on("POST", kSearchPath, Reply::json(200, productsPage(firstPage + 1, secondPage, 500)));
@@ -241,6 +243,7 @@ private Q_SLOTS:
         QCOMPARE(next.value("ShouldLoadFilters").toBool(), false);
         QCOMPARE(list->tableView->count(), firstPage + secondPage);
         QCOMPARE(list->lastRequestReturnData, secondPage > 0);
+        QCOMPARE(list->cellForRow(0), firstCell.data());
         // The end again: after an empty page nothing more is asked; after a page with
         // products, the one after the rows loaded.
         server_.on("POST", kSearchPath, Reply::json(200, productsPage(1, 0, 500)));

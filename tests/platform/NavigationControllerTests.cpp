@@ -7,6 +7,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
+#include "platform/SlidePictures.h"
 #include "platform/Window.h"
 
 #include <QLabel>
@@ -224,9 +225,19 @@ private Q_SLOTS:
         auto* b = new RecordingScreen(QStringLiteral("B"), &log);
         navigation->pushViewController(b, true);
         QCOMPARE(log, (QStringList{"B didLoad", "A willDisappear", "B willAppear"}));
+        // The slide moves pictures of the two screens over them; the screens stand where the
+        // slide ends.
+        const auto pictures = [navigation] {
+            QList<SlidePictures*> shown = navigation->findChildren<SlidePictures*>();
+            shown.removeIf([](const SlidePictures* layer) { return !layer->isVisible(); });
+            return shown.size();
+        };
+        QCOMPARE(pictures(), 1);
+        QCOMPARE(b->pos(), QPoint(0, 0));
         QTRY_COMPARE(log.size(), 5);
         QCOMPARE(log.mid(3), (QStringList{"A didDisappear", "B didAppear"}));
         QCOMPARE(b->pos(), QPoint(0, 0));
+        QCOMPARE(pictures(), 0);
 
         // A pop during a slide finishes the slide first.
         log.clear();
@@ -235,6 +246,46 @@ private Q_SLOTS:
         QTRY_COMPARE(log.size(), 9);
         QCOMPARE(navigation->topViewController(), b);
         ViewController::setAnimationsEnabled(false);
+    }
+
+    // A screen sets its bar items each time it appears: the same items again leave the bar's
+    // buttons as they are.
+    // A screen that goes is hidden at once and deleted by the event loop; a kept one leaves its
+    // place at once, for whoever keeps it.
+    void aScreenThatGoesIsDeletedAndAKeptOneLeaves()
+    {
+        QStringList log;
+        auto* navigation = new NavigationController(new RecordingScreen(QStringLiteral("A"), &log));
+        auto window = showInWindow(navigation);
+        const QPointer<ViewController> gone(new RecordingScreen(QStringLiteral("B"), &log));
+        auto* kept = new RecordingScreen(QStringLiteral("C"), &log);
+        kept->setKeptWhenRemoved(true);
+        navigation->pushViewController(gone, false);
+        navigation->pushViewController(kept, false);
+        navigation->popToRootViewController(false);
+        QVERIFY(gone && !gone->isVisible());
+        QVERIFY(!kept->isVisible());
+        QCOMPARE(kept->parentWidget(), nullptr);
+        flushEvents();
+        QVERIFY(!gone);
+        delete kept;
+    }
+
+    void theSameBarItemsAgainKeepTheBarsButtons()
+    {
+        QStringList log;
+        auto* screen = new RecordingScreen(QStringLiteral("Cart"), &log);
+        auto* navigation = new NavigationController(screen);
+        auto window = showInWindow(navigation);
+        auto* edit = new BarButtonItem(QStringLiteral("Edit"));
+        edit->setObjectName(QStringLiteral("editItem"));
+        screen->navigationItem()->setRightBarButtonItem(edit);
+        const QPointer<QToolButton> button(navigation->navigationBar()->findChild<QToolButton*>(QStringLiteral("editItem")));
+        QVERIFY(button);
+        screen->navigationItem()->setRightBarButtonItem(edit);
+        flushEvents();
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
     }
 
     void grabOfANavigationBar()

@@ -130,6 +130,63 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"Login willDisappear", "Login didDisappear"}));
     }
 
+    // A screen whose style fills its background with a colour without transparency paints it
+    // itself and is opaque to Qt, so that what lies beneath it is not painted first only to be
+    // covered; a screen whose background lets its container show through is painted over it.
+    void aScreenWithAPlainBackgroundHidesWhatIsBeneath_data()
+    {
+        QTest::addColumn<QString>("style");   // the screen's own rule; empty: the stylesheet's screens
+        QTest::addColumn<bool>("opaque");
+        QTest::addColumn<QString>("centre");  // the colour seen in the screen's middle
+        QTest::newRow("the stylesheet's screen colour") << "" << true << "#eceef1";
+        QTest::newRow("a plain colour of its own") << "background: white;" << true << "#ffffff";
+        QTest::newRow("transparent: the container shows") << "background: transparent;" << false << "#ff0000";
+        QTest::newRow("translucent: the container shows through")
+            << "background-color: rgba(0, 0, 255, 128);" << false << "#7f0080";
+        QTest::newRow("rounded corners") << "background: white; border: 1px solid black; border-radius: 24px;" << false << "#ffffff";
+    }
+    void aScreenWithAPlainBackgroundHidesWhatIsBeneath()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, opaque);
+        QFETCH(QString, centre);
+        QStringList log;
+        Window window;
+        auto* container = new RecordingScreen(QStringLiteral("Container"), &log);
+        container->setStyleSheet(QStringLiteral("#Container { background: red; }"));
+        window.setRootViewController(container);
+        auto* screen = new ViewController(container);
+        screen->setObjectName(QStringLiteral("screen"));
+        if (!style.isEmpty())
+            screen->setStyleSheet(QStringLiteral("#screen { %1 }").arg(style));
+        screen->setGeometry(100, 100, 400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        flushEvents();
+        QCOMPARE(screen->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+        const QImage picture = window.grab().toImage();
+        const QColor seen = colourIn(picture, &window, screen, screen->rect().center());
+        QVERIFY2(isNear(seen, QColor(centre), 2), qPrintable(seen.name()));
+        QVERIFY(isNear(colourIn(picture, &window, container, QPoint(50, 50)), Qt::red, 0));
+        // A rounded corner shows the container.
+        if (style.contains(QLatin1String("radius")))
+            QVERIFY(isNear(colourIn(picture, &window, screen, QPoint(0, 0)), Qt::red, 0));
+    }
+
+    // A screen's stylesheet set again later decides anew.
+    void aScreenRestyledDecidesItsBackgroundAnew()
+    {
+        ViewController screen;
+        screen.setObjectName(QStringLiteral("screen"));
+        screen.setStyleSheet(QStringLiteral("#screen { background: white; }"));
+        screen.ensurePolished();
+        QVERIFY(screen.testAttribute(Qt::WA_OpaquePaintEvent));
+        screen.setStyleSheet(QStringLiteral("#screen { background: transparent; }"));
+        QVERIFY(!screen.testAttribute(Qt::WA_OpaquePaintEvent));
+        screen.setStyleSheet(QStringLiteral("#screen { background: #123456; }"));
+        QVERIFY(screen.testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+
     void aScreenShownOnItsOwnAppearsToo()
     {
         QStringList log;

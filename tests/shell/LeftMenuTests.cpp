@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace testing_support;
@@ -373,6 +374,50 @@ private Q_SLOTS:
         QVERIFY(menu.contactsViewController);
         menu.openMenuEntry(LeftMenu::contacts);
         QVERIFY(!menu.contactsViewController->parentViewController());
+    }
+
+    // The menu is filled again each time it opens: with the same entries its rows keep their
+    // cells and take their titles again (the cart's count); other entries make their rows anew.
+    void theMenuOpenedAgainKeepsItsRowsWithTheirNewTitles()
+    {
+        QList<double> quantities;
+        LeftViewController::setCartQuantitiesSource([&quantities] { return quantities; });
+        const auto forget = qScopeGuard([] { LeftViewController::setCartQuantitiesSource({}); });
+        InstalledMenu installed;
+        const auto cells = [&installed] {
+            QList<LeftViewCustomCell*> shown;
+            QListWidget* table = installed.menu->tableView;
+            for (int row = 0; row < table->count(); ++row)
+                shown << qobject_cast<LeftViewCustomCell*>(table->itemWidget(table->item(row)));
+            return shown;
+        };
+        const auto shownTitles = [&cells] {
+            QStringList texts;
+            for (LeftViewCustomCell* cell : cells())
+                texts << (cell ? cell->lfText->text() : QStringLiteral("no cell"));
+            return texts;
+        };
+        const auto reopen = [&installed] {
+            installed.container->closeLeft();
+            QTRY_VERIFY(installed.container->isLeftFullyHidden());
+            installed.container->openLeft();
+            QTRY_VERIFY(installed.container->isLeftFullyOpen());
+        };
+        installed.container->openLeft();
+        QTRY_VERIFY(installed.container->isLeftFullyOpen());
+        const QList<LeftViewCustomCell*> first = cells();
+        QVERIFY(shownTitles().contains(QStringLiteral("Shopping Cart(0)")));
+
+        quantities = {1, 2};
+        reopen();
+        QCOMPARE(cells(), first);
+        QVERIFY(shownTitles().contains(QStringLiteral("Shopping Cart(2)")));
+
+        setStoreSetup(true, QStringLiteral("Acme"));
+        reopen();
+        QCOMPARE(shownTitles(), titles(*installed.menu));
+        QVERIFY(shownTitles().contains(QStringLiteral("Clinical Status")));
+        QCOMPARE(cells().size(), first.size() + 1);
     }
 
     void menuLooksLikeASideMenu()

@@ -216,8 +216,12 @@ private Q_SLOTS:
     void theMenuButtonGivesTheContainerFreshRecognizersAndRemovingItTakesThemAway()
     {
         SlideMenu::installMenuButton(master);
+        const QPointer<BarButtonItem> installed(master->navigationItem()->leftBarButtonItem());
+        // Installed again (each time the screen appears): the button there stays.
         SlideMenu::installMenuButton(master);
         flushEvents();
+        QVERIFY(installed);
+        QCOMPARE(master->navigationItem()->leftBarButtonItem(), installed.data());
         const QList<GestureRecognizer*> recognizers = GestureRecognizer::recognizersOf(container);
         QCOMPARE(recognizers.size(), 2);
         QVERIFY(recognizers.contains(container->leftPanGesture()));

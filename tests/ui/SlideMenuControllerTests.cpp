@@ -3,12 +3,14 @@
 #include "TestRegistry.h"
 
 #include "platform/NavigationController.h"
+#include "platform/SlidePictures.h"
 #include "platform/Window.h"
 #include "platform/WindowLevel.h"
 #include "ui/SlideLayerView.h"
 #include "ui/SlideMenuOptions.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace slide_fixture;
@@ -90,6 +92,28 @@ private Q_SLOTS:
         QVERIFY(container->isLeftFullyHidden());
         QCOMPARE(container->opacityView()->layerOpacity(), 0.0);
         QVERIFY(container->mainContainerTakesTouches());
+    }
+
+    // An animated opening moves a picture of the menu over a picture of the main screen, dimmed
+    // more at each frame; at the end the live screens show again.
+    void anAnimatedOpeningSlidesPicturesOfTheScreens()
+    {
+        ViewController::setAnimationsEnabled(true);
+        const auto restore = qScopeGuard([] { ViewController::setAnimationsEnabled(false); });
+        const auto pictures = [this] {
+            QList<SlidePictures*> shown = container->findChildren<SlidePictures*>();
+            shown.removeIf([](const SlidePictures* layer) { return !layer->isVisible(); });
+            return shown;
+        };
+        container->openLeft();
+        QTRY_VERIFY(!pictures().isEmpty());
+        const QImage frame = container->grab().toImage();
+        // The menu's colour at its left edge, the dimmed main screen at the right.
+        QCOMPARE(frame.pixelColor(2, 400), QColor(0x1f, 0x3b, 0x57));
+        const QColor dimmed = frame.pixelColor(1170, 400);
+        QVERIFY2(dimmed.red() < 0xf4 && dimmed.red() > 0x7a, qPrintable(dimmed.name()));
+        QTRY_VERIFY(container->isLeftFullyOpen());
+        QTRY_VERIFY(pictures().isEmpty());
     }
 
     void commandsNotifyTheDelegateAndTheMenuInOrder_data()
