@@ -104,8 +104,9 @@ void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkO
             }
         }
     }
-    row.DiscountValue = sum;
-    setRowNet(row, row.OrderedQuantity * row.GrossUnitValueVatIncluded - sum);
+    // Money the back office keeps: whole cents, whatever the doubles' sums left over.
+    row.DiscountValue = pricingCents(sum);
+    setRowNet(row, pricingCents(row.OrderedQuantity * row.GrossUnitValueVatIncluded - sum));
     for (const auto& part : components)
         recalculateRowOnce(order, *part, visited);
 }
@@ -265,9 +266,9 @@ void recalculateTotals(WorkOrder& order)
         gross += row->GrossUnitValueVatIncluded * row->OrderedQuantity;
         discount += row->DiscountValue.value_or(0);
     }
-    order.GrossValueVatIncluded = gross;
-    order.DiscountValue = discount;
-    order.NetValueVatIncluded = gross - discount;
+    order.GrossValueVatIncluded = pricingCents(gross);
+    order.DiscountValue = pricingCents(discount);
+    order.NetValueVatIncluded = pricingCents(gross - discount);
     order.TransferTime.reset();
 }
 

@@ -38,10 +38,11 @@ void spreadDiscountOverComponents(WorkOrder& order, const WorkOrderDetail& paren
                                   std::optional<qint64> causeId, std::optional<qint64> promotionId, double amount);
 // The "PR" and "VC" discounts of every group row copied onto its components.
 void distributeGroupDiscounts(WorkOrder& order);
-// One row's discount, net value and VAT, then its components'.
+// One row's discount, net value and VAT, then its components'; the discount and net value in
+// whole cents.
 void recalculateRow(WorkOrder& order, WorkOrderDetail& row);
-// Every row's totals and the order's gross, discount and net; the order counts as not
-// transferred since.
+// Every row's totals and the order's gross, discount and net (in whole cents); the order
+// counts as not transferred since.
 void recalculateTotals(WorkOrder& order);
 // distributeGroupDiscounts and recalculateTotals; returns the lines written to the console
 // (the order's totals, then each row's code and values).
