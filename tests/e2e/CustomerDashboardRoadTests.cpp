@@ -83,15 +83,13 @@ private Q_SLOTS:
         }));
         settle();
 
-        // Her sales, added up as the store's receipts say; her two appointments of the window.
+        // Her sales, added up as the store's receipts say (the store has some for her); her two
+        // appointments of the window.
+        QVERIFY2(count > 0, "the fifth customer has receipts in the store's data");
         const QString euro = QStringLiteral("\u20AC");
-        if (count == 0) {
-            QCOMPARE(dashboard->lfTotalSales->text(), localized(QStringLiteral(" No ")));
-        } else {
-            QCOMPARE(dashboard->lfTotalSales->text(), formatAmount(total) + euro);
-            QCOMPARE(dashboard->lfAvgSales->text(), formatAmount(total / count) + euro);
-            QVERIFY(dashboard->lfNumberOfSales->text().startsWith(QString::number(count) + u' '));
-        }
+        QCOMPARE(dashboard->lfTotalSales->text(), formatAmount(total) + euro);
+        QCOMPARE(dashboard->lfAvgSales->text(), formatAmount(total / count) + euro);
+        QVERIFY(dashboard->lfNumberOfSales->text().startsWith(QString::number(count) + u' '));
         QCOMPARE(dashboard->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue(), QStringLiteral("2"));
 
         // Her appointments, and a new one for her.
