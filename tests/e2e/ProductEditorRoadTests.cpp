@@ -38,6 +38,17 @@ bool pickRow(ViewController* screen, const QString& title)
     settle();
     return true;
 }
+
+// Taps the field, types `text` and leaves the field for the next one (Tab), as a user does:
+// the field commits what it holds when it loses the focus.
+void typeAndLeave(QLineEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(!field->hasFocus());
+}
 }
 
 class ProductEditorRoadTests : public QObject
@@ -82,8 +93,7 @@ private Q_SLOTS:
         settle();
         const QString code = tab->tfCode->text();
         QVERIFY2(QRegularExpression(QStringLiteral("^ART[0-9]{4}$")).match(code).hasMatch(), qPrintable(code));
-        QTest::keyClicks(tab->tfName, QStringLiteral("Tonda Blu"));
-        tab->textFieldDidEndEditing(tab->tfName);
+        typeAndLeave(tab->tfName, QStringLiteral("Tonda Blu"));
 
         QTest::mouseClick(tab->tfSubfamily, Qt::LeftButton);
         settle();
@@ -102,8 +112,7 @@ private Q_SLOTS:
         settle();
         const QString barcode = tab->tfBarcode->text();
         QCOMPARE(barcode.size(), 13);
-        QTest::keyClicks(tab->tfSalePrice, QStringLiteral("129.9"));
-        tab->textFieldDidEndEditing(tab->tfSalePrice);
+        typeAndLeave(tab->tfSalePrice, QStringLiteral("129.9"));
         QCOMPARE(tab->tfSalePrice->text(), QStringLiteral("129.90"));
 
         QTest::mouseClick(editor->tabButton(3), Qt::LeftButton);
