@@ -64,8 +64,9 @@ public:
     // The goods-entrance rows posted, in order, each as the app sent it.
     QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
     // What the customer screens wrote: each customer's cluster links (by upper-case id), the
-    // privacy reports made (code, customer, user, the signature's size), the signed consent
-    // requests, the prospects and the store's appointments as they stand.
+    // privacy reports made (code, customer, user, the signature's size), the consent requests
+    // signed (each as kept after its signature), the prospects and the store's appointments as
+    // they stand.
     QJsonObject clusterLinks() const { return clusterLinks_; }
     QJsonArray dataReports() const { return dataReports_; }
     QJsonArray signedRequests() const { return signedRequests_; }
@@ -181,6 +182,11 @@ private:
     FakeHttpServer::Reply customResource(const Call&);
     FakeHttpServer::Reply generateBarcode(const Call&);
     FakeHttpServer::Reply saveCustomProduct(const Call&);
+    // The product editors' record of a catalogue product (WSProductInfo's keys), its producer
+    // line (0 for none), and every product as the editors read it: saved in this run or not.
+    QJsonObject editorRecordOf(const QJsonObject& product) const;
+    qint64 producerLineOf(const QJsonObject& product) const;
+    QList<QJsonObject> editorRecords() const;
     // The glasses configurator's kits and delivery actions (BackOfficeGlasses.cpp).
     FakeHttpServer::Reply itemTemplates(const Call&);
     FakeHttpServer::Reply removeExistingRVSAction(const Call&);
@@ -263,6 +269,8 @@ private:
     FakeHttpServer::Reply saveClusterLinks(const Call&);
     FakeHttpServer::Reply dataReport(const Call&);
     FakeHttpServer::Reply signAuthorizationRequest(const Call&);
+    // The store's consent requests, made on first use: three waiting, one signed.
+    QJsonArray& consentRequests();
     FakeHttpServer::Reply createProspect(const Call&);
     FakeHttpServer::Reply appointments(const Call&);
     FakeHttpServer::Reply createAppointment(const Call&);
@@ -308,6 +316,8 @@ private:
     QJsonObject clusterLinks_;
     QJsonArray dataReports_;
     QJsonArray signedRequests_;
+    QJsonArray consentRequests_;
+    bool consentRequestsSeeded_ = false;
     QJsonArray prospects_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;

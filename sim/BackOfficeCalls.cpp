@@ -1,6 +1,5 @@
 // The simulated back office's answers to what the sale, payment and shell screens call besides
-// the sale itself: fiscal-code checks, style look-ups, a receipt's rows, consents waiting,
-// registration mails, the barcode wedge's decoder, vouchers sold and loyalty enrolment.
+// the sale itself: fiscal-code checks, style look-ups, a receipt's rows, registration mails, the barcode wedge's decoder, vouchers sold and loyalty enrolment.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/FiscalCodes.h"
@@ -134,12 +133,6 @@ FakeHttpServer::Reply BackOffice::movements(const Call& call)
     return list(QStringLiteral("WSMovementsView"), texts);
 }
 
-FakeHttpServer::Reply BackOffice::authorizationRequests(const Call&)
-{
-    // The demo store has no consent forms waiting for a signature.
-    return list(QStringLiteral("AuthorizationRequests"), QJsonArray{});
-}
-
 FakeHttpServer::Reply BackOffice::sendConfirmationEmail(const Call&)
 {
     // Nothing is mailed from the simulator; the request is taken.
@@ -231,7 +224,15 @@ QJsonObject BackOffice::withPicture(QJsonObject product) const
 
 FakeHttpServer::Reply BackOffice::productImages(const Call& call)
 {
+    // A product saved in this run with its photos shows those.
     const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
+    if (productId) {
+        for (const QJsonValue& saved : savedProducts_) {
+            if (sameId(saved.toObject().value(QLatin1String("ProductId")), *productId)
+                && saved.toObject().contains(QLatin1String("ProductImages")))
+                return list(QStringLiteral("ProductImages"), saved.toObject().value(QLatin1String("ProductImages")).toArray());
+        }
+    }
     const auto product = productId ? data_.productById(*productId) : std::nullopt;
     return list(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray{});
 }

@@ -1,11 +1,12 @@
 // What the customer screens ask besides the customers themselves: the clusters and a
-// customer's links to them, the privacy reports made with a signature, the signed consent
-// requests, the prospects and the store's appointments. What the app writes is kept for the run.
+// customer's links to them, the privacy reports made with a signature, the consent requests
+// (a few waiting for a signature, signed once each), the prospects and the store's appointments. What the app writes is kept for the run.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/RequestBodies.h"
 
 #include <QUuid>
+#include <algorithm>
 
 namespace sim {
 
@@ -182,18 +183,83 @@ FakeHttpServer::Reply BackOffice::dataReport(const Call& call)
                  {QStringLiteral("Document"), QString::fromLatin1(privacyReportPdf(code, contactId).toBase64())}});
 }
 
+QJsonArray& BackOffice::consentRequests()
+{
+    if (!consentRequestsSeeded_) {
+        consentRequestsSeeded_ = true;
+        // Three customers' consent forms wait for a signature at the till; a fourth was signed.
+        qint64 id = 0;
+        for (const int n : {3, 7, 11, 15}) {
+            if (n > data_.customers().size())
+                break;
+            const QJsonObject customer = data_.customers().at(n - 1).toObject();
+            QJsonObject request{{QStringLiteral("AuthorizationRequestId"), ++id},
+                                {QStringLiteral("StoreId"), data_.storeId()},
+                                {QStringLiteral("CashRegister"), 1},
+                                {QStringLiteral("Reason"), QStringLiteral("Privacy - %1 %2")
+                                                               .arg(customer.value(QLatin1String("FirstName")).toString(),
+                                                                    customer.value(QLatin1String("LastName")).toString())}};
+            if (n == 15) {
+                request.insert(QStringLiteral("Signature"), QStringLiteral("iVBORw0KGgo="));
+                for (const char* consent : {"AuthMarketingNotifications", "AuthMarketingAnalysis", "AuthSensitiveData",
+                                            "AuthThirdPartiesAnalysis"})
+                    request.insert(QLatin1String(consent), true);
+            }
+            consentRequests_.append(request);
+        }
+    }
+    return consentRequests_;
+}
+
+FakeHttpServer::Reply BackOffice::authorizationRequests(const Call& call)
+{
+    // The store's requests, those still waiting for a signature when the filter asks for a
+    // null one ("Signature eq null").
+    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    const QList<odata::Literal> signatures = call.filter.equalTo(QStringLiteral("Signature"));
+    const bool pendingOnly = std::any_of(signatures.begin(), signatures.end(),
+                                         [](const odata::Literal& literal) { return literal.type == odata::Literal::Type::Null; });
+    QJsonArray found;
+    for (const QJsonValue& value : consentRequests()) {
+        const QJsonObject request = value.toObject();
+        if ((storeId && request.value(QLatin1String("StoreId")).toInteger() != *storeId)
+            || (pendingOnly && request.contains(QLatin1String("Signature"))))
+            continue;
+        found.append(request);
+    }
+    return list(QStringLiteral("AuthorizationRequests"), found);
+}
+
 FakeHttpServer::Reply BackOffice::signAuthorizationRequest(const Call& call)
 {
     bool number = false;
     const qint64 id = call.key.toLongLong(&number);
     if (!number)
         return entityRefusal(QStringLiteral("The key of AuthorizationRequests is a whole number, not %1.").arg(call.key.left(40)));
+    if (call.body.value(QLatin1String("AuthorizationRequestId")).toInteger() != id)
+        return entityRefusal(QStringLiteral("The AuthorizationRequestId of the body differs from the key of the address."));
     if (call.body.value(QLatin1String("Signature")).toString().isEmpty())
         return entityRefusal(QStringLiteral("A consent request is signed with its signature."));
-    QJsonObject signedRequest = call.body;
-    signedRequest.insert(QStringLiteral("AuthorizationRequestId"), id);
-    signedRequests_.append(signedRequest);
-    return Reply::withStatus(204);
+    QJsonArray& requests = consentRequests();
+    for (qsizetype at = 0; at < requests.size(); ++at) {
+        QJsonObject request = requests.at(at).toObject();
+        if (request.value(QLatin1String("AuthorizationRequestId")).toInteger() != id)
+            continue;
+        if (request.contains(QLatin1String("Signature")))
+            return entityRefusal(QStringLiteral("The consent request %1 is already signed.").arg(id), 409);
+        if (call.body.contains(QLatin1String("StoreId")) && call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+            return entityRefusal(QStringLiteral("The consent request %1 is not of the store %2.")
+                                     .arg(id)
+                                     .arg(call.body.value(QLatin1String("StoreId")).toInteger()));
+        for (auto it = call.body.begin(); it != call.body.end(); ++it) {
+            if (!it.value().isNull())
+                request.insert(it.key(), it.value());
+        }
+        requests.replace(at, request);
+        signedRequests_.append(request);
+        return Reply::withStatus(204);
+    }
+    return entityRefusal(QStringLiteral("Resource not found for the segment 'AuthorizationRequests'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::createProspect(const Call& call)

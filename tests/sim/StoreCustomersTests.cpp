@@ -4,6 +4,7 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "records/AuthorizationRecords.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/LoyaltyRecords.h"
@@ -137,6 +138,48 @@ private Q_SLOTS:
         QCOMPARE(found->FidelityCard->cardBarcode, card);
         QVERIFY(found->FidelityCard->fidelityCardType);
         QVERIFY(!found->FidelityCard->fidelityCardType->displayName().isEmpty());
+    }
+
+    // The consent requests waiting for a signature are listed; one signed from the list is kept
+    // with its signature and consents and leaves the list; it cannot be signed again.
+    void consentRequestsAreListedAndSignedOnce()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const auto load = [&state] {
+            auto loaded = outcome<bool>();
+            state.loadAuthorizationRequests(false, [loaded] { loaded->completion()(true); });
+            return loaded->wait();
+        };
+        QVERIFY(load());
+        QCOMPARE(state._authorizationRequests.size(), 3);
+        const std::shared_ptr<AuthorizationRequest> request = state._authorizationRequests.first();
+        const QJsonObject customer = store.office->data().customers().at(2).toObject();
+        QCOMPARE(request->reason, std::optional<QString>(QStringLiteral("Privacy - %1 %2")
+                                                              .arg(customer.value(QLatin1String("FirstName")).toString(),
+                                                                   customer.value(QLatin1String("LastName")).toString())));
+        QVERIFY(!request->signature);
+
+        request->signature = QStringLiteral("iVBORw0KGgoAAAANSUhEUg==");
+        request->AuthSensitiveData = true;
+        request->AuthMarketingNotifications = false;
+        const auto sign = [&state, &request] {
+            auto signedOnce = outcome<std::optional<bool>>();
+            state.updateAuthorizationRequest(request, signedOnce->completion());
+            return signedOnce->wait() ? signedOnce->value : std::optional<bool>();
+        };
+        QCOMPARE(sign(), std::optional<bool>(true));
+        QCOMPARE(store.office->signedRequests().size(), 1);
+        const QJsonObject kept = store.office->signedRequests().first().toObject();
+        QCOMPARE(kept.value(QLatin1String("AuthorizationRequestId")).toInteger(), request->authorizationRequestId);
+        QCOMPARE(kept.value(QLatin1String("Signature")).toString(), *request->signature);
+        QCOMPARE(kept.value(QLatin1String("AuthSensitiveData")).toBool(), true);
+        QCOMPARE(kept.value(QLatin1String("Reason")).toString(), *request->reason);
+
+        QVERIFY(load());
+        QCOMPARE(state._authorizationRequests.size(), 2);
+        QCOMPARE(sign(), std::optional<bool>(false));
+        QCOMPARE(store.office->signedRequests().size(), 1);
     }
 
     // What the service refuses, whatever the app's screens would send.
