@@ -318,11 +318,30 @@ FakeHttpServer::Reply BackOffice::featureValues(const Call& call)
     return list(QStringLiteral("FeatureValues"), found);
 }
 
-// The values of a product saved in this run; of the seed's products, a frame's measures.
+// The values of a product saved in this run; of the seed's products, the values the catalogue
+// gives it (a chosen value of each feature of its family), then a frame's measures.
 FakeHttpServer::Reply BackOffice::productFeatures(const Call& call)
 {
     const QString productId = call.parameterText(QStringLiteral("ProductId"));
-    QJsonArray found = data_.frameMeasuresOf(productId);
+    QJsonArray found;
+    const int n = data_.productById(productId).value_or(QJsonObject()).value(QLatin1String("Code")).toString().right(4).toInt();
+    for (const qint64 valueId : data_.featureValuesOf(productId)) {
+        for (const QJsonValue& value : data_.features()) {
+            const QJsonObject feature = value.toObject();
+            for (const QJsonValue& choice : feature.value(QLatin1String("Values")).toArray()) {
+                if (choice.toObject().value(QLatin1String("FeatureValueId")).toInteger() != valueId)
+                    continue;
+                const qint64 featureId = feature.value(QLatin1String("FeatureId")).toInteger();
+                found.append(QJsonObject{{QStringLiteral("ProductFeatureId"), featureId * 100000 + n},
+                                         {QStringLiteral("FeatureId"), featureId},
+                                         {QStringLiteral("FeatureName"), feature.value(QLatin1String("Name"))},
+                                         {QStringLiteral("FeatureValueId"), valueId},
+                                         {QStringLiteral("FeatureValue"), choice.toObject().value(QLatin1String("Value"))}});
+            }
+        }
+    }
+    for (const QJsonValue& measure : data_.frameMeasuresOf(productId))
+        found.append(measure);
     for (const QJsonValue& value : std::as_const(savedProducts_)) {
         const QJsonObject product = value.toObject();
         if (product.value(QLatin1String("ProductId")).toString().compare(productId, Qt::CaseInsensitive) != 0)

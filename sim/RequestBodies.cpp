@@ -343,7 +343,8 @@ const Schema& customProduct()
                                text("ProductImageIcon"), truth("IsDefault")}};
     static const Schema feature{QStringLiteral("FeaturesForProduct"),
                                 {whole("ProductFeatureId"), whole("FeatureId", true), text("FeatureName"),
-                                 whole("FeatureValueId", true), text("FeatureValue")}};
+                                 // A typed value (a frame's measure) has no value id.
+                                 whole("FeatureValueId"), text("FeatureValue")}};
     static const Schema schema{
         QStringLiteral("CustomProduct"),
         {whole("StoreId", true), identifier("ProductId"), whole("StyleId"), text("ProductCode", true),

@@ -66,6 +66,10 @@ private Q_SLOTS:
         QTest::newRow("a feature value as a text") << "FeaturesForProduct" << QJsonValue(QJsonArray{QJsonObject{
                                                          {"FeatureId", 1}, {"FeatureValueId", "101"}}})
                                                    << "ART9001" << 400 << 1 << 0;
+        QTest::newRow("a typed feature value, without a value id")
+            << "FeaturesForProduct"
+            << QJsonValue(QJsonArray{QJsonObject{{"FeatureId", 6}, {"FeatureName", "Calibro"}, {"FeatureValue", "52"}}})
+            << "ART9001" << 200 << 0 << 1;
     }
     void savedProducts()
     {
@@ -99,7 +103,7 @@ private Q_SLOTS:
             const QString id = saved.value("ProductId").toString();
             const auto features = askOffice(*store.office, "GET",
                                             kEditorOData + "WSProductsGetFeaturesForProduct?ProductId='" + id.toUtf8() + "'");
-            QCOMPARE(replyObject(features).value("value").toArray().first().toObject().value("FeatureValueId").toInt(), 101);
+            QCOMPARE(replyObject(features).value("value").toArray(), body.value("FeaturesForProduct").toArray());
         }
     }
 
@@ -155,6 +159,46 @@ private Q_SLOTS:
         QCOMPARE(isFree(QStringLiteral("art9001")), std::optional<bool>(false));
         const QString id = store.office->savedProducts().last().toObject().value("ProductId").toString();
         QCOMPARE(read(id)->name, std::optional<QString>(QStringLiteral("Tonda")));
+    }
+
+    // A product of the catalogue has the values the catalogue gives it, then a frame's measures
+    // (typed values, without a value id); the editor saves them back as it read them.
+    void catalogueProductsFeatureValues()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const sim::StoreData& data = store.office->data();
+        const QString productId = data.productByCode(QStringLiteral("MON0004")).value().value("ProductId").toString();
+        auto values = outcome<std::optional<QList<std::shared_ptr<FeaturesForProduct>>>>();
+        state.loadProductFeatures(productId, values->completion());
+        QVERIFY(values->wait() && values->value);
+        QList<qint64> ids;
+        QStringList typed;
+        for (const auto& value : *values->value) {
+            if (value->featureValueId)
+                ids << *value->featureValueId;
+            else
+                typed << value->featureName.value_or(QString()) + u'=' + value->featureValue.value_or(QString());
+        }
+        QList<qint64> seeded = data.featureValuesOf(productId);
+        std::sort(ids.begin(), ids.end());
+        std::sort(seeded.begin(), seeded.end());
+        QVERIFY(!seeded.isEmpty());
+        QCOMPARE(ids, seeded);
+        QCOMPARE(typed.size(), 2);
+        QVERIFY(typed.first().startsWith(QStringLiteral("Calibro=")));
+
+        auto info = outcome<std::shared_ptr<CustomProduct>>();
+        state.getProductInfo(productId, info->completion());
+        QVERIFY(info->wait() && info->value);
+        info->value->storeId = 1;
+        info->value->featuresForProduct = *values->value;
+        auto saved = outcome<std::shared_ptr<DefaultResponse>>();
+        state.saveCustomProduct(info->value, saved->completion());
+        QVERIFY(saved->wait() && saved->value);
+        QCOMPARE(saved->value->resultCode, std::optional<qint64>(0));
+        QCOMPARE(store.office->savedProducts().first().toObject().value("FeaturesForProduct").toArray().size(),
+                 (*values->value).size());
     }
 
     void listsByWhatTheEditorsSend_data()
