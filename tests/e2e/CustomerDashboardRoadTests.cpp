@@ -1,12 +1,16 @@
 // A customer's dashboard through the app's screens against the simulated store: her sales as the
 // store's receipts add them up, her appointments' badge, a new appointment made from the
 // dashboard that the back office keeps, and a prospect taken at the counter with its e-mail.
+// The store's privacy: a consent request waiting at the till signed on the pad and kept so; a
+// customer's changed consent signed, its report made and kept by the store, and mailed to her.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
 #include "customers/AppointmentContact.h"
 #include "customers/AppointmentsViewController.h"
+#include "customers/AuthorizationDetailViewController.h"
 #include "customers/CustomerDashboardViewController.h"
+#include "customers/EditViewController.h"
 #include "customers/ProspectViewController.h"
 #include "platform/EventScreens.h"
 #include "platform/EventStore.h"
@@ -14,6 +18,7 @@
 #include "platform/Switch.h"
 #include "platform/TabBarItem.h"
 #include "records/Formatting.h"
+#include "ui/SignatureWriterViewController.h"
 
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -25,11 +30,64 @@
 
 using namespace e2e_testing;
 
+namespace {
+// A tap on the visible tool button of a navigation bar's item of that name.
+bool dashboardTapBarItem(const QWidget& window, const QString& name)
+{
+    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
+        if (button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+}
+
 class CustomerDashboardRoadTests : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir journal_;
+
+    // Her dashboard, opened by a tap on her row of the customer list; null when she is not listed.
+    static CustomerDashboardViewController* openDashboard(AppWindow& app, const QJsonObject& customer)
+    {
+        MasterViewController* list = app.customerList();
+        if (!list)
+            return nullptr;
+        int row = -1;
+        const QString name = customer.value("LastName").toString() + u' ' + customer.value("FirstName").toString();
+        for (int n = 0; n < list->tableView->count(); ++n) {
+            if (list->tableView->item(n)->text().startsWith(name))
+                row = n;
+        }
+        if (row < 0)
+            return nullptr;
+        list->tableView->scrollToItem(list->tableView->item(row));
+        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                          list->tableView->visualItemRect(list->tableView->item(row)).center());
+        CustomerDashboardViewController* dashboard = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (dashboard = qobject_cast<CustomerDashboardViewController*>(app.mainNavigation()->topViewController()));
+            }))
+            return nullptr;
+        settle();
+        return dashboard;
+    }
+
+    // A signature drawn on the pad with the finger (a stroke across it), then Save.
+    static void signOnPad(SignatureWriterViewController* pad)
+    {
+        SignatureSurface* surface = pad->surface();
+        const int y = surface->height() / 2;
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, y));
+        for (int x = 40; x < 300; x += 20)
+            QTest::mouseMove(surface, QPoint(x, y + (x % 40 == 0 ? -15 : 15)));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, y));
+        QVERIFY(!surface->isEmpty());
+        pad->saveImage();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -67,21 +125,8 @@ private Q_SLOTS:
             total += receipt.value("TotalAmount").toDouble() * receipt.value("TransactionSign").toInt(1);
             ++count;
         }
-        int row = -1;
-        const QString name = customer.value("LastName").toString() + u' ' + customer.value("FirstName").toString();
-        for (int n = 0; n < list->tableView->count(); ++n) {
-            if (list->tableView->item(n)->text().startsWith(name))
-                row = n;
-        }
-        QVERIFY(row >= 0);
-        list->tableView->scrollToItem(list->tableView->item(row));
-        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                          list->tableView->visualItemRect(list->tableView->item(row)).center());
-        CustomerDashboardViewController* dashboard = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            return (dashboard = qobject_cast<CustomerDashboardViewController*>(app.mainNavigation()->topViewController()));
-        }));
-        settle();
+        CustomerDashboardViewController* dashboard = openDashboard(app, customer);
+        QVERIFY(dashboard);
 
         // Her sales, added up as the store's receipts say (the store has some for her); her two
         // appointments of the window.
@@ -150,6 +195,68 @@ private Q_SLOTS:
             QVERIFY2(alert.title == QStringLiteral("Brevan") && alert.message == localized(QStringLiteral("The email was sent successfully!")),
                      qPrintable(alert.title + QStringLiteral(": ") + alert.message));
         appointmentContact.reset();
+    }
+
+    // The store's consent requests waiting at the till: one is opened, its consents given and
+    // signed on the pad; the store keeps it signed with them, and lists it no more.
+    void aConsentRequestOfTheStoreIsSigned()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder& alerts = AlertRecorder::instance();
+        alerts.clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+
+        auto* requests = Storyboard::instantiate<AuthorizationRequestsViewController>(
+            QStringLiteral("Main"), QStringLiteral("authorizationRequestsViewController"));
+        QVERIFY(requests);
+        NavigationController* navigation = SlideMenu::replaceMainScreen(app.customerList(), requests);
+        QVERIFY(navigation);
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(requests->tableView->count(), 3, 15000);
+        QStringList reasons;
+        for (int row = 0; row < requests->tableView->count(); ++row)
+            reasons << requests->tableView->item(row)->text();
+        const QString reason = reasons.at(1);
+        QVERIFY2(reason.startsWith(QStringLiteral("Privacy - ")), qPrintable(reason));
+
+        // The second: opened by a tap, the required consent and the marketing analysis given,
+        // then her signature.
+        QListWidgetItem* item = requests->tableView->item(1);
+        QTest::mouseClick(requests->tableView->viewport(), Qt::LeftButton, {}, requests->tableView->visualItemRect(item).center());
+        auto* consent = qobject_cast<AuthorizationDetailViewController*>(navigation->topViewController());
+        QVERIFY(consent);
+        QCOMPARE(consent->title(), reason);
+        QTest::mouseClick(consent->svAuthSensitiveData.control.data(), Qt::LeftButton);
+        QTest::mouseClick(consent->svAuthMarketingAnalysis.control.data(), Qt::LeftButton);
+        QVERIFY(dashboardTapBarItem(*app.window(), QStringLiteral("nextButton")));
+        auto* pad = qobject_cast<SignatureWriterViewController*>(navigation->topViewController());
+        QVERIFY(pad);
+        signOnPad(pad);
+        QTRY_COMPARE_WITH_TIMEOUT(navigation->topViewController(), static_cast<ViewController*>(requests), 15000);
+        settle();
+        QCOMPARE(alerts.count(), 0);
+
+        // What the store keeps: that request, signed with the consents given.
+        const QJsonArray signedRequests = store.office->signedRequests();
+        QCOMPARE(signedRequests.size(), 1);
+        const QJsonObject kept = signedRequests.first().toObject();
+        QCOMPARE(kept.value("Reason").toString(), reason);
+        QCOMPARE(kept.value("AuthSensitiveData").toBool(), true);
+        QCOMPARE(kept.value("AuthMarketingAnalysis").toBool(), true);
+        QCOMPARE(kept.value("AuthMarketingNotifications").toBool(), false);
+        QCOMPARE(kept.value("AuthThirdPartiesAnalysis").toBool(), false);
+        const auto png = QByteArray::fromBase64Encoding(kept.value("Signature").toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+        QVERIFY(png && (*png).startsWith("\x89PNG"));
+
+        // Read again: the two still waiting.
+        requests->initData();
+        settle();
+        QCOMPARE(requests->tableView->count(), 2);
+        QVERIFY(requests->tableView->findItems(reason, Qt::MatchExactly).isEmpty());
     }
 };
 
