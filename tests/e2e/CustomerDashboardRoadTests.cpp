@@ -30,20 +30,6 @@
 
 using namespace e2e_testing;
 
-namespace {
-// A tap on the visible tool button of a navigation bar's item of that name.
-bool dashboardTapBarItem(const QWidget& window, const QString& name)
-{
-    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
-        if (button->isVisible() && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
-}
-
 class CustomerDashboardRoadTests : public QObject
 {
     Q_OBJECT
@@ -231,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(consent->title(), reason);
         QTest::mouseClick(consent->svAuthSensitiveData.control.data(), Qt::LeftButton);
         QTest::mouseClick(consent->svAuthMarketingAnalysis.control.data(), Qt::LeftButton);
-        QVERIFY(dashboardTapBarItem(*app.window(), QStringLiteral("nextButton")));
+        QVERIFY(tapBarItem(*app.window(), QStringLiteral("nextButton")));
         auto* pad = qobject_cast<SignatureWriterViewController*>(navigation->topViewController());
         QVERIFY(pad);
         signOnPad(pad);

@@ -8,6 +8,7 @@
 //   technical data typed on their tabs, then Done: the rows the store keeps, the lenses' kit
 //   discounts, the customizations and the technical data.
 #include "StoreOnLoopback.h"
+#include "WorkOrderList.h"
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
@@ -16,8 +17,6 @@
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
-#include "optical/workorders/WorkOrderDetailViewContoller.h"
-#include "optical/workorders/WorkOrderViewContoller.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "records/NumberText.h"
@@ -146,31 +145,6 @@ class GlassesRoadTests : public QObject
         QVERIFY(engraving);
         QTest::keyClicks(engraving->tfGlassesFeatures, QStringLiteral("LUCAx7"));
         QCOMPARE(engraving->tfGlassesFeatures->text(), QStringLiteral("LUCA7"));
-    }
-
-    // The work orders as the main screen, then the first order `wanted` picks opened by a tap on
-    // its row; null when the list has none.
-    static WorkOrderDetailViewContoller* openOrder(AppWindow& app, const std::function<bool(const WorkOrder&)>& wanted)
-    {
-        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"),
-                                                                     QStringLiteral("workOrdersViewController"));
-        auto* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list) : nullptr;
-        if (!navigation)
-            return nullptr;
-        settle();
-        const auto& orders = StateController::shared()._workOrders;
-        int row = -1;
-        for (int i = 0; i < list->tableView->rowCount() && row < 0; ++i) {
-            if (orders.at(i) && wanted(*orders.at(i)))
-                row = i;
-        }
-        if (row < 0)
-            return nullptr;
-        list->tableView->scrollToItem(list->tableView->item(row, 0));
-        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                          list->tableView->visualRect(list->tableView->model()->index(row, 0)).center());
-        settle();
-        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
     }
 
 private Q_SLOTS:
@@ -332,7 +306,7 @@ private Q_SLOTS:
         const sim::StoreData& data = store.office->data();
 
         // An order not yet confirmed, opened from the list, and Edit.
-        auto* detail = openOrder(app, [](const WorkOrder& order) { return order.SaleState == 1; });
+        auto* detail = openWorkOrderFromList(app, [](const WorkOrder& order) { return order.SaleState == 1; });
         QVERIFY(detail);
         NavigationController* navigation = detail->navigationController();
         const std::shared_ptr<WorkOrder> opened = StateController::shared()._workOrder;
