@@ -10,6 +10,7 @@
 #include "platform/NavigationItem.h"
 #include "records/Formatting.h"
 #include "records/NumberText.h"
+#include "records/PrescriptionTexts.h"
 #include "records/WorkOrderDetailGlasses.h"
 #include "ui/ScreenHelpers.h"
 
@@ -360,7 +361,7 @@ void TechnicalDataViewController::validateEntry(QLineEdit* dialogField)
         const QString limited = limitDecimals(dialogField->text(), measure->decimals);
         if (limited != dialogField->text())
             dialogField->setText(limited);
-        value = clinical::readDecimal(dialogField->text());
+        value = prescription::readDecimal(dialogField->text());
     }
     alert->actions().first()->setEnabled(value && *value >= measure->low && *value <= measure->high);
 }
@@ -383,7 +384,7 @@ void TechnicalDataViewController::applyEntry(const std::optional<QString>& text,
         const auto whole = clinical::readWhole(*text);
         measureField->setText(whole ? QString::number(*whole) : QString());
     } else {
-        const auto value = clinical::readDecimal(*text);
+        const auto value = prescription::readDecimal(*text);
         measureField->setText(value ? measureText(*value, measure && measure->decimals == 1 ? 1 : 2) : QString());
     }
     storeGlassesData();
@@ -401,7 +402,7 @@ void TechnicalDataViewController::storeGlassesData()
         if (measure.angle) {
             if (const auto whole = clinical::readWhole(measureField->text()); whole && qAbs(*whole) <= 1000)
                 (*orderDetailGlasses).*measure.angle = *whole;
-        } else if (const auto value = clinical::readDecimal(measureField->text())) {
+        } else if (const auto value = prescription::readDecimal(measureField->text())) {
             (*orderDetailGlasses).*measure.length = *value;
         }
     }
