@@ -476,7 +476,9 @@ private Q_SLOTS:
         QTest::newRow("refused with a reason") << 2 << "" << "No conformity for this row" << "No conformity for this row" << false;
         QTest::newRow("refused, no reason") << 1 << "" << "" << "An error has occured.\nPlease try again!" << false;
         QTest::newRow("no document") << 0 << "" << "" << "An error has occured.\nPlease try again!" << false;
-        QTest::newRow("not Base64") << 0 << "%%%" << "" << "" << false;
+        QTest::newRow("not Base64") << 0 << "%%%" << "" << "An error has occured.\nPlease try again!" << false;
+        QTest::newRow("Base64 cut in transit") << 0 << QString::fromLatin1(QByteArray("%PDF-1.4 xy").toBase64().chopped(3))
+                                               << "" << "An error has occured.\nPlease try again!" << false;
     }
     void theDeclarationAndTheLabel()
     {

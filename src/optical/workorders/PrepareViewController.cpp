@@ -22,6 +22,7 @@
 #include "records/DocumentRecords.h"
 #include "records/Formatting.h"
 #include "records/StoreSetupRecords.h"
+#include "records/Transforms.h"
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
 #include "ui/ScreenHelpers.h"
@@ -402,19 +403,18 @@ void PrepareViewController::requestConformityDeclaration()
     StateController::shared().getConformityReport(request, [self, request](std::shared_ptr<ReportResult> result) {
         if (!self)
             return;
-        // A refusal, or a reply without its document, opens nothing: the server's reason, or
-        // the general one.
-        if (!result || result->resultCode != 0 || result->document.isEmpty()) {
+        // A refusal, or a reply without a whole document (none, or one cut in transit), opens
+        // nothing: the server's reason, or the general one.
+        const std::optional<QByteArray> document =
+            result && result->resultCode == 0 ? strictBase64(result->document) : std::nullopt;
+        if (!document || document->isEmpty()) {
             const QString reason = result && !result->errorMessage.isEmpty()
                                        ? result->errorMessage
                                        : localized(QStringLiteral("An error has occured.\nPlease try again!"));
             Util::showAlert(Util::kAppTitle, reason, self);
             return;
         }
-        const auto decoded = QByteArray::fromBase64Encoding(result->document.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return;
-        request->presentPrint(*decoded, [self](bool) {
+        request->presentPrint(*document, [self](bool) {
             if (self)
                 self->lastStep();
         });
