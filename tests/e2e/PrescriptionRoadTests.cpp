@@ -217,18 +217,22 @@ private Q_SLOTS:
         const QJsonObject updated = writes.last().toObject();
         QCOMPARE(updated.value("ClinicalStatusId").toString().toUpper(), id.toUpper());
         QCOMPARE(updated.value("L_DIST_SPHERE").toString(), QStringLiteral("-1.25"));
-        QVERIFY(QDateTime::fromString(updated.value("ModifyTime").toString().left(19), Qt::ISODate).isValid());
+        // Its modification time is the update's (the same second as the creation, at times).
+        const auto timeOf = [](const QJsonObject& record, const char* key) {
+            return QDateTime::fromString(record.value(QLatin1String(key)).toString().left(19), Qt::ISODate);
+        };
+        QVERIFY(timeOf(updated, "ModifyTime").isValid());
+        QVERIFY(timeOf(updated, "ModifyTime") >= timeOf(kept, "ModifyTime"));
         QStringList changed;
         for (auto it = updated.begin(); it != updated.end(); ++it) {
-            if (kept.value(it.key()) != it.value())
+            if (kept.value(it.key()) != it.value() && it.key() != QLatin1String("ModifyTime"))
                 changed << it.key();
         }
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             if (!updated.contains(it.key()))
                 changed << it.key();
         }
-        changed.sort();
-        QCOMPARE(changed, (QStringList{"L_DIST_SPHERE", "ModifyTime"}));
+        QCOMPARE(changed, QStringList{"L_DIST_SPHERE"});
         QCOMPARE(history->numberOfRows(), 2);
         QCOMPARE(StateController::shared()._clinicalStatus.first()->L_DIST_SPHERE, std::optional<QString>("-1.25"));
         QCOMPARE(pdfText(storeDocument(store, id)).contains(QStringLiteral("L_DIST_SPHERE: -1.25")), true);
