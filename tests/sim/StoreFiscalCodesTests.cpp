@@ -7,7 +7,9 @@
 
 #include "records/PlaceRecords.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QUrl>
 #include <QtTest>
@@ -141,6 +143,60 @@ private Q_SLOTS:
         QString wrong = withLetters(code, 2);
         wrong[15] = wrong.at(15) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
         QCOMPARE(askOffice(*store.office, "GET", kCodesBase + "DecodeFiscalCode?FiscalCode='" + wrong.toUtf8() + "'").status, 400);
+    }
+
+    // The demo's people look like a store's: surnames spread, a first name of one sex only and of
+    // the record's, and a fiscal code that is the person's by the public rule and reads back as
+    // her (the day plus 40 for a woman, her birth town).
+    void theDemoPeopleAreWhoTheirCodesSay()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        static const QHash<QString, QString> towns{{QStringLiteral("Roma"), QStringLiteral("H501")},
+                                                   {QStringLiteral("Milano"), QStringLiteral("F205")},
+                                                   {QStringLiteral("Como"), QStringLiteral("C933")},
+                                                   {QStringLiteral("Bergamo"), QStringLiteral("A794")},
+                                                   {QStringLiteral("Brescia"), QStringLiteral("B157")},
+                                                   {QStringLiteral("Torino"), QStringLiteral("L219")}};
+        // Names whose sex an Italian reader knows, those the demo once gave to women among them.
+        static const QHash<QString, QString> known{{QStringLiteral("Luca"), QStringLiteral("M")},
+                                                   {QStringLiteral("Andrea"), QStringLiteral("M")},
+                                                   {QStringLiteral("Nicolò"), QStringLiteral("M")},
+                                                   {QStringLiteral("Irene"), QStringLiteral("F")},
+                                                   {QStringLiteral("Noemi"), QStringLiteral("F")},
+                                                   {QStringLiteral("Sara"), QStringLiteral("F")}};
+        QSet<QString> surnames;
+        QHash<QString, QSet<QString>> sexesOfName;
+        int women = 0;
+        const QJsonArray customers = store.office->data().customers();
+        QCOMPARE(customers.size(), sim::StoreData::demoCustomers);
+        for (const QJsonValue& value : customers) {
+            const QJsonObject customer = value.toObject();
+            const QString first = customer.value(QLatin1String("FirstName")).toString();
+            const QString last = customer.value(QLatin1String("LastName")).toString();
+            const QString gender = customer.value(QLatin1String("Gender")).toString();
+            const QDate birth = QDate::fromString(customer.value(QLatin1String("BirthDate")).toString().left(10), Qt::ISODate);
+            const QString town = customer.value(QLatin1String("BirthCity")).toString();
+            QVERIFY2(towns.contains(town), qPrintable(town));
+            surnames.insert(last);
+            sexesOfName[first].insert(gender);
+            women += gender == QLatin1String("F");
+            if (known.contains(first))
+                QCOMPARE(gender, known.value(first));
+            const QString code = customer.value(QLatin1String("FiscalCode")).toString();
+            QCOMPARE(code, codeOf(first, last, birth, gender == QLatin1String("F"), towns.value(town)));
+            auto decoded = outcome<std::shared_ptr<DecodeFiscalCodeResponse>>();
+            state.decodeFiscalCode(code, decoded->completion());
+            QVERIFY(decoded->wait());
+            QVERIFY2(decoded->value && decoded->value->birthDate, qPrintable(code));
+            QCOMPARE(decoded->value->birthDate->date(), birth);
+            QCOMPARE(decoded->value->gender, std::optional<QString>(gender));
+            QCOMPARE(decoded->value->birthCity, std::optional<QString>(town));
+        }
+        QVERIFY2(surnames.size() >= 45, qPrintable(QString::number(surnames.size())));
+        for (auto it = sexesOfName.cbegin(); it != sexesOfName.cend(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key()));
+        QVERIFY(women > 15 && women < 35);
     }
 };
 
