@@ -199,6 +199,7 @@ private:
     FakeHttpServer::Reply confirmWorkOrder(const Call&);
     FakeHttpServer::Reply saveWorkOrderTransaction(const Call&);
     FakeHttpServer::Reply fileWorkOrderDelivery(const Call&, qsizetype orderIndex);
+    QString advanceFault(const QJsonObject& orderSale, double taken) const;
     FakeHttpServer::Reply keepWorkOrderSale(const QJsonObject& sale, qsizetype orderIndex, double voucherValue, double amount);
     FakeHttpServer::Reply createWorkOrderAction(const Call&);
     FakeHttpServer::Reply workOrderSmsText(const Call&);
@@ -281,6 +282,10 @@ private:
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
+    // Whether the id is of one of the store's users, those added in the run among them.
+    bool isStoreUser(const QString& userId) const;
+    // Whether the number is of one of the store's cash registers.
+    bool isCashRegister(qint64 cashRegister) const;
     QJsonObject receiptOf(const QJsonObject& sale) const;
     QJsonArray allReceipts() const;
     qint64 storeIdOf(const Call& call) const;

@@ -51,7 +51,7 @@ FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
             }
         }
     }
-    return list(QStringLiteral("WSStyleInfo"), amountsAsText(found, productAmounts).toArray());
+    return list(QStringLiteral("WSStyleInfo"), found);
 }
 
 FakeHttpServer::Reply BackOffice::movements(const Call& call)
@@ -105,32 +105,14 @@ FakeHttpServer::Reply BackOffice::movements(const Call& call)
             }
         }
     }
-    // The product comes under the navigation the query expands, and only then.
-    const QStringList expanded = call.query.value(QStringLiteral("$expand")).split(QLatin1Char(','));
+    // The product under both navigations; the reply keeps the one the query expands.
     QJsonArray answered;
     for (const QJsonValue& value : std::as_const(rows)) {
         QJsonObject movement = value.toObject();
-        const QJsonValue product = movement.take(QLatin1String("WSStyleInfo"));
-        for (const QString& key : {QStringLiteral("WSStyleInfo"), QStringLiteral("WSBarcodeInfo")}) {
-            if (expanded.contains(key))
-                movement.insert(key, product);
-        }
+        movement.insert(QStringLiteral("WSBarcodeInfo"), movement.value(QLatin1String("WSStyleInfo")));
         answered.append(movement);
     }
-    QSet<QString> amounts = receiptAmounts;
-    amounts.unite(productAmounts);
-    amounts.remove(QStringLiteral("VatRate")); // the movement's own rate is a number; its product's is text
-    amounts.insert(QStringLiteral("Quantity")); // read as decimal text, like the amounts
-    QJsonArray texts = amountsAsText(answered, amounts).toArray();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        QJsonObject movement = texts.at(i).toObject();
-        for (const char* key : {"WSStyleInfo", "WSBarcodeInfo"}) {
-            if (movement.contains(QLatin1String(key)))
-                movement.insert(QLatin1String(key), amountsAsText(movement.value(QLatin1String(key)), productAmounts));
-        }
-        texts[i] = movement;
-    }
-    return list(QStringLiteral("WSMovementsView"), texts);
+    return list(QStringLiteral("WSMovementsView"), answered);
 }
 
 FakeHttpServer::Reply BackOffice::sendConfirmationEmail(const Call&)

@@ -236,10 +236,10 @@ FakeHttpServer::Reply BackOffice::productInfo(const Call& call)
                 const auto product = data_.productById(record.value(QLatin1String("ProductId")).toString());
                 record.insert(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray());
             }
-            found.append(selected(record, call.query.value(QStringLiteral("$select"))));
+            found.append(record);
         }
     }
-    return list(QStringLiteral("WSProductInfo"), amountsAsText(found, {QStringLiteral("SalePrice")}).toArray());
+    return list(QStringLiteral("WSProductInfo"), found);
 }
 
 FakeHttpServer::Reply BackOffice::stylesView(const Call& call)
@@ -249,7 +249,7 @@ FakeHttpServer::Reply BackOffice::stylesView(const Call& call)
     QJsonArray styles;
     if (productId && (!storeId || *storeId == data_.storeId()))
         styles = data_.stylesOf(*productId);
-    return list(QStringLiteral("WSStylesView"), amountsAsText(styles, productAmounts).toArray());
+    return list(QStringLiteral("WSStylesView"), styles);
 }
 
 QJsonArray BackOffice::imagesOf(const QJsonObject& product) const

@@ -24,7 +24,7 @@ std::shared_ptr<Contact> newCustomer()
     auto contact = std::make_shared<Contact>();
     contact->FirstName = QStringLiteral("Nora");
     contact->LastName = QStringLiteral("D'Amico");
-    contact->FiscalCode = QStringLiteral("DMCNRO90E57C933W");
+    contact->FiscalCode = QStringLiteral("DMCNRO90E57C933O");
     contact->Email = QStringLiteral("nora.damico@mail.example");
     contact->Mobile = QStringLiteral("+39 333 7654321");
     contact->StreetName = QStringLiteral("Via Vittorio Emanuele II");
@@ -58,7 +58,7 @@ const QByteArray contactsPath = sim::BackOffice::odataBase.toUtf8() + "Contacts"
 QJsonObject listedCustomer(BackOffice& office, const QString& contactId)
 {
     const auto reply = askOffice(office, "GET", contactsPath + "?$expand=Countries&$filter=" +
-                                                    QUrl::toPercentEncoding(QStringLiteral("FiscalCode eq 'DMCNRO90E57C933W'")));
+                                                    QUrl::toPercentEncoding(QStringLiteral("FiscalCode eq 'DMCNRO90E57C933O'")));
     for (const QJsonValue& value : QJsonDocument::fromJson(reply.body).object().value(QLatin1String("value")).toArray()) {
         if (value.toObject().value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) == 0)
             return value.toObject();
@@ -233,7 +233,8 @@ private Q_SLOTS:
         QTest::newRow("decoding: a wrong check character")
             << QByteArray("GET") << base + "DecodeFiscalCode?FiscalCode='DMCNRO90E57C933A'" << noBody << 400 << "non valido";
         QTest::newRow("list: sorted by what it cannot sort by")
-            << QByteArray("GET") << contactsPath + "?$orderby=Password" << noBody << 400 << "$orderby";
+            << QByteArray("GET") << contactsPath + "?$orderby=Password" << noBody << 400
+            << "Could not find a property named 'Password' on type 'Contacts'.";
         QTest::newRow("geocoder: another key")
             << QByteArray("GET") << QByteArray("/maps/api/geocode/json?address=Via%20Dante&key=other") << noBody << 200
             << "REQUEST_DENIED";
@@ -312,7 +313,7 @@ private Q_SLOTS:
         state.getFiscalCode(QStringLiteral(" Nora "), QStringLiteral("D'Amico"), QStringLiteral("L'Aquila"), QStringLiteral("F"),
                             QDateTime(QDate(1990, 5, 17), QTime(9, 30)), made->completion());
         QVERIFY(made->wait());
-        QCOMPARE(made->value, std::optional<QString>(QStringLiteral("DMCNRO90E57A345") + sim::fiscalCodeCheckCharacter(QStringLiteral("DMCNRO90E57A345")).value()));
+        QCOMPARE(made->value, std::optional<QString>(QStringLiteral("DMCNRO90E57A345F")));
         auto decoded = outcome<std::shared_ptr<DecodeFiscalCodeResponse>>();
         state.decodeFiscalCode(*made->value, decoded->completion());
         QVERIFY(decoded->wait());

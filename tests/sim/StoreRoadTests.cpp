@@ -32,7 +32,7 @@ std::shared_ptr<PromoShoppingCart> cartOf(const QList<std::pair<QString, double>
     cart->storeId = 1;
     cart->cashRegister = 1;
     cart->transactionNumber = 1;
-    cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     qint64 row = 0;
     for (const auto& [code, price] : rows) {
         auto item = std::make_shared<PromoCartItem>();
@@ -228,7 +228,14 @@ private Q_SLOTS:
         QCOMPARE((*found)->totalAmount, std::optional(129.5));
         // Found by its transaction number, as the closing's saved-sale check looks for it.
         QCOMPARE((*found)->receiptNumber, std::optional<qint64>(cart->transactionNumber));
-        QCOMPARE((*found)->receiptPayments.size(), 1);
+        // The day's list does not expand the payments; the receipt read alone carries them.
+        QVERIFY((*found)->receiptPayments.isEmpty());
+        auto alone = outcome<std::shared_ptr<Receipt>>();
+        state.getReceipt(state.transactionId->toString(QUuid::WithoutBraces), alone->completion());
+        QVERIFY(alone->wait());
+        QVERIFY(alone->value);
+        QCOMPARE(alone->value->receiptPayments.size(), 1);
+        QVERIFY(alone->value->receiptPayments.first()->posPaymentTypes);
 
         // Not among the receipts of another day; the next number follows the saved one.
         auto yesterday = outcome<bool>();
