@@ -116,6 +116,13 @@ QHash<int, int> StoreData::printerDepartmentGroups() const
     return groups;
 }
 
+void StoreData::setSetupValue(const QString& key, const QJsonValue& value)
+{
+    QJsonObject setup = seed_.value(QLatin1String("setup")).toObject();
+    setup.insert(key, value);
+    seed_.insert(QStringLiteral("setup"), setup);
+}
+
 std::optional<QJsonObject> StoreData::user(const QString& userName) const
 {
     for (const QJsonValue& user : users()) {

@@ -244,6 +244,87 @@ private Q_SLOTS:
         QCOMPARE(requests->tableView->count(), 2);
         QVERIFY(requests->tableView->findItems(reason, Qt::MatchExactly).isEmpty());
     }
+
+    // A store that makes a privacy report of its marketing consents: a customer's changed
+    // consent is signed on the pad, the store makes and keeps the report, and mails it to her.
+    void herChangedConsentIsReportedAndMailed()
+    {
+        StoreOnLoopback store;
+        sim::StoreData& data = store.office->data();
+        data.setSetupValue(QStringLiteral("AuthMarketingAnalysisReportType"), QStringLiteral("MRK"));
+        data.setSetupValue(QStringLiteral("AuthMarketingNotificationsReportType"), QStringLiteral("MRK"));
+        store.configure();
+        AppWindow app;
+        AlertRecorder& alerts = AlertRecorder::instance();
+        alerts.clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+
+        // The sixth customer (no other has her e-mail, or the save would name that one as a
+        // duplicate), her editor from her dashboard; the marketing analysis turned.
+        const QJsonObject customer = data.customers().at(5).toObject();
+        const QString email = customer.value("Email").toString();
+        QCOMPARE(std::count_if(data.customers().begin(), data.customers().end(), [&email](const QJsonValue& other) {
+                     return other.toObject().value("Email").toString().compare(email, Qt::CaseInsensitive) == 0;
+                 }),
+                 1);
+        const QString contactId = customer.value("ContactId").toString();
+        CustomerDashboardViewController* dashboard = openDashboard(app, customer);
+        QVERIFY(dashboard);
+        QVERIFY(tapBarItem(*app.window(), QStringLiteral("editClinicalStatusButton")));
+        QPointer<EditViewController> editor;
+        QVERIFY(QTest::qWaitFor([&] { return (editor = qobject_cast<EditViewController*>(app.mainNavigation()->topViewController())); }));
+        settle();
+        const bool analysis = customer.value("AuthMarketingAnalysis").toBool();
+        QCOMPARE(editor->authMarketingAnalysis->isOn(), analysis);
+        QTest::mouseClick(editor->authMarketingAnalysis.data(), Qt::LeftButton);
+        QCOMPARE(editor->authMarketingAnalysis->isOn(), !analysis);
+
+        // Save: the pad for her signature, then the store's report, then the choice.
+        QVERIFY(tapBarItem(*app.window(), QStringLiteral("save")));
+        SignatureWriterViewController* pad = nullptr;
+        if (!QTest::qWaitFor([&] { return (pad = qobject_cast<SignatureWriterViewController*>(app.mainNavigation()->topViewController())); }, 15000)) {
+            for (const auto& alert : alerts.alerts())
+                qWarning().noquote() << "alert:" << alert.title << alert.message;
+            QFAIL("no signature pad");
+        }
+        signOnPad(pad);
+        if (!QTest::qWaitFor([&] { return alerts.count() > 0 && alerts.last().title == localized(QStringLiteral("Privacy Report")); }, 15000)) {
+            for (const auto& alert : alerts.alerts())
+                qWarning().noquote() << "alert:" << alert.title << alert.message;
+            QFAIL("no choice of the privacy report");
+        }
+        const QJsonArray reports = store.office->dataReports();
+        QCOMPARE(reports.size(), 1);
+        const QJsonObject report = reports.first().toObject();
+        QCOMPARE(report.value("ReportType").toString(), QStringLiteral("MRK"));
+        QCOMPARE(report.value("ContactId").toString().toUpper(), contactId.toUpper());
+        QCOMPARE(report.value("UserId").toString().toUpper(),
+                 data.user(demoUser).value().value("UserId").toString().toUpper());
+        QVERIFY(report.value("SignatureBytes").toInteger() > 0);
+
+        // By e-mail: to her address, with the store's report as its attachment.
+        QVERIFY(alerts.tap(localized(QStringLiteral("Send by email"))));
+        QVERIFY(QTest::qWaitFor([&] { return !store.office->sentEmails().isEmpty(); }, 15000));
+        const QJsonObject mail = store.office->sentEmails().last().toObject();
+        QCOMPARE(mail.value("ReportType").toString(), QStringLiteral("EMAIL_PRV"));
+        QCOMPARE(mail.value("Email").toString(), email);
+        const QJsonArray attachments = mail.value("Attachments").toArray();
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().toObject().value("Name").toString(), localized(QStringLiteral("Privacy Report")) + ".pdf");
+        const QByteArray document = QByteArray::fromBase64(attachments.first().toObject().value("Bytes").toString().toLatin1());
+        QVERIFY(document.startsWith("%PDF"));
+        QVERIFY(QString::fromLatin1(document).contains(QStringLiteral("MRK ") + contactId, Qt::CaseInsensitive));
+
+        // The save ends on the customer list; the store keeps her consent as changed.
+        if (!QTest::qWaitFor([&] { return !editor && app.customerList(); }, 15000)) {
+            for (const auto& alert : alerts.alerts())
+                qWarning().noquote() << "alert:" << alert.title << alert.message;
+            QFAIL("the save did not end");
+        }
+        settle();
+        QCOMPARE(data.customerById(contactId).value().value("AuthMarketingAnalysis").toBool(), !analysis);
+    }
 };
 
 BREVAN_TEST(CustomerDashboardRoadTests)
