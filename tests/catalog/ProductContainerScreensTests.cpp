@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
+
 using namespace catalog_testing;
 
 namespace {
@@ -283,6 +285,30 @@ private Q_SLOTS:
         QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: %1 - Quantity: %2").arg(rows.size()).arg(total));
         QCOMPARE(details->title(), QStringLiteral("Vetrina"));
         QCOMPARE(details->tfBarcode->placeholderText(), QStringLiteral("Type or scan a barcode"));
+    }
+
+    // Counts stop at the 64-bit limit instead of wrapping (the label's sum). The stepper steps
+    // through what the field takes.
+    void countsAtTheLimit()
+    {
+        // Two rows of 9.2e18 (the most a reply's whole number holds) sum beyond 64 bits.
+        constexpr qint64 huge = 9'200'000'000'000'000'000;
+        auto* details = openBox(containerRows({containerProduct("8001", "MON0001", huge, 11),
+                                               containerProduct("8002", "MON0002", huge, 12)}));
+        QVERIFY(details);
+        QCOMPARE(containerRowTexts(*details->productContainer),
+                 (QStringList{"8001:9200000000000000000", "8002:9200000000000000000"}));
+        QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: 2 - Quantity: 9223372036854775807"));
+
+        details->setEditing(true, false);
+        ProductContainerDetailCell* cell = details->cellForRow(1);
+        cell->tfQuantity->setText(QStringLiteral("1500000"));
+        cell->textFieldDidEndEditing();
+        QCOMPARE(details->productContainer->productContainerDetails.at(1)->quantity, 1500000);
+        cell->stQuantity->decrement();
+        QCOMPARE(details->productContainer->productContainerDetails.at(1)->quantity, 1499999);
+        QCOMPARE(cell->tfQuantity->text(), QStringLiteral("1499999"));
+        QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: 2 - Quantity: 9200000000001499999"));
     }
 
     // A typed code: a product becomes the top row (or counts its row up by 1), a message

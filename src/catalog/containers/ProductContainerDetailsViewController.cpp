@@ -13,6 +13,7 @@
 #include "platform/Storyboard.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/ContainerRecords.h"
+#include "records/Money.h"
 #include "records/ProductRecords.h"
 #include "ui/ScreenHelpers.h"
 
@@ -217,7 +218,7 @@ void ProductContainerDetailsViewController::refreshCount()
     if (productContainer) {
         for (const auto& detail : productContainer->productContainerDetails) {
             ++rows;
-            quantity += detail ? detail->quantity : 0;
+            quantity = saturatingSum(quantity, detail ? detail->quantity : 0);
         }
     }
     if (lfDetailsCount)
