@@ -206,7 +206,7 @@ void WorkOrderDetailViewContoller::startDeliverySale()
 
 QString WorkOrderDetailViewContoller::lotteryRefusal(const WorkOrder& order)
 {
-    if (order.NetValueVatIncluded < 1)
+    if (Money::fromAmountOr(order.NetValueVatIncluded) < Money::fromCents(100))
         return QStringLiteral("Valore totale scontrino deve essere maggiore di 1 EUR per participare alla lotteria! ");
     if (order.contact && order.contact->IsLegalPerson.value_or(false))
         return QStringLiteral("Il contatto associato alla vendita deve essere una persona individuale! ");

@@ -440,7 +440,7 @@ void WorkOrderDetailViewContoller::setEditing(bool editing, bool animated)
     if (isEditing()) {
         setEditingButtons(true);
     } else if (!editing) {
-        if (current->NetValueVatIncluded >= current->AdvancePayedValue.value_or(0)) {
+        if (Money::fromAmountOr(current->NetValueVatIncluded) >= Money::fromAmountOr(current->AdvancePayedValue.value_or(0))) {
             if (isNew) {
                 saveOrder(true);
             } else {
