@@ -15,12 +15,12 @@ using CentsList = QList<qint64>;
 
 constexpr qint64 maxCents = 999'999'999'999'999;
 
-QString describe(const std::optional<Money>& money)
+QString describeMoney(const std::optional<Money>& money)
 {
     return money ? QString::number(money->cents()) : QStringLiteral("none");
 }
 
-QList<Money> moneyOf(const CentsList& cents)
+QList<Money> moneyListOf(const CentsList& cents)
 {
     QList<Money> list;
     for (const qint64 value : cents)
@@ -28,7 +28,7 @@ QList<Money> moneyOf(const CentsList& cents)
     return list;
 }
 
-CentsList centsOf(const QList<Money>& list)
+CentsList centsListOf(const QList<Money>& list)
 {
     CentsList cents;
     for (const Money money : list)
@@ -72,13 +72,13 @@ private Q_SLOTS:
         QFETCH(QString, cents);
         QFETCH(double, back);
         const std::optional<Money> money = Money::fromAmount(amount);
-        QCOMPARE(describe(money), cents);
+        QCOMPARE(describeMoney(money), cents);
         QCOMPARE(Money::fromAmountOr(amount, Money::fromCents(-7)).cents(), money ? money->cents() : -7);
         if (!money)
             return;
         QCOMPARE(money->amount(), back);
         // No sub-cent digit: the amount reads back as the same cents.
-        QCOMPARE(describe(Money::fromAmount(money->amount())), cents);
+        QCOMPARE(describeMoney(Money::fromAmount(money->amount())), cents);
     }
 
     void rowValuesRoundOnce_data()
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(double, price);
         QFETCH(double, quantity);
         QFETCH(QString, cents);
-        QCOMPARE(describe(Money::fromProduct(price, quantity)), cents);
+        QCOMPARE(describeMoney(Money::fromProduct(price, quantity)), cents);
     }
 
     void arithmeticStopsAtTheLimits_data()
@@ -220,8 +220,8 @@ private Q_SLOTS:
         QFETCH(CentsList, weights);
         QFETCH(CentsList, caps);
         QFETCH(CentsList, shares);
-        const QList<Money> given = spreadOver(Money::fromCents(amount), moneyOf(weights), moneyOf(caps));
-        QCOMPARE(centsOf(given), shares);
+        const QList<Money> given = spreadOver(Money::fromCents(amount), moneyListOf(weights), moneyListOf(caps));
+        QCOMPARE(centsListOf(given), shares);
         qint64 total = 0;
         for (qsizetype i = 0; i < given.size(); ++i) {
             QVERIFY(given.at(i).cents() >= 0);
