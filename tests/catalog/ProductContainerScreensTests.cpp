@@ -7,6 +7,7 @@
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
 #include "catalog/containers/StockLooks.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/GestureRecognizer.h"
@@ -119,6 +120,8 @@ private Q_SLOTS:
     {
         host_.reset();
         QVERIFY(settled());
+        // What the write road keeps of the box (a lost or refused save) goes with the test.
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("ProductContainer"), QUuid::fromString(kBoxId)));
     }
 
     // The list asks for the store's containers newest first; every row reads "Exported" in

@@ -3,6 +3,7 @@
 #include "backoffice/StateController.h"
 #include "backoffice/WriteOutcome.h"
 #include "platform/Localization.h"
+#include "platform/ViewController.h"
 #include "records/ContainerRecords.h"
 
 namespace {
