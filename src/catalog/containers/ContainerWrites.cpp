@@ -6,6 +6,8 @@
 #include "platform/ViewController.h"
 #include "records/ContainerRecords.h"
 
+#include <algorithm>
+
 namespace {
 
 using Found = WriteRoad::Found;
