@@ -26,6 +26,7 @@
 #include "records/WorkOrderSupportRecords.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteRoad.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
@@ -712,7 +713,7 @@ void PayAdvenceViewController::retrySave()
                                         ? legacyAdvanceWorkOrder->workOrderSale->transactionTime
                                         : std::nullopt)
                                  : (promoCart ? promoCart->transactionTime : std::nullopt);
-    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
+    const QList<QDate> days = WriteRoad::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
     savedsale::resendUnlessSaved(
         sought, days, this,
         [this, number = sought.transactionNumber](const QUuid& receiptId) { advanceSaved(receiptId, number); },

@@ -22,6 +22,7 @@
 #include "records/WorkOrderRequests.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteRoad.h"
 #include "sale/SavedSaleLookup.h"
 #include "ui/ScreenHelpers.h"
 
@@ -404,7 +405,7 @@ void WorkOrderDeliverySale::retrySave()
     sought.cashRegister = record_->workOrderSale->CashRegister;
     sought.amount = facts_.amount;
     sought.transactionTime = record_->workOrderSale->transactionTime;
-    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
+    const QList<QDate> days = WriteRoad::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
     savedsale::resendUnlessSaved(
         sought, days, this,
         [this, number = sought.transactionNumber](const QUuid& receiptId) { deliverySaved(receiptId, number); },
