@@ -351,6 +351,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "ValidateFiscalCodeCheckDigit", &BackOffice::validateFiscalCode, "FiscalCode:text"},
         {odataBase, "GET", "WSStyleInfo", &BackOffice::styleInfo},
         {odataBase, "GET", "WSMovementsView", &BackOffice::movements},
+        {odataBase, "GET", "WSContactBestsellersView", &BackOffice::contactBestsellers},
         {odataBase, "GET", "AuthorizationRequests", &BackOffice::authorizationRequests},
         {odataBase, "GET", "SendConfirmationEmail", &BackOffice::sendConfirmationEmail, "Email:text WsDataSource:text Key:guid"},
         {odataBase, "GET", "RegisterNewUser", &BackOffice::registerNewUser,

@@ -154,6 +154,10 @@ private:
     FakeHttpServer::Reply validateFiscalCode(const Call&);
     FakeHttpServer::Reply styleInfo(const Call&);
     FakeHttpServer::Reply movements(const Call&);
+    FakeHttpServer::Reply contactBestsellers(const Call&);
+    // Every row of the store's receipts (the past weeks' and the saved sales'), as the movements
+    // view gives them, with the receipt's customer and the product under "WSStyleInfo".
+    QList<QJsonObject> receiptRows() const;
     FakeHttpServer::Reply authorizationRequests(const Call&);
     FakeHttpServer::Reply sendConfirmationEmail(const Call&);
     FakeHttpServer::Reply registerNewUser(const Call&);

@@ -168,7 +168,7 @@ const Declaration declarations[] = {
      "BinaryData:text InvoiceNumber:text DocumentTypeName:text"},
     {"AttachmentTypes", "AttachmentTypeId:int Description:text"},
     {"WSContactBestsellersView",
-     "ContactId:guid ProductFamilyId:int ProductFamilyName:text Quantity:dec SalesNetValue:dec CreateTime:date"},
+     "ContactId:guid ProductFamilyId:int ProductFamilyName:text Quantity:dec SalesNetValue:dec CreateTime:int"},
     // Prescriptions.
     {"ClinicalStatus", nullptr, // made below, with its refraction texts
      "Contacts:Contacts Prescribers:Prescribers SecuritySystemUser1:SecuritySystemUser"},

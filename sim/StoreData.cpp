@@ -529,7 +529,8 @@ void StoreData::makeReceipts()
                 {QStringLiteral("TotalAmount"), amount},
                 {QStringLiteral("DiscountValue"), 0},
                 {QStringLiteral("TransactionSign"), 1},
-                {QStringLiteral("ReceiptType"), QStringLiteral("F")},
+                // A sale of goods: an economic receipt, whose rows the receipt screens open.
+                {QStringLiteral("ReceiptType"), QStringLiteral("E")},
                 {QStringLiteral("ContactId"), customer.value(QLatin1String("ContactId"))},
                 {QStringLiteral("Contacts2"), customer},
                 {QStringLiteral("ZReportNumber"), zNumber},
