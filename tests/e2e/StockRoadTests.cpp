@@ -251,7 +251,6 @@ private Q_SLOTS:
         QVERIFY2(sent.contains("\"Quantity\":" + huge.toLatin1()), sent.constData());
 
         // The screen stays with its row and tells the refusal.
-        QEXPECT_FAIL("", "a refused container save closes the screen as if saved", Abort);
         QVERIFY(details && app.mainNavigation()->topViewController() == details);
         QCOMPARE(details->productContainer->productContainerDetails.size(), 1);
         QCOMPARE(details->productContainer->productContainerDetails.first()->quantity, huge.toLongLong());
