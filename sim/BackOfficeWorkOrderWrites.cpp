@@ -54,6 +54,44 @@ QJsonObject workOrderRefusal(const QString& message)
 
 }
 
+// What the service refuses of an advance that binds: another store, a register the store does
+// not have, no transaction number, a sign other than a sale's, payments of unknown types or that
+// do not come to the money taken and the change, a transaction of that store, register and
+// number already filed today.
+QString BackOffice::advanceFault(const QJsonObject& orderSale, double taken) const
+{
+    const qint64 store = orderSale.value(QLatin1String("StoreId")).toInteger();
+    const qint64 cashRegister = orderSale.value(QLatin1String("CashRegister")).toInteger();
+    const qint64 number = orderSale.value(QLatin1String("TransactionNumber")).toInteger();
+    if (store != data_.storeId() || !isCashRegister(cashRegister) || number <= 0
+        || orderSale.value(QLatin1String("TransactionSign")).toInteger() != 1)
+        return QStringLiteral("Cassa o numero di transazione non validi");
+    QSet<qint64> paymentTypes;
+    for (const QJsonValue& type : data_.paymentTypes())
+        paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger());
+    qint64 paidCents = 0;
+    for (const QJsonValue& value : orderSale.value(QLatin1String("Payments")).toArray()) {
+        const QJsonObject payment = value.toObject();
+        const double amount = payment.value(QLatin1String("Amount")).toDouble();
+        if (!paymentTypes.contains(payment.value(QLatin1String("PaymentTypeId")).toInteger()) || amount < 0)
+            return QStringLiteral("Pagamento non valido");
+        paidCents += std::llround(cents(amount) * 100);
+    }
+    const double rest = numberOf(orderSale.value(QLatin1String("RestValue"))).value_or(0);
+    if (rest < 0 || paidCents != std::llround(cents(taken) * 100) + std::llround(cents(rest) * 100))
+        return QStringLiteral("I pagamenti non corrispondono all'acconto");
+    const QDate today = QDate::currentDate();
+    for (const QJsonValue& value : sales_) {
+        const QJsonObject sale = value.toObject();
+        if (sale.value(QLatin1String("StoreId")).toInteger() == store
+            && sale.value(QLatin1String("CashRegister")).toInteger() == cashRegister
+            && sale.value(QLatin1String("TransactionNumber")).toInteger() == number
+            && QDateTime::fromString(sale.value(QLatin1String("SavedAt")).toString(), Qt::ISODateWithMs).date() == today)
+            return QStringLiteral("Transazione %1 della cassa %2 gia' registrata").arg(number).arg(cashRegister);
+    }
+    return {};
+}
+
 FakeHttpServer::Reply BackOffice::confirmWorkOrder(const Call& call)
 {
     QJsonArray& orders = data_.changedWorkOrders();
@@ -85,6 +123,8 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
     const double taken = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(0);
     if (!(taken > 0))
         return json(workOrderRefusal(QStringLiteral("Importo non valido")));
+    if (const QString fault = advanceFault(orderSale, taken); !fault.isEmpty())
+        return json(workOrderRefusal(fault));
     // Kept as a sale of one row worth the money taken: its receipt lists that amount.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QJsonObject sale{
@@ -110,8 +150,9 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
     return keepWorkOrderSale(sale, index, taken, taken);
 }
 
-// A delivery ("RVS"): the order cut to the row handed over and its components, the payments of
-// the rest with the advance used as one of them, the receipt's numbers. Filed once: rows already
+// A delivery ("RVS"): the order cut to the row handed over and its components (or, the whole order
+// handed over at once, to every top-level row with its components), the payments of the rest
+// with the advance used as one of them, the receipt's numbers. Filed once: rows already
 // delivered are refused, as is a sale whose payments do not settle what it delivers.
 FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizetype orderIndex)
 {
@@ -143,8 +184,8 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
         || orderSale.value(QLatin1String("TransactionSign")).toInteger() != 1)
         return json(workOrderRefusal(QStringLiteral("Cassa o numero di transazione non validi")));
 
-    // The rows sent are the delivered row and its components, all of this order and not yet
-    // delivered.
+    // The rows sent are trees of this order not yet delivered: the row handed over (the sale's
+    // ParentOrderDetailId) with its components, or, handed over at once, every tree of the order.
     const QString parentId = orderSale.value(QLatin1String("ParentOrderDetailId")).toString();
     QJsonArray& details = data_.changedWorkOrderDetails();
     QHash<QString, qsizetype> rowsOfOrder;
@@ -155,12 +196,11 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     }
     const QJsonArray sentRows = call.body.value(QLatin1String("OrderDetails")).toArray();
     QList<qsizetype> delivered;
-    QJsonObject parentRow;
+    QSet<QString> sentIds;
+    QList<QJsonObject> treeRows;
     for (const QJsonValue& value : sentRows) {
-        const QJsonObject sent = value.toObject();
-        const QString rowId = sent.value(QLatin1String("OrderDetailId")).toString().toUpper();
-        const bool isParent = rowId.compare(parentId, Qt::CaseInsensitive) == 0;
-        if (!rowsOfOrder.contains(rowId) || (!isParent && !sameId(sent.value(QLatin1String("ParentOrderDetailId")), parentId)))
+        const QString rowId = value.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper();
+        if (!rowsOfOrder.contains(rowId))
             return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
         const QJsonObject kept = details.at(rowsOfOrder.value(rowId)).toObject();
         const qint64 state = kept.value(QLatin1String("SaleState")).toInteger();
@@ -168,15 +208,36 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
             return json(workOrderRefusal(QStringLiteral("Riga gia' consegnata")));
         if (state == 11)
             return json(workOrderRefusal(QStringLiteral("Riga annullata")));
-        if (isParent) {
-            if (!kept.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
-                return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
-            parentRow = kept;
-        }
+        if (kept.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
+            treeRows.append(kept);
+        sentIds.insert(rowId);
         delivered.append(rowsOfOrder.value(rowId));
+    }
+    QJsonObject parentRow;
+    for (const QJsonObject& tree : std::as_const(treeRows)) {
+        if (sameId(tree.value(QLatin1String("OrderDetailId")), parentId))
+            parentRow = tree;
     }
     if (parentRow.isEmpty())
         return json(workOrderRefusal(QStringLiteral("Riga consegnata mancante")));
+    // Each component goes with its tree, as the store has it; several trees go only as the whole
+    // order, every row of it not yet delivered or cancelled.
+    const bool wholeOrder = treeRows.size() > 1;
+    QSet<QString> treeIds;
+    for (const QJsonObject& tree : std::as_const(treeRows))
+        treeIds.insert(tree.value(QLatin1String("OrderDetailId")).toString().toUpper());
+    for (const qsizetype row : std::as_const(delivered)) {
+        const QString parent = details.at(row).toObject().value(QLatin1String("ParentOrderDetailId")).toString().toUpper();
+        if (!parent.isEmpty() && (!treeIds.contains(parent) || (!wholeOrder && !sameId(parent, parentId))))
+            return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
+    }
+    if (wholeOrder) {
+        for (auto it = rowsOfOrder.cbegin(); it != rowsOfOrder.cend(); ++it) {
+            const qint64 state = details.at(it.value()).toObject().value(QLatin1String("SaleState")).toInteger();
+            if (state != 2 && state != 11 && !sentIds.contains(it.key()))
+                return json(workOrderRefusal(QStringLiteral("Consegna incompleta")));
+        }
+    }
 
     // The payments settle the delivered row (or the whole order, every row handed over at once);
     // the advance used is one of them and no more than the order holds.
@@ -205,12 +266,23 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     const double amount = cents(paid - rest);
     const double voucherValue = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(-1);
     const double held = heldAdvanceOf(data_.changedWorkOrderActions(), orderId);
-    const double rowValue = numberOf(parentRow.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+    // What the trees handed over are worth: one row's value, or the whole order's.
+    double deliveredValue = 0;
+    QJsonArray items;
+    for (const QJsonObject& tree : std::as_const(treeRows)) {
+        const double value = numberOf(tree.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+        deliveredValue += value;
+        items.append(QJsonObject{{QStringLiteral("RowNumber"), items.size() + 1},
+                                 {QStringLiteral("ProductCode"), tree.value(QLatin1String("ProductCode"))},
+                                 {QStringLiteral("ProductName"), tree.value(QLatin1String("ProductName"))},
+                                 {QStringLiteral("Quantity"), QStringLiteral("1")},
+                                 {QStringLiteral("NetRowValueVatIncluded"), cents(value)}});
+    }
     const double orderValue = numberOf(order.value(QLatin1String("NetValueVatIncluded"))).value_or(0);
     const auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
     if (rest < 0 || voucherValue < 0 || !same(voucherValue, advanceUsed) || voucherValue > held + 0.005)
         return json(workOrderRefusal(QStringLiteral("Acconto non valido")));
-    if (!same(amount, rowValue) && !same(amount, orderValue))
+    if (!same(amount, deliveredValue) || (wholeOrder && !same(amount, orderValue)))
         return json(workOrderRefusal(QStringLiteral("Importo non valido")));
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -222,11 +294,7 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
         {QStringLiteral("OrderId"), orderId},
         {QStringLiteral("ActionType"), QStringLiteral("RVS")},
         {QStringLiteral("DeliveredRows"), deliveredIds},
-        {QStringLiteral("Items"), QJsonArray{QJsonObject{{QStringLiteral("RowNumber"), 1},
-                                                         {QStringLiteral("ProductCode"), parentRow.value(QLatin1String("ProductCode"))},
-                                                         {QStringLiteral("ProductName"), parentRow.value(QLatin1String("ProductName"))},
-                                                         {QStringLiteral("Quantity"), QStringLiteral("1")},
-                                                         {QStringLiteral("NetRowValueVatIncluded"), amount}}}},
+        {QStringLiteral("Items"), items},
         {QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
     };
     for (const char* key : {"StoreId", "CashRegister", "TransactionNumber", "TransactionSign", "RestValue", "Payments",

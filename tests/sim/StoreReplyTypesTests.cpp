@@ -5,6 +5,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
 #include "records/AuthorizationRecords.h"
@@ -206,7 +208,7 @@ private Q_SLOTS:
         cart->cashRegister = 1;
         cart->transactionNumber = 1;
         cart->contactId = QUuid::fromString(contactId);
-        cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
         auto item = std::make_shared<PromoCartItem>();
         item->rowNumber = 1;
         item->productCode = QStringLiteral("MON0003");
@@ -488,13 +490,14 @@ private Q_SLOTS:
              &readBack<PTTransactionResult>, {}},
             {"loadReceiptsOfDay", "Receipts",
              [&] { return completes<bool>([&](auto done) { state.loadReceiptsOfDay(receiptDay, done); }); },
-             &readBack<ReceiptsResponse>, {"value.*.TotalAmount", "value.*.ReceiptPayments.*.Amount"}},
+             &readBack<ReceiptsResponse>, {"value.*.TotalAmount", "value.*.Contacts2.LastName"}},
             {"loadReceiptPayments", "ReceiptPayments",
              [&] {
                  return completes<QList<std::shared_ptr<ReceiptPayment>>>(
                      [&](auto done) { state.loadReceiptPayments(receiptId, done); });
              },
-             &readBack<ReceiptPaymentResponse>, {"value.*.Amount"}},
+             // The payments' types, as the query selects them.
+             &readBack<ReceiptPaymentResponse>, {"value.*.PosPaymentTypes.Name"}},
             {"loadReceiptMovements", "WSMovementsView",
              [&] { return completes<bool>([&](auto done) { state.loadReceiptMovements(QUuid::fromString(receiptId), done); }); },
              &readBack<MovementsResponse>, {"value.*.NetRowValueVatIncluded"}},
@@ -959,7 +962,7 @@ private Q_SLOTS:
                  row->quantity = 2;
                  row->rowId = 0;
                  box->productContainerDetails = {row};
-                 return completes<std::shared_ptr<ProductContainerResult>>([&](auto done) { state.saveProductContainer(box, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveProductContainer(box, done); });
              },
              &readBack<ProductContainerResult>, {}},
             {"loadProductContainers", "ProductContainers",
@@ -976,7 +979,7 @@ private Q_SLOTS:
              &readBack<DecodeStylesAndBarcodes::DecodeStylesResult>, {"Products.*.Quantity", "Products.*.Barcode"}},
             {"deleteProductContainer", "DeleteProductContainerAndDetails",
              [&] {
-                 return completes<std::shared_ptr<ProductContainerResult>>([&](auto done) { state.deleteProductContainer(box, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.deleteProductContainer(box, done); });
              },
              &readBack<ProductContainerResult>, {}},
             {"loadEntranceGoods", "GetEntranceGoods",

@@ -1,7 +1,10 @@
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 
+#include "catalog/containers/ContainerWrites.h"
+
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/GestureRecognizer.h"
@@ -13,8 +16,10 @@
 #include "platform/Storyboard.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/ContainerRecords.h"
+#include "records/Money.h"
 #include "records/ProductRecords.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/WedgeCodeReader.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -75,10 +80,17 @@ void ProductContainerDetailsViewController::viewDidLoad()
     layout->addWidget(tableView, 1);
 
     // A wedge scanner ends its code with Return, which the field takes as the line feed.
-    connect(tfBarcode, &QLineEdit::returnPressed, this, [this] { barcodeShouldChangeCharacters(QStringLiteral("\n")); });
+    wedgeReader_ = new WedgeCodeReader(tfBarcode, [self = QPointer<ProductContainerDetailsViewController>(this)](const QString& code) {
+        if (self)
+            self->decodeTyped(code);
+    });
     connect(btCheck, &QPushButton::clicked, this, &ProductContainerDetailsViewController::btCheck_Click);
     connect(tableView, &StockTable::deleteRequested, this,
             [this](int row) { commitEditingStyle(StockTable::EditingStyle::Delete, row); });
+    connect(&WriteRoad::shared(), &WriteRoad::outChanged, this, [this](const QString& key) {
+        if (productContainer && key == containerwrites::key(*productContainer))
+            updateEditButton();
+    });
 
     tfBarcode->setPlaceholderText(localized(QStringLiteral("TypeBarcode")));
     refreshCount();
@@ -99,6 +111,7 @@ void ProductContainerDetailsViewController::viewWillAppear(bool animated)
                               &ProductContainerDetailsViewController::keyboardWillHideWithNotification);
     navigationItem()->setRightBarButtonItems({editButtonItem()});
     updateLeftBarButtons();
+    updateEditButton();
     setTitle(productContainer ? productContainer->productContainerName : QString());
     QFont bold = tfBarcode->font();
     bold.setBold(true);
@@ -217,7 +230,7 @@ void ProductContainerDetailsViewController::refreshCount()
     if (productContainer) {
         for (const auto& detail : productContainer->productContainerDetails) {
             ++rows;
-            quantity += detail ? detail->quantity : 0;
+            quantity = saturatingSum(quantity, detail ? detail->quantity : 0);
         }
     }
     if (lfDetailsCount)
@@ -253,43 +266,48 @@ void ProductContainerDetailsViewController::commitEditingStyle(StockTable::Editi
 
 void ProductContainerDetailsViewController::btCheck_Click()
 {
-    if (!tfBarcode || tfBarcode->text().isEmpty())
+    if (!tfBarcode || tfBarcode->text().isEmpty() || !wedgeReader_)
         return;
-    decodeTyped(tfBarcode->text());
+    wedgeReader_->submit();
 }
 
 bool ProductContainerDetailsViewController::barcodeShouldChangeCharacters(const QString& replacement)
 {
-    if (replacement == QLatin1String("\n") && tfBarcode)
-        decodeTyped(tfBarcode->text());
+    if (replacement == QLatin1String("\n") && wedgeReader_)
+        wedgeReader_->submit();
     return true;
 }
 
 void ProductContainerDetailsViewController::decodeTyped(const QString& text)
 {
     QPointer<ProductContainerDetailsViewController> self(this);
-    const auto clearAndFocus = [self] {
-        if (self && self->tfBarcode) {
-            self->tfBarcode->clear();
+    // The code left the field when it was read; what the field holds by the answer is the next
+    // code, typed meanwhile, and stays.
+    const auto focus = [self] {
+        if (self && self->tfBarcode)
             self->tfBarcode->setFocus();
-        }
     };
     StateController::shared().decodeStylesAndBarcode(
         DecodeStylesAndBarcodes::DecodeBarcodeRequest::init(text),
-        [self, text, clearAndFocus](std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult> reply) {
+        [self, text, focus](std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult> reply) {
             if (!self)
                 return;
             if (!reply) {
                 NetworkController::showNoConnectionAlert(self);
-                clearAndFocus();
+                focus();
             } else if (reply->resultMessage) {
+                // The code comes back into the field to be corrected, unless another one is
+                // being read.
+                if (self->tfBarcode && self->tfBarcode->text().isEmpty() && self->wedgeReader_
+                    && self->wedgeReader_->waitingCount() == 0)
+                    self->tfBarcode->setText(text);
                 Util::showAlert(self, *reply->resultMessage, text);
             } else if (reply->product) {
                 self->addProductRow(reply->product);
-                clearAndFocus();
+                focus();
             } else {
                 Util::showAlert(self, localized(QStringLiteral("Barcode not found!")), text);
-                clearAndFocus();
+                focus();
             }
         });
 }
@@ -402,30 +420,68 @@ void ProductContainerDetailsViewController::setEditing(bool editing, bool animat
     if (!editing) {
         // A quantity being typed is reported by its cell before the save.
         endTextEditing();
-        if (productContainer) {
-            numberRows();
-            QPointer<ProductContainerDetailsViewController> self(this);
-            StateController::shared().saveProductContainer(productContainer, [self](std::shared_ptr<ProductContainerResult> result) {
-                if (!self)
-                    return;
-                if (!result) {
-                    NetworkController::showNoConnectionAlert(self);
-                } else if (result->errorMessage) {
-                    Util::showAlert(self, *result->errorMessage, Util::kAppTitle);
-                } else if (NavigationController* navigation = self->navigationController()) {
-                    if (navigation->topViewController() == self)
-                        navigation->popViewController(true);
-                }
-            });
-        }
+        if (productContainer)
+            save();
     }
+    showEditing(editing);
+}
+
+void ProductContainerDetailsViewController::showEditing(bool editing)
+{
     for (QWidget* input : {static_cast<QWidget*>(tfBarcode), static_cast<QWidget*>(btCheck),
                            static_cast<QWidget*>(btBarcodeScanner)}) {
         if (input)
             input->setEnabled(editing);
     }
     updateLeftBarButtons();
+    updateEditButton();
     reloadData();
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void ProductContainerDetailsViewController::save()
+{
+    numberRows();
+    QPointer<ProductContainerDetailsViewController> self(this);
+    // While a save of the container is out, another Done adds nothing.
+    WriteRoad::shared().submit(containerwrites::save(productContainer, this), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->saveAnswered(outcome);
+    });
+}
+
+void ProductContainerDetailsViewController::saveAnswered(const WriteOutcome& outcome)
+{
+    if (outcome.isDone()) {
+        if (NavigationController* navigation = navigationController()) {
+            if (navigation->topViewController() == this)
+                navigation->popViewController(true);
+        }
+        return;
+    }
+    // Not saved: the screen stays with the counted rows, back in editing for another Done.
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Refused:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
+        break;
+    case WriteOutcome::Kind::Lost:
+        NetworkController::showNoConnectionAlert(this);
+        break;
+    case WriteOutcome::Kind::Unsent:
+    case WriteOutcome::Kind::Done:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
+        break;
+    }
+    ViewController::setEditing(true, false);
+    showEditing(true);
+}
+
+void ProductContainerDetailsViewController::updateEditButton()
+{
+    // Edit is not offered while a save is out.
+    const bool out = productContainer && WriteRoad::shared().isOut(containerwrites::key(*productContainer));
+    editButtonItem()->setEnabled(!out);
 }
 
 void ProductContainerDetailsViewController::updateLeftBarButtons()
