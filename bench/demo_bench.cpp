@@ -789,14 +789,12 @@ public:
         // The customers' first names of the store's seed.
         QFile seed(QStringLiteral(":/sim/store.json"));
         if (seed.open(QIODevice::ReadOnly)) {
-            const QJsonArray names = QJsonDocument::fromJson(seed.readAll())
-                                         .object()
-                                         .value(QLatin1String("people"))
-                                         .toObject()
-                                         .value(QLatin1String("FirstNames"))
-                                         .toArray();
-            for (const QJsonValue& name : names)
-                names_ << name.toString();
+            const QJsonObject people
+                = QJsonDocument::fromJson(seed.readAll()).object().value(QLatin1String("people")).toObject();
+            for (const char* key : {"FemaleNames", "MaleNames"}) {
+                for (const QJsonValue& name : people.value(QLatin1String(key)).toArray())
+                    names_ << name.toString();
+            }
         }
     }
 
