@@ -71,8 +71,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -786,16 +784,6 @@ public:
     explicit StoreRounds(Window& window)
         : window_(window)
     {
-        // The customers' first names of the store's seed.
-        QFile seed(QStringLiteral(":/sim/store.json"));
-        if (seed.open(QIODevice::ReadOnly)) {
-            const QJsonObject people
-                = QJsonDocument::fromJson(seed.readAll()).object().value(QLatin1String("people")).toObject();
-            for (const char* key : {"FemaleNames", "MaleNames"}) {
-                for (const QJsonValue& name : people.value(QLatin1String(key)).toArray())
-                    names_ << name.toString();
-            }
-        }
     }
 
     QString failure() const { return failure_; }
@@ -821,11 +809,13 @@ private:
                           [&] { return (list = visible<MasterViewController>(window_)) != nullptr; }))
             return fail("the customer list");
         list = visible<MasterViewController>(window_);
-        if (!list || !list->searchBar || names_.isEmpty())
+        if (!list || !list->searchBar || list->tableView->count() == 0)
             return fail("the customer list's search bar");
-        // A first name typed over what the bar held; the search runs once the typing
+        // The first name of a customer the list shows ("surname first name"), typed over what
+        // the bar held: a name the store has, whatever its seed. The search runs once the typing
         // pauses.
-        const QString typed = names_.at(round % names_.size());
+        const QString shown = list->tableView->item((round * 7) % list->tableView->count())->text();
+        const QString typed = shown.section(QLatin1Char(' '), -1);
         QPointer<MasterViewController> guarded(list);
         const bool found = tap(
             tap_kind::customerSearch,
@@ -946,7 +936,6 @@ private:
 #endif
 
     Window& window_;
-    QStringList names_;
     QString failure_;
 };
 

@@ -248,8 +248,6 @@ private Q_SLOTS:
         ViewController::setAnimationsEnabled(false);
     }
 
-    // A screen sets its bar items each time it appears: the same items again leave the bar's
-    // buttons as they are.
     // A screen that goes is hidden at once and deleted by the event loop; a kept one leaves its
     // place at once, for whoever keeps it.
     void aScreenThatGoesIsDeletedAndAKeptOneLeaves()
@@ -271,6 +269,8 @@ private Q_SLOTS:
         delete kept;
     }
 
+    // A screen sets its bar items each time it appears: the same items again leave the bar's
+    // buttons as they are.
     void theSameBarItemsAgainKeepTheBarsButtons()
     {
         QStringList log;

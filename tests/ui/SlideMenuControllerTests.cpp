@@ -100,19 +100,22 @@ private Q_SLOTS:
     {
         ViewController::setAnimationsEnabled(true);
         const auto restore = qScopeGuard([] { ViewController::setAnimationsEnabled(false); });
+        // A slow slide (cleanup() restores the options), so that its frames in between are seen
+        // on a loaded machine too.
+        SlideMenuOptions::slideDuration = 3.0;
         const auto pictures = [this] {
             QList<SlidePictures*> shown = container->findChildren<SlidePictures*>();
             shown.removeIf([](const SlidePictures* layer) { return !layer->isVisible(); });
             return shown;
         };
         container->openLeft();
-        QTRY_VERIFY(!pictures().isEmpty());
+        QTRY_VERIFY(!pictures().isEmpty() && container->opacityView()->layerOpacity() > 0.05);
         const QImage frame = container->grab().toImage();
         // The menu's colour at its left edge, the dimmed main screen at the right.
         QCOMPARE(frame.pixelColor(2, 400), QColor(0x1f, 0x3b, 0x57));
         const QColor dimmed = frame.pixelColor(1170, 400);
         QVERIFY2(dimmed.red() < 0xf4 && dimmed.red() > 0x7a, qPrintable(dimmed.name()));
-        QTRY_VERIFY(container->isLeftFullyOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(container->isLeftFullyOpen(), 15000);
         QTRY_VERIFY(pictures().isEmpty());
     }
 
