@@ -765,6 +765,10 @@ public:
     void loadWorkOrder(std::function<void(bool)> completion);
     // The server's modification time of the current order.
     void getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion);
+    // The order of that id as the back office files it (its own fields, no rows, customer or
+    // actions); the shared state is not touched. None when it could not be read; a null order
+    // when the back office has none of that id.
+    void findWorkOrder(const QString& orderId, std::function<void(std::optional<std::shared_ptr<WorkOrder>>)> completion);
     void removeExistingRVSAction(const QString& actionId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
     // The rows (or the actions) of `order` into the current order, when that is still the
     // order of the same id. When no list comes, or the current order is another by then, the
@@ -776,14 +780,15 @@ public:
     // Posts the action without its receipt (the action's receipt is cleared).
     void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(std::optional<bool>)> completion);
     void confirmOrderAndDetails(std::function<void(bool)> completion);
-    // The reply, else a reply with ResultCode -1; a decoded reply sets transactionId.
-    void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
-                                  std::function<void(std::shared_ptr<TransactionResponse>)> completion);
+    // Done only with ResultCode 0 (its body the TransactionResponse, which sets transactionId
+    // when it names one); a write on the write road.
+    void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
     // True for a response below 300. A kit without a whole-number store and till or a
     // parent row id sends nothing and gives false.
     void assembleKit(const AssembleKit& kit, std::function<void(bool)> completion);
-    // True when the reply's ResultCode is 0.
-    void saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
+    // Done only with ResultCode 0; a refusal's reasons also go to the log. A write on the
+    // write road.
+    void saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
     void loadItemTemplates(std::optional<qint64> itemTemplateId, const std::optional<QString>& name,
                            std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion);
     void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
