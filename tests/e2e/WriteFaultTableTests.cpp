@@ -20,17 +20,26 @@
 
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
+#include "optical/OpticalScreens.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
 #include "backoffice/WriteOutcome.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
+#include "records/WorkOrder.h"
 #include "sale/TransactionStatusViewController.h"
 
 #include <QLineEdit>
 #include <QSet>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUuid>
+#include <cmath>
 
 using namespace e2e_testing;
 
@@ -69,6 +78,9 @@ struct Cell
     // The sale row: the store's sales and the printer's receipts before the cell.
     qsizetype salesBefore = 0;
     qsizetype receiptsBefore = 0;
+    // The work-order rows: the order, and its detail screen under the payment screens.
+    QString orderId;
+    QPointer<ViewController> orderScreen;
 };
 
 // One write of the table.
@@ -353,9 +365,341 @@ WriteRow saleRow()
     return row;
 }
 
+// ---- Work orders ----------------------------------------------------------------------------
+
+bool sameOrderId(const QJsonObject& record, const QString& orderId)
+{
+    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
+}
+
+qint64 orderCents(const QJsonValue& amount)
+{
+    return std::llround((amount.isString() ? amount.toString().toDouble() : amount.toDouble()) * 100);
+}
+
+// The order as the store keeps it: "1 kept: 5 rows, 23010" (rows and net in cents).
+QString keptWorkOrder(const Cell& cell)
+{
+    const sim::StoreData& data = cell.store.office->data();
+    qsizetype orders = 0;
+    qint64 net = 0;
+    for (const QJsonValue& value : data.workOrders()) {
+        if (sameOrderId(value.toObject(), cell.orderId)) {
+            ++orders;
+            net = orderCents(value.toObject().value(QLatin1String("NetValueVatIncluded")));
+        }
+    }
+    qsizetype rows = 0;
+    for (const QJsonValue& value : data.workOrderDetails())
+        rows += sameOrderId(value.toObject(), cell.orderId) ? 1 : 0;
+    return QStringLiteral("%1 kept: %2 rows, %3").arg(orders).arg(rows).arg(net);
+}
+
+// The store's sales of the cell's order of one action ("RVS" a delivery, "RA1" an advance)
+// since the cell began.
+QString keptOrderSales(const Cell& cell, const QString& actionType, const QString& name)
+{
+    qsizetype count = 0;
+    const QJsonArray sales = cell.store.office->savedSales();
+    for (qsizetype i = cell.salesBefore; i < sales.size(); ++i) {
+        const QJsonObject sale = sales.at(i).toObject();
+        count += sameOrderId(sale, cell.orderId) && sale.value(QLatin1String("ActionType")).toString() == actionType ? 1 : 0;
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(name);
+}
+
+// The order opened as the user opens it: the work orders as the main screen, its row tapped.
+WorkOrderDetailViewContoller* openWorkOrder(Cell& cell, const QString& orderId)
+{
+    auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
+    NavigationController* navigation = list ? SlideMenu::replaceMainScreen(cell.app.mainNavigation()->topViewController(), list)
+                                            : nullptr;
+    if (!navigation)
+        return nullptr;
+    settle();
+    const auto& orders = StateController::shared()._workOrders;
+    for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
+        if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
+            continue;
+        list->tableView->scrollToItem(list->tableView->item(i, 0));
+        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                          list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
+        settle();
+        cell.orderId = orderId;
+        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
+    }
+    return nullptr;
+}
+
+// A product typed in on the order's screen in editing, as its code's barcode.
+void typeIntoWorkOrder(Cell& cell, WorkOrderDetailViewContoller* detail, const QString& code)
+{
+    QVERIFY(detail->isEditing());
+    QVERIFY(testing_support::clickButton(detail, QStringLiteral("keyboardSearchButton")));
+    auto* search = qobject_cast<SearchBarcodeViewController*>(cell.app.mainNavigation()->topViewController());
+    QVERIFY(search);
+    QTest::keyClicks(search->tfBarcode, barcodeOf(cell.store.office->data(), code));
+    QTest::keyClick(search->tfBarcode, Qt::Key_Return);
+    settle();
+    QCOMPARE(cell.app.mainNavigation()->topViewController(), static_cast<ViewController*>(detail));
+}
+
+// A ready order of the store copied under a new id and number, with its rows (new ids) and no
+// advance: a pair to deliver for each cell. Its id.
+QString copyReadyOrder(sim::StoreData& data)
+{
+    QJsonArray& orders = data.changedWorkOrders();
+    QJsonObject ready;
+    qint64 highest = 0;
+    for (const QJsonValue& value : std::as_const(orders)) {
+        const QJsonObject order = value.toObject();
+        highest = std::max(highest, order.value(QLatin1String("OrderNumber")).toInteger());
+        if (ready.isEmpty() && order.value(QLatin1String("SaleState")).toInteger() == 4
+            && order.value(QLatin1String("AdvancePayedValue")).toDouble() > 0)
+            ready = order;
+    }
+    if (ready.isEmpty())
+        return {};
+    const QString seededId = ready.value(QLatin1String("OrderId")).toString();
+    const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    ready.insert(QStringLiteral("OrderId"), orderId);
+    ready.insert(QStringLiteral("OrderNumber"), highest + 1);
+    ready.insert(QStringLiteral("AdvancePayedValue"), 0);
+    ready.insert(QStringLiteral("CreateTime"), sim::StoreData::timeText(QDateTime::currentDateTime()));
+    orders.append(ready);
+    QJsonArray& details = data.changedWorkOrderDetails();
+    QHash<QString, QString> newIds;
+    QList<QJsonObject> copied;
+    for (const QJsonValue& value : std::as_const(details)) {
+        if (!sameOrderId(value.toObject(), seededId))
+            continue;
+        QJsonObject row = value.toObject();
+        const QString rowId = row.value(QLatin1String("OrderDetailId")).toString().toUpper();
+        newIds.insert(rowId, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        copied << row;
+    }
+    for (QJsonObject row : std::as_const(copied)) {
+        row.insert(QStringLiteral("OrderId"), orderId);
+        const QString rowId = newIds.value(row.value(QLatin1String("OrderDetailId")).toString().toUpper());
+        row.insert(QStringLiteral("OrderDetailId"), rowId);
+        const QString parent = row.value(QLatin1String("ParentOrderDetailId")).toString().toUpper();
+        if (!parent.isEmpty())
+            row.insert(QStringLiteral("ParentOrderDetailId"), newIds.value(parent));
+        if (row.contains(QLatin1String("OrderDetailGlasses"))) {
+            QJsonObject glasses = row.value(QLatin1String("OrderDetailGlasses")).toObject();
+            glasses.insert(QStringLiteral("OrderDetailId"), rowId);
+            row.insert(QStringLiteral("OrderDetailGlasses"), glasses);
+        }
+        details.append(row);
+    }
+    return orderId;
+}
+
+// One receipt (fiscal for a delivery, the slip for an advance) whatever the fault; no
+// transaction number of the register twice; nothing left in the journal.
+void checkOneSale(Cell& cell, bool fiscal)
+{
+    QCOMPARE(cell.store.fiscalReceipts().size() - cell.receiptsBefore, qsizetype(fiscal ? 1 : 0));
+    QSet<qint64> numbers;
+    for (const QJsonValue& saved : cell.store.office->savedSales()) {
+        const qint64 number = saved.toObject().value(QLatin1String("TransactionNumber")).toInteger();
+        QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+        numbers.insert(number);
+    }
+    QVERIFY(PendingSalesJournal::entries().isEmpty());
+}
+
+WriteRow workOrderRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("work order");
+    row.path = "/WorkOrder/SaveWorkOrder";
+    row.lostTold = QStringLiteral("No network connection!");
+    // The newest order not yet confirmed, in editing, a lens spray typed in.
+    row.open = [](Cell& cell) {
+        QString orderId;
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            if (value.toObject().value(QLatin1String("SaleState")).toInteger() == 1)
+                orderId = value.toObject().value(QLatin1String("OrderId")).toString();
+        }
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.screen = detail;
+        cell.keptBefore = keptWorkOrder(cell);
+        const auto order = StateController::shared()._workOrder;
+        const qsizetype rows = order->OrderDetail.size();
+        const qint64 net = orderCents(order->NetValueVatIncluded);
+        detail->editButtonItem()->trigger();
+        typeIntoWorkOrder(cell, detail, QStringLiteral("SOLU0001"));
+        QCOMPARE(order->OrderDetail.size(), rows + 1);
+        cell.keptFirst = QStringLiteral("1 kept: %1 rows, %2").arg(rows + 1).arg(orderCents(order->NetValueVatIncluded));
+        QVERIFY(orderCents(order->NetValueVatIncluded) > net);
+    };
+    // Done, the edit button's tap (nothing while it is not offered).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.screen);
+        cell.screen->editButtonItem()->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(cell.screen && cell.screen->isEditing());
+        cell.screen->editButtonItem()->trigger();
+        settle();
+    };
+    // A pair of sunglasses typed in too.
+    row.change = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.screen.data());
+        QVERIFY(detail);
+        typeIntoWorkOrder(cell, detail, QStringLiteral("SOL0002"));
+        const auto order = StateController::shared()._workOrder;
+        cell.keptLast = QStringLiteral("1 kept: %1 rows, %2").arg(order->OrderDetail.size()).arg(orderCents(order->NetValueVatIncluded));
+    };
+    // The back button, while the save is out.
+    row.leave = [](Cell& cell) {
+        QVERIFY(!cell.screen->isEditing());
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        return cell.screen && !cell.screen->isEditing() && cell.screen->editButtonItem()->isEnabled()
+               && !alerts().openAlert();
+    };
+    row.kept = keptWorkOrder;
+    row.failureNotice = [](Cell& cell) {
+        const QJsonObject order = [&] {
+            for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+                if (sameOrderId(value.toObject(), cell.orderId))
+                    return value.toObject();
+            }
+            return QJsonObject();
+        }();
+        return localized(QStringLiteral("WorkOrderNotSaved")).arg(order.value(QLatin1String("OrderNumber")).toInteger());
+    };
+    return row;
+}
+
+WriteRow deliveryRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("delivery");
+    row.path = "/Transaction/SaveWorkOrder";
+    // The payment screens cannot be left while the delivery closes: a delivery not saved stays
+    // in the journal and is offered at the next login (WorkOrderSaleTests).
+    row.skipped = {Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+    // A ready pair of its own order, paid in cash, on the payments screen.
+    row.open = [](Cell& cell) {
+        const QString orderId = copyReadyOrder(cell.store.office->data());
+        QVERIFY(!orderId.isEmpty());
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.orderScreen = detail;
+        NavigationController* navigation = cell.app.mainNavigation();
+        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                          detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
+        QVERIFY(detail->selectedOrderDetail);
+        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+        QVERIFY(detail->deliverButton->isEnabled());
+        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
+        // A customer with a fiscal code is asked about the health insurance: not sent.
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                             || alerts().count() > 0; }, 15000));
+        if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
+            const QString message = alerts().last().message;
+            QVERIFY2(alerts().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
+                                                ? "No"
+                                                : "Continue anyway")),
+                     qPrintable(message));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), price));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+        QVERIFY(payments);
+        cell.screen = payments;
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.receiptsBefore = cell.store.fiscalReceipts().size();
+        cell.keptBefore = QStringLiteral("0 deliveries");
+        cell.keptFirst = QStringLiteral("1 deliveries");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    row.retry = [](Cell&) { closeAlert(QStringLiteral("Retry")); };
+    row.finished = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.orderScreen.data());
+        return detail && cell.app.mainNavigation()->topViewController() == detail && detail->deliverySale()
+               && !detail->deliverySale()->isClosing();
+    };
+    row.kept = [](Cell& cell) { return keptOrderSales(cell, QStringLiteral("RVS"), QStringLiteral("deliveries")); };
+    row.check = [](Cell& cell) { checkOneSale(cell, true); };
+    return row;
+}
+
+WriteRow advanceRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("advance");
+    row.path = "/Transaction/SaveWorkOrder";
+    // As the delivery: the payment screens cannot be left while the advance closes.
+    row.skipped = {Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+    // An advance of 10.00 on an order being prepared, paid in cash, on the payments screen.
+    row.open = [](Cell& cell) {
+        QString orderId;
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            const QJsonObject order = value.toObject();
+            if (orderId.isEmpty() && order.value(QLatin1String("SaleState")).toInteger() == 2
+                && order.value(QLatin1String("NetValueVatIncluded")).toDouble()
+                       - order.value(QLatin1String("AdvancePayedValue")).toDouble() > 100)
+                orderId = order.value(QLatin1String("OrderId")).toString();
+        }
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.orderScreen = detail;
+        NavigationController* navigation = cell.app.mainNavigation();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
+        QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(navigation->topViewController()), 10000);
+        settle();
+        auto* advance = qobject_cast<PayAdvenceViewController*>(navigation->topViewController());
+        advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("10"));
+        QTest::mouseClick(advance->payButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), 10));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+        QVERIFY(payments);
+        cell.screen = payments;
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.receiptsBefore = cell.store.fiscalReceipts().size();
+        cell.keptBefore = QStringLiteral("0 advances");
+        cell.keptFirst = QStringLiteral("1 advances");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    row.retry = [](Cell&) { closeAlert(QStringLiteral("Retry")); };
+    row.finished = [](Cell& cell) {
+        return cell.orderScreen && cell.app.mainNavigation()->topViewController() == cell.orderScreen;
+    };
+    row.kept = [](Cell& cell) { return keptOrderSales(cell, QStringLiteral("RA1"), QStringLiteral("advances")); };
+    row.check = [](Cell& cell) { checkOneSale(cell, false); };
+    return row;
+}
+
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow()};
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), workOrderRow(), deliveryRow(),
+                                       advanceRow()};
     return table;
 }
 
@@ -413,6 +757,7 @@ private Q_SLOTS:
     {
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
+        registerOpticalScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -476,7 +821,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
