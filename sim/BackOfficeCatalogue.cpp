@@ -257,6 +257,9 @@ FakeHttpServer::Reply BackOffice::productInfo(const Call& call)
                 if (product.contains(QLatin1String(key)))
                     record.insert(QLatin1String(key), product.value(QLatin1String(key)));
             }
+            const QJsonObject sizeClass = sizeClassOfFamily(product.value(QLatin1String("ProductFamilyCode")).toString());
+            for (auto member = sizeClass.constBegin(); member != sizeClass.constEnd(); ++member)
+                record.insert(member.key(), member.value());
             if (withImages)
                 record.insert(QStringLiteral("ProductImages"), imagesOf(product));
             found.append(selected(record, call.query.value(QStringLiteral("$select"))));
