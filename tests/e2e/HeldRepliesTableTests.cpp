@@ -11,7 +11,8 @@
 //
 // To add a row: a HeldRow in rows(): the paths whose replies are held, how many replies the
 // older and the newer steps hold, the steps, and what is shown (as text) against what the
-// newer request alone would show (Cell::expected, set by the row's steps). Add a field to
+// newer request alone would show (Cell::expected, set by the row's steps, or, where only the
+// store's answer tells it, by newestAnswered once the newer replies are in). Add a field to
 // Cell if the row needs to keep something between its steps.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
@@ -21,6 +22,11 @@
 #include "catalog/EditProductTableViewController.h"
 #include "documents/DocumentsScreens.h"
 #include "documents/ReceiptViewController.h"
+#include "optical/OpticalScreens.h"
+#include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
+#include "optical/configurator/WorkOrderConfiguratorViewController.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
 #include "platform/BarButtonItem.h"
 #include "platform/DatePicker.h"
 #include "platform/HttpClient.h"
@@ -30,10 +36,12 @@
 #include "records/DayCloseRecords.h"
 #include "records/ProductEditorRecords.h"
 #include "records/SalesDocumentRecords.h"
+#include "records/WorkOrder.h"
 #include "reports/CommissionViewController.h"
 #include "reports/DateRangeFields.h"
 #include "reports/ReportsScreens.h"
 
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -60,6 +68,8 @@ struct Cell
     QString expected;
     // The product editor's record.
     std::shared_ptr<CustomProduct> product;
+    // The glasses configurator's screen, inside its tabs (Cell::screen).
+    QPointer<WorkOrderConfiguratorViewController> configurator;
 };
 
 // One read of the table.
@@ -77,6 +87,9 @@ struct HeldRow
     // sets `expected` as it needs. Neither waits for its replies (they are held).
     std::function<void(Cell&)> older;
     std::function<void(Cell&)> newer;
+    // Once the newer step's replies are in and handled (before any older one): sets
+    // `expected` when only the store's answer tells it. None: the steps set it.
+    std::function<void(Cell&)> newestAnswered;
     // What the screen shows (or the record holds) now, as text.
     std::function<QString(Cell&)> shown;
     // Checks of the row's own once everything is answered (what a save sends).
@@ -377,10 +390,185 @@ HeldRow receiptsOfADayRow()
     return row;
 }
 
+// ---- Work orders --------------------------------------------------------------------------------
+
+QString heldBarcodeOf(const Cell& cell, const QString& code)
+{
+    return cell.store.office->data().productByCode(code).value_or(QJsonObject()).value(QLatin1String("Barcode")).toString();
+}
+
+// The order opened as the user opens it: the work orders as the main screen, its row tapped.
+WorkOrderDetailViewContoller* heldOpenWorkOrder(Cell& cell, const QString& orderId)
+{
+    auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
+    cell.app.mainNavigation()->pushViewController(list, false);
+    settle();
+    const auto& orders = StateController::shared()._workOrders;
+    for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
+        if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
+            continue;
+        list->tableView->scrollToItem(list->tableView->item(i, 0));
+        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                          list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
+        settle();
+        return qobject_cast<WorkOrderDetailViewContoller*>(cell.app.mainNavigation()->topViewController());
+    }
+    return nullptr;
+}
+
+// A product typed in on the order's screen in editing; back on the order once it is priced.
+void heldTypeIntoWorkOrder(Cell& cell, WorkOrderDetailViewContoller* detail, const QString& code)
+{
+    QVERIFY(testing_support::clickButton(detail, QStringLiteral("keyboardSearchButton")));
+    auto* search = qobject_cast<SearchBarcodeViewController*>(cell.app.mainNavigation()->topViewController());
+    QVERIFY(search);
+    QTest::keyClicks(search->tfBarcode, heldBarcodeOf(cell, code));
+    QTest::keyClick(search->tfBarcode, Qt::Key_Return);
+    settle();
+    QCOMPARE(cell.app.mainNavigation()->topViewController(), static_cast<ViewController*>(detail));
+}
+
+// The rows' prices and discounts, and the order's total: "SOL0002 120.00-24.00=96.00 | … | 230.00".
+QString workOrderPricing(const WorkOrder& order)
+{
+    QStringList shown;
+    const auto money = [](double value) { return QString::number(value, 'f', 2); };
+    for (const auto& row : order.OrderDetail) {
+        if (row)
+            shown << QStringLiteral("%1 %2-%3=%4")
+                         .arg(row->ProductCode.value_or(QString()), money(row->GrossUnitValueVatIncluded * row->OrderedQuantity),
+                              money(row->DiscountValue.value_or(0)), money(row->NetRowValueVatIncluded));
+    }
+    shown << money(order.NetValueVatIncluded);
+    return shown.join(QStringLiteral(" | "));
+}
+
+// The engine asked twice over an order in editing, its rows renumbered between: a product taken
+// off (the engine asked), then another before it (asked again, the rows after it renumbered).
+// The older round's reply, written by row number, would price a row with another's price and
+// promotion; its failure would put back what the newer round priced from, and say so.
+HeldRow workOrderRenumberedRow()
+{
+    HeldRow row;
+    row.name = QStringLiteral("work-order pricing, rows renumbered");
+    row.paths = {"/ShoppingCartV2"};
+    // The newest order not yet confirmed, in editing, with sunglasses (a promotion of their
+    // family), a lens spray and a frame typed in at its end.
+    row.open = [](Cell& cell) {
+        QString orderId;
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            if (value.toObject().value(QLatin1String("SaleState")).toInteger() == 1)
+                orderId = value.toObject().value(QLatin1String("OrderId")).toString();
+        }
+        WorkOrderDetailViewContoller* detail = heldOpenWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.screen = detail;
+        detail->editButtonItem()->trigger();
+        QVERIFY(detail->isEditing());
+        for (const char* code : {"SOL0002", "SOLU0001", "MON0003"})
+            heldTypeIntoWorkOrder(cell, detail, QString::fromLatin1(code));
+    };
+    // The lens spray taken off: the engine asked.
+    row.older = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.screen.data());
+        QVERIFY(detail);
+        const int rows = int(StateController::shared()._workOrder->OrderDetail.size());
+        detail->removeRow(2 * (rows - 2));
+    };
+    // The sunglasses taken off: the frame is renumbered into their place, and the engine asked.
+    row.newer = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.screen.data());
+        QVERIFY(detail);
+        const int rows = int(StateController::shared()._workOrder->OrderDetail.size());
+        detail->removeRow(2 * (rows - 2));
+    };
+    row.newestAnswered = [](Cell& cell) { cell.expected = workOrderPricing(*StateController::shared()._workOrder); };
+    row.shown = [](Cell&) { return workOrderPricing(*StateController::shared()._workOrder); };
+    return row;
+}
+
+// The configurator's glasses priced twice: the right lens scanned (the engine asked), then
+// copied to the left (asked again). The older round's reply is not written over the newer
+// one's, and its failure neither puts back what it took off nor tells of it.
+HeldRow glassesRepricedRow()
+{
+    HeldRow row;
+    row.name = QStringLiteral("glasses pricing in the configurator");
+    row.paths = {"/ShoppingCartV2"};
+    // A kit pair of a delivered order in the configurator, its frame scanned.
+    row.open = [](Cell& cell) {
+        StateController& state = StateController::shared();
+        QString orderId;
+        for (const QJsonValue& value : cell.store.office->data().workOrderActions()) {
+            const QJsonObject action = value.toObject();
+            if (orderId.isEmpty() && action.value(QLatin1String("ActionType")).toString() == QLatin1String("RVS"))
+                orderId = action.value(QLatin1String("OrderId")).toString();
+        }
+        state._workOrder = std::make_shared<WorkOrder>();
+        state._workOrder->OrderId = orderId;
+        bool loaded = false;
+        state.loadWorkOrder([&loaded](bool ok) { loaded = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, 10000);
+        loaded = false;
+        state.loadWorkOrderDetails(state._workOrder, [&loaded](bool ok) { loaded = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, 10000);
+        std::optional<QList<std::shared_ptr<ItemTemplate>>> kits;
+        bool read = false;
+        state.loadItemTemplates(std::nullopt, std::nullopt, [&](std::optional<QList<std::shared_ptr<ItemTemplate>>> found) {
+            kits = found;
+            read = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QVERIFY(kits && !kits->isEmpty());
+        const std::shared_ptr<ItemTemplate> kit = kits->first();
+        read = false;
+        state.loadStyleInfoByBarcode(kit->productId, std::nullopt, [&read](std::optional<bool>) { read = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        settle();
+        QVERIFY(state._barcodeInfo);
+        auto* tabs = Storyboard::instantiate<WOGlassesConfiguratorTabBarController>(
+            QStringLiteral("Main"), QStringLiteral("WOGlassesConfiguratorTabBarController"));
+        auto* configurator = Storyboard::instantiate<WorkOrderConfiguratorViewController>(
+            QStringLiteral("Main"), QStringLiteral("workOrderConfiguratorViewController"));
+        QVERIFY(tabs && configurator);
+        configurator->configuration().barcodeInfo = state._barcodeInfo->copy();
+        configurator->configuration().itemTemplate = kit;
+        tabs->workOrderConfiguratorViewController = configurator;
+        cell.app.mainNavigation()->pushViewController(tabs, false);
+        settle();
+        cell.screen = tabs;
+        cell.configurator = configurator;
+        configurator->btFrameMoreActions_Click();
+        QVERIFY(alerts().tap(localized(QStringLiteral("Cancel"))));
+        configurator->codeScanned(heldBarcodeOf(cell, QStringLiteral("MON0005")), [] {});
+        settle();
+        QVERIFY(configurator->configuration().frame);
+    };
+    row.older = [](Cell& cell) {
+        QVERIFY(cell.configurator);
+        cell.configurator->btRightLensMoreActions_Click();
+        QVERIFY(alerts().tap(localized(QStringLiteral("Cancel"))));
+        cell.configurator->codeScanned(heldBarcodeOf(cell, QStringLiteral("LEN0003")), [] {});
+    };
+    row.newer = [](Cell& cell) {
+        QVERIFY(cell.configurator && cell.configurator->configuration().rightLens);
+        cell.configurator->btRightLensMoreActions_Click();
+        QVERIFY(alerts().tap(localized(QStringLiteral("Duplicate"))));
+        QVERIFY(cell.configurator->configuration().leftLens);
+        // The slots' menus were the user's: what counts is what the replies bring.
+        alerts().clear();
+    };
+    row.newestAnswered = [](Cell& cell) { cell.expected = workOrderPricing(*cell.configurator->configuration().order); };
+    row.shown = [](Cell& cell) {
+        return cell.configurator ? workOrderPricing(*cell.configurator->configuration().order) : QStringLiteral("gone");
+    };
+    return row;
+}
+
 const QList<HeldRow>& rows()
 {
     static const QList<HeldRow> table{productValuesRow(), subfamilySizeClassAndVatRow(), commissionsRow(),
-                                      receiptsOfADayRow()};
+                                      receiptsOfADayRow(), workOrderRenumberedRow(), glassesRepricedRow()};
     return table;
 }
 
@@ -422,6 +610,7 @@ private Q_SLOTS:
         installApp(journal_.path());
         registerReportScreens();
         registerDocumentScreens();
+        registerOpticalScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -483,7 +672,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const HeldRow& read = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}};
         read.open(cell);
         if (QTest::currentTestFailed())
             return;
@@ -505,9 +694,12 @@ private Q_SLOTS:
         holding_.clear();
 
         // Newest first, each handled before the next is let go.
+        int released = 0;
         while (store_->server.heldCount() > 0) {
             QVERIFY(store_->server.releaseHeld(store_->server.heldCount() - 1));
             waitForAllButHeld();
+            if (++released == read.newerHeld && read.newestAnswered)
+                read.newestAnswered(cell);
         }
         settle();
         QCOMPARE(read.shown(cell), cell.expected);
