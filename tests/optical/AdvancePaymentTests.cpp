@@ -738,6 +738,37 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // Saved with its answer lost, the app gone, the device moved to another register: the
+    // advance is looked up under its own register, found, and not sent again.
+    void aKilledAdvanceIsLookedUpUnderItsOwnRegister()
+    {
+        server_.on("POST", advanceSlipSavePath, Reply::neverAnswer());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("50"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
+        window_.reset();
+        flushEvents();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        forgetTheRunsWrites();
+
+        server_.clear();
+        UserDefaults::standard().setString(SettingsController::Keys::cashRegister, QStringLiteral("4"));
+        // Filed under register 3, for the money taken (50 less 10 given back).
+        server_.on("GET", advanceReceiptsPath,
+                   Reply::json(200, opticalJson({{"value", QJsonArray{QJsonObject{{"ReceiptId", advanceSavedId}, {"ReceiptNumber", 61},
+                                                                                  {"CashRegister", 3}, {"TotalAmount", "40.00"},
+                                                                                  {"TransactionSign", 1}}}}})));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // A multi-use advance whose receipt was printed and sent, the app gone before the answer:
     // taken on after the login, its receipt is sent and its action registered on the order (not
     // yet confirmed: confirmed too), as the live road does; the entry goes only then.
