@@ -208,6 +208,7 @@ private:
     FakeHttpServer::Reply contacts(const Call&);
     FakeHttpServer::Reply createContact(const Call&);
     FakeHttpServer::Reply updateContact(const Call&);
+    FakeHttpServer::Reply contactByKey(const Call&);
     FakeHttpServer::Reply searchHeadOffice(const Call&);
     FakeHttpServer::Reply copyFromHeadOfficeByCode(const Call&);
     FakeHttpServer::Reply copyFromHeadOfficeById(const Call&);
@@ -231,6 +232,7 @@ private:
     FakeHttpServer::Reply clinicalStatuses(const Call&);
     FakeHttpServer::Reply createClinicalStatus(const Call&);
     FakeHttpServer::Reply updateClinicalStatus(const Call&);
+    FakeHttpServer::Reply clinicalStatusByKey(const Call&);
     FakeHttpServer::Reply clinicalParameters(const Call&);
     FakeHttpServer::Reply prescribers(const Call&);
     FakeHttpServer::Reply createPrescriber(const Call&);
