@@ -7,21 +7,12 @@
 #include "platform/ViewController.h"
 #include "records/DocumentRecords.h"
 
-#include <QHash>
 #include <QUuid>
 #include <algorithm>
 
 namespace {
 
 using Found = WriteRoad::Found;
-
-// What each create of an appointment sent, while none of them is known to be filed: the
-// look-up finds the appointment by any of them.
-QHash<QString, QList<std::shared_ptr<Appointment>>>& sentCreates()
-{
-    static QHash<QString, QList<std::shared_ptr<Appointment>>> sent;
-    return sent;
-}
 
 bool sameCustomer(const std::optional<QString>& a, const std::optional<QString>& b)
 {
@@ -38,7 +29,7 @@ bool sameTime(const std::optional<QDateTime>& a, const std::optional<QDateTime>&
     return a->toSecsSinceEpoch() == b->toSecsSinceEpoch();
 }
 
-// A filed appointment is the one sent: its customer, subject, start and end.
+// A filed appointment is the one to create: its customer, subject, start and end.
 bool isAsSent(const Appointment& filed, const Appointment& sent)
 {
     return sameCustomer(filed.ContactId, sent.ContactId) && filed.Subject.value_or(QString()) == sent.Subject.value_or(QString())
@@ -46,17 +37,11 @@ bool isAsSent(const Appointment& filed, const Appointment& sent)
 }
 
 // The days an appointment spans, the first and the last.
-std::pair<QDate, QDate> daysOf(const QList<std::shared_ptr<Appointment>>& appointments)
+std::pair<QDate, QDate> daysOf(const Appointment& appointment)
 {
-    QDate from;
-    QDate to;
-    for (const auto& appointment : appointments) {
-        const QDate start = appointment->StartDate ? appointment->StartDate->date() : Clock::now().date();
-        const QDate end = appointment->EndDate ? appointment->EndDate->date() : start;
-        from = from.isValid() ? std::min(from, start) : start;
-        to = to.isValid() ? std::max(to, end) : end;
-    }
-    return {from, to};
+    const QDate start = appointment.StartDate ? appointment.StartDate->date() : Clock::now().date();
+    const QDate end = appointment.EndDate ? std::max(appointment.EndDate->date(), start) : start;
+    return {start, end};
 }
 
 WriteRoad::Write appointmentWrite(const std::shared_ptr<Appointment>& appointment, ViewController* screen,
@@ -70,25 +55,22 @@ WriteRoad::Write appointmentWrite(const std::shared_ptr<Appointment>& appointmen
     return write;
 }
 
-// The completion of a create's send: once one is done, what was sent of it is no longer kept.
-WriteRoad::Completion forgettingSentOnDone(const QString& key, WriteRoad::Completion sent)
-{
-    return [key, sent = std::move(sent)](const WriteOutcome& outcome) {
-        if (outcome.isDone())
-            sentCreates().remove(key);
-        sent(outcome);
-    };
-}
-
 }
 
 namespace appointmentwrites {
 
 QString key(const Appointment& appointment)
 {
-    if (appointment.EventID && !appointment.EventID->isEmpty())
-        return WriteRoad::key(QStringLiteral("Appointment"), *appointment.EventID);
-    return WriteRoad::key(QStringLiteral("Appointment"), QStringLiteral("#%1").arg(appointment.UniqueId.value_or(0)));
+    if (appointment.UniqueId)
+        return WriteRoad::key(QStringLiteral("Appointment"), QString::number(*appointment.UniqueId));
+    const auto time = [](const std::optional<QDateTime>& moment) {
+        return moment ? QString::number(moment->toSecsSinceEpoch()) : QString();
+    };
+    const QUuid customer = QUuid::fromString(appointment.ContactId.value_or(QString()));
+    return WriteRoad::key(QStringLiteral("Appointment"),
+                          QStringLiteral("new:%1|%2|%3|%4")
+                              .arg(customer.toString(QUuid::WithoutBraces).toUpper(), time(appointment.StartDate),
+                                   time(appointment.EndDate), appointment.Subject.value_or(QString())));
 }
 
 WriteRoad::Write create(std::shared_ptr<Appointment> appointment, ViewController* screen)
@@ -97,35 +79,25 @@ WriteRoad::Write create(std::shared_ptr<Appointment> appointment, ViewController
     write.mode = WriteRoad::Mode::Create;
     // The number of the appointment a look-up found filed.
     auto filed = std::make_shared<std::optional<qint64>>();
-    write.send = [appointment, filed, key = write.key](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+    write.send = [appointment, filed](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
         if (attempt.mode == WriteRoad::Mode::Update && *filed) {
             appointment->UniqueId = **filed;
-            StateController::shared().updateAppointment(appointment, forgettingSentOnDone(key, std::move(sent)));
+            StateController::shared().updateAppointment(appointment, std::move(sent));
             return;
         }
-        sentCreates()[key].append(appointment->copy());
-        StateController::shared().createAppointment(appointment, forgettingSentOnDone(key, std::move(sent)));
+        StateController::shared().createAppointment(appointment, std::move(sent));
     };
-    write.lookUp = [filed, key = write.key](const QList<QDate>&, std::function<void(Found)> found) {
-        const QList<std::shared_ptr<Appointment>> sent = sentCreates().value(key);
-        if (sent.isEmpty()) {
-            found({.state = Found::State::Absent, .id = {}, .message = {}});
-            return;
-        }
-        const auto [from, to] = daysOf(sent);
+    write.lookUp = [appointment, filed](const QList<QDate>&, std::function<void(Found)> found) {
+        const auto [from, to] = daysOf(*appointment);
         StateController::shared().findAppointments(
-            from, to, sent.last()->ContactId,
-            [filed, sent, found](std::optional<QList<std::shared_ptr<Appointment>>> listed) {
+            from, to, appointment->ContactId,
+            [appointment, filed, found](std::optional<QList<std::shared_ptr<Appointment>>> listed) {
                 if (!listed) {
                     found({.state = Found::State::Unknown, .id = {}, .message = {}});
                     return;
                 }
                 for (const auto& candidate : std::as_const(*listed)) {
-                    if (!candidate || !candidate->UniqueId)
-                        continue;
-                    const bool asSent = std::any_of(sent.cbegin(), sent.cend(),
-                                                    [&candidate](const auto& one) { return isAsSent(*candidate, *one); });
-                    if (asSent) {
+                    if (candidate && candidate->UniqueId && isAsSent(*candidate, *appointment)) {
                         *filed = candidate->UniqueId;
                         found({.state = Found::State::Present, .id = QString::number(*candidate->UniqueId), .message = {}});
                         return;
@@ -157,7 +129,7 @@ WriteRoad::Write remove(std::shared_ptr<Appointment> appointment, ViewController
     };
     // An appointment no longer listed on its days was deleted by the send whose answer was lost.
     write.lookUp = [appointment](const QList<QDate>&, std::function<void(Found)> found) {
-        const auto [from, to] = daysOf({appointment});
+        const auto [from, to] = daysOf(*appointment);
         StateController::shared().findAppointments(
             from, to, std::nullopt, [number = appointment->UniqueId, found](std::optional<QList<std::shared_ptr<Appointment>>> listed) {
                 if (!listed) {

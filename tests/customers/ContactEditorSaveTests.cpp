@@ -249,10 +249,10 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         auto contact = std::make_shared<Contact>();
         const QString id = contact->ContactId;
-        int creates = 0;
+        auto creates = std::make_shared<int>(0);
         server_.onRequest([](const FakeHttpServer::Request& request) { return request.method == "POST" && request.path == contactsPath; },
-                          [&creates](const FakeHttpServer::Request&) {
-                              return ++creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201);
+                          [creates](const FakeHttpServer::Request&) {
+                              return ++*creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201);
                           });
         server_.onRequest([](const FakeHttpServer::Request& request) {
             return request.method == "GET" && request.path.startsWith(contactsPath + "(");

@@ -501,10 +501,10 @@ private Q_SLOTS:
     {
         QFETCH(int, lookedUp);
         QFETCH(QString, written);
-        int creates = 0;
+        auto creates = std::make_shared<int>(0);
         server_.onRequest([](const FakeHttpServer::Request& request) {
             return request.method == "POST" && request.path == odataPath + "ClinicalStatus";
-        }, [&creates](const FakeHttpServer::Request&) { return ++creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201); });
+        }, [creates](const FakeHttpServer::Request&) { return ++*creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201); });
         auto* editor = openNew("GL");
         QVERIFY(editor);
         const QString id = editor->copyClinicalStatus->ClinicalStatusId;
