@@ -79,7 +79,7 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
 
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
-    const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path));
+    const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
         return carryOut(request);
     switch (fault->kind) {

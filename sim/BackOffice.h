@@ -55,6 +55,12 @@ public:
     // The prescriptions the app created or updated, in order, each as the store keeps it after
     // the request.
     QJsonArray savedClinicalStatuses() const { return savedClinicalStatuses_; }
+    // The prescriptions the store keeps now, the seeded ones with them: one per id, as it stands.
+    QJsonArray clinicalStatusList()
+    {
+        seedClinicalStatuses();
+        return clinicalStatuses_;
+    }
     // The day closes the app saved, in order: "StoreDayCloseId", "StoreId", "CashRegister",
     // "UserId", "UserName", "Day", "CashDifference", "Notes", the body as sent ("Request") and
     // the close as answered ("Reply").
