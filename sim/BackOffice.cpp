@@ -614,7 +614,7 @@ FakeHttpServer::Reply BackOffice::families(const Call& call)
                                     {QStringLiteral("Code"), code},
                                     {QStringLiteral("Name"), family.value(QLatin1String("Name"))},
                                     {QStringLiteral("VatId"), family.value(QLatin1String("VatId"))},
-                                    {QStringLiteral("SizeClassId"), code == QLatin1String("MNT") || code == QLatin1String("SOL") ? 1 : 2}});
+                                    {QStringLiteral("SizeClassId"), sizeClassOfFamily(code).value(QLatin1String("SizeClassId"))}});
     }
     const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
     if (!ordered)

@@ -175,6 +175,9 @@ private:
     QJsonArray imagesOf(const QJsonObject& product) const;
     // The product editors' lists, labels, barcodes and saves (BackOfficeProductEditor.cpp).
     FakeHttpServer::Reply sizeClasses(const Call&);
+    // The size class of a family's products: "SizeClassId" and "SizeClassName" (frames and
+    // sunglasses by caliber, the rest in one size).
+    static QJsonObject sizeClassOfFamily(const QString& familyCode);
     FakeHttpServer::Reply sizes(const Call&);
     FakeHttpServer::Reply producers(const Call&);
     FakeHttpServer::Reply producerLines(const Call&);

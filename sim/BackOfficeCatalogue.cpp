@@ -257,8 +257,30 @@ FakeHttpServer::Reply BackOffice::productInfo(const Call& call)
                 if (product.contains(QLatin1String(key)))
                     record.insert(QLatin1String(key), product.value(QLatin1String(key)));
             }
+            const QJsonObject sizeClass = sizeClassOfFamily(product.value(QLatin1String("ProductFamilyCode")).toString());
+            for (auto member = sizeClass.constBegin(); member != sizeClass.constEnd(); ++member)
+                record.insert(member.key(), member.value());
             if (withImages)
                 record.insert(QStringLiteral("ProductImages"), imagesOf(product));
+            found.append(selected(record, call.query.value(QStringLiteral("$select"))));
+        }
+        // The products made in the product editor during the run are listed like the others.
+        for (const QJsonValue& value : std::as_const(savedProducts_)) {
+            const QJsonObject product = value.toObject();
+            if (found.size() >= top)
+                break;
+            const QString id = product.value(QLatin1String("ProductId")).toString();
+            if (data_.productById(id)
+                || (productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
+                || (code && product.value(QLatin1String("ProductCode")).toString().compare(*code, Qt::CaseInsensitive) != 0))
+                continue;
+            QJsonObject record{{QStringLiteral("StoreId"), data_.storeId()}};
+            for (const char* key : {"ProductId", "ProductCode", "ProductName", "Barcode", "ProducerId", "ProducerName",
+                                    "ProductFamilyId", "ProductFamilyName", "ProductSubfamilyId", "ProductSubfamilyName",
+                                    "VatCode", "VatName", "ColorName", "SizeCode", "Description", "SalePrice"}) {
+                if (product.contains(QLatin1String(key)))
+                    record.insert(QLatin1String(key), product.value(QLatin1String(key)));
+            }
             found.append(selected(record, call.query.value(QStringLiteral("$select"))));
         }
     }

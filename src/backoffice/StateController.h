@@ -1,5 +1,6 @@
 #pragma once
 #include "backoffice/BackOfficeOperation.h"
+#include "backoffice/Generation.h"
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
 
@@ -630,6 +631,9 @@ public:
     void findReceiptsOfDay(const QString& day,
                            std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
     void loadReceiptMovements(const QUuid& receiptId, std::function<void(bool)> completion);
+    // The loads of _receiptView (receipts of a day, of a customer) and of _commissionView
+    // replace the list: only the latest load of a list applies. The reply of a load that a
+    // later one replaced is dropped, the list left alone and its completion not called.
     // Keeps the days whose sales or orders amount is not zero in _commissionView, which is
     // emptied when the request is sent.
     void loadCommissions(const QString& from, const QString& to, std::function<void(bool)> completion);
@@ -744,9 +748,8 @@ public:
     void loadProductAttributes7(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute7>>>)> completion);
     void loadProductAttributes8(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute8>>>)> completion);
     void loadProductAttributes9(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute9>>>)> completion);
-    // Posts the whole product; the server's reply, or null when none was read.
-    void saveCustomProduct(std::shared_ptr<CustomProduct> product,
-                           std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // Posts the whole product (by the write road: catalog/ProductWrites); done with result code 0.
+    void saveCustomProduct(std::shared_ptr<CustomProduct> product, std::function<void(WriteOutcome)> completion);
     void loadMaterials(std::function<void(std::optional<QList<std::shared_ptr<Material>>>)> completion);
     // The companies of type SUP.
     void loadSuppliers(const std::optional<QString>& searchText,
@@ -757,6 +760,9 @@ public:
     // True when the server answered that no product has the code, false when one has it;
     // none when no answer came.
     void findProductByCode(const QString& code, std::function<void(std::optional<bool> isFree)> completion);
+    // The products that have the code, with their id, code, name and barcode; none when no list came.
+    void findProductsWithCode(const QString& code,
+                              std::function<void(std::optional<QList<std::shared_ptr<CustomProduct>>>)> completion);
     // The features of the family or of the subfamily, with their values.
     void loadFeatures(std::optional<qint64> productFamilyId, std::optional<qint64> productSubfamilyId,
                       std::function<void(std::optional<QList<std::shared_ptr<Features>>>)> completion);
@@ -816,7 +822,13 @@ private:
     static std::shared_ptr<StateController>& sharedSlot();
     bool isShared() const;
 
+    // A handler that runs only while its load is the latest of `loads` (begun now).
+    ReplyHandler latestLoad(Generation StateController::*loads, ReplyHandler handler);
+
     std::shared_ptr<Session> session_;
+    // The loads that replace _receiptView, and _commissionView.
+    Generation receiptViewLoads_;
+    Generation commissionViewLoads_;
     std::optional<QList<std::shared_ptr<Country>>> countries_;
     std::optional<QList<std::shared_ptr<CountryVat>>> countryVats_;
 };

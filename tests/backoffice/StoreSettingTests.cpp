@@ -67,7 +67,8 @@ void start(StateController& state, const QString& name, const Said& said)
     } else if (name == "saveAttachments") {
         state.saveAttachments(std::make_shared<Attachment>(), [said](bool saved) { said(storeFlag(saved)); });
     } else if (name == "saveCustomProduct") {
-        state.saveCustomProduct(std::make_shared<CustomProduct>(), [said](auto reply) { said(found(reply)); });
+        state.saveCustomProduct(std::make_shared<CustomProduct>(),
+                                [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveProductContainer") {
         state.saveProductContainer(std::make_shared<ProductContainer>(),
                                    [said](const WriteOutcome& outcome) { said(outcome.describe()); });
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QTest::newRow("conformity report (store 0 in the body)") << "getConformityReport" << "-1";
         QTest::newRow("new prescription (store 1 in the body)") << "createClinicalStatus" << "unsent";
         QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "false";
-        QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "null";
+        QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "unsent";
         QTest::newRow("product container (no store in the body)") << "saveProductContainer" << "unsent";
         QTest::newRow("gift card (store -1 in the body)") << "createVoucher" << "null";
         QTest::newRow("work-order repricing (no store in the cart)") << "work order repricing" << "false";

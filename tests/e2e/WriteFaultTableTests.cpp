@@ -18,6 +18,8 @@
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
+#include "catalog/EditProductTabBarViewController.h"
+#include "catalog/EditProductTableViewController.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
 #include "backoffice/WriteOutcome.h"
@@ -38,8 +40,10 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "platform/NavigationItem.h"
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
+#include "records/ProductEditorRecords.h"
 #include "sale/TransactionStatusViewController.h"
 
 #include <QDateTimeEdit>
@@ -94,6 +98,8 @@ struct Cell
     int numbersAskedBefore = 0;
     // The form presented over the row's screen that takes the tap (the appointment's edit screen).
     QPointer<ViewController> form;
+    // The product row's record.
+    std::shared_ptr<CustomProduct> product;
 };
 
 // One write of the table.
@@ -691,10 +697,97 @@ WriteRow appointmentRow()
     return row;
 }
 
+// The products of that id the store kept from the editor's saves, with their names: "1 kept: Aviator".
+QString keptProduct(const Cell& cell)
+{
+    QStringList names;
+    for (const QJsonValue& value : cell.store.office->savedProducts()) {
+        const QJsonObject product = value.toObject();
+        if (product.value(QLatin1String("ProductId")).toString().compare(cell.product->productId.value_or(QString()),
+                                                                          Qt::CaseInsensitive) == 0)
+            names << product.value(QLatin1String("ProductName")).toString();
+    }
+    return QStringLiteral("%1 kept: %2").arg(names.size()).arg(names.join(QStringLiteral(" | ")));
+}
+
+// The name typed on the product tab, as the user ends typing it.
+void typeProductName(Cell& cell, const QString& name)
+{
+    auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+    QVERIFY(editor && editor->editProductTableViewController);
+    EditProductTableViewController* tab = editor->editProductTableViewController;
+    tab->tfName->setText(name);
+    tab->textFieldDidEndEditing(tab->tfName);
+    editor->enableSaveButton();
+}
+
+WriteRow productRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("product");
+    row.path = "/CustomProduct";
+    row.lostTold = QStringLiteral("No network connection!");
+    // A frame of the store (one for each column), in the editor as the catalogue opens it, its
+    // name changed.
+    row.open = [](Cell& cell) {
+        const QString code = QStringLiteral("MON%1").arg(10 + int(cell.column), 4, 10, QLatin1Char('0'));
+        const auto seed = cell.store.office->data().productByCode(code);
+        QVERIFY(seed);
+        bool read = false;
+        StateController::shared().getProductInfo(seed->value(QLatin1String("ProductId")).toString(),
+                                                 [&cell, &read](std::shared_ptr<CustomProduct> product) {
+                                                     cell.product = product;
+                                                     read = true;
+                                                 });
+        QTRY_VERIFY(read);
+        QVERIFY(cell.product);
+        auto* editor = Storyboard::instantiate<EditProductTabBarViewController>(QStringLiteral("Main"),
+                                                                                 QStringLiteral("editProductTabBarViewController"));
+        editor->setProperty("product", QVariant::fromValue(cell.product));
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        cell.screen = editor;
+        const QString first = QStringLiteral("P ") + columnName(cell.column);
+        typeProductName(cell, first);
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: ") + first;
+        cell.keptLast = QStringLiteral("1 kept: ") + first + QStringLiteral(" changed");
+    };
+    row.tap = [](Cell& cell) {
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->saveButton->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->saveButton->trigger();
+        settle();
+    };
+    row.change = [](Cell& cell) { typeProductName(cell, cell.product->name.value_or(QString()) + QStringLiteral(" changed")); };
+    // Cancel, and Yes to losing the changes, while the save is out.
+    row.leave = [](Cell& cell) {
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->navigationItem()->leftBarButtonItem()->trigger();
+        QVERIFY(alerts().tap(QStringLiteral("Yes")));
+        settle();
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // A product the store had closes its editor once saved.
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptProduct;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ProductNotSaved")).arg(cell.product->name.value_or(QString()));
+    };
+    return row;
+}
+
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), customerRow(), prescriptionRow(),
-                                       appointmentRow()};
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), customerRow(),
+                                       prescriptionRow(), appointmentRow()};
     return table;
 }
 
@@ -819,7 +912,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, 0, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, 0, {}, {}};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;

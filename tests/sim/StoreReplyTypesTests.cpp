@@ -864,7 +864,7 @@ private Q_SLOTS:
                  product->code = QStringLiteral("ART9001");
                  product->name = QStringLiteral("Tonda");
                  product->salePrice = 99.5;
-                 return completes<std::shared_ptr<DefaultResponse>>([&](auto done) { state.saveCustomProduct(product, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveCustomProduct(product, done); });
              },
              &readBack<DefaultResponse>, {}},
             {"loadProductFeatures", "WSProductsGetFeaturesForProduct",
