@@ -610,8 +610,9 @@ public:
     void loadAppointments(const std::optional<QString>& contactId, std::function<void(bool)> completion);
     // Whether a customer's appointments of that window were read, and how many there are.
     void getContactAppointments(const QString& contactId, std::function<void(bool, qint64)> completion);
-    // The store's appointments (one customer's when a contact id is given) from the day `from`
-    // to the day `to`, not kept; none when they could not be read.
+    // The store's appointments (one customer's when a contact id is given) that start on or
+    // after the start of the day `from` and end by the start of the day `to`; not kept; none
+    // when they could not be read.
     void findAppointments(const QDate& from, const QDate& to, const std::optional<QString>& contactId,
                           std::function<void(std::optional<QList<std::shared_ptr<Appointment>>>)> completion);
     // Send a copy of the appointment without its customer, and complete with what the write

@@ -36,12 +36,13 @@ bool isAsSent(const Appointment& filed, const Appointment& sent)
         && sameTime(filed.StartDate, sent.StartDate) && sameTime(filed.EndDate, sent.EndDate);
 }
 
-// The days an appointment spans, the first and the last.
+// The bounds of the days an appointment spans: the start of its first day and the start of
+// the day after its last (an appointment ends by that midnight).
 std::pair<QDate, QDate> daysOf(const Appointment& appointment)
 {
     const QDate start = appointment.StartDate ? appointment.StartDate->date() : Clock::now().date();
     const QDate end = appointment.EndDate ? std::max(appointment.EndDate->date(), start) : start;
-    return {start, end};
+    return {start, end.addDays(1)};
 }
 
 WriteRoad::Write appointmentWrite(const std::shared_ptr<Appointment>& appointment, ViewController* screen,
