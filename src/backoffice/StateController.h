@@ -507,9 +507,14 @@ public:
     // ---- Contacts ----------------------------------------------------------------------------
     // Writes of the customer record. Create and update send every key of the record, null
     // for what is unset (card, country and cluster links included: they are saved by their
-    // own calls); delete sends the record as it is. Status flag.
-    void createContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
-    void updateContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
+    // own calls), and complete with what the write came to (a 2xx is done, the body may be
+    // empty); delete sends the record as it is. Status flag.
+    void createContact(std::shared_ptr<Contact> contact, std::function<void(WriteOutcome)> completion);
+    void updateContact(std::shared_ptr<Contact> contact, std::function<void(WriteOutcome)> completion);
+    // Whether the store keeps the customer of that id ("Contacts(guid'…')"): true when the
+    // record comes back, false when the store answers that there is none (404), nothing when
+    // it cannot be told.
+    void findContact(const QString& contactId, std::function<void(std::optional<bool>)> completion);
     void deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
     void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion);
     // A page of the store's customers into _contacts, newest first: offset 0 replaces the
@@ -566,9 +571,13 @@ public:
     // request failed or its reply could not be read.
     void getLastClinicalStatusNumber(std::function<void(std::optional<qint64>)> completion);
     // Send the prescription without its customer, prescriber and optician, every key
-    // written, null for what is unset. Status flag.
-    void createClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);
-    void updateClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);
+    // written, null for what is unset; complete with what the write came to.
+    void createClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(WriteOutcome)> completion);
+    void updateClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(WriteOutcome)> completion);
+    // Whether the store keeps the prescription of that id ("ClinicalStatus(guid'…')"): true
+    // when it comes back, false when the store answers that there is none (404), nothing when
+    // it cannot be told.
+    void findClinicalStatus(const QString& clinicalStatusId, std::function<void(std::optional<bool>)> completion);
     // Every clinical parameter into _clinicalParameters: those whose value is not a number
     // first, then the others ascending by value.
     void loadClinicalParameters(std::function<void(bool)> completion);
@@ -601,11 +610,16 @@ public:
     void loadAppointments(const std::optional<QString>& contactId, std::function<void(bool)> completion);
     // Whether a customer's appointments of that window were read, and how many there are.
     void getContactAppointments(const QString& contactId, std::function<void(bool, qint64)> completion);
-    // Send a copy of the appointment without its customer. Status flag; update and delete
-    // of an appointment without a UniqueID complete with none, sending nothing.
-    void createAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
-    void updateAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
-    void deleteAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
+    // The store's appointments (one customer's when a contact id is given) that start on or
+    // after the start of the day `from` and end by the start of the day `to`; not kept; none
+    // when they could not be read.
+    void findAppointments(const QDate& from, const QDate& to, const std::optional<QString>& contactId,
+                          std::function<void(std::optional<QList<std::shared_ptr<Appointment>>>)> completion);
+    // Send a copy of the appointment without its customer, and complete with what the write
+    // came to; update and delete of an appointment without a UniqueID complete unsent.
+    void createAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion);
+    void updateAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion);
+    void deleteAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion);
 
 
     // ---- Receipts, documents, sales and day closes --------------------------------------------

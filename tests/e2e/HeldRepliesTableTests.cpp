@@ -20,6 +20,7 @@
 #include "catalog/EditProductFeaturesTableViewController.h"
 #include "catalog/EditProductTabBarViewController.h"
 #include "catalog/EditProductTableViewController.h"
+#include "customers/CustomerDashboardViewController.h"
 #include "documents/DocumentsScreens.h"
 #include "documents/ReceiptViewController.h"
 #include "optical/OpticalScreens.h"
@@ -32,7 +33,9 @@
 #include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/TabBarController.h"
+#include "platform/TabBarItem.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/Contact.h"
 #include "records/DayCloseRecords.h"
 #include "records/ProductEditorRecords.h"
 #include "records/SalesDocumentRecords.h"
@@ -41,6 +44,8 @@
 #include "reports/DateRangeFields.h"
 #include "reports/ReportsScreens.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -70,6 +75,9 @@ struct Cell
     std::shared_ptr<CustomProduct> product;
     // The glasses configurator's screen, inside its tabs (Cell::screen).
     QPointer<WorkOrderConfiguratorViewController> configurator;
+    // The dashboard's customers: the one it shows at the end, and the one before.
+    std::shared_ptr<Contact> customer;
+    std::shared_ptr<Contact> customerBefore;
 };
 
 // One read of the table.
@@ -565,10 +573,93 @@ HeldRow glassesRepricedRow()
     return row;
 }
 
+// A seeded customer as the customer list hands it to a dashboard.
+std::shared_ptr<Contact> seededCustomer(const Cell& cell, int index)
+{
+    const QJsonObject seeded = cell.store.office->data().customers().at(index).toObject();
+    auto contact = std::make_shared<Contact>();
+    contact->ContactId = seeded.value(QLatin1String("ContactId")).toString();
+    contact->FirstName = seeded.value(QLatin1String("FirstName")).toString();
+    contact->LastName = seeded.value(QLatin1String("LastName")).toString();
+    contact->FiscalCode = seeded.value(QLatin1String("FiscalCode")).toString();
+    return contact;
+}
+
+CustomerDashboardViewController* dashboardOf(const Cell& cell)
+{
+    return qobject_cast<CustomerDashboardViewController*>(cell.screen.data());
+}
+
+
+// What a dashboard shows of its customer: sales, work orders, the pie's families, the badges.
+QString dashboardText(const Cell& cell)
+{
+    auto* dashboard = qobject_cast<DetailViewController*>(dashboardOf(cell));
+    if (!dashboard)
+        return QStringLiteral("no dashboard");
+    QStringList families;
+    for (const dashboard::Slice& slice : dashboard->slices())
+        families << slice.name;
+    return QStringLiteral("%1 %2 %3; %4 %5; pie [%6]; badges %7/%8")
+        .arg(dashboard->fullName->text(), dashboard->lfNumberOfSales->text(), dashboard->lfTotalSales->text(),
+             dashboard->lfNumberOfWO->text(), dashboard->lfTotalWO->text(), families.join(QLatin1Char(',')),
+             dashboard->tabBar->item(CustomerDashboardViewController::kDocumentsTag)->badgeValue(),
+             dashboard->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue());
+}
+
+// A dashboard given another customer (the cart's, the scanner's) while the reads of the one
+// before are out: their replies (or failures), coming last, change nothing of what it shows of
+// the new one, nor the receipts its Receipts button hands on.
+HeldRow dashboardRow()
+{
+    HeldRow row;
+    row.name = QStringLiteral("dashboard given another customer");
+    row.paths = {"/Receipts", "/Orders"};
+    row.olderHeld = 2;
+    row.newerHeld = 2;
+    // The dashboard of one customer, read through: what it shows of her is what it must show
+    // at the end.
+    row.open = [](Cell& cell) {
+        cell.customer = seededCustomer(cell, 4);
+        cell.customerBefore = seededCustomer(cell, 2);
+        auto* dashboard = Storyboard::instantiate<DetailViewController>(QStringLiteral("Main"),
+                                                                         QStringLiteral("detailViewController"));
+        QVERIFY(dashboard);
+        dashboard->setProperty("contact", QVariant::fromValue(cell.customer));
+        cell.app.mainNavigation()->pushViewController(dashboard, false);
+        settle();
+        cell.screen = dashboard;
+        cell.expected = dashboardText(cell);
+        QVERIFY(!dashboard->lfTotalWO->text().isEmpty());
+    };
+    // Another customer, then the first one again.
+    row.older = [](Cell& cell) {
+        QVERIFY(dashboardOf(cell));
+        dashboardOf(cell)->setProperty("contact", QVariant::fromValue(cell.customerBefore));
+    };
+    row.newer = [](Cell& cell) {
+        QVERIFY(dashboardOf(cell));
+        dashboardOf(cell)->setProperty("contact", QVariant::fromValue(cell.customer));
+    };
+    row.shown = dashboardText;
+    // Receipts: the shown customer's.
+    row.check = [](Cell& cell) {
+        CustomerDashboardViewController* dashboard = dashboardOf(cell);
+        QVERIFY(dashboard);
+        QTest::mouseClick(dashboard->btSales, Qt::LeftButton);
+        settle();
+        QVERIFY(!StateController::shared()._receiptView.isEmpty());
+        for (const auto& receipt : std::as_const(StateController::shared()._receiptView))
+            QCOMPARE(receipt->contactId.value_or(QUuid()), QUuid::fromString(cell.customer->ContactId));
+    };
+    return row;
+}
+
 const QList<HeldRow>& rows()
 {
     static const QList<HeldRow> table{productValuesRow(), subfamilySizeClassAndVatRow(), commissionsRow(),
-                                      receiptsOfADayRow(), workOrderRenumberedRow(), glassesRepricedRow()};
+                                      receiptsOfADayRow(), workOrderRenumberedRow(), glassesRepricedRow(),
+                                      dashboardRow()};
     return table;
 }
 
@@ -672,7 +763,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const HeldRow& read = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, {}};
         read.open(cell);
         if (QTest::currentTestFailed())
             return;

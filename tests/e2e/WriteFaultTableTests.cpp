@@ -28,6 +28,20 @@
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "optical/workorders/WorkOrderViewContoller.h"
 #include "backoffice/WriteOutcome.h"
+#include "customers/AppointmentContact.h"
+#include "customers/AppointmentWrites.h"
+#include "customers/AppointmentsViewController.h"
+#include "customers/ContactWrites.h"
+#include "customers/EditLegalPersonViewController.h"
+#include "optical/OpticalScreens.h"
+#include "optical/clinical/ClinicalStatusDetailViewController.h"
+#include "optical/clinical/ClinicalStatusWrites.h"
+#include "optical/clinical/CustomUITextField.h"
+#include "platform/EventScreens.h"
+#include "platform/NavigationItem.h"
+#include "platform/Switch.h"
+#include "records/ClinicalStatus.h"
+#include "records/DocumentRecords.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -38,10 +52,13 @@
 #include "records/WorkOrder.h"
 #include "sale/TransactionStatusViewController.h"
 
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUuid>
 #include <cmath>
 
@@ -85,6 +102,14 @@ struct Cell
     // The work-order rows: the order, and its detail screen under the payment screens.
     QString orderId;
     QPointer<ViewController> orderScreen;
+    // The customer, prescription and appointment rows' records, and the numbers the store was
+    // asked for before the cell.
+    std::shared_ptr<Contact> contact;
+    std::shared_ptr<ClinicalStatus> prescription;
+    std::shared_ptr<Appointment> appointment;
+    int numbersAskedBefore = 0;
+    // The form presented over the row's screen that takes the tap (the appointment's edit screen).
+    QPointer<ViewController> form;
     // The product row's record.
     std::shared_ptr<CustomProduct> product;
 };
@@ -95,6 +120,9 @@ struct WriteRow
     QString name;
     // The write's request path ends so (the fault script's pattern is "*" and this).
     QByteArray path;
+    // Its method, when the path is also read ("ClinicalStatus": the number read, then the
+    // create); empty: any request to the path is the write.
+    QByteArray method;
     // The columns this write cannot take.
     QList<Column> skipped;
     // What the user is told of a lost answer (an alert's title or message holds it).
@@ -190,6 +218,38 @@ ProductContainersViewController* openContainerList(Cell& cell)
     cell.app.mainNavigation()->pushViewController(list, false);
     settle();
     return list;
+}
+
+// A tap on the visible, enabled tool button of a navigation bar's item of that name.
+bool tapBarItem(const QWidget& window, const QString& name)
+{
+    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
+        if (button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The requests to a path (its end) that carry `marker` in their target.
+int requestsWith(const Cell& cell, const QByteArray& pathEnd, const QByteArray& marker)
+{
+    const auto requests = cell.store.server.requests();
+    return int(std::count_if(requests.cbegin(), requests.cend(), [&](const auto& request) {
+        return request.path.endsWith(pathEnd) && request.target.contains(marker);
+    }));
+}
+
+// The customer seeded eighth, as the screens hold a customer.
+std::shared_ptr<Contact> seededCustomer(const Cell& cell)
+{
+    const QJsonObject seeded = cell.store.office->data().customers().at(7).toObject();
+    auto contact = std::make_shared<Contact>();
+    contact->ContactId = seeded.value(QLatin1String("ContactId")).toString();
+    contact->FirstName = seeded.value(QLatin1String("FirstName")).toString();
+    contact->LastName = seeded.value(QLatin1String("LastName")).toString();
+    return contact;
 }
 
 // ---- The rows ---------------------------------------------------------------------------------
@@ -584,6 +644,284 @@ WriteRow workOrderRow()
     return row;
 }
 
+// The store's customers of that company name, with their notes: "1 kept: Prima nota".
+QString keptCustomer(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->data().customers()) {
+        const QJsonObject customer = value.toObject();
+        if (customer.value(QLatin1String("FirstName")).toString() == cell.contact->FirstName)
+            found << customer.value(QLatin1String("Notes")).toString();
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+WriteRow customerRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("customer");
+    row.path = "/Contacts";
+    row.method = "POST";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    // A new company named after the column, with an address of its own (the duplicate search
+    // has a criterion to find it by), its consents given and a note.
+    row.open = [](Cell& cell) {
+        cell.contact = std::make_shared<Contact>();
+        auto* editor = Storyboard::instantiate<EditLegalPersonViewController>(QStringLiteral("Main"),
+                                                                             QStringLiteral("EditLegalPersonViewController"));
+        QVERIFY(editor);
+        editor->setProperty("contact", QVariant::fromValue(cell.contact));
+        editor->setProperty("isNew", true);
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        QTest::keyClicks(editor->firstName, QStringLiteral("W ") + columnName(cell.column));
+        editor->email->setText(QStringLiteral("w%1@mail.example").arg(int(cell.column)));
+        editor->country->setText(QStringLiteral("Italia"));
+        for (Switch* consent : {editor->authSensitiveData.data(), editor->authMarketingAnalysis.data(),
+                                editor->authMarketingNotification.data(), editor->authThirdPartyAnalysis.data()})
+            consent->setOn(true);
+        editor->notes->setPlainText(QStringLiteral("Prima nota"));
+        QVERIFY(editor->hasUnsavedChanges());
+        cell.contact->FirstName = editor->firstName->text();
+        cell.screen = editor;
+        cell.numbersAskedBefore = requestsWith(cell, "/GetContactsNextProgressiveAndIncrement", "");
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: Prima nota");
+        cell.keptLast = QStringLiteral("1 kept: Seconda nota");
+    };
+    // Save, a real tap on the bar's button (taken by no one while the save's requests run).
+    row.tap = [](Cell& cell) { QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save"))); };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save")));
+        settle();
+    };
+    row.change = [](Cell& cell) {
+        auto* editor = qobject_cast<ContactEditorViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->notes->setPlainText(QStringLiteral("Seconda nota"));
+    };
+    // Cancel, once the write is out (the checks before it still belong to the screen).
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(contactwrites::key(*cell.contact)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptCustomer;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ContactNotSaved")).arg(cell.contact->fullName().trimmed());
+    };
+    // One customer number asked, whatever the fault, and kept: no number used twice.
+    row.check = [](Cell& cell) {
+        QCOMPARE(requestsWith(cell, "/GetContactsNextProgressiveAndIncrement", "") - cell.numbersAskedBefore, 1);
+        QSet<qint64> numbers;
+        for (const QJsonValue& value : cell.store.office->data().customers()) {
+            const QJsonObject customer = value.toObject();
+            const qint64 number = customer.value(QLatin1String("NumericId")).toInteger();
+            QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+            numbers.insert(number);
+            if (customer.value(QLatin1String("FirstName")).toString() == cell.contact->FirstName)
+                QCOMPARE(std::optional<qint64>(number), cell.contact->NumericId);
+        }
+    };
+    return row;
+}
+
+// The store's prescriptions of that id, with their notes: "1 kept: W lost answer".
+QString keptPrescription(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->clinicalStatusList()) {
+        const QJsonObject prescription = value.toObject();
+        if (QUuid::fromString(prescription.value(QLatin1String("ClinicalStatusId")).toString())
+            == QUuid::fromString(cell.prescription->ClinicalStatusId))
+            found << prescription.value(QLatin1String("NOTES")).toString();
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+WriteRow prescriptionRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("prescription");
+    row.path = "/ClinicalStatus";
+    row.method = "POST";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    // A new glasses prescription of a seeded customer: a far sphere, its optician, a note.
+    row.open = [](Cell& cell) {
+        const std::shared_ptr<Contact> customer = seededCustomer(cell);
+        cell.prescription = std::make_shared<ClinicalStatus>();
+        cell.prescription->ContactId = customer->ContactId;
+        cell.prescription->Contact = customer;
+        cell.prescription->PrescriptionType = QStringLiteral("GL");
+        cell.contact = customer;
+        auto* editor = Storyboard::instantiate<ClinicalStatusDetailViewController>(QStringLiteral("Main"),
+                                                                                    QStringLiteral("clinicalStatus"));
+        QVERIFY(editor);
+        editor->isNew = true;
+        editor->originalClinicalStatus = cell.prescription;
+        editor->copyClinicalStatus = cell.prescription;
+        editor->contact = customer;
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->sphereDataSource.isEmpty(), 15000);
+        editor->tfPerformedByType->setText(localized(QStringLiteral("Optician")));
+        editor->tfPerformedByName->setText(QStringLiteral("Giulia Ottica"));
+        editor->field("rFarSph")->setText(QStringLiteral("-2.00"));
+        editor->tvNotes->setPlainText(QStringLiteral("W ") + columnName(cell.column));
+        // As the edits above do on the screen.
+        editor->save->setEnabled(true);
+        cell.screen = editor;
+        cell.numbersAskedBefore = requestsWith(cell, "/ClinicalStatus", "ClinicalStatusNumber");
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: W ") + columnName(cell.column);
+        cell.keptLast = cell.keptFirst + QStringLiteral(", rivista");
+    };
+    row.tap = [](Cell& cell) {
+        auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->save->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->save->trigger();
+        settle();
+    };
+    row.change = [](Cell& cell) {
+        auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->tvNotes->setPlainText(editor->tvNotes->toPlainText() + QStringLiteral(", rivista"));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(clinicalwrites::key(*cell.prescription)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptPrescription;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("PrescriptionNotSaved")).arg(cell.contact->fullName().trimmed());
+    };
+    // The store's highest number read once, whatever the fault; no number kept twice.
+    row.check = [](Cell& cell) {
+        QCOMPARE(requestsWith(cell, "/ClinicalStatus", "ClinicalStatusNumber") - cell.numbersAskedBefore, 1);
+        QSet<qint64> numbers;
+        for (const QJsonValue& value : cell.store.office->clinicalStatusList()) {
+            const QJsonObject prescription = value.toObject();
+            const qint64 number = prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger();
+            QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+            numbers.insert(number);
+            if (QUuid::fromString(prescription.value(QLatin1String("ClinicalStatusId")).toString())
+                == QUuid::fromString(cell.prescription->ClinicalStatusId))
+                QCOMPARE(number, cell.prescription->ClinicalStatusNumber);
+        }
+    };
+    return row;
+}
+
+// Adds the cell's appointment on its list: "+", its subject and times, Done.
+void addAppointment(Cell& cell)
+{
+    auto* list = qobject_cast<AppointmentsViewController*>(cell.screen.data());
+    QVERIFY(list);
+    list->addNewAppointment();
+    auto* navigation = qobject_cast<NavigationController*>(list->presentedViewController());
+    QVERIFY(navigation);
+    auto* editor = qobject_cast<EventEditViewController*>(navigation->topViewController());
+    QVERIFY(editor);
+    editor->tfTitle->setText(*cell.appointment->Subject);
+    editor->dtStart->setDateTime(*cell.appointment->StartDate);
+    editor->dtEnd->setDateTime(*cell.appointment->EndDate);
+    QVERIFY(editor->navigationItem()->rightBarButtonItem());
+    cell.form = editor;
+}
+
+// Done on the appointment's edit screen, while the screen is there (it goes once done).
+void tapDone(const Cell& cell)
+{
+    if (auto* editor = qobject_cast<EventEditViewController*>(cell.form.data()))
+        editor->navigationItem()->rightBarButtonItem()->trigger();
+}
+
+// The store's appointments of that subject, with their start: "1 kept: 10:00".
+QString keptAppointment(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->appointmentList()) {
+        const QJsonObject appointment = value.toObject();
+        if (appointment.value(QLatin1String("Subject")).toString() == cell.appointment->Subject)
+            found << appointment.value(QLatin1String("StartDate")).toString().mid(11, 5);
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+WriteRow appointmentRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("appointment");
+    row.path = "/Appointments";
+    row.method = "POST";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    // A seeded customer's appointments, as her dashboard opens them; a new one named after the
+    // column, tomorrow at ten, in its edit screen.
+    row.open = [](Cell& cell) {
+        const std::shared_ptr<Contact> customer = seededCustomer(cell);
+        appointmentContact = customer;
+        auto* list = Storyboard::instantiate<AppointmentsViewController>(QStringLiteral("Main"),
+                                                                         QStringLiteral("appointmentsViewController"));
+        QVERIFY(list);
+        list->setProperty("contactId", customer->ContactId);
+        list->setProperty("isSlideButtonEnabled", false);
+        cell.app.mainNavigation()->pushViewController(list, false);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(list->shouldFetchEvents, 15000);
+        cell.screen = list;
+        cell.contact = customer;
+        cell.appointment = std::make_shared<Appointment>();
+        cell.appointment->ContactId = customer->ContactId;
+        cell.appointment->Subject = QStringLiteral("W ") + columnName(cell.column);
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        cell.appointment->StartDate = QDateTime(tomorrow, QTime(10, 0));
+        cell.appointment->EndDate = QDateTime(tomorrow, QTime(10, 30));
+        addAppointment(cell);
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: 10:00");
+    };
+    // Done on the edit screen (taken once: the screen completes once).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.form);
+        tapDone(cell);
+    };
+    // The calendar is made again from the store: the user adds the appointment again.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        addAppointment(cell);
+        QVERIFY(cell.form);
+        tapDone(cell);
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(appointmentwrites::key(*cell.appointment)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptAppointment;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("AppointmentNotSaved")).arg(*cell.appointment->Subject);
+    };
+    return row;
+}
+
 // The products of that id the store kept from the editor's saves, with their names: "1 kept: Aviator".
 QString keptProduct(const Cell& cell)
 {
@@ -792,7 +1130,7 @@ WriteRow advanceRow()
 const QList<WriteRow>& rows()
 {
     static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), workOrderRow(),
-                                       deliveryRow(), advanceRow()};
+                                       deliveryRow(), advanceRow(), customerRow(), prescriptionRow(), appointmentRow()};
     return table;
 }
 
@@ -814,10 +1152,11 @@ class WriteFaultTableTests : public QObject
     // A write whose request, when it comes, turns the day: it is carried out after midnight.
     QByteArray midnightPath_;
 
-    void arm(const QByteArray& path, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
+    void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
     {
         sim::Fault fault;
-        fault.pattern = QStringLiteral("*") + QString::fromLatin1(path);
+        fault.pattern = QStringLiteral("*") + QString::fromLatin1(write.path);
+        fault.method = QString::fromLatin1(write.method);
         fault.kind = kind;
         fault.once = true;
         fault.delay = delay;
@@ -839,10 +1178,12 @@ class WriteFaultTableTests : public QObject
                            [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
     }
 
-    int requestsTo(const QByteArray& path) const
+    int requestsTo(const WriteRow& write) const
     {
         const auto requests = store_->server.requests();
-        return int(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& r) { return r.path.endsWith(path); }));
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&write](const auto& r) {
+            return r.path.endsWith(write.path) && (write.method.isEmpty() || r.method == write.method);
+        }));
     }
 
 private Q_SLOTS:
@@ -914,13 +1255,13 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
-        const int requestsBefore = requestsTo(write.path);
+        const int requestsBefore = requestsTo(write);
         using Kind = sim::Fault::Kind;
 
         switch (column) {
@@ -929,14 +1270,14 @@ private Q_SLOTS:
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
-            QCOMPARE(requestsTo(write.path) - requestsBefore, 1);
+            QCOMPARE(requestsTo(write) - requestsBefore, 1);
             QVERIFY2(alerts().alerts().isEmpty(), qPrintable(whatTheUserSaw()));
             QCOMPARE(write.kept(cell), cell.keptFirst);
             break;
         case Column::RefusedByStatus:
         case Column::RefusedByCode: {
             const bool byStatus = column == Column::RefusedByStatus;
-            arm(write.path, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
+            arm(write, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
@@ -956,7 +1297,7 @@ private Q_SLOTS:
                 now_ = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 50));
                 midnightPath_ = write.path;
             }
-            arm(write.path, Kind::DropAfter);
+            arm(write, Kind::DropAfter);
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
@@ -973,7 +1314,7 @@ private Q_SLOTS:
             QCOMPARE(write.kept(cell), write.change ? cell.keptLast : cell.keptFirst);
             break;
         case Column::LateRefusalAfterLeaving: {
-            arm(write.path, Kind::RefusedByStatus, std::chrono::milliseconds(800));
+            arm(write, Kind::RefusedByStatus, std::chrono::milliseconds(800));
             const QString notice = write.failureNotice(cell);
             write.tap(cell);
             write.leave(cell);

@@ -130,12 +130,7 @@ private Q_SLOTS:
         const auto save = [&state](const std::shared_ptr<CustomProduct>& product) {
             auto saved = outcome<WriteOutcome>();
             state.saveCustomProduct(product, saved->completion());
-            if (!saved->wait())
-                return qint64(-1);
-            if (saved->value.isDone())
-                return qint64(0);
-            return saved->value.kind == WriteOutcome::Kind::Refused ? saved->value.body.value("ResultCode").toInteger(-1)
-                                                                    : qint64(-1);
+            return saved->wait() ? saved->value.describe() : QStringLiteral("no answer");
         };
 
         const std::shared_ptr<CustomProduct> opened = read(frame.value("ProductId").toString());
@@ -152,7 +147,7 @@ private Q_SLOTS:
 
         opened->storeId = 1;
         opened->salePrice = 149.5;
-        QCOMPARE(save(opened), 0);
+        QCOMPARE(save(opened), QStringLiteral("done"));
         QCOMPARE(read(frame.value("ProductId").toString())->salePrice, std::optional<double>(149.5));
         QCOMPARE(isFree(QStringLiteral("MON0004")), std::optional<bool>(false));
 
@@ -162,7 +157,7 @@ private Q_SLOTS:
         added->code = QStringLiteral("ART9001");
         added->name = QStringLiteral("Tonda");
         added->salePrice = 89;
-        QCOMPARE(save(added), 0);
+        QCOMPARE(save(added), QStringLiteral("done"));
         QCOMPARE(isFree(QStringLiteral("art9001")), std::optional<bool>(false));
         const QString id = store.office->savedProducts().last().toObject().value("ProductId").toString();
         QCOMPARE(read(id)->name, std::optional<QString>(QStringLiteral("Tonda")));
