@@ -80,7 +80,7 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
 
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
-    const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path));
+    const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
         return carryOut(request);
     switch (fault->kind) {
@@ -417,6 +417,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "Contacts", &BackOffice::contacts},
         {odataBase, "POST", "Contacts", &BackOffice::createContact},
         {odataBase, "PATCH", "Contacts()", &BackOffice::updateContact},
+        {odataBase, "GET", "Contacts()", &BackOffice::contactByKey},
         {odataBase, "GET", "SearchContactOnCentralDB", &BackOffice::searchHeadOffice, "storeId:int searchString:text"},
         {odataBase, "GET", "DownloadContactFromCentralDB", &BackOffice::copyFromHeadOfficeByCode, "StoreId:int FiscalCode:text"},
         {odataBase, "GET", "DownloadContactByContactId", &BackOffice::copyFromHeadOfficeById, "StoreId:int ContactId:guid"},
@@ -442,6 +443,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "ClinicalStatus", &BackOffice::clinicalStatuses},
         {odataBase, "POST", "ClinicalStatus", &BackOffice::createClinicalStatus},
         {odataBase, "PATCH", "ClinicalStatus()", &BackOffice::updateClinicalStatus},
+        {odataBase, "GET", "ClinicalStatus()", &BackOffice::clinicalStatusByKey},
         {odataBase, "GET", "ClinicalParameters", &BackOffice::clinicalParameters},
         {odataBase, "GET", "Prescribers", &BackOffice::prescribers},
         {odataBase, "POST", "Prescribers", &BackOffice::createPrescriber},
@@ -664,7 +666,7 @@ FakeHttpServer::Reply BackOffice::families(const Call& call)
                                     {QStringLiteral("Code"), code},
                                     {QStringLiteral("Name"), family.value(QLatin1String("Name"))},
                                     {QStringLiteral("VatId"), family.value(QLatin1String("VatId"))},
-                                    {QStringLiteral("SizeClassId"), code == QLatin1String("MNT") || code == QLatin1String("SOL") ? 1 : 2}});
+                                    {QStringLiteral("SizeClassId"), sizeClassOfFamily(code).value(QLatin1String("SizeClassId"))}});
     }
     const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
     if (!ordered)

@@ -55,6 +55,12 @@ public:
     // The prescriptions the app created or updated, in order, each as the store keeps it after
     // the request.
     QJsonArray savedClinicalStatuses() const { return savedClinicalStatuses_; }
+    // The prescriptions the store keeps now, the seeded ones with them: one per id, as it stands.
+    QJsonArray clinicalStatusList()
+    {
+        seedClinicalStatuses();
+        return clinicalStatuses_;
+    }
     // The day closes the app saved, in order: "StoreDayCloseId", "StoreId", "CashRegister",
     // "UserId", "UserName", "Day", "CashDifference", "Notes", the body as sent ("Request") and
     // the close as answered ("Reply").
@@ -174,6 +180,9 @@ private:
     QJsonArray imagesOf(const QJsonObject& product) const;
     // The product editors' lists, labels, barcodes and saves (BackOfficeProductEditor.cpp).
     FakeHttpServer::Reply sizeClasses(const Call&);
+    // The size class of a family's products: "SizeClassId" and "SizeClassName" (frames and
+    // sunglasses by caliber, the rest in one size).
+    static QJsonObject sizeClassOfFamily(const QString& familyCode);
     FakeHttpServer::Reply sizes(const Call&);
     FakeHttpServer::Reply producers(const Call&);
     FakeHttpServer::Reply producerLines(const Call&);
@@ -219,6 +228,7 @@ private:
     FakeHttpServer::Reply contacts(const Call&);
     FakeHttpServer::Reply createContact(const Call&);
     FakeHttpServer::Reply updateContact(const Call&);
+    FakeHttpServer::Reply contactByKey(const Call&);
     FakeHttpServer::Reply searchHeadOffice(const Call&);
     FakeHttpServer::Reply copyFromHeadOfficeByCode(const Call&);
     FakeHttpServer::Reply copyFromHeadOfficeById(const Call&);
@@ -242,6 +252,7 @@ private:
     FakeHttpServer::Reply clinicalStatuses(const Call&);
     FakeHttpServer::Reply createClinicalStatus(const Call&);
     FakeHttpServer::Reply updateClinicalStatus(const Call&);
+    FakeHttpServer::Reply clinicalStatusByKey(const Call&);
     FakeHttpServer::Reply clinicalParameters(const Call&);
     FakeHttpServer::Reply prescribers(const Call&);
     FakeHttpServer::Reply createPrescriber(const Call&);

@@ -298,6 +298,19 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
     return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
 }
 
+FakeHttpServer::Reply BackOffice::clinicalStatusByKey(const Call& call)
+{
+    seedClinicalStatuses();
+    const auto key = odata::Literal::read(call.key);
+    if (!key || key->type != odata::Literal::Type::Guid)
+        return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
+    for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
+        if (sameId(value.toObject().value(QLatin1String("ClinicalStatusId")), key->text))
+            return json(value.toObject());
+    }
+    return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
+}
+
 FakeHttpServer::Reply BackOffice::clinicalParameters(const Call&)
 {
     return list(QStringLiteral("ClinicalParameters"), clinicalParameterValues());

@@ -419,6 +419,17 @@ FakeHttpServer::Reply BackOffice::updateContact(const Call& call)
     return Reply::withStatus(204);
 }
 
+FakeHttpServer::Reply BackOffice::contactByKey(const Call& call)
+{
+    const auto key = odata::Literal::read(call.key);
+    if (!key || key->type != odata::Literal::Type::Guid)
+        return contactsRefusal(QStringLiteral("The key of Contacts is a guid literal, not %1.").arg(call.key.left(60)));
+    const auto stored = data_.customerById(key->text);
+    if (!stored)
+        return contactsRefusal(QStringLiteral("Resource not found for the segment 'Contacts'."), 404);
+    return json(contactAsRead(*stored, call.query.value(QStringLiteral("$expand"))));
+}
+
 FakeHttpServer::Reply BackOffice::nextContactNumber(const Call& call)
 {
     if (storeIdOf(call) != data_.storeId())

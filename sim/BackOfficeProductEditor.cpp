@@ -89,6 +89,13 @@ int eanCheckDigit(const QString& twelve)
 
 }
 
+QJsonObject BackOffice::sizeClassOfFamily(const QString& familyCode)
+{
+    const EditorEntry& entry = familyCode == QLatin1String("MNT") || familyCode == QLatin1String("SOL") ? kSizeClasses[0]
+                                                                                                      : kSizeClasses[1];
+    return {{QStringLiteral("SizeClassId"), entry.id}, {QStringLiteral("SizeClassName"), QString::fromUtf8(entry.name)}};
+}
+
 FakeHttpServer::Reply BackOffice::sizeClasses(const Call& call)
 {
     if (!orderIsNameOrNone(call.query))

@@ -55,6 +55,14 @@ std::optional<Fault> Fault::fromJson(const QJsonObject& object)
     // A fault is for a path or for a device, never both.
     if (fault.pattern.isEmpty() == fault.device.isEmpty())
         return std::nullopt;
+    const QJsonValue method = object.value(QLatin1String("method"));
+    if (!method.isUndefined()) {
+        static const QStringList methods{QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PATCH"),
+                                         QStringLiteral("PUT"), QStringLiteral("DELETE")};
+        if (!fault.device.isEmpty() || !methods.contains(method.toString()))
+            return std::nullopt;
+        fault.method = method.toString();
+    }
     const QString kind = object.value(QLatin1String("fault")).toString();
     const auto named = std::find_if(kindNames.begin(), kindNames.end(),
                                     [&kind](const auto& entry) { return kind == QLatin1String(entry.second); });
@@ -85,6 +93,8 @@ QJsonObject Fault::toJson() const
                        {QStringLiteral("times"), once ? QStringLiteral("once") : QStringLiteral("always")}};
     if (device.isEmpty()) {
         object.insert(QStringLiteral("path"), pattern);
+        if (!method.isEmpty())
+            object.insert(QStringLiteral("method"), method);
         object.insert(QStringLiteral("delayMs"), qint64(answerDelay().count()));
     } else {
         object.insert(QStringLiteral("device"), device);
@@ -103,9 +113,11 @@ std::optional<Fault> FaultScript::takeFirst(const std::function<bool(const Fault
     return fault;
 }
 
-std::optional<Fault> FaultScript::take(const QString& path)
+std::optional<Fault> FaultScript::take(const QString& path, const QString& method)
 {
-    return takeFirst([&path](const Fault& fault) { return fault.device.isEmpty() && pathMatches(fault.pattern, path); });
+    return takeFirst([&path, &method](const Fault& fault) {
+        return fault.device.isEmpty() && (fault.method.isEmpty() || fault.method == method) && pathMatches(fault.pattern, path);
+    });
 }
 
 std::optional<Fault> FaultScript::peekDevice(const QString& device) const

@@ -40,6 +40,10 @@ struct Fault
     // A path or a wildcard pattern over the request's path ("*" any run of characters), such
     // as "*/Transaction/SaveShoppingCart" or "*/GetNext*".
     QString pattern;
+    // The request's method it applies to ("POST"); empty for any. A read and a write of the
+    // same path ("ClinicalStatus": the highest number read, the prescription created) are told
+    // apart by it.
+    QString method;
     // The device it belongs to; empty for a back-office path fault.
     QString device;
     Kind kind = Kind::ServerError;
@@ -57,8 +61,9 @@ struct Fault
     // Whether the request is carried out (its effect kept) before the fault shows.
     bool carriesOut() const { return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter; }
 
-    // {"path": "...", "fault": "500" | "undecodable" | "no-answer" | "slow" | "drop-before" |
-    //  "drop-after" | "refuse-code" | "refuse-status", "times": "once" | "always", "delayMs": n},
+    // {"path": "...", "method": "POST" (optional), "fault": "500" | "undecodable" | "no-answer" |
+    //  "slow" | "drop-before" | "drop-after" | "refuse-code" | "refuse-status", "times": "once" |
+    //  "always", "delayMs": n},
     //  or for a device
     // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |
     //  "paper-end" | "cover-open", "times": …} and {"device": "payment-terminal", "fault":
@@ -74,9 +79,9 @@ public:
     void clear() { faults_.clear(); }
     QList<Fault> faults() const { return faults_; }
 
-    // The fault for a request to `path`: the earliest armed one that matches; a fault armed
-    // once is used up by it.
-    std::optional<Fault> take(const QString& path);
+    // The fault for a request of `method` to `path`: the earliest armed one that matches; a
+    // fault armed once is used up by it.
+    std::optional<Fault> take(const QString& path, const QString& method = {});
     // The earliest fault armed for `device`, left armed; and the same, used up when armed once.
     std::optional<Fault> peekDevice(const QString& device) const;
     std::optional<Fault> takeDevice(const QString& device);

@@ -15,6 +15,9 @@
 #include "backoffice/WriteOutcome.h"
 #include "records/Mapper.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +91,36 @@ inline StateController::ReplyHandler writeResult(WriteSuccess success, std::func
 {
     return [success = std::move(success), done = std::move(done)](StateController&, const HttpResponse& reply) {
         done(writeoutcome::read(reply, success));
+    };
+}
+
+// Entity found: whether the store keeps the record an entity read by its key asked for.
+// True for a 2xx whose object carries that key under `idKey` (identifiers compare without
+// case or braces), false for a 404 (the store has none), none for anything else: no answer,
+// another status, or a body that names another record or none.
+inline StateController::ReplyHandler entityFound(QString idKey, QString id, std::function<void(std::optional<bool>)> done)
+{
+    return [idKey = std::move(idKey), id = std::move(id), done = std::move(done)](StateController&, const HttpResponse& reply) {
+        if (!reply.arrived()) {
+            done(std::nullopt);
+            return;
+        }
+        if (*reply.status == 404) {
+            done(false);
+            return;
+        }
+        if (*reply.status < 200 || *reply.status >= 300) {
+            done(std::nullopt);
+            return;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+        const QUuid asked = QUuid::fromString(id);
+        const QUuid named = QUuid::fromString(document.object().value(idKey).toString());
+        if (!document.isObject() || asked.isNull() || named != asked) {
+            done(std::nullopt);
+            return;
+        }
+        done(true);
     };
 }
 

@@ -20,6 +20,9 @@ inline constexpr BackOfficeOperation updateClinicalStatus{.name = "updateClinica
                                                           .path = "ClinicalStatus",
                                                           .encoding = UrlText::Encoding::AsBuilt,
                                                           .overlayKey = "Please wait"};
+// One prescription by its key, to tell whether the store keeps it.
+inline constexpr BackOfficeOperation findClinicalStatus{.name = "findClinicalStatus", .path = "ClinicalStatus",
+                                                        .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation loadClinicalParameters{.name = "loadClinicalParameters",
                                                             .path = "ClinicalParameters", .overlayKey = "Loading",
                                                             .overlayEllipsis = true};

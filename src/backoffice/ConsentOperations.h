@@ -31,6 +31,8 @@ inline constexpr BackOfficeOperation loadAppointments{.name = "loadAppointments"
 inline constexpr BackOfficeOperation getContactAppointments{.name = "getContactAppointments",
                                                             .path = "Appointments", .overlayKey = "Loading",
                                                             .overlayEllipsis = true};
+inline constexpr BackOfficeOperation findAppointments{.name = "findAppointments", .path = "Appointments",
+                                                      .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation createAppointment{.name = "createAppointment", .method = "POST",
                                                        .path = "Appointments", .encoding = UrlText::Encoding::AsBuilt,
                                                        .overlayKey = "Please wait"};

@@ -11,6 +11,9 @@ inline constexpr BackOfficeOperation createContact{.name = "createContact", .met
 inline constexpr BackOfficeOperation updateContact{.name = "updateContact", .method = "PATCH", .path = "Contacts",
                                                    .encoding = UrlText::Encoding::AsBuilt,
                                                    .overlayKey = "Please wait"};
+// One customer by its key, to tell whether the store keeps it.
+inline constexpr BackOfficeOperation findContact{.name = "findContact", .path = "Contacts", .overlayKey = "Loading",
+                                                 .overlayEllipsis = true};
 inline constexpr BackOfficeOperation deleteContact{.name = "deleteContact", .method = "DELETE", .path = "Contacts",
                                                    .encoding = UrlText::Encoding::AsBuilt,
                                                    .overlayKey = "Please wait"};

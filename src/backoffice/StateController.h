@@ -1,5 +1,6 @@
 #pragma once
 #include "backoffice/BackOfficeOperation.h"
+#include "backoffice/Generation.h"
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
 
@@ -506,9 +507,14 @@ public:
     // ---- Contacts ----------------------------------------------------------------------------
     // Writes of the customer record. Create and update send every key of the record, null
     // for what is unset (card, country and cluster links included: they are saved by their
-    // own calls); delete sends the record as it is. Status flag.
-    void createContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
-    void updateContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
+    // own calls), and complete with what the write came to (a 2xx is done, the body may be
+    // empty); delete sends the record as it is. Status flag.
+    void createContact(std::shared_ptr<Contact> contact, std::function<void(WriteOutcome)> completion);
+    void updateContact(std::shared_ptr<Contact> contact, std::function<void(WriteOutcome)> completion);
+    // Whether the store keeps the customer of that id ("Contacts(guid'…')"): true when the
+    // record comes back, false when the store answers that there is none (404), nothing when
+    // it cannot be told.
+    void findContact(const QString& contactId, std::function<void(std::optional<bool>)> completion);
     void deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
     void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion);
     // A page of the store's customers into _contacts, newest first: offset 0 replaces the
@@ -565,9 +571,13 @@ public:
     // request failed or its reply could not be read.
     void getLastClinicalStatusNumber(std::function<void(std::optional<qint64>)> completion);
     // Send the prescription without its customer, prescriber and optician, every key
-    // written, null for what is unset. Status flag.
-    void createClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);
-    void updateClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(std::optional<bool>)> completion);
+    // written, null for what is unset; complete with what the write came to.
+    void createClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(WriteOutcome)> completion);
+    void updateClinicalStatus(std::shared_ptr<ClinicalStatus> status, std::function<void(WriteOutcome)> completion);
+    // Whether the store keeps the prescription of that id ("ClinicalStatus(guid'…')"): true
+    // when it comes back, false when the store answers that there is none (404), nothing when
+    // it cannot be told.
+    void findClinicalStatus(const QString& clinicalStatusId, std::function<void(std::optional<bool>)> completion);
     // Every clinical parameter into _clinicalParameters: those whose value is not a number
     // first, then the others ascending by value.
     void loadClinicalParameters(std::function<void(bool)> completion);
@@ -600,11 +610,16 @@ public:
     void loadAppointments(const std::optional<QString>& contactId, std::function<void(bool)> completion);
     // Whether a customer's appointments of that window were read, and how many there are.
     void getContactAppointments(const QString& contactId, std::function<void(bool, qint64)> completion);
-    // Send a copy of the appointment without its customer. Status flag; update and delete
-    // of an appointment without a UniqueID complete with none, sending nothing.
-    void createAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
-    void updateAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
-    void deleteAppointment(std::shared_ptr<Appointment> appointment, std::function<void(std::optional<bool>)> completion);
+    // The store's appointments (one customer's when a contact id is given) that start on or
+    // after the start of the day `from` and end by the start of the day `to`; not kept; none
+    // when they could not be read.
+    void findAppointments(const QDate& from, const QDate& to, const std::optional<QString>& contactId,
+                          std::function<void(std::optional<QList<std::shared_ptr<Appointment>>>)> completion);
+    // Send a copy of the appointment without its customer, and complete with what the write
+    // came to; update and delete of an appointment without a UniqueID complete unsent.
+    void createAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion);
+    void updateAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion);
+    void deleteAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion);
 
 
     // ---- Receipts, documents, sales and day closes --------------------------------------------
@@ -617,6 +632,9 @@ public:
     void findReceiptsOfDay(const QString& day,
                            std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
     void loadReceiptMovements(const QUuid& receiptId, std::function<void(bool)> completion);
+    // The loads of _receiptView (receipts of a day, of a customer) and of _commissionView
+    // replace the list: only the latest load of a list applies. The reply of a load that a
+    // later one replaced is dropped, the list left alone and its completion not called.
     // Keeps the days whose sales or orders amount is not zero in _commissionView, which is
     // emptied when the request is sent.
     void loadCommissions(const QString& from, const QString& to, std::function<void(bool)> completion);
@@ -731,9 +749,8 @@ public:
     void loadProductAttributes7(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute7>>>)> completion);
     void loadProductAttributes8(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute8>>>)> completion);
     void loadProductAttributes9(std::function<void(std::optional<QList<std::shared_ptr<ProductAttribute9>>>)> completion);
-    // Posts the whole product; the server's reply, or null when none was read.
-    void saveCustomProduct(std::shared_ptr<CustomProduct> product,
-                           std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // Posts the whole product (by the write road: catalog/ProductWrites); done with result code 0.
+    void saveCustomProduct(std::shared_ptr<CustomProduct> product, std::function<void(WriteOutcome)> completion);
     void loadMaterials(std::function<void(std::optional<QList<std::shared_ptr<Material>>>)> completion);
     // The companies of type SUP.
     void loadSuppliers(const std::optional<QString>& searchText,
@@ -744,6 +761,9 @@ public:
     // True when the server answered that no product has the code, false when one has it;
     // none when no answer came.
     void findProductByCode(const QString& code, std::function<void(std::optional<bool> isFree)> completion);
+    // The products that have the code, with their id, code, name and barcode; none when no list came.
+    void findProductsWithCode(const QString& code,
+                              std::function<void(std::optional<QList<std::shared_ptr<CustomProduct>>>)> completion);
     // The features of the family or of the subfamily, with their values.
     void loadFeatures(std::optional<qint64> productFamilyId, std::optional<qint64> productSubfamilyId,
                       std::function<void(std::optional<QList<std::shared_ptr<Features>>>)> completion);
@@ -765,6 +785,10 @@ public:
     void loadWorkOrder(std::function<void(bool)> completion);
     // The server's modification time of the current order.
     void getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion);
+    // The order of that id as the back office files it (its own fields, no rows, customer or
+    // actions); the shared state is not touched. None when it could not be read; a null order
+    // when the back office has none of that id.
+    void findWorkOrder(const QString& orderId, std::function<void(std::optional<std::shared_ptr<WorkOrder>>)> completion);
     void removeExistingRVSAction(const QString& actionId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
     // The rows (or the actions) of `order` into the current order, when that is still the
     // order of the same id. When no list comes, or the current order is another by then, the
@@ -776,14 +800,15 @@ public:
     // Posts the action without its receipt (the action's receipt is cleared).
     void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(std::optional<bool>)> completion);
     void confirmOrderAndDetails(std::function<void(bool)> completion);
-    // The reply, else a reply with ResultCode -1; a decoded reply sets transactionId.
-    void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
-                                  std::function<void(std::shared_ptr<TransactionResponse>)> completion);
+    // Done only with ResultCode 0 (its body the TransactionResponse, which sets transactionId
+    // when it names one); a write on the write road.
+    void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
     // True for a response below 300. A kit without a whole-number store and till or a
     // parent row id sends nothing and gives false.
     void assembleKit(const AssembleKit& kit, std::function<void(bool)> completion);
-    // True when the reply's ResultCode is 0.
-    void saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
+    // Done only with ResultCode 0; a refusal's reasons also go to the log. A write on the
+    // write road.
+    void saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
     void loadItemTemplates(std::optional<qint64> itemTemplateId, const std::optional<QString>& name,
                            std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion);
     void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
@@ -803,7 +828,13 @@ private:
     static std::shared_ptr<StateController>& sharedSlot();
     bool isShared() const;
 
+    // A handler that runs only while its load is the latest of `loads` (begun now).
+    ReplyHandler latestLoad(Generation StateController::*loads, ReplyHandler handler);
+
     std::shared_ptr<Session> session_;
+    // The loads that replace _receiptView, and _commissionView.
+    Generation receiptViewLoads_;
+    Generation commissionViewLoads_;
     std::optional<QList<std::shared_ptr<Country>>> countries_;
     std::optional<QList<std::shared_ptr<CountryVat>>> countryVats_;
 };

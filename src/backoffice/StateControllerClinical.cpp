@@ -81,19 +81,27 @@ void StateController::getLastClinicalStatusNumber(std::function<void(std::option
 }
 
 void StateController::createClinicalStatus(std::shared_ptr<ClinicalStatus> status,
-                                           std::function<void(std::optional<bool>)> completion)
+                                           std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::createClinicalStatus, status,
-                          completion::completeWithStatus(std::move(completion)), clinicalStatusBody);
+                          completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)), clinicalStatusBody);
 }
 
 void StateController::updateClinicalStatus(std::shared_ptr<ClinicalStatus> status,
-                                           std::function<void(std::optional<bool>)> completion)
+                                           std::function<void(WriteOutcome)> completion)
 {
     UrlText url = address(operations::updateClinicalStatus);
     url.fixed(u"(guid'").guid(status ? status->ClinicalStatusId : QString()).fixed(u"')");
     request_records::send(*this, operations::updateClinicalStatus, url, status,
-                          completion::completeWithStatus(std::move(completion)), clinicalStatusBody);
+                          completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)), clinicalStatusBody);
+}
+
+void StateController::findClinicalStatus(const QString& clinicalStatusId, std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(operations::findClinicalStatus);
+    url.fixed(u"(guid'").guid(clinicalStatusId).fixed(u"')");
+    sendQuery(operations::findClinicalStatus, url,
+              completion::entityFound(QStringLiteral("ClinicalStatusId"), clinicalStatusId, std::move(completion)));
 }
 
 void StateController::loadClinicalParameters(std::function<void(bool)> completion)

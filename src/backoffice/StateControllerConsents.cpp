@@ -143,26 +143,40 @@ void StateController::getContactAppointments(const QString& contactId, std::func
               });
 }
 
-void StateController::createAppointment(std::shared_ptr<Appointment> appointment,
-                                        std::function<void(std::optional<bool>)> completion)
+void StateController::findAppointments(const QDate& from, const QDate& to, const std::optional<QString>& contactId,
+                                       std::function<void(std::optional<QList<std::shared_ptr<Appointment>>>)> completion)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    UrlText url = address(operations::findAppointments);
+    url.fixed(u"?$filter=StoreId eq ")
+        .wholeNumber(DeviceSettings::storeId())
+        .fixed(u" and StartDate ge datetime'")
+        .fixed(from.toString(format))
+        .fixed(u"' and EndDate le datetime'")
+        .fixed(to.toString(format))
+        .fixed(u"'");
+    if (contactId)
+        url.fixed(u" and ContactId eq (guid'").guid(*contactId).fixed(u"')");
+    sendQuery(operations::findAppointments, url, completion::listResult<AppointmentsResponse>(std::move(completion)));
+}
+
+void StateController::createAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::createAppointment, address(operations::createAppointment),
              appointment ? appointmentBody(*appointment) : std::nullopt,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
-void StateController::updateAppointment(std::shared_ptr<Appointment> appointment,
-                                        std::function<void(std::optional<bool>)> completion)
+void StateController::updateAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::updateAppointment, appointmentAddress(operations::updateAppointment, appointment),
              appointment ? appointmentBody(*appointment) : std::nullopt,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
-void StateController::deleteAppointment(std::shared_ptr<Appointment> appointment,
-                                        std::function<void(std::optional<bool>)> completion)
+void StateController::deleteAppointment(std::shared_ptr<Appointment> appointment, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::deleteAppointment, appointmentAddress(operations::deleteAppointment, appointment),
              appointment ? appointmentBody(*appointment) : std::nullopt,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }

@@ -64,16 +64,25 @@ StateController::ReplyHandler booleanValue(std::function<void(std::optional<bool
 }
 }
 
-void StateController::createContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion)
+void StateController::createContact(std::shared_ptr<Contact> contact, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::createContact, address(operations::createContact),
-             contact ? contactSaveBody(*contact) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+             contact ? contactSaveBody(*contact) : std::nullopt,
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
-void StateController::updateContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion)
+void StateController::updateContact(std::shared_ptr<Contact> contact, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::updateContact, contactAddress(operations::updateContact, contact ? contact->ContactId : QString()),
-             contact ? contactSaveBody(*contact) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+             contact ? contactSaveBody(*contact) : std::nullopt,
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
+}
+
+void StateController::findContact(const QString& contactId, std::function<void(std::optional<bool>)> completion)
+{
+    const UrlText url = contactAddress(operations::findContact, contactId);
+    sendQuery(operations::findContact, url,
+              completion::entityFound(QStringLiteral("ContactId"), contactId, std::move(completion)));
 }
 
 void StateController::deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion)

@@ -92,10 +92,10 @@ void StateController::loadProductAttributes9(
 }
 
 void StateController::saveCustomProduct(std::shared_ptr<CustomProduct> product,
-                                        std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+                                        std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::saveCustomProduct, product,
-                          completion::recordResult<DefaultResponse>(std::move(completion)));
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::loadMaterials(std::function<void(std::optional<QList<std::shared_ptr<Material>>>)> completion)
@@ -147,6 +147,14 @@ void StateController::findProductByCode(const QString& code, std::function<void(
                   else
                       completion(products->value->isEmpty());
               });
+}
+
+void StateController::findProductsWithCode(
+    const QString& code, std::function<void(std::optional<QList<std::shared_ptr<CustomProduct>>>)> completion)
+{
+    UrlText url = address(operations::findProductByCode);
+    url.fixed(u"?$select=ProductId,ProductCode,ProductName,Barcode&$filter=ProductCode eq '").literal(code).fixed(u"'");
+    sendQuery(operations::findProductByCode, url, completion::listResult<CustomProductResponse>(std::move(completion)));
 }
 
 void StateController::loadFeatures(std::optional<qint64> productFamilyId, std::optional<qint64> productSubfamilyId,

@@ -17,6 +17,8 @@
 #include "records/HealthInsuranceRecords.h"
 #include "records/SalesDocumentRecords.h"
 
+#include <QDebug>
+
 namespace {
 using completion::ListOf;
 
@@ -98,12 +100,25 @@ UrlText receiptsOfDayQuery(UrlText url, const QString& day)
 
 }
 
+StateController::ReplyHandler StateController::latestLoad(Generation StateController::*loads, ReplyHandler handler)
+{
+    const quint64 ticket = (this->*loads).begin();
+    return [loads, ticket, handler = std::move(handler)](StateController& sender, const HttpResponse& reply) {
+        if (!(sender.*loads).isCurrent(ticket)) {
+            qInfo().noquote() << "A later load replaced this one: its reply is dropped.";
+            return;
+        }
+        handler(sender, reply);
+    };
+}
+
 void StateController::loadReceiptsOfDay(const QString& day, std::function<void(bool)> completion)
 {
     const UrlText url = receiptsOfDayQuery(address(operations::loadReceiptsOfDay), day);
     sendQuery(operations::loadReceiptsOfDay, url,
-              completion::storedListFlag<ReceiptsResponse>(completion::replacing(&StateController::_receiptView),
-                                                           std::move(completion)));
+              latestLoad(&StateController::receiptViewLoads_,
+                         completion::storedListFlag<ReceiptsResponse>(
+                             completion::replacing(&StateController::_receiptView), std::move(completion))));
 }
 
 void StateController::findReceiptsOfDay(const QString& day,
@@ -119,8 +134,9 @@ void StateController::loadContactReceipts(const QString& contactId, std::functio
     url.fixed(u"?$expand=Contacts2,Contacts2/FidelityCards&$filter=ContactId eq guid'").guid(contactId).fixed(u"'");
     storeCondition(url).fixed(u"&$orderby=CreateTime desc");
     sendQuery(operations::loadContactReceipts, url,
-              completion::storedListFlag<ReceiptsResponse>(completion::replacing(&StateController::_receiptView),
-                                                           std::move(completion)));
+              latestLoad(&StateController::receiptViewLoads_,
+                         completion::storedListFlag<ReceiptsResponse>(
+                             completion::replacing(&StateController::_receiptView), std::move(completion))));
 }
 
 void StateController::getReceipt(const QString& receiptId, std::function<void(std::shared_ptr<Receipt>)> completion)
@@ -203,21 +219,25 @@ void StateController::loadCommissions(const QString& from, const QString& to, st
     storeCondition(url).fixed(u"&$orderby=Day desc");
     _commissionView.clear();
     sendQuery(operations::loadCommissions, url,
-              [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-                  const auto commissions = completion::decoded<CommissionsResponse>(reply);
-                  if (!commissions || !commissions->value) {
-                      completion(false);
-                      return;
-                  }
-                  // A day with neither sales nor orders is left out; a missing amount is not zero.
-                  for (const auto& commission : std::as_const(*commissions->value)) {
-                      const bool nothing = commission && commission->salesAmount == 0.0
-                          && commission->ordersAmount == 0.0;
-                      if (!nothing)
-                          sender._commissionView.append(commission);
-                  }
-                  completion(true);
-              });
+              latestLoad(&StateController::commissionViewLoads_,
+                         [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                             const auto commissions = completion::decoded<CommissionsResponse>(reply);
+                             if (!commissions || !commissions->value) {
+                                 completion(false);
+                                 return;
+                             }
+                             // A day with neither sales nor orders is left out; a missing amount
+                             // is not zero.
+                             QList<std::shared_ptr<Commission>> kept;
+                             for (const auto& commission : std::as_const(*commissions->value)) {
+                                 const bool nothing = commission && commission->salesAmount == 0.0
+                                     && commission->ordersAmount == 0.0;
+                                 if (!nothing)
+                                     kept.append(commission);
+                             }
+                             sender._commissionView = std::move(kept);
+                             completion(true);
+                         }));
 }
 
 // ---- Customer documents and bestsellers ----------------------------------------------------------

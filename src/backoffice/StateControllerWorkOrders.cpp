@@ -131,6 +131,27 @@ void StateController::getWorkOrderModifyTime(std::function<void(std::optional<QD
               });
 }
 
+void StateController::findWorkOrder(const QString& orderId,
+                                    std::function<void(std::optional<std::shared_ptr<WorkOrder>>)> completion)
+{
+    UrlText url = address(ops::findWorkOrder);
+    url.fixed(u"?$filter=OrderId eq (guid'").guid(orderId).fixed(u"')");
+    sendQuery(ops::findWorkOrder, url,
+              [orderId, completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  const auto orders = completion::decoded<WorkOrdersResponse>(reply);
+                  if (!orders || !orders->value || errorreply::isError(reply)) {
+                      completion(std::nullopt);
+                      return;
+                  }
+                  std::shared_ptr<WorkOrder> filed;
+                  for (const auto& order : *orders->value) {
+                      if (order && order->OrderId.compare(orderId, Qt::CaseInsensitive) == 0)
+                          filed = order;
+                  }
+                  completion(filed);
+              });
+}
+
 void StateController::removeExistingRVSAction(const QString& actionId,
                                               std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
@@ -227,26 +248,18 @@ void StateController::confirmOrderAndDetails(std::function<void(bool)> completio
               });
 }
 
-void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order,
-                                               std::function<void(std::shared_ptr<TransactionResponse>)> completion)
+void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = order ? jsonText(*order) : std::nullopt;
-    auto starting = std::make_shared<TransactionResponse>();
-    starting->transactionNumber = 1;
-    starting->resultCode = -1;
     sendBody(ops::saveWorkOrderTransaction, address(ops::saveWorkOrderTransaction), body,
-             [starting, completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-                 auto saved = completion::decoded<TransactionResponse>(reply);
-                 if (!saved) {
-                     completion(starting);
-                     return;
+             [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
+                 WriteOutcome outcome = writeoutcome::read(reply, WriteSuccess::resultCode(0));
+                 // Only a transaction saved names the transaction saved last.
+                 if (outcome.isDone() && outcome.body.contains(QLatin1String("TransactionId"))) {
+                     if (const auto saved = decodeRecord<TransactionResponse>(outcome.body))
+                         sender.transactionId = saved->transactionId;
                  }
-                 // A reply without an id (an error object) would leave the made-up id of an
-                 // empty reply as the transaction saved last; an error reply saved nothing.
-                 if (!errorreply::isError(reply)
-                     && QJsonDocument::fromJson(reply.body).object().contains(QLatin1String("TransactionId")))
-                     sender.transactionId = saved->transactionId;
-                 completion(std::move(saved));
+                 completion(std::move(outcome));
              });
 }
 
@@ -266,17 +279,15 @@ void StateController::assembleKit(const AssembleKit& kit, std::function<void(boo
               });
 }
 
-void StateController::saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion)
+void StateController::saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = order ? jsonText(*order) : std::nullopt;
     sendBody(ops::saveWorkOrder, address(ops::saveWorkOrder), body,
-             [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
-                 const auto result = completion::decoded<DefaultResponse>(reply);
-                 const bool saved = resultCodeIsZero(result);
-                 if (!saved && reply.arrived())
-                     qCInfo(lcBackOffice).noquote() << (result ? result->resultMessage.value_or(QString()) : QString());
-                 completion(saved);
-             });
+             completion::writeResult(WriteSuccess::resultCode(0), [completion = std::move(completion)](WriteOutcome outcome) {
+                 if (outcome.kind == WriteOutcome::Kind::Refused)
+                     qCInfo(lcBackOffice).noquote() << outcome.message();
+                 completion(std::move(outcome));
+             }));
 }
 
 void StateController::loadItemTemplates(

@@ -14,6 +14,8 @@ inline constexpr BackOfficeOperation loadWorkOrder{.name = "loadWorkOrder", .pat
                                                    .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation getWorkOrderModifyTime{.name = "getWorkOrderModifyTime", .path = "Orders",
                                                             .overlayKey = "Loading", .overlayEllipsis = true};
+inline constexpr BackOfficeOperation findWorkOrder{.name = "findWorkOrder", .path = "Orders",
+                                                   .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation removeExistingRVSAction{.name = "removeExistingRVSAction",
                                                              .path = "RemoveExistingRVSAction",
                                                              .overlayKey = "Loading", .overlayEllipsis = true};

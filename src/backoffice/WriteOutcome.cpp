@@ -163,6 +163,8 @@ WriteOutcome read(const HttpResponse& reply, const WriteSuccess& success)
     if (!code) {
         WriteOutcome outcome = WriteOutcome::lost();
         outcome.status = status;
+        // What the reply says all the same, for the screen to show.
+        outcome.messages = messagesOf(body);
         return outcome;
     }
     if (*code != success.code)

@@ -31,7 +31,8 @@ struct WriteOutcome
     // Done: the reply's object (empty for a reply without a body). Refused: only the members
     // that say why (ErrorReply.h), the result code always one of failure.
     QJsonObject body;
-    // Refused: the reasons the reply gives, most specific first, each once.
+    // Refused: the reasons the reply gives, most specific first, each once. Lost: what a reply
+    // without its result code says, if anything. Unsent: why, when known.
     QStringList messages;
     // The outcome came from looking the record up rather than from a send: found filed (Done),
     // a record under its keys that differs (Refused), or it could not be told (Lost).

@@ -1,8 +1,10 @@
 #include "catalog/EditProductFeaturesTableViewController.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteRoad.h"
 #include "catalog/IProductTabBarModel.h"
 #include "catalog/ProductEditorForm.h"
+#include "catalog/ProductWrites.h"
 #include "records/ProductEditorRecords.h"
 
 #include <QEvent>
@@ -120,24 +122,77 @@ void EditProductFeaturesTableViewController::viewDidLoad()
     layout->addWidget(scroll);
 
     loadProduct();
-    // The values shown belong to the family and subfamily the record has now: only a change
-    // of either empties them.
-    if (product) {
-        lastFamilyId = product->productFamilyId;
-        lastSubfamilyId = product->productSubfamilyId;
-    }
-    if (product && product->productId) {
-        QPointer<EditProductFeaturesTableViewController> self(this);
-        std::shared_ptr<CustomProduct> edited = product;
-        StateController::shared().loadProductFeatures(
-            *product->productId, [self, edited](std::optional<QList<std::shared_ptr<FeaturesForProduct>>> values) {
-                if (!self || !values)
-                    return;
-                edited->featuresForProduct = *values;
-                self->reloadData();
-            });
-    }
+    // The product's values belong to the family and subfamily it was opened with: only a
+    // change of either empties them (also one made on the product tab before this one loaded).
+    if (!opened_)
+        recordOpened();
+    lastFamilyId = valuesFamilyId_;
+    lastSubfamilyId = valuesSubfamilyId_;
+    loadProductValues();
     reloadData();
+}
+
+void EditProductFeaturesTableViewController::recordOpened()
+{
+    loadProduct();
+    opened_ = true;
+    valuesFamilyId_ = product ? product->productFamilyId : std::nullopt;
+    valuesSubfamilyId_ = product ? product->productSubfamilyId : std::nullopt;
+}
+
+bool EditProductFeaturesTableViewController::familyChanged() const
+{
+    return product && (product->productFamilyId != lastFamilyId || product->productSubfamilyId != lastSubfamilyId);
+}
+
+void EditProductFeaturesTableViewController::forgetValuesRead()
+{
+    productValues_.reset();
+    if (!valuesReadFailed_)
+        return;
+    valuesReadFailed_ = false;
+    if (product && product->productId)
+        WriteRoad::shared().beginRead(productwrites::key(*product))(true);
+}
+
+void EditProductFeaturesTableViewController::dropValuesOfAnotherFamily()
+{
+    loadProduct();
+    if (!isViewLoaded() || !familyChanged())
+        return;
+    product->featuresForProduct.clear();
+    forgetValuesRead();
+}
+
+void EditProductFeaturesTableViewController::loadProductValues()
+{
+    if (!product || !product->productId)
+        return;
+    valuesReadFailed_ = false;
+    const std::function<void(bool)> ended = WriteRoad::shared().beginRead(productwrites::key(*product));
+    const quint64 ticket = productValues_.begin();
+    QPointer<EditProductFeaturesTableViewController> self(this);
+    std::shared_ptr<CustomProduct> edited = product;
+    StateController::shared().loadProductFeatures(
+        *product->productId,
+        [self, edited, ticket, ended](std::optional<QList<std::shared_ptr<FeaturesForProduct>>> values) {
+            // The record under another family (or a closed editor): the product's values no
+            // longer apply, the user's choices since stand, and the save has nothing to wait for.
+            if (!self || !self->productValues_.isCurrent(ticket) || edited != self->product
+                || edited->productFamilyId != self->valuesFamilyId_
+                || edited->productSubfamilyId != self->valuesSubfamilyId_) {
+                ended(true);
+                return;
+            }
+            if (!values) {
+                self->valuesReadFailed_ = true;
+                ended(false);
+                return;
+            }
+            edited->featuresForProduct = *values;
+            self->reloadData();
+            ended(true);
+        });
 }
 
 void EditProductFeaturesTableViewController::viewWillAppear(bool animated)
@@ -156,7 +211,7 @@ void EditProductFeaturesTableViewController::reloadFeaturesIfFamilyChanged()
     loadProduct();
     if (!product)
         return;
-    const bool changed = product->productFamilyId != lastFamilyId || product->productSubfamilyId != lastSubfamilyId;
+    const bool changed = familyChanged();
     if (!changed && featuresRequested_) {
         reloadData();
         return;
@@ -165,18 +220,22 @@ void EditProductFeaturesTableViewController::reloadFeaturesIfFamilyChanged()
         lastFamilyId = product->productFamilyId;
         lastSubfamilyId = product->productSubfamilyId;
         product->featuresForProduct.clear();
+        // The values read for the family before belong to it: they are not written into the
+        // record now, and a failure of that read no longer matters.
+        forgetValuesRead();
     }
     featuresRequested_ = true;
     reloadData();
-    QPointer<EditProductFeaturesTableViewController> self(this);
-    StateController::shared().loadFeatures(product->productFamilyId, product->productSubfamilyId,
-                                           [self](std::optional<QList<std::shared_ptr<Features>>> list) {
-                                               if (!self || !list)
-                                                   return;
-                                               self->features = *list;
-                                               self->numberOfRowsInSection = int(list->size());
-                                               self->reloadData();
-                                           });
+    StateController::shared().loadFeatures(
+        product->productFamilyId, product->productSubfamilyId,
+        featureList_.latest(this, [](EditProductFeaturesTableViewController* self,
+                                     std::optional<QList<std::shared_ptr<Features>>> list) {
+            if (!list)
+                return;
+            self->features = *list;
+            self->numberOfRowsInSection = int(list->size());
+            self->reloadData();
+        }));
 }
 
 QString EditProductFeaturesTableViewController::headerText() const

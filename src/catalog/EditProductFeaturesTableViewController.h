@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/Generation.h"
 #include "platform/ViewController.h"
 
 #include <QList>
@@ -53,8 +54,11 @@ private:
 
 // The product editor's features tab: the features of the record's family and subfamily, one
 // value each, kept in the record's featuresForProduct. The list follows the family and
-// subfamily: a change of either empties the chosen values and loads the new features. An
-// existing product's values are read when the tab loads.
+// subfamily: a change of either empties the chosen values and loads the new features (only
+// the list of the last change is shown). An existing product's values are read when the tab
+// loads; they apply only while the record has the family and subfamily they were read under,
+// and the product's save waits for that read (a failed one keeps it from being sent until
+// they are read again).
 class EditProductFeaturesTableViewController : public ViewController, public IProductFeatures
 {
     Q_OBJECT
@@ -71,6 +75,16 @@ public:
 
     void loadProduct();
     void reloadFeaturesIfFamilyChanged();
+    // The container has its record: the family and subfamily it was opened under are those of
+    // the product's own values.
+    void recordOpened();
+    // Reads the values an existing product has (the product's save waits for the read).
+    void loadProductValues();
+    // Before a save: values kept for a family or subfamily the record no longer has (changed on
+    // the product tab since this tab last showed) are dropped.
+    void dropValuesOfAnotherFamily();
+    // The last read of the product's values failed: they are not known.
+    bool productValuesFailed() const { return valuesReadFailed_; }
     void featureValueSelected(const std::shared_ptr<Features>& feature,
                               const std::shared_ptr<FeatureValues>& value) override;
 
@@ -89,5 +103,20 @@ private:
     QPointer<QLabel> header_;
     QPointer<QVBoxLayout> rows_;
     QList<FeaturesCustomCell*> cells_;
+    // The family and subfamily now differ from the last ones shown.
+    bool familyChanged() const;
+    // The product's values no longer matter (another family): a failed read of them no longer
+    // keeps the save back.
+    void forgetValuesRead();
+
     bool featuresRequested_ = false;
+    bool valuesReadFailed_ = false;
+    bool opened_ = false;
+    // The family and subfamily the product's own values belong to (as it was opened).
+    std::optional<qint64> valuesFamilyId_;
+    std::optional<qint64> valuesSubfamilyId_;
+    // The product's values read under the family and subfamily the record has now.
+    Generation productValues_;
+    // The features of the family and subfamily asked last.
+    Generation featureList_;
 };

@@ -1,17 +1,18 @@
 #include "catalog/EditProductTabBarViewController.h"
 
-#include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
 #include "catalog/EditProductAttributesTableViewController.h"
 #include "catalog/EditProductFeaturesTableViewController.h"
 #include "catalog/EditProductMoreInfoTableViewController.h"
 #include "catalog/EditProductTableViewController.h"
 #include "catalog/ProductEditorForm.h"
+#include "catalog/ProductWrites.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
 #include "platform/TabBarItem.h"
-#include "records/GenericResponses.h"
 #include "records/ProductEditorRecords.h"
 #include "ui/ScreenHelpers.h"
 
@@ -41,6 +42,8 @@ EditProductTabBarViewController::~EditProductTabBarViewController() = default;
 void EditProductTabBarViewController::viewDidLoad()
 {
     TabBarController::viewDidLoad();
+    if (product)
+        draft_ = productwrites::draftFor(*product);
     setupTitle();
     setupSaveButton();
     setupTabs();
@@ -102,6 +105,8 @@ void EditProductTabBarViewController::setupTabs()
         editProductAttributesTableViewController->delegate = this;
     if (editProductMoreInfoTableViewController)
         editProductMoreInfoTableViewController->delegate = this;
+    if (editProductFeaturesTableViewController)
+        editProductFeaturesTableViewController->recordOpened();
     // Wired first: a tab takes the record from its container when it loads.
     setViewControllers(tabs);
 }
@@ -156,53 +161,48 @@ void EditProductTabBarViewController::beforeSaveProduct()
     saveProduct();
 }
 
+bool EditProductTabBarViewController::isSaving() const
+{
+    return draft_ && WriteRoad::shared().isOut(draft_->key);
+}
+
 void EditProductTabBarViewController::saveProduct()
 {
-    if (saving_)
+    if (!product || isSaving())
         return;
+    // Loading the features tab starts the read of the product's values, which the save waits for.
     endEditingInAllTabs();
     if (!validateRequiredFields())
         return;
-    if (product->productId) {
-        sendProduct();
-        return;
+    if (!draft_)
+        draft_ = productwrites::draftFor(*product);
+    if (editProductFeaturesTableViewController) {
+        editProductFeaturesTableViewController->dropValuesOfAnotherFamily();
+        // Values that could not be read are asked again: the product is not saved without them.
+        if (editProductFeaturesTableViewController->productValuesFailed())
+            editProductFeaturesTableViewController->loadProductValues();
     }
-    saving_ = true;
-    const QString code = product->code.value_or(QString());
-    QPointer<EditProductTabBarViewController> self(this);
-    StateController::shared().findProductByCode(code, [self, code](std::optional<bool> isFree) {
-        if (!self)
-            return;
-        self->saving_ = false;
-        if (!isFree) {
-            // No answer: whether the code is taken is unknown.
-            NetworkController::showNoConnectionAlert(self);
-        } else if (!*isFree) {
-            Util::showAlert(self, QStringLiteral("This product code ") + code + QStringLiteral(" is already taken"),
-                            Util::kAppTitle);
-        } else {
-            self->sendProduct();
-        }
-    });
-}
-
-void EditProductTabBarViewController::sendProduct()
-{
-    saving_ = true;
     const bool wasNew = !product->productId.has_value();
     QPointer<EditProductTabBarViewController> self(this);
-    StateController::shared().saveCustomProduct(product, [self, wasNew](std::shared_ptr<DefaultResponse> reply) {
-        if (!self)
-            return;
-        self->saving_ = false;
-        self->saveReplied(reply, wasNew);
+    WriteRoad::shared().submit(productwrites::save(product, draft_, true, this), [self, wasNew](const WriteOutcome& outcome) {
+        if (self)
+            self->saveAnswered(outcome, wasNew);
     });
 }
 
-void EditProductTabBarViewController::saveReplied(const std::shared_ptr<DefaultResponse>& reply, bool wasNew)
+void EditProductTabBarViewController::saveAnswered(const WriteOutcome& outcome, bool wasNew)
 {
+    if (outcome.kind == WriteOutcome::Kind::Unsent && editProductFeaturesTableViewController
+        && editProductFeaturesTableViewController->productValuesFailed()) {
+        // Saved without them, the product would lose its feature values.
+        Util::showAlert(this, localized(QStringLiteral("ProductFeaturesNotRead")), Util::kAppTitle);
+        return;
+    }
+    // A new product saved: a further save (after "Yes") makes another one.
+    if (outcome.isDone() && wasNew)
+        draft_ = productwrites::draftFor(*product);
     QPointer<EditProductTabBarViewController> self(this);
-    producteditor::showSaveOutcome(this, reply, wasNew, [self] {
+    producteditor::showSaveOutcome(this, outcome, wasNew, [self] {
         if (self)
             self->close();
     });

@@ -7,7 +7,10 @@
 
 class BarButtonItem;
 class CustomProduct;
-class DefaultResponse;
+namespace productwrites {
+struct Draft;
+}
+struct WriteOutcome;
 class EditProductAttributesTableViewController;
 class EditProductFeaturesTableViewController;
 class EditProductMoreInfoTableViewController;
@@ -16,7 +19,9 @@ class EditProductTableViewController;
 // The product editor: four tabs (product, features, attributes, more info) over one
 // CustomProduct that they all edit in place. Only the container checks and saves the record:
 // the required fields in a fixed order, the code's uniqueness for a new product, then the
-// whole record, with the offer to save a new product again as a copy.
+// whole record, with the offer to save a new product again as a copy. The save goes by the
+// write road (ProductWrites): once at a time, after the product's features read, and after a
+// lost answer looked up by the code it went out with before anything is sent again.
 //
 // Made by identifier ("Main", "editProductTabBarViewController"); the opener sets by property
 // before pushing it:
@@ -55,19 +60,20 @@ public:
     bool validateRequiredFields();
     void saveProduct();
 
-    // While a code check or a save is out, Save does nothing.
-    bool isSaving() const { return saving_; }
+    // While a code check or a save is out (or waits for the features read), Save does nothing.
+    bool isSaving() const;
 
 protected:
     void viewDidLoad() override;
     bool shouldSelectViewController(ViewController* screen) override;
 
 private:
-    void sendProduct();
-    void saveReplied(const std::shared_ptr<DefaultResponse>& reply, bool wasNew);
+    void saveAnswered(const WriteOutcome& outcome, bool wasNew);
     void close();
 
     // The tabs the editor is made with, until setupTabs puts them in the tab bar.
     QList<ViewController*> sceneTabs_;
-    bool saving_ = false;
+    // What the saves of the record know between them (its key on the write road; for a new
+    // product, the create that went out).
+    std::shared_ptr<productwrites::Draft> draft_;
 };

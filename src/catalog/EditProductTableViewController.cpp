@@ -353,26 +353,31 @@ void EditProductTableViewController::popupItemSelected(const PickerObject& item,
 }
 
 // The family's size class and VAT come with its subfamily; a family without either leaves
-// the record's as they were.
+// the record's as they were. Only the subfamily chosen last applies: a reply to an earlier
+// choice, arriving late, is not written (the record would be saved with the wrong VAT).
 void EditProductTableViewController::subfamilyChosen()
 {
-    QPointer<EditProductTableViewController> self(this);
+    sizeClassReply_.reset();
+    vatReply_.reset();
     std::shared_ptr<CustomProduct> edited = product;
     if (sizeClassId) {
-        StateController::shared().getSizeClass(*sizeClassId, [self, edited](std::shared_ptr<SizeClass> sizeClass) {
-            if (!self || !sizeClass || edited != self->product)
-                return;
-            edited->sizeClassId = sizeClass->sizeClassId;
-            edited->sizeClassName = sizeClass->name;
-        });
+        StateController::shared().getSizeClass(
+            *sizeClassId, sizeClassReply_.latest(this, [edited](EditProductTableViewController* self,
+                                                                 std::shared_ptr<SizeClass> sizeClass) {
+                if (!sizeClass || edited != self->product)
+                    return;
+                edited->sizeClassId = sizeClass->sizeClassId;
+                edited->sizeClassName = sizeClass->name;
+            }));
     }
     if (vatId) {
-        StateController::shared().getVat(*vatId, [self, edited](std::shared_ptr<Vat> vat) {
-            if (!self || !vat || edited != self->product)
-                return;
-            edited->vatCode = vat->code;
-            edited->vatName = vat->name;
-        });
+        StateController::shared().getVat(
+            *vatId, vatReply_.latest(this, [edited](EditProductTableViewController* self, std::shared_ptr<Vat> vat) {
+                if (!vat || edited != self->product)
+                    return;
+                edited->vatCode = vat->code;
+                edited->vatName = vat->name;
+            }));
     }
 }
 

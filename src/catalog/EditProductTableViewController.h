@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/Generation.h"
 #include "platform/ViewController.h"
 #include "ui/PopupSelectorScreen.h"
 #include "ui/ScannerViewControllerDelegate.h"
@@ -94,4 +95,9 @@ private:
     void openList(QLineEdit* field);
     void openColors();
     void subfamilyChosen();
+
+    // The size class and the VAT of the subfamily chosen last: an earlier choice's late reply
+    // changes nothing.
+    Generation sizeClassReply_;
+    Generation vatReply_;
 };

@@ -2,8 +2,11 @@
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
 #include "catalog/ProductEditorForm.h"
 #include "catalog/ProductPhotoStrip.h"
+#include "catalog/ProductWrites.h"
 #include "payments/CameraScanner.h"
 #include "payments/PaymentMath.h"
 #include "platform/BarButtonItem.h"
@@ -543,20 +546,28 @@ bool FrameProductTableViewController::validateFields()
     return !missing(tfColor, "Color") && !missing(tfEye, "Caliber");
 }
 
+bool FrameProductTableViewController::isSaving() const
+{
+    return draft_ && WriteRoad::shared().isOut(draft_->key);
+}
+
 void FrameProductTableViewController::saveFrame()
 {
-    if (saving_)
+    if (!productFrame || isSaving())
         return;
     dismissKeyboard();
     if (!validateFields())
         return;
-    saving_ = true;
+    if (!draft_)
+        draft_ = productwrites::draftFor(*productFrame);
     QPointer<FrameProductTableViewController> self(this);
-    StateController::shared().saveCustomProduct(productFrame, [self](std::shared_ptr<DefaultResponse> reply) {
+    WriteRoad::shared().submit(productwrites::save(productFrame, draft_, false, this), [self](const WriteOutcome& outcome) {
         if (!self)
             return;
-        self->saving_ = false;
-        producteditor::showSaveOutcome(self, reply, true, [self] {
+        // Saved: a further save makes another frame.
+        if (outcome.isDone())
+            self->draft_.reset();
+        producteditor::showSaveOutcome(self, outcome, true, [self] {
             if (self)
                 self->close();
         });

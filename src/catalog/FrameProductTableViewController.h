@@ -30,6 +30,10 @@ class ProductCodeSource;
 // Made by identifier ("Main", "frameProductTableViewController") with a new record; the opener
 // gives it the frame family and sets by property:
 //   productFrame  std::shared_ptr<CustomProduct>, the frame being made
+namespace productwrites {
+struct Draft;
+}
+
 class FrameProductTableViewController : public ViewController, public ScannerViewControllerDelegate
 {
     Q_OBJECT
@@ -116,7 +120,7 @@ public:
     void clearColor();
     void generateProductCode();
     // While the save is out, Save does nothing.
-    bool isSaving() const { return saving_; }
+    bool isSaving() const;
 
 protected:
     void viewDidLoad() override;
@@ -133,7 +137,9 @@ private:
                     bool addShown, std::optional<PickerObject> parentItem = std::nullopt);
     void close();
 
-    bool saving_ = false;
+    // What the saves of the frame know between them (ProductWrites): its key on the write road,
+    // the create that went out.
+    std::shared_ptr<productwrites::Draft> draft_;
     // A choice came back: the walk runs once its picker has closed.
     bool walkAfterPicker_ = false;
 };

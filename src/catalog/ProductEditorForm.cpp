@@ -2,6 +2,7 @@
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/NavigationItem.h"
@@ -346,16 +347,14 @@ void presentPicker(ViewController* screen, const NameableList& rows, const Picke
     screen->present(navigation, true);
 }
 
-void showSaveOutcome(ViewController* screen, const std::shared_ptr<DefaultResponse>& reply, bool wasNew,
-                     std::function<void()> close)
+void showSaveOutcome(ViewController* screen, const WriteOutcome& outcome, bool wasNew, std::function<void()> close)
 {
-    if (!reply) {
-        NetworkController::showNoConnectionAlert(screen);
-        return;
-    }
-    if (!reply->succeeded()) {
-        if (reply->resultMessage)
-            Util::showAlert(screen, *reply->resultMessage, Util::kAppTitle);
+    if (!outcome.isDone()) {
+        const bool told = outcome.kind == WriteOutcome::Kind::Refused || !outcome.messages.isEmpty();
+        if (!told)
+            NetworkController::showNoConnectionAlert(screen);
+        else if (!outcome.messages.isEmpty())
+            Util::showAlert(screen, outcome.message(), Util::kAppTitle);
         else
             Util::showErrorAlert(
                 screen, localized(QStringLiteral("The operation cannot be completed for the moment. Please try again later.")));

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+struct WriteOutcome;
+
 class DefaultResponse;
 class QEvent;
 class QLabel;
@@ -123,11 +125,11 @@ struct PickerOptions
 void presentPicker(ViewController* screen, const NameableList& rows, const PickerOptions& options,
                    PickerCallback callback);
 
-// What follows a product save: no reply, the no-connection alert; a refusal, the server's
-// message or the generic error; a saved new product, the offer to save it again as a copy
-// ("No" closes); a saved existing product closes at once. `close` closes the editor.
-void showSaveOutcome(ViewController* screen, const std::shared_ptr<DefaultResponse>& reply, bool wasNew,
-                     std::function<void()> close);
+// What follows a product save: no answer, or nothing sent for want of one, the no-connection
+// alert; a refusal (or a code found taken), the reasons or the generic error; a saved new
+// product, the offer to save it again as a copy ("No" closes); a saved existing product closes
+// at once. `close` closes the editor.
+void showSaveOutcome(ViewController* screen, const WriteOutcome& outcome, bool wasNew, std::function<void()> close);
 // Leaving the editor: asks first when something was changed.
 void confirmLeaving(ViewController* screen, bool changed, std::function<void()> close);
 // Pops `screen` off its navigation stack.

@@ -2,9 +2,11 @@
 #include "customers/ScreenPush.h"
 
 #include "customers/AppointmentContact.h"
+#include "customers/AppointmentWrites.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -50,16 +52,20 @@ void fillFromEvent(Appointment& appointment, const CalendarEvent& event)
     appointment.EventID = event.eventIdentifier;
 }
 
-void handleWrite(ViewController* screen, std::optional<bool> accepted)
+void handleWrite(ViewController* screen, const WriteOutcome& outcome)
 {
     if (!screen)
         return;
-    if (!accepted) {
+    const QString notDone = localized(QStringLiteral("An error has occured.\nPlease try again!"));
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
+        break;
+    case WriteOutcome::Kind::Lost:
         NetworkController::showNoConnectionAlert(screen);
         return;
-    }
-    if (!*accepted) {
-        Util::showErrorAlert(screen, localized(QStringLiteral("An error has occured.\nPlease try again!")));
+    case WriteOutcome::Kind::Refused:
+    case WriteOutcome::Kind::Unsent:
+        Util::showErrorAlert(screen, outcome.message(notDone));
         return;
     }
     if (NavigationController* navigation = screen->navigationController())
@@ -70,12 +76,12 @@ void sendEdit(ViewController* screen, EventEditViewAction action, const Calendar
               const std::optional<QString>& deletedIdentifier)
 {
     QPointer<ViewController> self(screen);
-    const auto answered = [self](std::optional<bool> accepted) { handleWrite(self, accepted); };
-    StateController& state = StateController::shared();
+    const auto answered = [self](const WriteOutcome& outcome) { handleWrite(self, outcome); };
+    WriteRoad& road = WriteRoad::shared();
     if (action == EventEditViewAction::Deleted) {
         const std::shared_ptr<Appointment> appointment = matching(deletedIdentifier);
         if (appointment && appointment->UniqueId)
-            state.deleteAppointment(appointment, answered);
+            road.submit(appointmentwrites::remove(appointment, screen), answered);
         return;
     }
     if (action != EventEditViewAction::Saved)
@@ -89,7 +95,7 @@ void sendEdit(ViewController* screen, EventEditViewAction action, const Calendar
         if (!appointment->UniqueId)
             return;
         fillFromEvent(*appointment, event);
-        state.updateAppointment(appointment, answered);
+        road.submit(appointmentwrites::update(appointment, screen), answered);
         return;
     }
     auto created = std::make_shared<Appointment>();
@@ -98,7 +104,8 @@ void sendEdit(ViewController* screen, EventEditViewAction action, const Calendar
         created->ContactId = appointmentContact->ContactId;
         created->contact = appointmentContact;
     }
-    state.createAppointment(created, answered);
+    // While a write of the event's appointment is out, another adds nothing.
+    road.submit(appointmentwrites::create(created, screen), answered);
 }
 
 }

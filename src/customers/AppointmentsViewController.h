@@ -12,6 +12,7 @@
 class Appointment;
 class BarButtonItem;
 class QListWidget;
+struct WriteOutcome;
 
 // The store's appointments as events of the device calendar "Brevan" ("Main",
 // "appointmentsViewController"): a main-menu screen for all of them, or pushed by a dashboard for
@@ -96,11 +97,11 @@ namespace appointments {
 std::shared_ptr<Appointment> matching(const std::optional<QString>& eventIdentifier);
 // The appointment's fields from the event (store, dates, subject, place, notes, all-day, event).
 void fillFromEvent(Appointment& appointment, const CalendarEvent& event);
-// The answer of a write: none tells there is no connection, false the refusal, true pops the
-// top screen of `screen`'s navigation.
-void handleWrite(ViewController* screen, std::optional<bool> accepted);
-// Sends what the edit screen did with `event`: the update or creation when saved, the removal
-// when deleted (matched by `deletedIdentifier`).
+// The outcome of a write: a lost answer tells there is no connection, a refusal says why, done
+// pops the top screen of `screen`'s navigation.
+void handleWrite(ViewController* screen, const WriteOutcome& outcome);
+// Sends what the edit screen did with `event` through the write road: the update or creation
+// when saved, the removal when deleted (matched by `deletedIdentifier`).
 void sendEdit(ViewController* screen, EventEditViewAction action, const CalendarEvent& event,
               const std::optional<QString>& deletedIdentifier);
 }

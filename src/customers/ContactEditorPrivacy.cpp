@@ -177,7 +177,8 @@ void ContactEditorViewController::showPrivacyReportChoice()
 {
     auto* choice = new AlertController(localized(QStringLiteral("Privacy Report")), QString(), AlertController::Style::Alert);
     QPointer<ContactEditorViewController> self(this);
-    if (contact->Email && !contact->Email->isEmpty()) {
+    // An e-mail only with a report to attach: without one it would say nothing.
+    if (contact->Email && !contact->Email->isEmpty() && !reportDocuments_.isEmpty()) {
         choice->addAction(localized(QStringLiteral("Send by email")), AlertAction::Style::Default, [self] {
             if (self)
                 self->emailPrivacyReports();
@@ -219,6 +220,11 @@ void ContactEditorViewController::emailPrivacyReports()
         else if (code == QLatin1String("SNS"))
             attachment->name = localized(QStringLiteral("Sensitive Data Report")) + QStringLiteral(".pdf");
         attachments.append(attachment);
+    }
+    if (attachments.isEmpty()) {
+        // No report came: there is nothing to send.
+        runNextJob();
+        return;
     }
     auto request = EmailRequest::init(contact->Email.value_or(QString()), QStringLiteral("EMAIL_PRV"), attachments);
     QPointer<ContactEditorViewController> self(this);

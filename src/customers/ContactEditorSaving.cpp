@@ -2,8 +2,12 @@
 // after-save steps.
 #include "customers/ContactEditorViewController.h"
 
+#include "customers/ContactWrites.h"
+
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/DeviceSettings.h"
@@ -136,7 +140,7 @@ void ContactEditorViewController::searchDuplicatesIn(bool headOffice, std::funct
     const std::optional<qint64> countryId = place ? place->CountryId : std::nullopt;
     QPointer<ContactEditorViewController> self(this);
     StateController::shared().searchContactDuplicates(
-        isNew ? std::nullopt : std::optional<QString>(contact->ContactId), criterionOf(fiscalCode), duplicateVatCode(),
+        ownIdInDuplicateSearch(), criterionOf(fiscalCode), duplicateVatCode(),
         criterionOf(tfFidelityBarcode), criterionOf(email), criterionOf(mobile), countryId, isLegalPersonEditor(),
         headOffice,
         [self, headOffice, completion](std::optional<QList<std::shared_ptr<ContactDuplicate>>> duplicates) {
@@ -168,6 +172,14 @@ void ContactEditorViewController::searchDuplicatesIn(bool headOffice, std::funct
         });
 }
 
+std::optional<QString> ContactEditorViewController::ownIdInDuplicateSearch() const
+{
+    // A customer that may be filed (a create went out) must not be found as its own duplicate.
+    if (isNew && !contactwrites::mayBeFiled(*contact))
+        return std::nullopt;
+    return contact->ContactId;
+}
+
 void ContactEditorViewController::showDuplicateAlert(const ContactDuplicate& duplicate)
 {
     QString message = localized(QStringLiteral("ContactAlreadyExists"));
@@ -184,53 +196,47 @@ void ContactEditorViewController::saveContact()
         if (!self)
             return;
         self->applyFormToContact();
-        if (self->isNew)
-            self->writeNewContact();
-        else
-            self->writeExistingContact();
+        self->writeContact();
     });
 }
 
-void ContactEditorViewController::writeNewContact()
+void ContactEditorViewController::writeContact()
 {
-    contact->CreateStoreId = DeviceSettings::storeId();
+    if (isNew)
+        contact->CreateStoreId = DeviceSettings::storeId();
     QPointer<ContactEditorViewController> self(this);
-    StateController::shared().getNextContactProgressive([self](std::shared_ptr<DefaultResponse> reply) {
-        if (!self)
-            return;
-        if (reply && reply->resultCode) {
-            self->contact->NumericId = reply->resultCode;
-        } else if (reply && reply->resultMessage) {
-            Util::showNotAllowedAlert(self, *reply->resultMessage);
-            return;
-        }
-        StateController::shared().createContact(self->contact, [self](std::optional<bool> saved) {
-            if (self)
-                self->written(saved, QStringLiteral("The contact cannot be added for the moment, try again later."));
-        });
-    });
-}
-
-void ContactEditorViewController::writeExistingContact()
-{
-    QPointer<ContactEditorViewController> self(this);
-    StateController::shared().updateContact(contact, [self](std::optional<bool> saved) {
+    const QString refusedKey = isNew ? QStringLiteral("The contact cannot be added for the moment, try again later.")
+                                     : QStringLiteral("The contact cannot be modified for the moment, try again later.");
+    // While a write of the customer is out, another adds nothing.
+    WriteRoad::shared().submit(contactwrites::save(contact, isNew, this), [self, refusedKey](const WriteOutcome& outcome) {
         if (self)
-            self->written(saved, QStringLiteral("The contact cannot be modified for the moment, try again later."));
+            self->written(outcome, refusedKey);
     });
 }
 
-void ContactEditorViewController::written(std::optional<bool> saved, const QString& refusedKey)
+void ContactEditorViewController::written(const WriteOutcome& outcome, const QString& refusedKey)
 {
-    if (!saved) {
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
+        break;
+    case WriteOutcome::Kind::Lost:
         NetworkController::showNoConnectionAlert(this);
         return;
-    }
-    if (!*saved) {
-        Util::showErrorAlert(this, localized(refusedKey));
+    case WriteOutcome::Kind::Refused:
+        Util::showErrorAlert(this, outcome.message(localized(refusedKey)));
+        return;
+    case WriteOutcome::Kind::Unsent:
+        // The store gave no number, and said why.
+        if (!outcome.messages.isEmpty())
+            Util::showNotAllowedAlert(this, outcome.message());
+        else
+            Util::showErrorAlert(this, localized(refusedKey));
         return;
     }
     isNew = false;
+    // Saved: nothing is left unsaved until the next edit.
+    if (save)
+        save->setEnabled(false);
     jobs = stepList();
     runNextJob();
 }

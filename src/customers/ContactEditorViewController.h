@@ -36,6 +36,7 @@ class QScrollArea;
 class QVBoxLayout;
 class StoreSetup_Result;
 class Switch;
+struct WriteOutcome;
 
 // What the two customer editors share: the individual's (EditViewController) and the legal
 // person's (EditLegalPersonViewController). Both edit, in place, the Contact their caller hands
@@ -332,9 +333,11 @@ private:
     void searchDuplicatesIn(bool headOffice, std::function<void(bool)> completion);
     // The first duplicate named in the "Brevan" alert.
     void showDuplicateAlert(const ContactDuplicate& duplicate);
-    void writeNewContact();
-    void writeExistingContact();
-    void written(std::optional<bool> saved, const QString& refusedKey);
+    // The duplicate search's own id: the customer's, unless it is new and not yet sent.
+    std::optional<QString> ownIdInDuplicateSearch() const;
+    // The write on the write road: created or updated, then the after-save steps.
+    void writeContact();
+    void written(const WriteOutcome& outcome, const QString& refusedKey);
     void dismissPlaceAutocomplete(std::function<void()> then = {});
     void setPlaceIndicator(bool on);
     void applyAddressComponent(const Address_Component& component);

@@ -161,13 +161,34 @@ CustomerDashboardViewController::~CustomerDashboardViewController() = default;
 void CustomerDashboardViewController::setContact(std::shared_ptr<Contact> contact)
 {
     contact_ = std::move(contact);
-    ++generation_;
-    // The cart and the scanner reuse a dashboard already shown by handing it another customer.
+    // The cart and the scanner reuse a dashboard already shown by handing it another customer:
+    // nothing of the one before stays, whatever the new reads come to.
+    clearFigures();
     if (isViewLoaded()) {
         setTitle(navigationTitle());
         if (isOnScreen())
             reload();
     }
+}
+
+void CustomerDashboardViewController::clearFigures()
+{
+    for (Generation* read : {&countriesRead_, &receiptsRead_, &workOrdersRead_, &prescriptionsRead_, &bestsellersRead_,
+                             &documentsRead_, &appointmentsRead_})
+        read->reset();
+    receipts_.clear();
+    bestsellers.clear();
+    if (!isViewLoaded())
+        return;
+    for (QLabel* figure : {lfTotalSales.data(), lfNumberOfSales.data(), lfAvgSales.data(), lfTotalWO.data(), lfNumberOfWO.data(),
+                           lfPrescriptionType.data(), lfLengthType.data(), lfPrescriptionDate.data()}) {
+        if (figure)
+            figure->clear();
+    }
+    btSales->hide();
+    for (int tag : {kDocumentsTag, kAppointmentsTag})
+        tabBar->item(tag)->setBadgeValue(QString());
+    drawChart();
 }
 
 QLabel* CustomerDashboardViewController::makeLine(const QString& objectName, QWidget* parent, bool strong)
@@ -368,16 +389,12 @@ void CustomerDashboardViewController::reload()
         editClinicalStatusButton->setEnabled(false);
         return;
     }
-    if (StateController::shared().countries()) {
+    if (StateController::shared().countries())
         fillContactPanel();
-    } else {
-        QPointer<CustomerDashboardViewController> self(this);
-        const quint64 asked = generation_;
-        StateController::shared().loadCountries([self, asked](bool) {
-            if (self && self->generation_ == asked)
-                self->fillContactPanel();
-        });
-    }
+    else
+        StateController::shared().loadCountries(countriesRead_.latest(this, [](CustomerDashboardViewController* self, bool) {
+            self->fillContactPanel();
+        }));
 
     const std::shared_ptr<StoreSetup_Result> setup = SettingsController::shared().storeSetupSettings();
     const bool salesOnly = setup && setup->clientName.toUpper() == kSalesOnlyClient;
@@ -463,101 +480,107 @@ QString CustomerDashboardViewController::amountText(double amount) const
 
 void CustomerDashboardViewController::requestReceipts()
 {
-    QPointer<CustomerDashboardViewController> self(this);
-    const quint64 asked = generation_;
-    StateController::shared().loadContactReceipts(contact_->ContactId, [self, asked](bool loaded) {
-        if (!self || self->generation_ != asked)
-            return;
-        const QList<std::shared_ptr<Receipt>>& receipts = StateController::shared()._receiptView;
-        if (!loaded || receipts.isEmpty()) {
-            self->lfTotalSales->setText(localized(QStringLiteral(" No ")));
-            self->lfAvgSales->setText(localized(QStringLiteral(" No ")));
-            self->lfNumberOfSales->setText(localized(QStringLiteral("SalesClient")));
-            self->btSales->hide();
-            return;
-        }
-        const dashboard::SalesFigures figures = dashboard::salesFigures(receipts);
-        self->lfTotalSales->setText(self->amountText(figures.total));
-        QString plural = localized(QStringLiteral("SalesClient"));
-        if (!plural.isEmpty())
-            plural[0] = plural.at(0).toLower();
-        self->lfNumberOfSales->setText(QString::number(figures.count) + QLatin1Char(' ')
-                                       + (figures.count == 1 ? localized(QStringLiteral("saleClient")) : plural));
-        self->lfAvgSales->setText(self->amountText(figures.total / double(figures.count)));
-        self->btSales->show();
-    });
+    StateController::shared().loadContactReceipts(contact_->ContactId,
+                                                  receiptsRead_.latest(this, &CustomerDashboardViewController::receiptsLoaded));
+}
+
+void CustomerDashboardViewController::receiptsLoaded(bool loaded)
+{
+    receipts_ = loaded ? StateController::shared()._receiptView : QList<std::shared_ptr<Receipt>>();
+    if (receipts_.isEmpty()) {
+        lfTotalSales->setText(localized(QStringLiteral(" No ")));
+        lfAvgSales->setText(localized(QStringLiteral(" No ")));
+        lfNumberOfSales->setText(localized(QStringLiteral("SalesClient")));
+        btSales->hide();
+        return;
+    }
+    const dashboard::SalesFigures figures = dashboard::salesFigures(receipts_);
+    lfTotalSales->setText(amountText(figures.total));
+    QString plural = localized(QStringLiteral("SalesClient"));
+    if (!plural.isEmpty())
+        plural[0] = plural.at(0).toLower();
+    lfNumberOfSales->setText(QString::number(figures.count) + QLatin1Char(' ')
+                             + (figures.count == 1 ? localized(QStringLiteral("saleClient")) : plural));
+    lfAvgSales->setText(amountText(figures.total / double(figures.count)));
+    btSales->show();
 }
 
 void CustomerDashboardViewController::requestWorkOrders()
 {
-    QPointer<CustomerDashboardViewController> self(this);
-    const quint64 asked = generation_;
-    StateController::shared().searchWorkOrders(contact_, 100, 0, std::nullopt, [self, asked](std::optional<bool> result) {
-        // A failed read leaves the panel as it was.
-        if (!self || self->generation_ != asked || !result)
-            return;
-        const dashboard::WorkOrderFigures figures = dashboard::workOrderFigures(StateController::shared()._workOrders);
-        if (figures.count == 0) {
-            self->lfTotalWO->setText(localized(QStringLiteral("No ")));
-            self->lfNumberOfWO->setText(localized(QStringLiteral("Orders")));
-            return;
-        }
-        self->lfTotalWO->setText(self->amountText(figures.total));
-        const char* key = figures.open ? (figures.count == 1 ? "new order" : "new orders")
-                                       : (figures.count == 1 ? "order" : "orders");
-        self->lfNumberOfWO->setText(QString::number(figures.count) + QLatin1Char(' ') + localized(QLatin1String(key)));
-    });
+    StateController::shared().searchWorkOrders(contact_, 100, 0, std::nullopt,
+                                               workOrdersRead_.latest(this, &CustomerDashboardViewController::workOrdersLoaded));
+}
+
+void CustomerDashboardViewController::workOrdersLoaded(std::optional<bool> result)
+{
+    // A failed read leaves the panel as it was (empty for a customer just given).
+    if (!result)
+        return;
+    const dashboard::WorkOrderFigures figures = dashboard::workOrderFigures(StateController::shared()._workOrders);
+    if (figures.count == 0) {
+        lfTotalWO->setText(localized(QStringLiteral("No ")));
+        lfNumberOfWO->setText(localized(QStringLiteral("Orders")));
+        return;
+    }
+    lfTotalWO->setText(amountText(figures.total));
+    const char* key = figures.open ? (figures.count == 1 ? "new order" : "new orders") : (figures.count == 1 ? "order" : "orders");
+    lfNumberOfWO->setText(QString::number(figures.count) + QLatin1Char(' ') + localized(QLatin1String(key)));
 }
 
 void CustomerDashboardViewController::requestPrescriptions()
 {
-    QPointer<CustomerDashboardViewController> self(this);
-    const quint64 asked = generation_;
     StateController::shared().loadClinicalStatuses(
-        contact_->ContactId, std::nullopt, 100, 0, [self, asked](std::optional<bool> result) {
-            if (!self || self->generation_ != asked)
-                return;
-            // After a failed read the shared list may still hold another customer's
-            // prescriptions: it is not shown.
-            const QList<std::shared_ptr<ClinicalStatus>>& list = StateController::shared()._clinicalStatus;
-            if (!result || list.isEmpty() || !list.first()) {
-                self->lfPrescriptionType->clear();
-                self->lfPrescriptionDate->clear();
-                self->lfLengthType->setText(localized(QStringLiteral(" No ")));
-                return;
-            }
-            const ClinicalStatus& newest = *list.first();
-            self->lfPrescriptionType->setText(newest.prescriptionTypeText());
-            self->lfLengthType->setText(newest.distancesText());
-            self->lfPrescriptionDate->setText(relativeTimeText(newest.CreateTime));
-        });
+        contact_->ContactId, std::nullopt, 100, 0,
+        prescriptionsRead_.latest(this, &CustomerDashboardViewController::prescriptionsLoaded));
+}
+
+void CustomerDashboardViewController::prescriptionsLoaded(std::optional<bool> result)
+{
+    // After a failed read the shared list may still hold another customer's prescriptions:
+    // it is not shown.
+    const QList<std::shared_ptr<ClinicalStatus>>& list = StateController::shared()._clinicalStatus;
+    if (!result || list.isEmpty() || !list.first()) {
+        lfPrescriptionType->clear();
+        lfPrescriptionDate->clear();
+        lfLengthType->setText(localized(QStringLiteral(" No ")));
+        return;
+    }
+    const ClinicalStatus& newest = *list.first();
+    lfPrescriptionType->setText(newest.prescriptionTypeText());
+    lfLengthType->setText(newest.distancesText());
+    lfPrescriptionDate->setText(relativeTimeText(newest.CreateTime));
 }
 
 void CustomerDashboardViewController::requestBestsellers()
 {
-    QPointer<CustomerDashboardViewController> self(this);
-    const quint64 asked = generation_;
-    StateController::shared().loadContactBestsellers(contact_->ContactId,
-                                                     [self, asked](QList<std::shared_ptr<ContactBestseller>> rows) {
-                                                         if (!self || self->generation_ != asked)
-                                                             return;
-                                                         self->bestsellers = rows;
-                                                         self->drawChart();
-                                                     });
+    StateController::shared().loadContactBestsellers(
+        contact_->ContactId, bestsellersRead_.latest(this, &CustomerDashboardViewController::bestsellersLoaded));
+}
+
+void CustomerDashboardViewController::bestsellersLoaded(QList<std::shared_ptr<ContactBestseller>> rows)
+{
+    bestsellers = std::move(rows);
+    drawChart();
 }
 
 void CustomerDashboardViewController::requestBadges()
 {
-    QPointer<CustomerDashboardViewController> self(this);
-    const quint64 asked = generation_;
-    StateController::shared().loadContactDocumentIds(contact_->ContactId, [self, asked](bool loaded, qint64 count) {
-        if (self && self->generation_ == asked && loaded)
-            self->tabBar->item(kDocumentsTag)->setBadgeValue(QString::number(count));
-    });
-    StateController::shared().getContactAppointments(contact_->ContactId, [self, asked](bool loaded, qint64 count) {
-        if (self && self->generation_ == asked && loaded)
-            self->tabBar->item(kAppointmentsTag)->setBadgeValue(QString::number(count));
-    });
+    StateController::shared().loadContactDocumentIds(contact_->ContactId,
+                                                     documentsRead_.latest(this, &CustomerDashboardViewController::documentsCounted));
+    StateController::shared().getContactAppointments(
+        contact_->ContactId, appointmentsRead_.latest(this, &CustomerDashboardViewController::appointmentsCounted));
+}
+
+void CustomerDashboardViewController::documentsCounted(bool loaded, qint64 count)
+{
+    if (loaded)
+        tabBar->item(kDocumentsTag)->setBadgeValue(QString::number(count));
+}
+
+void CustomerDashboardViewController::appointmentsCounted(bool loaded, qint64 count)
+{
+    if (loaded)
+        tabBar->item(kAppointmentsTag)->setBadgeValue(QString::number(count));
 }
 
 void CustomerDashboardViewController::setUpTabBar()
@@ -689,6 +712,8 @@ void CustomerDashboardViewController::btSales_Click()
     if (!receipts)
         return;
     receipts->setProperty("isLoadReceiptsAvailable", false);
+    // The receipts of the customer shown, whatever a later read of another has left.
+    StateController::shared()._receiptView = receipts_;
     receipts->navigationItem()->setLeftItemsSupplementBackButton(true);
     pushScreen(receipts);
 }

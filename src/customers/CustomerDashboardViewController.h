@@ -1,5 +1,6 @@
 #pragma once
 #include "customers/DashboardFigures.h"
+#include "backoffice/Generation.h"
 #include "platform/ViewController.h"
 
 #include <QList>
@@ -9,6 +10,7 @@
 class BarButtonItem;
 class Contact;
 class ContactBestseller;
+class Receipt;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -45,10 +47,13 @@ private:
 // What the two customer dashboards share: the customer's panel, the sales, work-order and
 // prescription panels, the best-sellers pie with its taps, the tab bar of documents and
 // appointments, and the screens they open. Each appearance reads everything again; each reply
-// fills only its own part. The dashboards never show an alert.
+// fills only its own part, and only the reply of the latest read of that part. The dashboards
+// never show an alert.
 //
 // Callers set `contact` (also by property) before the push; setting it again on a dashboard
-// already shown reloads it.
+// already shown clears every figure of the customer before (a read of the new one that fails,
+// or is not made, shows nothing rather than another customer's) and reloads it; a reply to a
+// read of the customer before changes nothing.
 class CustomerDashboardViewController : public ViewController
 {
     Q_OBJECT
@@ -127,7 +132,15 @@ protected:
 
 private:
     void reload();
+    // Every figure, the pie and the badges emptied, and every read still out made stale.
+    void clearFigures();
     void fillContactPanel();
+    void receiptsLoaded(bool loaded);
+    void workOrdersLoaded(std::optional<bool> result);
+    void prescriptionsLoaded(std::optional<bool> result);
+    void bestsellersLoaded(QList<std::shared_ptr<ContactBestseller>> rows);
+    void documentsCounted(bool loaded, qint64 count);
+    void appointmentsCounted(bool loaded, qint64 count);
     void requestReceipts();
     void requestWorkOrders();
     void requestPrescriptions();
@@ -140,8 +153,16 @@ private:
 
     std::shared_ptr<Contact> contact_;
     QList<dashboard::Slice> slices_;
-    // Replies of an earlier customer are not shown on this one.
-    quint64 generation_ = 0;
+    // The receipts the sales panel shows, handed to the receipts screen.
+    QList<std::shared_ptr<Receipt>> receipts_;
+    // One generation per read: only the latest of each applies, none of a customer before.
+    Generation countriesRead_;
+    Generation receiptsRead_;
+    Generation workOrdersRead_;
+    Generation prescriptionsRead_;
+    Generation bestsellersRead_;
+    Generation documentsRead_;
+    Generation appointmentsRead_;
 };
 
 // The dashboard of a private person ("Main", "detailViewController").

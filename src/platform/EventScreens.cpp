@@ -104,6 +104,8 @@ void EventEditViewController::cancel()
 
 void EventEditViewController::done()
 {
+    if (completed_)
+        return;
     if (isViewLoaded()) {
         event.title = tfTitle->text();
         event.location = tfLocation->text().isEmpty() ? std::nullopt : std::optional<QString>(tfLocation->text());
@@ -121,6 +123,8 @@ void EventEditViewController::done()
 
 void EventEditViewController::btDelete_Click()
 {
+    if (completed_)
+        return;
     QPointer<EventEditViewController> self(this);
     confirmEventDeletion(this, [self] {
         if (self)
@@ -130,6 +134,8 @@ void EventEditViewController::btDelete_Click()
 
 void EventEditViewController::deleteEvent()
 {
+    if (completed_)
+        return;
     if (eventStore && !event.eventIdentifier.isEmpty())
         eventStore->removeEvent(event.eventIdentifier);
     finish(EventEditViewAction::Deleted);
@@ -137,6 +143,16 @@ void EventEditViewController::deleteEvent()
 
 void EventEditViewController::finish(EventEditViewAction action)
 {
+    if (completed_)
+        return;
+    completed_ = true;
+    // Nothing more to tap while the screen goes.
+    for (BarButtonItem* item : {navigationItem()->leftBarButtonItem(), navigationItem()->rightBarButtonItem()}) {
+        if (item)
+            item->setEnabled(false);
+    }
+    if (btDelete)
+        btDelete->setEnabled(false);
     if (editViewDelegate)
         editViewDelegate->eventEditViewDidComplete(this, action);
 }

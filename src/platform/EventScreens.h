@@ -31,6 +31,8 @@ public:
 
 // The edit screen, presented in a navigation controller: Cancel, Done (saves into the store) and,
 // for an event already saved, Delete (asks first; its confirmation removes it from the store).
+// It completes once: after its first Cancel, Done or Delete (while it is being dismissed) the
+// others do nothing.
 class EventEditViewController : public ViewController
 {
     Q_OBJECT
@@ -56,12 +58,15 @@ public:
     // The Delete button: asks, and deletes only when the deletion is confirmed.
     void btDelete_Click();
     void deleteEvent();
+    bool isCompleted() const { return completed_; }
 
 protected:
     void viewDidLoad() override;
 
 private:
     void finish(EventEditViewAction action);
+
+    bool completed_ = false;
 };
 
 class EventDetailScreen;

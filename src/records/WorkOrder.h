@@ -151,8 +151,17 @@ public:
     // values and the totals are put back as they were, the order is not marked recalculated
     // and the completion gets false. With the engine the completion runs later, on the main
     // thread.
+    //
+    // Each call begins a pricing round (beginPricingRound): when a later round has begun by the
+    // time the engine answers, this one's reply, or its failure, changes nothing and its
+    // completion does not run; the later round's tells.
     void recalculate(bool useEngine, std::function<void(bool succeeded)> completion,
                      const QString& pricedGroupId = QString());
+    // The order's pricing rounds (the engine asked over the order or a pair of its glasses):
+    // only the newest one may write its reply into the rows, or put back what it took off when
+    // no price came. A round begun later makes every earlier one stale.
+    quint64 beginPricingRound() { return ++pricingRound_; }
+    bool isCurrentPricingRound(quint64 round) const { return round == pricingRound_; }
     // What pricing may change on the rows and the order (the rows' discounts, discount, net
     // and VAT values, the order's totals), to put back when no price came.
     struct PricingSnapshot
@@ -189,6 +198,7 @@ public:
     static WorkOrderDiscountType discountTypeForEffect(const Effect& effect, const WorkOrderDetail& row);
 
 private:
+    quint64 pricingRound_ = 0;
     // The cart's store, till, customer and loyalty card.
     void fillPromoCartCustomer(PromoShoppingCart& cart) const;
     // One cart row for an order row.

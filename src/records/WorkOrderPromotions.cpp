@@ -67,6 +67,7 @@ const WorkOrder::PromotionsEngine& WorkOrder::promotionsEngine()
 
 void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion, const QString& pricedGroupId)
 {
+    const quint64 round = beginPricingRound();
     const PricingSnapshot before = PricingSnapshot::of(*this);
     GrossValueVatIncluded = 0;
     NetValueVatIncluded = 0;
@@ -118,11 +119,21 @@ void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion
 
     const PromotionsEngine& engine = promotionsEngine();
     if (!engine) {
-        postToMainThread([target, fail] { fail(target().second); });
+        postToMainThread([target, fail, round] {
+            WorkOrder* order = target().second;
+            if (order && !order->isCurrentPricingRound(round))
+                return;
+            fail(order);
+        });
         return;
     }
-    engine(cart, [target, fail, completion, sentItems](std::shared_ptr<PromoEngineResponse> response) {
+    engine(cart, [target, fail, completion, sentItems, round](std::shared_ptr<PromoEngineResponse> response) {
         const auto [held, order] = target();
+        // A later round began on the order: this reply, or this failure, is not the order's
+        // price any more and changes nothing (a failure would put back what the later round
+        // works from).
+        if (order && !order->isCurrentPricingRound(round))
+            return;
         // A failed call hands back an empty cart.
         const bool answered = response && response->shoppingCart
             && (sentItems == 0 || !response->shoppingCart->items.isEmpty());

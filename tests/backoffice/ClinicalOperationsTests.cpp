@@ -5,6 +5,7 @@
 #include "OperationTableSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
 #include "records/ClinicalStatus.h"
 #include "records/PrescriberRecords.h"
 #include "records/WorkOrderSupportRecords.h"
@@ -24,6 +25,7 @@ enum class ClinicalCall {
     GetLastClinicalStatusNumber,
     CreateClinicalStatus,
     UpdateClinicalStatus,
+    FindClinicalStatus,
     LoadClinicalParameters,
     LoadPrescribers,
     LoadPrescribersEmptyText,
@@ -62,6 +64,7 @@ class ClinicalOperationsTests : public QObject
     void start(Call call, std::function<void(QString)> done)
     {
         const auto flag = [done](std::optional<bool> value) { done(describe(value)); };
+        const auto written = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         const auto list = [done](auto received) { done(describe(received)); };
         switch (call) {
         case Call::LoadForContactOfType:
@@ -78,9 +81,11 @@ class ClinicalOperationsTests : public QObject
             return state().getLastClinicalStatusNumber(
                 [done](std::optional<qint64> number) { done(number ? describe(*number) : QStringLiteral("null")); });
         case Call::CreateClinicalStatus:
-            return state().createClinicalStatus(fixtureStatus(), flag);
+            return state().createClinicalStatus(fixtureStatus(), written);
         case Call::UpdateClinicalStatus:
-            return state().updateClinicalStatus(fixtureStatus(), flag);
+            return state().updateClinicalStatus(fixtureStatus(), written);
+        case Call::FindClinicalStatus:
+            return state().findClinicalStatus(statusId, flag);
         case Call::LoadClinicalParameters:
             return state().loadClinicalParameters([done](bool stored) { done(describe(stored)); });
         case Call::LoadPrescribers:
@@ -142,6 +147,9 @@ private Q_SLOTS:
         QTest::newRow("updateClinicalStatus")
             << Call::UpdateClinicalStatus
             << "PATCH " + odataPath + "ClinicalStatus(guid'" + statusId.toLatin1() + "') HTTP/1.1" << "Please wait";
+        QTest::newRow("findClinicalStatus")
+            << Call::FindClinicalStatus << "GET " + odataPath + "ClinicalStatus(guid'" + statusId.toLatin1() + "') HTTP/1.1"
+            << "Loading...";
         QTest::newRow("loadClinicalParameters") << Call::LoadClinicalParameters
                                                 << "GET " + odataPath + "ClinicalParameters HTTP/1.1" << "Loading...";
         QTest::newRow("loadPrescribers with a text")
@@ -210,11 +218,23 @@ private Q_SLOTS:
         rows("loadPrescribers", Call::LoadPrescribers, get, "Prescribers",
              Reply::json(200, R"({"value":[{"PrescriberId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","Name":"B"}]})"),
              "list of 1", "null", "null", "null");
-        // Status flags: the body is never read.
+        // The writes read as every write is: a 2xx is done whatever its body, an error says why,
+        // no answer may have been carried out.
         rows("createClinicalStatus", Call::CreateClinicalStatus, "POST", "ClinicalStatus", Reply::withStatus(201),
-             "true", "false", "true", "null");
+             "done", "refused 500: boom", "done", "lost");
         rows("updateClinicalStatus", Call::UpdateClinicalStatus, "PATCH",
-             "ClinicalStatus(guid'" + statusId.toLatin1() + "')", Reply::withStatus(204), "true", "false", "true", "null");
+             "ClinicalStatus(guid'" + statusId.toLatin1() + "')", Reply::withStatus(204), "done", "refused 500: boom",
+             "done", "lost");
+        // Found by its key: the record named, none (404), or it cannot be told.
+        const QByteArray byKey = "ClinicalStatus(guid'" + statusId.toLatin1() + "')";
+        rows("findClinicalStatus", Call::FindClinicalStatus, get, byKey,
+             Reply::json(200, QJsonDocument(QJsonObject{{"ClinicalStatusId", statusId.toLower()}}).toJson()), "true",
+             "null", "null", "null");
+        QTest::newRow("findClinicalStatus: none kept") << Call::FindClinicalStatus << get << odataPath + byKey
+                                                       << Reply::json(404, R"({"odata.error":{}})") << "false";
+        QTest::newRow("findClinicalStatus: another record") << Call::FindClinicalStatus << get << odataPath + byKey
+                                                            << Reply::json(200, R"({"ClinicalStatusId":"0F8FAD5B-D9CB-469F-A165-70867728950E"})")
+                                                            << "null";
         rows("createPrescriber", Call::CreatePrescriber, "POST", "Prescribers", Reply::withStatus(204), "true", "false",
              "true", "null");
 
@@ -227,7 +247,7 @@ private Q_SLOTS:
         QTest::newRow("getLastClinicalStatusNumber: more than one record") << Call::GetLastClinicalStatusNumber << get
                                                                            << odataPath + "ClinicalStatus" << two << "1";
         QTest::newRow("createClinicalStatus: 300") << Call::CreateClinicalStatus << QByteArray("POST")
-                                                   << odataPath + "ClinicalStatus" << Reply::withStatus(300) << "false";
+                                                   << odataPath + "ClinicalStatus" << Reply::withStatus(300) << "refused 300";
     }
     void completesWithWhatCameBack()
     {
@@ -286,7 +306,7 @@ private Q_SLOTS:
     {
         auto status = fixtureStatus();
         status->ClinicalStatusId = QStringLiteral("x')");
-        auto update = outcome<std::optional<bool>>();
+        auto update = outcome<WriteOutcome>();
         state().updateClinicalStatus(status, update->completion());
         auto load = outcome<std::optional<bool>>();
         state().loadClinicalStatuses(QStringLiteral("1 or 1 eq 1"), std::nullopt, 100, 0, load->completion());
@@ -294,7 +314,7 @@ private Q_SLOTS:
         auto last = outcome<std::optional<qint64>>();
         state().getLastClinicalStatusNumber(last->completion());
         QVERIFY(update->wait() && load->wait() && last->wait());
-        QVERIFY(!update->value);
+        QCOMPARE(update->value.describe(), QStringLiteral("unsent"));
         QVERIFY(!load->value);
         QVERIFY(!last->value);
         QVERIFY(server_->requests().isEmpty());

@@ -6,6 +6,8 @@
 #include "OperationTableSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "platform/Clock.h"
 #include "records/AuthorizationRecords.h"
 #include "records/CustomerCompanionRecords.h"
@@ -31,6 +33,7 @@ enum class ConsentCall {
     LoadAppointments,
     LoadAppointmentsOfContact,
     GetContactAppointments,
+    FindAppointments,
     CreateAppointment,
     UpdateAppointment,
     DeleteAppointment,
@@ -70,6 +73,7 @@ class ConsentOperationsTests : public QObject
     void start(Call call, std::function<void(QString)> done)
     {
         const auto flag = [done](std::optional<bool> value) { done(describe(value)); };
+        const auto written = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         const auto requests = [done] { done(QString::number(StateController::shared()._authorizationRequests.size())); };
         switch (call) {
         case Call::SaveAttachments: {
@@ -114,12 +118,16 @@ class ConsentOperationsTests : public QObject
             return state().getContactAppointments(consentContactId, [done](bool read, qint64 count) {
                 done(describe(read) + QLatin1Char(' ') + QString::number(count));
             });
+        case Call::FindAppointments:
+            return state().findAppointments(QDate(2024, 3, 20), QDate(2024, 3, 21), consentContactId, [done](auto list) {
+                done(list ? QStringLiteral("list of %1").arg(list->size()) : QStringLiteral("null"));
+            });
         case Call::CreateAppointment:
-            return state().createAppointment(fixtureAppointment(), flag);
+            return state().createAppointment(fixtureAppointment(), written);
         case Call::UpdateAppointment:
-            return state().updateAppointment(fixtureAppointment(), flag);
+            return state().updateAppointment(fixtureAppointment(), written);
         case Call::DeleteAppointment:
-            return state().deleteAppointment(fixtureAppointment(), flag);
+            return state().deleteAppointment(fixtureAppointment(), written);
         }
     }
 
@@ -193,6 +201,12 @@ private Q_SLOTS:
         QTest::newRow("getContactAppointments")
             << Call::GetContactAppointments << window + "%20and%20ContactId%20eq%20(guid'" + id + "') HTTP/1.1"
             << "Loading...";
+        QTest::newRow("findAppointments of a customer's days")
+            << Call::FindAppointments
+            << "GET " + odataPath
+                   + "Appointments?$filter=StoreId%20eq%2012%20and%20StartDate%20ge%20datetime'2024-03-20'"
+                     "%20and%20EndDate%20le%20datetime'2024-03-21'%20and%20ContactId%20eq%20(guid'" + id + "') HTTP/1.1"
+            << "Loading...";
         QTest::newRow("createAppointment") << Call::CreateAppointment << "POST " + odataPath + "Appointments HTTP/1.1"
                                            << "Please wait";
         QTest::newRow("updateAppointment") << Call::UpdateAppointment
@@ -262,12 +276,15 @@ private Q_SLOTS:
         rows("loadAppointments", Call::LoadAppointments, get, appointments, three, "true", "false", "false", "false");
         rows("getContactAppointments", Call::GetContactAppointments, get, appointments, three, "true 3", "false 0",
              "false 0", "false 0");
-        rows("createAppointment", Call::CreateAppointment, "POST", appointments, Reply::withStatus(201), "true",
-             "false", "true", "null");
+        rows("findAppointments", Call::FindAppointments, get, appointments, three, "list of 3", "null", "null", "null");
+        // The writes read as every write is: a 2xx is done whatever its body, an error says why,
+        // no answer may have been carried out.
+        rows("createAppointment", Call::CreateAppointment, "POST", appointments, Reply::withStatus(201), "done",
+             "refused 500: boom", "done", "lost");
         rows("updateAppointment", Call::UpdateAppointment, "PATCH", appointments + "(88)", Reply::withStatus(204),
-             "true", "false", "true", "null");
+             "done", "refused 500: boom", "done", "lost");
         rows("deleteAppointment", Call::DeleteAppointment, "DELETE", appointments + "(88)", Reply::withStatus(204),
-             "true", "false", "true", "null");
+             "done", "refused 500: boom", "done", "lost");
 
         // The upload counts only with a message, a result code of 0 or none, and a status below 300.
         const QByteArray upload = enginePath + "Attachment/SaveAttachments";
@@ -368,13 +385,13 @@ private Q_SLOTS:
     {
         auto appointment = fixtureAppointment();
         appointment->UniqueId.reset();
-        auto update = outcome<std::optional<bool>>();
+        auto update = outcome<WriteOutcome>();
         state().updateAppointment(appointment, update->completion());
-        auto remove = outcome<std::optional<bool>>();
+        auto remove = outcome<WriteOutcome>();
         state().deleteAppointment(appointment, remove->completion());
         QVERIFY(update->wait() && remove->wait());
-        QVERIFY(!update->value);
-        QVERIFY(!remove->value);
+        QCOMPARE(update->value.describe(), QStringLiteral("unsent"));
+        QCOMPARE(remove->value.describe(), QStringLiteral("unsent"));
         QVERIFY(server_->requests().isEmpty());
         QVERIFY(appointment->contact);
     }

@@ -6,6 +6,7 @@
 #include "TestRegistry.h"
 
 #include "backoffice/DefaultsController.h"
+#include "backoffice/WriteOutcome.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/GenericResponses.h"
@@ -25,6 +26,7 @@ namespace {
 enum class ContactCall {
     CreateContact,
     UpdateContact,
+    FindContact,
     DeleteContact,
     CreateProspect,
     SearchContacts,
@@ -85,11 +87,14 @@ class ContactOperationsTests : public QObject
     {
         const auto flag = [done](std::optional<bool> value) { done(describe(value)); };
         const auto plain = [done](bool value) { done(describe(value)); };
+        const auto written = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         switch (call) {
         case Call::CreateContact:
-            return state().createContact(fixtureContact(), flag);
+            return state().createContact(fixtureContact(), written);
         case Call::UpdateContact:
-            return state().updateContact(fixtureContact(), flag);
+            return state().updateContact(fixtureContact(), written);
+        case Call::FindContact:
+            return state().findContact(contactId, flag);
         case Call::DeleteContact:
             return state().deleteContact(fixtureContact(), flag);
         case Call::CreateProspect: {
@@ -186,6 +191,8 @@ private Q_SLOTS:
         QTest::newRow("createContact") << Call::CreateContact << "POST " + odataPath + "Contacts HTTP/1.1";
         QTest::newRow("updateContact")
             << Call::UpdateContact << "PATCH " + odataPath + "Contacts(guid'" + contactId.toLatin1() + "') HTTP/1.1";
+        QTest::newRow("findContact")
+            << Call::FindContact << "GET " + odataPath + "Contacts(guid'" + contactId.toLatin1() + "') HTTP/1.1";
         QTest::newRow("deleteContact")
             << Call::DeleteContact << "DELETE " + odataPath + "Contacts(guid'" + contactId.toLatin1() + "') HTTP/1.1";
         QTest::newRow("createProspect") << Call::CreateProspect << "POST " + odataPath + "Prospects HTTP/1.1";
@@ -274,11 +281,36 @@ private Q_SLOTS:
             QByteArray method;
             QByteArray path;
         };
-        // Status flags: the body is never read.
+        const QByteArray byKey = odataPath + "Contacts(guid'" + contactId.toLatin1() + "')";
+        // The writes read as every write is: a 2xx is done whatever its body, an error says why,
+        // no answer may have been carried out.
         for (const Operation& op : {Operation{"createContact", Call::CreateContact, "POST", odataPath + "Contacts"},
-                                    Operation{"updateContact", Call::UpdateContact, "PATCH", odataPath + "Contacts(guid'"
-                                                                                             + contactId.toLatin1() + "')"},
-                                    Operation{"deleteContact", Call::DeleteContact, "DELETE", odataPath + "Contacts(guid'"
+                                    Operation{"updateContact", Call::UpdateContact, "PATCH", byKey}}) {
+            const QByteArray name(op.name);
+            newRow(name + ": 204") << op.call << op.method << op.path << Reply::withStatus(204) << "done";
+            newRow(name + ": 201 with any body") << op.call << op.method << op.path
+                                                        << Reply::withStatus(201, "<x>", "text/html") << "done";
+            newRow(name + ": 300") << op.call << op.method << op.path << Reply::withStatus(300) << "refused 300";
+            newRow(name + ": 500") << op.call << op.method << op.path << error << "refused 500: boom";
+            newRow(name + ": 409 of a key taken")
+                << op.call << op.method << op.path
+                << Reply::json(409, R"({"odata.error":{"code":"","message":{"lang":"it","value":"Chiave esistente"}}})")
+                << "refused 409: Chiave esistente";
+            newRow(name + ": no answer") << op.call << op.method << op.path << noAnswer << "lost";
+        }
+        // Found by its key: the customer named, none (404), or it cannot be told.
+        newRow("findContact: kept") << Call::FindContact << QByteArray("GET") << byKey
+                                    << Reply::json(200, QJsonDocument(QJsonObject{{"ContactId", contactId.toLower()}}).toJson())
+                                    << "true";
+        newRow("findContact: none kept") << Call::FindContact << QByteArray("GET") << byKey << Reply::json(404, "{}") << "false";
+        newRow("findContact: another customer")
+            << Call::FindContact << QByteArray("GET") << byKey
+            << Reply::json(200, R"({"ContactId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"})") << "null";
+        newRow("findContact: 500") << Call::FindContact << QByteArray("GET") << byKey << error << "null";
+        newRow("findContact: not JSON") << Call::FindContact << QByteArray("GET") << byKey << notJson << "null";
+        newRow("findContact: no answer") << Call::FindContact << QByteArray("GET") << byKey << noAnswer << "null";
+        // Status flags: the body is never read.
+        for (const Operation& op : {Operation{"deleteContact", Call::DeleteContact, "DELETE", odataPath + "Contacts(guid'"
                                                                                               + contactId.toLatin1() + "')"},
                                     Operation{"createProspect", Call::CreateProspect, "POST", odataPath + "Prospects"}}) {
             const QByteArray name(op.name);
@@ -439,7 +471,7 @@ private Q_SLOTS:
     {
         server_->setFallback(Reply::withStatus(204));
         const auto contact = fixtureContact();
-        auto done = outcome<std::optional<bool>>();
+        auto done = outcome<WriteOutcome>();
         state().updateContact(contact, done->completion());
         QVERIFY(done->wait());
         QVERIFY(contact->FidelityCard && contact->Country && contact->contactClusterDetails);
@@ -478,7 +510,7 @@ private Q_SLOTS:
         UserDefaults::standard().setString(Keys::storeId, storeId);
         auto contact = fixtureContact();
         contact->ContactId = id;
-        auto update = outcome<std::optional<bool>>();
+        auto update = outcome<WriteOutcome>();
         state().updateContact(contact, update->completion());
         auto remove = outcome<std::optional<bool>>();
         state().deleteContact(contact, remove->completion());
@@ -486,7 +518,7 @@ private Q_SLOTS:
         state().downloadContactByContactId(id, download->completion());
         QVERIFY(update->wait() && remove->wait() && download->wait());
         const bool idWrong = id != contactId;
-        QCOMPARE(update->value, idWrong ? std::nullopt : std::optional<bool>(false));
+        QCOMPARE(update->value.describe().section(QLatin1Char(' '), 0, 0), idWrong ? "unsent" : "refused");
         QCOMPARE(remove->value, idWrong ? std::nullopt : std::optional<bool>(false));
         QVERIFY(!download->value);
         for (const auto& request : server_->requests())

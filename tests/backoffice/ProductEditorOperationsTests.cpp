@@ -4,6 +4,7 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/GenericResponses.h"
 #include "records/ProductEditorRecords.h"
@@ -23,6 +24,7 @@ enum class ProductEditorCall {
     LoadSuppliers,
     GetCustomResource,
     FindProductByCode,
+    FindProductsWithCode,
     LoadFeatures,
     LoadFeatureValues,
     LoadProductFeatures,
@@ -101,11 +103,7 @@ class ProductEditorOperationsTests : public QObject
         case Call::SaveCustomProduct: {
             auto product = std::make_shared<CustomProduct>();
             product->code = a.text;
-            return state().saveCustomProduct(product, [done](std::shared_ptr<DefaultResponse> reply) {
-                done(reply ? (reply->resultCode ? QString::number(*reply->resultCode) : QStringLiteral("~"))
-                                 + QLatin1Char(' ') + editorShown(reply->resultMessage)
-                           : QStringLiteral("null"));
-            });
+            return state().saveCustomProduct(product, [done](const WriteOutcome& outcome) { done(outcome.describe()); });
         }
         case Call::LoadMaterials:
             return state().loadMaterials(names<std::optional<QList<std::shared_ptr<Material>>>>(done));
@@ -117,6 +115,13 @@ class ProductEditorOperationsTests : public QObject
         case Call::FindProductByCode:
             return state().findProductByCode(a.text, [done](std::optional<bool> free) {
                 done(!free ? QStringLiteral("null") : *free ? QStringLiteral("true") : QStringLiteral("false"));
+            });
+        case Call::FindProductsWithCode:
+            return state().findProductsWithCode(a.text, [done](std::optional<QList<std::shared_ptr<CustomProduct>>> list) {
+                done(editorListed(list, [](const CustomProduct& entry) {
+                    return std::optional<QString>(entry.productId.value_or(QString()) + QLatin1Char('/')
+                                                  + entry.barcode.value_or(QString()));
+                }));
             });
         case Call::LoadFeatures:
             return state().loadFeatures(a.family, a.subfamily,
@@ -238,10 +243,11 @@ private Q_SLOTS:
                            odataPath + "ProductAttributes" + QByteArray::number(n), attributes,
                            n <= 7 ? "['Rosso','8','9','10']" : "['10','Rosso','8','9']", "null", {}});
         }
-        // A refusal carries its reason, whatever name the error object gives it.
+        // A refusal carries its reason, whatever name the error object gives it; a body that does
+        // not read is an answer lost.
         shapes.append({"saveCustomProduct", Call::SaveCustomProduct, 0, enginePath + "CustomProduct",
-                       R"({"ResultCode":0,"ResultMessage":"Saved"})", "0 'Saved'", "null",
-                       "~ 'boom'", QStringLiteral("Saving..."), "POST"});
+                       R"({"ResultCode":0,"ResultMessage":"Saved"})", "done", "lost",
+                       "refused 500: boom", QStringLiteral("Saving..."), "POST"});
         shapes.append({"loadMaterials", Call::LoadMaterials, 0, odataPath + "Materials",
                        R"({"value":[{"Name":"Acetato"},{"Name":"Titanio"}]})", "['Acetato','Titanio']", "null", {}});
         shapes.append({"loadSuppliers", Call::LoadSuppliers, 0, odataPath + "Companies",
@@ -250,6 +256,9 @@ private Q_SLOTS:
                        R"({"value":"Colore montatura"})", "'Colore montatura'", "null", {}, QString()});
         shapes.append({"findProductByCode", Call::FindProductByCode, 0, odataPath + "WSProductInfo",
                        R"({"value":[]})", "true", "null", {}});
+        shapes.append({"findProductsWithCode", Call::FindProductsWithCode, 0, odataPath + "WSProductInfo",
+                       R"({"value":[{"ProductId":"P1","ProductCode":"RB 3025","Barcode":"800"}]})", "['P1/800']",
+                       "null", {}});
         shapes.append({"loadFeatures", Call::LoadFeatures, 0, odataPath + "Features",
                        R"({"value":[{"Name":"Forma","FeatureValues":[{"Value":"Tonda"}]}]})", "['Forma']", "null", {}});
         shapes.append({"loadFeatureValues", Call::LoadFeatureValues, 9, odataPath + "FeatureValues",
@@ -282,7 +291,7 @@ private Q_SLOTS:
         QTest::newRow("a refused save is handed over")
             << Call::SaveCustomProduct << qint64(0) << QByteArray("POST") << enginePath + "CustomProduct"
             << Reply::json(200, R"({"ResultCode":-2,"ResultMessage":"Code already used"})")
-            << "-2 'Code already used'" << "Saving...";
+            << "refused 200: Code already used" << "Saving...";
         QTest::newRow("a resource without a value") << Call::GetCustomResource << qint64(0) << QByteArray("GET")
                                                     << odataPath + "GetCustomResource" << Reply::json(200, "{}")
                                                     << "null" << QString();
@@ -347,11 +356,11 @@ private Q_SLOTS:
         product->name = QStringLiteral("Aviator");
         product->salePrice = 129.9;
         auto done = outcome<QString>();
-        state().saveCustomProduct(product, [done = done->completion()](std::shared_ptr<DefaultResponse> reply) {
-            done(reply ? QStringLiteral("reply") : QStringLiteral("null"));
+        state().saveCustomProduct(product, [done = done->completion()](const WriteOutcome& outcome) {
+            done(outcome.describe());
         });
         QVERIFY(done->wait());
-        QCOMPARE(done->value, QStringLiteral("reply"));
+        QCOMPARE(done->value, QStringLiteral("done"));
         const auto request = server_.requests().first();
         QCOMPARE(request.requestLine, "POST " + enginePath + "CustomProduct HTTP/1.1");
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -367,11 +376,11 @@ private Q_SLOTS:
     void saveWithoutAProductSendsNothing()
     {
         auto done = outcome<QString>();
-        state().saveCustomProduct(nullptr, [done = done->completion()](std::shared_ptr<DefaultResponse> reply) {
-            done(reply ? QStringLiteral("reply") : QStringLiteral("null"));
+        state().saveCustomProduct(nullptr, [done = done->completion()](const WriteOutcome& outcome) {
+            done(outcome.describe());
         });
         QVERIFY(done->wait());
-        QCOMPARE(done->value, QStringLiteral("null"));
+        QCOMPARE(done->value, QStringLiteral("unsent"));
         QVERIFY(server_.requests().isEmpty());
     }
 };

@@ -62,11 +62,13 @@ void start(StateController& state, const QString& name, const Said& said)
         request->orderDetailId = realId;
         state.getConformityReport(request, [said](auto result) { said(QString::number(result->resultCode)); });
     } else if (name == "createClinicalStatus") {
-        state.createClinicalStatus(std::make_shared<ClinicalStatus>(), [said](auto saved) { said(storeFlag(saved)); });
+        state.createClinicalStatus(std::make_shared<ClinicalStatus>(),
+                                   [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveAttachments") {
         state.saveAttachments(std::make_shared<Attachment>(), [said](bool saved) { said(storeFlag(saved)); });
     } else if (name == "saveCustomProduct") {
-        state.saveCustomProduct(std::make_shared<CustomProduct>(), [said](auto reply) { said(found(reply)); });
+        state.saveCustomProduct(std::make_shared<CustomProduct>(),
+                                [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveProductContainer") {
         state.saveProductContainer(std::make_shared<ProductContainer>(),
                                    [said](const WriteOutcome& outcome) { said(outcome.describe()); });
@@ -115,9 +117,9 @@ private Q_SLOTS:
         QTest::newRow("work-order e-mail (store 0 in the body)") << "sendWorkOrderEmail" << "false";
         QTest::newRow("work-order report (store 0 in the body)") << "getWorkOrderReport" << "-1";
         QTest::newRow("conformity report (store 0 in the body)") << "getConformityReport" << "-1";
-        QTest::newRow("new prescription (store 1 in the body)") << "createClinicalStatus" << "none";
+        QTest::newRow("new prescription (store 1 in the body)") << "createClinicalStatus" << "unsent";
         QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "false";
-        QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "null";
+        QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "unsent";
         QTest::newRow("product container (no store in the body)") << "saveProductContainer" << "unsent";
         QTest::newRow("gift card (store -1 in the body)") << "createVoucher" << "null";
         QTest::newRow("work-order repricing (no store in the cart)") << "work order repricing" << "false";

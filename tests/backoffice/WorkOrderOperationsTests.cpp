@@ -3,6 +3,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/GenericResponses.h"
 #include "records/PrescriberRecords.h"
 #include "records/SalesDocumentRecords.h"
@@ -25,6 +27,7 @@ enum class WorkOrderCall {
     SearchWorkOrdersOfAContactWithText,
     LoadWorkOrder,
     GetWorkOrderModifyTime,
+    FindWorkOrder,
     RemoveExistingRVSAction,
     LoadWorkOrderDetails,
     LoadWorkOrderActions,
@@ -91,6 +94,7 @@ class WorkOrderOperationsTests : public QObject
     {
         const auto boolean = [done](bool value) { done(text(value)); };
         const auto optionalBoolean = [done](std::optional<bool> value) { done(text(value)); };
+        const auto written = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         switch (call) {
         case Call::SearchWorkOrders:
             return state().searchWorkOrders(nullptr, 100, 0, std::nullopt, optionalBoolean);
@@ -104,6 +108,11 @@ class WorkOrderOperationsTests : public QObject
         case Call::GetWorkOrderModifyTime:
             return state().getWorkOrderModifyTime([done](std::optional<QDateTime> time) {
                 done(time ? time->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("null"));
+            });
+        case Call::FindWorkOrder:
+            return state().findWorkOrder(orderId, [done](std::optional<std::shared_ptr<WorkOrder>> filed) {
+                done(!filed ? QStringLiteral("null")
+                            : *filed ? QStringLiteral("number %1").arg((*filed)->OrderNumber) : QStringLiteral("none filed"));
             });
         case Call::RemoveExistingRVSAction:
             return state().removeExistingRVSAction(actionId, [done](std::shared_ptr<DefaultResponse> reply) {
@@ -127,11 +136,7 @@ class WorkOrderOperationsTests : public QObject
         case Call::ConfirmOrderAndDetails:
             return state().confirmOrderAndDetails(boolean);
         case Call::SaveWorkOrderTransaction:
-            return state().saveWorkOrderTransaction(state()._workOrder,
-                                                    [done](std::shared_ptr<TransactionResponse> reply) {
-                                                        done(reply ? QStringLiteral("ResultCode=%1").arg(reply->resultCode)
-                                                                   : QStringLiteral("null"));
-                                                    });
+            return state().saveWorkOrderTransaction(state()._workOrder, written);
         case Call::AssembleKit: {
             AssembleKit kit;
             kit.storeId = QStringLiteral("3");
@@ -140,7 +145,7 @@ class WorkOrderOperationsTests : public QObject
             return state().assembleKit(kit, boolean);
         }
         case Call::SaveWorkOrder:
-            return state().saveWorkOrder(state()._workOrder, boolean);
+            return state().saveWorkOrder(state()._workOrder, written);
         case Call::LoadItemTemplates:
         case Call::LoadItemTemplatesByIdAndName: {
             const bool narrowed = call == Call::LoadItemTemplatesByIdAndName;
@@ -229,6 +234,8 @@ private Q_SLOTS:
         QTest::newRow("getWorkOrderModifyTime")
             << Call::GetWorkOrderModifyTime
             << "GET " + odataPath + "Orders?$select=ModifyTime&$filter=OrderId%20eq%20" + order + " HTTP/1.1" << loading;
+        QTest::newRow("findWorkOrder")
+            << Call::FindWorkOrder << "GET " + odataPath + "Orders?$filter=OrderId%20eq%20" + order + " HTTP/1.1" << loading;
         QTest::newRow("removeExistingRVSAction")
             << Call::RemoveExistingRVSAction
             << "GET " + odataPath + "RemoveExistingRVSAction?ActionId=guid'" + actionId.toLatin1() + "' HTTP/1.1"
@@ -392,6 +399,13 @@ private Q_SLOTS:
              null, null);
         QTest::newRow("getWorkOrderModifyTime: no time") << Call::GetWorkOrderModifyTime << get << orders
                                                          << Reply::json(200, R"({"value":[{}]})") << null;
+        rows("findWorkOrder", Call::FindWorkOrder, get, orders,
+             Reply::json(200, R"({"value":[{"OrderId":"0A000000-0000-4000-8000-000000000001","OrderNumber":9}]})"),
+             "number 9", null, null, null);
+        QTest::newRow("findWorkOrder: none of that id")
+            << Call::FindWorkOrder << get << orders
+            << Reply::json(200, R"({"value":[{"OrderId":"0A000000-0000-4000-8000-000000000002","OrderNumber":9}]})")
+            << "none filed";
         rows("removeExistingRVSAction", Call::RemoveExistingRVSAction, get, odataPath + "RemoveExistingRVSAction",
              Reply::json(200, R"({"ResultCode":0})"), "ResultCode=0", "ResultCode=none", null, null);
         rows("loadWorkOrderDetails", Call::LoadWorkOrderDetails, get, odataPath + "OrderDetails",
@@ -411,16 +425,24 @@ private Q_SLOTS:
                                                          << Reply::json(200, R"({"value":false})") << "false";
         rows("saveWorkOrderTransaction", Call::SaveWorkOrderTransaction, post, enginePath + "Transaction/SaveWorkOrder",
              Reply::json(200, R"({"TransactionId":"0F000000-0000-4000-8000-000000000001","ResultCode":0})"),
-             "ResultCode=0", "ResultCode=-1", "ResultCode=-1", "ResultCode=-1");
+             "done", "refused 500: down", "lost", "lost");
+        QTest::newRow("saveWorkOrderTransaction: refused by its code")
+            << Call::SaveWorkOrderTransaction << post << enginePath + "Transaction/SaveWorkOrder"
+            << Reply::json(200, R"({"ResultCode":2,"ResultMessage":"Ordine bloccato","ResultErrorDetails":"riga 2"})")
+            << "refused 200: Ordine bloccato; riga 2";
+        QTest::newRow("saveWorkOrderTransaction: refused by status, a code in the body")
+            << Call::SaveWorkOrderTransaction << post << enginePath + "Transaction/SaveWorkOrder"
+            << Reply::json(400, R"({"Message":"Richiesta non valida","ResultCode":0})") << "refused 400: Richiesta non valida";
         rows("assembleKit", Call::AssembleKit, get, odataPath + "WSOrdersAssembleKit", Reply::withStatus(200), "true",
              "false", "true", "false");
         rows("saveWorkOrder", Call::SaveWorkOrder, post, enginePath + "WorkOrder/SaveWorkOrder",
-             Reply::json(200, R"({"ResultCode":0})"), "true", "false", "false", "false");
+             Reply::json(200, R"({"ResultCode":0})"), "done", "refused 500: down", "lost", "lost");
         QTest::newRow("saveWorkOrder: refused") << Call::SaveWorkOrder << post << enginePath + "WorkOrder/SaveWorkOrder"
-                                                << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"x"})") << "false";
+                                                << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"x"})")
+                                                << "refused 200: x";
         QTest::newRow("saveWorkOrder: no result code") << Call::SaveWorkOrder << post
                                                        << enginePath + "WorkOrder/SaveWorkOrder"
-                                                       << Reply::json(200, R"({"ResultMessage":"x"})") << "false";
+                                                       << Reply::json(200, R"({"ResultMessage":"x"})") << "lost";
         rows("loadItemTemplates", Call::LoadItemTemplates, get, odataPath + "ItemTemplates",
              Reply::json(200, R"({"value":[{"ItemTemplateId":7},{"ItemTemplateId":8}]})"), "2 items", null, null, null);
         rows("getWorkOrderSMSMessage", Call::GetWorkOrderSMSMessage, post, enginePath + "WorkOrder/GetSMSMessage",
@@ -671,17 +693,15 @@ private Q_SLOTS:
         server_.on("POST", enginePath + "Transaction/SaveWorkOrder", reply);
         const QUuid former = QUuid::fromString(QStringLiteral("{01000000-0000-4000-8000-000000000001}"));
         state().transactionId = former;
-        auto done = outcome<std::shared_ptr<TransactionResponse>>();
+        auto done = outcome<WriteOutcome>();
         state().saveWorkOrderTransaction(state()._workOrder, done->completion());
         QVERIFY(done->wait());
-        QVERIFY(done->value);
+        QCOMPARE(done->value.isDone(), kept);
         QCOMPARE(state().transactionId,
                  std::optional<QUuid>(kept ? QUuid::fromString(QStringLiteral("{0f000000-0000-4000-8000-000000000001}"))
                                            : former));
         if (kept)
-            QCOMPARE(done->value->transactionNumber, 5);
-        else
-            QCOMPARE(done->value->resultCode, -1);
+            QCOMPARE(done->value.body.value("TransactionNumber").toInteger(), 5);
     }
 
     void refusedSaveWritesTheServersMessage()
@@ -697,10 +717,10 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("brevan.*=true"));
         server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder",
                    Reply::json(200, R"({"ResultCode":2,"ResultMessage":"Ordine bloccato"})"));
-        auto done = outcome<bool>();
+        auto done = outcome<WriteOutcome>();
         state().saveWorkOrder(state()._workOrder, done->completion());
         QVERIFY(done->wait());
-        QVERIFY(!done->value);
+        QCOMPARE(done->value.describe(), QStringLiteral("refused 200: Ordine bloccato"));
         QVERIFY(lines.contains(QStringLiteral("Ordine bloccato")));
     }
 

@@ -13,6 +13,9 @@ namespace {
 const QByteArray kCodeCheckPath = odataPath + "WSProductInfo";
 const QByteArray kSavePath = enginePath + "CustomProduct";
 const QByteArray kCodeFree = R"({"value":[]})";
+const QByteArray kValuesPath = odataPath + "WSProductsGetFeaturesForProduct";
+const QByteArray kRoundValue = R"({"value":[{"ProductFeatureId":9,"FeatureId":4,"FeatureName":"Shape",)"
+                               R"("FeatureValueId":41,"FeatureValue":"Round"}]})";
 }
 
 class EditProductTabBarTests : public QObject
@@ -40,7 +43,12 @@ private Q_SLOTS:
         installUiTestSeams();
         registerEditorsForTests();
     }
-    void init() { host_ = startInStore(server_); }
+    void init()
+    {
+        host_ = startInStore(server_);
+        // An existing product's values, which its save waits for: none unless a test gives some.
+        server_.on("GET", kValuesPath, Reply::json(200, kCodeFree));
+    }
     void cleanup()
     {
         host_.reset();
@@ -287,17 +295,13 @@ private Q_SLOTS:
     }
 
     // Typing still going on reaches the record before the save: the whole record is sent, the
-    // keys of every tab among it.
+    // keys of every tab among it, the product's values as the store has them.
     void theWholeRecordIsPosted()
     {
         server_.on("POST", kSavePath, Reply::json(200, R"({"ResultCode":0})"));
+        server_.on("GET", kValuesPath, Reply::json(200, kRoundValue));
         auto product = existingProduct();
         product->attribute5Id = 55;
-        auto feature = std::make_shared<FeaturesForProduct>();
-        feature->featureId = 4;
-        feature->featureValueId = 41;
-        feature->featureValue = QStringLiteral("Round");
-        product->featuresForProduct = {feature};
         auto image = std::make_shared<ProductImages>();
         QImage picture(4, 2, QImage::Format_ARGB32);
         picture.fill(Qt::red);
@@ -320,6 +324,52 @@ private Q_SLOTS:
         QCOMPARE(body.value("AvailableStockQuantity").toInteger(), 0);
         QCOMPARE(body.value("FeaturesForProduct").toArray().first().toObject().value("FeatureValueId").toInteger(), 41);
         QCOMPARE(body.value("ProductImages").toArray().size(), 1);
+    }
+
+    // An existing product is saved with the values the store has for it: the save waits for
+    // them, and without them (their read failed) nothing is sent and the user is told; the next
+    // Save reads them again.
+    void aSaveWaitsForTheProductsValues()
+    {
+        server_.on("POST", kSavePath, Reply::json(200, R"({"ResultCode":0})"));
+        server_.on("GET", kValuesPath, Reply::json(200, kRoundValue).hold());
+        auto product = existingProduct();
+        EditProductTabBarViewController* editor = open(product);
+        editor->saveButton->trigger();
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QVERIFY(!server_.waitForRequestTo(kSavePath, 300));
+        QVERIFY(editor->isSaving());
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(settled());
+        const QList<QJsonObject> saved = savedProducts(server_);
+        QCOMPARE(saved.size(), 1);
+        const QJsonArray values = saved.first().value("FeaturesForProduct").toArray();
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values.first().toObject().value("FeatureValueId").toInteger(), 41);
+    }
+
+    void aSaveWithoutTheProductsValuesSendsNothing()
+    {
+        server_.on("POST", kSavePath, Reply::json(200, R"({"ResultCode":0})"));
+        server_.on("GET", kValuesPath, Reply::json(503, R"({"odata.error":{"message":{"value":"busy"}}})"));
+        auto product = existingProduct();
+        EditProductTabBarViewController* editor = open(product);
+        editor->saveButton->trigger();
+        QVERIFY(settled());
+        QVERIFY(savedProducts(server_).isEmpty());
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 QStringLiteral("The product's features could not be read, so it was not saved: saved now, it would "
+                                "lose them. Check the connection and save again."));
+        QCOMPARE(host_->top(), editor);
+
+        server_.on("GET", kValuesPath, Reply::json(200, kRoundValue));
+        editor->saveButton->trigger();
+        QVERIFY(settled());
+        QCOMPARE(requestsTo(server_, kValuesPath), 2);
+        const QList<QJsonObject> saved = savedProducts(server_);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().value("FeaturesForProduct").toArray().size(), 1);
+        QVERIFY(host_->top() != editor);
     }
 
     void cancelAsksOnlyAfterAChange_data()

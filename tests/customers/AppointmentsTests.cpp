@@ -213,6 +213,80 @@ private Q_SLOTS:
         QTRY_VERIFY(world_->top() != screen);
     }
 
+    // A second Done while the edit screen is being dismissed (and a Cancel after it) adds
+    // nothing: one appointment is created.
+    void theEditScreenCompletesOnce()
+    {
+        server_.on("POST", appointmentsPath, Reply::withStatus(201));
+        appointmentContact = storedCustomer();
+        AppointmentsViewController* screen = open(appointmentContact->ContactId);
+        QTRY_VERIFY(screen->shouldFetchEvents);
+        screen->addNewAppointment();
+        EventEditViewController* editor = presentedEditor(screen);
+        QVERIFY(editor);
+        editor->tfTitle->setText(QStringLiteral("Lenti a contatto"));
+        editor->done();
+        editor->done();
+        editor->cancel();
+        QVERIFY(editor->isCompleted());
+        QTRY_VERIFY(world_->top() != screen);
+        QTest::qWait(200);
+        QCOMPARE(writes().size(), 1);
+        QCOMPARE(writes().first().method, QByteArray("POST"));
+    }
+
+    // A create carried out whose answer was lost: added again (the calendar is made again from
+    // the back office, so it is a new event), it is looked up among the customer's appointments
+    // of its day and, found, updated with the place given now; never made twice.
+    void aCreateWhoseAnswerWasLostIsLookedUpBeforeTheRetry()
+    {
+        appointmentContact = storedCustomer();
+        // What the back office files, and how many creates came.
+        auto filed = std::make_shared<QJsonArray>();
+        auto creates = std::make_shared<int>(0);
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.method == "POST"; },
+                          [filed, creates](const FakeHttpServer::Request& request) {
+                              QJsonObject appointment = QJsonDocument::fromJson(request.body).object();
+                              appointment.insert("UniqueID", 77);
+                              filed->append(appointment);
+                              return ++*creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201);
+                          });
+        server_.onRequest([](const FakeHttpServer::Request& request) {
+            return request.method == "GET" && request.path == appointmentsPath && request.target.contains("2026-03-20");
+        }, [filed](const FakeHttpServer::Request&) { return Reply::json(200, listReply(*filed)); });
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.method == "PATCH"; },
+                          [](const FakeHttpServer::Request&) { return Reply::withStatus(204); });
+        AppointmentsViewController* screen = open(appointmentContact->ContactId);
+        QTRY_VERIFY(screen->shouldFetchEvents);
+        const auto add = [this, screen](const QString& location) {
+            screen->addNewAppointment();
+            EventEditViewController* editor = presentedEditor(screen);
+            QVERIFY(editor);
+            editor->tfTitle->setText(QStringLiteral("Lenti a contatto"));
+            editor->tfLocation->setText(location);
+            editor->dtStart->setDateTime(QDateTime(QDate(2026, 3, 20), QTime(15, 0)));
+            editor->dtEnd->setDateTime(QDateTime(QDate(2026, 3, 20), QTime(15, 45)));
+            editor->done();
+        };
+        add(QStringLiteral("Negozio"));
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+        QCOMPARE(world_->top(), screen);
+
+        AlertRecorder::instance().clear();
+        server_.clear();
+        add(QStringLiteral("Sala visite"));
+        QTRY_COMPARE(writes().size(), 1);
+        QCOMPARE(writes().first().method, QByteArray("PATCH"));
+        QCOMPARE(writes().first().path, appointmentsPath + "(77)");
+        const QJsonObject sent = QJsonDocument::fromJson(writes().first().body).object();
+        QCOMPARE(sent.value("Location").toString(), QStringLiteral("Sala visite"));
+        QCOMPARE(sent.value("ContactId").toString(), appointmentContact->ContactId);
+        QCOMPARE(*creates, 1);
+        // Done: the screen the dashboard pushed goes.
+        QTRY_VERIFY(world_->top() != screen);
+        QCOMPARE(AlertRecorder::instance().count(), 0);
+    }
+
     void changesAndRemovalsFromTheEventView()
     {
         server_.onRequest([](const FakeHttpServer::Request& request) { return request.method == "PATCH"; },

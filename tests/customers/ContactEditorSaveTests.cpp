@@ -5,11 +5,13 @@
 #include "CustomersTestSupport.h"
 #include "TestRegistry.h"
 
+#include "customers/ContactWrites.h"
 #include "platform/BarButtonItem.h"
 #include "platform/DatePicker.h"
 #include "platform/NavigationItem.h"
 #include "platform/SegmentedControl.h"
 
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 using namespace customers_testing;
@@ -51,8 +53,12 @@ class ContactEditorSaveTests : public QObject
     Reply storeDuplicates_;
     Reply headOfficeDuplicates_;
 
+    // The customer the test's editor saves: what the write road keeps of it goes with the test.
+    std::shared_ptr<Contact> opened_;
+
     ContactEditorViewController* open(bool company, std::shared_ptr<Contact> contact, bool isNew, bool withDelegate)
     {
+        opened_ = contact;
         world_ = std::make_unique<CustomersWorld>();
         // The editor over a screen of its own, as the customer list pushes it.
         push(world_->navigation(), new ViewController);
@@ -126,6 +132,9 @@ private Q_SLOTS:
     void cleanup()
     {
         world_.reset();
+        if (opened_)
+            WriteRoad::shared().forget(contactwrites::key(*opened_));
+        opened_.reset();
         Clock::setSource(nullptr);
         QTRY_COMPARE(ProgressOverlay::current().count(), 0);
     }
@@ -216,6 +225,74 @@ private Q_SLOTS:
         QVERIFY(duplicateQueries().first().contains("&contactId=guid'" + contact->ContactId + "'&fiscalCode="));
     }
 
+    // A create carried out whose answer was lost: the retry (with a value typed since) names the
+    // customer's own id in the duplicate search, looks the customer up by its id and, found,
+    // updates it under its first number; the after-save steps run once, at the end.
+    void aCreateWhoseAnswerWasLostIsLookedUpBeforeTheRetry_data()
+    {
+        QTest::addColumn<int>("lookedUp"); // the look-up's status
+        QTest::addColumn<QStringList>("retry"); // the retry's requests; ID stands for the customer's id
+        QTest::addColumn<QString>("outcome"); // "saved", or the alert
+        const QStringList checks{"GET GetFiscalCode", "GET SearchContactDuplicates", "GET Contacts(guid'ID')"};
+        const QStringList steps{"POST ContactCluster/SaveContactClusterDetails", "POST Contacts/TryGenerateWelcomeVoucherForContact"};
+        QTest::newRow("filed: updated with the values typed since")
+            << 200 << checks + QStringList{"PATCH Contacts(guid'ID')"} + steps << "saved";
+        QTest::newRow("not filed: created under its first number") << 404 << checks + QStringList{"POST Contacts"} + steps
+                                                                   << "saved";
+        QTest::newRow("cannot be told: nothing is sent") << 500 << checks
+                                                         << "No network connection!: Check your internet settings and try again";
+    }
+    void aCreateWhoseAnswerWasLostIsLookedUpBeforeTheRetry()
+    {
+        QFETCH(int, lookedUp);
+        QFETCH(QStringList, retry);
+        QFETCH(QString, outcome);
+        auto contact = std::make_shared<Contact>();
+        const QString id = contact->ContactId;
+        auto creates = std::make_shared<int>(0);
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.method == "POST" && request.path == contactsPath; },
+                          [creates](const FakeHttpServer::Request&) {
+                              return ++*creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201);
+                          });
+        server_.onRequest([](const FakeHttpServer::Request& request) {
+            return request.method == "GET" && request.path.startsWith(contactsPath + "(");
+        }, [lookedUp, id](const FakeHttpServer::Request&) {
+            return lookedUp == 200 ? Reply::json(200, jsonBytes({{"ContactId", id}, {"NumericId", 5012}}))
+                                   : Reply::json(lookedUp, "{}");
+        });
+        auto* editor = qobject_cast<EditViewController*>(open(false, contact, true, true));
+        fillNewPerson(editor);
+        saveAndSettle(editor);
+        QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("No network connection!"));
+        QVERIFY(editor->isNew);
+        QCOMPARE(delegate_.saved.size(), 0);
+        QVERIFY(lastRequestTo(server_, voucherPath).method.isEmpty());
+        QCOMPARE(contact->NumericId, 5012);
+
+        server_.clear();
+        AlertRecorder::instance().clear();
+        editor->email->setText(QStringLiteral("anna.nuova@mail.example"));
+        saveAndSettle(editor);
+        QCOMPARE(askedPaths(server_), retry.replaceInStrings(QStringLiteral("ID"), id));
+        QVERIFY(duplicateQueries().first().contains("&contactId=guid'" + id + "'&fiscalCode="));
+        if (outcome != QLatin1String("saved")) {
+            QCOMPARE(AlertRecorder::instance().last().title + QStringLiteral(": ") + AlertRecorder::instance().last().message,
+                     outcome);
+            QVERIFY(editor->isNew);
+            QCOMPARE(delegate_.saved.size(), 0);
+            return;
+        }
+        QCOMPARE(AlertRecorder::instance().count(), 0);
+        const QJsonObject written = QJsonDocument::fromJson(server_.requests().at(3).body).object();
+        QCOMPARE(written.value("ContactId").toString(), id);
+        QCOMPARE(written.value("NumericId").toInteger(), 5012);
+        QCOMPARE(written.value("Email").toString(), QStringLiteral("anna.nuova@mail.example"));
+        QVERIFY(!editor->isNew);
+        QCOMPARE(delegate_.saved.size(), 1);
+        // Saved: Save waits for the next change.
+        QVERIFY(!editor->hasUnsavedChanges());
+    }
+
     void theDuplicateSearch_data()
     {
         QTest::addColumn<bool>("headOffice");
@@ -238,7 +315,7 @@ private Q_SLOTS:
                                              << QStringLiteral("This customer already exists: Mario (same ).");
         QTest::newRow("the store's search fails") << true << false << failed << none << 1 << storeFailed;
         QTest::newRow("the store answers without a list") << true << false << noList << none << 1 << storeFailed;
-        QTest::newRow("the store does not answer") << true << false << Reply::closeWithoutAnswer() << none << 1 << storeFailed;
+        QTest::newRow("the store does not answer") << true << false << Reply::neverAnswer() << none << 1 << storeFailed;
         QTest::newRow("nobody anywhere") << true << false << none << none << 2 << "saved";
         QTest::newRow("two at the head office") << true << false << none << two << 2 << exists;
         QTest::newRow("the head office fails: the store's search is enough") << true << false << none << failed << 2 << "saved";
@@ -255,6 +332,9 @@ private Q_SLOTS:
         QFETCH(Reply, central);
         QFETCH(int, searches);
         QFETCH(QString, outcome);
+        // A store that does not answer is given up after a while of silence.
+        StateController::setTimeoutLimit(std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
         signInStore([headOffice](StoreSetup_Result& setup) { setup.isSearchContactOnHQEnabled = headOffice; });
         storeDuplicates_ = store;
         headOfficeDuplicates_ = central;
@@ -262,10 +342,8 @@ private Q_SLOTS:
         if (cardTyped)
             editor->tfFidelityBarcode->setText(QStringLiteral("2900000000018"));
         saveAndSettle(editor);
-        // A search whose connection dropped may be sent once more by the network stack.
-        QStringList queries = duplicateQueries();
-        queries.removeDuplicates();
-        QCOMPARE(queries.size(), searches);
+        // Each search is sent once, also one whose connection dropped.
+        QCOMPARE(duplicateQueries().size(), searches);
         if (outcome == QLatin1String("saved")) {
             QCOMPARE(delegate_.saved.size(), 1);
             QCOMPARE(AlertRecorder::instance().count(), 0);
@@ -331,6 +409,9 @@ private Q_SLOTS:
         QTest::newRow("new: refused")
             << true << number << Reply::json(400, "{}")
             << "Oops, something went wrong: The contact cannot be added for the moment, try again later." << true;
+        QTest::newRow("new: refused with a reason, told")
+            << true << number << Reply::json(400, R"({"odata.error":{"message":{"value":"Codice fiscale non valido"}}})")
+            << "Oops, something went wrong: Codice fiscale non valido" << true;
         QTest::newRow("new: HTTP 500")
             << true << number << Reply::json(500, "{}")
             << "Oops, something went wrong: The contact cannot be added for the moment, try again later." << true;

@@ -312,6 +312,83 @@ private Q_SLOTS:
         QCOMPARE(world_->top(), screen);
     }
 
+    // The cart hands the dashboard another customer whose reads fail (or, without a fiscal
+    // code, are not made): nothing of the customer before stays.
+    void anotherCustomerShowsNothingOfTheOneBefore()
+    {
+        serveStore();
+        auto* screen = openDashboard<DetailViewController>(QStringLiteral("detailViewController"), dashboardCustomer());
+        QTRY_COMPARE(screen->slices().size(), 5);
+        QTRY_COMPARE(screen->tabBar->item(CustomerDashboardViewController::kDocumentsTag)->badgeValue(), QStringLiteral("2"));
+        QTRY_COMPARE(screen->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue(), QStringLiteral("1"));
+        QTRY_COMPARE(screen->lfNumberOfWO->text(), QStringLiteral("1 new order"));
+
+        for (const QByteArray& path : {dashboardReceiptsPath, dashboardOrdersPath, dashboardPrescriptionsPath,
+                                       dashboardBestsellersPath, dashboardDocumentsPath, dashboardAppointmentsPath})
+            server_.on("GET", path, Reply::withStatus(500));
+        server_.clear();
+        auto other = dashboardCustomer();
+        other->ContactId = QStringLiteral("7B2E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4E");
+        other->FirstName = QStringLiteral("Ugo");
+        other->FiscalCode = std::nullopt;
+        screen->setProperty("contact", QVariant::fromValue(other));
+        QVERIFY(server_.waitForRequestTo(dashboardAppointmentsPath).has_value());
+        QTRY_COMPARE(screen->lfNumberOfSales->text(), QStringLiteral("Sales"));
+        QTRY_COMPARE(screen->lfLengthType->text(), QStringLiteral(" No "));
+        QTRY_COMPARE(ProgressOverlay::current().count(), 0);
+        flushEvents();
+        QCOMPARE(screen->lfTotalWO->text(), QString());
+        QCOMPARE(screen->lfNumberOfWO->text(), QString());
+        QVERIFY(screen->slices().isEmpty());
+        QVERIFY(screen->bestsellers.isEmpty());
+        QCOMPARE(screen->tabBar->item(CustomerDashboardViewController::kDocumentsTag)->badgeValue(), QString());
+        QCOMPARE(screen->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue(), QString());
+        QCOMPARE(screen->fullName->text(), QStringLiteral("Ugo D'Amico"));
+    }
+
+    // The replies of the customer before come after the new one's: they change nothing, and
+    // the receipts button shows the new customer's receipts.
+    void aLateReplyOfTheCustomerBeforeChangesNothing()
+    {
+        serveStore();
+        const QString before = dashboardCustomer()->ContactId;
+        const auto holdFor = [this, before](const QByteArray& path, const QByteArray& body) {
+            Reply held = Reply::json(200, body);
+            held.hold();
+            server_.onRequest([path, before](const FakeHttpServer::Request& request) {
+                return request.path == path && request.target.contains(before.toLatin1());
+            }, [held](const FakeHttpServer::Request&) { return held; });
+        };
+        holdFor(dashboardReceiptsPath, listReply({receiptRow("100.00", 1), receiptRow("50.00", -1), receiptRow(QJsonValue(), 1)}));
+        holdFor(dashboardOrdersPath, listReply({QJsonObject{{"SaleState", 2}, {"NetValueVatIncluded", "180.00"}}}));
+        holdFor(dashboardBestsellersPath, listReply(fiveFamilies()));
+        auto* screen = openDashboard<DetailViewController>(QStringLiteral("detailViewController"), dashboardCustomer());
+        QTRY_COMPARE(server_.heldCount(), 3);
+
+        // The other customer's reads are answered at once.
+        server_.on("GET", dashboardReceiptsPath, Reply::json(200, listReply({receiptRow("30.00", 1)})));
+        server_.on("GET", dashboardOrdersPath, Reply::json(200, listReply({})));
+        server_.on("GET", dashboardBestsellersPath, Reply::json(200, listReply({bestsellerRow(1, "Montature", 30)})));
+        auto other = dashboardCustomer();
+        other->ContactId = QStringLiteral("7B2E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4E");
+        screen->setProperty("contact", QVariant::fromValue(other));
+        QTRY_COMPARE(screen->lfNumberOfSales->text(), QStringLiteral("1 sale"));
+        QTRY_COMPARE(screen->lfNumberOfWO->text(), QStringLiteral("Orders"));
+        QTRY_COMPARE(screen->slices().size(), 1);
+
+        while (server_.heldCount() > 0)
+            QVERIFY(server_.releaseHeld(0));
+        QTRY_COMPARE(ProgressOverlay::current().count(), 0);
+        QTest::qWait(100);
+        QCOMPARE(screen->lfNumberOfSales->text(), QStringLiteral("1 sale"));
+        QCOMPARE(screen->lfTotalSales->text(), QStringLiteral("30.00€"));
+        QCOMPARE(screen->lfNumberOfWO->text(), QStringLiteral("Orders"));
+        QCOMPARE(screen->slices().size(), 1);
+        screen->btSales->click();
+        QVERIFY(qobject_cast<DashboardTargetStub*>(world_->top()));
+        QCOMPARE(StateController::shared()._receiptView.size(), 1);
+    }
+
     void salesOnlyClientAndUnsetFiscalCode()
     {
         signInStore([](StoreSetup_Result& setup) {

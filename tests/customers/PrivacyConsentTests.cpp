@@ -203,8 +203,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(delegate_.saved.size(), 1, 4000);
     }
 
+    // No report came (one refused, one that does not decode): nothing to print, and no e-mail
+    // offered, whether the customer has an address or not.
+    void aRefusedOrBrokenReportAddsNothing_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("no address") << QString();
+        QTest::newRow("an address") << QStringLiteral("anna@mail.example");
+    }
     void aRefusedOrBrokenReportAddsNothing()
     {
+        QFETCH(QString, email);
         server_.onRequest([](const FakeHttpServer::Request& request) { return request.path == privacyReportPath; },
                           [](const FakeHttpServer::Request& request) {
                               const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -213,7 +222,7 @@ private Q_SLOTS:
                               return Reply::json(200, reportReply(0, QStringLiteral("JVBE\nRi0x")));
                           });
         auto contact = storedCustomer();
-        contact->Email = QString();
+        contact->Email = email;
         EditViewController* editor = saveUntilThePad(contact);
         QTRY_VERIFY(qobject_cast<SignatureWriterViewController*>(world_->top()));
         editor->signatureCaptured(drawnSignature(), {});
@@ -227,11 +236,12 @@ private Q_SLOTS:
         };
         QCOMPARE(refusals(), 1);
         QVERIFY(editor->pdfReports.isEmpty());
-        // No address: only Print; nothing to print, so the save goes on at once.
+        // Only Print; nothing to print, so the save goes on at once.
         QCOMPARE(AlertRecorder::instance().last().actionTitles, QStringList{localized("Print")});
         QVERIFY(AlertRecorder::instance().tap(localized("Print")));
         settle();
         QVERIFY(printed_.isEmpty());
+        QVERIFY(requestsTo(privacyEmailPath).isEmpty());
         QCOMPARE(delegate_.saved.size(), 1);
     }
 

@@ -173,6 +173,66 @@ private Q_SLOTS:
         QCOMPARE(product.value("StoreId").toInteger(), 1);
     }
 
+    // A new product whose save was carried out but whose answer was lost: the next Save finds it
+    // by its code and saves it again as the product the store made (its id), with the name
+    // changed meanwhile; the store keeps one product.
+    void aNewProductWhoseAnswerWasLostIsKeptOnce()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        auto product = std::make_shared<CustomProduct>();
+        product->code = QStringLiteral("ART9100");
+        product->name = QStringLiteral("Tonda Blu");
+        product->productFamilyId = 1;
+        product->productFamilyName = QStringLiteral("Montature");
+        product->productSubfamilyId = 11;
+        product->productSubfamilyName = QStringLiteral("Metallo");
+        product->sizeClassId = 1;
+        product->sizeClassName = QStringLiteral("Calibri montature");
+        product->vatCode = QStringLiteral("22");
+        product->colorName = QStringLiteral("Oro");
+        product->barcode = QStringLiteral("2009999000017");
+        auto* editor = Storyboard::instantiate<EditProductTabBarViewController>(QStringLiteral("Main"),
+                                                                                 QStringLiteral("editProductTabBarViewController"));
+        editor->setProperty("product", QVariant::fromValue(product));
+        app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        editor->enableSaveButton();
+
+        sim::Fault lost;
+        lost.pattern = QStringLiteral("*/CustomProduct");
+        lost.kind = sim::Fault::Kind::DropAfter;
+        lost.once = true;
+        store.office->faults().add(lost);
+        editor->saveButton->trigger();
+        settle();
+        QTRY_COMPARE(AlertRecorder::instance().last().title, QStringLiteral("No network connection!"));
+        QCOMPARE(store.office->savedProducts().size(), 1);
+        AlertRecorder::instance().openAlert()->dismiss();
+        settle();
+
+        editor->editProductTableViewController->tfName->setText(QStringLiteral("Tonda Verde"));
+        editor->editProductTableViewController->textFieldDidEndEditing(editor->editProductTableViewController->tfName);
+        store.server.clear();
+        editor->saveButton->trigger();
+        settle();
+        QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("Do you want to duplicate this product"));
+        const QJsonArray kept = store.office->savedProducts();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().toObject().value("ProductName").toString(), QStringLiteral("Tonda Verde"));
+        // Looked up by its code, then saved under the id the store gave it.
+        const auto saved = store.server.waitForRequestTo(QByteArray("/Ostrela/v4/PromoEngine/api/CustomProduct"), 0);
+        QVERIFY(saved);
+        QCOMPARE(QJsonDocument::fromJson(saved->body).object().value("ProductId").toString(),
+                 kept.first().toObject().value("ProductId").toString());
+        // The record on screen is still a new product: "Yes" makes another one.
+        QVERIFY(!product->productId);
+    }
+
     // A product of the catalogue opened from its list, its price changed and a photo added:
     // the store keeps it as it was but for these, with its feature values, and serves it so.
     void anExistingProductIsKeptChangedInItsPriceWithAPhoto()

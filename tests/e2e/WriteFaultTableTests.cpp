@@ -18,19 +18,49 @@
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
+#include "catalog/EditProductTabBarViewController.h"
+#include "catalog/EditProductTableViewController.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
+#include "optical/OpticalScreens.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
 #include "backoffice/WriteOutcome.h"
+#include "customers/AppointmentContact.h"
+#include "customers/AppointmentWrites.h"
+#include "customers/AppointmentsViewController.h"
+#include "customers/ContactWrites.h"
+#include "customers/EditLegalPersonViewController.h"
+#include "optical/OpticalScreens.h"
+#include "optical/clinical/ClinicalStatusDetailViewController.h"
+#include "optical/clinical/ClinicalStatusWrites.h"
+#include "optical/clinical/CustomUITextField.h"
+#include "platform/EventScreens.h"
+#include "platform/NavigationItem.h"
+#include "platform/Switch.h"
+#include "records/ClinicalStatus.h"
+#include "records/DocumentRecords.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "platform/NavigationItem.h"
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
+#include "records/ProductEditorRecords.h"
+#include "records/WorkOrder.h"
 #include "sale/TransactionStatusViewController.h"
 
+#include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QUuid>
+#include <cmath>
 
 using namespace e2e_testing;
 
@@ -69,6 +99,19 @@ struct Cell
     // The sale row: the store's sales and the printer's receipts before the cell.
     qsizetype salesBefore = 0;
     qsizetype receiptsBefore = 0;
+    // The work-order rows: the order, and its detail screen under the payment screens.
+    QString orderId;
+    QPointer<ViewController> orderScreen;
+    // The customer, prescription and appointment rows' records, and the numbers the store was
+    // asked for before the cell.
+    std::shared_ptr<Contact> contact;
+    std::shared_ptr<ClinicalStatus> prescription;
+    std::shared_ptr<Appointment> appointment;
+    int numbersAskedBefore = 0;
+    // The form presented over the row's screen that takes the tap (the appointment's edit screen).
+    QPointer<ViewController> form;
+    // The product row's record.
+    std::shared_ptr<CustomProduct> product;
 };
 
 // One write of the table.
@@ -77,6 +120,9 @@ struct WriteRow
     QString name;
     // The write's request path ends so (the fault script's pattern is "*" and this).
     QByteArray path;
+    // Its method, when the path is also read ("ClinicalStatus": the number read, then the
+    // create); empty: any request to the path is the write.
+    QByteArray method;
     // The columns this write cannot take.
     QList<Column> skipped;
     // What the user is told of a lost answer (an alert's title or message holds it).
@@ -172,6 +218,38 @@ ProductContainersViewController* openContainerList(Cell& cell)
     cell.app.mainNavigation()->pushViewController(list, false);
     settle();
     return list;
+}
+
+// A tap on the visible, enabled tool button of a navigation bar's item of that name.
+bool tapBarItem(const QWidget& window, const QString& name)
+{
+    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
+        if (button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The requests to a path (its end) that carry `marker` in their target.
+int requestsWith(const Cell& cell, const QByteArray& pathEnd, const QByteArray& marker)
+{
+    const auto requests = cell.store.server.requests();
+    return int(std::count_if(requests.cbegin(), requests.cend(), [&](const auto& request) {
+        return request.path.endsWith(pathEnd) && request.target.contains(marker);
+    }));
+}
+
+// The customer seeded eighth, as the screens hold a customer.
+std::shared_ptr<Contact> seededCustomer(const Cell& cell)
+{
+    const QJsonObject seeded = cell.store.office->data().customers().at(7).toObject();
+    auto contact = std::make_shared<Contact>();
+    contact->ContactId = seeded.value(QLatin1String("ContactId")).toString();
+    contact->FirstName = seeded.value(QLatin1String("FirstName")).toString();
+    contact->LastName = seeded.value(QLatin1String("LastName")).toString();
+    return contact;
 }
 
 // ---- The rows ---------------------------------------------------------------------------------
@@ -353,9 +431,706 @@ WriteRow saleRow()
     return row;
 }
 
+// ---- Work orders ----------------------------------------------------------------------------
+
+bool sameOrderId(const QJsonObject& record, const QString& orderId)
+{
+    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
+}
+
+qint64 orderCents(const QJsonValue& amount)
+{
+    return std::llround((amount.isString() ? amount.toString().toDouble() : amount.toDouble()) * 100);
+}
+
+// The order as the store keeps it: "1 kept: 5 rows, 23010" (rows and net in cents).
+QString keptWorkOrder(const Cell& cell)
+{
+    const sim::StoreData& data = cell.store.office->data();
+    qsizetype orders = 0;
+    qint64 net = 0;
+    for (const QJsonValue& value : data.workOrders()) {
+        if (sameOrderId(value.toObject(), cell.orderId)) {
+            ++orders;
+            net = orderCents(value.toObject().value(QLatin1String("NetValueVatIncluded")));
+        }
+    }
+    qsizetype rows = 0;
+    for (const QJsonValue& value : data.workOrderDetails())
+        rows += sameOrderId(value.toObject(), cell.orderId) ? 1 : 0;
+    return QStringLiteral("%1 kept: %2 rows, %3").arg(orders).arg(rows).arg(net);
+}
+
+// The store's sales of the cell's order of one action ("RVS" a delivery, "RA1" an advance)
+// since the cell began.
+QString keptOrderSales(const Cell& cell, const QString& actionType, const QString& name)
+{
+    qsizetype count = 0;
+    const QJsonArray sales = cell.store.office->savedSales();
+    for (qsizetype i = cell.salesBefore; i < sales.size(); ++i) {
+        const QJsonObject sale = sales.at(i).toObject();
+        count += sameOrderId(sale, cell.orderId) && sale.value(QLatin1String("ActionType")).toString() == actionType ? 1 : 0;
+    }
+    return QStringLiteral("%1 %2").arg(count).arg(name);
+}
+
+// The order opened as the user opens it: the work orders as the main screen, its row tapped.
+WorkOrderDetailViewContoller* openWorkOrder(Cell& cell, const QString& orderId)
+{
+    auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
+    NavigationController* navigation = list ? SlideMenu::replaceMainScreen(cell.app.mainNavigation()->topViewController(), list)
+                                            : nullptr;
+    if (!navigation)
+        return nullptr;
+    settle();
+    const auto& orders = StateController::shared()._workOrders;
+    for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
+        if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
+            continue;
+        list->tableView->scrollToItem(list->tableView->item(i, 0));
+        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                          list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
+        settle();
+        cell.orderId = orderId;
+        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
+    }
+    return nullptr;
+}
+
+// A product typed in on the order's screen in editing, as its code's barcode.
+void typeIntoWorkOrder(Cell& cell, WorkOrderDetailViewContoller* detail, const QString& code)
+{
+    QVERIFY(detail->isEditing());
+    QVERIFY(testing_support::clickButton(detail, QStringLiteral("keyboardSearchButton")));
+    auto* search = qobject_cast<SearchBarcodeViewController*>(cell.app.mainNavigation()->topViewController());
+    QVERIFY(search);
+    QTest::keyClicks(search->tfBarcode, barcodeOf(cell.store.office->data(), code));
+    QTest::keyClick(search->tfBarcode, Qt::Key_Return);
+    settle();
+    QCOMPARE(cell.app.mainNavigation()->topViewController(), static_cast<ViewController*>(detail));
+}
+
+// A ready order of the store copied under a new id and number, with its rows (new ids) and no
+// advance: a pair to deliver for each cell. Its id.
+QString copyReadyOrder(sim::StoreData& data)
+{
+    QJsonArray& orders = data.changedWorkOrders();
+    QJsonObject ready;
+    qint64 highest = 0;
+    for (const QJsonValue& value : std::as_const(orders)) {
+        const QJsonObject order = value.toObject();
+        highest = std::max(highest, order.value(QLatin1String("OrderNumber")).toInteger());
+        if (ready.isEmpty() && order.value(QLatin1String("SaleState")).toInteger() == 4
+            && order.value(QLatin1String("AdvancePayedValue")).toDouble() > 0)
+            ready = order;
+    }
+    if (ready.isEmpty())
+        return {};
+    const QString seededId = ready.value(QLatin1String("OrderId")).toString();
+    const QString orderId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    ready.insert(QStringLiteral("OrderId"), orderId);
+    ready.insert(QStringLiteral("OrderNumber"), highest + 1);
+    ready.insert(QStringLiteral("AdvancePayedValue"), 0);
+    ready.insert(QStringLiteral("CreateTime"), sim::StoreData::timeText(QDateTime::currentDateTime()));
+    orders.append(ready);
+    QJsonArray& details = data.changedWorkOrderDetails();
+    QHash<QString, QString> newIds;
+    QList<QJsonObject> copied;
+    for (const QJsonValue& value : std::as_const(details)) {
+        if (!sameOrderId(value.toObject(), seededId))
+            continue;
+        QJsonObject row = value.toObject();
+        const QString rowId = row.value(QLatin1String("OrderDetailId")).toString().toUpper();
+        newIds.insert(rowId, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        copied << row;
+    }
+    for (QJsonObject row : std::as_const(copied)) {
+        row.insert(QStringLiteral("OrderId"), orderId);
+        const QString rowId = newIds.value(row.value(QLatin1String("OrderDetailId")).toString().toUpper());
+        row.insert(QStringLiteral("OrderDetailId"), rowId);
+        const QString parent = row.value(QLatin1String("ParentOrderDetailId")).toString().toUpper();
+        if (!parent.isEmpty())
+            row.insert(QStringLiteral("ParentOrderDetailId"), newIds.value(parent));
+        if (row.contains(QLatin1String("OrderDetailGlasses"))) {
+            QJsonObject glasses = row.value(QLatin1String("OrderDetailGlasses")).toObject();
+            glasses.insert(QStringLiteral("OrderDetailId"), rowId);
+            row.insert(QStringLiteral("OrderDetailGlasses"), glasses);
+        }
+        details.append(row);
+    }
+    return orderId;
+}
+
+// One receipt (fiscal for a delivery, the slip for an advance) whatever the fault; no
+// transaction number of the register twice; nothing left in the journal.
+void checkOneSale(Cell& cell, bool fiscal)
+{
+    QCOMPARE(cell.store.fiscalReceipts().size() - cell.receiptsBefore, qsizetype(fiscal ? 1 : 0));
+    QSet<qint64> numbers;
+    for (const QJsonValue& saved : cell.store.office->savedSales()) {
+        const qint64 number = saved.toObject().value(QLatin1String("TransactionNumber")).toInteger();
+        QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+        numbers.insert(number);
+    }
+    QVERIFY(PendingSalesJournal::entries().isEmpty());
+}
+
+WriteRow workOrderRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("work order");
+    row.path = "/WorkOrder/SaveWorkOrder";
+    row.lostTold = QStringLiteral("No network connection!");
+    // The newest order not yet confirmed, in editing, a lens spray typed in.
+    row.open = [](Cell& cell) {
+        QString orderId;
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            if (value.toObject().value(QLatin1String("SaleState")).toInteger() == 1)
+                orderId = value.toObject().value(QLatin1String("OrderId")).toString();
+        }
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.screen = detail;
+        cell.keptBefore = keptWorkOrder(cell);
+        const auto order = StateController::shared()._workOrder;
+        const qsizetype rows = order->OrderDetail.size();
+        const qint64 net = orderCents(order->NetValueVatIncluded);
+        detail->editButtonItem()->trigger();
+        typeIntoWorkOrder(cell, detail, QStringLiteral("SOLU0001"));
+        QCOMPARE(order->OrderDetail.size(), rows + 1);
+        cell.keptFirst = QStringLiteral("1 kept: %1 rows, %2").arg(rows + 1).arg(orderCents(order->NetValueVatIncluded));
+        QVERIFY(orderCents(order->NetValueVatIncluded) > net);
+    };
+    // Done, the edit button's tap (nothing while it is not offered).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.screen);
+        cell.screen->editButtonItem()->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(cell.screen && cell.screen->isEditing());
+        cell.screen->editButtonItem()->trigger();
+        settle();
+    };
+    // A pair of sunglasses typed in too.
+    row.change = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.screen.data());
+        QVERIFY(detail);
+        typeIntoWorkOrder(cell, detail, QStringLiteral("SOL0002"));
+        const auto order = StateController::shared()._workOrder;
+        cell.keptLast = QStringLiteral("1 kept: %1 rows, %2").arg(order->OrderDetail.size()).arg(orderCents(order->NetValueVatIncluded));
+    };
+    // The back button, while the save is out.
+    row.leave = [](Cell& cell) {
+        QVERIFY(!cell.screen->isEditing());
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        return cell.screen && !cell.screen->isEditing() && cell.screen->editButtonItem()->isEnabled()
+               && !alerts().openAlert();
+    };
+    row.kept = keptWorkOrder;
+    row.failureNotice = [](Cell& cell) {
+        const QJsonObject order = [&] {
+            for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+                if (sameOrderId(value.toObject(), cell.orderId))
+                    return value.toObject();
+            }
+            return QJsonObject();
+        }();
+        return localized(QStringLiteral("WorkOrderNotSaved")).arg(order.value(QLatin1String("OrderNumber")).toInteger());
+    };
+    return row;
+}
+
+// The store's customers of that company name, with their notes: "1 kept: Prima nota".
+QString keptCustomer(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->data().customers()) {
+        const QJsonObject customer = value.toObject();
+        if (customer.value(QLatin1String("FirstName")).toString() == cell.contact->FirstName)
+            found << customer.value(QLatin1String("Notes")).toString();
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+WriteRow customerRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("customer");
+    row.path = "/Contacts";
+    row.method = "POST";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    // A new company named after the column, with an address of its own (the duplicate search
+    // has a criterion to find it by), its consents given and a note.
+    row.open = [](Cell& cell) {
+        cell.contact = std::make_shared<Contact>();
+        auto* editor = Storyboard::instantiate<EditLegalPersonViewController>(QStringLiteral("Main"),
+                                                                             QStringLiteral("EditLegalPersonViewController"));
+        QVERIFY(editor);
+        editor->setProperty("contact", QVariant::fromValue(cell.contact));
+        editor->setProperty("isNew", true);
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        QTest::keyClicks(editor->firstName, QStringLiteral("W ") + columnName(cell.column));
+        editor->email->setText(QStringLiteral("w%1@mail.example").arg(int(cell.column)));
+        editor->country->setText(QStringLiteral("Italia"));
+        for (Switch* consent : {editor->authSensitiveData.data(), editor->authMarketingAnalysis.data(),
+                                editor->authMarketingNotification.data(), editor->authThirdPartyAnalysis.data()})
+            consent->setOn(true);
+        editor->notes->setPlainText(QStringLiteral("Prima nota"));
+        QVERIFY(editor->hasUnsavedChanges());
+        cell.contact->FirstName = editor->firstName->text();
+        cell.screen = editor;
+        cell.numbersAskedBefore = requestsWith(cell, "/GetContactsNextProgressiveAndIncrement", "");
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: Prima nota");
+        cell.keptLast = QStringLiteral("1 kept: Seconda nota");
+    };
+    // Save, a real tap on the bar's button (taken by no one while the save's requests run).
+    row.tap = [](Cell& cell) { QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save"))); };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save")));
+        settle();
+    };
+    row.change = [](Cell& cell) {
+        auto* editor = qobject_cast<ContactEditorViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->notes->setPlainText(QStringLiteral("Seconda nota"));
+    };
+    // Cancel, once the write is out (the checks before it still belong to the screen).
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(contactwrites::key(*cell.contact)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptCustomer;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ContactNotSaved")).arg(cell.contact->fullName().trimmed());
+    };
+    // One customer number asked, whatever the fault, and kept: no number used twice.
+    row.check = [](Cell& cell) {
+        QCOMPARE(requestsWith(cell, "/GetContactsNextProgressiveAndIncrement", "") - cell.numbersAskedBefore, 1);
+        QSet<qint64> numbers;
+        for (const QJsonValue& value : cell.store.office->data().customers()) {
+            const QJsonObject customer = value.toObject();
+            const qint64 number = customer.value(QLatin1String("NumericId")).toInteger();
+            QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+            numbers.insert(number);
+            if (customer.value(QLatin1String("FirstName")).toString() == cell.contact->FirstName)
+                QCOMPARE(std::optional<qint64>(number), cell.contact->NumericId);
+        }
+    };
+    return row;
+}
+
+// The store's prescriptions of that id, with their notes: "1 kept: W lost answer".
+QString keptPrescription(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->clinicalStatusList()) {
+        const QJsonObject prescription = value.toObject();
+        if (QUuid::fromString(prescription.value(QLatin1String("ClinicalStatusId")).toString())
+            == QUuid::fromString(cell.prescription->ClinicalStatusId))
+            found << prescription.value(QLatin1String("NOTES")).toString();
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+WriteRow prescriptionRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("prescription");
+    row.path = "/ClinicalStatus";
+    row.method = "POST";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    // A new glasses prescription of a seeded customer: a far sphere, its optician, a note.
+    row.open = [](Cell& cell) {
+        const std::shared_ptr<Contact> customer = seededCustomer(cell);
+        cell.prescription = std::make_shared<ClinicalStatus>();
+        cell.prescription->ContactId = customer->ContactId;
+        cell.prescription->Contact = customer;
+        cell.prescription->PrescriptionType = QStringLiteral("GL");
+        cell.contact = customer;
+        auto* editor = Storyboard::instantiate<ClinicalStatusDetailViewController>(QStringLiteral("Main"),
+                                                                                    QStringLiteral("clinicalStatus"));
+        QVERIFY(editor);
+        editor->isNew = true;
+        editor->originalClinicalStatus = cell.prescription;
+        editor->copyClinicalStatus = cell.prescription;
+        editor->contact = customer;
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->sphereDataSource.isEmpty(), 15000);
+        editor->tfPerformedByType->setText(localized(QStringLiteral("Optician")));
+        editor->tfPerformedByName->setText(QStringLiteral("Giulia Ottica"));
+        editor->field("rFarSph")->setText(QStringLiteral("-2.00"));
+        editor->tvNotes->setPlainText(QStringLiteral("W ") + columnName(cell.column));
+        // As the edits above do on the screen.
+        editor->save->setEnabled(true);
+        cell.screen = editor;
+        cell.numbersAskedBefore = requestsWith(cell, "/ClinicalStatus", "ClinicalStatusNumber");
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: W ") + columnName(cell.column);
+        cell.keptLast = cell.keptFirst + QStringLiteral(", rivista");
+    };
+    row.tap = [](Cell& cell) {
+        auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->save->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->save->trigger();
+        settle();
+    };
+    row.change = [](Cell& cell) {
+        auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->tvNotes->setPlainText(editor->tvNotes->toPlainText() + QStringLiteral(", rivista"));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(clinicalwrites::key(*cell.prescription)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptPrescription;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("PrescriptionNotSaved")).arg(cell.contact->fullName().trimmed());
+    };
+    // The store's highest number read once, whatever the fault; no number kept twice.
+    row.check = [](Cell& cell) {
+        QCOMPARE(requestsWith(cell, "/ClinicalStatus", "ClinicalStatusNumber") - cell.numbersAskedBefore, 1);
+        QSet<qint64> numbers;
+        for (const QJsonValue& value : cell.store.office->clinicalStatusList()) {
+            const QJsonObject prescription = value.toObject();
+            const qint64 number = prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger();
+            QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+            numbers.insert(number);
+            if (QUuid::fromString(prescription.value(QLatin1String("ClinicalStatusId")).toString())
+                == QUuid::fromString(cell.prescription->ClinicalStatusId))
+                QCOMPARE(number, cell.prescription->ClinicalStatusNumber);
+        }
+    };
+    return row;
+}
+
+// Adds the cell's appointment on its list: "+", its subject and times, Done.
+void addAppointment(Cell& cell)
+{
+    auto* list = qobject_cast<AppointmentsViewController*>(cell.screen.data());
+    QVERIFY(list);
+    list->addNewAppointment();
+    auto* navigation = qobject_cast<NavigationController*>(list->presentedViewController());
+    QVERIFY(navigation);
+    auto* editor = qobject_cast<EventEditViewController*>(navigation->topViewController());
+    QVERIFY(editor);
+    editor->tfTitle->setText(*cell.appointment->Subject);
+    editor->dtStart->setDateTime(*cell.appointment->StartDate);
+    editor->dtEnd->setDateTime(*cell.appointment->EndDate);
+    QVERIFY(editor->navigationItem()->rightBarButtonItem());
+    cell.form = editor;
+}
+
+// Done on the appointment's edit screen, while the screen is there (it goes once done).
+void tapDone(const Cell& cell)
+{
+    if (auto* editor = qobject_cast<EventEditViewController*>(cell.form.data()))
+        editor->navigationItem()->rightBarButtonItem()->trigger();
+}
+
+// The store's appointments of that subject, with their start: "1 kept: 10:00".
+QString keptAppointment(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->appointmentList()) {
+        const QJsonObject appointment = value.toObject();
+        if (appointment.value(QLatin1String("Subject")).toString() == cell.appointment->Subject)
+            found << appointment.value(QLatin1String("StartDate")).toString().mid(11, 5);
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+WriteRow appointmentRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("appointment");
+    row.path = "/Appointments";
+    row.method = "POST";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    // A seeded customer's appointments, as her dashboard opens them; a new one named after the
+    // column, tomorrow at ten, in its edit screen.
+    row.open = [](Cell& cell) {
+        const std::shared_ptr<Contact> customer = seededCustomer(cell);
+        appointmentContact = customer;
+        auto* list = Storyboard::instantiate<AppointmentsViewController>(QStringLiteral("Main"),
+                                                                         QStringLiteral("appointmentsViewController"));
+        QVERIFY(list);
+        list->setProperty("contactId", customer->ContactId);
+        list->setProperty("isSlideButtonEnabled", false);
+        cell.app.mainNavigation()->pushViewController(list, false);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(list->shouldFetchEvents, 15000);
+        cell.screen = list;
+        cell.contact = customer;
+        cell.appointment = std::make_shared<Appointment>();
+        cell.appointment->ContactId = customer->ContactId;
+        cell.appointment->Subject = QStringLiteral("W ") + columnName(cell.column);
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        cell.appointment->StartDate = QDateTime(tomorrow, QTime(10, 0));
+        cell.appointment->EndDate = QDateTime(tomorrow, QTime(10, 30));
+        addAppointment(cell);
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: 10:00");
+    };
+    // Done on the edit screen (taken once: the screen completes once).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.form);
+        tapDone(cell);
+    };
+    // The calendar is made again from the store: the user adds the appointment again.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        addAppointment(cell);
+        QVERIFY(cell.form);
+        tapDone(cell);
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(appointmentwrites::key(*cell.appointment)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptAppointment;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("AppointmentNotSaved")).arg(*cell.appointment->Subject);
+    };
+    return row;
+}
+
+// The products of that id the store kept from the editor's saves, with their names: "1 kept: Aviator".
+QString keptProduct(const Cell& cell)
+{
+    QStringList names;
+    for (const QJsonValue& value : cell.store.office->savedProducts()) {
+        const QJsonObject product = value.toObject();
+        if (product.value(QLatin1String("ProductId")).toString().compare(cell.product->productId.value_or(QString()),
+                                                                          Qt::CaseInsensitive) == 0)
+            names << product.value(QLatin1String("ProductName")).toString();
+    }
+    return QStringLiteral("%1 kept: %2").arg(names.size()).arg(names.join(QStringLiteral(" | ")));
+}
+
+// The name typed on the product tab, as the user ends typing it.
+void typeProductName(Cell& cell, const QString& name)
+{
+    auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+    QVERIFY(editor && editor->editProductTableViewController);
+    EditProductTableViewController* tab = editor->editProductTableViewController;
+    tab->tfName->setText(name);
+    tab->textFieldDidEndEditing(tab->tfName);
+    editor->enableSaveButton();
+}
+
+WriteRow productRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("product");
+    row.path = "/CustomProduct";
+    row.lostTold = QStringLiteral("No network connection!");
+    // A frame of the store (one for each column), in the editor as the catalogue opens it, its
+    // name changed.
+    row.open = [](Cell& cell) {
+        const QString code = QStringLiteral("MON%1").arg(10 + int(cell.column), 4, 10, QLatin1Char('0'));
+        const auto seed = cell.store.office->data().productByCode(code);
+        QVERIFY(seed);
+        bool read = false;
+        StateController::shared().getProductInfo(seed->value(QLatin1String("ProductId")).toString(),
+                                                 [&cell, &read](std::shared_ptr<CustomProduct> product) {
+                                                     cell.product = product;
+                                                     read = true;
+                                                 });
+        QTRY_VERIFY(read);
+        QVERIFY(cell.product);
+        auto* editor = Storyboard::instantiate<EditProductTabBarViewController>(QStringLiteral("Main"),
+                                                                                 QStringLiteral("editProductTabBarViewController"));
+        editor->setProperty("product", QVariant::fromValue(cell.product));
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        cell.screen = editor;
+        const QString first = QStringLiteral("P ") + columnName(cell.column);
+        typeProductName(cell, first);
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: ") + first;
+        cell.keptLast = QStringLiteral("1 kept: ") + first + QStringLiteral(" changed");
+    };
+    row.tap = [](Cell& cell) {
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->saveButton->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->saveButton->trigger();
+        settle();
+    };
+    row.change = [](Cell& cell) { typeProductName(cell, cell.product->name.value_or(QString()) + QStringLiteral(" changed")); };
+    // Cancel, and Yes to losing the changes, while the save is out.
+    row.leave = [](Cell& cell) {
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(cell.screen.data());
+        QVERIFY(editor);
+        editor->navigationItem()->leftBarButtonItem()->trigger();
+        QVERIFY(alerts().tap(QStringLiteral("Yes")));
+        settle();
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // A product the store had closes its editor once saved.
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptProduct;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ProductNotSaved")).arg(cell.product->name.value_or(QString()));
+    };
+    return row;
+}
+
+WriteRow deliveryRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("delivery");
+    row.path = "/Transaction/SaveWorkOrder";
+    // The payment screens cannot be left while the delivery closes: a delivery not saved stays
+    // in the journal and is offered at the next login (WorkOrderSaleTests).
+    row.skipped = {Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+    // A ready pair of its own order, paid in cash, on the payments screen.
+    row.open = [](Cell& cell) {
+        const QString orderId = copyReadyOrder(cell.store.office->data());
+        QVERIFY(!orderId.isEmpty());
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.orderScreen = detail;
+        NavigationController* navigation = cell.app.mainNavigation();
+        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                          detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
+        QVERIFY(detail->selectedOrderDetail);
+        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+        QVERIFY(detail->deliverButton->isEnabled());
+        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
+        // A customer with a fiscal code is asked about the health insurance: not sent.
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                             || alerts().count() > 0; }, 15000));
+        if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
+            const QString message = alerts().last().message;
+            QVERIFY2(alerts().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
+                                                ? "No"
+                                                : "Continue anyway")),
+                     qPrintable(message));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), price));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+        QVERIFY(payments);
+        cell.screen = payments;
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.receiptsBefore = cell.store.fiscalReceipts().size();
+        cell.keptBefore = QStringLiteral("0 deliveries");
+        cell.keptFirst = QStringLiteral("1 deliveries");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    row.retry = [](Cell&) { closeAlert(QStringLiteral("Retry")); };
+    row.finished = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.orderScreen.data());
+        return detail && cell.app.mainNavigation()->topViewController() == detail && detail->deliverySale()
+               && !detail->deliverySale()->isClosing();
+    };
+    row.kept = [](Cell& cell) { return keptOrderSales(cell, QStringLiteral("RVS"), QStringLiteral("deliveries")); };
+    row.check = [](Cell& cell) { checkOneSale(cell, true); };
+    return row;
+}
+
+WriteRow advanceRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("advance");
+    row.path = "/Transaction/SaveWorkOrder";
+    // As the delivery: the payment screens cannot be left while the advance closes.
+    row.skipped = {Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+    // An advance of 10.00 on an order being prepared, paid in cash, on the payments screen.
+    row.open = [](Cell& cell) {
+        QString orderId;
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            const QJsonObject order = value.toObject();
+            if (orderId.isEmpty() && order.value(QLatin1String("SaleState")).toInteger() == 2
+                && order.value(QLatin1String("NetValueVatIncluded")).toDouble()
+                       - order.value(QLatin1String("AdvancePayedValue")).toDouble() > 100)
+                orderId = order.value(QLatin1String("OrderId")).toString();
+        }
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.orderScreen = detail;
+        NavigationController* navigation = cell.app.mainNavigation();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
+        QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(navigation->topViewController()), 10000);
+        settle();
+        auto* advance = qobject_cast<PayAdvenceViewController*>(navigation->topViewController());
+        advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("10"));
+        QTest::mouseClick(advance->payButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), 10));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+        QVERIFY(payments);
+        cell.screen = payments;
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.receiptsBefore = cell.store.fiscalReceipts().size();
+        cell.keptBefore = QStringLiteral("0 advances");
+        cell.keptFirst = QStringLiteral("1 advances");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    row.retry = [](Cell&) { closeAlert(QStringLiteral("Retry")); };
+    row.finished = [](Cell& cell) {
+        return cell.orderScreen && cell.app.mainNavigation()->topViewController() == cell.orderScreen;
+    };
+    row.kept = [](Cell& cell) { return keptOrderSales(cell, QStringLiteral("RA1"), QStringLiteral("advances")); };
+    row.check = [](Cell& cell) { checkOneSale(cell, false); };
+    return row;
+}
+
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow()};
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), workOrderRow(),
+                                       deliveryRow(), advanceRow(), customerRow(), prescriptionRow(), appointmentRow()};
     return table;
 }
 
@@ -377,10 +1152,11 @@ class WriteFaultTableTests : public QObject
     // A write whose request, when it comes, turns the day: it is carried out after midnight.
     QByteArray midnightPath_;
 
-    void arm(const QByteArray& path, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
+    void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
     {
         sim::Fault fault;
-        fault.pattern = QStringLiteral("*") + QString::fromLatin1(path);
+        fault.pattern = QStringLiteral("*") + QString::fromLatin1(write.path);
+        fault.method = QString::fromLatin1(write.method);
         fault.kind = kind;
         fault.once = true;
         fault.delay = delay;
@@ -402,10 +1178,12 @@ class WriteFaultTableTests : public QObject
                            [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
     }
 
-    int requestsTo(const QByteArray& path) const
+    int requestsTo(const WriteRow& write) const
     {
         const auto requests = store_->server.requests();
-        return int(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& r) { return r.path.endsWith(path); }));
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&write](const auto& r) {
+            return r.path.endsWith(write.path) && (write.method.isEmpty() || r.method == write.method);
+        }));
     }
 
 private Q_SLOTS:
@@ -413,6 +1191,7 @@ private Q_SLOTS:
     {
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
+        registerOpticalScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -476,13 +1255,13 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
-        const int requestsBefore = requestsTo(write.path);
+        const int requestsBefore = requestsTo(write);
         using Kind = sim::Fault::Kind;
 
         switch (column) {
@@ -491,14 +1270,14 @@ private Q_SLOTS:
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
-            QCOMPARE(requestsTo(write.path) - requestsBefore, 1);
+            QCOMPARE(requestsTo(write) - requestsBefore, 1);
             QVERIFY2(alerts().alerts().isEmpty(), qPrintable(whatTheUserSaw()));
             QCOMPARE(write.kept(cell), cell.keptFirst);
             break;
         case Column::RefusedByStatus:
         case Column::RefusedByCode: {
             const bool byStatus = column == Column::RefusedByStatus;
-            arm(write.path, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
+            arm(write, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
@@ -518,7 +1297,7 @@ private Q_SLOTS:
                 now_ = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 50));
                 midnightPath_ = write.path;
             }
-            arm(write.path, Kind::DropAfter);
+            arm(write, Kind::DropAfter);
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
@@ -535,7 +1314,7 @@ private Q_SLOTS:
             QCOMPARE(write.kept(cell), write.change ? cell.keptLast : cell.keptFirst);
             break;
         case Column::LateRefusalAfterLeaving: {
-            arm(write.path, Kind::RefusedByStatus, std::chrono::milliseconds(800));
+            arm(write, Kind::RefusedByStatus, std::chrono::milliseconds(800));
             const QString notice = write.failureNotice(cell);
             write.tap(cell);
             write.leave(cell);

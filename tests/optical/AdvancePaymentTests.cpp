@@ -12,6 +12,7 @@
 
 #include "backoffice/FiscalPrintGuard.h"
 #include "backoffice/IPrinter.h"
+#include "backoffice/WriteRoad.h"
 #include "backoffice/PrinterRegistry.h"
 #include "optical/OpticalScreens.h"
 #include "optical/workorders/PayAdvenceViewController.h"
@@ -208,6 +209,13 @@ class AdvancePaymentTests : public QObject
         for (const auto& request : server_.requests())
             count += request.path == path ? 1 : 0;
         return count;
+    }
+
+    // A new run of the app (after a kill) knows nothing of the last one's writes.
+    static void forgetTheRunsWrites()
+    {
+        for (const auto& entry : PendingSalesJournal::entries())
+            WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), entry.id));
     }
 
     // The store sells advances as receipts of the advance product, and the back office answers
@@ -471,7 +479,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::newRow("no transaction number") << "number";
         QTest::newRow("order changed") << "changed";
-        QTest::newRow("slip not printed, cancel") << "print";
         QTest::newRow("save refused, OK") << "refused";
     }
     void stopsAfterPaymentEndInTheCardWarning()
@@ -484,8 +491,6 @@ private Q_SLOTS:
             server_.on("GET", advanceNumberPath, Reply::withStatus(500, "down"));
         if (fault == QLatin1String("changed"))
             answerModifyTime(advanceModified.addSecs(60));
-        if (fault == QLatin1String("print"))
-            printer_->results = {PrintResult::NotPrinted};
         if (fault == QLatin1String("refused"))
             server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(3)));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
@@ -497,9 +502,6 @@ private Q_SLOTS:
         } else if (fault == QLatin1String("changed")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
-        } else if (fault == QLatin1String("print")) {
-            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
-            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
         } else {
             QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
@@ -509,8 +511,36 @@ private Q_SLOTS:
         QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
         QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(15));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
-        QCOMPARE(printer_->calls.size(), fault == QLatin1String("print") || fault == QLatin1String("refused") ? 1 : 0);
+        QCOMPARE(printer_->calls.size(), fault == QLatin1String("refused") ? 1 : 0);
         QCOMPARE(requestsTo(advanceSlipSavePath), fault == QLatin1String("refused") ? 1 : 0);
+    }
+
+    // Cancel on a slip that did not print only closes the alert: the advance stays paid and
+    // pending (in the journal, the new advance on the order), and a new confirmation of its
+    // payments prints it and saves it once.
+    void cancelOnAFailedSlipPrintKeepsTheAdvancePending()
+    {
+        auto order = advanceOrder(123.40);
+        order->AdvancePayedValue = 15;
+        auto* screen = openAdvance(order);
+        printer_->results = {PrintResult::NotPrinted};
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        flushEvents();
+        QVERIFY(!AlertRecorder::instance().openAlert());
+        QVERIFY(dynamic_cast<AdvanceStubScreen*>(navigation_->topViewController()));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(40));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+
+        screen->paymentsCompleted({advancePayment(40, "POS", "EFT")}, 40, 0, 40, 0);
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(printer_->calls, (QStringList{"slip", "slip"}));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QCOMPARE(requestsTo(advanceNumberPath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(40));
     }
 
     void aRetriedSaveLooksTheAdvanceUpFirst_data()
@@ -690,6 +720,7 @@ private Q_SLOTS:
         window_.reset();
         flushEvents();
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        forgetTheRunsWrites();
 
         server_.clear();
         server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
@@ -704,6 +735,37 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(advanceSlipSavePath), 1);
         QCOMPARE(QJsonDocument::fromJson(server_.waitForRequestTo(advanceSlipSavePath)->body).object().value("OrderSale"),
                  QJsonDocument::fromJson(firstBody).object().value("OrderSale"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // Saved with its answer lost, the app gone, the device moved to another register: the
+    // advance is looked up under its own register, found, and not sent again.
+    void aKilledAdvanceIsLookedUpUnderItsOwnRegister()
+    {
+        server_.on("POST", advanceSlipSavePath, Reply::neverAnswer());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("50"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
+        window_.reset();
+        flushEvents();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        forgetTheRunsWrites();
+
+        server_.clear();
+        UserDefaults::standard().setString(SettingsController::Keys::cashRegister, QStringLiteral("4"));
+        // Filed under register 3, for the money taken (50 less 10 given back).
+        server_.on("GET", advanceReceiptsPath,
+                   Reply::json(200, opticalJson({{"value", QJsonArray{QJsonObject{{"ReceiptId", advanceSavedId}, {"ReceiptNumber", 61},
+                                                                                  {"CashRegister", 3}, {"TotalAmount", "40.00"},
+                                                                                  {"TransactionSign", 1}}}}})));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(advanceSlipSavePath), 0);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
@@ -724,6 +786,7 @@ private Q_SLOTS:
         flushEvents();
         StateController::shared()._workOrder.reset();
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        forgetTheRunsWrites();
 
         server_.clear();
         server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));

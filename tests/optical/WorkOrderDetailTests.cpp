@@ -252,10 +252,9 @@ private Q_SLOTS:
         QTest::newRow("unchanged, saved") << loadedModifyTime << std::optional<int>(0) << "";
         QTest::newRow("changed elsewhere") << "2026-12-14T11:00:00" << std::optional<int>(0) << "OrderChanged";
         QTest::newRow("no time came") << "" << std::optional<int>(0) << "OrderChanged";
-        QTest::newRow("refused") << loadedModifyTime << std::optional<int>(1)
-                                 << "The operation cannot be completed for the moment. Please try again later.";
-        QTest::newRow("no answer") << loadedModifyTime << std::optional<int>()
-                                   << "The operation cannot be completed for the moment. Please try again later.";
+        // The refusal's own reason; no answer: the connection.
+        QTest::newRow("refused") << loadedModifyTime << std::optional<int>(1) << "x";
+        QTest::newRow("no answer") << loadedModifyTime << std::optional<int>() << "Check your internet settings and try again";
     }
     void doneSavesOnlyAnUnchangedOrder()
     {
@@ -277,6 +276,8 @@ private Q_SLOTS:
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QCOMPARE(AlertRecorder::instance().last().title, localized("Not allowed"));
             QVERIFY(requestsTo(server_, detailSavePath).isEmpty());
+            // Back in editing with what was made, for Cancel; nothing more to add.
+            QVERIFY(screen->isEditing());
             QCOMPARE(enabledButtons(*screen), QList<bool>(8, false));
             return;
         }
@@ -287,11 +288,44 @@ private Q_SLOTS:
         QCOMPARE(body["OrderSale"].toObject()["StoreId"].toInteger(), 12);
         if (!alert.isEmpty()) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized(alert));
-            QCOMPARE(enabledButtons(*screen), QList<bool>(8, false));
+            // Not saved: back in editing with what was made, for another Done or Cancel.
+            QVERIFY(screen->isEditing());
+            QVERIFY(screen->editButtonItem()->isEnabled());
+            QCOMPARE(enabledButtons(*screen), QList<bool>({true, true, true, false, false, false, false, false}));
             return;
         }
         // Saved: the order is read back from the server.
         QTRY_VERIFY(requestsTo(server_, odataPath + "OrderDetails").size() > loads);
+    }
+
+    // While Done's save is out, Edit is not offered: a product added meanwhile would look saved
+    // and the answer would leave editing without it. It comes back with the answer.
+    void editWaitsForTheSavesAnswer_data()
+    {
+        QTest::addColumn<std::optional<int>>("saveResult");
+        QTest::addColumn<bool>("editingAfter");
+        QTest::newRow("saved") << std::optional<int>(0) << false;
+        QTest::newRow("refused") << std::optional<int>(1) << true;
+    }
+    void editWaitsForTheSavesAnswer()
+    {
+        QFETCH(std::optional<int>, saveResult);
+        QFETCH(bool, editingAfter);
+        auto* screen = openLoaded();
+        QVERIFY(screen);
+        server_.on("POST", detailSavePath,
+                   Reply::json(200, opticalJson({{"ResultCode", *saveResult}, {"ResultMessage", "x"}})).hold());
+        screen->editButtonItem()->trigger();
+        screen->editButtonItem()->trigger();
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QVERIFY(!screen->isEditing());
+        QVERIFY(!screen->editButtonItem()->isEnabled());
+        screen->editButtonItem()->trigger();
+        QVERIFY(!screen->isEditing());
+        QVERIFY(server_.releaseHeld());
+        QTRY_VERIFY(screen->editButtonItem()->isEnabled());
+        QCOMPARE(screen->isEditing(), editingAfter);
+        QCOMPARE(requestsTo(server_, detailSavePath).size(), 1);
     }
 
     void doneBelowTheAdvanceReloads()

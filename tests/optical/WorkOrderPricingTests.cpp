@@ -518,6 +518,55 @@ private Q_SLOTS:
         QCOMPARE(order->NetValueVatIncluded, 60.0 - 10 + 10 - 1);
     }
 
+    // Two rounds out at once, the older answering last: its reply (written by row number into
+    // rows a newer round may have renumbered) and its failure (putting back what the newer one
+    // works from) change nothing; only the newer round prices the order.
+    void anOlderRoundAnsweringLastChangesNothing_data()
+    {
+        QTest::addColumn<bool>("olderFails");
+        QTest::newRow("an older reply") << false;
+        QTest::newRow("an older failure") << true;
+    }
+    void anOlderRoundAnsweringLastChangesNothing()
+    {
+        QFETCH(bool, olderFails);
+        auto frame = component(QStringLiteral("FRM"), 60, 1, 2);
+        auto order = glassesOrder({frame}, 60);
+        giveDiscount(*order->OrderDetail.first(), pricingDiscount(QStringLiteral("PR"), 5, -4));
+        wp::refreshAfterRecalculation(*order);
+        const auto promotion = [](qint64 rowNumber, double value) {
+            auto reply = std::make_shared<PromoEngineResponse>();
+            auto item = std::make_shared<PromoCartItem>();
+            item->rowNumber = rowNumber;
+            auto effect = std::make_shared<Effect>();
+            effect->effectCategory = QStringLiteral("PR%");
+            effect->rowDiscountValue = value;
+            effect->promotionId = 4;
+            item->effects = QList<std::shared_ptr<Effect>>{effect};
+            reply->shoppingCart->items.append(item);
+            return reply;
+        };
+
+        const auto older = wp::EngineRound::prepare(*order);
+        // A product put before the pair meanwhile: it is row 1, the pair row 3, when the newer
+        // round asks; the older reply names the pair row 1.
+        order->OrderDetail.prepend(pricingProduct(1, 25, 1));
+        order->OrderDetail.at(1)->OrderDetailRowNumber = 3;
+        const auto newer = wp::EngineRound::prepare(*order);
+        QVERIFY(!older.isCurrent(*order));
+        QVERIFY(newer.isCurrent(*order));
+        QVERIFY(newer.apply(*order, promotion(3, 8)));
+        wp::refreshAfterRecalculation(*order);
+        const QStringList pricedFrame = discountTexts(*frame);
+        const double pricedNet = order->NetValueVatIncluded;
+        QCOMPARE(pricedFrame, QStringList({"PR 8.00 -4"}));
+
+        QVERIFY(!older.apply(*order, olderFails ? nullptr : promotion(1, 20)));
+        QCOMPARE(discountTexts(*frame), pricedFrame);
+        QVERIFY(!order->OrderDetail.first()->discounts || order->OrderDetail.first()->discounts->isEmpty());
+        QCOMPARE(order->NetValueVatIncluded, pricedNet);
+    }
+
     void promotionsOffUnderTheOrdersFlags_data()
     {
         QTest::addColumn<int>("cumulative");

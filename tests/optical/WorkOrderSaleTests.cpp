@@ -13,6 +13,7 @@
 #include "backoffice/FiscalPrintGuard.h"
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
+#include "backoffice/WriteRoad.h"
 #include "optical/OpticalScreens.h"
 #include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/PrepareViewController.h"
@@ -700,43 +701,73 @@ private Q_SLOTS:
 
     // ---- After a kill ---------------------------------------------------------------------------------
 
+    // Killed at each step after the payments, the delivery is taken on after the login as the
+    // cart's sale is: never numbered, closed whole; numbered and never printed, printed and sent
+    // once the look-up found it not filed; its receipt maybe out, sent without printing; printed,
+    // sent. Looked up first only where a save was sent.
     void aKilledDeliveryIsOfferedAfterTheLogin_data()
     {
-        QTest::addColumn<bool>("printed");
-        QTest::newRow("printed, save unanswered") << true;
-        QTest::newRow("print unanswered") << false;
+        QTest::addColumn<QString>("killed");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("lookedUp");
+        QTest::addColumn<qint64>("receiptNumber");
+        QTest::newRow("printed, save unanswered") << "save" << "Send" << true << qint64(77);
+        QTest::newRow("print unanswered") << "print" << "Send only" << false << qint64(0);
+        QTest::newRow("before the print") << "before print" << "Print and send" << true << qint64(77);
+        QTest::newRow("before the number") << "before number" << "Close the sale" << false << qint64(77);
     }
     void aKilledDeliveryIsOfferedAfterTheLogin()
     {
-        QFETCH(bool, printed);
+        QFETCH(QString, killed);
+        QFETCH(QString, offered);
+        QFETCH(bool, lookedUp);
+        QFETCH(qint64, receiptNumber);
         server_.on("POST", deliverySavePath, Reply::neverAnswer());
-        printer_->neverAnswers = !printed;
+        printer_->neverAnswers = killed == QLatin1String("print");
+        // Another sale holds the printer: the receipt never goes to it.
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (killed == QLatin1String("before print"))
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        if (killed == QLatin1String("before number"))
+            server_.on("GET", deliveryNumberPath, Reply::neverAnswer());
         QVERIFY(deliverFirstPair());
         screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
-        if (printed)
+        if (killed == QLatin1String("save"))
             QVERIFY(server_.waitForRequestTo(deliverySavePath));
-        else
+        else if (killed == QLatin1String("print"))
             QTRY_COMPARE(printer_->calls.size(), 1);
+        else if (killed == QLatin1String("before print"))
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        else
+            QVERIFY(server_.waitForRequestTo(deliveryNumberPath));
         stage_.close();
+        cartHold.reset();
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        // A new run of the app knows nothing of the last one's writes.
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), PendingSalesJournal::entries().first().id));
 
         server_.clear();
+        printer_->neverAnswers = false;
+        server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
         server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
         server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
         auto* main = new ViewController;
         stage_.window = showInWindow(main);
         offerPendingSales(main);
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
-        QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
+        if (killed != QLatin1String("before number"))
+            QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
         // A receipt that may have come out is never printed again from here.
-        QVERIFY(AlertRecorder::instance().tap(localized(printed ? "Send" : "Send only")));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles.contains(localized("Print and send")),
+                 offered == QLatin1String("Print and send"));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
-        QVERIFY(server_.waitForRequestTo(deliveryReceiptsPath));
+        QCOMPARE(!requestsTo(server_, deliveryReceiptsPath).isEmpty(), lookedUp);
         QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
         const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
         QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
         QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
-        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), printed ? 77 : 0);
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), receiptNumber);
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
         QCOMPARE(printer_->calls.size(), 1);
         QVERIFY(PendingSalesJournal::entries().isEmpty());

@@ -95,6 +95,14 @@ struct OrderBackOffice
                              }
                              if (orderFails)
                                  return Reply::withStatus(500);
+                             // The order as filed, read before a save: its time as the server has it.
+                             if (!target.contains(QLatin1String("$expand"))) {
+                                 QJsonObject filed = order;
+                                 filed.remove(QStringLiteral("ModifyTime"));
+                                 if (!serverModifyTime.isEmpty())
+                                     filed.insert(QStringLiteral("ModifyTime"), serverModifyTime);
+                                 return Reply::json(200, opticalList({filed}));
+                             }
                              return Reply::json(200, opticalList({order}));
                          });
         server.onRequest([](const FakeHttpServer::Request& r) { return r.path == odataPath + "OrderDetails"; },

@@ -121,8 +121,30 @@ private Q_SLOTS:
         QVERIFY(saved);
         QCOMPARE(saved->calendarIdentifier, calendar.calendarIdentifier);
         QCOMPARE(saved->endDate, saved->startDate);
+        // Completed: a later Done, Cancel or Delete of the same screen (while it goes) ends nothing.
+        editor->done();
         editor->cancel();
         editor->deleteEvent();
+        QCOMPARE(endings.actions, QList<EventEditViewAction>{EventEditViewAction::Saved});
+        QVERIFY(store.event(saved->eventIdentifier));
+
+        // Screens of the saved event: one cancelled, one deleting it.
+        const auto editorOf = [&store, &endings](const CalendarEvent& event) {
+            auto* screen = new EventEditViewController;
+            screen->eventStore = &store;
+            screen->editViewDelegate = &endings;
+            screen->event = event;
+            return screen;
+        };
+        auto* cancelled = editorOf(*saved);
+        auto cancelledWindow = showInWindow(new NavigationController(cancelled));
+        cancelled->cancel();
+        cancelled->cancel();
+        auto* deleting = editorOf(*saved);
+        auto deletingWindow = showInWindow(new NavigationController(deleting));
+        QVERIFY(!deleting->btDelete->isHidden());
+        deleting->deleteEvent();
+        deleting->done();
         QCOMPARE(endings.actions, (QList<EventEditViewAction>{EventEditViewAction::Saved, EventEditViewAction::Canceled,
                                                               EventEditViewAction::Deleted}));
         QVERIFY(!store.event(saved->eventIdentifier));

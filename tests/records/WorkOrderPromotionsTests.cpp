@@ -415,6 +415,43 @@ private Q_SLOTS:
         QCOMPARE(second->NetRowValueVatIncluded, 80.0);
     }
 
+    // Two rounds out at once (the configurator reprices before the engine answered): when the
+    // older answers last, its reply is not written into the rows, its failure puts nothing
+    // back, and its completion does not run; the newer one alone prices the order.
+    void anOlderRoundAnsweringLastChangesNothing_data()
+    {
+        QTest::addColumn<bool>("olderFails");
+        QTest::newRow("an older reply") << false;
+        QTest::newRow("an older failure") << true;
+    }
+    void anOlderRoundAnsweringLastChangesNothing()
+    {
+        QFETCH(bool, olderFails);
+        auto order = glassesOrder();
+        QList<std::function<void(std::shared_ptr<PromoEngineResponse>)>> answers;
+        WorkOrder::setPromotionsEngine([&answers](auto, auto done) { answers.append(done); });
+        const auto pricedFrame = [](double promotion) {
+            auto reply = std::make_shared<PromoEngineResponse>();
+            reply->shoppingCart->items = {replyItem(2, 120, {effect("PRV", promotion)})};
+            return reply;
+        };
+        QList<bool> told;
+        order->recalculate(true, [&](bool ok) { told.append(ok); });
+        order->recalculate(true, [&](bool ok) { told.append(ok); });
+        QCOMPARE(answers.size(), 2);
+        answers.at(1)(pricedFrame(12));
+        QCOMPARE(told, QList<bool>{true});
+        const auto& frame = *order->OrderDetail[1];
+        QCOMPARE(frame.DiscountValue, std::optional<double>(12));
+
+        answers.at(0)(olderFails ? nullptr : pricedFrame(30));
+        QCOMPARE(told, QList<bool>{true});
+        QCOMPARE(discountTypes(frame), QStringList{"PC"});
+        QCOMPARE(frame.DiscountValue, std::optional<double>(12));
+        QCOMPARE(frame.NetRowValueVatIncluded, 120.0);
+        QVERIFY(order->isRecalculated);
+    }
+
     void nonCumulativeVoucherStopsPromotionsOnEveryRow()
     {
         auto order = glassesOrder();

@@ -4,6 +4,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+#include "records/ClinicalStatus.h"
 #include "records/PromotionRecords.h"
 #include "sim/ControlInterface.h"
 
@@ -181,6 +183,39 @@ private Q_SLOTS:
         QCOMPARE(status, 200);
         QCOMPARE(store.office->faults().faults().size(), 1);
         QCOMPARE(store.office->faults().faults().first().toJson().value(QLatin1String("delayMs")).toInteger(), 300);
+    }
+
+    // A fault limited to a method leaves the other methods of its path alone: the highest
+    // prescription number is read, the prescription's create refused.
+    void aFaultOfOneMethodLeavesTheOthers()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        Fault refusal = fault(QStringLiteral("*/ClinicalStatus"), Fault::Kind::RefusedByStatus, true);
+        refusal.method = QStringLiteral("POST");
+        store.office->faults().add(refusal);
+        auto last = outcome<std::optional<qint64>>();
+        state.getLastClinicalStatusNumber(last->completion());
+        QVERIFY(last->wait());
+        QVERIFY(last->value);
+        QCOMPARE(store.office->faults().faults().size(), 1);
+        auto status = std::make_shared<ClinicalStatus>();
+        status->ContactId = store.office->data().customers().at(2).toObject().value("ContactId").toString();
+        status->ClinicalStatusNumber = *last->value + 1;
+        auto created = outcome<WriteOutcome>();
+        state.createClinicalStatus(status, created->completion());
+        QVERIFY(created->wait());
+        QCOMPARE(created->value.describe(), QStringLiteral("refused 400: The request is invalid (simulated)"));
+        QVERIFY(store.office->faults().faults().isEmpty());
+
+        // Through the control interface: a method of HTTP's, listed as given.
+        sim::ControlInterface controlInterface(*store.office);
+        QNetworkAccessManager network;
+        const QByteArray faults = controlInterface.baseUrl() + "/faults";
+        QCOMPARE(control(network, "POST", faults, R"({"path":"*/Contacts","method":"FETCH","fault":"500"})").first, 400);
+        QCOMPARE(control(network, "POST", faults, R"({"path":"*/Contacts","method":"POST","fault":"drop-after"})").first, 200);
+        QCOMPARE(store.office->faults().faults().first().toJson().value(QLatin1String("method")).toString(),
+                 QStringLiteral("POST"));
     }
 
     void noAnswerKeepsSilent()

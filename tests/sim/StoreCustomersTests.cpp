@@ -4,6 +4,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/AuthorizationRecords.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
@@ -73,16 +75,24 @@ class StoreCustomersTests : public QObject
 
 private Q_SLOTS:
     // POST keeps the customer as the app wrote it; PATCH changes what it carries; both read back
-    // through the list, the country expanded.
+    // through the list, the country expanded; the customer is found by its key once kept.
     void writtenCustomersAreKeptAndListed()
     {
         SimulatedStore store;
         StateController& state = store.connect();
         const auto contact = newCustomer();
-        auto created = outcome<std::optional<bool>>();
+        auto before = outcome<std::optional<bool>>();
+        state.findContact(contact->ContactId, before->completion());
+        QVERIFY(before->wait());
+        QCOMPARE(before->value, std::optional<bool>(false));
+        auto created = outcome<WriteOutcome>();
         state.createContact(contact, created->completion());
         QVERIFY(created->wait());
-        QCOMPARE(created->value, std::optional<bool>(true));
+        QCOMPARE(created->value.describe(), QStringLiteral("done"));
+        auto found = outcome<std::optional<bool>>();
+        state.findContact(contact->ContactId, found->completion());
+        QVERIFY(found->wait());
+        QCOMPARE(found->value, std::optional<bool>(true));
 
         QJsonObject listed = listedCustomer(*store.office, contact->ContactId);
         const QJsonObject sent = savedBodyOf(*contact);
@@ -96,10 +106,10 @@ private Q_SLOTS:
 
         contact->Email = QStringLiteral("nora@mail.example");
         contact->Notes = QStringLiteral("Preferisce montature leggere");
-        auto updated = outcome<std::optional<bool>>();
+        auto updated = outcome<WriteOutcome>();
         state.updateContact(contact, updated->completion());
         QVERIFY(updated->wait());
-        QCOMPARE(updated->value, std::optional<bool>(true));
+        QCOMPARE(updated->value.describe(), QStringLiteral("done"));
         listed = listedCustomer(*store.office, contact->ContactId);
         QCOMPARE(listed.value(QLatin1String("Email")).toString(), QStringLiteral("nora@mail.example"));
         QCOMPARE(listed.value(QLatin1String("Notes")).toString(), QStringLiteral("Preferisce montature leggere"));
@@ -115,10 +125,10 @@ private Q_SLOTS:
         QCOMPARE(state._contacts.first()->Country->Name, std::optional<QString>(QStringLiteral("Italia")));
 
         // Written a second time as new: the key is taken.
-        auto again = outcome<std::optional<bool>>();
+        auto again = outcome<WriteOutcome>();
         state.createContact(contact, again->completion());
         QVERIFY(again->wait());
-        QCOMPARE(again->value, std::optional<bool>(false));
+        QCOMPARE(again->value.describe(), QStringLiteral("refused 409: A customer with the key %1 already exists.").arg(contact->ContactId));
     }
 
     // A customer found by her card's code comes with the card and its type.

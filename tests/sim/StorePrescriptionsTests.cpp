@@ -4,6 +4,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/ClinicalStatus.h"
 
 #include <QJsonArray>
@@ -110,21 +112,29 @@ private Q_SLOTS:
         status->ClinicalStatusNumber = 51;
         status->PrescriptionType = QStringLiteral("CL");
         status->R_DIST_RB = QStringLiteral("8.6");
-        auto created = outcome<std::optional<bool>>();
+        auto before = outcome<std::optional<bool>>();
+        state.findClinicalStatus(status->ClinicalStatusId, before->completion());
+        QVERIFY(before->wait());
+        QCOMPARE(before->value, std::optional<bool>(false));
+        auto created = outcome<WriteOutcome>();
         state.createClinicalStatus(status, created->completion());
         QVERIFY(created->wait());
-        QCOMPARE(created->value, std::optional<bool>(true));
-        auto again = outcome<std::optional<bool>>();
+        QCOMPARE(created->value.describe(), QStringLiteral("done"));
+        auto found = outcome<std::optional<bool>>();
+        state.findClinicalStatus(status->ClinicalStatusId, found->completion());
+        QVERIFY(found->wait());
+        QCOMPARE(found->value, std::optional<bool>(true));
+        auto again = outcome<WriteOutcome>();
         state.createClinicalStatus(status, again->completion());
         QVERIFY(again->wait());
-        QCOMPARE(again->value, std::optional<bool>(false)); // the same key twice
+        QCOMPARE(again->value.describe(), QStringLiteral("refused 409: A ClinicalStatus with this key exists.")); // the same key twice
 
         status->R_DIST_RB = QStringLiteral("8.8");
         status->ModifyTime = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
-        auto updated = outcome<std::optional<bool>>();
+        auto updated = outcome<WriteOutcome>();
         state.updateClinicalStatus(status, updated->completion());
         QVERIFY(updated->wait());
-        QCOMPARE(updated->value, std::optional<bool>(true));
+        QCOMPARE(updated->value.describe(), QStringLiteral("done"));
         const QJsonArray saved = store.office->savedClinicalStatuses();
         QCOMPARE(saved.size(), 2);
         QCOMPARE(saved.at(1).toObject().value("R_DIST_RB").toString(), QStringLiteral("8.8"));

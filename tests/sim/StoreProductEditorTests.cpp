@@ -4,6 +4,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/GenericResponses.h"
 #include "records/Mapper.h"
 #include "records/ProductEditorRecords.h"
@@ -126,9 +128,9 @@ private Q_SLOTS:
             return free->wait() ? free->value : std::optional<bool>();
         };
         const auto save = [&state](const std::shared_ptr<CustomProduct>& product) {
-            auto saved = outcome<std::shared_ptr<DefaultResponse>>();
+            auto saved = outcome<WriteOutcome>();
             state.saveCustomProduct(product, saved->completion());
-            return saved->wait() && saved->value ? saved->value->resultCode.value_or(-1) : -1;
+            return saved->wait() ? saved->value.describe() : QStringLiteral("no answer");
         };
 
         const std::shared_ptr<CustomProduct> opened = read(frame.value("ProductId").toString());
@@ -145,7 +147,7 @@ private Q_SLOTS:
 
         opened->storeId = 1;
         opened->salePrice = 149.5;
-        QCOMPARE(save(opened), 0);
+        QCOMPARE(save(opened), QStringLiteral("done"));
         QCOMPARE(read(frame.value("ProductId").toString())->salePrice, std::optional<double>(149.5));
         QCOMPARE(isFree(QStringLiteral("MON0004")), std::optional<bool>(false));
 
@@ -155,7 +157,7 @@ private Q_SLOTS:
         added->code = QStringLiteral("ART9001");
         added->name = QStringLiteral("Tonda");
         added->salePrice = 89;
-        QCOMPARE(save(added), 0);
+        QCOMPARE(save(added), QStringLiteral("done"));
         QCOMPARE(isFree(QStringLiteral("art9001")), std::optional<bool>(false));
         const QString id = store.office->savedProducts().last().toObject().value("ProductId").toString();
         QCOMPARE(read(id)->name, std::optional<QString>(QStringLiteral("Tonda")));
@@ -193,10 +195,10 @@ private Q_SLOTS:
         QVERIFY(info->wait() && info->value);
         info->value->storeId = 1;
         info->value->featuresForProduct = *values->value;
-        auto saved = outcome<std::shared_ptr<DefaultResponse>>();
+        auto saved = outcome<WriteOutcome>();
         state.saveCustomProduct(info->value, saved->completion());
-        QVERIFY(saved->wait() && saved->value);
-        QCOMPARE(saved->value->resultCode, std::optional<qint64>(0));
+        QVERIFY(saved->wait());
+        QCOMPARE(saved->value.describe(), QStringLiteral("done"));
         QCOMPARE(store.office->savedProducts().first().toObject().value("FeaturesForProduct").toArray().size(),
                  (*values->value).size());
     }

@@ -566,7 +566,7 @@ private Q_SLOTS:
                  // As the detail screen sends it: with the sale's store and till.
                  state._workOrder->workOrderSale->StoreId = 1;
                  state._workOrder->workOrderSale->CashRegister = 1;
-                 return completes<bool>([&](auto done) { state.saveWorkOrder(state._workOrder, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveWorkOrder(state._workOrder, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
             {"confirmOrderAndDetails", "ConfirmOrderAndDetails",
@@ -610,7 +610,7 @@ private Q_SLOTS:
                  advance->workOrderSale->TransactionNumber = 7;
                  advance->workOrderSale->TransactionSign = 1;
                  advance->workOrderSale->VoucherValue = 20;
-                 return completes<std::shared_ptr<TransactionResponse>>([&](auto done) { state.saveWorkOrderTransaction(advance, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveWorkOrderTransaction(advance, done); });
              },
              &readBack<TransactionResponse>, {"TransactionId", "TransactionNumber"}},
             {"tryUseVoucher", "TryUseVoucher",
@@ -865,7 +865,7 @@ private Q_SLOTS:
                  product->code = QStringLiteral("ART9001");
                  product->name = QStringLiteral("Tonda");
                  product->salePrice = 99.5;
-                 return completes<std::shared_ptr<DefaultResponse>>([&](auto done) { state.saveCustomProduct(product, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveCustomProduct(product, done); });
              },
              &readBack<DefaultResponse>, {}},
             {"loadProductFeatures", "WSProductsGetFeaturesForProduct",

@@ -6,6 +6,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
@@ -133,10 +135,10 @@ private Q_SLOTS:
         order->workOrderSale->CashRegister = 1;
         const double net = order->NetValueVatIncluded;
 
-        auto saved = outcome<bool>();
+        auto saved = outcome<WriteOutcome>();
         state.saveWorkOrder(order, saved->completion());
         QVERIFY(saved->wait());
-        QVERIFY(saved->value);
+        QCOMPARE(saved->value.describe(), QStringLiteral("done"));
 
         const auto again = loadSeededOrder(state, orderId);
         QVERIFY(again);

@@ -38,6 +38,7 @@ class QScrollArea;
 class QTabBar;
 class UserRole;
 class ClinicalReportResult;
+struct WriteOutcome;
 
 class ClinicalStatusDetailViewController : public ViewController, public PickerViewDataSource, public PickerViewDelegate
 {
@@ -154,7 +155,10 @@ public:
     void recomputeSpheres();
     bool validateFields();
     void saveClinicalStatus();
+    // The save on the write road; its outcome: done closes the editor, anything else keeps it
+    // open with its values and says why.
     void sendClinicalStatus();
+    void saveAnswered(const WriteOutcome& outcome);
 
     // ---- Performer, optician and prescriber ---------------------------------------------------
     QString performerTypeCode(const QString& text) const;
@@ -233,8 +237,7 @@ private:
     QList<QWidget*> clRows_;
     bool readOnly_ = false;
     bool parametersBuilt_ = false;
-    // A save or a print under way: a second tap sends nothing more.
-    bool sending_ = false;
+    // A print under way: a second tap asks nothing more.
     bool printing_ = false;
     QPointer<QWidget> entryOwner_;
 };

@@ -3,11 +3,13 @@
 // notation and the transposition; the printed prescription.
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
 
+#include "optical/clinical/ClinicalStatusWrites.h"
 #include "optical/clinical/CustomUITextField.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
@@ -16,6 +18,7 @@
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "records/ClinicalStatus.h"
+#include "records/Contact.h"
 #include "records/DeviceSettings.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/ScreenHelpers.h"
@@ -216,7 +219,7 @@ bool ClinicalStatusDetailViewController::validateFields()
 void ClinicalStatusDetailViewController::saveClinicalStatus()
 {
     // A saved prescription is never changed without the permission, whatever enabled the button.
-    if (readOnly_ || sending_)
+    if (readOnly_)
         return;
     if (!validateFields())
         return;
@@ -232,45 +235,45 @@ void ClinicalStatusDetailViewController::saveClinicalStatus()
 
 void ClinicalStatusDetailViewController::sendClinicalStatus()
 {
-    if (!copyClinicalStatus || sending_)
+    if (!copyClinicalStatus)
         return;
     std::shared_ptr<ClinicalStatus> sent = copyClinicalStatus->copy();
     sent->Contact.reset();
     sent->Prescriber.reset();
     sent->Optician.reset();
     sent->TransferTime.reset();
-    sending_ = true;
-    auto finished = [screen = QPointer(this)](std::optional<bool> saved) {
-        if (!screen)
-            return;
-        screen->sending_ = false;
-        if (!saved) {
-            NetworkController::showNoConnectionAlert(screen);
-        } else if (!*saved) {
-            Util::showErrorAlert(
-                screen, localized(QStringLiteral("The operation cannot be completed for the moment. Please try again later.")));
-        } else if (NavigationController* navigation = screen->navigationController()) {
+    const QString customerName = contact ? contact->fullName().trimmed() : QString();
+    QPointer<ClinicalStatusDetailViewController> screen(this);
+    // While a save of the prescription is out, another adds nothing.
+    WriteRoad::shared().submit(clinicalwrites::save(copyClinicalStatus, sent, isNew, customerName, this),
+                               [screen](const WriteOutcome& outcome) {
+                                   if (screen)
+                                       screen->saveAnswered(outcome);
+                               });
+}
+
+void ClinicalStatusDetailViewController::saveAnswered(const WriteOutcome& outcome)
+{
+    const QString notDone = localized(QStringLiteral("The operation cannot be completed for the moment. Please try again later."));
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
+        if (NavigationController* navigation = navigationController(); navigation && navigation->topViewController() == this)
             navigation->popViewController(true);
-        }
-    };
-    StateController& state = StateController::shared();
-    if (!isNew) {
-        sent->ModifyTime = Clock::now();
-        state.updateClinicalStatus(sent, std::move(finished));
+        return;
+    case WriteOutcome::Kind::Refused:
+        Util::showErrorAlert(this, outcome.message(notDone));
+        return;
+    case WriteOutcome::Kind::Lost:
+        NetworkController::showNoConnectionAlert(this);
+        return;
+    case WriteOutcome::Kind::Unsent:
+        // The number could not be read, or the record could not be sent as it is.
+        if (outcome.messages.isEmpty())
+            NetworkController::showNoConnectionAlert(this);
+        else
+            Util::showErrorAlert(this, outcome.message());
         return;
     }
-    state.getLastClinicalStatusNumber([screen = QPointer(this), sent, finished](std::optional<qint64> last) {
-        if (!screen)
-            return;
-        if (!last) {
-            // Nothing is created under a number that was never read.
-            screen->sending_ = false;
-            NetworkController::showNoConnectionAlert(screen);
-            return;
-        }
-        sent->ClinicalStatusNumber = *last + 1;
-        StateController::shared().createClinicalStatus(sent, finished);
-    });
 }
 
 // ---- More menu, notation and transposition ------------------------------------------------------

@@ -1,5 +1,6 @@
 // A paid advance or delivery left in the pending-sales journal (its save never confirmed), taken
-// on after a login: sent once the back office is found not to have it, or given up by the user.
+// on after a login: an advance is sent once the back office is found not to have it, or given
+// up by the user; a delivery is taken on by its own closing (WorkOrderDeliverySale::fromJournal).
 #include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderPayments.h"
@@ -15,8 +16,9 @@
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
-#include "sale/SavedSaleLookup.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QJsonArray>
@@ -151,53 +153,144 @@ void offerRecoveredFailure(const std::shared_ptr<PendingAdvance>& pending)
     pending->screen->present(alert, true);
 }
 
-void sendRecovered(const std::shared_ptr<PendingAdvance>& pending)
+// The journalled advance's save on the write road: sent once the back office is found not to
+// have it, looked up by its record's own keys (its register, number and payments).
+WriteRoad::Write recoveredWrite(const std::shared_ptr<PendingAdvance>& pending)
 {
-    PendingSalesJournal::Entry& entry = pending->entry;
-    entry.sendDays.append(Clock::now().date());
-    PendingSalesJournal::write(entry);
-    const auto answered = [pending](std::shared_ptr<TransactionResponse> reply) {
-        if (reply && reply->resultCode == 0) {
-            recoveredSaved(pending, reply->transactionId);
+    const PendingSalesJournal::Entry& entry = pending->entry;
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("Sale"), entry.id);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = entry.paidDay();
+    write.sentOn = entry.sendDays;
+    write.screen = pending->screen;
+    const bool slip = entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip");
+    const std::shared_ptr<WorkOrder> order = slip ? decodeRecord<WorkOrder>(entry.record) : nullptr;
+    const std::shared_ptr<PromoShoppingCart> cart = slip ? nullptr : decodeRecord<PromoShoppingCart>(entry.record);
+    write.send = [pending, order, cart](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+        if (!order && !cart) {
+            sent(WriteOutcome::unsent());
             return;
         }
-        offerRecoveredFailure(pending);
+        pending->entry.sendDays = attempt.sendDays;
+        PendingSalesJournal::write(pending->entry);
+        if (order) {
+            StateController::shared().saveWorkOrderTransaction(order, std::move(sent));
+            return;
+        }
+        StateController::shared().saveShoppingCart(cart, [sent](std::shared_ptr<TransactionResponse> reply) {
+            sent(workorderpayments::transactionOutcome(reply));
+        });
     };
-    if (entry.kind == WorkOrderDeliverySale::journalKind || entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip")) {
-        const auto order = decodeRecord<WorkOrder>(entry.record);
-        if (!order)
-            return offerRecoveredFailure(pending);
-        StateController::shared().saveWorkOrderTransaction(order, answered);
-    } else {
-        const auto cart = decodeRecord<PromoShoppingCart>(entry.record);
-        if (!cart)
-            return offerRecoveredFailure(pending);
-        StateController::shared().saveShoppingCart(cart, answered);
-    }
+    const std::optional<savedsale::SoughtSale> sought = order ? std::optional(workorderpayments::soughtSale(*order))
+                                                      : cart  ? std::optional(workorderpayments::soughtSale(*cart))
+                                                              : std::nullopt;
+    write.lookUp = [sought](const QList<QDate>& days, std::function<void(WriteRoad::Found)> found) {
+        if (!sought) {
+            found({});
+            return;
+        }
+        workorderpayments::lookUpSale(*sought, days, std::move(found));
+    };
+    return write;
 }
 
 void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
 {
-    const PendingSalesJournal::Entry& entry = pending->entry;
-    savedsale::SoughtSale sought;
-    sought.transactionNumber = qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble());
-    sought.cashRegister = DeviceSettings::cashRegister().value_or(0);
-    sought.amount = entry.sale.value(QLatin1String("amount")).toDouble();
-    const QList<QDate> days = WriteRoad::daysToRead(entry.paidDay(), entry.sendDays, Clock::now().date());
-    savedsale::lookUpSavedSale(sought, days, [pending](savedsale::Answer answer) {
-        switch (answer.state) {
-        case savedsale::State::Saved:
-            recoveredSaved(pending, answer.receiptId);
-            return;
-        case savedsale::State::NotSaved:
-            sendRecovered(pending);
-            return;
-        case savedsale::State::Unknown:
-        case savedsale::State::Conflict:
+    const qint64 number = qint64(pending->entry.sale.value(QLatin1String("transactionNumber")).toDouble());
+    WriteRoad::shared().submit(recoveredWrite(pending), [pending, number](const WriteOutcome& outcome) {
+        if (!outcome.isDone()) {
             offerRecoveredFailure(pending);
             return;
         }
+        recoveredSaved(pending, workorderpayments::savedSale(outcome, number).first);
     });
+}
+
+// A delivery of the journal, taken on as the cart's sale is: never numbered, closed whole from
+// its payments; never printed, printed and sent once the look-up found it not filed; its receipt
+// printed or maybe printed, sent.
+void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entry, std::function<void()> next)
+{
+    const QString day = QLocale().toString(entry.paidDay(), QLocale::ShortFormat);
+    const QString amount = formatAmount(entry.sale.value(QLatin1String("amount")).toDouble());
+    const QString number = QString::number(qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble()));
+    auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, entry, next});
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
+    WorkOrderDeliverySale* delivery = WorkOrderDeliverySale::fromJournal(screen, entry);
+    if (!delivery) {
+        // Unreadable: it can only be given up, or left for later.
+        alert->setMessage(localized(QStringLiteral("PendingDeliveryCannotClose")).arg(amount, day));
+        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
+        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });
+        screen->present(alert, true);
+        return;
+    }
+    QPointer<WorkOrderDeliverySale> taken(delivery);
+    const auto finished = [taken, pending](const QString& key) {
+        if (taken)
+            taken->deleteLater();
+        if (key.isEmpty())
+            recoveredAdvanceDone(pending);
+        else
+            tellRecovered(pending, key);
+    };
+    QObject::connect(delivery, &WorkOrderDeliverySale::saved, delivery, [finished] { finished(QStringLiteral("PendingSaleSent")); });
+    QObject::connect(delivery, &WorkOrderDeliverySale::stopped, delivery, [finished] { finished(QString()); });
+    const auto giveUp = [taken, pending] {
+        if (taken)
+            taken->deleteLater();
+        giveUpRecovered(pending);
+    };
+    const auto later = [taken, pending] {
+        if (taken)
+            taken->deleteLater();
+        recoveredAdvanceDone(pending);
+    };
+    switch (delivery->stage()) {
+    case WorkOrderDeliverySale::Stage::NotNumbered:
+        alert->setMessage(localized(QStringLiteral("PendingDeliveryNotNumbered")).arg(amount, day));
+        alert->addAction(localized(QStringLiteral("Close the sale")), AlertAction::Style::Default, [taken] {
+            if (taken)
+                taken->closeFromPayment();
+        });
+        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
+        break;
+    case WorkOrderDeliverySale::Stage::NotPrinted:
+        alert->setMessage(localized(QStringLiteral("PendingDeliveryNotPrinted")).arg(amount, day, number));
+        if (SettingsController::shared().printer())
+            alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [taken] {
+                if (taken)
+                    taken->printAndSend();
+            });
+        else
+            alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [taken] {
+                if (taken)
+                    taken->send();
+            });
+        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
+        break;
+    case WorkOrderDeliverySale::Stage::PrintUnknown:
+        // Its fiscal receipt may have come out: never printed again from here. The user, with the
+        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
+        // gives it up.
+        alert->setMessage(localized(QStringLiteral("PendingDeliveryWithoutReceipt")).arg(amount, day, number));
+        alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [taken] {
+            if (taken)
+                taken->send();
+        });
+        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
+        break;
+    case WorkOrderDeliverySale::Stage::Printed:
+        alert->setMessage(localized(QStringLiteral("PendingDeliveryToSend")).arg(amount, day, number));
+        alert->addAction(localized(QStringLiteral("Send")), AlertAction::Style::Default, [taken] {
+            if (taken)
+                taken->send();
+        });
+        break;
+    }
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, later);
+    screen->present(alert, true);
 }
 
 }
@@ -205,31 +298,26 @@ void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
 void advancerecovery::take(ViewController* screen, const QString& entryId, std::function<void()> next)
 {
     const std::optional<PendingSalesJournal::Entry> entry = PendingSalesJournal::entry(entryId);
-    if (!entry || !screen) {
+    // A save of it still out in this run (its closing goes on behind the login) is not offered.
+    if (!entry || !screen || WriteRoad::shared().isOut(WriteRoad::key(QStringLiteral("Sale"), entryId))) {
         next();
+        return;
+    }
+    if (entry->kind == WorkOrderDeliverySale::journalKind) {
+        takeDelivery(screen, *entry, std::move(next));
         return;
     }
     auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, *entry, std::move(next)});
     const QString day = QLocale().toString(entry->paidDay(), QLocale::ShortFormat);
     const QString amount = formatAmount(entry->sale.value(QLatin1String("amount")).toDouble());
-    const bool delivery = entry->kind == WorkOrderDeliverySale::journalKind;
     const QString number = QString::number(qint64(entry->sale.value(QLatin1String("transactionNumber")).toDouble()));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
     if (entry->record.isEmpty() || !entry->sale.contains(QLatin1String("transactionNumber"))) {
         // Never numbered: nothing of it was printed or saved.
-        alert->setMessage(localized(delivery ? QStringLiteral("PendingDeliveryNotNumbered") : QStringLiteral("PendingAdvanceNotNumbered"))
-                              .arg(amount, day));
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
-    } else if (delivery && !entry->receiptNumbersRecorded) {
-        // Its fiscal receipt may have come out: never printed again from here. The user, with the
-        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
-        // gives it up.
-        alert->setMessage(localized(QStringLiteral("PendingDeliveryWithoutReceipt")).arg(amount, day, number));
-        alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [pending] { lookUpThenSend(pending); });
+        alert->setMessage(localized(QStringLiteral("PendingAdvanceNotNumbered")).arg(amount, day));
         alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
     } else {
-        alert->setMessage(localized(delivery ? QStringLiteral("PendingDeliveryToSend") : QStringLiteral("PendingAdvanceToSend"))
-                              .arg(amount, day, number));
+        alert->setMessage(localized(QStringLiteral("PendingAdvanceToSend")).arg(amount, day, number));
         alert->addAction(localized(QStringLiteral("Send")), AlertAction::Style::Default, [pending] { lookUpThenSend(pending); });
     }
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });

@@ -26,8 +26,8 @@
 #include "records/WorkOrderSupportRecords.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
-#include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
 #include "ui/ScreenHelpers.h"
@@ -425,8 +425,15 @@ void PayAdvenceViewController::openPaymentScreens()
 void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double, double,
                                                  double totalValuePayed, double change)
 {
-    if (!isAdvancePaymentActive || closing_)
+    if (!isAdvancePaymentActive)
         return;
+    if (closing_) {
+        // The user cancelled a failed print: the same advance goes on from there, with the
+        // payments it was paid with.
+        if (std::function<void()> resume = std::exchange(resume_, nullptr))
+            resume();
+        return;
+    }
     closing_ = true;
     paidPayments_ = std::move(payments);
     totalPayed_ = totalValuePayed;
@@ -647,77 +654,95 @@ void PayAdvenceViewController::printAdvance()
 
 void PayAdvenceViewController::showPrintFailure()
 {
-    // A receipt whose print went unanswered may have come out: on Cancel it stays in the journal
-    // and is offered again after the next login.
+    // The slip: Cancel only closes the alert. The advance stays paid and pending (in the
+    // journal, offered after the next login if the app goes); a new confirmation of its
+    // payments prints it again. A receipt whose print went unanswered may have come out: on
+    // Cancel it stays in the journal and is offered again after the next login.
+    const bool slip = ticketType == TicketType::AdvancePayment;
     askRetry(localized(QStringLiteral("Receipt not printed!")), localized(QStringLiteral("Check printer is available")),
              {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
-              [this] { giveUpAfterPayment(printRun_ && printRun_->unresolved()); }},
+              [this, slip] {
+                  if (slip)
+                      resume_ = [this] { printAdvance(); };
+                  else
+                      giveUpAfterPayment(printRun_ && printRun_->unresolved());
+              }},
              [this] { printAdvance(); });
 }
 
 // ---- Saving -----------------------------------------------------------------------------------------
 
-void PayAdvenceViewController::saveAdvance()
+WriteRoad::Write PayAdvenceViewController::advanceWrite()
 {
-    sendDays_.append(Clock::now().date());
-    writeJournal();
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("Sale"), journalId_);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = paidAt_.date();
+    write.sentOn = sendDays_;
+    write.screen = this;
     QPointer<PayAdvenceViewController> self(this);
-    const auto answered = [self](std::shared_ptr<TransactionResponse> reply) {
-        if (!self)
-            return;
-        if (!reply) {
-            self->saveAnswered(-1, {}, {}, 0);
+    write.send = [self](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+        const bool slip = self && self->ticketType == TicketType::AdvancePayment;
+        if (!self || (slip ? !self->legacyAdvanceWorkOrder : !self->promoCart)) {
+            sent(WriteOutcome::unsent());
             return;
         }
-        self->saveAnswered(reply->resultCode, reply->resultCode == 2 ? reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails
-                                                                     : reply->resultMessage,
-                           reply->transactionId, reply->transactionNumber);
+        // The journal holds the record as it is sent and the days it is sent on.
+        self->sendDays_ = attempt.sendDays;
+        self->writeJournal();
+        if (slip) {
+            StateController::shared().saveWorkOrderTransaction(self->legacyAdvanceWorkOrder, std::move(sent));
+            return;
+        }
+        self->promoCart->receiptLines = self->advanceShoppingCart ? self->advanceShoppingCart->receiptLines : std::nullopt;
+        StateController::shared().saveShoppingCart(self->promoCart, [sent](std::shared_ptr<TransactionResponse> reply) {
+            sent(workorderpayments::transactionOutcome(reply));
+        });
     };
-    if (ticketType == TicketType::AdvancePayment)
-        StateController::shared().saveWorkOrderTransaction(legacyAdvanceWorkOrder, answered);
-    else {
-        promoCart->receiptLines = advanceShoppingCart ? advanceShoppingCart->receiptLines : std::nullopt;
-        StateController::shared().saveShoppingCart(promoCart, answered);
-    }
+    // The advance by its record's own keys: its register, number and payments.
+    const std::optional<savedsale::SoughtSale> sought =
+        ticketType == TicketType::AdvancePayment
+            ? (legacyAdvanceWorkOrder ? std::optional(workorderpayments::soughtSale(*legacyAdvanceWorkOrder)) : std::nullopt)
+            : (promoCart ? std::optional(workorderpayments::soughtSale(*promoCart)) : std::nullopt);
+    write.lookUp = [sought](const QList<QDate>& days, std::function<void(WriteRoad::Found)> found) {
+        if (!sought) {
+            found({});
+            return;
+        }
+        workorderpayments::lookUpSale(*sought, days, std::move(found));
+    };
+    return write;
 }
 
-void PayAdvenceViewController::saveAnswered(qint64 resultCode, const QString& message, const QUuid& transactionId,
-                                            qint64 transactionNumber)
+void PayAdvenceViewController::saveAdvance()
 {
-    if (resultCode == 0) {
-        advanceSaved(transactionId, transactionNumber);
+    QPointer<PayAdvenceViewController> self(this);
+    // Once sent, the road looks the advance up before it is sent again; a save already out (a
+    // second Retry) adds nothing.
+    WriteRoad::shared().submit(advanceWrite(), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->saveAnswered(outcome);
+    });
+}
+
+void PayAdvenceViewController::saveAnswered(const WriteOutcome& outcome)
+{
+    const qint64 number = transactionNumber_.value_or(0);
+    if (outcome.isDone()) {
+        const auto [id, savedNumber] = workorderpayments::savedSale(outcome, number);
+        advanceSaved(id, savedNumber);
         return;
     }
     // Only 0 is a save: any other code, an unknown one too, is a refusal.
-    saveWarning_ = resultCode == -1 ? localized(advanceSaveFailedKey) : message;
-    logSaveEvent(resultCode == -1 ? advanceSaveFailedKey : message);
+    saveWarning_ = workorderpayments::saveWarning(outcome, number);
+    logSaveEvent(outcome.kind == WriteOutcome::Kind::Refused && !outcome.lookedUp ? saveWarning_ : advanceSaveFailedKey);
     showSaveFailure();
 }
 
 void PayAdvenceViewController::showSaveFailure()
 {
     askRetry(localized(QStringLiteral("Warning")), saveWarning_,
-             {Util::kOkTitle, AlertAction::Style::Default, [this] { giveUpAfterPayment(); }}, [this] { retrySave(); }, true);
-}
-
-// The first send may have arrived with its answer lost: the receipts of the days it may be filed
-// under tell, and an advance found there is not sent again.
-void PayAdvenceViewController::retrySave()
-{
-    savedsale::SoughtSale sought;
-    sought.transactionNumber = transactionNumber_.value_or(0);
-    sought.cashRegister = DeviceSettings::cashRegister().value_or(0);
-    sought.amount = advanceTransactionValue.value_or(0);
-    sought.transactionTime = ticketType == TicketType::AdvancePayment
-                                 ? (legacyAdvanceWorkOrder && legacyAdvanceWorkOrder->workOrderSale
-                                        ? legacyAdvanceWorkOrder->workOrderSale->transactionTime
-                                        : std::nullopt)
-                                 : (promoCart ? promoCart->transactionTime : std::nullopt);
-    const QList<QDate> days = WriteRoad::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
-    savedsale::resendUnlessSaved(
-        sought, days, this,
-        [this, number = sought.transactionNumber](const QUuid& receiptId) { advanceSaved(receiptId, number); },
-        [this] { saveAdvance(); }, [this] { showSaveFailure(); });
+             {Util::kOkTitle, AlertAction::Style::Default, [this] { giveUpAfterPayment(); }}, [this] { saveAdvance(); }, true);
 }
 
 void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)
@@ -811,10 +836,12 @@ void PayAdvenceViewController::finishAdvance()
 
 void PayAdvenceViewController::giveUpAfterPayment(bool keepInJournal)
 {
-    if (!keepInJournal)
+    if (!keepInJournal) {
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
         dropJournal();
-    else
+    } else {
         journalId_.clear();
+    }
     if (printRun_ && !keepInJournal)
         printRun_->release();
     checkUnregisteredPayments();
@@ -874,6 +901,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
     paidPayments_.clear();
     transactionNumber_.reset();
     printed_ = false;
+    resume_ = nullptr;
     sendDays_.clear();
     closing_ = false;
     isPreparingAdvanceCart = false;
@@ -919,7 +947,7 @@ void PayAdvenceViewController::writeJournal()
         extra.insert(QStringLiteral("voucherGeneratorId"), double(*advanceVoucherGeneratorId));
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
-                                     .printed = printed_, .receiptNumbersRecorded = printed_ && !slip,
+                                     .printed = printed_, .printSent = printed_, .receiptNumbersRecorded = printed_ && !slip,
                                      .transactionNumber = transactionNumber_, .amount = totalPayed_ - change_,
                                      .payments = paidPayments_, .record = record, .orderId = order ? order->OrderId : QString(),
                                      .extra = extra});

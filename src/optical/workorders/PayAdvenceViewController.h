@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/WriteRoad.h"
 #include "optical/workorders/WorkOrderPayments.h"
 #include "platform/AlertAction.h"
 #include "platform/ViewController.h"
@@ -120,10 +121,11 @@ private:
     void buildAdvanceReceiptTransaction();
     void printAdvance();
     void showPrintFailure();
+    // The advance's save on the write road.
+    WriteRoad::Write advanceWrite();
     void saveAdvance();
-    void saveAnswered(qint64 resultCode, const QString& message, const QUuid& transactionId, qint64 transactionNumber);
+    void saveAnswered(const WriteOutcome& outcome);
     void showSaveFailure();
-    void retrySave();
     void advanceSaved(const QUuid& transactionId, qint64 transactionNumber);
     void giveUpAfterPayment(bool keepInJournal = false);
     void confirmOrder();
@@ -149,6 +151,8 @@ private:
     QDateTime paidAt_;
     QList<QDate> sendDays_;
     QString saveWarning_;
+    // What a new report of the payments resumes after the user cancelled a failed step.
+    std::function<void()> resume_;
 };
 
 namespace advancerecovery {

@@ -22,14 +22,23 @@
 #include "records/WorkOrderRequests.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
-#include "sale/SavedSaleLookup.h"
 #include "ui/ScreenHelpers.h"
+
+#include <QJsonArray>
 
 
 namespace {
 
 const QString deliverySaveFailedKey = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+// What a journalled delivery keeps besides the payments: the row named, what is handed over,
+// the money paid and given back, the receipt's lottery code.
+const QString journalRowKey = QStringLiteral("rowId");
+const QString journalGroupKey = QStringLiteral("groupId");
+const QString journalPaidKey = QStringLiteral("totalPayed");
+const QString journalChangeKey = QStringLiteral("change");
+const QString journalLotteryKey = QStringLiteral("lotteryCode");
 
 void logDeliveryPrint(const QString& text)
 {
@@ -106,6 +115,9 @@ void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> pa
     change_ = change;
     paidAt_ = Clock::now();
     journalId_ = PendingSalesJournal::newId();
+    if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
+        orderId_ = order->OrderId;
+    lotteryCode_ = StateController::shared().lotteryCode;
     // In the journal before any request: a paid delivery survives whatever comes next.
     writeJournal();
     completeDeliverySale();
@@ -149,8 +161,8 @@ void WorkOrderDeliverySale::withTransactionNumber()
             // Never the number held from an earlier sale: nothing goes out without its own.
             self->askRetry(localized(QStringLiteral("No network connection!")),
                            localized(QStringLiteral("Check your internet settings and try again")),
-                           [self] { self->withTransactionNumber(); }, [self] { self->giveUp(); }, localized(QStringLiteral("Cancel")),
-                           false);
+                           [self] { self->withTransactionNumber(); }, [self] { self->giveUp(self->fromJournal_); },
+                           localized(QStringLiteral("Cancel")), false);
             return;
         }
         self->transactionNumber_ = StateController::shared().newTransactionNumber;
@@ -276,7 +288,8 @@ void WorkOrderDeliverySale::withCountryVats()
             return;
         }
         self->askRetry(localized(QStringLiteral("Something went wrong")), localized(QStringLiteral("Receipt not printed!")),
-                       [self] { self->withCountryVats(); }, [self] { self->giveUp(); }, localized(QStringLiteral("Cancel")), false);
+                       [self] { self->withCountryVats(); }, [self] { self->giveUp(self->fromJournal_); },
+                       localized(QStringLiteral("Cancel")), false);
     });
 }
 
@@ -301,13 +314,19 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
         printRun_ = FiscalPrintRun::create();
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     const std::optional<QString> parent = facts_.deliveredGroupId;
-    FiscalPrintRun::Job job = [order, parent](IPrinter& printer, IPrinter::PrintCompletion done) {
+    QPointer<WorkOrderDeliverySale> self(this);
+    FiscalPrintRun::Job job = [self, order, parent](IPrinter& printer, IPrinter::PrintCompletion done) {
+        // In the journal before it goes: from here on the receipt may come out, and a delivery
+        // taken on from the journal never prints it again.
+        if (self && !self->printSent_) {
+            self->printSent_ = true;
+            self->writeJournal();
+        }
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
         printer.printWorkOrderSaleReceipt(order, parent, std::move(done));
     };
-    QPointer<WorkOrderDeliverySale> self(this);
     printRun_->run(QPointer<ViewController>(screen_), job, [self](FiscalPrintRun::Result result) {
         if (!self)
             return;
@@ -345,71 +364,101 @@ void WorkOrderDeliverySale::receiptPrinted(bool numbered)
 void WorkOrderDeliverySale::showPrintFailure()
 {
     // A receipt whose print went unanswered may have come out: on Cancel it stays in the journal
-    // and is offered again after the next login.
+    // and is offered again after the next login (a delivery taken on from there always stays).
     QPointer<WorkOrderDeliverySale> self(this);
     askRetry(localized(QStringLiteral("Something went wrong")), localized(QStringLiteral("Receipt not printed!")),
              [self] { self->printDeliveryReceipt(); },
-             [self] { self->giveUp(self->printRun_ && self->printRun_->unresolved()); }, localized(QStringLiteral("Cancel")),
-             false);
+             [self] { self->giveUp(self->fromJournal_ || (self->printRun_ && self->printRun_->unresolved())); },
+             localized(QStringLiteral("Cancel")), false);
 }
 
 // ---- Saving ---------------------------------------------------------------------------------------------
 
-void WorkOrderDeliverySale::saveDeliveryTransaction()
+WriteRoad::Write WorkOrderDeliverySale::saleWrite()
 {
-    if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
-        order->cutToDelivery(facts_.deliveredGroupId);
-    sendDays_.append(Clock::now().date());
-    writeJournal();
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("Sale"), journalId_);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = paidAt_.date();
+    write.sentOn = sendDays_;
+    write.screen = screen_;
     QPointer<WorkOrderDeliverySale> self(this);
-    StateController::shared().saveWorkOrderTransaction(record_, [self](std::shared_ptr<TransactionResponse> reply) {
-        if (!self)
-            return;
-        if (!reply) {
-            self->saveAnswered(-1, {}, {}, 0);
+    write.send = [self](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+        if (!self || !self->record_) {
+            sent(WriteOutcome::unsent());
             return;
         }
-        self->saveAnswered(reply->resultCode,
-                           reply->resultCode == 2 ? reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails
-                                                  : reply->resultMessage,
-                           reply->transactionId, reply->transactionNumber);
+        // The journal holds the record as it is sent and the days it is sent on: the back office
+        // files a save under the day it arrives.
+        self->sendDays_ = attempt.sendDays;
+        self->writeJournal();
+        StateController::shared().saveWorkOrderTransaction(self->record_, std::move(sent));
+    };
+    // The sale by its record's own keys: its register, number and payments, whatever the device
+    // or the screen now say.
+    write.lookUp = [record = record_](const QList<QDate>& days, std::function<void(WriteRoad::Found)> found) {
+        if (!record) {
+            found({});
+            return;
+        }
+        workorderpayments::lookUpSale(workorderpayments::soughtSale(*record), days, std::move(found));
+    };
+    return write;
+}
+
+void WorkOrderDeliverySale::saveDeliveryTransaction()
+{
+    // The order on the screen is cut to what the sale hands over, as it is saved.
+    if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        order && order->OrderId.compare(orderId_, Qt::CaseInsensitive) == 0)
+        order->cutToDelivery(facts_.deliveredGroupId);
+    QPointer<WorkOrderDeliverySale> self(this);
+    // A save already out (a second Retry) adds nothing.
+    WriteRoad::shared().submit(saleWrite(), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->saveAnswered(outcome);
     });
 }
 
-void WorkOrderDeliverySale::saveAnswered(qint64 resultCode, const QString& message, const QUuid& transactionId,
-                                         qint64 transactionNumber)
+void WorkOrderDeliverySale::saveAnswered(const WriteOutcome& outcome)
 {
-    if (resultCode == 0) {
-        deliverySaved(transactionId, transactionNumber);
+    const qint64 number = transactionNumber_.value_or(0);
+    if (outcome.isDone()) {
+        const auto [id, savedNumber] = workorderpayments::savedSale(outcome, number);
+        deliverySaved(id, savedNumber);
         return;
     }
     // Only 0 is a save: any other code, an unknown one too, is a refusal that keeps its warning.
-    saveWarning_ = resultCode == -1 ? localized(deliverySaveFailedKey) : message;
-    logDeliverySave(resultCode == -1 ? deliverySaveFailedKey : message);
+    saveWarning_ = workorderpayments::saveWarning(outcome, number);
+    logDeliverySave(outcome.kind == WriteOutcome::Kind::Refused && !outcome.lookedUp ? saveWarning_ : deliverySaveFailedKey);
     showSaveFailure();
 }
 
 void WorkOrderDeliverySale::showSaveFailure()
 {
     QPointer<WorkOrderDeliverySale> self(this);
-    askRetry(localized(QStringLiteral("Warning")), saveWarning_, [self] { self->retrySave(); }, [self] { self->giveUp(); },
-             Util::kOkTitle, true);
-}
-
-// The first send may have arrived with its answer lost: the receipts of the days it may be filed
-// under tell, and a sale found there is not sent again.
-void WorkOrderDeliverySale::retrySave()
-{
-    savedsale::SoughtSale sought;
-    sought.transactionNumber = transactionNumber_.value_or(0);
-    sought.cashRegister = record_->workOrderSale->CashRegister;
-    sought.amount = facts_.amount;
-    sought.transactionTime = record_->workOrderSale->transactionTime;
-    const QList<QDate> days = WriteRoad::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
-    savedsale::resendUnlessSaved(
-        sought, days, this,
-        [this, number = sought.transactionNumber](const QUuid& receiptId) { deliverySaved(receiptId, number); },
-        [this] { saveDeliveryTransaction(); }, [this] { showSaveFailure(); });
+    if (!fromJournal_) {
+        askRetry(localized(QStringLiteral("Warning")), saveWarning_, [self] { self->saveDeliveryTransaction(); },
+                 [self] { self->giveUp(); }, Util::kOkTitle, true);
+        return;
+    }
+    // Taken on from the journal: Cancel keeps it for the next login.
+    if (!screen_)
+        return;
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_);
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->saveDeliveryTransaction();
+    });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->giveUp();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->giveUp(true);
+    });
+    screen_->present(alert, true);
 }
 
 void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 transactionNumber)
@@ -426,16 +475,167 @@ void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 tra
         workorderreturn::returnToWorkOrderDetail(screen_);
 }
 
+// ---- Taken on from the journal ------------------------------------------------------------------------
+
+WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen, const PendingSalesJournal::Entry& entry)
+{
+    const QJsonObject& sale = entry.sale;
+    std::shared_ptr<WorkOrder> record;
+    if (!entry.record.isEmpty()) {
+        record = decodeRecord<WorkOrder>(entry.record);
+        if (!record || !record->workOrderSale)
+            return nullptr;
+    }
+    Facts facts;
+    facts.amount = sale.value(QLatin1String("amount")).toDouble();
+    facts.deliveredGroupId = sale.value(journalGroupKey).toString();
+    QString rowId = sale.value(journalRowKey).toString();
+    if (rowId.isEmpty() && record)
+        rowId = record->workOrderSale->ParentOrderDetailId.value_or(QString());
+    // An entry of an older version names neither: it can be sent, not closed.
+    if (facts.deliveredGroupId.isEmpty())
+        facts.deliveredGroupId = rowId;
+    if (!record && (rowId.isEmpty() || facts.deliveredGroupId.isEmpty()))
+        return nullptr;
+    facts.selectedRow = std::make_shared<WorkOrderDetail>();
+    facts.selectedRow->OrderDetailId = rowId;
+    auto* closing = new WorkOrderDeliverySale(screen, facts);
+    closing->fromJournal_ = true;
+    closing->journalId_ = entry.id;
+    closing->orderId_ = sale.value(QLatin1String("orderId")).toString();
+    closing->paidAt_ = entry.paidAt;
+    closing->sendDays_ = entry.sendDays;
+    for (const QJsonValue& value : sale.value(QLatin1String("payments")).toArray()) {
+        if (const auto payment = decodeRecord<Payment>(value.toObject()))
+            closing->payments_.append(payment);
+    }
+    closing->totalPayed_ = sale.value(journalPaidKey).toDouble();
+    closing->change_ = sale.value(journalChangeKey).toDouble();
+    // A number taken is kept: closing the sale from its payments does not take another.
+    if (sale.value(QLatin1String("transactionNumber")).toDouble() > 0)
+        closing->transactionNumber_ = qint64(sale.value(QLatin1String("transactionNumber")).toDouble());
+    closing->record_ = record;
+    closing->printed_ = entry.receiptNumbersRecorded || sale.value(QLatin1String("printed")).toBool();
+    // An entry of an older version does not say: its receipt may have gone out.
+    closing->printSent_ = !sale.contains(QLatin1String("printSent")) || sale.value(QLatin1String("printSent")).toBool();
+    if (sale.value(journalLotteryKey).isString())
+        closing->lotteryCode_ = sale.value(journalLotteryKey).toString();
+    return closing;
+}
+
+WorkOrderDeliverySale::Stage WorkOrderDeliverySale::stage() const
+{
+    if (!transactionNumber_ || !record_)
+        return Stage::NotNumbered;
+    if (printed_)
+        return Stage::Printed;
+    return printSent_ ? Stage::PrintUnknown : Stage::NotPrinted;
+}
+
+void WorkOrderDeliverySale::closeFromPayment()
+{
+    closing_ = true;
+    QPointer<WorkOrderDeliverySale> self(this);
+    withJournalledOrder([self] {
+        if (self)
+            self->completeDeliverySale();
+    });
+}
+
+void WorkOrderDeliverySale::printAndSend()
+{
+    closing_ = true;
+    QPointer<WorkOrderDeliverySale> self(this);
+    withJournalledOrder([self] {
+        if (!self)
+            return;
+        // Printed only when the sale is not filed: a filed one is done without a receipt.
+        WriteRoad::shared().lookUpThen(
+            self->saleWrite(), [self] { if (self) self->printDeliveryReceipt(); },
+            [self](const WriteOutcome& outcome) {
+                if (!self)
+                    return;
+                if (outcome.kind != WriteOutcome::Kind::Lost) {
+                    self->saveAnswered(outcome);
+                    return;
+                }
+                self->askRetry(localized(QStringLiteral("No network connection!")),
+                               localized(QStringLiteral("Check your internet settings and try again")),
+                               [self] { self->printAndSend(); }, [self] { self->giveUp(true); },
+                               localized(QStringLiteral("Cancel")), false);
+            });
+    });
+}
+
+void WorkOrderDeliverySale::send()
+{
+    closing_ = true;
+    saveDeliveryTransaction();
+}
+
+void WorkOrderDeliverySale::withJournalledOrder(std::function<void()> next)
+{
+    StateController& state = StateController::shared();
+    auto wanted = std::make_shared<WorkOrder>();
+    wanted->OrderId = orderId_;
+    state._workOrder = wanted;
+    QPointer<WorkOrderDeliverySale> self(this);
+    const auto unread = [self, next] {
+        if (self)
+            self->askRetry(localized(QStringLiteral("No network connection!")),
+                           localized(QStringLiteral("Check your internet settings and try again")),
+                           [self, next] { self->withJournalledOrder(next); }, [self] { self->giveUp(true); },
+                           localized(QStringLiteral("Cancel")), false);
+    };
+    state.loadWorkOrder([self, next, unread](bool loaded) {
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        if (!self)
+            return;
+        if (!loaded || !order)
+            return unread();
+        StateController::shared().loadWorkOrderDetails(order, [self, order, next, unread](bool loaded) {
+            if (!self)
+                return;
+            if (!loaded)
+                return unread();
+            for (const auto& row : std::as_const(order->OrderDetail)) {
+                if (row && row->OrderDetailId.compare(self->facts_.selectedRow->OrderDetailId, Qt::CaseInsensitive) == 0)
+                    self->facts_.selectedRow = row;
+            }
+            // The receipt is printed from the order as it was paid.
+            order->payments = self->payments_;
+            order->totalPayed = self->totalPayed_;
+            order->change = self->change_;
+            if (self->record_) {
+                order->workOrderSale = self->record_->workOrderSale;
+                order->AllowSendToHealthInsurance = self->record_->AllowSendToHealthInsurance;
+            }
+            if (self->lotteryCode_)
+                StateController::shared().lotteryCode = self->lotteryCode_;
+            next();
+        });
+    });
+}
+
 // ---- Ending -----------------------------------------------------------------------------------------------
 
 void WorkOrderDeliverySale::giveUp(bool keepInJournal)
 {
-    if (keepInJournal)
+    if (keepInJournal) {
         journalId_.clear();
-    else
+    } else {
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
         dropJournal();
+    }
     if (printRun_ && !keepInJournal)
         printRun_->release();
+    // Kept for the next login: its payments are still to be saved, not the user's to settle.
+    if (keepInJournal && fromJournal_) {
+        StateController::shared().lotteryCode.reset();
+        closing_ = false;
+        Q_EMIT stopped();
+        return;
+    }
     checkUnregisteredPayments();
 }
 
@@ -475,12 +675,17 @@ void WorkOrderDeliverySale::askRetry(const QString& title, const QString& messag
 
 void WorkOrderDeliverySale::writeJournal()
 {
-    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    QJsonObject extra{{journalRowKey, facts_.selectedRow ? facts_.selectedRow->OrderDetailId : QString()},
+                      {journalGroupKey, facts_.deliveredGroupId},
+                      {journalPaidKey, totalPayed_},
+                      {journalChangeKey, change_}};
+    if (lotteryCode_)
+        extra.insert(journalLotteryKey, *lotteryCode_);
     workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
-                                     .printed = printed_, .receiptNumbersRecorded = printed_,
+                                     .printed = printed_, .printSent = printSent_, .receiptNumbersRecorded = printed_,
                                      .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,
-                                     .record = record_ ? toJSONObject(*record_) : QJsonObject(),
-                                     .orderId = order ? order->OrderId : QString(), .extra = {}});
+                                     .record = record_ ? toJSONObject(*record_) : QJsonObject(), .orderId = orderId_,
+                                     .extra = extra});
 }
 
 void WorkOrderDeliverySale::dropJournal()

@@ -1,5 +1,7 @@
 #pragma once
+#include "backoffice/WriteRoad.h"
 #include "records/Money.h"
+#include "sale/PendingSalesJournal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,15 +27,21 @@ class WorkOrderDetail;
 //
 // A paid delivery is never lost, numbered twice or reported done when it was not:
 // - it is in the pending-sales journal from the report of its payments, before any request, and
-//   written again at each step; it goes once the back office confirmed the save or the user gave
-//   the sale up;
+//   written again at each step (the print noted just before the receipt goes to the printer); it
+//   goes once the back office confirmed the save or the user gave the sale up;
 // - without a transaction number nothing is printed or saved ("No network connection!", Retry);
 // - the receipt goes out through FiscalPrintRun, which holds the printer and resolves a print
 //   that went unanswered before printing again; after a printed receipt nothing reprints;
-// - only a save answered 0 is a save; a failed one keeps its warning and adds Retry, which first
-//   looks the sale up (an earlier send that arrived is not sent again).
+// - the save goes on the write road (saleWrite): only a save answered 0 is a save; once sent,
+//   the sale is looked up by its record's own keys (its register, number and payments) before it
+//   is sent again, and a sale found filed is not sent again.
 // Every stop after the payments ends in checkUnregisteredPayments. Runs on `screen`, which shows
 // its alerts; everything on the main thread, one step at a time.
+//
+// A delivery left in the journal (the app went before its save was confirmed) is taken on after
+// the next login from the journal (fromJournal), as the cart's sale is: never numbered, it is
+// closed whole from its payments; numbered but never printed, it is printed and sent once the
+// look-up found it not filed; printed, or its print unanswered, it is sent.
 class WorkOrderDeliverySale : public QObject
 {
     Q_OBJECT
@@ -64,6 +72,29 @@ public:
     WorkOrderDeliverySale(ViewController* screen, Facts facts);
     ~WorkOrderDeliverySale() override;
 
+    // ---- Taken on from the journal ----------------------------------------------------------------
+    // How far a journalled delivery went.
+    enum class Stage {
+        // Paid, never numbered: nothing printed or saved.
+        NotNumbered,
+        // Numbered, its receipt never sent to the printer.
+        NotPrinted,
+        // Its receipt went to the printer without an answer: it may have come out.
+        PrintUnknown,
+        // Printed (or sold without a printer): only the save is left.
+        Printed,
+    };
+    // The delivery of a journal entry, on `screen` (the screen offering it), or null when the
+    // entry cannot be read.
+    static WorkOrderDeliverySale* fromJournal(ViewController* screen, const PendingSalesJournal::Entry& entry);
+    Stage stage() const;
+    // Closes a delivery never numbered from its payments, on the order as the back office has it.
+    void closeFromPayment();
+    // Prints the receipt of a delivery never printed once the sale is found not filed, then saves.
+    void printAndSend();
+    // Saves it (looked up first when a save was sent before).
+    void send();
+
     // The payment screens report the sale paid; a report after the first is ignored.
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
 
@@ -92,20 +123,25 @@ private:
     void printDeliveryReceipt();
     void receiptPrinted(bool numbered);
     void showPrintFailure();
+    WriteRoad::Write saleWrite();
     void saveDeliveryTransaction();
-    void saveAnswered(qint64 resultCode, const QString& message, const QUuid& transactionId, qint64 transactionNumber);
+    void saveAnswered(const WriteOutcome& outcome);
     void showSaveFailure();
-    void retrySave();
     void deliverySaved(const QUuid& transactionId, qint64 transactionNumber);
     void giveUp(bool keepInJournal = false);
     void checkUnregisteredPayments();
     void askRetry(const QString& title, const QString& message, std::function<void()> retry, std::function<void()> other,
                   const QString& otherTitle, bool otherFirst);
+    // Reads the order the journal names (with its rows) into the shared state, then `next`;
+    // ends the closing as unsent when it cannot be read.
+    void withJournalledOrder(std::function<void()> next);
     void writeJournal();
     void dropJournal();
 
     QPointer<ViewController> screen_;
     Facts facts_;
+    // Taken on from the journal after a login: a failure keeps the entry for the next one.
+    bool fromJournal_ = false;
     QList<std::shared_ptr<Payment>> payments_;
     double totalPayed_ = 0;
     double change_ = 0;
@@ -114,8 +150,11 @@ private:
     // The order as it is saved: a copy cut to the delivered rows, its sale record filled.
     std::shared_ptr<WorkOrder> record_;
     bool printed_ = false;
+    bool printSent_ = false;
+    std::optional<QString> lotteryCode_;
     std::shared_ptr<FiscalPrintRun> printRun_;
     QString journalId_;
+    QString orderId_;
     QDateTime paidAt_;
     QList<QDate> sendDays_;
     QString saveWarning_;

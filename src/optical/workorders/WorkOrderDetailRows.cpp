@@ -597,7 +597,8 @@ void WorkOrderDetailViewContoller::runRecalculation(bool andReturn)
     const QPointer<WorkOrderDetailViewContoller> self(this);
     auto finish = [self, weakOrder, round, andReturn](std::shared_ptr<PromoEngineResponse> reply) {
         const auto priced = weakOrder.lock();
-        if (!priced)
+        // A later round began on the order: its answer tells, this one changes nothing.
+        if (!priced || !round->isCurrent(*priced))
             return;
         const bool answered = round->apply(*priced, reply);
         if (answered) {

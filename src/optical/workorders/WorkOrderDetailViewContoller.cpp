@@ -6,10 +6,13 @@
 #include "optical/workorders/WorkOrderInfoViewController.h"
 #include "optical/workorders/WorkOrderPricing.h"
 #include "optical/workorders/WorkOrderScreenParts.h"
+#include "optical/workorders/WorkOrderWrites.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
@@ -218,6 +221,10 @@ void WorkOrderDetailViewContoller::viewDidLoad()
 {
     ViewController::viewDidLoad();
     buildView();
+    connect(&WriteRoad::shared(), &WriteRoad::outChanged, this, [this](const QString& key) {
+        if (const auto current = order(); current && key == workorderwrites::key(*current))
+            editButtonItem()->setEnabled(!WriteRoad::shared().isOut(key));
+    });
     updateEditButton();
     refreshVoucherLine();
     clearLotteryCode();
@@ -406,6 +413,9 @@ void WorkOrderDetailViewContoller::updateEditButton()
     const auto current = order();
     const bool closed = !isNew && current && current->SaleState > 4;
     navigationItem()->setRightBarButtonItem(closed ? nullptr : editButtonItem());
+    // Edit is not offered while a save of the order is out: a change made meanwhile would look
+    // saved, and the answer would leave editing without it.
+    editButtonItem()->setEnabled(!current || !WriteRoad::shared().isOut(workorderwrites::key(*current)));
     if (isEditing() != isNew) {
         ViewController::setEditing(isNew, true);
         selected_.clear();
@@ -441,15 +451,7 @@ void WorkOrderDetailViewContoller::setEditing(bool editing, bool animated)
         setEditingButtons(true);
     } else if (!editing) {
         if (Money::fromAmountOr(current->NetValueVatIncluded) >= Money::fromAmountOr(current->AdvancePayedValue.value_or(0))) {
-            if (isNew) {
-                saveOrder(true);
-            } else {
-                const QPointer<WorkOrderDetailViewContoller> self(this);
-                StateController::shared().getWorkOrderModifyTime([self](std::optional<QDateTime> serverTime) {
-                    if (self)
-                        self->saveOrder(self->checkOrderUnchanged(serverTime));
-                });
-            }
+            saveOrder();
         } else {
             showPaidValueTooHigh();
             loadOrder();
@@ -466,14 +468,11 @@ bool WorkOrderDetailViewContoller::checkOrderUnchanged(const std::optional<QDate
     return serverTime && current && current->ModifyTime && *serverTime == *current->ModifyTime;
 }
 
-void WorkOrderDetailViewContoller::saveOrder(bool unchanged)
+void WorkOrderDetailViewContoller::saveOrder()
 {
     const auto current = order();
-    if (!unchanged || !current) {
-        Util::showNotAllowedAlert(this, localized(QStringLiteral("OrderChanged")));
-        setActionButtonsEnabled(false);
+    if (!current)
         return;
-    }
     if (const auto setup = detailStoreSetup(); setup && setup->posAllowModifyWorkOrder) {
         current->posAllowModifyContact = false;
         current->posAllowAddProducts = true;
@@ -483,22 +482,40 @@ void WorkOrderDetailViewContoller::saveOrder(bool unchanged)
     current->workOrderSale->StoreId = StateController::storeId();
     current->workOrderSale->CashRegister = StateController::cashRegister();
     const QPointer<WorkOrderDetailViewContoller> self(this);
-    StateController::shared().saveWorkOrder(current, [self](bool saved) {
+    // The order-change check goes with the save: Edit waits for both (updateEditButton).
+    WriteRoad::shared().submit(workorderwrites::save(current, isNew, this), [self](const WriteOutcome& outcome) {
         if (self)
-            self->orderSaved(saved);
+            self->saveAnswered(outcome);
     });
 }
 
-void WorkOrderDetailViewContoller::orderSaved(bool saved)
+void WorkOrderDetailViewContoller::saveAnswered(const WriteOutcome& outcome)
 {
-    if (!saved) {
-        Util::showErrorAlert(this, localized(QStringLiteral("The operation cannot be completed for the moment. Please try again later.")));
+    if (outcome.isDone()) {
+        isNew = false;
+        loadOrder();
+        updateEditButton();
+        return;
+    }
+    // Not saved: the screen goes back to editing with what the user made, for another Done or
+    // Cancel (which asks before dropping it).
+    setEditing(true, false);
+    if (workorderwrites::orderChanged(outcome)) {
+        Util::showNotAllowedAlert(this, localized(QStringLiteral("OrderChanged")));
         setActionButtonsEnabled(false);
         return;
     }
-    isNew = false;
-    loadOrder();
-    updateEditButton();
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Refused:
+        Util::showErrorAlert(this, outcome.message(localized(
+                                       QStringLiteral("The operation cannot be completed for the moment. Please try again later."))));
+        return;
+    case WriteOutcome::Kind::Lost:
+    case WriteOutcome::Kind::Unsent:
+    case WriteOutcome::Kind::Done:
+        NetworkController::showNoConnectionAlert(this);
+        return;
+    }
 }
 
 void WorkOrderDetailViewContoller::showPaidValueTooHigh()

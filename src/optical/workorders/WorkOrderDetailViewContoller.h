@@ -44,6 +44,7 @@ class ShoppingCart;
 class WorkOrder;
 class WorkOrderDetail;
 class WorkOrderDetailCustomCell;
+struct WriteOutcome;
 class INameable;
 
 class WorkOrderDetailViewContoller : public ViewController,
@@ -118,7 +119,9 @@ public:
     void backButtonPressed();
     // The order-change check: the server's modification time is there and equals the order's.
     bool checkOrderUnchanged(const std::optional<QDateTime>& serverTime) const;
-    void saveOrder(bool unchanged);
+    // Done: the order saved on the write road (workorderwrites), checked against a change made
+    // elsewhere first.
+    void saveOrder();
 
     // ---- Buttons ----------------------------------------------------------------------------------
     void setEditingButtons(bool editing);
@@ -260,7 +263,7 @@ private:
     void fillQuantities();
     void updateEditButton();
     void updateBackButton();
-    void orderSaved(bool saved);
+    void saveAnswered(const WriteOutcome& outcome);
     void showPaidValueTooHigh();
     void fillRowCell(int tableRow);
     void fillAccessory(int tableRow);

@@ -1,6 +1,7 @@
 #include "optical/workorders/WorkOrderPayments.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/Clock.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
@@ -9,7 +10,9 @@
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
+#include "records/Money.h"
 #include "records/WorkOrder.h"
+#include "records/WorkOrderRequests.h"
 #include "sale/PendingSalesJournal.h"
 
 #include <QDebug>
@@ -71,6 +74,7 @@ void workorderpayments::writeJournal(const PaidSale& sale)
     entry.sale.insert(QStringLiteral("amount"), sale.amount);
     entry.sale.insert(QStringLiteral("payments"), toJson(sale.payments));
     entry.sale.insert(QStringLiteral("printed"), sale.printed);
+    entry.sale.insert(QStringLiteral("printSent"), sale.printSent);
     if (sale.transactionNumber)
         entry.sale.insert(QStringLiteral("transactionNumber"), double(*sale.transactionNumber));
     if (!PendingSalesJournal::write(entry))
@@ -83,6 +87,100 @@ void workorderpayments::dropJournal(QString& journalId)
     if (!journalId.isEmpty())
         PendingSalesJournal::remove(journalId);
     journalId.clear();
+}
+
+savedsale::SoughtSale workorderpayments::soughtSale(const WorkOrder& record)
+{
+    savedsale::SoughtSale sought;
+    const std::shared_ptr<WorkOrderSale>& sale = record.workOrderSale;
+    if (!sale)
+        return sought;
+    sought.transactionNumber = sale->TransactionNumber;
+    sought.cashRegister = sale->CashRegister;
+    Money taken;
+    for (const auto& payment : sale->payments) {
+        if (payment)
+            taken += Money::fromAmountOr(payment->amount.value_or(0));
+    }
+    sought.amount = (taken - Money::fromAmountOr(sale->RestValue)).amount();
+    sought.transactionTime = sale->transactionTime;
+    return sought;
+}
+
+savedsale::SoughtSale workorderpayments::soughtSale(const PromoShoppingCart& record)
+{
+    savedsale::SoughtSale sought;
+    sought.transactionNumber = record.transactionNumber.value_or(0);
+    sought.cashRegister = record.cashRegister.value_or(DeviceSettings::cashRegister().value_or(0));
+    sought.amount = savedsale::saleAmount(record);
+    sought.transactionTime = record.transactionTime;
+    return sought;
+}
+
+void workorderpayments::lookUpSale(const savedsale::SoughtSale& sale, const QList<QDate>& days,
+                                   std::function<void(WriteRoad::Found)> found)
+{
+    if (sale.transactionNumber <= 0) {
+        found({});
+        return;
+    }
+    savedsale::lookUpSavedSale(sale, days, [found = std::move(found)](savedsale::Answer answer) {
+        WriteRoad::Found filed;
+        filed.id = answer.receiptId.isNull() ? QString() : answer.receiptId.toString(QUuid::WithoutBraces);
+        switch (answer.state) {
+        case savedsale::State::Saved:
+            filed.state = WriteRoad::Found::State::Done;
+            break;
+        case savedsale::State::NotSaved:
+            filed.state = WriteRoad::Found::State::Absent;
+            break;
+        case savedsale::State::Unknown:
+            filed.state = WriteRoad::Found::State::Unknown;
+            break;
+        case savedsale::State::Conflict:
+            filed.state = WriteRoad::Found::State::Conflict;
+            break;
+        }
+        found(filed);
+    });
+}
+
+WriteOutcome workorderpayments::transactionOutcome(const std::shared_ptr<TransactionResponse>& reply)
+{
+    if (!reply || reply->resultCode == -1)
+        return WriteOutcome::lost();
+    const QJsonObject body = toJSONObject(*reply);
+    if (reply->resultCode == 0)
+        return WriteOutcome::done(body);
+    WriteOutcome refused = WriteOutcome::refused(writeoutcome::messagesOf(body));
+    refused.body = body;
+    return refused;
+}
+
+std::pair<QUuid, qint64> workorderpayments::savedSale(const WriteOutcome& outcome, qint64 transactionNumber)
+{
+    if (outcome.lookedUp)
+        return {QUuid(outcome.filedId), transactionNumber};
+    const auto reply = decodeRecord<TransactionResponse>(outcome.body);
+    if (!reply)
+        return {QUuid(), transactionNumber};
+    return {reply->transactionId, reply->transactionNumber};
+}
+
+QString workorderpayments::saveWarning(const WriteOutcome& outcome, qint64 transactionNumber)
+{
+    const QString noConnection =
+        localized(QStringLiteral("Could not save the transaction, check your connection and try again later."));
+    if (outcome.kind != WriteOutcome::Kind::Refused)
+        return noConnection;
+    if (outcome.lookedUp)
+        return localized(QStringLiteral("SavedSaleConflict")).arg(transactionNumber);
+    const auto reply = decodeRecord<TransactionResponse>(outcome.body);
+    QString message;
+    if (reply)
+        message = reply->resultCode == 2 ? (reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails).trimmed()
+                                         : reply->resultMessage;
+    return message.isEmpty() ? outcome.message(noConnection) : message;
 }
 
 std::shared_ptr<WorkOrderAction> workorderpayments::advanceActionOf(const WorkOrder& order, const QString& receiptId)
@@ -144,7 +242,7 @@ void workorderpayments::registerAdvanceAction(std::shared_ptr<WorkOrder> order, 
         return;
     }
     const auto saveOrder = [order, finish] {
-        StateController::shared().saveWorkOrder(order, [finish](bool saved) { finish(saved); });
+        StateController::shared().saveWorkOrder(order, [finish](const WriteOutcome& outcome) { finish(outcome.isDone()); });
     };
     StateController::shared().hasOrderActionForReceipt(receiptId, [alive, action, saveOrder, finish](std::optional<bool> exists) {
         if (!alive)

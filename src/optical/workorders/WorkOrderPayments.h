@@ -1,5 +1,7 @@
 #pragma once
+#include "backoffice/WriteRoad.h"
 #include "platform/AlertAction.h"
+#include "sale/SavedSaleLookup.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,7 +15,9 @@
 #include <optional>
 
 class Payment;
+class PromoShoppingCart;
 class QObject;
+class TransactionResponse;
 class ViewController;
 class WorkOrder;
 class WorkOrderAction;
@@ -48,6 +52,9 @@ struct PaidSale
     QDateTime paidAt;
     QList<QDate> sendDays;
     bool printed = false;
+    // Its receipt went to the printer (noted just before): it may have come out, even when
+    // no answer came. Without it, the receipt was never printed.
+    bool printSent = false;
     bool receiptNumbersRecorded = false;
     std::optional<qint64> transactionNumber;
     double amount = 0;
@@ -61,6 +68,25 @@ struct PaidSale
 void writeJournal(const PaidSale& sale);
 // Takes the entry off the journal and forgets its id.
 void dropJournal(QString& journalId);
+
+// ---- The save of a paid sale on the write road -------------------------------------------------
+// The sale a work-order record carries (a delivery, a slip advance) by its own keys: the
+// register and number of its sale, the money its payments took less the change, its time.
+savedsale::SoughtSale soughtSale(const WorkOrder& record);
+// A cart-sold advance by its own keys: the record's register (the device's when it has none),
+// its number, its rows' total, its time.
+savedsale::SoughtSale soughtSale(const PromoShoppingCart& record);
+// Looks the sale up among the receipts of `days`, as the write road asks.
+void lookUpSale(const savedsale::SoughtSale& sale, const QList<QDate>& days, std::function<void(WriteRoad::Found)> found);
+// A transaction save's reply read as every write is: Done only with ResultCode 0.
+WriteOutcome transactionOutcome(const std::shared_ptr<TransactionResponse>& reply);
+// The saved sale of a Done outcome: its transaction's id and number, or, found by a look-up,
+// the receipt's id and `transactionNumber`.
+std::pair<QUuid, qint64> savedSale(const WriteOutcome& outcome, qint64 transactionNumber);
+// What the user is told of a save that did not end saved: a refusal's message as the back office
+// words it (with its details for a code 2), a receipt of that number that differs, or that the
+// connection failed.
+QString saveWarning(const WriteOutcome& outcome, qint64 transactionNumber);
 
 // The action naming the receipt `receiptId` (any case) among the order's; none without one.
 std::shared_ptr<WorkOrderAction> advanceActionOf(const WorkOrder& order, const QString& receiptId);

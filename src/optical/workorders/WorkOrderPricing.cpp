@@ -285,6 +285,7 @@ QStringList refreshAfterRecalculation(WorkOrder& order)
 EngineRound EngineRound::prepare(WorkOrder& order)
 {
     EngineRound round;
+    round.ticket_ = order.beginPricingRound();
     round.before_ = WorkOrder::PricingSnapshot::of(order);
     round.transferTime_ = order.TransferTime;
 
@@ -320,6 +321,10 @@ EngineRound EngineRound::prepare(WorkOrder& order)
 
 bool EngineRound::apply(WorkOrder& order, const std::shared_ptr<PromoEngineResponse>& reply) const
 {
+    // Rows renumbered since, or discounts a newer round took off: an older reply is written
+    // into nothing, and an older failure puts nothing back.
+    if (!isCurrent(order))
+        return false;
     const bool answered = reply && reply->shoppingCart && (cart->items.isEmpty() || !reply->shoppingCart->items.isEmpty());
     if (!answered) {
         restore(order);

@@ -58,7 +58,8 @@ QStringList refreshAfterRecalculation(WorkOrder& order);
 // discounts off the rows not priced by hand, zeroes the totals, switches promotions off under a
 // voucher that may not be combined (or on an order that allows none, whose rows then keep the
 // promotions and vouchers they hold) and builds the cart; what it changed is remembered so that
-// a failed round puts it back.
+// a failed round puts it back. Only the order's newest round applies: the reply or failure of
+// an older one, arriving last, changes nothing.
 class EngineRound
 {
 public:
@@ -66,12 +67,16 @@ public:
 
     std::shared_ptr<PromoShoppingCart> cart;
 
+    // Whether this is still the order's newest pricing round (WorkOrder::beginPricingRound):
+    // a round prepared later, here or in the configurator, makes this one stale.
+    bool isCurrent(const WorkOrder& order) const { return order.isCurrentPricingRound(ticket_); }
     // Writes the reply into the rows. No reply, or no rows back for the rows sent, is a failure:
     // the discounts are put back, the rows' values and the totals follow the rows as they now
-    // are, and false comes back.
+    // are, and false comes back. A stale round changes nothing (false).
     bool apply(WorkOrder& order, const std::shared_ptr<PromoEngineResponse>& reply) const;
 
 private:
+    quint64 ticket_ = 0;
     WorkOrder::PricingSnapshot before_;
     std::optional<QDateTime> transferTime_;
     void restore(WorkOrder& order) const;

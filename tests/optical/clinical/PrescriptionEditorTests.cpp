@@ -10,6 +10,7 @@
 #include "optical/OpticalScreens.h"
 #include "platform/NavigationItem.h"
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
+#include "optical/clinical/ClinicalStatusWrites.h"
 #include "optical/clinical/CustomUITextField.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
@@ -68,6 +69,8 @@ class PrescriptionEditorTests : public QObject
     FakeHttpServer server_;
     std::unique_ptr<Window> window_;
     QPointer<NavigationController> navigation_;
+    // The prescription the test's editor saves: what the write road keeps of it goes with the test.
+    std::shared_ptr<ClinicalStatus> opened_;
 
     void allowEditing(bool allowed)
     {
@@ -82,6 +85,7 @@ class PrescriptionEditorTests : public QObject
                                                                                     QStringLiteral("clinicalStatus"));
         if (!editor)
             return nullptr;
+        opened_ = status;
         editor->isNew = isNew;
         editor->originalClinicalStatus = status;
         editor->copyClinicalStatus = status;
@@ -143,6 +147,9 @@ private Q_SLOTS:
     void cleanup()
     {
         window_.reset();
+        if (opened_)
+            WriteRoad::shared().forget(clinicalwrites::key(*opened_));
+        opened_.reset();
         Clock::setSource({});
         Localization::setLanguage(QStringLiteral("en"));
         flushEvents();
@@ -479,6 +486,69 @@ private Q_SLOTS:
                 == localized("The operation cannot be completed for the moment. Please try again later.");
         }, 10000));
         QCOMPARE(navigation_->topViewController(), editor);
+    }
+
+    // A create carried out whose answer was lost: the next Save looks the prescription up by its
+    // id and, found, updates it under the first number; the number is read once.
+    void aCreateWhoseAnswerWasLostKeepsItsFirstNumber_data()
+    {
+        QTest::addColumn<int>("lookedUp"); // the look-up's status
+        QTest::addColumn<QString>("written"); // the retry's write, none when nothing is sent
+        QTest::newRow("filed: updated") << 200 << "PATCH";
+        QTest::newRow("not filed: created again") << 404 << "POST";
+        QTest::newRow("cannot be told: nothing is sent") << 500 << "";
+    }
+    void aCreateWhoseAnswerWasLostKeepsItsFirstNumber()
+    {
+        QFETCH(int, lookedUp);
+        QFETCH(QString, written);
+        auto creates = std::make_shared<int>(0);
+        server_.onRequest([](const FakeHttpServer::Request& request) {
+            return request.method == "POST" && request.path == odataPath + "ClinicalStatus";
+        }, [creates](const FakeHttpServer::Request&) { return ++*creates == 1 ? Reply::closeWithoutAnswer() : Reply::withStatus(201); });
+        auto* editor = openNew("GL");
+        QVERIFY(editor);
+        const QString id = editor->copyClinicalStatus->ClinicalStatusId;
+        server_.onRequest([](const FakeHttpServer::Request& request) {
+            return request.method == "GET" && request.path.startsWith(odataPath + "ClinicalStatus(");
+        }, [lookedUp, id](const FakeHttpServer::Request&) {
+            return lookedUp == 200 ? Reply::json(200, QJsonDocument(QJsonObject{{"ClinicalStatusId", id}}).toJson())
+                                   : Reply::json(lookedUp, "{}");
+        });
+        tapField(editor->field("rFarSph"));
+        endEditingOf(editor->field("rFarSph"));
+        editor->save->trigger();
+        QVERIFY(QTest::qWaitFor([] { return AlertRecorder::instance().last().title == "No network connection!"; }, 10000));
+        QCOMPARE(navigation_->topViewController(), editor);
+        QCOMPARE(editor->copyClinicalStatus->ClinicalStatusNumber, 42);
+
+        server_.clear();
+        AlertRecorder::instance().clear();
+        editor->tvNotes->setPlainText(QStringLiteral("Rivedere tra sei mesi"));
+        editor->save->trigger();
+        QVERIFY(server_.waitForRequestTo(odataPath + "ClinicalStatus(guid'" + id.toLatin1() + "')").has_value());
+        QTest::qWait(300);
+        QStringList asked;
+        for (const auto& request : server_.requests())
+            asked << QString::fromLatin1(request.method + ' ' + request.path.mid(odataPath.size()));
+        QStringList expected{"GET ClinicalStatus(guid'" + id + "')"};
+        if (written == QLatin1String("PATCH"))
+            expected << "PATCH ClinicalStatus(guid'" + id + "')";
+        else if (written == QLatin1String("POST"))
+            expected << "POST ClinicalStatus";
+        QTRY_COMPARE(asked.size(), expected.size());
+        QCOMPARE(asked, expected);
+        if (written.isEmpty()) {
+            QTRY_COMPARE(AlertRecorder::instance().last().title, QStringLiteral("No network connection!"));
+            QCOMPARE(navigation_->topViewController(), editor);
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([this] { return navigation_->viewControllers().size() == 1; }, 10000));
+        const QJsonObject body = requestBody(server_.requests().last());
+        QCOMPARE(body.value("ClinicalStatusId").toString().toUpper(), id.toUpper());
+        QCOMPARE(body.value("ClinicalStatusNumber").toInteger(), 42);
+        QCOMPARE(body.value("NOTES").toString(), QStringLiteral("Rivedere tra sei mesi"));
+        QCOMPARE(AlertRecorder::instance().count(), 0);
     }
 
     void savingUpdatesWithTheModifyTime()
