@@ -450,7 +450,7 @@ void WorkOrderDeliverySale::writeJournal()
                                      .printed = printed_, .receiptNumbersRecorded = printed_,
                                      .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,
                                      .record = record_ ? toJSONObject(*record_) : QJsonObject(),
-                                     .orderId = order ? order->OrderId : QString()});
+                                     .orderId = order ? order->OrderId : QString(), .extra = QJsonObject()});
 }
 
 void WorkOrderDeliverySale::dropJournal()
