@@ -72,7 +72,6 @@ class WorkOrderListTests : public QObject
     ScreenStage stage_;
     QPointer<WorkOrderViewContoller> screen_;
     int stored_ = 0;
-    bool holdReplies_ = false;
     QList<ListedPage> pages_;
 
     WorkOrderViewContoller* open(std::shared_ptr<Contact> customer = nullptr)

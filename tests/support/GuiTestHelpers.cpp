@@ -17,7 +17,7 @@
 
 namespace testing_support {
 namespace {
-void failAt(const QString& message, std::source_location where)
+void failAt(const QString& message, SourceLocation where)
 {
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
@@ -80,7 +80,7 @@ void flushEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, std::source_location where)
+QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, SourceLocation where)
 {
     if (!root) {
         failAt(QStringLiteral("looked for %1 \"%2\" under nothing").arg(QString::fromLatin1(type.className()), name), where);
@@ -97,7 +97,7 @@ QObject* findNamedObject(const QObject* root, const QString& name, const QMetaOb
     return nullptr;
 }
 
-bool clickButton(const QWidget* root, const QString& name, std::source_location where)
+bool clickButton(const QWidget* root, const QString& name, SourceLocation where)
 {
     auto* button = static_cast<QAbstractButton*>(findNamedObject(root, name, QAbstractButton::staticMetaObject, where));
     if (!button)
