@@ -158,6 +158,18 @@ int countNear(const QImage& picture, QRect area, const QColor& colour, int toler
     return count;
 }
 
+int inkStart(const QImage& picture, QRect area, const QColor& ink, int tolerance)
+{
+    const QRect within = area.intersected(picture.rect());
+    for (int x = within.left(); x <= within.right(); ++x) {
+        for (int y = within.top(); y <= within.bottom(); ++y) {
+            if (isNear(picture.pixelColor(x, y), ink, tolerance))
+                return x - area.left();
+        }
+    }
+    return -1;
+}
+
 int colourCount(const QImage& picture, QRect area)
 {
     const QRect within = area.isEmpty() ? picture.rect() : area.intersected(picture.rect());

@@ -59,5 +59,8 @@ bool isNear(const QColor& colour, const QColor& expected, int tolerance = 6);
 QRect areaIn(const QImage& picture, const QWidget* root, const QWidget* part);
 // How many pixels of `picture` inside `area` are near `colour`.
 int countNear(const QImage& picture, QRect area, const QColor& colour, int tolerance = 6);
+// How far into `area` of `picture` the first column with a pixel near `ink` is (where a row's
+// text starts); -1 when there is none.
+int inkStart(const QImage& picture, QRect area, const QColor& ink, int tolerance = 60);
 
 }
