@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 
 #include "documents/DocumentDetailViewController.h"
-#include "documents/DocumentTexts.h"
 #include "documents/DocumentView.h"
+#include "records/Transforms.h"
 
 BREVAN_FUZZ_TARGET
 {
@@ -13,7 +13,7 @@ BREVAN_FUZZ_TARGET
     const QString input = fuzzing::text(data, size);
     const qsizetype cut = input.indexOf(QLatin1Char('\n'));
     const QString type = DocumentDetailViewController::mimeTypeOf(cut < 0 ? input : input.left(cut));
-    const std::optional<QByteArray> bytes = documenttexts::strictBase64(cut < 0 ? QString() : input.mid(cut + 1));
+    const std::optional<QByteArray> bytes = strictBase64(cut < 0 ? QString() : input.mid(cut + 1));
     if (type.isEmpty() || !bytes || bytes->isEmpty())
         return 0;
     if (type == QLatin1String("application/pdf"))

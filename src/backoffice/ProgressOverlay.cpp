@@ -4,6 +4,8 @@
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 
+#include <QTimer>
+
 namespace {
 ProgressOverlay*& installed()
 {
@@ -47,8 +49,24 @@ void ProgressOverlay::release()
 {
     if (count_ == 0)
         return;
-    if (--count_ == 0)
-        removeOverlay();
+    if (--count_ > 0)
+        return;
+    removeOverlay();
+    const auto waiting = std::exchange(whenHidden_, {});
+    for (const auto& [context, then] : waiting) {
+        if (context)
+            QTimer::singleShot(0, context, then);
+    }
+}
+
+void ProgressOverlay::whenHidden(QObject* context, std::function<void()> then)
+{
+    if (!context || !then)
+        return;
+    if (count_ == 0)
+        QTimer::singleShot(0, context, std::move(then));
+    else
+        whenHidden_.append({QPointer<QObject>(context), std::move(then)});
 }
 
 void ProgressOverlay::presentOverlay(const QString&, bool) {}

@@ -1,5 +1,9 @@
 #pragma once
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <utility>
 
 struct BackOfficeOperation;
 
@@ -28,6 +32,9 @@ public:
 
     int count() const { return count_; }
     bool isShown() const { return count_ > 0; }
+    // Runs `then` on a later pass of the event loop once no count is outstanding (on the next
+    // pass when none is now), unless `context` is gone by then. Main thread only.
+    void whenHidden(QObject* context, std::function<void()> then);
     // The text of the latest show().
     QString text() const { return text_; }
 
@@ -42,6 +49,7 @@ private:
 
     int count_ = 0;
     QString text_;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> whenHidden_;
 };
 
 // The network activity indicator, counted like the overlay: on while any request that

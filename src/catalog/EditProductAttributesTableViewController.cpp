@@ -10,6 +10,7 @@
 #include "records/StoreSetupRecords.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <typeindex>
@@ -166,8 +167,11 @@ void EditProductAttributesTableViewController::loadAttributeLabels()
     for (int n = 0; n < kAttributeCount; ++n) {
         StateController::shared().getCustomResource(QStringLiteral("ProductAttribute%1").arg(n), QStringLiteral("General"),
                                                     [self, n](std::optional<QString> label) {
-                                                        if (self && self->attribute[n])
-                                                            self->attribute[n]->setPlaceholderText(label.value_or(QString()));
+                                                        if (!self || !self->attribute[n])
+                                                            return;
+                                                        // The name stays in sight once the field is filled.
+                                                        self->attribute[n]->setPlaceholderText(label.value_or(QString()));
+                                                        producteditor::moveFieldPlaceholder(self->attribute[n]);
                                                     });
     }
 }
@@ -271,7 +275,8 @@ void EditProductAttributesTableViewController::openAttribute(int number)
         if (!rows)
             return NetworkController::showNoConnectionAlert(self);
         const QString kind = QStringLiteral("Product Attribute%1").arg(number);
-        const QString label = self->attribute[number]->placeholderText();
+        const QLabel* caption = producteditor::fieldCaption(self->attribute[number]);
+        const QString label = caption ? caption->text() : QString();
         // A field without its label (its request failed) titles the picker with the kind.
         self->showAttributePicker(self->attribute[number], *rows, kind, label.isEmpty() ? kind : localized(label));
     }, std::make_index_sequence<kAttributeCount>{});

@@ -17,12 +17,12 @@ FeaturesCustomCell::FeaturesCustomCell(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("cell"));
-    setMinimumHeight(producteditor::kRowHeight);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(16, 4, 16, 4);
+    // At least a row's height, and as tall as the field asks, so that the field is not cut.
+    line->addStrut(producteditor::kRowHeight - 8);
     tfCustomText = new QLineEdit(this);
     tfCustomText->setObjectName(QStringLiteral("tfCustomText"));
-    tfCustomText->setMinimumHeight(producteditor::kRowHeight - 8);
     tfCustomText->installEventFilter(this);
     line->addWidget(tfCustomText);
 }

@@ -115,6 +115,9 @@ void EditProductMoreInfoTableViewController::viewDidLoad()
     tfVolumeInCm3->setPlaceholderText(localized(QStringLiteral("Volume (cm3)")));
     tfWeightInGrams->setPlaceholderText(localized(QStringLiteral("Weight (g)")));
     tfMinReorderQty->setPlaceholderText(localized(QStringLiteral("Minimum reorder quantity")));
+    // Each measure keeps its name beside its value.
+    for (QLineEdit* field : {tfVolumeInCm3.data(), tfWeightInGrams.data(), tfMinReorderQty.data()})
+        producteditor::moveFieldPlaceholder(field);
 }
 
 void EditProductMoreInfoTableViewController::viewWillAppear(bool animated)

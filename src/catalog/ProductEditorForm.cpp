@@ -119,7 +119,8 @@ EditorTable::EditorTable(QWidget* parent)
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("tableContent"));
     column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(0, 0, 0, 0);
+    // Room under the last row, so that it does not touch the window's edge.
+    column_->setContentsMargins(0, 0, 0, 16);
     column_->setSpacing(0);
     column_->addStretch(1);
     setWidget(content);
@@ -139,59 +140,67 @@ int EditorTable::addSection(const QString& titleKey)
     return section;
 }
 
-void EditorTable::addRow(QWidget* control, const QString& captionKey)
+QWidget* EditorTable::newRow()
 {
     auto* row = new QWidget;
-    row->setMinimumHeight(kRowHeight);
+    rows_.append(row);
+    return row;
+}
+
+namespace {
+// A row's line of controls: each control as tall as it asks (the touch size of the stylesheet),
+// the row at least a row's height, so that no control is cut by its row.
+QHBoxLayout* editorRowLine(QWidget* row)
+{
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 4, 16, 4);
     line->setSpacing(12);
+    line->addStrut(kRowHeight - 8);
+    return line;
+}
+}
+
+void EditorTable::addRow(QWidget* control, const QString& captionKey)
+{
+    QWidget* row = newRow();
+    QHBoxLayout* line = editorRowLine(row);
     if (!captionKey.isEmpty()) {
         auto* caption = new QLabel(localized(captionKey), row);
         caption->setObjectName(QStringLiteral("caption"));
         caption->setMinimumWidth(160);
         line->addWidget(caption);
     }
-    control->setMinimumHeight(kRowHeight - 8);
     line->addWidget(control, 1);
     column_->insertWidget(column_->count() - 1, row);
 }
 
 void EditorTable::addRow(const QList<QWidget*>& controls)
 {
-    auto* row = new QWidget;
-    row->setMinimumHeight(kRowHeight);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 4, 16, 4);
-    line->setSpacing(12);
-    for (QWidget* control : controls) {
-        control->setMinimumHeight(kRowHeight - 8);
+    QWidget* row = newRow();
+    QHBoxLayout* line = editorRowLine(row);
+    // Controls of a fixed width (a stepper) keep it at their place; the others share the rest.
+    for (QWidget* control : controls)
         line->addWidget(control, 1);
-    }
     column_->insertWidget(column_->count() - 1, row);
 }
 
 void EditorTable::addLabelledRow(QLabel* caption, const QList<QWidget*>& controls)
 {
-    auto* row = new QWidget;
-    row->setMinimumHeight(kRowHeight);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 4, 16, 4);
-    line->setSpacing(12);
+    QWidget* row = newRow();
+    QHBoxLayout* line = editorRowLine(row);
+    // The caption as tall as the row, its text centred on the fields' text line.
     caption->setMinimumWidth(160);
-    caption->setMinimumHeight(kRowHeight - 8);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     line->addWidget(caption);
-    for (QWidget* control : controls) {
-        control->setMinimumHeight(kRowHeight - 8);
+    for (QWidget* control : controls)
         line->addWidget(control, 1);
-    }
     column_->insertWidget(column_->count() - 1, row);
 }
 
 void EditorTable::addTallRow(QWidget* control, int height)
 {
     control->setFixedHeight(height);
-    auto* row = new QWidget;
+    QWidget* row = newRow();
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 4, 16, 4);
     line->addWidget(control);
@@ -224,19 +233,28 @@ void moveFieldPlaceholder(QLineEdit* field)
     if (!field || field->placeholderText().isEmpty())
         return;
     const QString text = field->placeholderText();
-    auto* caption = new QLabel(text, field);
-    caption->setObjectName(QStringLiteral("fieldCaption"));
-    caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    caption->setStyleSheet(QStringLiteral("color: rgb(199, 199, 204);"));
-    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = caption->font();
-    font.setPixelSize(17);
-    caption->setFont(font);
-    caption->setFixedWidth(QFontMetrics(font).horizontalAdvance(text) + 2);
     field->setPlaceholderText(QString());
-    field->setProperty(kCaptionProperty, QVariant::fromValue<QObject*>(caption));
-    auto* visibility = new CaptionVisibility(field, caption);
-    visibility->place();
+    QLabel* caption = fieldCaption(field);
+    QFont font = caption ? caption->font() : field->font();
+    font.setPixelSize(17);
+    const int width = QFontMetrics(font).horizontalAdvance(text) + 2;
+    if (!caption) {
+        caption = new QLabel(field);
+        caption->setObjectName(QStringLiteral("fieldCaption"));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        caption->setStyleSheet(QStringLiteral("color: rgb(199, 199, 204);"));
+        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+        caption->setFont(font);
+        field->setProperty(kCaptionProperty, QVariant::fromValue<QObject*>(caption));
+        new CaptionVisibility(field, caption);
+        // Made on a field already shown, it shows of itself only when told to.
+        caption->setVisible(!field->hasFocus());
+    }
+    caption->setText(text);
+    caption->setFixedWidth(width);
+    // The field's text stops short of its caption.
+    field->setTextMargins(0, 0, width + 8, 0);
+    caption->setGeometry(field->width() - width - 8, 0, width, field->height());
 }
 
 QLabel* fieldCaption(const QLineEdit* field)

@@ -57,10 +57,15 @@ public:
 
     QLabel* header(int section) const;
     int sectionCount() const { return int(headers_.size()); }
+    // The rows, top to bottom, headers and footers left out.
+    QList<QWidget*> rows() const { return rows_; }
 
 private:
+    QWidget* newRow();
+
     QVBoxLayout* column_;
     QList<QLabel*> headers_;
+    QList<QWidget*> rows_;
 };
 
 // Whether `event` ends a field's editing: its focus went to another widget (not another window).
@@ -69,7 +74,9 @@ bool endsEditing(const QEvent* event);
 void endEditing(QWidget* screen);
 
 // The field's placeholder becomes a grey caption on its right, shown while the field is not
-// being edited; the placeholder itself is removed. A field without one is left alone.
+// being edited, so that a filled field keeps its name; the placeholder itself is removed and the
+// field's text stops short of the caption. Called again (a name that arrives later), it renames
+// the caption. A field without a placeholder is left alone.
 void moveFieldPlaceholder(QLineEdit* field);
 // The caption that moveFieldPlaceholder put on the field, or null.
 QLabel* fieldCaption(const QLineEdit* field);

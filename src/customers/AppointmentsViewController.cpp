@@ -17,6 +17,7 @@
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -128,6 +129,7 @@ void AppointmentsViewController::viewDidLoad()
     connect(tableView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openEvent(tableView->row(item)); });
 
     eventStore.emplace();
+    tellOfUnreadableCalendarFile();
     addButton = new BarButtonItem(BarButtonItem::SystemItem::Add, [this] { addNewAppointment(); }, this);
     addButton->setObjectName(QStringLiteral("addButton"));
     navigationItem()->setRightBarButtonItem(addButton);
@@ -158,6 +160,15 @@ void AppointmentsViewController::viewDidLoad()
     }
     if (isSlideButtonEnabled)
         SlideMenu::installMenuButton(this);
+}
+
+void AppointmentsViewController::tellOfUnreadableCalendarFile()
+{
+    const std::optional<EventStore::UnreadableFile> unreadable = EventStore::takeUnreadableFile();
+    if (!unreadable)
+        return;
+    const QString key = unreadable->movedAside ? QStringLiteral("CalendarFileSetAside") : QStringLiteral("CalendarFileNotMoved");
+    Util::showAlert(this, localizedFormat(key, QDir::toNativeSeparators(unreadable->file)), Util::kAppTitle);
 }
 
 void AppointmentsViewController::makeInert()

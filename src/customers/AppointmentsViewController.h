@@ -66,6 +66,8 @@ protected:
 private:
     void presentNewEventEditor();
     void makeInert();
+    // A calendar file that could not be read, and where it was kept, told once.
+    void tellOfUnreadableCalendarFile();
     void reloadTable();
 };
 

@@ -23,19 +23,6 @@
 namespace {
 const QString kNoReport = QStringLiteral("None");
 constexpr int kEmailNoticeMs = 1500;
-
-// Strict Base64: the alphabet and its padding only, no line breaks.
-std::optional<QByteArray> strictBase64(const QString& text)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || text.size() % 4 != 0)
-        return std::nullopt;
-    for (const QChar c : text) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('+') && c != QLatin1Char('/') && c != QLatin1Char('='))
-            return std::nullopt;
-    }
-    return *decoded;
-}
 }
 
 // ---- The consent screen ------------------------------------------------------------------------

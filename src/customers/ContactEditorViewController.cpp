@@ -352,7 +352,7 @@ void ContactEditorViewController::addAddressSection(QVBoxLayout* column, QPushBu
                {{{QString(), searchButton}},
                 {{QStringLiteral("StreetName"), streetName}, {QStringLiteral("StreetNumber"), streetNo}},
                 {{QStringLiteral("PostalCode"), postalCode}, {QStringLiteral("City"), city}},
-                {{QStringLiteral("Region"), region}, {QStringLiteral("Country"), country}}});
+                {{QStringLiteral("Province"), region}, {QStringLiteral("Country"), country}}});
 }
 
 void ContactEditorViewController::addConsentSection(QVBoxLayout* column)

@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 // The client whose dashboards show only the customer, the sales and the chart.
@@ -45,7 +46,8 @@ const QString kDashboardStyle = QStringLiteral(
     " border-radius: 8px; }"
     "QWidget[dashboardPanel=\"true\"] QLabel { color: white; font-size: 16px; }"
     "QLabel[dashboardStrong=\"true\"] { font-size: 22px; font-weight: bold; }"
-    "QLabel[dashboardCaption=\"true\"] { color: #BFD4EA; font-size: 14px; }"
+    // As specific as the panel's labels, or their white would win.
+    "QWidget[dashboardPanel=\"true\"] QLabel[dashboardCaption=\"true\"] { color: #BFD4EA; font-size: 14px; }"
     "QWidget[dashboardPanel=\"true\"] QPushButton { color: white; background-color: rgba(255,255,255,40);"
     " border: 1px solid rgba(255,255,255,120); border-radius: 8px; padding: 8px 14px; min-height: 28px; font-size: 16px; }"
     "#dashboardView { background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #17324B, stop:1 #0F2436);"
@@ -58,11 +60,17 @@ const QString kDashboardStyle = QStringLiteral(
 constexpr int kPanelMinimumHeight = 150;
 constexpr int kChartMinimumHeight = 320;
 
-// A label with no text when the value is unset.
+const char* const kCaptionedProperty = "dashboardCaptioned";
+
+// A label with no text when the value is unset; a captioned value's line (caption and value)
+// is hidden with it.
 void showOptional(QLabel* label, const std::optional<QString>& text)
 {
-    if (label)
-        label->setText(text.value_or(QString()));
+    if (!label)
+        return;
+    label->setText(text.value_or(QString()));
+    if (label->property(kCaptionedProperty).toBool() && label->parentWidget())
+        label->parentWidget()->setVisible(!label->text().isEmpty());
 }
 
 // The tab icons, drawn: a page and a calendar sheet.
@@ -173,6 +181,23 @@ QLabel* CustomerDashboardViewController::makeLine(const QString& objectName, QWi
     return label;
 }
 
+QWidget* CustomerDashboardViewController::captioned(QLabel* value, const QString& captionKey)
+{
+    auto* line = new QWidget(value->parentWidget());
+    line->setObjectName(value->objectName() + QStringLiteral("Line"));
+    auto* stack = new QVBoxLayout(line);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    QLabel* caption = makeLine(value->objectName() + QStringLiteral("Caption"), line);
+    caption->setText(localized(captionKey));
+    caption->setProperty("dashboardCaption", true);
+    value->setParent(line);
+    value->setProperty(kCaptionedProperty, true);
+    stack->addWidget(caption);
+    stack->addWidget(value);
+    return line;
+}
+
 QWidget* CustomerDashboardViewController::makePanel(const QString& objectName)
 {
     auto* panel = new QWidget;
@@ -214,10 +239,16 @@ void CustomerDashboardViewController::viewDidLoad()
     info->setContentsMargins(18, 16, 18, 16);
     info->setSpacing(6);
     addNameLines(info);
-    for (auto [field, name] : {std::pair{&fiscalCode, "fiscalCode"}, {&streetName, "streetName"}, {&postalCode, "postalCode"},
-                               {&country, "country"}, {&mobile, "mobile"}, {&email, "email"}}) {
+    // A company's numbers are told apart by their captions (a VAT number may equal the fiscal
+    // code); a person's fiscal code and mobile are plain to see.
+    for (auto [field, name, captionKey] :
+         {std::tuple{&fiscalCode, "fiscalCode", "Fiscal Code"}, {&streetName, "streetName", ""}, {&postalCode, "postalCode", ""},
+          {&country, "country", ""}, {&mobile, "mobile", "Mobile"}, {&email, "email", ""}}) {
         *field = makeLine(QLatin1String(name), contactInfoView);
-        info->addWidget(*field);
+        if (isLegalPersonDashboard() && *captionKey)
+            info->addWidget(captioned(*field, QLatin1String(captionKey)));
+        else
+            info->addWidget(*field);
     }
     info->addSpacing(8);
     for (auto [field, name] : {std::pair{&authMarketingNotification, "authMarketingNotification"},
@@ -737,8 +768,12 @@ void LegalPersonDetailViewController::addNameLines(QVBoxLayout* panel)
     vatNumber = makeLine(QStringLiteral("vatNumber"), contactInfoView);
     tel = makeLine(QStringLiteral("tel"), contactInfoView);
     lfEIDestinationCode = makeLine(QStringLiteral("lfEIDestinationCode"), contactInfoView);
-    for (QLabel* line : {companyName.data(), delegateName.data(), vatNumber.data(), tel.data(), lfEIDestinationCode.data()})
-        panel->addWidget(line);
+    panel->addWidget(companyName);
+    panel->addWidget(delegateName);
+    // Each number under the editor's caption of its field.
+    panel->addWidget(captioned(vatNumber, QStringLiteral("VAT number")));
+    panel->addWidget(captioned(tel, QStringLiteral("Phone")));
+    panel->addWidget(captioned(lfEIDestinationCode, QStringLiteral("EIDestinationCode")));
 }
 
 void LegalPersonDetailViewController::fillNameLines()

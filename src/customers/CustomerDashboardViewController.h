@@ -116,6 +116,9 @@ protected:
 
     // Shared by the twins.
     QLabel* makeLine(const QString& objectName, QWidget* parent, bool strong = false);
+    // `value` under a caption (the localized `captionKey`, named "<value's name>Caption"), in a
+    // line of its own that is hidden while the value is empty; returns the line.
+    QWidget* captioned(QLabel* value, const QString& captionKey);
     void pushScreen(ViewController* screen);
     void openCustomerWorkOrders();
     // Pushes the screen `identifier` of the later libraries with `properties`; nothing when it

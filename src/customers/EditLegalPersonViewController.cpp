@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QValidator>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcCompanyEditor, "brevan.customers.company", QtInfoMsg)
@@ -85,9 +86,21 @@ void EditLegalPersonViewController::buildForm(QVBoxLayout* column)
         line->addWidget(button);
         return row;
     };
+    // The VAT number as wide as the fiscal code beside it; the button that copies one into the
+    // other under them, at its own width.
+    const auto leftAligned = [this](QPushButton* button) {
+        auto* row = new QWidget(this);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        button->setParent(row);
+        line->addWidget(button);
+        line->addStretch(1);
+        return row;
+    };
     addSection(column, QStringLiteral("CompanyData"),
                {{{QStringLiteral("Company name"), firstName}, {QStringLiteral("Delegate"), lastName}},
-                {{QStringLiteral("VAT number"), withButton(vatNumber, btCopyVatCode)}, {QStringLiteral("Fiscal Code"), fiscalCode}},
+                {{QStringLiteral("VAT number"), vatNumber}, {QStringLiteral("Fiscal Code"), fiscalCode}},
+                {{QString(), leftAligned(btCopyVatCode)}},
                 {{QStringLiteral("EIDestinationCode"), withButton(eiDestinationCode, EIDecodeDestinationQRCode)}}});
     addSection(column, QStringLiteral("ContactDetails"),
                {{{QStringLiteral("Phone"), tel}, {QStringLiteral("Mobile"), mobile}}, {{QStringLiteral("Email"), email}}});
@@ -260,29 +273,45 @@ void EditLegalPersonViewController::readEIQRCode(const QString& text)
 {
     QString error;
     const std::optional<EIContact> read = EIContact::decode(text.toUtf8(), &error);
-    if (read)
-        applyEIContact(*read);
+    const QStringList refused = read ? applyEIContact(*read) : QStringList();
     // Back from the scanner, which is on top of the editor.
     NavigationController* navigation = navigationController();
     if (navigation && navigation->topViewController() != this)
         navigation->popViewController(true);
     if (!read)
         Util::showErrorAlert(this, QStringLiteral("Invalid QR-Code (") + error + QLatin1Char(')'));
+    else if (!refused.isEmpty())
+        showBrevanAlert(localizedFormat(QStringLiteral("QRValuesNotApplied"), refused.join(QLatin1Char('\n'))));
     enableSave();
 }
 
-void EditLegalPersonViewController::applyEIContact(const EIContact& read)
+QStringList EditLegalPersonViewController::applyEIContact(const EIContact& read)
 {
+    // Each value goes in as typing would put it: through the field's typing rule (upper case
+    // for the fiscal code, two characters for the province). A value the rule refuses is left
+    // out.
+    QStringList refused;
+    const auto apply = [&refused](QLineEdit* field, QString value, const char* captionKey) {
+        bool fits = value.size() <= field->maxLength();
+        if (const QValidator* rule = field->validator(); fits && rule) {
+            int position = int(value.size());
+            fits = rule->validate(value, position) != QValidator::Invalid;
+        }
+        if (fits)
+            field->setText(value);
+        else
+            refused.append(localized(QLatin1String(captionKey)) + QStringLiteral(": ") + value);
+    };
     if (firstName->text().isEmpty())
-        firstName->setText(read.anag.denom);
+        apply(firstName, read.anag.denom, "Company name");
     const DomFisc& address = read.anag.domFisc;
-    region->setText(address.prov);
-    postalCode->setText(address.cap);
-    city->setText(address.com);
+    apply(region, address.prov, "Province");
+    apply(postalCode, address.cap, "PostalCode");
+    apply(city, address.com, "City");
     // An address without words empties both.
     const DomFisc::StreetAndNumber street = address.streetAndNumber();
-    streetName->setText(street.street);
-    streetNo->setText(street.number);
+    apply(streetName, street.street, "StreetName");
+    apply(streetNo, street.number, "StreetNumber");
     if (const auto& countries = StateController::shared().countries()) {
         for (const auto& entry : *countries) {
             if (entry && entry->CodeISO2 == address.naz) {
@@ -291,9 +320,10 @@ void EditLegalPersonViewController::applyEIContact(const EIContact& read)
             }
         }
     }
-    vatNumber->setText(read.anag.piva);
-    fiscalCode->setText(read.anag.cf);
-    eiDestinationCode->setText(!read.SDI.pec.isEmpty() ? read.SDI.pec : read.SDI.cod);
+    apply(vatNumber, read.anag.piva, "VAT number");
+    apply(fiscalCode, read.anag.cf, "Fiscal Code");
+    apply(eiDestinationCode, !read.SDI.pec.isEmpty() ? read.SDI.pec : read.SDI.cod, "EIDestinationCode");
+    return refused;
 }
 
 void EditLegalPersonViewController::handleScannedCodeReply(const QString& code, const DecodeBarcodeResult& result,

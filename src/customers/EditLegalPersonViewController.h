@@ -46,7 +46,9 @@ public:
     void btFidelityBarcode_Click();
     void codeScanned(const QString& code, const std::function<void()>& restartCapture) override;
     void readEIQRCode(const QString& text);
-    void applyEIContact(const EIContact& read);
+    // The e-invoicing code's values into the form, each through its field's typing rule; the
+    // values a rule refuses are left out, and returned as "caption: value" for the user.
+    QStringList applyEIContact(const EIContact& read);
     void AuthNotificationValueChanged();
 
 protected:

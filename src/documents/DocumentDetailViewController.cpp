@@ -11,6 +11,7 @@
 #include "records/DocumentRecords.h"
 #include "records/Report.h"
 #include "records/SalesDocumentRecords.h"
+#include "records/Transforms.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QBuffer>
@@ -182,7 +183,7 @@ void DocumentDetailViewController::displayDocument()
         Util::showAlert(Util::kAppTitle, localized(QStringLiteral("The document type is not supported")), this);
         return;
     }
-    const std::optional<QByteArray> bytes = binaryData ? documenttexts::strictBase64(*binaryData) : std::nullopt;
+    const std::optional<QByteArray> bytes = binaryData ? strictBase64(*binaryData) : std::nullopt;
     if (!bytes || bytes->isEmpty()) {
         showDocumentFailure();
         return;
@@ -217,7 +218,7 @@ void DocumentDetailViewController::printButton_Click()
 
 void DocumentDetailViewController::printData()
 {
-    const std::optional<QByteArray> bytes = binaryData ? documenttexts::strictBase64(*binaryData) : std::nullopt;
+    const std::optional<QByteArray> bytes = binaryData ? strictBase64(*binaryData) : std::nullopt;
     if (!bytes || bytes->isEmpty())
         return;
     const QByteArray pdf = MINEType == QLatin1String("application/pdf") ? *bytes : pictureAsPdf(*bytes);

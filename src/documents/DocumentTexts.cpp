@@ -30,24 +30,6 @@ QString amountWithSymbol(double amount)
     return formatAmount(amount) + QLatin1Char(' ') + currencySymbolText();
 }
 
-std::optional<QByteArray> strictBase64(const QString& text)
-{
-    QByteArray ascii;
-    ascii.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
-            || u == '/' || u == '=';
-        if (!alphabet)
-            return std::nullopt;
-        ascii.append(char(u));
-    }
-    auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return decoded.decoded;
-}
-
 QStringList periodTitles()
 {
     return QStringList{localized(QStringLiteral("all not sent"))} + lastTwelveMonthTitles();

@@ -1,7 +1,7 @@
 #pragma once
-// What the documents screens share: amounts with the login's currency, strict Base64, the
-// period choice of the electronic-invoice and health-expense screens, and the plain table
-// those screens list their rows in.
+// What the documents screens share: amounts with the login's currency, the period choice of
+// the electronic-invoice and health-expense screens, and the plain table those screens list
+// their rows in.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,10 +24,6 @@ namespace documenttexts {
 QString currencySymbolText();
 // formatAmount(amount), one blank, the currency symbol.
 QString amountWithSymbol(double amount);
-
-// The bytes of Base64 text with nothing but the Base64 alphabet and its padding: a line
-// break, a blank or any other character makes it undecodable (none).
-std::optional<QByteArray> strictBase64(const QString& text);
 
 // The choice of a period: row 0 is every invoice or receipt not sent yet, rows 1 to 13 the
 // months from a year ago to the current one.

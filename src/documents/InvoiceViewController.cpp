@@ -274,7 +274,7 @@ void InvoiceViewController::showDocument()
 
 void InvoiceViewController::showPdfText(const QString& base64)
 {
-    const std::optional<QByteArray> bytes = documenttexts::strictBase64(base64);
+    const std::optional<QByteArray> bytes = strictBase64(base64);
     if (!bytes || bytes->isEmpty() || !invoiceWebView->showPdf(*bytes)) {
         showLoadError();
         return;

@@ -359,7 +359,7 @@ bool FidelityRegistrationViewController::checkCustomerData()
     if (missing(customer.City))
         return require("City");
     if (missing(customer.RegionCode))
-        return require("Region");
+        return require("Province");
     if (!customer.Gender)
         return require("Gender");
     if (customer.AuthMarketingNotifications == true)

@@ -1,5 +1,6 @@
 #include "platform/EventScreens.h"
 
+#include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
@@ -24,6 +25,17 @@ const QString kEventStyle = QStringLiteral(
     "QLabel#lfTitle { font-size: 24px; font-weight: bold; }"
     "QPushButton#btDelete { min-height: 44px; font-size: 17px; color: #FF3B30; background: white;"
     " border: 1px solid #FF3B30; border-radius: 8px; }");
+}
+
+void confirmEventDeletion(ViewController* screen, std::function<void()> confirmed)
+{
+    if (!screen)
+        return;
+    auto* question = new AlertController(localized(QStringLiteral("Delete Event")),
+                                         localized(QStringLiteral("DeleteEventQuestion")));
+    question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
+    question->addAction(localized(QStringLiteral("Delete Event")), AlertAction::Style::Destructive, std::move(confirmed));
+    screen->present(question, true);
 }
 
 // ---- Edit ----------------------------------------------------------------------------------------
@@ -73,7 +85,7 @@ void EventEditViewController::viewDidLoad()
     btDelete = new QPushButton(localized(QStringLiteral("Delete Event")), this);
     btDelete->setObjectName(QStringLiteral("btDelete"));
     btDelete->setVisible(!isNew);
-    connect(btDelete, &QPushButton::clicked, this, &EventEditViewController::deleteEvent);
+    connect(btDelete, &QPushButton::clicked, this, &EventEditViewController::btDelete_Click);
     column->addWidget(btDelete);
     column->addStretch(1);
 
@@ -105,6 +117,15 @@ void EventEditViewController::done()
     if (eventStore && !eventStore->saveEvent(event))
         return;
     finish(EventEditViewAction::Saved);
+}
+
+void EventEditViewController::btDelete_Click()
+{
+    QPointer<EventEditViewController> self(this);
+    confirmEventDeletion(this, [self] {
+        if (self)
+            self->deleteEvent();
+    });
 }
 
 void EventEditViewController::deleteEvent()
@@ -145,7 +166,7 @@ void EventDetailScreen::viewDidLoad()
     btDelete = new QPushButton(localized(QStringLiteral("Delete Event")), this);
     btDelete->setObjectName(QStringLiteral("btDelete"));
     btDelete->setVisible(allowsEditing);
-    connect(btDelete, &QPushButton::clicked, this, &EventDetailScreen::deleteEvent);
+    connect(btDelete, &QPushButton::clicked, this, &EventDetailScreen::btDelete_Click);
     column->addWidget(btDelete);
     column->addStretch(1);
     if (allowsEditing) {
@@ -177,6 +198,15 @@ void EventDetailScreen::editEvent()
     editor->editViewDelegate = editDelegate();
     auto* navigation = new NavigationController(editor);
     present(navigation, true);
+}
+
+void EventDetailScreen::btDelete_Click()
+{
+    QPointer<EventDetailScreen> self(this);
+    confirmEventDeletion(this, [self] {
+        if (self)
+            self->deleteEvent();
+    });
 }
 
 void EventDetailScreen::deleteEvent()

@@ -6,6 +6,7 @@
 #include "platform/ViewController.h"
 
 #include <QPointer>
+#include <functional>
 
 class QDateTimeEdit;
 class QLabel;
@@ -15,6 +16,9 @@ class QPushButton;
 class Switch;
 
 class EventEditViewController;
+
+// Asks whether the event may be deleted (Cancel or Delete Event); `confirmed` runs on Delete Event.
+void confirmEventDeletion(ViewController* screen, std::function<void()> confirmed);
 
 enum class EventEditViewAction { Canceled, Saved, Deleted };
 
@@ -26,7 +30,7 @@ public:
 };
 
 // The edit screen, presented in a navigation controller: Cancel, Done (saves into the store) and,
-// for an event already saved, Delete (removes it from the store).
+// for an event already saved, Delete (asks first; its confirmation removes it from the store).
 class EventEditViewController : public ViewController
 {
     Q_OBJECT
@@ -49,6 +53,8 @@ public:
 
     void cancel();
     void done();
+    // The Delete button: asks, and deletes only when the deletion is confirmed.
+    void btDelete_Click();
     void deleteEvent();
 
 protected:
@@ -70,7 +76,8 @@ public:
 };
 
 // One event shown: its title, place, times and notes; with `allowsEditing`, Edit presents the
-// edit screen (its delegate is the view's `editDelegate()`) and Delete removes the event.
+// edit screen (its delegate is the view's `editDelegate()`) and Delete, once confirmed, removes
+// the event.
 class EventDetailScreen : public ViewController
 {
     Q_OBJECT
@@ -86,6 +93,8 @@ public:
     QPointer<QPushButton> btDelete;
 
     void editEvent();
+    // The Delete button: asks, and deletes only when the deletion is confirmed.
+    void btDelete_Click();
     void deleteEvent();
     // The shown texts, from `event`.
     void showEventTexts();

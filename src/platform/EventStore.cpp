@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
+#include <utility>
 
 namespace {
 // The run's calendar database.
@@ -18,6 +20,9 @@ struct EventDatabase
     QList<CalendarEvent> events;
     QString file;
     bool loaded = false;
+    // False while an unreadable file could not be moved aside: it is not written over.
+    bool writable = true;
+    std::optional<EventStore::UnreadableFile> unreadable;
     EventStore::AuthorizationStatus status = EventStore::AuthorizationStatus::FullAccess;
     bool answer = true;
 };
@@ -36,6 +41,25 @@ QString newEventIdentifier()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+// A file that cannot be opened or read as a calendar is moved aside, readable by the user only,
+// so that the next save does not write an empty calendar over it; the screens tell the user.
+void setAside(EventDatabase& database)
+{
+    const QFileInfo held(database.file);
+    const QDir folder = held.absoluteDir();
+    const QString suffix = held.suffix().isEmpty() ? QString() : QLatin1Char('.') + held.suffix();
+    QString target = folder.filePath(held.completeBaseName() + QStringLiteral("-unreadable") + suffix);
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = folder.filePath(held.completeBaseName() + QStringLiteral("-unreadable-%1").arg(n) + suffix);
+    const bool moved = QFile::rename(database.file, target);
+    if (moved && !QFileInfo(target).isSymLink())
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    database.unreadable = EventStore::UnreadableFile{moved ? target : database.file, moved};
+    database.writable = moved;
+    qWarning().noquote() << "The calendar file could not be read:" << database.file
+                         << (moved ? QStringLiteral("(set aside as %1)").arg(target) : QStringLiteral("(not moved)"));
+}
+
 void loadOnce()
 {
     EventDatabase& database = eventDatabase();
@@ -44,9 +68,17 @@ void loadOnce()
     database.loaded = true;
     if (database.file.isEmpty())
         return;
+    const QFileInfo info(database.file);
+    if (!info.exists() && !info.isSymLink())
+        return;
     QFile file(database.file);
-    if (file.open(QIODevice::ReadOnly))
-        EventStore::readICalendarText(file.readAll());
+    bool read = false;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        read = file.error() == QFileDevice::NoError && EventStore::readICalendarText(text);
+    }
+    if (!read)
+        setAside(database);
 }
 
 bool persist(QString* error)
@@ -54,6 +86,11 @@ bool persist(QString* error)
     const EventDatabase& database = eventDatabase();
     if (database.file.isEmpty())
         return true;
+    if (!database.writable) {
+        if (error)
+            *error = QStringLiteral("The calendar file could not be read nor moved aside");
+        return false;
+    }
     QDir().mkpath(QFileInfo(database.file).absolutePath());
     QSaveFile file(database.file);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -114,17 +151,20 @@ QDateTime icsTimeRead(const QString& text)
     return time.toLocalTime();
 }
 
-// One content line, folded at 75 octets.
+// One content line, folded so that no line holds more than 75 octets (a continuation's leading
+// blank counted, the CR LF not), never inside a UTF-8 sequence.
 void icsLine(QByteArray& out, const QString& name, const QString& value)
 {
+    constexpr qsizetype kLineOctets = 75;
     QByteArray line = (name + QLatin1Char(':') + value).toUtf8();
-    while (line.size() > 75) {
-        qsizetype cut = 75;
-        // Never inside a UTF-8 sequence.
+    qsizetype room = kLineOctets;
+    while (line.size() > room) {
+        qsizetype cut = room;
         while (cut > 0 && (uchar(line.at(cut)) & 0xC0) == 0x80)
             --cut;
         out += line.left(cut) + "\r\n ";
         line = line.mid(cut);
+        room = kLineOctets - 1;
     }
     out += line + "\r\n";
 }
@@ -168,6 +208,13 @@ void EventStore::setStorageFile(const QString& path)
     database.events.clear();
     database.file = path;
     database.loaded = false;
+    database.writable = true;
+    database.unreadable.reset();
+}
+
+std::optional<EventStore::UnreadableFile> EventStore::takeUnreadableFile()
+{
+    return std::exchange(eventDatabase().unreadable, std::nullopt);
 }
 
 QString EventStore::defaultStorageFile()
@@ -320,17 +367,24 @@ QByteArray EventStore::iCalendarText()
 
 bool EventStore::readICalendarText(const QByteArray& text)
 {
-    // Unfolded lines: a line that starts with a blank goes on the one before.
-    QStringList lines;
-    for (const QByteArray& raw : text.split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !lines.isEmpty())
-            lines.last() += line.mid(1);
-        else if (!line.isEmpty())
-            lines.append(line);
+    // Unfolded lines: a line that starts with a blank goes on the one before. The octets are
+    // joined before they are read as UTF-8, so that a fold inside a character (which some
+    // writers make) gives the character back; a leading byte-order mark is skipped.
+    const QByteArrayView bytes = QByteArrayView(text).startsWith("\xEF\xBB\xBF") ? QByteArrayView(text).sliced(3)
+                                                                                 : QByteArrayView(text);
+    QList<QByteArray> joined;
+    for (QByteArray raw : bytes.toByteArray().split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if ((raw.startsWith(' ') || raw.startsWith('\t')) && !joined.isEmpty())
+            joined.last() += raw.sliced(1);
+        else if (!raw.isEmpty())
+            joined.append(raw);
     }
+    QStringList lines;
+    lines.reserve(joined.size());
+    for (const QByteArray& line : std::as_const(joined))
+        lines.append(QString::fromUtf8(line));
     if (lines.value(0) != QLatin1String("BEGIN:VCALENDAR"))
         return false;
     EventDatabase& database = eventDatabase();

@@ -4,8 +4,9 @@
 // EventDetailScreen).
 //
 // Every EventStore reads and writes the one database of the run. On the desktop it is kept in one
-// iCalendar (RFC 5545) file readable by the user only, in the application's data folder; tests
-// use the database in memory (setStorageFile({})) and script the permission.
+// iCalendar (RFC 5545) file readable by the user only, in the application's data folder, read when
+// the first EventStore of the run is made; tests use the database in memory (setStorageFile({}))
+// and script the permission.
 
 #include <QDateTime>
 #include <QList>
@@ -57,6 +58,18 @@ public:
     static void setStorageFile(const QString& path);
     static QString defaultStorageFile();
 
+    // A file that cannot be opened, or read as a calendar, is not written over: it is moved
+    // aside in its folder as "<name>-unreadable.<suffix>" (readable by the user only) and the
+    // database starts empty. When it cannot be moved, nothing is saved to it (saves fail) and
+    // `file` is the file itself. The screens that use the calendar tell the user, once: this
+    // hands the finding over and forgets it.
+    struct UnreadableFile
+    {
+        QString file;
+        bool movedAside = false;
+    };
+    static std::optional<UnreadableFile> takeUnreadableFile();
+
     QList<EventCalendar> calendars() const;
     // The calendar new events go to: the first one, or a calendar of the local source made for it.
     EventCalendar defaultCalendarForNewEvents();
@@ -71,7 +84,8 @@ public:
     QList<CalendarEvent> events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers) const;
 
     // The iCalendar text of the whole database, and the database read back from one (what the
-    // file holds). Text values are escaped as RFC 5545 says.
+    // file holds). Text values are escaped as RFC 5545 says; a leading byte-order mark is read
+    // past. False, with the database left as it was, for a text that is no calendar.
     static QByteArray iCalendarText();
     static bool readICalendarText(const QByteArray& text);
 };

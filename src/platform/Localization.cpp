@@ -8,11 +8,13 @@
 #include <QLocale>
 
 namespace {
+const QStringList kLanguages{QStringLiteral("en"), QStringLiteral("it")};
+
 struct Tables
 {
     QString forcedLanguage;
-    QString loadedLanguage;
-    QHash<QString, QString> texts;
+    // Each language's table, read the first time it is asked for.
+    QHash<QString, QHash<QString, QString>> texts;
 };
 
 Tables& tables()
@@ -27,17 +29,16 @@ QString deviceLanguage()
                                                              : QStringLiteral("en");
 }
 
-void loadIfNeeded()
+const QHash<QString, QString>& table(const QString& language)
 {
     Tables& t = tables();
-    const QString wanted = Localization::language();
-    if (wanted == t.loadedLanguage)
-        return;
-    t.loadedLanguage = wanted;
-    t.texts.clear();
+    const auto found = t.texts.constFind(language);
+    if (found != t.texts.constEnd())
+        return found.value();
+    QHash<QString, QString>& texts = t.texts[language];
     // The shared table first, then each area's table of the language, in name order.
-    QStringList paths{QStringLiteral(":/i18n/%1.json").arg(wanted)};
-    const QDir areas(QStringLiteral(":/i18n/%1").arg(wanted));
+    QStringList paths{QStringLiteral(":/i18n/%1.json").arg(language)};
+    const QDir areas(QStringLiteral(":/i18n/%1").arg(language));
     const QStringList areaFiles = areas.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& name : areaFiles)
         paths.append(areas.filePath(name));
@@ -47,8 +48,16 @@ void loadIfNeeded()
             continue;
         const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
         for (auto it = object.begin(); it != object.end(); ++it)
-            t.texts.insert(it.key(), it.value().toString());
+            texts.insert(it.key(), it.value().toString());
     }
+    return texts;
+}
+
+QString lookUp(const QString& language, const QString& key)
+{
+    const QHash<QString, QString>& texts = table(language);
+    const auto it = texts.constFind(key);
+    return it == texts.constEnd() ? key : it.value();
 }
 }
 
@@ -67,9 +76,15 @@ QString Localization::language()
 
 QString localized(const QString& key)
 {
-    loadIfNeeded();
-    const auto it = tables().texts.constFind(key);
-    return it == tables().texts.constEnd() ? key : it.value();
+    return lookUp(Localization::language(), key);
+}
+
+QStringList localizedInEveryLanguage(const QString& key)
+{
+    QStringList texts;
+    for (const QString& language : kLanguages)
+        texts.append(lookUp(language, key));
+    return texts;
 }
 
 QString localizedFormat(const QString& key, const QString& argument)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Key → text tables compiled in from resources/i18n (English and Italian).
 // The device language picks the table; anything but Italian reads English.
@@ -8,6 +9,9 @@ QString localized(const QString& key);
 // The text of `key` with `argument` in place of its one argument, whichever way the table
 // marks it ("%1", or "%@" in a key shown as it is).
 QString localizedFormat(const QString& key, const QString& argument);
+// The text of `key` in each of the app's languages, English first, whatever the device's:
+// for recognising a text stored on a device in another language.
+QStringList localizedInEveryLanguage(const QString& key);
 
 class Localization
 {

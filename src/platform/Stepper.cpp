@@ -14,6 +14,8 @@ Stepper::Stepper(QWidget* parent)
     plus_->setObjectName(QStringLiteral("stepperPlus"));
     minus_->setText(QStringLiteral("\u2212"));
     plus_->setText(QStringLiteral("+"));
+    // One control of its own size: a layout places it, but never pulls its buttons apart.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -3,9 +3,9 @@
 
 class QToolButton;
 
-// A touch-sized pair of "−" and "+" buttons that step a value within its bounds. A tap changes
-// the value by the step and emits valueChanged(); setValue() changes it without a signal, as
-// the platform's stepper does.
+// A touch-sized pair of "−" and "+" buttons, side by side at their own size, that step a value
+// within its bounds. A tap changes the value by the step and emits valueChanged(); setValue()
+// changes it without a signal, as the platform's stepper does.
 class Stepper : public QWidget
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <cmath>
 
 using prescription::isFilled;
+using prescription::readDecimal;
 using prescription::readNumber;
 
 QString distanceTypeCode(DistanceType type)
@@ -29,29 +30,48 @@ bool prescription::isFilled(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-std::optional<double> prescription::readNumber(const std::optional<QString>& text)
+std::optional<double> prescription::readDecimal(QStringView text)
 {
-    if (!text)
-        return std::nullopt;
-    // Only a decimal notation: the number parser below would also take hexadecimal,
-    // infinity and not-a-number spellings.
-    for (QChar c : *text) {
-        const char16_t u = c.unicode();
-        const bool allowed = (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.'
-                             || u == u'e' || u == u'E';
-        if (!allowed)
+    // Checked here rather than left to the number parser, which would also take exponents,
+    // hexadecimal, infinity and not-a-number spellings.
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
             return std::nullopt;
     }
-    return AmountTransform::parseNumberText(*text);
+    if (!digits)
+        return std::nullopt;
+    return AmountTransform::parseNumberText(text);
+}
+
+std::optional<double> prescription::readDecimal(const std::optional<QString>& text)
+{
+    return text ? readDecimal(QStringView(*text)) : std::nullopt;
+}
+
+std::optional<double> prescription::readNumber(const std::optional<QString>& text)
+{
+    if (text && *text == QLatin1String("Plano"))
+        return 0.0;
+    return readDecimal(text);
 }
 
 void additionFromSpheres(const std::optional<QString>& farSphere,
                          const std::optional<QString>& otherSphere,
                          std::optional<QString>& addition)
 {
-    addition.reset();
     if (!isFilled(farSphere) || !isFilled(otherSphere))
         return;
+    addition.reset();
     const double difference = readNumber(otherSphere).value_or(0) - readNumber(farSphere).value_or(0);
     // Two huge spheres can differ by more than a double holds: no addition then.
     if (difference > 0 && std::isfinite(difference))
@@ -62,9 +82,9 @@ void sphereFromAddition(const std::optional<QString>& addition,
                         const std::optional<QString>& farSphere,
                         std::optional<QString>& sphere)
 {
-    sphere.reset();
     if (!isFilled(farSphere) || !isFilled(addition))
         return;
+    sphere.reset();
     const double sum = readNumber(farSphere).value_or(0) + readNumber(addition).value_or(0);
     if (!std::isfinite(sum))
         return;
@@ -182,7 +202,7 @@ std::shared_ptr<WorkOrderDetailGlasses> ClinicalStatus::toWorkOrderDetailGlasses
     // gives none.
     const auto copyDistance = [](const std::optional<QString>& from, std::optional<double>& to) {
         if (from)
-            to = readNumber(from);
+            to = readDecimal(from);
     };
 
     switch (type) {

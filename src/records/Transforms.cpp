@@ -269,11 +269,11 @@ std::optional<QImage> ImageTransform::read(const JsonScalar& json)
             return QByteArray(reinterpret_cast<const char*>(view.data()), view.size());
     });
     base64.removeIf([](char c) { return c == '\r' || c == '\n'; });
-    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> decoded = strictBase64(QByteArrayView(base64));
     if (!decoded)
         return std::nullopt;
     QImage image;
-    if (!image.loadFromData(decoded.decoded))
+    if (!image.loadFromData(*decoded))
         return std::nullopt;
     return image;
 }
@@ -299,6 +299,42 @@ QString base64Lines(const QByteArray& bytes)
         lines += base64.mid(i, 64);
     }
     return QString::fromLatin1(lines);
+}
+
+std::optional<QByteArray> strictBase64(QByteArrayView ascii)
+{
+    if (ascii.size() % 4 != 0)
+        return std::nullopt;
+    bool padded = false;
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        const char c = ascii[i];
+        if (c == '=') {
+            if (i < ascii.size() - 2)
+                return std::nullopt;
+            padded = true;
+            continue;
+        }
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
+                              || c == '/';
+        if (!alphabet || padded)
+            return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(ascii.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
+std::optional<QByteArray> strictBase64(QStringView text)
+{
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+        ascii.append(char(c.unicode()));
+    }
+    return strictBase64(QByteArrayView(ascii));
 }
 
 std::optional<QDateTime> DateTransform::read(const JsonScalar& json)

@@ -4,6 +4,7 @@
 
 #include "records/JsonScalar.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QImage>
 #include <QJsonValue>
@@ -63,6 +64,14 @@ struct UuidTransform : ScalarTransform<UuidTransform, QUuid>
 
 // Base64 of `bytes` in lines of 64 characters joined by CR LF (pictures, mailed documents).
 QString base64Lines(const QByteArray& bytes);
+
+// The bytes of strict Base64, as every encoder writes it: only the alphabet (A-Z, a-z, 0-9,
+// "+", "/"), a length that is a multiple of 4, and "=" only as the last one or two
+// characters. Anything else gives none: a line break or a blank, a character beyond ASCII, a
+// text cut in transit ("QUJDR"), missing padding ("QUJDRA"), "=" within the text. Empty text
+// gives empty bytes.
+std::optional<QByteArray> strictBase64(QByteArrayView ascii);
+std::optional<QByteArray> strictBase64(QStringView text);
 
 // Pictures: Base64 of a PNG, written in lines of 64 characters joined by CR LF.
 struct ImageTransform : ScalarTransform<ImageTransform, QImage>

@@ -141,14 +141,11 @@ void ShoppingCartViewController::applyVoucherCode(const QString& code)
                                             });
 }
 
-void ShoppingCartViewController::decodeWedgeBarcode()
+void ShoppingCartViewController::decodeWedgeBarcode(const QString& code)
 {
-    if (!fakeTextField)
-        return;
-    const QString code = fakeTextField->text();
-    // The field is free for the next code at once, while this one is being decoded.
-    fakeTextField->clear();
-    fakeTextField->setFocus(Qt::OtherFocusReason);
+    // The field was emptied for the next code when this one ended.
+    if (fakeTextField)
+        fakeTextField->setFocus(Qt::OtherFocusReason);
     if (code.isEmpty())
         return;
     QPointer<ShoppingCartViewController> self(this);
@@ -242,11 +239,10 @@ void ShoppingCartViewController::handleVoucherOnlyResult(std::shared_ptr<DecodeB
 void ShoppingCartViewController::handleWedgeDecodeResult(
     std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult> result, const QString& code)
 {
+    // What the field holds by now is the next code, typed while this one was out.
     const auto refocus = [this] {
-        if (!fakeTextField)
-            return;
-        fakeTextField->clear();
-        fakeTextField->setFocus(Qt::OtherFocusReason);
+        if (fakeTextField)
+            fakeTextField->setFocus(Qt::OtherFocusReason);
     };
     if (!result) {
         NetworkController::showNoConnectionAlert(this);

@@ -202,10 +202,9 @@ void ShoppingCartViewController::appendProductAndRecalculate(std::shared_ptr<WSB
         quantity.clear();
         snapshotQuantities();
         refreshTotals();
-        if (fakeTextField) {
-            fakeTextField->clear();
+        // The field keeps what the wedge reader typed meanwhile: the next code.
+        if (fakeTextField)
             fakeTextField->setFocus(Qt::OtherFocusReason);
-        }
     });
 }
 

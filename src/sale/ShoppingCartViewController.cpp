@@ -22,6 +22,7 @@
 #include "shell/LeftViewController.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/WedgeCodeReader.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -91,7 +92,10 @@ void ShoppingCartViewController::viewDidLoad()
     buildView();
     installContactLongPress();
     tfLotteryCode->installEventFilter(this);
-    connect(fakeTextField, &QLineEdit::returnPressed, this, &ShoppingCartViewController::decodeWedgeBarcode);
+    new WedgeCodeReader(fakeTextField, [self = QPointer<ShoppingCartViewController>(this)](const QString& code) {
+        if (self)
+            self->decodeWedgeBarcode(code);
+    });
 }
 
 void ShoppingCartViewController::buildView()

@@ -59,7 +59,8 @@ class DecodeBarcodeResult;
 enum class clientSelection { None = 0, FidelityCard = 1, Contact = 2 };
 
 // Where a decoded product came from, and so what follows once it is in the cart: the hidden
-// wedge field is emptied and focused again; a scanner or search screen above the cart is popped.
+// wedge field is focused again (what it holds by then is the next code, typed meanwhile); a
+// scanner or search screen above the cart is popped.
 enum class CodeEntrySource { hiddenField, pushedScreen };
 
 // The sale at the till: the current cart (StateController::shared()._shoppingCart) as a table of
@@ -133,7 +134,8 @@ public:
     bool isSlideButtonEnabled = true;
     std::shared_ptr<PromoShoppingCart> promoCart;
     QList<std::shared_ptr<Payment>> electronicPayments;
-    // The hidden field that a keyboard-wedge reader types into; Return ends a code.
+    // The hidden field that a keyboard-wedge reader types into; Return ends a code, which its
+    // reader hands over once the back office has answered the codes before it.
     QPointer<QLineEdit> fakeTextField;
     std::shared_ptr<VoucherInfo> financialVoucherToActivate;
     std::shared_ptr<CreateVoucherRequest> financialVoucherToCreate;
@@ -249,8 +251,9 @@ public:
     void decodeTypedBarcode(const QString& code);
     void handleScannedCode(const QString& code);
     void applyVoucherCode(const QString& code);
-    // The wedge field's text so far is a code: to the product-only decoder.
-    void decodeWedgeBarcode();
+    // A code read from the wedge field (WedgeCodeReader): to the product-only decoder; an
+    // empty one is ignored.
+    void decodeWedgeBarcode(const QString& code);
     void handleDecodeResult(std::shared_ptr<DecodeBarcodeResult> result, const QString& code);
     void handleVoucherOnlyResult(std::shared_ptr<DecodeBarcodeResult> result, const QString& code);
     void handleWedgeDecodeResult(std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult> result,

@@ -12,14 +12,31 @@
 #include <QPropertyAnimation>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtMath>
 
 namespace {
 
 constexpr int kFadeMs = 200;
 constexpr int kShadow = 3;
+const char* const kTakesKeysWhileBusy = "takesKeysWhileBusy";
 
-// Swallows user input application-wide while at least one blocking panel is up.
+// Whether a key event on its way to `watched` is for the focused field that takes a wedge
+// reader's keys while the panel is up: sent to the field, or to its window (which hands the
+// system's keys to the field).
+bool isForWedgeField(const QObject* watched)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isEnabled() || !focus->property(kTakesKeysWhileBusy).toBool())
+        return false;
+    if (watched == focus)
+        return true;
+    const auto* window = qobject_cast<const QWindow*>(watched);
+    return window && window == focus->window()->windowHandle();
+}
+
+// Swallows user input application-wide while at least one blocking panel is up, but for the
+// keys of a focused field that a keyboard-wedge reader types into (takesKeysWhileBusy).
 class InputBlocker : public QObject
 {
 public:
@@ -41,7 +58,7 @@ public:
     bool active() const { return count_ > 0; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -49,13 +66,14 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-        case QEvent::ShortcutOverride:
             return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return !isForWedgeField(watched);
         default:
             return false;
         }
@@ -150,6 +168,12 @@ ActivityView::Settings& ActivityView::settings()
 QWidget* ActivityView::panel() const
 {
     return panel_;
+}
+
+void ActivityView::letKeysThrough(QWidget* field)
+{
+    if (field)
+        field->setProperty(kTakesKeysWhileBusy, true);
 }
 
 bool ActivityView::isIgnoringInput()

@@ -11,7 +11,8 @@ class LoadingActivity;
 
 // The busy indicator drawn for the counted progress overlay: a rounded panel with a spinner and
 // one line of text, centred over the top-most screen of the main window, dimming nothing by
-// default and ignoring every mouse, key and touch input while it is up.
+// default and ignoring every mouse, key and touch input while it is up (but the keys of a focused
+// keyboard-wedge field, see letKeysThrough).
 //
 // It is the back office's progress overlay: the first use of the shared view installs it, so
 // requests and screens count on the same panel. Every show() takes a count, every hide() gives one
@@ -49,6 +50,10 @@ public:
     QWidget* panel() const;
     // True while a panel that blocks input is up.
     static bool isIgnoringInput();
+    // A field that a keyboard-wedge reader types into keeps its keys, when it has the focus,
+    // while the panel blocks every other input: a code scanned meanwhile arrives whole
+    // (WedgeCodeReader marks its field).
+    static void letKeysThrough(QWidget* field);
     // The panel size, computed once from the window's shorter side.
     static QSize panelSize(const QSize& windowSize);
 

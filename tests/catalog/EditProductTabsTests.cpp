@@ -35,6 +35,13 @@ void answerAttributeLabels(FakeHttpServer& server, const QList<int>& unanswered 
 }
 }
 
+// The name an attribute's field shows: its caption, or nothing.
+QString attributeName(const EditProductAttributesTableViewController* tab, int n)
+{
+    const QLabel* caption = producteditor::fieldCaption(tab->attribute[n]);
+    return caption ? caption->text() : QString();
+}
+
 class EditProductTabsTests : public QObject
 {
     Q_OBJECT
@@ -232,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(settled());
         auto* tab = editor_->editProductAttributesTableViewController.data();
         for (int n = 0; n < 10; ++n)
-            QCOMPARE(tab->attribute[n]->placeholderText(), QStringLiteral("Label %1").arg(n));
+            QCOMPARE(attributeName(tab, n), QStringLiteral("Label %1").arg(n));
     }
 
     // A failed first list does not wipe a product's values: only a change of family does.
@@ -303,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(settled());
         QCOMPARE(requestsTo(server_, kResourcePath), 10);
         for (int n = 0; n < 10; ++n)
-            QCOMPARE(tab->attribute[n]->placeholderText(), n == 3 ? QString() : QStringLiteral("Label %1").arg(n));
+            QCOMPARE(attributeName(tab, n), n == 3 ? QString() : QStringLiteral("Label %1").arg(n));
         QVERIFY(odataTargets(server_).contains(
             QStringLiteral("GetCustomResource?Name='ProductAttribute5'&Category='General'&LanguageISOCode='%1'")
                 .arg(StateController::shared().languageCode)));
@@ -467,11 +474,21 @@ private Q_SLOTS:
         Localization::setLanguage(language);
         server_.on("GET", kProductFeaturesPath,
                    Reply::json(200, R"({"value":[{"FeatureId":4,"FeatureValueId":41,"FeatureValue":"Round"}]})"));
-        open(existing ? existingProduct() : completeNewProduct());
+        std::shared_ptr<CustomProduct> product = existing ? existingProduct() : completeNewProduct();
+        if (existing) {
+            product->attribute0Name = QStringLiteral("Titanio");
+            product->attribute9Name = QStringLiteral("Collezione primavera");
+            product->volumeInCm3 = 250;
+            product->weightInGrams = 32;
+            product->minReorderQty = 2;
+        }
+        open(product);
         const char* const names[] = {"product", "features", "attributes", "moreinfo"};
         for (int index = 0; index < 4; ++index) {
             ViewController* tab = selectTab(index);
             QVERIFY(settled());
+            if (auto* attributes = qobject_cast<EditProductAttributesTableViewController*>(tab))
+                QTRY_COMPARE(attributeName(attributes, 9), QStringLiteral("Label 9"));
             const QString name = QStringLiteral("product-editor-%1-%2-%3").arg(names[index], existing ? "existing" : "new", language);
             const QImage picture = grabToImage(host_->navigation(), name);
             auto* header = tab->findChild<QLabel*>(QStringLiteral("sectionHeader0"));
@@ -480,6 +497,46 @@ private Q_SLOTS:
             QVERIFY(isNear(colourIn(picture, host_->navigation(), header, QPoint(2, 2)), QColor(128, 0, 128)));
             if (index == 2)
                 QCOMPARE(header->text(), language == "it" ? QStringLiteral("Acquisto") : QStringLiteral("Purchase"));
+            auto* table = tab->findChild<producteditor::EditorTable*>();
+            if (!table)
+                continue; // the features' own list
+            // Every control whole in its row; the fields in sight with their bottom border.
+            QVERIFY2(rowFaults(table).isEmpty(), qPrintable(rowFaults(table).join(QStringLiteral("; "))));
+            const QList<QLineEdit*> fields = table->findChildren<QLineEdit*>();
+            QVERIFY2(bordersDrawn(picture, host_->navigation(), table).isEmpty(),
+                     qPrintable(bordersDrawn(picture, host_->navigation(), table).join(QStringLiteral("; "))));
+            // Every filled field keeps its name in sight.
+            QVERIFY2(uncaptionedFields(fields).isEmpty(), qPrintable(uncaptionedFields(fields).join(QStringLiteral("; "))));
+            if (auto* attributes = qobject_cast<EditProductAttributesTableViewController*>(tab); attributes && existing) {
+                QCOMPARE(attributes->attribute[0]->text(), QStringLiteral("Titanio"));
+                QCOMPARE(producteditor::fieldCaption(attributes->attribute[0])->text(), QStringLiteral("Label 0"));
+                QCOMPARE(producteditor::fieldCaption(attributes->attribute[9])->text(), QStringLiteral("Label 9"));
+            }
+            if (auto* moreInfo = qobject_cast<EditProductMoreInfoTableViewController*>(tab)) {
+                for (const auto& [stepper, value] : {std::pair<Stepper*, QLineEdit*>{moreInfo->stepperVolume, moreInfo->tfVolumeInCm3},
+                                                     {moreInfo->stepperWeight, moreInfo->tfWeightInGrams},
+                                                     {moreInfo->stepperReorderQty, moreInfo->tfMinReorderQty}}) {
+                    // One control at the row's end: its buttons side by side; the value takes
+                    // the rest of the row.
+                    const QRect minus(stepper->decrementButton()->mapTo(stepper->parentWidget(), QPoint(0, 0)),
+                                      stepper->decrementButton()->size());
+                    const QRect plus(stepper->incrementButton()->mapTo(stepper->parentWidget(), QPoint(0, 0)),
+                                     stepper->incrementButton()->size());
+                    QVERIFY2(plus.left() - minus.right() <= 1, qPrintable(stepper->objectName()));
+                    QCOMPARE(plus.top(), minus.top());
+                    QCOMPARE(stepper->geometry().right(), stepper->parentWidget()->width() - 17);
+                    QVERIFY(value->geometry().right() < stepper->geometry().left());
+                    QVERIFY(value->width() > 3 * stepper->width());
+                    if (existing)
+                        QVERIFY(!value->text().isEmpty());
+                }
+                QCOMPARE(producteditor::fieldCaption(moreInfo->tfMinReorderQty)->text(), localized("Minimum reorder quantity"));
+            }
+            // Scrolled to its end, the last row clear of the window's edge.
+            QVERIFY(endsClearOfTheBottom(table));
+            const QImage end = grabToImage(host_->navigation(), name + QStringLiteral("-end"));
+            QVERIFY2(bordersDrawn(end, host_->navigation(), table).isEmpty(),
+                     qPrintable(bordersDrawn(end, host_->navigation(), table).join(QStringLiteral("; "))));
         }
         Localization::setLanguage(QStringLiteral("en"));
     }

@@ -379,6 +379,18 @@ private Q_SLOTS:
         QVERIFY(isNear(colourIn(picture, host_->navigation(), frame->tableView->header(1), QPoint(2, 2)), QColor(0, 128, 26)));
         QCOMPARE(frame->lfEye->text(), language == "it" ? QStringLiteral("Calibro") : QStringLiteral("Caliber"));
         QCOMPARE(frame->lfIMGEye->text(), QStringLiteral("52"));
+        // Every control whole in its row, each caption on its field's text line; the name's
+        // field with its bottom border, the code's button with its rounded corners.
+        QVERIFY2(rowFaults(frame->tableView).isEmpty(), qPrintable(rowFaults(frame->tableView).join(QStringLiteral("; "))));
+        QVERIFY(isNear(colourIn(picture, host_->navigation(), frame->tfName, QPoint(frame->tfName->width() / 2, frame->tfName->height() - 1)),
+                       QColor(0xC7, 0xC7, 0xCC), 12));
+        QVERIFY(!isNear(colourIn(picture, host_->navigation(), frame->btGenerateCode, QPoint(0, frame->btGenerateCode->height() - 1)),
+                        colourIn(picture, host_->navigation(), frame->btGenerateCode, QPoint(frame->btGenerateCode->width() / 2,
+                                                                                             frame->btGenerateCode->height() - 2)),
+                        12));
+        // Scrolled to its end, the last row clear of the window's edge.
+        QVERIFY(endsClearOfTheBottom(frame->tableView));
+        grabToPng(host_->navigation(), QStringLiteral("frame-editor-end-") + language);
         Localization::setLanguage(QStringLiteral("en"));
     }
 };

@@ -14,11 +14,13 @@
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
 #include "records/Formatting.h"
+#include "ui/ActivityView.h"
 #include "ui/ScannerViewController.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace catalog_testing;
@@ -358,6 +360,43 @@ private Q_SLOTS:
         typeBarcode(details, QStringLiteral("8005"));
         QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("No network connection!"));
         QCOMPARE(details->tfBarcode->text(), QString());
+    }
+
+    // A wedge scans a second code while the first is decoded, the "please wait" panel blocking
+    // input: the second arrives whole, waits for the first's answer, and each becomes its row.
+    void aSecondWedgeCodeDuringADecodeArrivesWhole()
+    {
+        ActivityView::install();
+        const auto counting = qScopeGuard([] { ProgressOverlay::setCurrent(nullptr); });
+        auto* details = openFilledBox();
+        details->setEditing(true, false);
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.path == kStyleDecoderPath; },
+                          [](const FakeHttpServer::Request& request) {
+                              const QString code = bodyOf(request).value("Barcode").toString();
+                              return Reply::json(200, decodedProduct(code, QStringLiteral("MON") + code, 20)).hold();
+                          });
+        server_.clear();
+        details->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(details->window()));
+        details->tfBarcode->setFocus();
+        QTest::keyClicks(details->tfBarcode, QStringLiteral("8003"));
+        QTest::keyClick(details->tfBarcode, Qt::Key_Return);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        flushEvents();
+        QVERIFY(ActivityView::isIgnoringInput());
+        QTest::keyClicks(details->tfBarcode, QStringLiteral("8004"));
+        QTest::keyClick(details->tfBarcode, Qt::Key_Return);
+        flushEvents();
+        QCOMPARE(containerRequests(server_, kStyleDecoderPath).size(), 1);
+        QCOMPARE(details->tfBarcode->text(), QString());
+
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QCOMPARE(bodyOf(containerRequests(server_, kStyleDecoderPath).last()).value("Barcode").toString(),
+                 QStringLiteral("8004"));
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(settled());
+        QCOMPARE(containerRowTexts(*details->productContainer), (QStringList{"8004:1", "8003:1", "8001:3", "8002:1"}));
     }
 
     // Revealing a row: outside the rows in view it scrolls to it, inside it says so; either

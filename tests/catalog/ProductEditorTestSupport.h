@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace editor_testing {
@@ -122,6 +123,104 @@ inline QList<QJsonObject> savedProducts(const FakeHttpServer& server)
             bodies.append(bodyOf(request));
     }
     return bodies;
+}
+
+// ---- Looks ------------------------------------------------------------------------------------
+
+inline QString widgetName(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
+}
+
+inline QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// What the staff would see wrong in the rows of an editor's table, a line each; none when every
+// row shows its controls whole (wholly inside the row, so that borders and rounded corners are
+// drawn) and a caption on the left sits on its field's text line.
+inline QStringList rowFaults(const producteditor::EditorTable* table)
+{
+    QStringList faults;
+    for (const QWidget* row : table->rows()) {
+        const QLabel* caption = nullptr;
+        const QWidget* field = nullptr;
+        for (const QWidget* control : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isHidden())
+                continue;
+            if (!row->rect().contains(control->geometry()))
+                faults << QStringLiteral("%1 (%2) cut by its row (%3)")
+                              .arg(widgetName(control), rectText(control->geometry()), rectText(row->rect()));
+            if (!caption && !field)
+                caption = qobject_cast<const QLabel*>(control);
+            if (!field && qobject_cast<const QLineEdit*>(control))
+                field = control;
+        }
+        if (caption && field && qAbs(caption->geometry().center().y() - field->geometry().center().y()) > 1)
+            faults << QStringLiteral("%1 off the line of %2").arg(widgetName(caption), widgetName(field));
+    }
+    return faults;
+}
+
+// The filled fields among `fields` whose name is not in sight: a caption on the left of the
+// field in its row, or one inside the field, on its right, after the text.
+inline QStringList uncaptionedFields(const QList<QLineEdit*>& fields)
+{
+    QStringList faults;
+    for (const QLineEdit* field : fields) {
+        if (!field || field->text().isEmpty())
+            continue;
+        const QList<QLabel*> beside = field->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(beside.cbegin(), beside.cend(), [field](const QLabel* label) {
+                return label->isVisible() && !label->text().isEmpty() && label->geometry().right() < field->geometry().left()
+                    && label->geometry().center().y() == field->geometry().center().y();
+            }))
+            continue;
+        const QLabel* caption = producteditor::fieldCaption(field);
+        if (!caption || !caption->isVisible() || caption->text().isEmpty()) {
+            faults << widgetName(field) + QStringLiteral(" has no caption");
+            continue;
+        }
+        const int textEnd = field->contentsRect().left() + field->textMargins().left() + 10
+                          + field->fontMetrics().horizontalAdvance(field->text());
+        if (!field->rect().contains(caption->geometry()) || caption->geometry().left() <= textEnd
+            || caption->fontMetrics().horizontalAdvance(caption->text()) > caption->width())
+            faults << QStringLiteral("%1's caption %2 at %3 over its text or cut (text ends at %4)")
+                          .arg(widgetName(field), caption->text(), rectText(caption->geometry()))
+                          .arg(textEnd);
+    }
+    return faults;
+}
+
+// The fields of `table` in sight in `picture` (a grab of `root`) whose bottom border is not
+// drawn, a line each.
+inline QStringList bordersDrawn(const QImage& picture, const QWidget* root, const producteditor::EditorTable* table)
+{
+    QStringList faults;
+    int seen = 0;
+    for (const QLineEdit* field : table->findChildren<QLineEdit*>()) {
+        const QRect inView(field->mapTo(table->viewport(), QPoint(0, 0)), field->size());
+        if (!field->isVisible() || !table->viewport()->rect().contains(inView))
+            continue;
+        ++seen;
+        const QColor border = colourIn(picture, root, field, QPoint(field->width() / 2, field->height() - 1));
+        if (!isNear(border, QColor(0xC7, 0xC7, 0xCC), 12) && !isNear(border, QColor(0x00, 0x7A, 0xFF), 12))
+            faults << QStringLiteral("%1's bottom border is %2").arg(widgetName(field), border.name());
+    }
+    if (seen == 0 && !table->findChildren<QLineEdit*>().isEmpty() && table->verticalScrollBar()->value() > 0)
+        faults << QStringLiteral("no field in sight");
+    return faults;
+}
+
+// The table scrolled to its end: room between the last row and the window's edge.
+inline bool endsClearOfTheBottom(producteditor::EditorTable* table)
+{
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    flushEvents();
+    const QWidget* last = table->rows().last();
+    const QRect shown(last->mapTo(table->viewport(), QPoint(0, 0)), last->size());
+    return shown.bottom() <= table->viewport()->height() - 8;
 }
 
 inline int requestsTo(const FakeHttpServer& server, const QByteArray& path)

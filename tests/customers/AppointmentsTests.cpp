@@ -12,7 +12,9 @@
 #include "ui/ListRowDelegate.h"
 
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -248,6 +250,51 @@ private Q_SLOTS:
         QCOMPARE(world_->top(), view);
     }
 
+    // Cancel on the question sends nothing and keeps the screen; Delete Event deletes.
+    void deleteEventAsksFirst_data()
+    {
+        QTest::addColumn<bool>("fromTheEditScreen");
+        QTest::newRow("the event view") << false;
+        QTest::newRow("the edit screen") << true;
+    }
+    void deleteEventAsksFirst()
+    {
+        QFETCH(bool, fromTheEditScreen);
+        server_.onRequest([](const FakeHttpServer::Request& request) { return request.method == "DELETE"; },
+                          [](const FakeHttpServer::Request&) { return Reply::withStatus(204); });
+        AppointmentsViewController* screen = open();
+        QTRY_VERIFY(screen->shouldFetchEvents);
+        screen->openEvent(0);
+        auto* view = qobject_cast<EventViewController*>(world_->top());
+        QVERIFY(view);
+        const QString eventIdentifier = view->event.eventIdentifier;
+        ViewController* asking = view;
+        if (fromTheEditScreen) {
+            view->editEvent();
+            asking = presentedEditor(view);
+            QVERIFY(asking);
+        }
+        AlertRecorder::instance().clear();
+        QVERIFY(clickButton(asking, QStringLiteral("btDelete")));
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().title, localized("Delete Event"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Cancel"), localized("Delete Event")}));
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        QTest::qWait(100);
+        QVERIFY(writes().isEmpty());
+        QVERIFY(EventStore().event(eventIdentifier));
+        QCOMPARE(world_->top(), view);
+        if (fromTheEditScreen)
+            QCOMPARE(presentedEditor(view), asking);
+
+        QVERIFY(clickButton(asking, QStringLiteral("btDelete")));
+        QVERIFY(AlertRecorder::instance().tap(localized("Delete Event")));
+        QTRY_COMPARE(writes().size(), 1);
+        QCOMPARE(writes().first().method, QByteArray("DELETE"));
+        QCOMPARE(writes().first().path, appointmentsPath + "(41)");
+        QVERIFY(!EventStore().event(eventIdentifier));
+    }
+
     void look_data()
     {
         QTest::addColumn<QString>("language");
@@ -301,8 +348,12 @@ private Q_SLOTS:
         const QByteArray text = file.readAll();
         QVERIFY(text.startsWith("BEGIN:VCALENDAR\r\n"));
         QVERIFY(text.contains("SUMMARY:Visita\\; controllo\\, lenti\\\\nuove "));
-        for (const QByteArray& line : text.split('\n'))
-            QVERIFY(line.size() <= 76);
+        // Every line ends with CR LF and holds at most 75 octets without it.
+        QVERIFY(text.endsWith("\r\n"));
+        for (const QByteArray& line : text.chopped(1).split('\n')) {
+            QVERIFY(line.endsWith('\r'));
+            QVERIFY2(line.size() - 1 <= 75, line.constData());
+        }
         // Read back as a new run finds it.
         EventStore::setStorageFile(path);
         EventStore again;
@@ -313,6 +364,128 @@ private Q_SLOTS:
         QVERIFY(events.first().title.startsWith(QStringLiteral("Visita; controllo, lenti\\nuove ")));
         QCOMPARE(events.first().notes, std::optional<QString>(QStringLiteral("riga uno\nriga due")));
         QCOMPARE(events.first().startDate, QDateTime(QDate(2026, 3, 12), QTime(10, 0)));
+        EventStore::setStorageFile({});
+    }
+
+    // A long value folded three times, with letters of two, three and four octets where the
+    // lines are cut: no line over 75 octets (the blank of a continuation counted), no letter
+    // split, and read back whole.
+    void aLongLineFoldedAtLetterBoundaries()
+    {
+        EventStore store;
+        EventCalendar mirror{QString(), QStringLiteral("Brevan"), QString()};
+        QVERIFY(store.saveCalendar(mirror));
+        CalendarEvent event;
+        event.calendarIdentifier = mirror.calendarIdentifier;
+        // "SUMMARY:" and 66 letters end at octet 74: the first cut falls inside "è"; the next
+        // ones inside "€" and the emoji.
+        const QString title = QString(66, QLatin1Char('a')) + QStringLiteral("è") + QString(71, QLatin1Char('b'))
+                            + QStringLiteral("€") + QString(70, QLatin1Char('c')) + QStringLiteral("\U0001F453") + QStringLiteral("fine");
+        event.title = title;
+        event.startDate = QDateTime(QDate(2026, 3, 12), QTime(10, 0));
+        event.endDate = event.startDate.addSecs(1800);
+        QVERIFY(store.saveEvent(event));
+        const QByteArray text = EventStore::iCalendarText();
+        const qsizetype start = text.indexOf("SUMMARY:");
+        QVERIFY(start >= 0);
+        QList<QByteArray> lines;
+        for (qsizetype at = start;;) {
+            const qsizetype end = text.indexOf("\r\n", at);
+            lines.append(text.mid(at, end - at));
+            at = end + 2;
+            if (text.at(at) != ' ')
+                break;
+        }
+        QCOMPARE(lines.size(), 4);
+        QByteArray joined;
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QByteArray& line = lines.at(n);
+            QVERIFY2(line.size() <= 75, line.constData());
+            const QByteArray content = n == 0 ? line : line.sliced(1);
+            if (n > 0)
+                QCOMPARE(line.at(0), ' ');
+            // Each line is whole UTF-8 on its own.
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            (void)QString(decoder(content));
+            QVERIFY2(!decoder.hasError(), line.constData());
+            joined += content;
+        }
+        QCOMPARE(QString::fromUtf8(joined), QStringLiteral("SUMMARY:") + title);
+        // The cuts moved back before the letters that would have been split.
+        QCOMPARE(lines.at(0).size(), 74);
+        QVERIFY(lines.at(1).endsWith("b") && lines.at(2).startsWith(" \xE2\x82\xAC"));
+        QVERIFY(lines.at(3).startsWith(" \xF0\x9F\x91\x93"));
+
+        QVERIFY(EventStore::readICalendarText(text));
+        QCOMPARE(EventStore().event(event.eventIdentifier)->title, title);
+    }
+
+    // A file that begins with a byte-order mark is read; one that is no calendar is kept aside,
+    // readable by the user only, a new calendar is written in its place, and the screen names
+    // it once.
+    void theCalendarFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("reads");
+        const QByteArray calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-BREVAN-CALENDAR-DEF:C1;local;Personale\r\n"
+                                    "BEGIN:VEVENT\r\nUID:E1\r\nDTSTART:20260311T090000Z\r\nDTEND:20260311T093000Z\r\n"
+                                    "SUMMARY:Caff\xC3\xA8\r\nX-BREVAN-CALENDAR:C1\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF") + calendar << true;
+        QTest::newRow("no calendar") << QByteArray("Appuntamenti:\n12/03 Rossi\n") << false;
+        const QString wide = QString::fromUtf8(calendar);
+        QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFE")
+                                            + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2)
+                                     << false;
+    }
+    void theCalendarFileThatCannotBeRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, reads);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("calendar.ics"));
+        const QString aside = folder.filePath(QStringLiteral("calendar-unreadable.ics"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        EventStore::setStorageFile(path);
+        AppointmentsViewController* screen = open();
+        QTRY_VERIFY(screen->shouldFetchEvents);
+        EventStore store;
+        QStringList titles;
+        for (const EventCalendar& calendar : store.calendars())
+            titles << calendar.title;
+        // Read, its calendar is kept beside the one made again from the back office; kept
+        // aside, the calendar starts with the local one that new events need.
+        QCOMPARE(titles, reads ? (QStringList{"Personale", "Brevan"}) : (QStringList{"Calendar", "Brevan"}));
+        if (reads) {
+            QCOMPARE(store.event(QStringLiteral("E1"))->title, QStringLiteral("Caffè"));
+            QVERIFY(!QFile::exists(aside));
+            QVERIFY(AlertRecorder::instance().alerts().isEmpty());
+            EventStore::setStorageFile({});
+            return;
+        }
+        // Kept as it was, for the user only.
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+        QCOMPARE(kept.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The calendar made again from the back office is in the file's place.
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("BEGIN:VCALENDAR\r\n"));
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localizedFormat(QStringLiteral("CalendarFileSetAside"), QDir::toNativeSeparators(aside)));
+        QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("calendar-unreadable.ics")));
+        // Told once.
+        pop(world_->navigation());
+        open();
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), 1);
         EventStore::setStorageFile({});
     }
 };

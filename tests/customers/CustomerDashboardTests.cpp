@@ -351,10 +351,14 @@ private Q_SLOTS:
         auto other = dashboardCustomer(true);
         other->ContactId = QStringLiteral("7B2E0C2D-3B4F-4A6B-8C7D-9E0F1A2B3C4E");
         other->FirstName = QStringLiteral("Vetri Riuniti spa");
+        other->Tel = std::nullopt;
         screen->setProperty("contact", QVariant::fromValue(other));
         QVERIFY(server_.waitForRequestTo(dashboardReceiptsPath).has_value());
         QVERIFY(lastQueryTo(server_, dashboardReceiptsPath).contains("7B2E0C2D"));
         QTRY_COMPARE(screen->companyName->text(), QStringLiteral("Vetri Riuniti spa"));
+        // No telephone: no caption without its number.
+        QVERIFY(screen->tel->parentWidget()->isHidden());
+        QVERIFY(!screen->vatNumber->parentWidget()->isHidden());
     }
 
     void look_data()
@@ -389,6 +393,33 @@ private Q_SLOTS:
             // White figures on the panels, and a touch-sized tab bar.
             QVERIFY(countNear(picture, areaIn(picture, window, screen->lfTotalSales), Qt::white, 40) > 20);
             QVERIFY(screen->tabBar->height() >= 44);
+            // A company's numbers each under the editor's caption of its field, drawn inside
+            // the panel, the caption right above its value: the VAT number and the fiscal code,
+            // here the same number, are told apart.
+            if (company) {
+                auto* board = static_cast<LegalPersonDetailViewController*>(screen);
+                QCOMPARE(board->vatNumber->text(), board->fiscalCode->text());
+                const QRect panel = areaIn(picture, window, screen->contactInfoView);
+                for (const auto& [value, key] : {std::pair<QLabel*, const char*>{board->vatNumber, "VAT number"},
+                                                 {board->fiscalCode, "Fiscal Code"}, {board->tel, "Phone"},
+                                                 {board->mobile, "Mobile"}, {board->lfEIDestinationCode, "EIDestinationCode"}}) {
+                    auto* caption = screen->findChild<QLabel*>(value->objectName() + QStringLiteral("Caption"));
+                    QVERIFY2(caption, qPrintable(value->objectName()));
+                    QVERIFY(caption->isVisible() && value->isVisible() && !value->text().isEmpty());
+                    QCOMPARE(caption->text(), localized(QLatin1String(key)));
+                    const QRect captionArea = areaIn(picture, window, caption);
+                    const QRect valueArea = areaIn(picture, window, value);
+                    QVERIFY(panel.contains(captionArea) && panel.contains(valueArea));
+                    QVERIFY(captionArea.bottom() < valueArea.top() && valueArea.top() - captionArea.bottom() <= 4);
+                    QCOMPARE(captionArea.left(), valueArea.left());
+                    // The caption in its own lighter blue, the value in white.
+                    QVERIFY2(countNear(picture, captionArea, QColor(0xBF, 0xD4, 0xEA), 12) > 10, key);
+                    QCOMPARE(countNear(picture, captionArea, Qt::white, 12), 0);
+                    QVERIFY2(countNear(picture, valueArea, Qt::white, 12) > 10, key);
+                }
+            } else {
+                QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("fiscalCodeCaption")));
+            }
             pop(world_->navigation());
         }
     }

@@ -34,6 +34,16 @@ class CustomerScreensLookTests : public QObject
 {
     Q_OBJECT
 
+    // The two-letter field is captioned as the province it holds, right above it.
+    static bool provinceCaptioned(ContactEditorViewController* editor, const QString& language)
+    {
+        const QLabel* caption = editor->region->parentWidget()->findChild<QLabel*>();
+        return caption && caption->isVisible()
+            && caption->text() == (language == QLatin1String("it") ? QStringLiteral("Provincia") : QStringLiteral("Province"))
+            && caption->geometry().bottom() < editor->region->geometry().top()
+            && caption->geometry().left() == editor->region->geometry().left();
+    }
+
     FakeHttpServer server_;
     std::unique_ptr<CustomersWorld> world_;
 
@@ -94,6 +104,7 @@ private Q_SLOTS:
         QVERIFY(countNear(picture, areaIn(picture, window, person->firstName).adjusted(4, 4, -4, -4), QColor(0x1c, 0x1c, 0x1e), 60)
                 > 15);
         QVERIFY(person->firstName->height() >= 44);
+        QVERIFY(provinceCaptioned(person, language));
         // Further down: the consents, the given one on.
         person->scrollView->ensureWidgetVisible(person->notes);
         flushEvents();
@@ -126,6 +137,18 @@ private Q_SLOTS:
                 > 15);
         QVERIFY(isNear(colourIn(picture, window, company->btCopyVatCode, QPoint(8, company->btCopyVatCode->height() / 2)),
                        kLookBlue));
+        // The VAT number at least as wide as the fiscal code beside it, the copy button under
+        // it, whole.
+        const QRect vatArea = areaIn(picture, window, company->vatNumber);
+        const QRect fiscalArea = areaIn(picture, window, company->fiscalCode);
+        QVERIFY(vatArea.width() >= fiscalArea.width());
+        QCOMPARE(vatArea.top(), fiscalArea.top());
+        const QRect copyArea = areaIn(picture, window, company->btCopyVatCode);
+        QVERIFY(copyArea.top() > vatArea.bottom());
+        QCOMPARE(copyArea.left(), vatArea.left());
+        QVERIFY(copyArea.width() >= company->btCopyVatCode->sizeHint().width());
+
+        QVERIFY(provinceCaptioned(company, language));
     }
 };
 

@@ -139,6 +139,48 @@ private Q_SLOTS:
         QCOMPARE(editor->country->text(), countryBefore);
     }
 
+    // The code's values go in as typing puts them: upper case where typing upper-cases, and a
+    // value too long for its field is left out, the rest taken, and the user told which.
+    void valuesObeyTheTypingRules_data()
+    {
+        QTest::addColumn<QString>("prov");
+        QTest::addColumn<QString>("cf");
+        QTest::addColumn<QString>("region");     // the fields after
+        QTest::addColumn<QString>("fiscalCode");
+        QTest::addColumn<QString>("told");       // the values named to the user, empty when none
+        QTest::newRow("a province in lower case goes in as typed") << "mi" << "01234567890" << "mi" << "01234567890" << "";
+        QTest::newRow("a province of three letters is left out") << "MIL" << "01234567890" << "RM" << "01234567890"
+                                                                 << "Province: MIL";
+        QTest::newRow("a fiscal code in lower case is upper-cased") << "CO" << "dmcnna80c45h501r" << "CO" << "DMCNNA80C45H501R"
+                                                                    << "";
+    }
+    void valuesObeyTheTypingRules()
+    {
+        QFETCH(QString, prov);
+        QFETCH(QString, cf);
+        QFETCH(QString, region);
+        QFETCH(QString, fiscalCode);
+        QFETCH(QString, told);
+        EditLegalPersonViewController* editor = openCompany(storedCustomer(true));
+        EIContact read = qrCompany();
+        read.anag.domFisc.prov = prov;
+        read.anag.cf = cf;
+        AlertRecorder::instance().clear();
+        editor->readEIQRCode(QString::fromUtf8(read.encode()));
+        QCOMPARE(editor->region->text(), region);
+        QCOMPARE(editor->fiscalCode->text(), fiscalCode);
+        // The other values are taken all the same.
+        QCOMPARE(editor->city->text(), QStringLiteral("COMO"));
+        QCOMPARE(editor->vatNumber->text(), QStringLiteral("IT01234567890"));
+        QVERIFY(editor->hasUnsavedChanges());
+        if (told.isEmpty()) {
+            QVERIFY(AlertRecorder::instance().alerts().isEmpty());
+            return;
+        }
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message, localizedFormat(QStringLiteral("QRValuesNotApplied"), told));
+    }
+
     void aCodeThroughTheCamera()
     {
         FakeCamera::install();

@@ -224,6 +224,9 @@ private Q_SLOTS:
         QTest::newRow("Base64 with a line break")
             << "Prescription.pdf" << "" << qint64(-1) << "(broken)" << "" << empty
             << "An error has occurred.\nPlease try again!";
+        QTest::newRow("Base64 cut in transit")
+            << "Prescription.pdf" << "" << qint64(-1) << "(cut)" << "" << empty
+            << "An error has occurred.\nPlease try again!";
     }
     void whereTheViewerTakesItsDocument()
     {
@@ -246,6 +249,8 @@ private Q_SLOTS:
             opening.binaryData = QString();
         else if (binaryData == QLatin1String("(broken)"))
             opening.binaryData = pdfText().insert(64, QStringLiteral("\r\n"));
+        else if (binaryData == QLatin1String("(cut)"))
+            opening.binaryData = pdfText().chopped(3); // a length no encoder writes
         else if (!binaryData.isEmpty() && layoutId < 0)
             opening.binaryData = binaryData;
         showViewer(opening);

@@ -237,6 +237,9 @@ private Q_SLOTS:
         QTest::newRow("a line break in the Base64")
             << Reply::json(200, invoiceResult(0, base64Lines(invoicePdf()))) << "Brevan" << general;
         QTest::newRow("an empty document") << Reply::json(200, invoiceResult(0, QString())) << "Brevan" << general;
+        QTest::newRow("Base64 cut in transit")
+            << Reply::json(200, invoiceResult(0, QString::fromLatin1(invoicePdf().toBase64().chopped(3)))) << "Brevan"
+            << general;
         QTest::newRow("Base64 that is no PDF")
             << Reply::json(200, invoiceResult(0, QStringLiteral("SGVsbG8="))) << "Brevan" << general;
     }

@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace optical_testing;
 using namespace testing_support;
@@ -63,7 +64,11 @@ struct RecordedLinks : UrlOpener
 {
     static inline QList<QUrl> opened;
     static inline bool whatsappInstalled = true;
-    bool canOpenUrl(const QUrl& url) const override { return whatsappInstalled && url.scheme() == QLatin1String("whatsapp"); }
+    static inline bool messageLinksOpen = true; // false: WhatsApp is there, but refuses a message's link
+    bool canOpenUrl(const QUrl& url) const override
+    {
+        return whatsappInstalled && url.scheme() == QLatin1String("whatsapp") && (messageLinksOpen || !url.hasQuery());
+    }
     bool openUrl(const QUrl& url) override
     {
         opened.append(url);
@@ -201,6 +206,7 @@ private Q_SLOTS:
         RecordedMessages::answer = MessageClient::Result::Cancelled;
         RecordedLinks::opened.clear();
         RecordedLinks::whatsappInstalled = true;
+        RecordedLinks::messageLinksOpen = true;
         printJobs_.clear();
         labels_ = std::make_shared<ReadyLabelDevice>();
         LWPrint::setDevice(labels_);
@@ -465,6 +471,51 @@ private Q_SLOTS:
         QCOMPARE(server_.requests().size(), 0);
     }
 
+    void aMobileWithSeparatorsFormsTheLink_data()
+    {
+        QTest::addColumn<QString>("mobile");
+        QTest::addColumn<QString>("phone"); // in the link; empty: no link, no WhatsApp switch
+        QTest::newRow("blanks and a dash") << "+39 333-1234567" << "+393331234567";
+        QTest::newRow("a prefix in brackets") << "(0039) 333 1234567" << "00393331234567";
+        QTest::newRow("points") << "333.123.4567" << "3331234567";
+        QTest::newRow("slashes") << "+39/333/1234567" << "+393331234567";
+        QTest::newRow("tabs and blanks around") << " 333\t1234567 " << "3331234567";
+        QTest::newRow("words") << "333 1234567 (Anna)" << "";
+        QTest::newRow("a plus inside") << "+39 +333 1234567" << "";
+        QTest::newRow("separators only") << "- . /" << "";
+        QTest::newRow("digits of another script") << QString(3, QChar(0x0663)) << "";
+    }
+    void aMobileWithSeparatorsFormsTheLink()
+    {
+        QFETCH(QString, mobile);
+        QFETCH(QString, phone);
+        auto* screen = openPrepare(readyOrder(mobile, std::nullopt));
+        const std::optional<QUrl> link = screen->whatsAppLink();
+        QCOMPARE(link ? QUrlQuery(*link).queryItemValue(QStringLiteral("phone")) : QString(), phone);
+        QCOMPARE(!screen->whatsappSwitch->isHidden() && screen->whatsappSwitch->isEnabled(), !phone.isEmpty());
+        QCOMPARE(screen->imageWhatsApp->isHidden(), phone.isEmpty());
+    }
+
+    void aWhatsAppLinkThatCannotOpenIsTold()
+    {
+        answerKit(500);
+        RecordedLinks::messageLinksOpen = false;
+        auto* screen = openPrepare(readyOrder(QStringLiteral("+39 333-1234567"), std::nullopt));
+        QVERIFY(!screen->whatsappSwitch->isHidden());
+        screen->whatsappSwitch->setChecked(true);
+        QVERIFY(clickButton(screen, QStringLiteral("btAssemble")));
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localizedFormat(QStringLiteral("WhatsAppCannotOpen"), screen->btAssemble->text()));
+        QVERIFY(RecordedLinks::opened.isEmpty());
+        QCOMPARE(screen->jobs, QStringList{QStringLiteral("callWS")});
+        QVERIFY(!server_.waitForRequestTo(odataPath + "WSOrdersAssembleKit", 100));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        // The next confirm goes on with the kit, as the message says.
+        QVERIFY(clickButton(screen, QStringLiteral("btAssemble")));
+        QVERIFY(server_.waitForRequestTo(odataPath + "WSOrdersAssembleKit"));
+    }
+
     void theDeclarationAndTheLabel_data()
     {
         QTest::addColumn<int>("resultCode");
@@ -476,7 +527,9 @@ private Q_SLOTS:
         QTest::newRow("refused with a reason") << 2 << "" << "No conformity for this row" << "No conformity for this row" << false;
         QTest::newRow("refused, no reason") << 1 << "" << "" << "An error has occured.\nPlease try again!" << false;
         QTest::newRow("no document") << 0 << "" << "" << "An error has occured.\nPlease try again!" << false;
-        QTest::newRow("not Base64") << 0 << "%%%" << "" << "" << false;
+        QTest::newRow("not Base64") << 0 << "%%%" << "" << "An error has occured.\nPlease try again!" << false;
+        QTest::newRow("Base64 cut in transit") << 0 << QString::fromLatin1(QByteArray("%PDF-1.4 xy").toBase64().chopped(3))
+                                               << "" << "An error has occured.\nPlease try again!" << false;
     }
     void theDeclarationAndTheLabel()
     {

@@ -572,7 +572,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("repository");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("alert");
-        QTest::newRow("HWS without region") << "HWS" << "RegionCode" << localized("Region");
+        QTest::newRow("HWS without province") << "HWS" << "RegionCode" << localized("Province");
         QTest::newRow("HWS without consent") << "HWS" << "AuthMarketingNotifications" << localized("MaketingNotificationReq");
         QTest::newRow("ECRM without e-mail") << "ECRM" << "Email" << localized("Email");
         QTest::newRow("ECRM without region") << "ECRM" << "RegionCode" << "";

@@ -216,6 +216,39 @@ private Q_SLOTS:
         QVERIFY(!ImageTransform::read(QJsonValue(QStringLiteral("not*base64"))).has_value());
     }
 
+    void strictBase64TakesOnlyWhatAnEncoderWrites_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bytes"); // "-": none
+        QTest::newRow("two padding characters") << "QUI=" << "AB";
+        QTest::newRow("one padding character") << "QUJD" << "ABC";
+        QTest::newRow("padded to a multiple of 4") << "QUJDRA==" << "ABCD";
+        QTest::newRow("every alphabet character") << "+/09azAZ" << QString::fromLatin1(QByteArray::fromBase64("+/09azAZ"));
+        QTest::newRow("empty text is empty bytes") << "" << "";
+        QTest::newRow("unpadded") << "QUJDRA" << "-";
+        QTest::newRow("length 5, cut in transit") << "QUJDR" << "-";
+        QTest::newRow("length 1") << "Q" << "-";
+        QTest::newRow("= inside") << "QU=DRA==" << "-";
+        QTest::newRow("= third from the end") << "QUJD=A==" << "-";
+        QTest::newRow("= before a letter at the end") << "QUJDR=A=" << "-";
+        QTest::newRow("three padding characters") << "QUJDR===" << "-";
+        QTest::newRow("padding alone") << "====" << "-";
+        QTest::newRow("a line break") << "QUJD\r\nRA==" << "-";
+        QTest::newRow("a blank") << "QUJD RA=" << "-";
+        QTest::newRow("URL-safe alphabet") << "QUJD-_==" << "-";
+        QTest::newRow("a character beyond ASCII") << QStringLiteral("QUJ\u00C9") << "-";
+    }
+    void strictBase64TakesOnlyWhatAnEncoderWrites()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, bytes);
+        const std::optional<QByteArray> fromText = strictBase64(QStringView(text));
+        QCOMPARE(fromText ? QString::fromLatin1(*fromText) : QStringLiteral("-"), bytes);
+        const QByteArray latin1 = text.toLatin1();
+        const std::optional<QByteArray> fromAscii = strictBase64(QByteArrayView(latin1));
+        QCOMPARE(fromAscii ? QString::fromLatin1(*fromAscii) : QStringLiteral("-"), bytes);
+    }
+
     void absentKeysKeepDefaultsAndNullUnsetsOptionals()
     {
         auto sample = read(R"({"Note": "n", "MaybeCount": 3, "Kept": "k"})");

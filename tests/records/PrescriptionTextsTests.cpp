@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "records/ClinicalStatus.h"
+#include "records/PrescriptionTexts.h"
 #include "records/WorkOrderDetailGlasses.h"
 
 #include <QTest>
@@ -177,21 +178,64 @@ private Q_SLOTS:
         QVERIFY(!glasses->SPDNearRight.has_value() && !glasses->SPDFarRight.has_value());
     }
 
+    void prescriptionValuesReadAsPlainDecimals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("decimal"); // readDecimal, "-": none
+        QTest::addColumn<QString>("value");   // readNumber, "-": none
+        QTest::newRow("signed with two decimals") << "-1.25" << "-1.25" << "-1.25";
+        QTest::newRow("a plus sign") << "+0.50" << "0.5" << "0.5";
+        QTest::newRow("whole") << "2" << "2" << "2";
+        QTest::newRow("a point and digits") << ".5" << "0.5" << "0.5";
+        QTest::newRow("digits and a point") << "5." << "5" << "5";
+        QTest::newRow("Plano is zero as a value only") << "Plano" << "-" << "0";
+        QTest::newRow("Plano in capitals") << "PLANO" << "-" << "-";
+        QTest::newRow("an exponent") << "1e1" << "-" << "-";
+        QTest::newRow("an exponent with a point") << "9.99e307" << "-" << "-";
+        QTest::newRow("a decimal comma") << "1,25" << "-" << "-";
+        QTest::newRow("a leading blank") << " 1" << "-" << "-";
+        QTest::newRow("a trailing blank") << "1 " << "-" << "-";
+        QTest::newRow("hexadecimal") << "0x1p1" << "-" << "-";
+        QTest::newRow("infinity") << "inf" << "-" << "-";
+        QTest::newRow("not a number") << "nan" << "-" << "-";
+        QTest::newRow("a sign alone") << "-" << "-" << "-";
+        QTest::newRow("a point alone") << "." << "-" << "-";
+        QTest::newRow("two points") << "1.2.3" << "-" << "-";
+        QTest::newRow("two signs") << "+-1" << "-" << "-";
+        QTest::newRow("Arabic-Indic digits") << QString(QChar(0x0661)) << "-" << "-";
+        QTest::newRow("empty") << "" << "-" << "-";
+        QTest::newRow("too long to read") << QString(200, QLatin1Char('9')) << "-" << "-";
+    }
+    void prescriptionValuesReadAsPlainDecimals()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, decimal);
+        QFETCH(QString, value);
+        const auto shown = [](std::optional<double> number) {
+            return number ? QString::number(*number) : QStringLiteral("-");
+        };
+        QCOMPARE(shown(prescription::readDecimal(text)), decimal);
+        QCOMPARE(shown(prescription::readNumber(Text(text))), value);
+        QVERIFY(!prescription::readNumber(std::nullopt));
+    }
+
     void additionFromSpheres_data()
     {
         QTest::addColumn<QString>("far");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("addition"); // "-": unset
+        // The addition held before is "9.99".
         QTest::newRow("positive difference") << "-1.00" << "+1.25" << "2.25";
-        QTest::newRow("equal spheres") << "+2.00" << "+2.00" << "-";
-        QTest::newRow("negative difference") << "+2.00" << "+1.00" << "-";
-        QTest::newRow("far missing") << "-" << "+1.25" << "-";
-        QTest::newRow("far empty") << "" << "+1.25" << "-";
+        QTest::newRow("equal spheres unset it") << "+2.00" << "+2.00" << "-";
+        QTest::newRow("a negative difference unsets it") << "+2.00" << "+1.00" << "-";
+        QTest::newRow("far missing keeps it") << "-" << "+1.25" << "9.99";
+        QTest::newRow("far empty keeps it") << "" << "+1.25" << "9.99";
+        QTest::newRow("other missing keeps it") << "-1.00" << "-" << "9.99";
+        QTest::newRow("other empty keeps it") << "-1.00" << "" << "9.99";
         QTest::newRow("Plano counts as 0") << "Plano" << "+0.75" << "0.75";
         QTest::newRow("comma counts as 0") << "1,00" << "+0.50" << "0.50";
-        QTest::newRow("exponent") << "-1e0" << "1" << "2.00";
+        QTest::newRow("an exponent counts as 0") << "-1e0" << "1" << "1.00";
         QTest::newRow("a half goes away from zero") << "0" << "0.125" << "0.13";
-        QTest::newRow("a difference beyond a double") << "-1e308" << "1e308" << "-";
     }
     void additionFromSpheres()
     {
@@ -199,7 +243,7 @@ private Q_SLOTS:
         QFETCH(QString, other);
         QFETCH(QString, addition);
         const auto value = [](const QString& s) { return s == QLatin1String("-") ? Text() : Text(s); };
-        Text written = QStringLiteral("9.99"); // a previous value is always replaced
+        Text written = QStringLiteral("9.99");
         ::additionFromSpheres(value(far), value(other), written);
         QCOMPARE(written, value(addition));
     }
@@ -209,15 +253,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("addition");
         QTest::addColumn<QString>("far");
         QTest::addColumn<QString>("sphere"); // "-": unset
+        // The sphere held before is "+9.00".
         QTest::newRow("zero is Plano") << "2.00" << "-2.00" << "Plano";
         QTest::newRow("positive has a plus") << "2.50" << "-2.00" << "+0.50";
         QTest::newRow("negative") << "1.50" << "-2.00" << "-0.50";
         QTest::newRow("from Plano") << "1.75" << "Plano" << "+1.75";
-        QTest::newRow("no addition") << "-" << "-2.00" << "-";
-        QTest::newRow("no far sphere") << "1.50" << "" << "-";
-        QTest::newRow("hexadecimal is unreadable") << "0x1p1" << "+1.00" << "+1.00";
-        QTest::newRow("a sum beyond a double") << "1e308" << "1e308" << "-";
-        QTest::newRow("a negative sum beyond a double") << "-1e308" << "-1e308" << "-";
+        QTest::newRow("no addition keeps it") << "-" << "-2.00" << "+9.00";
+        QTest::newRow("an empty addition keeps it") << "" << "-2.00" << "+9.00";
+        QTest::newRow("no far sphere keeps it") << "1.50" << "-" << "+9.00";
+        QTest::newRow("an empty far sphere keeps it") << "1.50" << "" << "+9.00";
+        QTest::newRow("hexadecimal counts as 0") << "0x1p1" << "+1.00" << "+1.00";
+        QTest::newRow("an exponent counts as 0") << "1e308" << "-0.50" << "-0.50";
     }
     void sphereFromAddition()
     {

@@ -4,7 +4,10 @@
 #include "CartScreenTestSupport.h"
 #include "TestRegistry.h"
 
+#include "ui/ActivityView.h"
+
 #include <QApplication>
+#include <QScopeGuard>
 
 using namespace cart_testing;
 
@@ -274,6 +277,48 @@ private Q_SLOTS:
         QVERIFY(sale()->cartItems.isEmpty());
         QVERIFY(cart_->fakeTextField->text().isEmpty());
         QCOMPARE(topScreen(), cart_.data());
+    }
+
+    // The reader scans a second code while the first is being decoded, the "please wait" panel
+    // blocking input: the second arrives whole and is decoded once the first has been answered.
+    void aSecondWedgeCodeDuringADecodeArrivesWhole()
+    {
+        ActivityView::install();
+        const auto counting = qScopeGuard([] { ProgressOverlay::setCurrent(nullptr); });
+        server_->onRequest([](const FakeHttpServer::Request& request) { return request.path == wedgeDecoderPath; },
+                           [](const FakeHttpServer::Request& request) {
+                               const QString code = bodyOf(request).value("Barcode").toString();
+                               const QJsonObject product = productJson(code == "8001234567897" ? "F7" : "F8", 10);
+                               return Reply::json(200, QJsonDocument(QJsonObject{{"Product", product}, {"ResultMessage", "OK"}})
+                                                           .toJson(QJsonDocument::Compact))
+                                   .hold();
+                           });
+        QLineEdit* wedge = cart_->fakeTextField;
+        QCOMPARE(QApplication::focusWidget(), wedge);
+        QTest::keyClicks(wedge, QStringLiteral("8001234567897"));
+        QTest::keyClick(wedge, Qt::Key_Return);
+        QTRY_COMPARE(server_->heldCount(), 1);
+        flushEvents();
+        QVERIFY(ActivityView::isIgnoringInput());
+
+        QTest::keyClicks(wedge, QStringLiteral("8009876543210"));
+        QTest::keyClick(wedge, Qt::Key_Return);
+        flushEvents();
+        // Read whole, waiting for the first code's answer.
+        QCOMPARE(wedge->text(), QString());
+        QCOMPARE(requestsTo(wedgeDecoderPath), 1);
+
+        QVERIFY(server_->releaseHeld());
+        QTRY_COMPARE(server_->heldCount(), 1);
+        QCOMPARE(requestsTo(wedgeDecoderPath), 2);
+        QCOMPARE(bodyOf(lastRequestTo(wedgeDecoderPath)).value("Barcode").toString(), QStringLiteral("8009876543210"));
+        QVERIFY(server_->releaseHeld());
+        settle();
+        QCOMPARE(sale()->cartItems.size(), 2);
+        QCOMPARE(sale()->cartItems.at(0)->barcodeInfo->Code, QStringLiteral("F7"));
+        QCOMPARE(sale()->cartItems.at(1)->barcodeInfo->Code, QStringLiteral("F8"));
+        QVERIFY(alerts().alerts().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), wedge);
     }
 
     void returnOnAnEmptyWedgeFieldSendsNothing()

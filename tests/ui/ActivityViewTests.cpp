@@ -5,8 +5,11 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "ui/ActivityView.h"
+#include "ui/WedgeCodeReader.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -163,6 +166,69 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(taps, 1);
         delete button;
+    }
+
+    // A wedge reader's field, focused, takes its keys while the panel blocks input; any other
+    // field, and the mouse, stay blocked; the field's codes are handed over once the back office
+    // has answered, one at a time, a code's own request holding back the next.
+    void aWedgeFieldTakesItsKeysWhileTheBackOfficeIsBusy()
+    {
+        // A window of its own, active, the wedge field focused before the panel comes.
+        auto* screen = new ViewController;
+        const std::unique_ptr<Window> window = showInWindow(screen);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* wedge = new QLineEdit(screen);
+        auto* other = new QLineEdit(screen);
+        auto* button = new QPushButton(QStringLiteral("Tap"), screen);
+        other->move(0, 50);
+        button->move(0, 100);
+        for (QWidget* widget : {static_cast<QWidget*>(wedge), static_cast<QWidget*>(other), static_cast<QWidget*>(button)})
+            widget->show();
+        int taps = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++taps; });
+        QStringList taken;
+        bool codesAsk = false;
+        new WedgeCodeReader(wedge, [&](const QString& code) {
+            taken << code;
+            if (codesAsk)
+                overlay().show(QStringLiteral("Please wait..."));
+        });
+        wedge->setFocus();
+        QCOMPARE(QApplication::focusWidget(), wedge);
+
+        overlay().show(QStringLiteral("Please wait..."));
+        flushEvents();
+        QVERIFY(ActivityView::isIgnoringInput());
+        QTest::keyClicks(other, QStringLiteral("99"));
+        QCOMPARE(other->text(), QString());
+        QTest::keyClicks(wedge, QStringLiteral("8001"));
+        QCOMPARE(wedge->text(), QStringLiteral("8001"));
+        QTest::keyClick(wedge, Qt::Key_Return);
+        QTest::keyClicks(wedge, QStringLiteral("8002"));
+        QTest::keyClick(wedge, Qt::Key_Return);
+        QTest::keyClicks(wedge, QStringLiteral("80"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(taps, 0);
+        // Both codes whole and waiting, the third on its way in the field.
+        QCOMPARE(wedge->text(), QStringLiteral("80"));
+        flushEvents();
+        QVERIFY(taken.isEmpty());
+
+        // Each code starts a request of its own: the second waits for the first's answer.
+        codesAsk = true;
+        overlay().hide();
+        QTRY_COMPARE(taken, QStringList{"8001"});
+        flushEvents();
+        QCOMPARE(taken, QStringList{"8001"});
+        overlay().hide();
+        QTRY_COMPARE(taken, (QStringList{"8001", "8002"}));
+        overlay().hide();
+        flushEvents();
+        QCOMPARE(wedge->text(), QStringLiteral("80"));
+        QTest::keyClick(wedge, Qt::Key_Return);
+        QCOMPARE(taken, (QStringList{"8001", "8002", "80"}));
+        overlay().hide();
     }
 
     void hideFromAnotherThreadReleasesOnTheMainThread()

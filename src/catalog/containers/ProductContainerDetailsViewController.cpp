@@ -15,6 +15,7 @@
 #include "records/ContainerRecords.h"
 #include "records/ProductRecords.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/WedgeCodeReader.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -75,7 +76,10 @@ void ProductContainerDetailsViewController::viewDidLoad()
     layout->addWidget(tableView, 1);
 
     // A wedge scanner ends its code with Return, which the field takes as the line feed.
-    connect(tfBarcode, &QLineEdit::returnPressed, this, [this] { barcodeShouldChangeCharacters(QStringLiteral("\n")); });
+    wedgeReader_ = new WedgeCodeReader(tfBarcode, [self = QPointer<ProductContainerDetailsViewController>(this)](const QString& code) {
+        if (self)
+            self->decodeTyped(code);
+    });
     connect(btCheck, &QPushButton::clicked, this, &ProductContainerDetailsViewController::btCheck_Click);
     connect(tableView, &StockTable::deleteRequested, this,
             [this](int row) { commitEditingStyle(StockTable::EditingStyle::Delete, row); });
@@ -253,43 +257,48 @@ void ProductContainerDetailsViewController::commitEditingStyle(StockTable::Editi
 
 void ProductContainerDetailsViewController::btCheck_Click()
 {
-    if (!tfBarcode || tfBarcode->text().isEmpty())
+    if (!tfBarcode || tfBarcode->text().isEmpty() || !wedgeReader_)
         return;
-    decodeTyped(tfBarcode->text());
+    wedgeReader_->submit();
 }
 
 bool ProductContainerDetailsViewController::barcodeShouldChangeCharacters(const QString& replacement)
 {
-    if (replacement == QLatin1String("\n") && tfBarcode)
-        decodeTyped(tfBarcode->text());
+    if (replacement == QLatin1String("\n") && wedgeReader_)
+        wedgeReader_->submit();
     return true;
 }
 
 void ProductContainerDetailsViewController::decodeTyped(const QString& text)
 {
     QPointer<ProductContainerDetailsViewController> self(this);
-    const auto clearAndFocus = [self] {
-        if (self && self->tfBarcode) {
-            self->tfBarcode->clear();
+    // The code left the field when it was read; what the field holds by the answer is the next
+    // code, typed meanwhile, and stays.
+    const auto focus = [self] {
+        if (self && self->tfBarcode)
             self->tfBarcode->setFocus();
-        }
     };
     StateController::shared().decodeStylesAndBarcode(
         DecodeStylesAndBarcodes::DecodeBarcodeRequest::init(text),
-        [self, text, clearAndFocus](std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult> reply) {
+        [self, text, focus](std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult> reply) {
             if (!self)
                 return;
             if (!reply) {
                 NetworkController::showNoConnectionAlert(self);
-                clearAndFocus();
+                focus();
             } else if (reply->resultMessage) {
+                // The code comes back into the field to be corrected, unless another one is
+                // being read.
+                if (self->tfBarcode && self->tfBarcode->text().isEmpty() && self->wedgeReader_
+                    && self->wedgeReader_->waitingCount() == 0)
+                    self->tfBarcode->setText(text);
                 Util::showAlert(self, *reply->resultMessage, text);
             } else if (reply->product) {
                 self->addProductRow(reply->product);
-                clearAndFocus();
+                focus();
             } else {
                 Util::showAlert(self, localized(QStringLiteral("Barcode not found!")), text);
-                clearAndFocus();
+                focus();
             }
         });
 }

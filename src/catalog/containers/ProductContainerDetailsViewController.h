@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class WSBarcodeInfo;
+class WedgeCodeReader;
 
 // The rows of one product container, and where it is filled: in editing mode a typed, wedge
 // or camera-scanned barcode is decoded by the back office into a product, which becomes the
@@ -54,6 +55,8 @@ public:
     void backButtonPressed();
     void handleLongPressWithSender(GestureRecognizer* sender);
     // tfBarcode's change check: a line feed decodes the field's text; every change is taken.
+    // The field's codes go through its wedge reader: each leaves the field at its line feed and
+    // is decoded once the codes before it are answered.
     bool barcodeShouldChangeCharacters(const QString& replacement);
     bool canEditRow(int row) const;
     void commitEditingStyle(StockTable::EditingStyle style, int row);
@@ -92,6 +95,7 @@ private:
     void styleButton(QPushButton* button);
 
     QPointer<LongPressGestureRecognizer> scannerPress_;
+    QPointer<WedgeCodeReader> wedgeReader_;
     // Whether the rows have been asked for on an appearance.
     bool rowsAsked_ = false;
     QMetaObject::Connection keyboardShown_;

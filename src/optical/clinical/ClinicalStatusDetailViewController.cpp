@@ -287,6 +287,12 @@ void ClinicalStatusDetailViewController::buildForm()
     tfPerformedByName = makeField(QStringLiteral("tfPerformedByName"), headerView);
     tfPerformedByName->setPlaceholderText(QStringLiteral("PerformedByName"));
     tfPerformedByName->setFocusPolicy(Qt::NoFocus);
+    // A name longer than the field shows its start and is cut at its end, whole in the tooltip:
+    // a line edit would scroll to the caret, which setting a text puts at the end.
+    connect(tfPerformedByName, &QLineEdit::textChanged, tfPerformedByName, [field = tfPerformedByName.data()](const QString& name) {
+        field->setCursorPosition(0);
+        field->setToolTip(name);
+    });
     tfExpiryDate = makeField(QStringLiteral("tfExpiryDate"), headerView);
     tfExpiryDate->setPlaceholderText(QStringLiteral("ExpiryDate"));
     for (CustomUITextField* headerField : {tfPerformedByType.data(), tfPerformedByName.data(), tfExpiryDate.data()}) {

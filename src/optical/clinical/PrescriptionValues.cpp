@@ -3,12 +3,14 @@
 #include "records/ClinicalStatus.h"
 #include "records/DeviceSettings.h"
 #include "records/NumberText.h"
+#include "records/PrescriptionTexts.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace clinical {
+
+using prescription::readDecimal;
 
 namespace {
 // Axes beyond this are left as they are rather than wrapped around 64 bits.
@@ -26,11 +28,18 @@ QString eyeLabel(Eye eye)
     return eye == Eye::Right ? QStringLiteral("OD") : QStringLiteral("OS");
 }
 
-// Two decimals, "+" in front when asked and the value is above 0; zero never carries a sign.
-QString signedTwoDecimals(double value, bool plusWhenPositive)
+// Two decimals, "+" in front when the value is above 0; zero never carries a sign. None
+// when the text would not read back as a prescription value (a value beyond a double, or
+// one too long for the reader).
+std::optional<QString> signedTwoDecimals(double value)
 {
-    const QString text = fixedDecimalText(value + 0.0, 2).value_or(QString());
-    return plusWhenPositive && text != QLatin1String("0.00") && value > 0 ? QLatin1Char('+') + text : text;
+    const std::optional<QString> digits = fixedDecimalText(value + 0.0, 2);
+    if (!digits)
+        return std::nullopt;
+    const QString text = *digits != QLatin1String("0.00") && value > 0 ? QLatin1Char('+') + *digits : *digits;
+    if (!prescription::readNumber(text))
+        return std::nullopt;
+    return text;
 }
 }
 
@@ -77,23 +86,6 @@ std::optional<QString>& recordValue(ClinicalStatus& status, Eye eye, Distance di
     const RecordText field = recordText(recordKey(eye, distance, suffix));
     Q_ASSERT(field);
     return status.*field;
-}
-
-std::optional<double> readDecimal(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok); // QString::toDouble reads the C locale
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> readDecimal(const std::optional<QString>& text)
-{
-    return text ? readDecimal(*text) : std::nullopt;
 }
 
 std::optional<qint64> readWhole(const QString& text)
@@ -205,12 +197,16 @@ void transposeDistance(ClinicalStatus& status, Distance distance)
         std::optional<QString>& sphere = recordValue(status, eye, distance, QStringLiteral("SPHERE"));
         std::optional<QString>& cylinder = recordValue(status, eye, distance, QStringLiteral("CYLINDER"));
         std::optional<QString>& axis = recordValue(status, eye, distance, QStringLiteral("AXIS"));
-        const auto s = readDecimal(sphere);
-        const auto c = readDecimal(cylinder);
+        const auto s = prescription::readNumber(sphere);
+        const auto c = prescription::readNumber(cylinder);
         if (!s || !c)
             continue; // the axis turns only together with its sphere and cylinder
-        sphere = signedTwoDecimals(*s + *c, true);
-        cylinder = signedTwoDecimals(-*c, true);
+        const std::optional<QString> newSphere = signedTwoDecimals(*s + *c);
+        const std::optional<QString> newCylinder = signedTwoDecimals(-*c);
+        if (!newSphere || !newCylinder)
+            continue; // half an eye in the other form would be a different prescription
+        sphere = newSphere;
+        cylinder = newCylinder;
         if (axis && !axis->isEmpty()) {
             if (const auto a = readWhole(*axis); a && std::abs(*a) <= kAxisLimit) {
                 const qint64 turned = *a + 90 <= 180 ? *a + 90 : *a - 90;

@@ -2,8 +2,8 @@
 // The values of the prescription editor without its screen: the names of its fields, the
 // record keys behind them, the number formats and ranges of the entry alerts, where a picker
 // starts, and the two rewrites of a whole record (cylinder transposition, left-axis
-// conversion). Numbers are read as a machine writes them: the whole text, "." as decimal
-// separator, no blanks, whatever the device's locale.
+// conversion). Numbers are read as a machine writes them, by prescription::readDecimal and
+// prescription::readNumber (records/PrescriptionTexts.h).
 
 #include <QString>
 #include <QStringList>
@@ -37,10 +37,6 @@ RecordText recordText(const QString& key);
 QString recordKey(Eye eye, Distance distance, const QString& suffix);
 std::optional<QString>& recordValue(ClinicalStatus& status, Eye eye, Distance distance, const QString& suffix);
 
-// The whole text as a decimal number: an optional sign, digits with an optional point and
-// fraction (or a point and digits); nothing else, no exponent, finite.
-std::optional<double> readDecimal(const QString& text);
-std::optional<double> readDecimal(const std::optional<QString>& text);
 // An optional "+" or "-" and decimal digits, within 64 bits.
 std::optional<qint64> readWhole(const QString& text);
 
@@ -77,7 +73,9 @@ std::optional<int> initialRow(const QStringList& items, const std::optional<QStr
 std::optional<int> initialPrismRow(const QStringList& items, const std::optional<QString>& value);
 
 // Sphere and cylinder of both eyes at one distance in the other cylinder form (left eye
-// first); an axis turns by 90 degrees only when that eye's sphere and cylinder did.
+// first); an axis turns by 90 degrees only when that eye's sphere and cylinder did. A sphere
+// or cylinder is read by prescription::readNumber ("Plano" is 0); an eye whose values do not
+// read, or whose new values would not read back, is left as it was.
 void transposeDistance(ClinicalStatus& status, Distance distance);
 // Far, near and intermediate.
 void transposeCylinders(ClinicalStatus& status);

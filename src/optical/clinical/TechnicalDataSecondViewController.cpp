@@ -294,14 +294,25 @@ void TechnicalDataSecondViewController::showFilterCategoryPicker()
     selectFilterCategoryRow(tfCategoriaFiltro->text());
 }
 
+int TechnicalDataSecondViewController::filterCategoryRow(const QString& text)
+{
+    // The stored text is the entry as the saving device showed it, in its language.
+    for (int row = 0; row < int(kFilterCategoryKeys.size()); ++row) {
+        if (localizedInEveryLanguage(kFilterCategoryKeys.at(row)).contains(text))
+            return row;
+    }
+    return -1;
+}
+
 void TechnicalDataSecondViewController::selectFilterCategoryRow(const QString& text)
 {
-    // Nothing chosen yet starts on the first category.
-    const int found = int(filterCategoryDataSource.indexOf(text));
-    const int row = found < 0 ? 0 : found;
+    const int found = text.isEmpty() ? -1 : filterCategoryRow(text);
     pickerViewSimple->reloadAllComponents();
-    pickerViewSimple->selectRow(row, 0, true);
-    didSelectRow(pickerViewSimple, row, 0);
+    pickerViewSimple->selectRow(found < 0 ? 0 : found, 0, true);
+    // Nothing chosen yet starts on the first category; a known one shows in this device's
+    // language; a text that is none of them stays until the wheel is turned.
+    if (text.isEmpty() || found >= 0)
+        didSelectRow(pickerViewSimple, found < 0 ? 0 : found, 0);
 }
 
 void TechnicalDataSecondViewController::didSelectRow(PickerView*, int row, int)

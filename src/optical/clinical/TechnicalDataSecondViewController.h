@@ -63,6 +63,8 @@ public:
     void sgLaboratorio_ValueChanged();
     void showFilterCategoryPicker();
     void selectFilterCategoryRow(const QString& text);
+    // The row of a stored filter category in any of the app's languages; -1 for none.
+    static int filterCategoryRow(const QString& text);
     void donePicker();
 
     int numberOfComponents(PickerView*) override { return 1; }

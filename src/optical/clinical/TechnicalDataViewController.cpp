@@ -10,6 +10,7 @@
 #include "platform/NavigationItem.h"
 #include "records/Formatting.h"
 #include "records/NumberText.h"
+#include "records/PrescriptionTexts.h"
 #include "records/WorkOrderDetailGlasses.h"
 #include "ui/ScreenHelpers.h"
 
@@ -360,7 +361,7 @@ void TechnicalDataViewController::validateEntry(QLineEdit* dialogField)
         const QString limited = limitDecimals(dialogField->text(), measure->decimals);
         if (limited != dialogField->text())
             dialogField->setText(limited);
-        value = clinical::readDecimal(dialogField->text());
+        value = prescription::readDecimal(dialogField->text());
     }
     alert->actions().first()->setEnabled(value && *value >= measure->low && *value <= measure->high);
 }
@@ -379,31 +380,31 @@ void TechnicalDataViewController::applyEntry(const std::optional<QString>& text,
             else if (measure->angle)
                 ((*orderDetailGlasses).*measure->angle).reset();
         }
-    } else if (measure && measure->angle) {
+        return;
+    }
+    if (measure && measure->angle) {
         const auto whole = clinical::readWhole(*text);
         measureField->setText(whole ? QString::number(*whole) : QString());
     } else {
-        const auto value = clinical::readDecimal(*text);
+        const auto value = prescription::readDecimal(*text);
         measureField->setText(value ? measureText(*value, measure && measure->decimals == 1 ? 1 : 2) : QString());
     }
-    storeGlassesData();
+    if (measure)
+        storeGlassesData(*measure);
 }
 
-void TechnicalDataViewController::storeGlassesData()
+void TechnicalDataViewController::storeGlassesData(const Measure& measure)
 {
-    if (!orderDetailGlasses)
+    // Only the measurement applied: the others keep the record's values, which their fields
+    // show rounded (a semi-PD of 31.75 shows 31.8).
+    const QLineEdit* measureField = field(QString::fromLatin1(measure.outlet));
+    if (!orderDetailGlasses || !measureField)
         return;
-    // Left before right, as the record lists them; the order changes nothing else.
-    for (const Measure& measure : measures()) {
-        QLineEdit* measureField = field(QString::fromLatin1(measure.outlet));
-        if (!measureField)
-            continue;
-        if (measure.angle) {
-            if (const auto whole = clinical::readWhole(measureField->text()); whole && qAbs(*whole) <= 1000)
-                (*orderDetailGlasses).*measure.angle = *whole;
-        } else if (const auto value = clinical::readDecimal(measureField->text())) {
-            (*orderDetailGlasses).*measure.length = *value;
-        }
+    if (measure.angle) {
+        if (const auto whole = clinical::readWhole(measureField->text()); whole && qAbs(*whole) <= 1000)
+            (*orderDetailGlasses).*measure.angle = *whole;
+    } else if (const auto value = prescription::readDecimal(measureField->text())) {
+        (*orderDetailGlasses).*measure.length = *value;
     }
 }
 

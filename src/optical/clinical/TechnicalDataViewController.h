@@ -67,7 +67,8 @@ public:
     // The dialog's text changed: limit its decimals and enable Apply while it is in range.
     void validateEntry(QLineEdit* dialogField);
     void applyEntry(const std::optional<QString>& text, QLineEdit* field);
-    void storeGlassesData();
+    // Writes the value its field shows into the glasses' record.
+    void storeGlassesData(const Measure& measure);
     // The info action of a row by its name ("lensLength_Click", "PatoscopicAngle_Click" …).
     void showInfo(const QString& action);
     void openBundledFile(const QString& name, const QString& extension);

@@ -22,6 +22,7 @@
 #include "records/DocumentRecords.h"
 #include "records/Formatting.h"
 #include "records/StoreSetupRecords.h"
+#include "records/Transforms.h"
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
 #include "ui/ScreenHelpers.h"
@@ -155,7 +156,8 @@ void PrepareViewController::configureNotificationSwitches()
     const bool hasMobile = contact && hasText(contact->Mobile);
     const bool hasEmail = contact && hasText(contact->Email);
     const bool smsUsable = provider.isEmpty() ? MessageComposer::canSendText() : hasMobile;
-    const bool whatsappUsable = hasMobile && UrlOpener::current().canOpenUrl(QUrl(QStringLiteral("whatsapp://")));
+    // Only a mobile that forms a link: the step would otherwise have nothing to open.
+    const bool whatsappUsable = whatsAppLink() && UrlOpener::current().canOpenUrl(QUrl(QStringLiteral("whatsapp://")));
     const auto apply = [](Switch* toggle, QLabel* icon, bool usable) {
         if (usable)
             return;
@@ -350,23 +352,33 @@ std::optional<QUrl> PrepareViewController::whatsAppLink() const
     const std::shared_ptr<Contact> contact = workOrder ? workOrder->contact : nullptr;
     if (!contact || !hasText(contact->Mobile))
         return std::nullopt;
-    QString phone = contact->Mobile->trimmed();
-    phone.remove(QLatin1Char(' '));
+    // The separators people type in a number ("+39 333-1234567", "(0039) 333.123/4567") go;
+    // what stays must be digits with an optional leading "+".
+    QString phone = *contact->Mobile;
+    phone.removeIf([](QChar c) {
+        return c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('(')
+               || c == QLatin1Char(')') || c == QLatin1Char('/');
+    });
     static const QRegularExpression telephone(QStringLiteral("^\\+?[0-9]+$"));
     if (!telephone.match(phone).hasMatch())
         return std::nullopt;
     const QByteArray link = QByteArrayLiteral("whatsapp://send?phone=") + phone.toLatin1() + QByteArrayLiteral("&text=")
                             + whatsAppText().toUtf8().toPercentEncoding();
-    return QUrl::fromEncoded(link, QUrl::StrictMode);
+    const QUrl url = QUrl::fromEncoded(link, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
 }
 
 void PrepareViewController::sendWhatsAppMessage()
 {
     const std::optional<QUrl> link = whatsAppLink();
-    // Without a link that can be opened the queue waits here; the next confirm goes on with
-    // the kit.
-    if (!link || !link->isValid() || !UrlOpener::current().canOpenUrl(*link))
+    if (!link || !UrlOpener::current().canOpenUrl(*link)) {
+        // The queue waits here; the user is told, and the next confirm goes on with the kit.
+        Util::showAlert(Util::kAppTitle,
+                        localizedFormat(QStringLiteral("WhatsAppCannotOpen"), localized(QStringLiteral("Prepare"))), this);
         return;
+    }
     UrlOpener::current().openUrl(*link);
     isLastJobWhatsapp = true;
 }
@@ -402,19 +414,18 @@ void PrepareViewController::requestConformityDeclaration()
     StateController::shared().getConformityReport(request, [self, request](std::shared_ptr<ReportResult> result) {
         if (!self)
             return;
-        // A refusal, or a reply without its document, opens nothing: the server's reason, or
-        // the general one.
-        if (!result || result->resultCode != 0 || result->document.isEmpty()) {
+        // A refusal, or a reply without a whole document (none, or one cut in transit), opens
+        // nothing: the server's reason, or the general one.
+        const std::optional<QByteArray> document =
+            result && result->resultCode == 0 ? strictBase64(result->document) : std::nullopt;
+        if (!document || document->isEmpty()) {
             const QString reason = result && !result->errorMessage.isEmpty()
                                        ? result->errorMessage
                                        : localized(QStringLiteral("An error has occured.\nPlease try again!"));
             Util::showAlert(Util::kAppTitle, reason, self);
             return;
         }
-        const auto decoded = QByteArray::fromBase64Encoding(result->document.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return;
-        request->presentPrint(*decoded, [self](bool) {
+        request->presentPrint(*document, [self](bool) {
             if (self)
                 self->lastStep();
         });

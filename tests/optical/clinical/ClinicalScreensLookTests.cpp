@@ -34,6 +34,8 @@ using namespace clinical_testing;
 using namespace testing_support;
 
 namespace {
+const QString longPerformerName = QStringLiteral("Margherita Bellincioni-Santangelo");
+
 std::shared_ptr<ClinicalStatus> lookPrescription(const QString& type)
 {
     auto status = std::make_shared<ClinicalStatus>();
@@ -44,7 +46,7 @@ std::shared_ptr<ClinicalStatus> lookPrescription(const QString& type)
     status->MeasurementMethod = QStringLiteral("T");
     status->PERFORMED_BY_TYPE = QStringLiteral("OP");
     auto optician = std::make_shared<SecuritySystemUser>();
-    optician->userName = QStringLiteral("Giulia Ottica");
+    optician->userName = longPerformerName;
     status->Optician = optician;
     status->NOTES = QStringLiteral("Controllo tra un anno");
     status->R_DIST_SPHERE = QStringLiteral("-2.00");
@@ -143,6 +145,16 @@ private Q_SLOTS:
         QCOMPARE(glasses->tabBar->tabText(2), localized("Inter"));
         QVERIFY(countNear(picture, areaIn(picture, window_.get(), glasses->tfPerformedByType),
                           clinicalui::sideLabelColour(), 10) > 5);
+        // A name longer than its field shows from its first letter, whole in the tooltip.
+        QLineEdit* name = glasses->tfPerformedByName;
+        QCOMPARE(name->text(), longPerformerName);
+        QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(longPerformerName) > name->contentsRect().width(),
+                 "the name fits: the test shows nothing");
+        QCOMPARE(name->cursorPosition(), 0);
+        const int start = name->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(); // where letter 0 is drawn
+        QVERIFY2(start >= name->contentsRect().left() && start <= name->contentsRect().left() + 8,
+                 qPrintable(QStringLiteral("the name starts at x %1").arg(start)));
+        QCOMPARE(name->toolTip(), longPerformerName);
         glasses->tabBar->setCurrentIndex(1);
         glasses->selectDistanceTab(1);
         flushEvents();

@@ -279,6 +279,36 @@ private Q_SLOTS:
         QCOMPARE(editor->copyClinicalStatus->L_INTER_ADD, EditorText("2.00"));
     }
 
+    void anAdditionNeverErasesSpheresTypedWithoutTheFarOne()
+    {
+        auto* editor = openNew("GL");
+        QVERIFY(editor);
+        // Near spheres without a far sphere, then an intermediate addition, whose picker
+        // writes its first value on opening.
+        tapField(editor->field("rNearSph"));
+        choose(editor, editor->pickerViewSimple, 3); // +0.50
+        endEditingOf(editor->field("rNearSph"));
+        tapField(editor->field("lNearSph"));
+        choose(editor, editor->pickerViewSimple, 4); // +1.00
+        endEditingOf(editor->field("lNearSph"));
+        tapField(editor->field("rInterAdd"));
+        endEditingOf(editor->field("rInterAdd"));
+        QCOMPARE(editor->copyClinicalStatus->R_INTER_ADD, EditorText("0.75"));
+        QCOMPARE(editor->copyClinicalStatus->R_NEAR_SPHERE, EditorText("+0.50"));
+        QCOMPARE(editor->copyClinicalStatus->L_NEAR_SPHERE, EditorText("+1.00"));
+        QCOMPARE(editor->field("rNearSph")->text(), QStringLiteral("+0.50"));
+        QCOMPARE(editor->field("lNearSph")->text(), QStringLiteral("+1.00"));
+        QVERIFY(editor->copyClinicalStatus->R_INTER_SPHERE.value_or(QString()).isEmpty());
+
+        // With the far sphere both inputs are there and the additions follow the spheres.
+        tapField(editor->field("rFarSph"));
+        choose(editor, editor->pickerViewSimple, 2); // -1.00
+        endEditingOf(editor->field("rFarSph"));
+        QCOMPARE(editor->copyClinicalStatus->R_NEAR_ADD, EditorText("1.50"));
+        QCOMPARE(editor->field("rNearAdd")->text(), QStringLiteral("1.50"));
+        QCOMPARE(editor->copyClinicalStatus->L_NEAR_SPHERE, EditorText("+1.00"));
+    }
+
     void aCylinderStaysOnlyWithItsAxis()
     {
         auto* editor = openNew("GL");

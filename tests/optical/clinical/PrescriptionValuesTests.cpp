@@ -135,9 +135,17 @@ private Q_SLOTS:
                                         << OptionalText("-1.50") << OptionalText("+0.50") << OptionalText("90");
         QTest::newRow("zero cylinder") << OptionalText("-1.00") << OptionalText("0") << OptionalText("180")
                                        << OptionalText("-1.00") << OptionalText("0.00") << OptionalText("90");
-        // The axis turns only with its sphere and cylinder.
-        QTest::newRow("Plano sphere") << OptionalText("Plano") << OptionalText("-1.00") << OptionalText("90")
-                                      << OptionalText("Plano") << OptionalText("-1.00") << OptionalText("90");
+        QTest::newRow("Plano sphere is zero") << OptionalText("Plano") << OptionalText("-1.00") << OptionalText("90")
+                                              << OptionalText("-1.00") << OptionalText("+1.00") << OptionalText("180");
+        // The axis turns only with its sphere and cylinder; an eye whose values do not read, or
+        // whose new values would not read back, stays whole.
+        QTest::newRow("an exponent") << OptionalText("1e1") << OptionalText("-1.00") << OptionalText("90")
+                                     << OptionalText("1e1") << OptionalText("-1.00") << OptionalText("90");
+        QTest::newRow("a non-finite sum") << OptionalText("9.99e307") << OptionalText("9.99e307") << OptionalText("90")
+                                          << OptionalText("9.99e307") << OptionalText("9.99e307") << OptionalText("90");
+        QTest::newRow("a sum too long to read back")
+            << OptionalText(QString(125, QLatin1Char('9'))) << OptionalText("-1.00") << OptionalText("90")
+            << OptionalText(QString(125, QLatin1Char('9'))) << OptionalText("-1.00") << OptionalText("90");
         QTest::newRow("no cylinder") << OptionalText("-1.00") << OptionalText() << OptionalText("45")
                                      << OptionalText("-1.00") << OptionalText() << OptionalText("45");
         QTest::newRow("axis not a number") << OptionalText("-1.00") << OptionalText("-1.00") << OptionalText("9o")

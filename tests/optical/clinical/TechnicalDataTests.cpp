@@ -168,6 +168,24 @@ private Q_SLOTS:
         QVERIFY(!data->LensLength);
     }
 
+    void applyingOneMeasurementLeavesTheOthersAsStored()
+    {
+        auto data = std::make_shared<WorkOrderDetailGlasses>();
+        data->SPDFarRight = 31.75;
+        data->SPDFarLeft = 29.25;
+        data->OpticalCenterHeightRight = 22.125;
+        data->WindingAngle = 5;
+        auto* screen = open<TechnicalDataViewController>(QStringLiteral("technicalDataViewController"), data);
+        QVERIFY(screen);
+        QCOMPARE(screen->field("tfSDPRight")->text(), QStringLiteral("31.8")); // shown rounded
+        enter(screen, "tfBridge", QStringLiteral("20"));
+        QCOMPARE(data->Bridge, std::optional<double>(20));
+        QCOMPARE(data->SPDFarRight, std::optional<double>(31.75));
+        QCOMPARE(data->SPDFarLeft, std::optional<double>(29.25));
+        QCOMPARE(data->OpticalCenterHeightRight, std::optional<double>(22.125));
+        QCOMPARE(data->WindingAngle, std::optional<qint64>(5));
+    }
+
     void withoutARecordNothingIsStored()
     {
         auto* screen = open<TechnicalDataViewController>(QStringLiteral("technicalDataViewController"), nullptr);
@@ -247,16 +265,38 @@ private Q_SLOTS:
         sheet->donePicker();
         QCOMPARE(data->FilterCategory, std::optional<QString>(localized("Filtro 00")));
 
-        // A stored category opens on its row; one that matches nothing becomes the first.
+        // A stored category opens on its row; one that matches nothing stays until the wheel turns.
         data->FilterCategory = localized("Filtro 03");
         sheet->showGlassesData();
         sheet->tfCategoriaFiltro->setFocus(Qt::MouseFocusReason);
         QCOMPARE(sheet->pickerViewSimple->selectedRow(0), 3);
         sheet->donePicker();
-        sheet->tfCategoriaFiltro->setText(QStringLiteral("Old category"));
+        data->FilterCategory = QStringLiteral("Old category");
+        sheet->showGlassesData();
         sheet->tfCategoriaFiltro->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(sheet->tfCategoriaFiltro->text(), localized("Filtro 00"));
+        QCOMPARE(sheet->tfCategoriaFiltro->text(), QStringLiteral("Old category"));
         sheet->donePicker();
+        QCOMPARE(data->FilterCategory, std::optional<QString>("Old category"));
+        sheet->tfCategoriaFiltro->setFocus(Qt::MouseFocusReason);
+        sheet->pickerViewSimple->selectRow(2, 0, false);
+        sheet->didSelectRow(sheet->pickerViewSimple, 2, 0);
+        sheet->donePicker();
+        QCOMPARE(data->FilterCategory, std::optional<QString>(localized("Filtro 02")));
+    }
+
+    void aCategorySavedInItalianOpensOnItsRowInEnglish()
+    {
+        Localization::setLanguage(QStringLiteral("en"));
+        auto data = std::make_shared<WorkOrderDetailGlasses>();
+        data->FilterCategory = QStringLiteral("Categoria 3");
+        auto* sheet = open<TechnicalDataSecondViewController>(QStringLiteral("technicalDataSecondViewController"), data);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tfCategoriaFiltro->text(), QStringLiteral("Categoria 3"));
+        sheet->tfCategoriaFiltro->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(sheet->pickerViewSimple->selectedRow(0), 3);
+        QCOMPARE(sheet->tfCategoriaFiltro->text(), QStringLiteral("Category 3"));
+        sheet->donePicker();
+        QCOMPARE(data->FilterCategory, std::optional<QString>("Category 3"));
     }
 };
 
