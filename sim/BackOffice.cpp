@@ -84,7 +84,16 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
         return carryOut(request);
     switch (fault->kind) {
     case Fault::Kind::ServerError:
-        return Reply::withStatus(500, "simulated server error", "text/plain");
+        return Reply::withStatus(500, "simulated server error", "text/plain").after(fault->answerDelay());
+    case Fault::Kind::RefusedByCode:
+        return json({{QStringLiteral("ResultCode"), 1},
+                     {QStringLiteral("ResultMessage"), QStringLiteral("Refused by the store (simulated)")}})
+            .after(fault->answerDelay());
+    case Fault::Kind::RefusedByStatus:
+        return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
+                     {QStringLiteral("ResultCode"), 1}},
+                    400)
+            .after(fault->answerDelay());
     case Fault::Kind::NoAnswer:
         return Reply::neverAnswer();
     case Fault::Kind::DropBefore:
@@ -93,7 +102,7 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
         carryOut(request);
         return Reply::json(200, "<html><body>Service temporarily unavailable");
     case Fault::Kind::Slow:
-        return carryOut(request).after(fault->delay);
+        return carryOut(request).after(fault->answerDelay());
     case Fault::Kind::DropAfter:
         carryOut(request);
         return Reply::closeWithoutAnswer();

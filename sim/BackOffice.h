@@ -61,6 +61,8 @@ public:
     QJsonArray savedDayCloses() const { return storeDayCloses_; }
     // The product containers saved, in order, each as the app sent it (rows under "Details").
     QJsonArray savedContainers() const { return savedContainers_; }
+    // The containers the store keeps now: one per id, the last save of each, none deleted.
+    QJsonArray keptContainers() const { return containers_; }
     // The goods-entrance rows posted, in order, each as the app sent it.
     QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
     // What the customer screens wrote: each customer's cluster links (by upper-case id), the

@@ -110,8 +110,9 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
     return keepWorkOrderSale(sale, index, taken, taken);
 }
 
-// A delivery ("RVS"): the order cut to the row handed over and its components, the payments of
-// the rest with the advance used as one of them, the receipt's numbers. Filed once: rows already
+// A delivery ("RVS"): the order cut to the row handed over and its components (or, the whole order
+// handed over at once, to every top-level row with its components), the payments of the rest
+// with the advance used as one of them, the receipt's numbers. Filed once: rows already
 // delivered are refused, as is a sale whose payments do not settle what it delivers.
 FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizetype orderIndex)
 {
@@ -143,8 +144,8 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
         || orderSale.value(QLatin1String("TransactionSign")).toInteger() != 1)
         return json(workOrderRefusal(QStringLiteral("Cassa o numero di transazione non validi")));
 
-    // The rows sent are the delivered row and its components, all of this order and not yet
-    // delivered.
+    // The rows sent are trees of this order not yet delivered: the row handed over (the sale's
+    // ParentOrderDetailId) with its components, or, handed over at once, every tree of the order.
     const QString parentId = orderSale.value(QLatin1String("ParentOrderDetailId")).toString();
     QJsonArray& details = data_.changedWorkOrderDetails();
     QHash<QString, qsizetype> rowsOfOrder;
@@ -155,12 +156,11 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     }
     const QJsonArray sentRows = call.body.value(QLatin1String("OrderDetails")).toArray();
     QList<qsizetype> delivered;
-    QJsonObject parentRow;
+    QSet<QString> sentIds;
+    QList<QJsonObject> treeRows;
     for (const QJsonValue& value : sentRows) {
-        const QJsonObject sent = value.toObject();
-        const QString rowId = sent.value(QLatin1String("OrderDetailId")).toString().toUpper();
-        const bool isParent = rowId.compare(parentId, Qt::CaseInsensitive) == 0;
-        if (!rowsOfOrder.contains(rowId) || (!isParent && !sameId(sent.value(QLatin1String("ParentOrderDetailId")), parentId)))
+        const QString rowId = value.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper();
+        if (!rowsOfOrder.contains(rowId))
             return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
         const QJsonObject kept = details.at(rowsOfOrder.value(rowId)).toObject();
         const qint64 state = kept.value(QLatin1String("SaleState")).toInteger();
@@ -168,15 +168,36 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
             return json(workOrderRefusal(QStringLiteral("Riga gia' consegnata")));
         if (state == 11)
             return json(workOrderRefusal(QStringLiteral("Riga annullata")));
-        if (isParent) {
-            if (!kept.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
-                return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
-            parentRow = kept;
-        }
+        if (kept.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
+            treeRows.append(kept);
+        sentIds.insert(rowId);
         delivered.append(rowsOfOrder.value(rowId));
+    }
+    QJsonObject parentRow;
+    for (const QJsonObject& tree : std::as_const(treeRows)) {
+        if (sameId(tree.value(QLatin1String("OrderDetailId")), parentId))
+            parentRow = tree;
     }
     if (parentRow.isEmpty())
         return json(workOrderRefusal(QStringLiteral("Riga consegnata mancante")));
+    // Each component goes with its tree, as the store has it; several trees go only as the whole
+    // order, every row of it not yet delivered or cancelled.
+    const bool wholeOrder = treeRows.size() > 1;
+    QSet<QString> treeIds;
+    for (const QJsonObject& tree : std::as_const(treeRows))
+        treeIds.insert(tree.value(QLatin1String("OrderDetailId")).toString().toUpper());
+    for (const qsizetype row : std::as_const(delivered)) {
+        const QString parent = details.at(row).toObject().value(QLatin1String("ParentOrderDetailId")).toString().toUpper();
+        if (!parent.isEmpty() && (!treeIds.contains(parent) || (!wholeOrder && !sameId(parent, parentId))))
+            return json(workOrderRefusal(QStringLiteral("Riga non appartenente alla consegna")));
+    }
+    if (wholeOrder) {
+        for (auto it = rowsOfOrder.cbegin(); it != rowsOfOrder.cend(); ++it) {
+            const qint64 state = details.at(it.value()).toObject().value(QLatin1String("SaleState")).toInteger();
+            if (state != 2 && state != 11 && !sentIds.contains(it.key()))
+                return json(workOrderRefusal(QStringLiteral("Consegna incompleta")));
+        }
+    }
 
     // The payments settle the delivered row (or the whole order, every row handed over at once);
     // the advance used is one of them and no more than the order holds.
@@ -205,12 +226,23 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     const double amount = cents(paid - rest);
     const double voucherValue = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(-1);
     const double held = heldAdvanceOf(data_.changedWorkOrderActions(), orderId);
-    const double rowValue = numberOf(parentRow.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+    // What the trees handed over are worth: one row's value, or the whole order's.
+    double deliveredValue = 0;
+    QJsonArray items;
+    for (const QJsonObject& tree : std::as_const(treeRows)) {
+        const double value = numberOf(tree.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+        deliveredValue += value;
+        items.append(QJsonObject{{QStringLiteral("RowNumber"), items.size() + 1},
+                                 {QStringLiteral("ProductCode"), tree.value(QLatin1String("ProductCode"))},
+                                 {QStringLiteral("ProductName"), tree.value(QLatin1String("ProductName"))},
+                                 {QStringLiteral("Quantity"), QStringLiteral("1")},
+                                 {QStringLiteral("NetRowValueVatIncluded"), cents(value)}});
+    }
     const double orderValue = numberOf(order.value(QLatin1String("NetValueVatIncluded"))).value_or(0);
     const auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
     if (rest < 0 || voucherValue < 0 || !same(voucherValue, advanceUsed) || voucherValue > held + 0.005)
         return json(workOrderRefusal(QStringLiteral("Acconto non valido")));
-    if (!same(amount, rowValue) && !same(amount, orderValue))
+    if (!same(amount, deliveredValue) || (wholeOrder && !same(amount, orderValue)))
         return json(workOrderRefusal(QStringLiteral("Importo non valido")));
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -222,11 +254,7 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
         {QStringLiteral("OrderId"), orderId},
         {QStringLiteral("ActionType"), QStringLiteral("RVS")},
         {QStringLiteral("DeliveredRows"), deliveredIds},
-        {QStringLiteral("Items"), QJsonArray{QJsonObject{{QStringLiteral("RowNumber"), 1},
-                                                         {QStringLiteral("ProductCode"), parentRow.value(QLatin1String("ProductCode"))},
-                                                         {QStringLiteral("ProductName"), parentRow.value(QLatin1String("ProductName"))},
-                                                         {QStringLiteral("Quantity"), QStringLiteral("1")},
-                                                         {QStringLiteral("NetRowValueVatIncluded"), amount}}}},
+        {QStringLiteral("Items"), items},
         {QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
     };
     for (const char* key : {"StoreId", "CashRegister", "TransactionNumber", "TransactionSign", "RestValue", "Payments",

@@ -7,13 +7,15 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 11> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
     {Fault::Kind::Slow, "slow"},
     {Fault::Kind::DropBefore, "drop-before"},
     {Fault::Kind::DropAfter, "drop-after"},
+    {Fault::Kind::RefusedByCode, "refuse-code"},
+    {Fault::Kind::RefusedByStatus, "refuse-status"},
     {Fault::Kind::Offline, "offline"},
     {Fault::Kind::PaperEnd, "paper-end"},
     {Fault::Kind::CoverOpen, "cover-open"},
@@ -26,7 +28,7 @@ bool fits(const QString& device, Fault::Kind kind)
 {
     using Kind = Fault::Kind;
     if (device.isEmpty())
-        return kind <= Kind::DropAfter;
+        return kind <= Kind::RefusedByStatus;
     if (device == Fault::paymentTerminal)
         return kind == Kind::Refused || kind == Kind::ProtocolError;
     if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)
@@ -83,7 +85,7 @@ QJsonObject Fault::toJson() const
                        {QStringLiteral("times"), once ? QStringLiteral("once") : QStringLiteral("always")}};
     if (device.isEmpty()) {
         object.insert(QStringLiteral("path"), pattern);
-        object.insert(QStringLiteral("delayMs"), qint64(delay.count()));
+        object.insert(QStringLiteral("delayMs"), qint64(answerDelay().count()));
     } else {
         object.insert(QStringLiteral("device"), device);
     }

@@ -20,6 +20,8 @@ struct Fault
         Slow,             // the right answer, after `delay`
         DropBefore,       // the connection closes before the request is carried out
         DropAfter,        // the request is carried out, then the connection closes unanswered
+        RefusedByCode,    // 200 with {"ResultCode": 1, "ResultMessage": …}, the request not carried out
+        RefusedByStatus,  // 400 with {"Message": …, "ResultCode": 1} and no "ErrorMessage", not carried out
         // A printer's (fiscalPrinter, webEcr, receiptPrinter):
         Offline,          // the printer takes the connection and never answers
         PaperEnd,         // the next print job refused for the paper roll's end
@@ -43,13 +45,21 @@ struct Fault
     Kind kind = Kind::ServerError;
     // Once: only the next matching request; otherwise every one until cleared.
     bool once = true;
-    std::chrono::milliseconds delay{3000};
+    // How long the answer waits: a slow answer 3 s unless given; a refusal (500 and the two
+    // refused kinds) only when given, so that it can come after its screen has gone.
+    std::optional<std::chrono::milliseconds> delay;
+
+    std::chrono::milliseconds answerDelay() const
+    {
+        return delay.value_or(kind == Kind::Slow ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(0));
+    }
 
     // Whether the request is carried out (its effect kept) before the fault shows.
     bool carriesOut() const { return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter; }
 
     // {"path": "...", "fault": "500" | "undecodable" | "no-answer" | "slow" | "drop-before" |
-    //  "drop-after", "times": "once" | "always", "delayMs": n}, or for a device
+    //  "drop-after" | "refuse-code" | "refuse-status", "times": "once" | "always", "delayMs": n},
+    //  or for a device
     // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |
     //  "paper-end" | "cover-open", "times": …} and {"device": "payment-terminal", "fault":
     //  "refused" | "protocol-error", "times": …}; none when it does not read.

@@ -12,6 +12,7 @@
 
 #include "backoffice/ErrorReply.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "records/Mapper.h"
 
 #include <functional>
@@ -68,7 +69,9 @@ std::shared_ptr<Response> decoded(const HttpResponse& reply)
 }
 
 // Record result: the decoded record, else `starting` (null, or an empty reply record the
-// operation made before sending).
+// operation made before sending). An error reply decodes from its refusal, which always
+// carries a result code of failure and its reasons (errorreply::refusal): never a record
+// that reads as a success.
 template <RecordType Response>
 StateController::ReplyHandler recordResult(std::function<void(std::shared_ptr<Response>)> done,
                                            std::shared_ptr<Response> starting = nullptr)
@@ -76,6 +79,15 @@ StateController::ReplyHandler recordResult(std::function<void(std::shared_ptr<Re
     return [done = std::move(done), starting = std::move(starting)](StateController&, const HttpResponse& reply) {
         auto record = decoded<Response>(reply);
         done(record ? std::move(record) : starting);
+    };
+}
+
+// Write result: the reply read as every write is (writeoutcome::read): done, refused with its
+// reasons, lost, or never sent. The writes that go through WriteRoad complete with it.
+inline StateController::ReplyHandler writeResult(WriteSuccess success, std::function<void(WriteOutcome)> done)
+{
+    return [success = std::move(success), done = std::move(done)](StateController&, const HttpResponse& reply) {
+        done(writeoutcome::read(reply, success));
     };
 }
 

@@ -1,5 +1,6 @@
 #include "backoffice/ErrorReply.h"
 
+#include "backoffice/WriteOutcome.h"
 #include "platform/HttpResponse.h"
 
 #include <QJsonDocument>
@@ -70,6 +71,15 @@ std::optional<QJsonObject> refusal(const HttpResponse& reply)
         const QJsonValue code = kept.value(member.key);
         if (claimsSuccess(code, member.success))
             kept.insert(member.key, code.isString() ? QJsonValue(QString::number(status)) : QJsonValue(status));
+    }
+    // The reasons under the two names the records read them by, whatever name the body gave
+    // them: a refusal that says why is never read as a clean record for want of a name.
+    const QStringList reasons = writeoutcome::messagesOf(body);
+    if (!reasons.isEmpty()) {
+        for (const char* key : {"ErrorMessage", "ResultMessage"}) {
+            if (!kept.value(QLatin1String(key)).isString())
+                kept.insert(QLatin1String(key), reasons.join(QStringLiteral("; ")));
+        }
     }
     return kept;
 }

@@ -42,7 +42,9 @@ public:
 
     virtual ~IPrinter() = default;
 
-    // The fiscal receipt of one group of a work order: the row with that id and the rows under it.
+    // The fiscal receipt of one group of a work order: the row with that id and the rows under it;
+    // the order's own OrderId names every top-level row with the rows under it (the whole order
+    // delivered at once).
     virtual void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> workOrder, std::optional<QString> parentRowId,
                                            PrintCompletion completion) = 0;
     virtual void printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) = 0;

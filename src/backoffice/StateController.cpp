@@ -375,6 +375,7 @@ void StateController::failAtOnce(const BackOfficeOperation& operation, ReplyHand
     postToMainThread([self = shared_from_this(), handler = std::move(handler), reason] {
         HttpResponse none;
         none.error = reason;
+        none.notSent = true;
         if (handler)
             handler(*self, none);
     });

@@ -174,6 +174,9 @@ class WOSMSMessageResponse;
 class WOSendSMSRequest;
 class WorkOrderAction;
 
+// ---- What the writes of the write road complete with ----
+struct WriteOutcome;
+
 
 // The one road to the back office, and the state of the run.
 //
@@ -478,10 +481,11 @@ public:
 
     // ---- Product containers and goods entrance ------------------------------------------------
     void loadProductContainers(std::function<void(std::optional<QList<std::shared_ptr<ProductContainer>>>)> completion);
-    void saveProductContainer(std::shared_ptr<ProductContainer> container,
-                              std::function<void(std::shared_ptr<ProductContainerResult>)> completion);
-    void deleteProductContainer(std::shared_ptr<ProductContainer> container,
-                                std::function<void(std::shared_ptr<ProductContainerResult>)> completion);
+    // The container's writes, sent through the write road (WriteRoad): done on ResultCode 0,
+    // refused with the reply's reasons, lost without an answer that reads. Save sends the whole
+    // container with its rows (created or replaced by its id); delete names it in the query.
+    void saveProductContainer(std::shared_ptr<ProductContainer> container, std::function<void(WriteOutcome)> completion);
+    void deleteProductContainer(std::shared_ptr<ProductContainer> container, std::function<void(WriteOutcome)> completion);
     void loadProductContainerDetails(std::shared_ptr<ProductContainer> container,
                                      std::function<void(std::shared_ptr<DecodeStylesAndBarcodes::DecodeStylesResult>)>
                                          completion);

@@ -26,16 +26,16 @@ void StateController::loadProductContainers(
 }
 
 void StateController::saveProductContainer(std::shared_ptr<ProductContainer> container,
-                                           std::function<void(std::shared_ptr<ProductContainerResult>)> completion)
+                                           std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::saveProductContainer, container,
-                          completion::recordResult<ProductContainerResult>(std::move(completion)));
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::deleteProductContainer(std::shared_ptr<ProductContainer> container,
-                                             std::function<void(std::shared_ptr<ProductContainerResult>)> completion)
+                                             std::function<void(WriteOutcome)> completion)
 {
-    auto handler = completion::recordResult<ProductContainerResult>(std::move(completion));
+    auto handler = completion::writeResult(WriteSuccess::resultCode(0), std::move(completion));
     if (!container) {
         failAtOnce(operations::deleteProductContainer, std::move(handler), QStringLiteral("no container given"));
         return;

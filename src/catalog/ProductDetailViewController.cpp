@@ -14,6 +14,7 @@
 #include "platform/Storyboard.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/ProductRecords.h"
 #include "records/StoreSetupRecords.h"
@@ -51,13 +52,6 @@ QLabel* detailLabel(QWidget* parent, const QString& name, const QString& style)
     label->setStyleSheet(style);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
-}
-
-// A price in whole cents, as it is compared.
-qint64 centsOf(double amount)
-{
-    const double rounded = roundToCents(amount);
-    return std::isfinite(rounded) ? qint64(std::llround(rounded * 100)) : 0;
 }
 
 AlertAction* firstActionOf(const AlertController* alert)
@@ -230,7 +224,7 @@ void ProductDetailViewController::showPrice()
 {
     const double gross = cartItem_->GrossUnitValue;
     const double net = cartItem_->NetRowValue;
-    if (centsOf(gross) > centsOf(net)) {
+    if (Money::fromAmountOr(gross) > Money::fromAmountOr(net)) {
         lfPromoPrice->setText(priceText(net));
         lfPromoPrice->show();
         lfPrice->setText(priceText(gross));
@@ -527,12 +521,25 @@ void ProductDetailViewController::textChanged(AlertTextField* field)
         return;
     ok->setEnabled(false);
     const QString text = field->text();
-    ok->setEnabled(!text.isEmpty() && isValidAmountText(text));
+    ok->setEnabled(!text.isEmpty() && isValidAmountText(text) && typedPrice(text));
+}
+
+std::optional<Money> ProductDetailViewController::typedPrice(const QString& text)
+{
+    // A price for a sale row: above 0 in cents, as the cart's rows are.
+    const std::optional<double> value = AmountTransform::parseNumberText(text);
+    const std::optional<Money> price = value ? Money::fromAmount(*value) : std::nullopt;
+    if (!price || !price->isPositive())
+        return std::nullopt;
+    return price;
 }
 
 void ProductDetailViewController::priceEntered(const std::optional<QString>& text)
 {
-    barcodeInfo->SalePrice = AmountTransform::parseNumberText(text.value_or(QStringLiteral("0.00"))).value_or(0);
+    const std::optional<Money> price = typedPrice(text.value_or(QString()));
+    if (!price)
+        return;
+    barcodeInfo->SalePrice = price->amount();
     if (barcodeInfo->quantityDecimals() > 0)
         askQuantity(barcodeInfo->quantityDecimals());
     else
@@ -590,7 +597,8 @@ void ProductDetailViewController::quantityChanged(AlertTextField* field)
     if (text.isEmpty() || !isValidDecimalText(text, quantityDecimals_))
         return;
     const std::optional<double> value = AmountTransform::parseNumberText(text);
-    ok->setEnabled(value && *value != 0);
+    // A quantity for a sale row: above 0, as the cart's rows are.
+    ok->setEnabled(value && *value > 0);
 }
 
 void ProductDetailViewController::quantityEntered(const std::optional<QString>& text)
@@ -598,6 +606,8 @@ void ProductDetailViewController::quantityEntered(const std::optional<QString>& 
     std::optional<double> value = text ? AmountTransform::parseNumberText(*text) : std::nullopt;
     if (!value)
         value = AmountTransform::parseNumberText(formatGroupedAmount(quantityDecimals_, 1.0));
+    if (value && !(*value > 0))
+        return;
     barcodeInfo->quantity = value.value_or(1.0);
     handOver(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ViewController.h"
+#include "records/Money.h"
 
 #include <QImage>
 #include <QList>
@@ -98,6 +99,8 @@ public:
     void serialNumberEntered(const std::optional<QString>& text);
     void askPrice();
     void textChanged(AlertTextField* field);
+    // A typed price in cents when it is one above 0; none otherwise.
+    static std::optional<Money> typedPrice(const QString& text);
     void priceEntered(const std::optional<QString>& text);
     void askQuantity(int decimals);
     void quantityChanged(AlertTextField* field);

@@ -1,6 +1,7 @@
 #include "customers/DashboardFigures.h"
 
 #include "records/CustomerCompanionRecords.h"
+#include "records/Money.h"
 #include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
 
@@ -19,12 +20,14 @@ SalesFigures salesFigures(const QList<std::shared_ptr<Receipt>>& receipts)
 {
     SalesFigures figures;
     figures.count = receipts.size();
+    Money total;
     for (const auto& receipt : receipts) {
-        if (!receipt || !receipt->totalAmount || !std::isfinite(*receipt->totalAmount))
+        if (!receipt || !receipt->totalAmount)
             continue;
-        const double sign = receipt->transactionSign ? double(*receipt->transactionSign) : 1.0;
-        figures.total += *receipt->totalAmount * sign;
+        const qint64 sign = receipt->transactionSign ? qint64(*receipt->transactionSign) : 1;
+        total += Money::fromAmountOr(*receipt->totalAmount).times(sign);
     }
+    figures.total = total.amount();
     return figures;
 }
 
@@ -32,48 +35,54 @@ WorkOrderFigures workOrderFigures(const QList<std::shared_ptr<WorkOrder>>& order
 {
     WorkOrderFigures open{true, 0, 0};
     WorkOrderFigures closed{false, 0, 0};
+    Money openTotal;
+    Money closedTotal;
     for (const auto& order : orders) {
         if (!order)
             continue;
-        WorkOrderFigures& side = order->SaleState <= kLastOpenSaleState ? open : closed;
-        ++side.count;
-        if (std::isfinite(order->NetValueVatIncluded))
-            side.total += order->NetValueVatIncluded;
+        const bool isOpen = order->SaleState <= kLastOpenSaleState;
+        ++(isOpen ? open : closed).count;
+        (isOpen ? openTotal : closedTotal) += Money::fromAmountOr(order->NetValueVatIncluded);
     }
+    open.total = openTotal.amount();
+    closed.total = closedTotal.amount();
     return open.count > 0 ? open : closed;
 }
 
 Pie bestsellersPie(const QList<std::shared_ptr<ContactBestseller>>& rows, const QString& othersName)
 {
     Pie pie;
+    // In cents: families of 0.10, 0.20 and -0.30 add up to nothing, not to a binary leftover.
     const auto valueOf = [](const std::shared_ptr<ContactBestseller>& row) {
-        return row && row->salesNetValue && std::isfinite(*row->salesNetValue) ? *row->salesNetValue : 0.0;
+        return row && row->salesNetValue ? Money::fromAmountOr(*row->salesNetValue) : Money();
     };
-    double sum = 0;
+    Money sum;
     for (const auto& row : rows) {
         sum += valueOf(row);
         if (pie.familiesIndexes.size() < kMostSliceLists)
             pie.familiesIndexes.append(QList<qint64>());
     }
-    if (sum == 0 || !std::isfinite(sum))
+    if (sum.isZero())
         return pie;
+    const auto percentOf = [sum](Money part) { return double(part.cents()) * 100 / double(sum.cents()); };
 
     Slice others{othersName, 0, -1, {}};
+    Money othersValue;
     for (qsizetype n = 0; n < rows.size(); ++n) {
         const std::shared_ptr<ContactBestseller>& row = rows.at(n);
         const qint64 family = row && row->productFamilyId ? *row->productFamilyId : 0;
         if (n < kNamedSlices) {
             pie.familiesIndexes[n].append(family);
-            pie.slices.append({row ? row->productFamilyName.value_or(QString()) : QString(), valueOf(row) * 100 / sum,
+            pie.slices.append({row ? row->productFamilyName.value_or(QString()) : QString(), percentOf(valueOf(row)),
                                family, {family}});
         } else {
-            others.share += valueOf(row);
+            othersValue += valueOf(row);
             others.familyIds.append(family);
             pie.familiesIndexes[kNamedSlices].append(family);
         }
     }
-    if (others.share != 0) {
-        others.share = others.share * 100 / sum;
+    if (!othersValue.isZero()) {
+        others.share = percentOf(othersValue);
         pie.slices.append(others);
     }
     return pie;

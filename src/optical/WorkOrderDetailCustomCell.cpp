@@ -3,6 +3,7 @@
 #include "backoffice/SettingsController.h"
 #include "optical/configurator/GlassesPricing.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/StoreSetupRecords.h"
 #include "records/WorkOrderDetail.h"
@@ -86,13 +87,13 @@ void WorkOrderDetailCustomCell::showQuantity()
 void WorkOrderDetailCustomCell::showPrices(const WorkOrderDetail& row)
 {
     const QString symbol = detailCellSymbol();
-    const double gross = roundToCents(row.GrossUnitValueVatIncluded * row.OrderedQuantity);
-    const double discount = roundToCents(glasses_pricing::componentDiscount(row));
-    const double net = gross - discount;
+    const Money gross = row.value();
+    const Money discount = Money::fromAmountOr(glasses_pricing::componentDiscount(row));
+    const Money net = gross - discount;
     const QString unit = formatAmount(row.GrossUnitValueVatIncluded) + QLatin1Char(' ') + symbol;
     if (gross > net) {
-        wOHprice->setText(unit + QLatin1Char('(') + fixedDecimalText(-discount, 2).value_or(QString()) + QLatin1Char(' ')
-                          + symbol + QLatin1Char(')'));
+        wOHprice->setText(unit + QLatin1Char('(') + fixedDecimalText((-discount).amount(), 2).value_or(QString())
+                          + QLatin1Char(' ') + symbol + QLatin1Char(')'));
         wOHprice->setStrikethrough(0, int(unit.size()), StrikeLabel::kThick);
         paintText(wOHStatus, Qt::red);
     } else {
@@ -100,7 +101,7 @@ void WorkOrderDetailCustomCell::showPrices(const WorkOrderDetail& row)
         wOHprice->setText(unit);
         paintText(wOHStatus, Qt::black);
     }
-    wOHStatus->setText(formatAmount(net) + QLatin1Char(' ') + symbol);
+    wOHStatus->setText(formatAmount(net.amount()) + QLatin1Char(' ') + symbol);
 }
 
 void WorkOrderDetailCustomCell::setSelected(bool selected)

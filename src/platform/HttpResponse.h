@@ -17,6 +17,9 @@ struct HttpResponse
     // For the console only: says what failed (or which error status came back) without the
     // URL's query, which may carry credentials. Empty for a status below 400.
     QString error;
+    // Set when the request never left the device (an address or body that could not be made,
+    // a record held back): nothing of it can have been carried out.
+    bool notSent = false;
 
     bool arrived() const { return status.has_value(); }
     // The first header of that name (names compare without case); empty when absent.

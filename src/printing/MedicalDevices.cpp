@@ -1,10 +1,13 @@
 #include "printing/MedicalDevices.h"
 
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/Transforms.h"
 #include "records/WorkOrder.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
+
+#include <limits>
 
 namespace medicaldevices {
 
@@ -37,27 +40,34 @@ double workOrderGroupTotal(const WorkOrder& order, const std::optional<QString>&
 {
     if (!parentRowId)
         return 0;
-    std::shared_ptr<WorkOrderDetail> groupRow;
-    for (const auto& row : order.OrderDetail) {
-        if (row && row->OrderDetailId == *parentRowId) {
-            groupRow = row;
-            break;
-        }
-    }
-    if (!groupRow)
-        return 0;
-    double total = 0;
-    bool hasChildren = false;
-    for (const auto& row : order.OrderDetail) {
-        if (!row || row->ParentOrderDetailId != groupRow->OrderDetailId)
+    // Each group the receipt sells: its deductible children, or the group row itself when it
+    // has none. A counted value that is no amount leaves no total (the footer cannot be written).
+    Money total;
+    bool counted = true;
+    const auto count = [&counted](Money& sum, double value) {
+        const std::optional<Money> amount = Money::fromAmount(value);
+        counted = counted && amount;
+        sum += amount.value_or(Money());
+    };
+    for (const auto& groupRow : order.OrderDetail) {
+        if (!groupRow || !order.headsDeliveredGroup(*groupRow, *parentRowId))
             continue;
-        hasChildren = true;
-        if (rowIsDeductible(*row, codeAD, codeAA))
-            total += row->NetRowValueVatIncluded;
+        Money group;
+        bool hasChildren = false;
+        for (const auto& row : order.OrderDetail) {
+            if (!row || row->ParentOrderDetailId != groupRow->OrderDetailId)
+                continue;
+            hasChildren = true;
+            if (rowIsDeductible(*row, codeAD, codeAA))
+                count(group, row->NetRowValueVatIncluded);
+        }
+        if (!hasChildren && rowIsDeductible(*groupRow, codeAD, codeAA)) {
+            group = Money();
+            count(group, groupRow->NetRowValueVatIncluded);
+        }
+        total += group;
     }
-    if (!hasChildren && rowIsDeductible(*groupRow, codeAD, codeAA))
-        total = groupRow->NetRowValueVatIncluded;
-    return roundToCents(total);
+    return counted ? total.amount() : std::numeric_limits<double>::quiet_NaN();
 }
 
 }

@@ -23,11 +23,12 @@ bool isDeductible(const std::optional<qint64>& expenseTypeId, const std::optiona
 double cartTotal(const ShoppingCart& cart, const QString& codeAD = expenseTypeAD,
                  const QString& codeAA = expenseTypeAA);
 
-// The group of a work order sold at once: the row with `parentRowId` and the rows under it.
-// With rows under it, the sum of their net values when they count (not the group row's);
-// without, the group row's own net value when it counts. 0 when the id is absent or names
-// no row. No discount is taken off: the rows' net values already hold theirs. Rounded to
-// cents.
+// The group of a work order sold at once: the row with `parentRowId` and the rows under it
+// (for the order's own id, each top-level row with the rows under it, summed). With rows
+// under it, the sum of their net values when they count (not the group row's); without, the
+// group row's own net value when it counts. 0 when the id is absent or names no row. No
+// discount is taken off: the rows' net values already hold theirs. In cents; NaN when a value
+// it counts is no amount.
 double workOrderGroupTotal(const WorkOrder& order, const std::optional<QString>& parentRowId,
                            const QString& codeAD = expenseTypeAD, const QString& codeAA = expenseTypeAA);
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/UuidSource.h"
 #include "records/DeviceSettings.h"
+#include "records/Money.h"
 #include "records/ProductRecords.h"
 
 // ---- Product containers -------------------------------------------------------------------
@@ -54,7 +55,8 @@ std::shared_ptr<ProductContainerDetails> ProductContainer::detailForProduct(cons
     const QString barcode = product.Barcode.value_or(QString());
     for (const auto& row : productContainerDetails) {
         if (row && row->barcode == barcode) {
-            row->quantity += 1;
+            // Counted up to the 64-bit limit, never past it into the negative.
+            row->quantity = saturatingSum(row->quantity, 1);
             row->alreadyExist = true;
             return row;
         }

@@ -116,6 +116,14 @@ public:
     // same on its children priced by the engine, and theirs. Each row is visited once, also
     // when the rows' parents name each other.
     void removeDetailDiscounts(WorkOrderDetail& row, WorkOrderDiscountType type);
+    // ---- The rows a delivery hands over ---------------------------------------------------------
+    // A delivery hands over a group: the row `groupId` with the rows whose parent it is, or,
+    // when `groupId` is the order's own OrderId, every top-level row with the rows whose parent
+    // it is (the whole order at once). Rows further down are not part of it.
+    bool headsDeliveredGroup(const WorkOrderDetail& row, const QString& groupId) const;
+    bool underDeliveredGroup(const WorkOrderDetail& row, const QString& groupId) const;
+    // The rows reduced, in place, to those the delivery of `groupId` hands over, in their order.
+    void cutToDelivery(const QString& groupId);
     // The advance paid: counted actions (state 1, with a type and a value) "RA1" and "RAN"
     // add their value, "RVS" and "EBC" subtract it.
     double advancePaidTotal() const;
@@ -135,14 +143,16 @@ public:
     static void setPromotionsEngine(PromotionsEngine engine);
     static const PromotionsEngine& promotionsEngine();
 
-    // Without the engine: the totals from the top-level rows, then the completion (true).
-    // With it: the rows' manual discounts go, the component cart is priced and the reply
-    // written into the rows; the totals stay 0. When the engine call fails (no reply, also for
+    // Without the engine: the totals from the top-level rows (in cents), then the completion
+    // (true). With it: the manual discounts of the rows that may take promotions go (only those
+    // of the group `pricedGroupId` and its components when one is named), the component cart
+    // is priced and the reply written into the rows; the totals stay 0. When the engine call fails (no reply, also for
     // a cart without rows, or no rows back for the rows sent) the manual discounts, the rows'
     // values and the totals are put back as they were, the order is not marked recalculated
     // and the completion gets false. With the engine the completion runs later, on the main
     // thread.
-    void recalculate(bool useEngine, std::function<void(bool succeeded)> completion);
+    void recalculate(bool useEngine, std::function<void(bool succeeded)> completion,
+                     const QString& pricedGroupId = QString());
     // What pricing may change on the rows and the order (the rows' discounts, discount, net
     // and VAT values, the order's totals), to put back when no price came.
     struct PricingSnapshot
@@ -164,8 +174,9 @@ public:
         void restore(WorkOrder& order) const;
     };
     // The engine cart of the components and products (every row but the "GL" headers);
-    // removes the manual discounts of the rows that may take promotions.
-    std::shared_ptr<PromoShoppingCart> toPromoShoppingCart();
+    // removes the manual discounts of the rows that may take promotions: of every row, or,
+    // when `pricedGroupId` names a group, of that group's rows only (the others keep theirs).
+    std::shared_ptr<PromoShoppingCart> toPromoShoppingCart(const QString& pricedGroupId = QString());
     // The engine cart of the top-level rows with the order's voucher; the rows are unchanged.
     std::shared_ptr<PromoShoppingCart> toOrderPromoShoppingCart() const;
     // The cart's vouchers: the order's voucher, when it has a code.

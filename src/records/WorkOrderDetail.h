@@ -7,6 +7,7 @@
 
 #include "records/CatalogueLookupRecords.h"
 #include "records/Mapper.h"
+#include "records/Money.h"
 #include "records/ODataListResponse.h"
 #include "records/ProductRecords.h"
 #include "records/PromotionRecords.h"
@@ -120,10 +121,22 @@ public:
     std::shared_ptr<WorkOrderDetail> copy() const;
 
     // Removes the row's own discounts of a type code ("PR" …); when its DiscountValue is set,
-    // each one's value comes off it and the net value and VAT follow (WorkOrderLines.cpp).
+    // each one's value comes off it and the net value and VAT follow, the discount held to
+    // the row's value (WorkOrderLines.cpp).
     void removeOwnDiscounts(const QString& code);
 
-    // Appends a discount of `type` for `value` and adds the value to the row's DiscountValue;
+    // The row's value: unit price × quantity, in cents; 0 when it is no amount.
+    Money value() const;
+    // DiscountValue becomes `discount` held to 0 … the row's value; the net value (the value
+    // less it) and the VAT follow. No net below 0, none above the value.
+    void setHeldDiscount(Money discount);
+    // The row's own discounts held to its value, for a row whose discounts are amounts for all
+    // its units (a product, a service) after its quantity went down: from the last back, each
+    // gives up what no longer fits and one left at nothing goes; a discount that fits stays as
+    // given. Then setHeldDiscount of what is left.
+    void holdDiscountsToValue();
+
+    // Appends a discount of `type` for `value` in cents and adds it to the row's DiscountValue;
     // the net value and the VAT are left as they are (WorkOrderLines.cpp).
     void addDiscount(qint64 discountCauseId, WorkOrderDiscountType type, std::optional<qint64> promotionId,
                      double value);

@@ -2,6 +2,7 @@
 // rows under their parents, row discounts by type, the advance paid, loyalty points and the
 // health-expense question.
 #include "records/LoyaltyRecords.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/RecordContext.h"
 #include "records/StoreSetupRecords.h"
@@ -162,12 +163,53 @@ void WorkOrderDetail::removeOwnDiscounts(const QString& code)
         });
         if (!DiscountValue)
             continue;
-        // A discount without a value takes nothing off.
-        DiscountValue = *DiscountValue - discount->DiscountValue.value_or(0);
-        NetRowValueVatIncluded = GrossUnitValueVatIncluded * OrderedQuantity - *DiscountValue;
-        if (VatRate)
-            VatValue = vatOfIncludedValue(NetRowValueVatIncluded, *VatRate);
+        // A discount without a value (or with one that is no amount) takes nothing off.
+        setHeldDiscount(Money::fromAmountOr(*DiscountValue)
+                        - Money::fromAmountOr(discount->DiscountValue.value_or(0)));
     }
+}
+
+Money WorkOrderDetail::value() const
+{
+    return Money::fromProduct(GrossUnitValueVatIncluded, OrderedQuantity).value_or(Money());
+}
+
+void WorkOrderDetail::setHeldDiscount(Money discount)
+{
+    const Money rowValue = value();
+    const Money held = discount.clampedTo(rowValue);
+    DiscountValue = held.amount();
+    NetRowValueVatIncluded = (rowValue - held).amount();
+    if (VatRate)
+        VatValue = vatOfIncludedValue(NetRowValueVatIncluded, *VatRate);
+}
+
+void WorkOrderDetail::holdDiscountsToValue()
+{
+    Money total;
+    if (discounts) {
+        for (const auto& discount : std::as_const(*discounts)) {
+            if (discount)
+                total += Money::fromAmountOr(discount->DiscountValue.value_or(0));
+        }
+        Money excess = total - value().clampedTo(Money::fromCents(Money::maxCents));
+        for (qsizetype i = discounts->size() - 1; i >= 0 && excess.isPositive(); --i) {
+            const auto& discount = discounts->at(i);
+            if (!discount)
+                continue;
+            const Money given = Money::fromAmountOr(discount->DiscountValue.value_or(0));
+            if (!given.isPositive())
+                continue;
+            const Money kept = given - Money::min(given, excess);
+            excess -= given - kept;
+            total -= given - kept;
+            if (kept.isZero())
+                discounts->removeAt(i);
+            else
+                discount->DiscountValue = kept.amount();
+        }
+    }
+    setHeldDiscount(total);
 }
 
 void WorkOrderDetail::addDiscount(qint64 discountCauseId, WorkOrderDiscountType type,
@@ -178,12 +220,44 @@ void WorkOrderDetail::addDiscount(qint64 discountCauseId, WorkOrderDiscountType 
     discount->OrderDetailId = UuidTransform::parse(OrderDetailId).value_or(QUuid());
     discount->DiscountCauseId = discountCauseId;
     discount->DiscountType = workOrderDiscountTypeCode(type);
-    discount->DiscountValue = value;
+    // In cents: an amount that is no amount (not a number, beyond the range) is nothing.
+    const Money amount = Money::fromAmountOr(value);
+    discount->DiscountValue = amount.amount();
     discount->PromotionId = promotionId;
     if (!discounts)
         discounts = QList<std::shared_ptr<WorkOrderDetailDiscounts>>();
     discounts->append(discount);
-    DiscountValue = DiscountValue ? *DiscountValue + value : value;
+    DiscountValue = (Money::fromAmountOr(DiscountValue.value_or(0)) + amount).amount();
+}
+
+bool WorkOrder::headsDeliveredGroup(const WorkOrderDetail& row, const QString& groupId) const
+{
+    return row.OrderDetailId == groupId || (groupId == OrderId && isTopLevel(row));
+}
+
+bool WorkOrder::underDeliveredGroup(const WorkOrderDetail& row, const QString& groupId) const
+{
+    if (isTopLevel(row))
+        return false;
+    if (*row.ParentOrderDetailId == groupId)
+        return true;
+    if (groupId != OrderId)
+        return false;
+    for (const auto& other : OrderDetail) {
+        if (other && other->OrderDetailId == *row.ParentOrderDetailId)
+            return isTopLevel(*other);
+    }
+    return false;
+}
+
+void WorkOrder::cutToDelivery(const QString& groupId)
+{
+    QList<std::shared_ptr<WorkOrderDetail>> kept;
+    for (const auto& row : std::as_const(OrderDetail)) {
+        if (row && (headsDeliveredGroup(*row, groupId) || underDeliveredGroup(*row, groupId)))
+            kept.append(row);
+    }
+    OrderDetail = kept;
 }
 
 double WorkOrder::advancePaidTotal() const

@@ -2,6 +2,7 @@
 // carts (the components, the whole order) and its reply written back into the rows.
 #include "records/DeviceSettings.h"
 #include "records/LoyaltyRecords.h"
+#include "records/Money.h"
 #include "records/Transforms.h"
 #include "records/WorkOrder.h"
 
@@ -64,7 +65,7 @@ const WorkOrder::PromotionsEngine& WorkOrder::promotionsEngine()
     return installedEngine();
 }
 
-void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion)
+void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion, const QString& pricedGroupId)
 {
     const PricingSnapshot before = PricingSnapshot::of(*this);
     GrossValueVatIncluded = 0;
@@ -72,14 +73,19 @@ void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion
     DiscountValue = 0;
 
     if (!useEngine) {
+        Money gross;
+        Money discount;
+        Money net;
         for (const auto& row : std::as_const(OrderDetail)) {
             if (!row || (row->ParentOrderDetailId && !row->ParentOrderDetailId->isEmpty()))
                 continue;
-            GrossValueVatIncluded += row->GrossUnitValueVatIncluded * row->OrderedQuantity;
-            if (row->DiscountValue)
-                *DiscountValue += *row->DiscountValue;
-            NetValueVatIncluded += row->NetRowValueVatIncluded;
+            gross += row->value();
+            discount += Money::fromAmountOr(row->DiscountValue.value_or(0));
+            net += Money::fromAmountOr(row->NetRowValueVatIncluded);
         }
+        GrossValueVatIncluded = gross.amount();
+        DiscountValue = discount.amount();
+        NetValueVatIncluded = net.amount();
         if (completion)
             completion(true);
         return;
@@ -91,7 +97,7 @@ void WorkOrder::recalculate(bool useEngine, std::function<void(bool)> completion
                 row->canApplyPromotions = false;
         }
     }
-    const std::shared_ptr<PromoShoppingCart> cart = toPromoShoppingCart();
+    const std::shared_ptr<PromoShoppingCart> cart = toPromoShoppingCart(pricedGroupId);
     const qsizetype sentItems = cart->items.size();
 
     // The order may be dropped by its screen before the reply comes: the reply then has
@@ -166,7 +172,7 @@ std::shared_ptr<PromoCartItem> WorkOrder::promoCartItem(const WorkOrderDetail& r
     return item;
 }
 
-std::shared_ptr<PromoShoppingCart> WorkOrder::toPromoShoppingCart()
+std::shared_ptr<PromoShoppingCart> WorkOrder::toPromoShoppingCart(const QString& pricedGroupId)
 {
     auto cart = std::make_shared<PromoShoppingCart>();
     fillPromoCartCustomer(*cart);
@@ -174,7 +180,9 @@ std::shared_ptr<PromoShoppingCart> WorkOrder::toPromoShoppingCart()
     for (const auto& row : rows) {
         if (!row || row->RowType == QLatin1String("GL"))
             continue;
-        if (row->canApplyPromotions) {
+        const bool priced = pricedGroupId.isEmpty() || row->OrderDetailId == pricedGroupId
+            || row->ParentOrderDetailId == pricedGroupId;
+        if (row->canApplyPromotions && priced) {
             removeDetailDiscounts(*row, WorkOrderDiscountType::MC);
             removeDetailDiscounts(*row, WorkOrderDiscountType::MA);
         }

@@ -5,6 +5,7 @@
 #include "platform/Localization.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
+#include "records/Money.h"
 #include "ui/ChartSettings.h"
 #include "ui/ScreenHelpers.h"
 
@@ -279,28 +280,31 @@ void ReportChartsViewController::drawLineChart()
 QList<ReportChartsViewController::Slice>
 ReportChartsViewController::slicesOfYear(const QList<std::shared_ptr<ContactBestseller>>& rows, qint64 year)
 {
-    double sum = 0;
+    // In cents: a year whose families add up to nothing has no pie, whatever the binary
+    // leftovers of their values would say.
+    Money sum;
     for (const auto& row : rows) {
         if (row && row->createTime == year)
-            sum += row->salesNetValue.value_or(0);
+            sum += Money::fromAmountOr(row->salesNetValue.value_or(0));
     }
-    if (!std::isfinite(sum) || sum == 0)
+    if (sum.isZero())
         return {};
+    const auto percentOf = [sum](Money part) { return double(part.cents()) * 100 / double(sum.cents()); };
     QList<Slice> slices;
-    double others = 0;
+    Money others;
     int index = 0;
     for (const auto& row : rows) {
         if (!row || row->createTime != year)
             continue;
-        const double value = row->salesNetValue.value_or(0);
+        const Money value = Money::fromAmountOr(row->salesNetValue.value_or(0));
         if (index < 4)
-            slices.append({row->productFamilyId.value_or(0), row->productFamilyName.value_or(QString()), value * 100 / sum});
+            slices.append({row->productFamilyId.value_or(0), row->productFamilyName.value_or(QString()), percentOf(value)});
         else
             others += value;
         ++index;
     }
-    if (others != 0)
-        slices.append({-1, localized(QStringLiteral("Others")), others * 100 / sum});
+    if (!others.isZero())
+        slices.append({-1, localized(QStringLiteral("Others")), percentOf(others)});
     return slices;
 }
 

@@ -7,6 +7,7 @@
 #include "backoffice/IPrinter.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
 #include "platform/Clock.h"
 #include "platform/DispatchGroup.h"
@@ -260,22 +261,29 @@ void SaleClosing::printAndSend()
 {
     busy_ = true;
     // The look-up made just before the print stands for the save that follows it.
-    lookUpThen([this] { printSaleDocument(); },
-               [this] {
-                   auto* alert = new AlertController(localized(QStringLiteral("No network connection!")),
-                                                     localized(QStringLiteral("Check your internet settings and try again")));
-                   QPointer<SaleClosing> self(this);
-                   alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-                       if (self)
-                           self->printAndSend();
-                   });
-                   alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-                       if (self)
-                           self->pause([self] { if (self) self->printAndSend(); });
-                   });
-                   if (screen_)
-                       screen_->present(alert, true);
-               });
+    QPointer<SaleClosing> self(this);
+    WriteRoad::shared().lookUpThen(
+        saleWrite(), [self] { if (self) self->printSaleDocument(); },
+        [self](const WriteOutcome& outcome) {
+            if (!self)
+                return;
+            if (outcome.kind != WriteOutcome::Kind::Lost) {
+                self->saveAnswered(outcome);
+                return;
+            }
+            auto* alert = new AlertController(localized(QStringLiteral("No network connection!")),
+                                              localized(QStringLiteral("Check your internet settings and try again")));
+            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+                if (self)
+                    self->printAndSend();
+            });
+            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+                if (self)
+                    self->pause([self] { if (self) self->printAndSend(); });
+            });
+            if (self->screen_)
+                self->screen_->present(alert, true);
+        });
 }
 
 // ---- Numbers --------------------------------------------------------------------------------------
@@ -727,75 +735,122 @@ void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
     emit saved(id, number);
 }
 
+WriteRoad::Write SaleClosing::saleWrite()
+{
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("Sale"), journalId_);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = paidAt_.date();
+    write.sentOn = sendDays_;
+    write.screen = screen_;
+    QPointer<SaleClosing> self(this);
+    write.send = [self](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+        if (!self || !self->record_) {
+            sent(WriteOutcome::unsent());
+            return;
+        }
+        // The journal holds the record exactly as it is sent, and the days it is sent on: the
+        // back office files it under the day it arrives.
+        self->sendDays_ = attempt.sendDays;
+        self->writeJournal();
+        StateController& state = StateController::shared();
+        // The routes open only what this save hands back.
+        state.transactionId.reset();
+        state.saveShoppingCart(self->record_, [sent](std::shared_ptr<TransactionResponse> reply) {
+            if (!reply || reply->resultCode == -1) {
+                sent(WriteOutcome::lost());
+                return;
+            }
+            const QJsonObject body = toJSONObject(*reply);
+            if (reply->resultCode == 0) {
+                sent(WriteOutcome::done(body));
+                return;
+            }
+            WriteOutcome refused = WriteOutcome::refused(writeoutcome::messagesOf(body));
+            refused.body = body;
+            sent(refused);
+        });
+    };
+    // The sale by its own keys: its register, number and amount among the receipts of the days.
+    write.lookUp = [self](const QList<QDate>& days, std::function<void(WriteRoad::Found)> found) {
+        if (!self || !self->record_) {
+            found({});
+            return;
+        }
+        savedsale::lookUp(*self->record_, days, [found](savedsale::Answer answer) {
+            WriteRoad::Found filed;
+            filed.id = answer.receiptId.isNull() ? QString() : answer.receiptId.toString(QUuid::WithoutBraces);
+            switch (answer.state) {
+            case savedsale::State::Saved:
+                filed.state = WriteRoad::Found::State::Done;
+                break;
+            case savedsale::State::NotSaved:
+                filed.state = WriteRoad::Found::State::Absent;
+                break;
+            case savedsale::State::Unknown:
+                filed.state = WriteRoad::Found::State::Unknown;
+                break;
+            case savedsale::State::Conflict:
+                filed.state = WriteRoad::Found::State::Conflict;
+                break;
+            }
+            found(filed);
+        });
+    };
+    return write;
+}
+
 void SaleClosing::saveTransaction()
 {
     busy_ = true;
-    StateController& state = StateController::shared();
     takeReceiptText();
     if (!cart_->payments.isEmpty()) {
         const std::shared_ptr<Payment>& first = cart_->payments.first();
         if (first && first->paymentType && first->paymentType->Code == QLatin1String("CR"))
             record_->issuedVoucherCode = first->VoucherCode;
     }
-    // The journal holds the record exactly as it is sent, and the day it is sent on: the back
-    // office files it under the day it arrives.
-    const QDate today = Clock::now().date();
-    if (!sendDays_.contains(today))
-        sendDays_.append(today);
-    writeJournal();
-    // The routes open only what this save hands back.
-    state.transactionId.reset();
     QPointer<SaleClosing> self(this);
-    state.saveShoppingCart(record_, [self](std::shared_ptr<TransactionResponse> reply) {
-        if (!self)
-            return;
-        if (!reply)
-            reply = std::make_shared<TransactionResponse>();
-        QString logged;
-        switch (reply->resultCode) {
-        case 0:
-            self->transactionSaved(reply->transactionId, reply->transactionNumber);
-            return;
-        case -1:
-            self->saveWarning_ = localized(saveFailedKey);
-            logged = saveFailedKey;
-            break;
-        case 1:
-            self->saveWarning_ = logged = reply->resultMessage;
-            break;
-        default:
-            // 2, and any code the back office may add: a refusal with its message.
-            self->saveWarning_ = logged = reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails;
-            break;
-        }
-        self->showSaveFailure();
-        logSave(logged);
+    WriteRoad::shared().submit(saleWrite(), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->saveAnswered(outcome);
     });
 }
 
-void SaleClosing::lookUpThen(std::function<void()> notSaved, std::function<void()> unreadable)
+// What a save or a look-up came to. A sale found filed is saved; a receipt of its number that
+// differs is told as such; a refusal keeps its warning for the retries that cannot tell.
+void SaleClosing::saveAnswered(const WriteOutcome& outcome)
 {
-    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
-    QPointer<SaleClosing> self(this);
-    savedsale::lookUp(*record_, days, [self, notSaved, unreadable](savedsale::Answer answer) {
-        if (!self)
-            return;
-        switch (answer.state) {
-        case savedsale::State::Saved:
-            StateController::shared().transactionId = answer.receiptId;
-            self->transactionSaved(answer.receiptId, self->record_->transactionNumber.value_or(0));
-            return;
-        case savedsale::State::NotSaved:
-            notSaved();
-            return;
-        case savedsale::State::Unknown:
-            unreadable();
-            return;
-        case savedsale::State::Conflict:
-            self->showConflict();
+    if (outcome.isDone()) {
+        if (outcome.lookedUp) {
+            const QUuid receipt(outcome.filedId);
+            StateController::shared().transactionId = receipt;
+            transactionSaved(receipt, record_ ? record_->transactionNumber.value_or(0) : 0);
             return;
         }
-    });
+        const auto reply = decodeRecord<TransactionResponse>(outcome.body);
+        transactionSaved(reply->transactionId, reply->transactionNumber);
+        return;
+    }
+    if (outcome.lookedUp) {
+        if (outcome.kind == WriteOutcome::Kind::Refused)
+            showConflict();
+        else
+            showSaveFailure();
+        return;
+    }
+    QString logged;
+    const auto reply = decodeRecord<TransactionResponse>(outcome.body);
+    if (outcome.kind != WriteOutcome::Kind::Refused) {
+        saveWarning_ = localized(saveFailedKey);
+        logged = saveFailedKey;
+    } else if (reply->resultCode == 1) {
+        saveWarning_ = logged = reply->resultMessage;
+    } else {
+        // 2, and any code the back office may add: a refusal with its message.
+        saveWarning_ = logged = reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails;
+    }
+    showSaveFailure();
+    logSave(logged);
 }
 
 // The first send may have arrived with its answer lost: the receipts of the days it may be
@@ -806,7 +861,12 @@ void SaleClosing::retrySave()
     if (!record_)
         return;
     QPointer<SaleClosing> self(this);
-    lookUpThen([self] { if (self) self->saveTransaction(); }, [self] { if (self) self->showSaveFailure(); });
+    WriteRoad::shared().lookUpThen(
+        saleWrite(), [self] { if (self) self->saveTransaction(); },
+        [self](const WriteOutcome& outcome) {
+            if (self)
+                self->saveAnswered(outcome);
+        });
 }
 
 void SaleClosing::showConflict()
@@ -876,6 +936,7 @@ void SaleClosing::confirmGiveUp()
 void SaleClosing::abandonUnsavedSale()
 {
     PendingSalesJournal::remove(journalId_);
+    WriteRoad::shared().forget(saleWrite().key);
     printRun_->release();
     active_ = false;
     busy_ = false;

@@ -2,6 +2,8 @@
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSalesJournal.h"
 
+#include "backoffice/WriteRoad.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -119,11 +121,14 @@ private:
     void takeReceiptText();
     void showPrintFailure(std::function<void()> retry);
     // Saving.
+    // The sale's write on the road: sent with the journal written first, looked up by its
+    // register, number and amount.
+    WriteRoad::Write saleWrite();
     void saveTransaction();
+    void saveAnswered(const WriteOutcome& outcome);
     void retrySave();
     void showSaveFailure();
     void showConflict();
-    void lookUpThen(std::function<void()> notSaved, std::function<void()> unreadable);
     void transactionSaved(const QUuid& id, qint64 number);
     void confirmGiveUp();
     void abandonUnsavedSale();
@@ -143,6 +148,7 @@ private:
 
     QString journalId_;
     QDateTime paidAt_;
+    // The days the road sent the sale on, as the journal keeps them for the next run.
     QList<QDate> sendDays_;
     bool receiptNumbersRecorded_ = false;
 

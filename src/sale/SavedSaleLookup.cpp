@@ -76,23 +76,6 @@ void readDay(std::shared_ptr<QList<QDate>> days, Sought sought, std::optional<An
 
 }
 
-QList<QDate> daysToRead(const QDate& paidDay, const QList<QDate>& sendDays, const QDate& today)
-{
-    QList<QDate> days;
-    const auto add = [&days, &today](const QDate& day) {
-        if (day.isValid() && (!today.isValid() || day <= today) && !days.contains(day))
-            days.append(day);
-    };
-    add(paidDay);
-    for (const QDate& day : sendDays) {
-        add(day);
-        add(day.addDays(1));
-    }
-    add(today);
-    std::sort(days.begin(), days.end());
-    return days;
-}
-
 double saleAmount(const PromoShoppingCart& record)
 {
     double total = 0;

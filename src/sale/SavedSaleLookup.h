@@ -8,14 +8,15 @@
 
 class PromoShoppingCart;
 
-// Whether a sale whose save went unanswered reached the back office after all.
+// Whether a sale whose save went unanswered reached the back office after all: the look-up by
+// the sale's own keys that the write road (WriteRoad) runs before a sale is sent again.
 //
 // The back office files a save under the day it arrives, which is not always the day the sale
 // was paid (a save sent just before midnight arrives the next day), so the receipts of every
-// day the sale may be filed under are read: the day it was paid, each day a save was sent and
-// the day after it, and today. A receipt is the sale's when it is of this register, carries
-// the sale's transaction number and the sale's amount to the cent (its total times its sign),
-// and, where the sale carries its time, that time to the minute. A receipt of this register
+// day the sale may be filed under are read (WriteRoad::daysToRead: the day it was paid, each
+// day a save was sent and the day after it, and today). A receipt is the sale's when it is of
+// this register, carries the sale's transaction number and the sale's amount to the cent (its
+// total times its sign), and, where the sale carries its time, that time to the minute. A receipt of this register
 // and number that differs in the rest is another sale, or this one changed: neither saved nor
 // safe to send again, the user must look into it.
 namespace savedsale {
@@ -35,9 +36,6 @@ struct Answer
     // The saved receipt's id (Saved), or the conflicting one's.
     QUuid receiptId;
 };
-
-// The days to read, oldest first, none after `today`.
-QList<QDate> daysToRead(const QDate& paidDay, const QList<QDate>& sendDays, const QDate& today);
 
 // The sale's amount as its receipt totals it: its rows, net of the discounts spread over them.
 double saleAmount(const PromoShoppingCart& record);

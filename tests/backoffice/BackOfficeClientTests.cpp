@@ -202,6 +202,11 @@ private Q_SLOTS:
             << Reply::json(400, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "code 3 Too large";
         QTest::newRow("a refusal under 200") << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})")
                                              << "code 3 Too large";
+        // The reason reaches the record whatever name the body gave it.
+        QTest::newRow("a refusal under 400 naming its reason Message")
+            << Reply::json(400, R"({"Message":"The request is invalid.","ResultCode":1})") << "code 1 The request is invalid.";
+        QTest::newRow("an OData error's reason") << Reply::json(404, R"({"odata.error":{"message":{"value":"Not found"}}})")
+                                                 << "code none Not found";
     }
     void anErrorReplyIsReadForItsRefusalOnly()
     {

@@ -3,6 +3,8 @@
 #include "JsonSubset.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/BarcodeDecoderRecords.h"
 #include "records/ContainerRecords.h"
 #include "records/DeviceSettings.h"
@@ -73,12 +75,7 @@ class ContainerOperationsTests : public QObject
     // Starts one operation; `done` receives a short account of what its completion got.
     void start(Call call, std::function<void(QString)> done)
     {
-        const auto containerResult = [done](std::shared_ptr<ProductContainerResult> reply) {
-            done(reply ? QStringLiteral("code %1 error %2")
-                             .arg(reply->resultCode.value_or(-99))
-                             .arg(reply->errorMessage.value_or(QStringLiteral("-")))
-                       : QStringLiteral("null"));
-        };
+        const auto containerResult = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         const auto containers = [done](std::optional<QList<std::shared_ptr<ProductContainer>>> list) {
             done(list ? QStringLiteral("%1 containers").arg(list->size()) : QStringLiteral("null"));
         };
@@ -267,10 +264,21 @@ private Q_SLOTS:
              "2 containers", odataError, "null");
         QTest::newRow("loadProductContainers: empty list")
             << Call::LoadProductContainers << Reply::json(200, R"({"value":[]})") << "0 containers";
-        rows("saveProductContainer", Call::SaveProductContainer, Reply::json(200, R"({"ResultCode":0})"),
-             "code 0 error -", Reply::json(500, R"({"ResultCode":1,"ErrorMessage":"locked"})"), "code 1 error locked");
-        rows("deleteProductContainer", Call::DeleteProductContainer, Reply::json(200, R"({"ResultCode":0})"),
-             "code 0 error -", Reply::json(500, R"({"ResultCode":1,"ErrorMessage":"locked"})"), "code 1 error locked");
+        // The writes read as every write is: an undecodable body or no answer may have been
+        // carried out (lost).
+        const auto writeRows = [&](const char* name, Call call) {
+            QTest::addRow("%s: success", name) << call << Reply::json(200, R"({"ResultCode":0})") << "done";
+            QTest::addRow("%s: HTTP error", name)
+                << call << Reply::json(500, R"({"ResultCode":1,"ErrorMessage":"locked"})") << "refused 500: locked";
+            QTest::addRow("%s: refused under 400 without ErrorMessage", name)
+                << call << Reply::json(400, R"({"Message":"In uso","ResultCode":1})") << "refused 400: In uso";
+            QTest::addRow("%s: refused under 200 by its code", name)
+                << call << Reply::json(200, R"({"ResultCode":2,"ResultMessage":"Bloccato"})") << "refused 200: Bloccato";
+            QTest::addRow("%s: undecodable", name) << call << undecodable << "lost";
+            QTest::addRow("%s: no answer", name) << call << noAnswer << "lost";
+        };
+        writeRows("saveProductContainer", Call::SaveProductContainer);
+        writeRows("deleteProductContainer", Call::DeleteProductContainer);
         rows("loadProductContainerDetails", Call::LoadProductContainerDetails,
              Reply::json(200, R"({"ResultCode":"0","Products":[{"Code":"A1"},{"Code":"A2"}]})"), "2 products",
              Reply::json(500, R"({"ResultCode":"9"})"), "no products, code 9");

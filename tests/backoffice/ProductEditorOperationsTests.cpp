@@ -238,9 +238,10 @@ private Q_SLOTS:
                            odataPath + "ProductAttributes" + QByteArray::number(n), attributes,
                            n <= 7 ? "['Rosso','8','9','10']" : "['10','Rosso','8','9']", "null", {}});
         }
+        // A refusal carries its reason, whatever name the error object gives it.
         shapes.append({"saveCustomProduct", Call::SaveCustomProduct, 0, enginePath + "CustomProduct",
                        R"({"ResultCode":0,"ResultMessage":"Saved"})", "0 'Saved'", "null",
-                       "~ null", QStringLiteral("Saving..."), "POST"});
+                       "~ 'boom'", QStringLiteral("Saving..."), "POST"});
         shapes.append({"loadMaterials", Call::LoadMaterials, 0, odataPath + "Materials",
                        R"({"value":[{"Name":"Acetato"},{"Name":"Titanio"}]})", "['Acetato','Titanio']", "null", {}});
         shapes.append({"loadSuppliers", Call::LoadSuppliers, 0, odataPath + "Companies",

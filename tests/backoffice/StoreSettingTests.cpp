@@ -4,6 +4,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/ClinicalStatus.h"
 #include "records/ContainerRecords.h"
 #include "records/DocumentRecords.h"
@@ -66,7 +68,8 @@ void start(StateController& state, const QString& name, const Said& said)
     } else if (name == "saveCustomProduct") {
         state.saveCustomProduct(std::make_shared<CustomProduct>(), [said](auto reply) { said(found(reply)); });
     } else if (name == "saveProductContainer") {
-        state.saveProductContainer(std::make_shared<ProductContainer>(), [said](auto reply) { said(found(reply)); });
+        state.saveProductContainer(std::make_shared<ProductContainer>(),
+                                   [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "createVoucher") {
         state.createVoucher(std::make_shared<CreateVoucherRequest>(), [said](auto reply) { said(found(reply)); });
     } else if (name == "getNextProgressive") {
@@ -115,7 +118,7 @@ private Q_SLOTS:
         QTest::newRow("new prescription (store 1 in the body)") << "createClinicalStatus" << "none";
         QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "false";
         QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "null";
-        QTest::newRow("product container (no store in the body)") << "saveProductContainer" << "null";
+        QTest::newRow("product container (no store in the body)") << "saveProductContainer" << "unsent";
         QTest::newRow("gift card (store -1 in the body)") << "createVoucher" << "null";
         QTest::newRow("work-order repricing (no store in the cart)") << "work order repricing" << "false";
         QTest::newRow("next progressive (store 0 in the address)") << "getNextProgressive" << "none";

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
+
 using namespace catalog_testing;
 
 namespace {
@@ -338,6 +340,21 @@ private Q_SLOTS:
         QCOMPARE(detail->lfRevQty->text(), QStringLiteral("9223372036854775807"));
         QCOMPARE(detail->lfDifQty->text(), QStringLiteral("9223372036854775797"));
         QCOMPARE(stocklooks::textColour(detail->lfDifQty), stocklooks::kOrange);
+
+        // The stepper steps through what the field takes: 1 500 000 typed, then one less.
+        EntranceGoodsDetailCell* third = detail->cellForRow(2);
+        third->tfProductQuantity->setFocus();
+        third->tfProductQuantity->clear();
+        QTest::keyClicks(third->tfProductQuantity, QStringLiteral("1500000"));
+        third->tfProductQuantity->clearFocus();
+        third->stProductQuantity->decrement();
+        QCOMPARE(detail->entranceGoods->entranceGoodsOrderDetails.at(2)->productRevealedQuantity, 1499999);
+        QCOMPARE(third->tfProductQuantity->text(), QStringLiteral("1499999"));
+        // At the top of the range "+" adds nothing and "-" never wraps.
+        EntranceGoodsDetailCell* first = detail->cellForRow(0);
+        first->stProductQuantity->increment();
+        QCOMPARE(detail->entranceGoods->entranceGoodsOrderDetails.at(0)->productRevealedQuantity,
+                 std::numeric_limits<qint64>::max());
     }
 
     // Counting: typing into a row at 0 starts from the declared quantity; an emptied field

@@ -7,6 +7,7 @@
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
 #include "catalog/containers/StockLooks.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/GestureRecognizer.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <limits>
 
 using namespace catalog_testing;
 
@@ -121,6 +124,8 @@ private Q_SLOTS:
     {
         host_.reset();
         QVERIFY(settled());
+        // What the write road keeps of the box (a lost or refused save) goes with the test.
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("ProductContainer"), QUuid::fromString(kBoxId)));
     }
 
     // The list asks for the store's containers newest first; every row reads "Exported" in
@@ -223,6 +228,32 @@ private Q_SLOTS:
         QCOMPARE(list->productContainers.size(), 1);
     }
 
+    // A delete that is not carried out keeps the container in the list, and tells why.
+    void aDeleteNotDoneKeepsTheContainer_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("HTTP 500 without a reason")
+            << Reply::withStatus(500, "boom", "text/plain") << "The back office refused it.";
+        QTest::newRow("refused by status, its reason under Message")
+            << Reply::json(400, R"({"Message":"In uso","ResultCode":1})") << "In uso";
+        QTest::newRow("an OData error") << Reply::json(500, R"({"odata.error":{"message":{"value":"down"}}})") << "down";
+    }
+    void aDeleteNotDoneKeepsTheContainer()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, told);
+        auto* list = host_->open<ProductContainersViewController>(QStringLiteral("productContainersViewController"));
+        QVERIFY(settled());
+        list->setEditing(true, false);
+        server_.on("DELETE", kContainerDeletePath, reply);
+        list->commitEditingStyle(StockTable::EditingStyle::Delete, 0);
+        QVERIFY(settled());
+        QCOMPARE(AlertRecorder::instance().last().message, told);
+        QCOMPARE(list->productContainers.size(), 2);
+        QCOMPARE(list->productContainers.first()->productContainerName, QStringLiteral("Vetrina"));
+    }
+
     // A delete's late reply removes the container it was sent for, also when the list was
     // loaded again in the meantime in another order.
     void aLateDeleteRemovesItsOwnContainer()
@@ -285,6 +316,30 @@ private Q_SLOTS:
         QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: %1 - Quantity: %2").arg(rows.size()).arg(total));
         QCOMPARE(details->title(), QStringLiteral("Vetrina"));
         QCOMPARE(details->tfBarcode->placeholderText(), QStringLiteral("Type or scan a barcode"));
+    }
+
+    // Counts stop at the 64-bit limit instead of wrapping (the label's sum). The stepper steps
+    // through what the field takes.
+    void countsAtTheLimit()
+    {
+        // Two rows of 9.2e18 (the most a reply's whole number holds) sum beyond 64 bits.
+        constexpr qint64 huge = 9'200'000'000'000'000'000;
+        auto* details = openBox(containerRows({containerProduct("8001", "MON0001", huge, 11),
+                                               containerProduct("8002", "MON0002", huge, 12)}));
+        QVERIFY(details);
+        QCOMPARE(containerRowTexts(*details->productContainer),
+                 (QStringList{"8001:9200000000000000000", "8002:9200000000000000000"}));
+        QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: 2 - Quantity: 9223372036854775807"));
+
+        details->setEditing(true, false);
+        ProductContainerDetailCell* cell = details->cellForRow(1);
+        cell->tfQuantity->setText(QStringLiteral("1500000"));
+        cell->textFieldDidEndEditing();
+        QCOMPARE(details->productContainer->productContainerDetails.at(1)->quantity, 1500000);
+        cell->stQuantity->decrement();
+        QCOMPARE(details->productContainer->productContainerDetails.at(1)->quantity, 1499999);
+        QCOMPARE(cell->tfQuantity->text(), QStringLiteral("1499999"));
+        QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: 2 - Quantity: 9200000000001499999"));
     }
 
     // A typed code: a product becomes the top row (or counts its row up by 1), a message
@@ -434,10 +489,10 @@ private Q_SLOTS:
         QVERIFY(settled());
         QCOMPARE(AlertRecorder::instance().last().message, QStringLiteral("Quantità non valida"));
         QCOMPARE(host_->top(), details);
-        QVERIFY(!details->tfBarcode->isEnabled());
+        // Back in editing with the rows, for another Done.
+        QVERIFY(details->isEditing());
 
         server_.on("POST", kContainerSavePath, Reply::json(200, R"({"ResultCode":0})"));
-        details->setEditing(true, false);
         details->setEditing(false, false);
         QVERIFY(settled());
         QCOMPARE(host_->top(), host_->root());
@@ -457,6 +512,69 @@ private Q_SLOTS:
         QCOMPARE(row.value("RowId").toInteger(), 0);
         QCOMPARE(row.value("StyleId").toInteger(), 12);
         QCOMPARE(row.value("Quantity").toInteger(), 1);
+    }
+
+    // A save that is not carried out keeps the screen with its counted rows, back in editing,
+    // and tells why: the reply's reason under any name, or no connection. Done again looks the
+    // container up first (the answer may have been lost), then saves it and leaves.
+    void aSaveNotDoneKeepsTheScreenAndItsRows_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("refused by status, its reason under Message")
+            << Reply::json(400, R"({"Message":"Riga non valida","ResultCode":1})") << "Brevan: Riga non valida";
+        QTest::newRow("refused by its result code") << Reply::json(200, R"({"ResultCode":2,"ResultMessage":"Bloccato"})")
+                                                    << "Brevan: Bloccato";
+        QTest::newRow("HTTP 500 without a reason")
+            << Reply::withStatus(500, "boom", "text/plain") << "Brevan: The back office refused it.";
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "No network connection!: Check your internet settings and try again";
+    }
+    void aSaveNotDoneKeepsTheScreenAndItsRows()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, told);
+        auto* details = openFilledBox();
+        details->setEditing(true, false);
+        details->cellForRow(1)->stQuantity->increment();
+        server_.on("POST", kContainerSavePath, reply);
+        details->setEditing(false, false);
+        QVERIFY(settled());
+        const auto shown = AlertRecorder::instance().last();
+        QCOMPARE(shown.title + QStringLiteral(": ") + shown.message, told);
+        QCOMPARE(host_->top(), details);
+        QVERIFY(details->isEditing());
+        QVERIFY(details->tfBarcode->isEnabled());
+        QVERIFY(details->editButtonItem()->isEnabled());
+        QCOMPARE(containerRowTexts(*details->productContainer), (QStringList{"8001:3", "8002:2"}));
+
+        server_.clear();
+        server_.on("POST", kContainerSavePath, Reply::json(200, R"({"ResultCode":0})"));
+        details->setEditing(false, false);
+        QVERIFY(settled());
+        QCOMPARE(host_->top(), host_->root());
+        QCOMPARE(odataTargets(server_), QStringList{"ProductContainers?$filter=StoreId eq 12&$orderby=CreateTime desc"});
+        const auto saves = containerRequests(server_, kContainerSavePath);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(bodyOf(saves.first()).value("Details").toArray().at(1).toObject().value("Quantity").toInteger(), 2);
+    }
+
+    // A second Done while the save is out adds nothing, and Edit is not offered until the
+    // answer came.
+    void aSecondDoneWhileTheSaveIsOutAddsNothing()
+    {
+        auto* details = openFilledBox();
+        details->setEditing(true, false);
+        server_.on("POST", kContainerSavePath, Reply::json(200, R"({"ResultCode":0})").hold());
+        details->setEditing(false, false);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QVERIFY(!details->editButtonItem()->isEnabled());
+        details->setEditing(false, false);
+        QTest::qWait(50);
+        QCOMPARE(containerRequests(server_, kContainerSavePath).size(), 1);
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(settled());
+        QCOMPARE(host_->top(), host_->root());
+        QCOMPARE(containerRequests(server_, kContainerSavePath).size(), 1);
     }
 
     // Cancel while editing asks first; "No" stays, "Yes" leaves without saving. The rows

@@ -313,7 +313,7 @@ private Q_SLOTS:
         QTest::newRow("plain") << false << false << 0 << QStringList() << "12 1 " << true;
         QTest::newRow("serial number, price too") << true << true << 2 << QStringList{"Enter the serial number", "SN-9"}
                                                   << "12 1 SN-9" << false;
-        QTest::newRow("price") << false << true << 0 << QStringList{"Enter the price", "0"} << "0 1 " << false;
+        QTest::newRow("price") << false << true << 0 << QStringList{"Enter the price", "7"} << "7 1 " << false;
         QTest::newRow("price, then quantity") << false << true << 2
                                               << QStringList{"Enter the price", "8.5", "Enter the quantity", "2.5"}
                                               << "8.5 2.5 " << false;
@@ -401,8 +401,12 @@ private Q_SLOTS:
         QTest::newRow("price: two decimals") << 0 << "12.34" << true;
         QTest::newRow("price: three decimals") << 0 << "12.345" << false;
         QTest::newRow("price: letters") << 0 << "abc" << false;
-        QTest::newRow("price: zero") << 0 << "0" << true;
+        // A sale row's price and quantity are above 0, as the cart's.
+        QTest::newRow("price: zero") << 0 << "0" << false;
+        QTest::newRow("price: a cent") << 0 << "0.01" << true;
+        QTest::newRow("price: negative") << 0 << "-5" << false;
         QTest::newRow("price: empty") << 0 << "" << false;
+        QTest::newRow("quantity: negative") << 2 << "-2.5" << false;
         QTest::newRow("quantity: zero") << 2 << "0" << false;
         QTest::newRow("quantity: zero with decimals") << 2 << "0.00" << false;
         QTest::newRow("quantity: too many decimals") << 2 << "1.234" << false;

@@ -19,6 +19,7 @@
 #include <QPieSeries>
 #include <QPushButton>
 #include <QToolButton>
+#include <limits>
 
 using namespace customers_testing;
 
@@ -197,6 +198,10 @@ private Q_SLOTS:
         QTest::newRow("fifth sold nothing") << V{40, 30, 20, 10, 0} << 4 << 5 << QList<qint64>{};
         QTest::newRow("seven families") << V{40, 20, 10, 10, 8, 7, 5} << 5 << 5 << QList<qint64>{5, 6, 7};
         QTest::newRow("summing to nothing") << V{0, 0} << 0 << 2 << QList<qint64>{};
+        // In cents: a binary leftover of 5.55e-17 makes no pie.
+        QTest::newRow("cents summing to nothing") << V{0.10, 0.20, -0.30} << 0 << 3 << QList<qint64>{};
+        QTest::newRow("values that are no amounts count nothing")
+            << V{std::numeric_limits<double>::quiet_NaN(), 1e300, 40, 60} << 4 << 4 << QList<qint64>{};
         QTest::newRow("without amounts") << V{std::nullopt, std::nullopt} << 0 << 2 << QList<qint64>{};
     }
     void pieSlices()

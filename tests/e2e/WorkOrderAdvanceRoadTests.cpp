@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(advance);
         app.navigation()->pushViewController(advance, false);
         settle();
-        QVERIFY(qAbs(double(advance->remainingValueToPay) - (chosen.value("NetValueVatIncluded").toDouble() - heldBefore)) < 0.005);
+        QVERIFY(qAbs(advance->remainingValueToPay.amount() - (chosen.value("NetValueVatIncluded").toDouble() - heldBefore)) < 0.005);
         testing_support::grabToPng(app.window(), QStringLiteral("e2e-advance"));
 
         advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("50"));

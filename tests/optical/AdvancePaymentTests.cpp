@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <limits>
 
 using namespace optical_testing;
 using namespace testing_support;
@@ -304,6 +305,15 @@ private Q_SLOTS:
                                                               advanceRow(60, 0, 1), advanceRow(100, 1, 0)})
                                         << qint64(30) << 250.0 << 75.0 << 0.0;
         QTest::newRow("returned half") << advanceOrder(200, {advanceRow(200, 2, 2, 1)}) << qint64(100) << 100.0 << 100.0 << 0.0;
+        // In cents: one of three delivered leaves 66.67, never 66.666664.
+        QTest::newRow("a third delivered") << advanceOrder(100, {advanceRow(100, 3, 1)}) << qint64(100) << 66.67 << 66.67 << 0.0;
+        QTest::newRow("a third delivered, 30 %") << advanceOrder(100, {advanceRow(100, 3, 1)}) << qint64(30) << 66.67 << 20.0
+                                                 << 0.0;
+        QTest::newRow("a kit asking a third of 66.67") << advanceOrder(100, {advanceRow(100, 3, 1, {}, false, 100)}) << qint64(20)
+                                                       << 66.67 << 66.67 << 66.67;
+        QTest::newRow("10.005 left") << advanceOrder(10.005) << qint64(100) << 10.01 << 10.01 << 0.0;
+        QTest::newRow("a net that is not a number") << advanceOrder(std::numeric_limits<double>::quiet_NaN()) << qint64(100)
+                                                    << 0.0 << 0.0 << 0.0;
     }
     void proposalFromTheStoreAndTheKit()
     {
@@ -313,9 +323,9 @@ private Q_SLOTS:
         QFETCH(double, recommended);
         QFETCH(double, minimum);
         const auto values = PayAdvenceViewController::advanceValues(*order, store);
-        QCOMPARE(values.remaining, remaining);
-        QCOMPARE(values.recommended, recommended);
-        QCOMPARE(values.minimum, minimum);
+        QCOMPARE(values.remaining.amount(), remaining);
+        QCOMPARE(values.recommended.amount(), recommended);
+        QCOMPARE(values.minimum.amount(), minimum);
     }
 
     void theSliderAndTheFieldClamp()
@@ -362,6 +372,27 @@ private Q_SLOTS:
         screen = openAdvance(advanceOrder(3));
         QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("3.0"));
         grabToPng(window_.get(), QStringLiteral("advance-it"));
+    }
+
+    // One of three delivered on an order of 100.00: what is left, the slider's end, the field
+    // and the amount the payment screens ask are 66.67.
+    void aThirdDeliveredLeavesWholeCents()
+    {
+        opticalStore([](StoreSetup_Result& setup) { setup.advanceRequiredValue = 100; });
+        auto* screen = openAdvance(advanceOrder(100, {advanceRow(100, 3, 1)}));
+        QCOMPARE(screen->remainingValueToPay.cents(), qint64(6667));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("66.67"));
+        QCOMPARE(screen->advancedPaymentSlider->maximum(), 6667);
+        screen->advancedPaymentSlider->setValue(2000);
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("20.0"));
+        screen->advancedPaymentSlider->setValue(screen->advancedPaymentSlider->maximum());
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("66.67"));
+        QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+        QTRY_VERIFY(dynamic_cast<AdvanceStubScreen*>(navigation_->topViewController()));
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(66.67));
+        const QList<ViewController*> stack = navigation_->viewControllers();
+        QCOMPARE(stack.last()->property("remainingValueToPay").toDouble(), 66.67);
+        QCOMPARE(stack.at(stack.size() - 2)->property("totalValueToPay").toDouble(), 66.67);
     }
 
     void nothingToPayConfirmsTheOrder_data()

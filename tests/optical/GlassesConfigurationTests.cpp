@@ -245,9 +245,54 @@ private Q_SLOTS:
         QCOMPARE(configuration->discountMode, mode);
         QCOMPARE(configuration->kitHasPrice, mode == 2);
         QCOMPARE(configuration->canApplyPromoEngine, mode != 2);
-        // Every row of the order follows the mode, not only the glasses'.
-        if (mode != 2)
-            QCOMPARE(configuration->order->OrderDetail.last()->canApplyPromotions, mode == 1);
+        // The glasses' rows follow the mode; the order's other rows keep their own flag.
+        if (mode != 2) {
+            QCOMPARE(configuration->glasses->canApplyPromotions, mode == 1);
+            QCOMPARE(configuration->frame->canApplyPromotions, mode == 1);
+            QVERIFY(configuration->order->OrderDetail.last()->canApplyPromotions);
+        }
+    }
+
+    // New glasses in an order whose product was discounted by hand: the price mode prices the
+    // glasses only; the product keeps its flag and its 5.00 through the recalculation.
+    void theModePricesOnlyTheGlasses_data()
+    {
+        QTest::addColumn<QString>("defaultState");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("automatic prices") << "AUTO" << 1;
+        QTest::newRow("manual prices") << "MAN" << 0;
+    }
+    void theModePricesOnlyTheGlasses()
+    {
+        QFETCH(QString, defaultState);
+        QFETCH(int, mode);
+        opticalStore([defaultState](StoreSetup_Result& setup) { setup.WorkOrderDefaultState = defaultState; });
+        const auto shared = std::make_shared<WorkOrder>();
+        shared->addProduct(product(QStringLiteral("SOL"), 30));
+        shared->OrderDetail.first()->addDiscount(4, WorkOrderDiscountType::MC, std::nullopt, 5);
+        shared->OrderDetail.first()->NetRowValueVatIncluded = 25;
+        auto configuration = std::make_shared<GlassesConfiguration>();
+        *configuration->barcodeInfo = product(QStringLiteral("KITP"), 122);
+        configuration->itemTemplate = kit({kitDetail("FRM"), kitDetail("LNR")});
+        configuration->load(shared);
+        QCOMPARE(configuration->discountMode, mode);
+        configuration->rowType = QStringLiteral("LNR");
+        QVERIFY(configuration->addProductToGlasses(product(QStringLiteral("L1"), 60)));
+        configuration->rightLens->addDiscount(2, WorkOrderDiscountType::MC, std::nullopt, 6);
+        std::optional<bool> recalculated;
+        configuration->recalculate([&](bool ok) { recalculated = ok; });
+        QTRY_VERIFY(recalculated.has_value());
+        QVERIFY(*recalculated);
+
+        const auto sold = configuration->order->OrderDetail.first();
+        QCOMPARE(sold->RowType, std::optional<QString>("OTH"));
+        QVERIFY(sold->canApplyPromotions);
+        QCOMPARE(discountTexts(*sold), QStringList{"MC 5.00 4"});
+        QCOMPARE(sold->DiscountValue, std::optional<double>(5));
+        // The glasses follow the mode: automatic prices take their manual discounts off.
+        QCOMPARE(configuration->glasses->canApplyPromotions, mode == 1);
+        QCOMPARE(configuration->rightLens->canApplyPromotions, mode == 1);
+        QCOMPARE(discountTexts(*configuration->rightLens), mode == 1 ? QStringList() : QStringList{"MC 6.00 2"});
     }
 
     void switchingThePriceMode()

@@ -10,6 +10,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace optical_testing;
 using namespace glasses_pricing;
 
@@ -61,6 +64,11 @@ private Q_SLOTS:
             << Values{60, 40} << Values{} << 0.004 << "- | -";
         QTest::newRow("components worth nothing: all to the largest, cut at its net")
             << Values{0, 0} << Values{3, 0} << 10.0 << "MA 3.00 3 | -";
+        QTest::newRow("10.005 is 10.01") << Values{60, 20, 20} << Values{} << 10.005 << "MA 6.01 3 | MA 2.00 3 | MA 2.00 3";
+        QTest::newRow("a component already below nothing takes none")
+            << Values{60, 20, 20} << Values{60, -5, 20} << 10.0 << "MA 8.00 3 | - | MA 2.00 3";
+        QTest::newRow("a largest at nothing gets no record of nothing")
+            << Values{60, 40} << Values{0, 40} << 10.0 << "- | MA 4.00 3";
     }
     void spreadsOverTheComponents()
     {
@@ -245,22 +253,119 @@ private Q_SLOTS:
         QCOMPARE(glasses.IsOriginalPriceChanged, std::optional<bool>(true));
     }
 
+    void fixedDiscountCause_data()
+    {
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("percentage");
+        QTest::addColumn<double>("net");
+        QTest::newRow("10 % of 2 x 50.00") << 0.10 << 10.0 << 10.0 << 45.0;
+        // A cause from the back office is held to 0–100 %: no frame below nothing.
+        QTest::newRow("a cause of 1.5 takes the whole price") << 1.5 << 100.0 << 100.0 << 0.0;
+        QTest::newRow("a cause of -0.1 takes nothing") << -0.1 << 0.0 << 0.0 << 50.0;
+        QTest::newRow("a cause that is not a number takes nothing")
+            << std::numeric_limits<double>::quiet_NaN() << 0.0 << 0.0 << 50.0;
+    }
     void fixedDiscountCause()
     {
+        QFETCH(double, fraction);
+        QFETCH(double, discount);
+        QFETCH(double, percentage);
+        QFETCH(double, net);
         PriceChangeItem item;
         item.rowNumber = 3;
         item.grossUnitValue = 50;
         item.quantity = 2;
         auto cause = std::make_shared<DiscountCauses>();
-        cause->maxDiscount = 0.10;
+        cause->maxDiscount = fraction;
         cause->isFixedDiscount = true;
         const auto result = fixedDiscountCauseResult(item, cause);
-        QCOMPARE(result->discountValue, 10.0);
-        QCOMPARE(result->discountPercentage, 10.0);
-        QCOMPARE(result->netRowValueVatIncluded, 45.0);
+        QCOMPARE(result->discountValue, discount);
+        QCOMPARE(result->discountPercentage, percentage);
+        QCOMPARE(result->netRowValueVatIncluded, net);
         QCOMPARE(result->effectCategory, QStringLiteral("PD%"));
         QVERIFY(!result->canApplyPromotions);
         QCOMPARE(result->discountCause, cause);
+
+        // On a frame of the glasses: its manual discount never takes it below nothing.
+        const auto frame = component(QStringLiteral("FRM"), 50, 2, 2);
+        const auto order = glassesOrder({frame}, 100);
+        applyComponentDiscount(*order, *frame, *result);
+        componentNetsFromDiscounts(*order, *order->OrderDetail.first());
+        QCOMPARE(frame->DiscountValue.value_or(0), discount);
+        QCOMPARE(frame->NetRowValueVatIncluded, 100 - discount);
+    }
+
+    // A pair of frame 60.00, lens 40.00 and a service, its discount made by a fixed cause or
+    // come from outside, then one service fewer: the service never goes below nothing, every
+    // amount is in whole cents and the glasses' total is their components'. Cents by hand.
+    void glassesMoneyInCents_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("cause");    // NaN: none
+        QTest::addColumn<double>("discount"); // an "MC" from outside; NaN: none
+        QTest::addColumn<int>("fewer");
+        QTest::addColumn<qint64>("serviceNet");
+        QTest::addColumn<qint64>("glassesNet");
+        QTest::newRow("75 % of 2 x 10.00, one fewer") << 10.0 << 2.0 << 0.75 << nan << 1 << qint64(0) << qint64(10000);
+        QTest::newRow("75 % of 2 x 10.00") << 10.0 << 2.0 << 0.75 << nan << 0 << qint64(500) << qint64(10500);
+        QTest::newRow("a cause of 1.5") << 10.0 << 1.0 << 1.5 << nan << 0 << qint64(0) << qint64(10000);
+        QTest::newRow("a cause of -0.1") << 10.0 << 1.0 << -0.1 << nan << 0 << qint64(1000) << qint64(11000);
+        QTest::newRow("half a cent") << 0.005 << 1.0 << nan << 0.0 << 0 << qint64(1) << qint64(10001);
+        QTest::newRow("a discount above the service") << 10.0 << 1.0 << nan << 25.0 << 0 << qint64(0) << qint64(10000);
+        QTest::newRow("a discount that is not a number") << 10.0 << 1.0 << nan << nan << 0 << qint64(1000) << qint64(11000);
+        QTest::newRow("a discount of 1e300") << 10.0 << 1.0 << nan << 1e300 << 0 << qint64(1000) << qint64(11000);
+        QTest::newRow("a negative discount") << 10.0 << 1.0 << nan << -3.0 << 0 << qint64(1000) << qint64(11000);
+    }
+    void glassesMoneyInCents()
+    {
+        QFETCH(double, price);
+        QFETCH(double, quantity);
+        QFETCH(double, cause);
+        QFETCH(double, discount);
+        QFETCH(int, fewer);
+        QFETCH(qint64, serviceNet);
+        QFETCH(qint64, glassesNet);
+        const auto frame = component(QStringLiteral("FRM"), 60, 1, 2);
+        const auto lens = component(QStringLiteral("LNR"), 40, 1, 3);
+        const auto service = component(QStringLiteral("SRV"), price, quantity, 4);
+        const auto order = glassesOrder({frame, lens, service}, 100);
+        auto& glasses = *order->OrderDetail.first();
+        if (!std::isnan(cause)) {
+            PriceChangeItem item;
+            item.rowNumber = 4;
+            item.grossUnitValue = price;
+            item.quantity = quantity;
+            auto fixed = std::make_shared<DiscountCauses>();
+            fixed->discountCauseId = 8;
+            fixed->maxDiscount = cause;
+            fixed->isFixedDiscount = true;
+            applyComponentDiscount(*order, *service, *fixedDiscountCauseResult(item, fixed));
+        } else {
+            auto outside = std::make_shared<WorkOrderDetailDiscounts>();
+            outside->DiscountType = QStringLiteral("MC");
+            outside->DiscountValue = discount;
+            service->discounts = QList<std::shared_ptr<WorkOrderDetailDiscounts>>{outside};
+            service->DiscountValue = discount;
+        }
+        for (int i = 0; i < fewer; ++i) {
+            service->OrderedQuantity -= 1;
+            service->holdDiscountsToValue();
+        }
+        componentNetsFromDiscounts(*order, glasses);
+        totalGlassesFromComponents(*order, glasses);
+        const auto cents = [](double amount) {
+            const double scaled = amount * 100;
+            return std::fabs(scaled - std::round(scaled)) < 1e-6 ? qint64(std::round(scaled)) : qint64(-1);
+        };
+        QCOMPARE(cents(service->NetRowValueVatIncluded), serviceNet);
+        QCOMPARE(cents(glasses.NetRowValueVatIncluded), glassesNet);
+        QVERIFY(service->NetRowValueVatIncluded >= 0);
+        QVERIFY(cents(service->DiscountValue.value_or(0)) >= 0);
+        QCOMPARE(cents(glassesAmounts(*order, glasses, false).total), glassesNet);
+        QCOMPARE(cents(glasses.GrossUnitValueVatIncluded) - cents(glasses.DiscountValue.value_or(0)), glassesNet);
     }
 
     void orderTotalsFromTopLevelRows()

@@ -186,28 +186,38 @@ private Q_SLOTS:
     void selectionEnablesTheButtons_data()
     {
         QTest::addColumn<int>("firstState");
+        QTest::addColumn<int>("othersState"); // the second pair's and the product's
         QTest::addColumn<QList<int>>("tapped");
         QTest::addColumn<bool>("canText");
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QList<bool>>("expected"); // payment, advance, assemble, deliver, SMS
         QTest::addColumn<int>("checked");
-        QTest::newRow("ready pair, device texts") << 9 << QList<int>{0} << true << "" << QList<bool>{true, false, false, true, true} << 4;
-        QTest::newRow("ready pair, store service, no mobile") << 9 << QList<int>{0} << true << "SMSGW"
+        QTest::newRow("ready pair, device texts") << 9 << 1 << QList<int>{0} << true << "" << QList<bool>{true, false, false, true, true} << 4;
+        QTest::newRow("ready pair, store service, no mobile") << 9 << 1 << QList<int>{0} << true << "SMSGW"
                                                              << QList<bool>{true, false, false, true, false} << 4;
-        QTest::newRow("preparing pair") << 4 << QList<int>{0} << true << "" << QList<bool>{true, false, true, false, false} << 4;
-        QTest::newRow("pair not confirmed") << 1 << QList<int>{0} << true << "" << QList<bool>{true, false, false, false, false} << 4;
-        QTest::newRow("two rows") << 9 << QList<int>{0, 8} << true << "" << QList<bool>{false, false, false, true, false} << 8;
-        QTest::newRow("tapped twice") << 9 << QList<int>{0, 0} << true << "" << QList<bool>{true, true, false, false, false} << 0;
+        QTest::newRow("preparing pair") << 4 << 1 << QList<int>{0} << true << "" << QList<bool>{true, false, true, false, false} << 4;
+        QTest::newRow("pair not confirmed") << 1 << 1 << QList<int>{0} << true << "" << QList<bool>{true, false, false, false, false} << 4;
+        // Two trees short of the whole order: no one sale records them.
+        QTest::newRow("two rows") << 9 << 1 << QList<int>{0, 8} << true << "" << QList<bool>{false, false, false, false, false} << 8;
+        QTest::newRow("every row of a ready order") << 9 << 9 << QList<int>{0, 8, 16} << true << ""
+                                                    << QList<bool>{false, false, false, true, false} << 9;
+        QTest::newRow("every row, one pair not ready") << 1 << 9 << QList<int>{0, 8, 16} << true << ""
+                                                       << QList<bool>{false, false, false, false, false} << 9;
+        QTest::newRow("tapped twice") << 9 << 1 << QList<int>{0, 0} << true << "" << QList<bool>{true, true, false, false, false} << 0;
     }
     void selectionEnablesTheButtons()
     {
         QFETCH(int, firstState);
+        QFETCH(int, othersState);
         QFETCH(QList<int>, tapped);
         QFETCH(bool, canText);
         QFETCH(QString, provider);
         QFETCH(QList<bool>, expected);
         QFETCH(int, checked);
-        office_.rows = twoGlassesAndAProduct(firstState);
+        office_.rows = twoGlassesAndAProduct(firstState, othersState);
+        QJsonObject product = office_.rows.last().toObject();
+        product["SaleState"] = othersState;
+        office_.rows.replace(office_.rows.size() - 1, product);
         opticalStore([&provider](StoreSetup_Result& setup) { setup.SMSProvider = provider; });
         TextMessaging::setCanSendTextForTesting(canText);
         auto* screen = openLoaded();
@@ -659,18 +669,53 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->lfVoucherCode->isHidden());
     }
 
-    void aFailedRepricingPutsTheOrderBack()
+    // A failed round puts the discounts back; the totals follow the rows as they now are, never
+    // the rows as they were before the change (which Done would save and the delivery ask).
+    void aFailedRepricingPutsTheDiscountsBack_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("one more of the product: 100 + 100 + 4 x 10 - 2") << "more" << 9 << "238.00";
+        QTest::newRow("the first pair removed: 100 + 3 x 10 - 2") << "remove" << 5 << "128.00";
+    }
+    void aFailedRepricingPutsTheDiscountsBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, rows);
+        QFETCH(QString, total);
+        // The product holds a promotion of 2.00, which the round takes off before it asks.
+        QJsonObject product = office_.rows.last().toObject();
+        product["OrderDetailDiscounts"] = QJsonArray{QJsonObject{{"OrderDiscountId", "D0000000-0000-4000-8000-000000000001"},
+                                                                 {"OrderDetailId", product["OrderDetailId"]},
+                                                                 {"DiscountType", "PR"},
+                                                                 {"DiscountValue", "2.00"}}};
+        product["DiscountValue"] = "2.00";
+        product["NetRowValueVatIncluded"] = "28.00";
+        office_.rows.replace(office_.rows.size() - 1, product);
         auto* screen = openLoaded();
         QVERIFY(screen);
         screen->editButtonItem()->trigger();
-        screen->selectRow(16);
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == enginePath + "ShoppingCartV2"; },
                           [](const FakeHttpServer::Request&) { return Reply::withStatus(500); });
-        screen->rowQuantityIncreased(17);
+        if (change == QLatin1String("more")) {
+            screen->selectRow(16);
+            screen->rowQuantityIncreased(17);
+        } else {
+            screen->removeRow(0);
+        }
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
-        QCOMPARE(current()->NetValueVatIncluded, 230.0);
-        QCOMPARE(screen->totalValue->text(), QStringLiteral("Total: ") + workorderscreen::amountText(230));
+        QCOMPARE(current()->OrderDetail.size(), rows);
+        QCOMPARE(discountTexts(*current()->OrderDetail.last()), QStringList{"PR 2.00 0"});
+        qint64 topRows = 0;
+        for (const auto& row : current()->OrderDetail) {
+            if (!row->ParentOrderDetailId)
+                topRows += std::llround(row->NetRowValueVatIncluded * 100);
+        }
+        QCOMPARE(QString::number(topRows / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(topRows % 100, 2, 10, QLatin1Char('0')),
+                 total);
+        QCOMPARE(QString::number(current()->NetValueVatIncluded, 'f', 2), total);
+        QCOMPARE(screen->totalValue->text(), QStringLiteral("Total: ") + workorderscreen::amountText(total.toDouble()));
     }
 
     void aPriceChangeOnARowAddedSince()

@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace optical_testing;
 namespace wp = workorder_pricing;
 
@@ -61,6 +64,14 @@ std::shared_ptr<WorkOrderDetail> pricingProduct(qint64 number, double price, dou
     return row;
 }
 
+// Whole cents of an amount that has no digit below them; -1 for one that has.
+qint64 wholeCents(double amount)
+{
+    const double scaled = amount * 100;
+    const double whole = std::round(scaled);
+    return std::fabs(scaled - whole) < 1e-6 ? qint64(whole) : -1;
+}
+
 std::shared_ptr<VoucherInfo> pricingVoucher(std::optional<VoucherStatus> status, bool cumulative,
                                             const QString& code = QStringLiteral("DSC-1"))
 {
@@ -104,6 +115,16 @@ private Q_SLOTS:
                                                           << DoubleList{0, 0};
         QTest::newRow("components worth nothing: all to the first, up to its net")
             << DoubleList{0, 0} << DoubleList{4, 9} << 10.0 << DoubleList{4, 0};
+        QTest::newRow("three equal ways: 3.34/3.33/3.33") << DoubleList{10, 10, 10} << DoubleList{10, 10, 10} << 10.0
+                                                          << DoubleList{3.34, 3.33, 3.33};
+        QTest::newRow("10.005 is 10.01") << DoubleList{60, 20, 20} << DoubleList{60, 20, 20} << 10.005
+                                         << DoubleList{6.01, 2, 2};
+        QTest::newRow("a lens already below nothing takes none") << DoubleList{60, 20, 20} << DoubleList{60, -5, 20} << 10.0
+                                                                 << DoubleList{8, 0, 2};
+        QTest::newRow("a largest at nothing takes none") << DoubleList{60, 40} << DoubleList{0, 40} << 10.0
+                                                         << DoubleList{0, 4};
+        QTest::newRow("a net that is not a number takes none")
+            << DoubleList{60, 40} << DoubleList{60, std::numeric_limits<double>::quiet_NaN()} << 10.0 << DoubleList{10, 0};
     }
     void spreadOverComponents()
     {
@@ -121,6 +142,8 @@ private Q_SLOTS:
         wp::spreadDiscountOverComponents(*order, *order->OrderDetail.first(), WorkOrderDiscountType::PR, -4, 12, amount);
         for (qsizetype i = 0; i < parts.size(); ++i) {
             QCOMPARE(pricingSum(*parts.at(i), QStringLiteral("PR")), expected.at(i));
+            // No record of nothing.
+            QCOMPARE(parts.at(i)->discounts && !parts.at(i)->discounts->isEmpty(), expected.at(i) > 0);
             if (parts.at(i)->discounts && !parts.at(i)->discounts->isEmpty()) {
                 const auto& given = parts.at(i)->discounts->first();
                 QCOMPARE(given->DiscountCauseId, std::optional<qint64>(-4));
@@ -129,12 +152,88 @@ private Q_SLOTS:
         }
     }
 
+    // A product row and a discount, made by a fixed cause or come from outside, then its
+    // quantity lowered: the row's discount is held to its value, everything in whole cents,
+    // and the order's total is its top rows' sum. Expected cents are worked out by hand.
+    void rowMoneyInCents_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("cause");    // a fixed cause's fraction; NaN: none
+        QTest::addColumn<double>("discount"); // an "MC" from outside; NaN: none
+        QTest::addColumn<int>("fewer");       // pieces taken off after the discount
+        QTest::addColumn<qint64>("discountCents");
+        QTest::addColumn<qint64>("netCents");
+        QTest::newRow("a cause of 1.5 takes the whole 10.00") << 10.0 << 1.0 << 1.5 << nan << 0 << qint64(1000) << qint64(0);
+        QTest::newRow("a cause of -0.1 takes nothing") << 10.0 << 1.0 << -0.1 << nan << 0 << qint64(0) << qint64(1000);
+        QTest::newRow("half of 3 x 10.00, two fewer: held to 10.00")
+            << 10.0 << 3.0 << 0.5 << nan << 2 << qint64(1000) << qint64(0);
+        QTest::newRow("half of 3 x 10.00, one fewer: 15.00 still fits")
+            << 10.0 << 3.0 << 0.5 << nan << 1 << qint64(1500) << qint64(500);
+        QTest::newRow("10 % of 3 x 12.345: 37.04 less 3.71") << 12.345 << 3.0 << 0.1 << nan << 0 << qint64(371) << qint64(3333);
+        QTest::newRow("a third of 10.00") << 10.0 << 1.0 << 1.0 / 3 << nan << 0 << qint64(333) << qint64(667);
+        QTest::newRow("odd cents: 0.005 a piece") << 0.005 << 1.0 << nan << 0.004 << 0 << qint64(0) << qint64(1);
+        QTest::newRow("10.005 less 0.01") << 10.005 << 1.0 << nan << 0.01 << 0 << qint64(1) << qint64(1000);
+        QTest::newRow("a discount above the price") << 10.0 << 1.0 << nan << 15.0 << 0 << qint64(1000) << qint64(0);
+        QTest::newRow("a negative discount from outside") << 10.0 << 1.0 << nan << -5.0 << 0 << qint64(0) << qint64(1000);
+        QTest::newRow("a discount that is not a number") << 10.0 << 1.0 << nan << nan << 0 << qint64(0) << qint64(1000);
+        QTest::newRow("an infinite discount") << 10.0 << 1.0 << nan << inf << 0 << qint64(0) << qint64(1000);
+        QTest::newRow("a discount of 1e300") << 10.0 << 1.0 << nan << 1e300 << 0 << qint64(0) << qint64(1000);
+        QTest::newRow("a negative price") << -10.0 << 1.0 << nan << 5.0 << 0 << qint64(0) << qint64(-1000);
+        QTest::newRow("a price that is not a number") << nan << 1.0 << nan << 5.0 << 0 << qint64(0) << qint64(0);
+        QTest::newRow("a price at the 64-bit limit") << 9223372036854775807.0 << 1.0 << nan << 5.0 << 0 << qint64(0)
+                                                     << qint64(0);
+    }
+    void rowMoneyInCents()
+    {
+        QFETCH(double, price);
+        QFETCH(double, quantity);
+        QFETCH(double, cause);
+        QFETCH(double, discount);
+        QFETCH(int, fewer);
+        QFETCH(qint64, discountCents);
+        QFETCH(qint64, netCents);
+        auto order = std::make_shared<WorkOrder>();
+        auto row = pricingProduct(1, price, quantity);
+        order->OrderDetail.append(row);
+        order->OrderDetail.append(pricingProduct(2, 20, 1));
+        if (!std::isnan(cause)) {
+            auto fixed = std::make_shared<DiscountCauses>();
+            fixed->discountCauseId = 21;
+            fixed->maxDiscount = cause;
+            fixed->isFixedDiscount = true;
+            wp::applyRowPriceChange(*order, *wp::fixedDiscountResult(*row->toPriceChangeItem(), fixed));
+        } else {
+            giveDiscount(*row, pricingDiscount(QStringLiteral("MC"), discount));
+        }
+        for (int i = 0; i < fewer; ++i) {
+            row->OrderedQuantity -= 1;
+            row->holdDiscountsToValue();
+        }
+        wp::recalculateTotals(*order);
+        QCOMPARE(wholeCents(row->DiscountValue.value_or(0)), discountCents);
+        QCOMPARE(wholeCents(row->NetRowValueVatIncluded), netCents);
+        if (row->GrossUnitValueVatIncluded >= 0 || std::isnan(row->GrossUnitValueVatIncluded))
+            QVERIFY(row->NetRowValueVatIncluded >= 0);
+        // The discounts written here are in whole cents.
+        if (!std::isnan(cause) && row->discounts) {
+            for (const auto& given : *row->discounts)
+                QVERIFY(wholeCents(given->DiscountValue.value_or(0)) >= 0);
+        }
+        // The order's total is its top rows' (the other one is 20.00).
+        QCOMPARE(wholeCents(order->NetValueVatIncluded), netCents + 2000);
+        QCOMPARE(wholeCents(order->GrossValueVatIncluded) - wholeCents(order->DiscountValue.value_or(0)),
+                 wholeCents(order->NetValueVatIncluded));
+    }
+
     // Quantity 2, no kit price: a component's manual discount is per pair, a promotion spread to
     // it is for the whole group.
     void groupOfTwoCountsManualPerPairAndPromotionsOnce()
     {
         auto frame = component(QStringLiteral("FRM"), 60, 1, 2);
-        auto order = glassesOrder({frame});
+        auto order = glassesOrder({frame}, 60);
         order->OrderDetail.first()->OrderedQuantity = 2;
         giveDiscount(*frame, pricingDiscount(QStringLiteral("MC"), 5));
         giveDiscount(*frame, pricingDiscount(QStringLiteral("PR"), 4, -4));
@@ -417,6 +516,57 @@ private Q_SLOTS:
             order->posAllowApplyPromotions = allowPromotions == 1;
         const auto round = wp::EngineRound::prepare(*order);
         QCOMPARE(round.cart->items.first()->canApplyPromotions, std::optional<bool>(sentWithPromotions));
+    }
+
+    // Saved by a till of a store that lets saved orders be changed, the order allows no new
+    // promotion: edited again, its rows keep the promotions they hold (a product's 2.00, a
+    // pair's 10.00 copied once onto its frame and lens), as rows priced by hand do. Under a
+    // voucher that may not be combined they go, as before.
+    void aSavedOrderEditedAgainKeepsItsPromotions_data()
+    {
+        QTest::addColumn<int>("cumulative"); // -1: no voucher
+        QTest::addColumn<qint64>("productNet");
+        QTest::addColumn<qint64>("orderNet");
+        QTest::newRow("no voucher") << -1 << qint64(2800) << qint64(11800);
+        QTest::newRow("a voucher that may not be combined") << 0 << qint64(3000) << qint64(13000);
+    }
+    void aSavedOrderEditedAgainKeepsItsPromotions()
+    {
+        QFETCH(int, cumulative);
+        QFETCH(qint64, productNet);
+        QFETCH(qint64, orderNet);
+        auto frame = component(QStringLiteral("FRM"), 60, 1, 2);
+        auto lens = component(QStringLiteral("LNR"), 40, 1, 3);
+        auto order = glassesOrder({frame, lens}, 100);
+        giveDiscount(*order->OrderDetail.first(), pricingDiscount(QStringLiteral("PR"), 10, 1, 31));
+        auto product = pricingProduct(4, 30, 1);
+        giveDiscount(*product, pricingDiscount(QStringLiteral("PR"), 2, 1, 32));
+        order->OrderDetail.append(product);
+        wp::refreshAfterRecalculation(*order);
+        QCOMPARE(wholeCents(order->NetValueVatIncluded), qint64(11800));
+        order->posAllowApplyPromotions = false;
+        order->posAllowChangePrices = false;
+        if (cumulative >= 0)
+            order->isVoucherCumulative = cumulative == 1;
+
+        // A quantity changed and back: the round asks with promotions off, the engine gives none.
+        auto round = wp::EngineRound::prepare(*order);
+        for (const auto& item : round.cart->items)
+            QCOMPARE(item->canApplyPromotions, std::optional<bool>(false));
+        auto reply = std::make_shared<PromoEngineResponse>();
+        for (const auto& item : round.cart->items) {
+            auto back = std::make_shared<PromoCartItem>();
+            back->rowNumber = item->rowNumber;
+            reply->shoppingCart->items.append(back);
+        }
+        QVERIFY(round.apply(*order, reply));
+        wp::refreshAfterRecalculation(*order);
+        QCOMPARE(wholeCents(product->NetRowValueVatIncluded), productNet);
+        QCOMPARE(wholeCents(order->NetValueVatIncluded), orderNet);
+        if (cumulative < 0) {
+            QCOMPARE(discountTexts(*frame), QStringList({"PR 6.00 -4"}));
+            QCOMPARE(discountTexts(*lens), QStringList({"PR 4.00 -4"}));
+        }
     }
 };
 

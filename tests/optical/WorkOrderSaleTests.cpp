@@ -302,6 +302,96 @@ private Q_SLOTS:
         QCOMPARE(body.value("Payments").toArray().size(), 1);
     }
 
+    // Advance 30.00 and two pairs of 100.00 delivered one after the other on the same screen:
+    // the first uses the advance, the second (nothing left of it) records none.
+    void twoDeliveriesOnOneScreenEachRecordTheirOwnAdvance()
+    {
+        office_.rows = deliveryRows();
+        for (int i = 4; i < 8; ++i) {
+            QJsonObject row = office_.rows.at(i).toObject();
+            row["SaleState"] = 9;
+            office_.rows.replace(i, row);
+        }
+        const QJsonObject advance{{"OrderActionId", "AC000000-0000-4000-8000-000000000001"}, {"OrderId", orderUuid},
+                                  {"ActionType", "RA1"}, {"ActionState", 1}, {"ActionIndex", 1}, {"VoucherValue", "30.00"}};
+        office_.actions = QJsonArray{advance};
+        QVERIFY(deliverFirstPair());
+        const auto offered = stage_.navigation->viewControllers().at(stage_.navigation->viewControllers().size() - 2)
+                                 ->property("payments")
+                                 .value<QList<std::shared_ptr<Payment>>>();
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(offered.first()->amount, std::optional<double>(30));
+        // Once saved, the store has the first pair delivered and the advance used by it: the
+        // screen reads the order again.
+        for (int i = 0; i < 4; ++i) {
+            QJsonObject row = office_.rows.at(i).toObject();
+            row["SaleState"] = 2;
+            office_.rows.replace(i, row);
+        }
+        office_.actions = QJsonArray{advance, QJsonObject{{"OrderActionId", "AC000000-0000-4000-8000-000000000002"},
+                                                          {"OrderId", orderUuid}, {"ActionType", "RVS"}, {"ActionState", 1},
+                                                          {"ActionIndex", 2}, {"VoucherValue", "30.00"}}};
+        screen_->paymentsCompleted({offered.first(), deliveryPayment(70, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(deliverySentBody(server_).value("OrderSale").toObject().value("VoucherValue").toVariant().toDouble(), 30.0);
+        QTRY_VERIFY(current()->OrderDetail.size() == 9 && current()->OrderDetail.first()->SaleState == 2
+                    && current()->advancePaidTotal() == 0.0);
+        QTRY_COMPARE(screen_->tableView->rowCount(), 18);
+        flushEvents();
+        tapRow(8);
+        QVERIFY(screen_->deliverButton->isEnabled());
+        screen_->deliverButton->click();
+        QTRY_VERIFY(dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController()));
+        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 2);
+        const QJsonObject second = deliverySentBody(server_);
+        QCOMPARE(second.value("OrderSale").toObject().value("VoucherValue").toVariant().toDouble(), 0.0);
+        QCOMPARE(second.value("OrderSale").toObject().value("ParentOrderDetailId").toString().toUpper(), rowUuid(5));
+        QCOMPARE(second.value("OrderDetails").toArray().size(), 4);
+    }
+
+    // Every row ticked: the order's total is asked, and the sale records, prints and looks up
+    // every top-level row with its components, not the last one tapped.
+    void aWholeOrderDeliveryRecordsEveryRow()
+    {
+        office_.rows = deliveryRows();
+        for (int i = 4; i < office_.rows.size(); ++i) {
+            QJsonObject row = office_.rows.at(i).toObject();
+            row["SaleState"] = 9;
+            office_.rows.replace(i, row);
+        }
+        QVERIFY(openLoaded());
+        for (int tableRow : {0, 8, 16})
+            tapRow(tableRow);
+        QVERIFY(screen_->deliverButton->isEnabled());
+        screen_->deliverButton->click();
+        QTRY_VERIFY(dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController()));
+        const QList<ViewController*> stack = stage_.navigation->viewControllers();
+        QCOMPARE(stack.at(stack.size() - 2)->property("totalValueToPay").toDouble(), 230.0);
+        // The first send is lost: the Retry looks the sale up at the order's total.
+        server_.on("POST", deliverySavePath, Reply::closeWithoutAnswer());
+        screen_->paymentsCompleted({deliveryPayment(230, "CASH", "CASH")}, 230, 0, 230, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Warning"));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(PendingSalesJournal::entries().first().sale.value("amount").toDouble(), 230.0);
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+
+        QCOMPARE(printer_->calls, QStringList{QStringLiteral("receipt 9 rows, %1").arg(orderUuid)});
+        const QJsonObject body = deliverySentBody(server_);
+        QStringList kept;
+        for (const QJsonValue& row : body.value("OrderDetails").toArray())
+            kept << row.toObject().value("OrderDetailId").toString().toUpper();
+        QStringList every;
+        for (int number = 1; number <= 9; ++number)
+            every << rowUuid(number);
+        QCOMPARE(kept, every);
+        QCOMPARE(body.value("OrderSale").toObject().value("VoucherValue").toVariant().toDouble(), 0.0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     void stopsAfterPaymentEndInTheCardWarning_data()
     {
         QTest::addColumn<QString>("fault");
@@ -700,13 +790,11 @@ private Q_SLOTS:
         const auto payments = summary->property("payments").value<QList<std::shared_ptr<Payment>>>();
         if (row < 0) {
             QVERIFY(payments.isEmpty());
-            QCOMPARE(screen_->voucherValue, 0.0);
         } else {
             QCOMPARE(payments.size(), 1);
             QCOMPARE(payments.first()->amount, std::optional<double>(row));
             QCOMPARE(payments.first()->paymentType->Code, std::optional<QString>(QStringLiteral("ADV")));
             QCOMPARE(payments.first()->paymentTypeId, std::optional<qint64>(9));
-            QCOMPARE(screen_->voucherValue, row);
         }
         if (stack.size() == before + 2)
             QCOMPARE(stack.at(before + 1)->property("remainingValueToPay").toDouble(), remaining);

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 using namespace records_testing;
 
 namespace {
@@ -82,6 +84,10 @@ private Q_SLOTS:
         QCOMPARE(row->quantity, 4);
         QVERIFY(row->alreadyExist);
         QCOMPARE(container.productContainerDetails.size(), 1);
+
+        // A row at the 64-bit limit stays there: never wrapped into the negative.
+        container.productContainerDetails = {rowWithBarcode(QStringLiteral("800123"), std::numeric_limits<qint64>::max())};
+        QCOMPARE(container.detailForProduct(*product(QStringLiteral("800123"), 5))->quantity, std::numeric_limits<qint64>::max());
 
         // No barcode matches a row with an empty one.
         container.productContainerDetails = {rowWithBarcode(QString(), 1)};

@@ -17,6 +17,7 @@
 #include <QPieSlice>
 #include <QTimer>
 #include <QValueAxis>
+#include <limits>
 
 using namespace reports_testing;
 
@@ -142,6 +143,12 @@ private Q_SLOTS:
         QTest::newRow("a rest that sums to 0 leaves Others out")
             << FamilyRows{{1, 40}, {2, 30}, {3, 20}, {4, 10}, {5, 7}, {6, -7}} << "F1:40 F2:30 F3:20 F4:10";
         QTest::newRow("a year whose values sum to 0 has no slices") << FamilyRows{{1, 10}, {2, -10}} << "";
+        // In cents: 0.10 + 0.20 - 0.30 is nothing, not a binary 5.55e-17 of shares in the 10^17 %.
+        QTest::newRow("a year whose cents sum to 0 has no slices") << FamilyRows{{1, 0.10}, {2, 0.20}, {3, -0.30}} << "";
+        QTest::newRow("a rest whose cents sum to 0 leaves Others out")
+            << FamilyRows{{1, 40}, {2, 30}, {3, 20}, {4, 10}, {5, 0.10}, {6, 0.20}, {7, -0.30}} << "F1:40 F2:30 F3:20 F4:10";
+        QTest::newRow("values that are no amounts count nothing")
+            << FamilyRows{{1, 50}, {2, std::numeric_limits<double>::quiet_NaN()}, {3, 1e300}, {4, 50}} << "F1:50 F2:0 F3:0 F4:50";
         QTest::newRow("no rows") << FamilyRows{} << "";
     }
     void slicesOfAYear()

@@ -303,6 +303,9 @@ private Q_SLOTS:
         // The unit discount is what the price loses, 1.235, not its cents.
         QTest::newRow("10 % off 12.345, two pieces") << 12.345 << 2.0 << 0.1 << 11.11 << 2.47 << 10.0;
         QTest::newRow("10 % off 12.345, three pieces") << 12.345 << 3.0 << 0.1 << 11.11 << 3.71 << 10.0;
+        // Held to 0–100 %: the row never goes below nothing, nor above its price.
+        QTest::newRow("a cause of 1.5 takes the whole price") << 20.0 << 2.0 << 1.5 << 0.0 << 40.0 << 100.0;
+        QTest::newRow("a cause of -0.1 takes nothing") << 20.0 << 2.0 << -0.1 << 20.0 << 0.0 << 0.0;
     }
     void aFixedCauseDiscountsTheRowWithoutADialog()
     {

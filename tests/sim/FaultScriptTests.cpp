@@ -124,6 +124,8 @@ private Q_SLOTS:
         QTest::newRow("after") << int(Fault::Kind::DropAfter) << 1;
         QTest::newRow("undecodable answer") << int(Fault::Kind::Undecodable) << 1;
         QTest::newRow("server error") << int(Fault::Kind::ServerError) << 0;
+        QTest::newRow("refused by its result code") << int(Fault::Kind::RefusedByCode) << 0;
+        QTest::newRow("refused by status, no ErrorMessage") << int(Fault::Kind::RefusedByStatus) << 0;
     }
 
     void droppedConnectionBeforeOrAfterTheSave()
@@ -142,6 +144,43 @@ private Q_SLOTS:
         QVERIFY(retried);
         QCOMPARE(retried->resultCode, 0);
         QCOMPARE(store.office->savedSales().size(), kept + 1);
+    }
+
+    // A refusal comes as late as asked (so that it can come after its screen has gone), and
+    // reads as the service's: a result code of failure with its message, under 200 or 400.
+    void aRefusalComesAsLateAsAsked_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500") << int(Fault::Kind::ServerError) << QString();
+        QTest::newRow("refused by code") << int(Fault::Kind::RefusedByCode) << "Refused by the store (simulated)";
+        QTest::newRow("refused by status") << int(Fault::Kind::RefusedByStatus) << "The request is invalid (simulated)";
+    }
+    void aRefusalComesAsLateAsAsked()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        SimulatedStore store;
+        StateController& state = store.connect();
+        store.office->faults().add(fault(QStringLiteral("*/Transaction/SaveShoppingCart"), Fault::Kind(kind), true,
+                                         std::chrono::milliseconds(400)));
+        QElapsedTimer clock;
+        clock.start();
+        const auto refused = save(state);
+        QVERIFY(clock.elapsed() >= 400);
+        QVERIFY(refused);
+        QVERIFY(refused->resultCode != 0);
+        if (!message.isEmpty())
+            QCOMPARE(refused->resultMessage, message);
+        QVERIFY(store.office->savedSales().isEmpty());
+        // Armed through the control interface, the delay is listed as given.
+        sim::ControlInterface controlInterface(*store.office);
+        QNetworkAccessManager network;
+        const auto [status, listed] = control(network, "POST", controlInterface.baseUrl() + "/faults",
+                                              R"({"path":"*/SaveProductContainerAndDetails","fault":"refuse-status","delayMs":300})");
+        QCOMPARE(status, 200);
+        QCOMPARE(store.office->faults().faults().size(), 1);
+        QCOMPARE(store.office->faults().faults().first().toJson().value(QLatin1String("delayMs")).toInteger(), 300);
     }
 
     void noAnswerKeepsSilent()

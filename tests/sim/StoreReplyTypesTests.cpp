@@ -5,6 +5,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "backoffice/DefaultsController.h"
 #include "backoffice/SettingsController.h"
 #include "records/AuthorizationRecords.h"
@@ -959,7 +961,7 @@ private Q_SLOTS:
                  row->quantity = 2;
                  row->rowId = 0;
                  box->productContainerDetails = {row};
-                 return completes<std::shared_ptr<ProductContainerResult>>([&](auto done) { state.saveProductContainer(box, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveProductContainer(box, done); });
              },
              &readBack<ProductContainerResult>, {}},
             {"loadProductContainers", "ProductContainers",
@@ -976,7 +978,7 @@ private Q_SLOTS:
              &readBack<DecodeStylesAndBarcodes::DecodeStylesResult>, {"Products.*.Quantity", "Products.*.Barcode"}},
             {"deleteProductContainer", "DeleteProductContainerAndDetails",
              [&] {
-                 return completes<std::shared_ptr<ProductContainerResult>>([&](auto done) { state.deleteProductContainer(box, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.deleteProductContainer(box, done); });
              },
              &readBack<ProductContainerResult>, {}},
             {"loadEntranceGoods", "GetEntranceGoods",

@@ -260,6 +260,9 @@ private Q_SLOTS:
         QTest::newRow("more advance than the order holds") << "advance" << 200;
         QTest::newRow("an unknown payment type") << "type" << 200;
         QTest::newRow("another store") << "store" << 200;
+        // One sale records one tree at its value, or the whole order at its total.
+        QTest::newRow("one tree paid at the order's total") << "total" << 200;
+        QTest::newRow("two trees short of the whole order") << "trees" << 200;
     }
     void refusedDeliveries()
     {
@@ -274,7 +277,38 @@ private Q_SLOTS:
         QJsonArray payments = sale.value(QLatin1String("Payments")).toArray();
         QJsonArray rows = body.value(QLatin1String("OrderDetails")).toArray();
         QJsonObject cash = payments.at(1).toObject();
-        if (change == QLatin1String("parent")) {
+        // A product of 30.00 beside the pair (two for "trees"), ready to go: the order is worth
+        // that much more.
+        const auto addProducts = [&](int count) {
+            QJsonArray& kept = store.office->data().changedWorkOrderDetails();
+            QJsonArray& orders = store.office->data().changedWorkOrders();
+            for (int n = 0; n < count; ++n) {
+                QJsonObject product{{"OrderDetailId", QStringLiteral("C0000000-0000-4000-8000-00000000000%1").arg(n + 1)},
+                                    {"OrderId", order->OrderId}, {"OrderDetailRowNumber", 10 + n}, {"RowType", "OTH"},
+                                    {"OrderedQuantity", 1}, {"GrossUnitValueVatIncluded", 30}, {"NetRowValueVatIncluded", 30},
+                                    {"SaleState", 9}};
+                kept.append(product);
+                if (n > 0) {
+                    // As the till writes a row: its amounts as decimal texts.
+                    product["NetRowValueVatIncluded"] = QStringLiteral("30.00");
+                    product["GrossUnitValueVatIncluded"] = QStringLiteral("30.00");
+                    rows.append(product);
+                }
+            }
+            for (qsizetype i = 0; i < orders.size(); ++i) {
+                QJsonObject stored = orders.at(i).toObject();
+                if (stored.value(QLatin1String("OrderId")).toString().compare(order->OrderId, Qt::CaseInsensitive) != 0)
+                    continue;
+                stored["NetValueVatIncluded"] = stored.value(QLatin1String("NetValueVatIncluded")).toDouble() + 30 * count;
+                orders.replace(i, stored);
+            }
+            cash["Amount"] = cash.value(QLatin1String("Amount")).toDouble() + 30;
+        };
+        if (change == QLatin1String("total")) {
+            addProducts(1);
+        } else if (change == QLatin1String("trees")) {
+            addProducts(2);
+        } else if (change == QLatin1String("parent")) {
             sale.remove(QStringLiteral("ParentOrderDetailId"));
         } else if (change == QLatin1String("fiscal")) {
             sale["ReceiptFiscalNumber"] = QStringLiteral("41");

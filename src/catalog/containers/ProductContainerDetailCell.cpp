@@ -7,11 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-// The stepper's range: the cell's own choice, wide enough for any count of a box.
-constexpr double kContainerRowMaximum = 999999;
-}
-
 ProductContainerDetailCell::ProductContainerDetailCell(QWidget* parent)
     : QuantityRowCell(parent)
     , lfTitle(new QLabel(this))
@@ -29,8 +24,6 @@ ProductContainerDetailCell::ProductContainerDetailCell(QWidget* parent)
     tfQuantity->setAlignment(Qt::AlignCenter);
     tfQuantity->setFixedSize(90, 44);
     tfQuantity->setStyleSheet(QStringLiteral("font-size: 19px;"));
-    stQuantity->minimumValue = 0;
-    stQuantity->maximumValue = kContainerRowMaximum;
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

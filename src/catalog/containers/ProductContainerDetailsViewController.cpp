@@ -1,7 +1,10 @@
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 
+#include "catalog/containers/ContainerWrites.h"
+
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/GestureRecognizer.h"
@@ -13,6 +16,7 @@
 #include "platform/Storyboard.h"
 #include "records/BarcodeDecoderRecords.h"
 #include "records/ContainerRecords.h"
+#include "records/Money.h"
 #include "records/ProductRecords.h"
 #include "ui/ScreenHelpers.h"
 #include "ui/WedgeCodeReader.h"
@@ -83,6 +87,10 @@ void ProductContainerDetailsViewController::viewDidLoad()
     connect(btCheck, &QPushButton::clicked, this, &ProductContainerDetailsViewController::btCheck_Click);
     connect(tableView, &StockTable::deleteRequested, this,
             [this](int row) { commitEditingStyle(StockTable::EditingStyle::Delete, row); });
+    connect(&WriteRoad::shared(), &WriteRoad::outChanged, this, [this](const QString& key) {
+        if (productContainer && key == containerwrites::key(*productContainer))
+            updateEditButton();
+    });
 
     tfBarcode->setPlaceholderText(localized(QStringLiteral("TypeBarcode")));
     refreshCount();
@@ -103,6 +111,7 @@ void ProductContainerDetailsViewController::viewWillAppear(bool animated)
                               &ProductContainerDetailsViewController::keyboardWillHideWithNotification);
     navigationItem()->setRightBarButtonItems({editButtonItem()});
     updateLeftBarButtons();
+    updateEditButton();
     setTitle(productContainer ? productContainer->productContainerName : QString());
     QFont bold = tfBarcode->font();
     bold.setBold(true);
@@ -221,7 +230,7 @@ void ProductContainerDetailsViewController::refreshCount()
     if (productContainer) {
         for (const auto& detail : productContainer->productContainerDetails) {
             ++rows;
-            quantity += detail ? detail->quantity : 0;
+            quantity = saturatingSum(quantity, detail ? detail->quantity : 0);
         }
     }
     if (lfDetailsCount)
@@ -411,30 +420,68 @@ void ProductContainerDetailsViewController::setEditing(bool editing, bool animat
     if (!editing) {
         // A quantity being typed is reported by its cell before the save.
         endTextEditing();
-        if (productContainer) {
-            numberRows();
-            QPointer<ProductContainerDetailsViewController> self(this);
-            StateController::shared().saveProductContainer(productContainer, [self](std::shared_ptr<ProductContainerResult> result) {
-                if (!self)
-                    return;
-                if (!result) {
-                    NetworkController::showNoConnectionAlert(self);
-                } else if (result->errorMessage) {
-                    Util::showAlert(self, *result->errorMessage, Util::kAppTitle);
-                } else if (NavigationController* navigation = self->navigationController()) {
-                    if (navigation->topViewController() == self)
-                        navigation->popViewController(true);
-                }
-            });
-        }
+        if (productContainer)
+            save();
     }
+    showEditing(editing);
+}
+
+void ProductContainerDetailsViewController::showEditing(bool editing)
+{
     for (QWidget* input : {static_cast<QWidget*>(tfBarcode), static_cast<QWidget*>(btCheck),
                            static_cast<QWidget*>(btBarcodeScanner)}) {
         if (input)
             input->setEnabled(editing);
     }
     updateLeftBarButtons();
+    updateEditButton();
     reloadData();
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void ProductContainerDetailsViewController::save()
+{
+    numberRows();
+    QPointer<ProductContainerDetailsViewController> self(this);
+    // While a save of the container is out, another Done adds nothing.
+    WriteRoad::shared().submit(containerwrites::save(productContainer, this), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->saveAnswered(outcome);
+    });
+}
+
+void ProductContainerDetailsViewController::saveAnswered(const WriteOutcome& outcome)
+{
+    if (outcome.isDone()) {
+        if (NavigationController* navigation = navigationController()) {
+            if (navigation->topViewController() == this)
+                navigation->popViewController(true);
+        }
+        return;
+    }
+    // Not saved: the screen stays with the counted rows, back in editing for another Done.
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Refused:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
+        break;
+    case WriteOutcome::Kind::Lost:
+        NetworkController::showNoConnectionAlert(this);
+        break;
+    case WriteOutcome::Kind::Unsent:
+    case WriteOutcome::Kind::Done:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
+        break;
+    }
+    ViewController::setEditing(true, false);
+    showEditing(true);
+}
+
+void ProductContainerDetailsViewController::updateEditButton()
+{
+    // Edit is not offered while a save is out.
+    const bool out = productContainer && WriteRoad::shared().isOut(containerwrites::key(*productContainer));
+    editButtonItem()->setEnabled(!out);
 }
 
 void ProductContainerDetailsViewController::updateLeftBarButtons()

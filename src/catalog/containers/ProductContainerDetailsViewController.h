@@ -18,11 +18,16 @@ class QLineEdit;
 class QPushButton;
 class WSBarcodeInfo;
 class WedgeCodeReader;
+struct WriteOutcome;
 
 // The rows of one product container, and where it is filled: in editing mode a typed, wedge
 // or camera-scanned barcode is decoded by the back office into a product, which becomes the
 // top row or counts up the row it already has; quantities change per row; rows are deleted;
-// Done saves the whole container. Cancel (while editing) leaves without saving, after asking.
+// Done saves the whole container through the write road (ContainerWrites): a second Done while
+// the save is out adds nothing, and Edit is not offered until it is answered. A saved
+// container leaves the screen; a refusal (with the reply's reasons) or a lost answer keeps the
+// screen and its rows, back in editing; a failure after the screen left is told by a notice.
+// Cancel (while editing) leaves without saving, after asking.
 //
 // The rows are asked for when the screen first appears, and again only while the container
 // has none: coming back from a screen shown over it keeps the rows counted on the device.
@@ -85,6 +90,11 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    // The screen in or out of editing, without saving.
+    void showEditing(bool editing);
+    void save();
+    void saveAnswered(const WriteOutcome& outcome);
+    void updateEditButton();
     void reloadData();
     void loadRows();
     void decodeTyped(const QString& text);

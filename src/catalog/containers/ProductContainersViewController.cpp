@@ -1,10 +1,12 @@
 #include "catalog/containers/ProductContainersViewController.h"
 
+#include "catalog/containers/ContainerWrites.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/StockLooks.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/GestureRecognizer.h"
@@ -179,24 +181,36 @@ void ProductContainersViewController::commitEditingStyle(StockTable::EditingStyl
         return;
     const std::shared_ptr<ProductContainer> container = productContainers.at(row);
     QPointer<ProductContainersViewController> self(this);
-    StateController::shared().deleteProductContainer(container, [self, container](std::shared_ptr<ProductContainerResult> result) {
-        if (!self)
-            return;
-        if (!result) {
-            NetworkController::showNoConnectionAlert(self);
-            self->navigationItem()->setRightBarButtonItems({});
-            self->setEditing(false, false);
-            return;
-        }
-        if (result->errorMessage) {
-            Util::showAlert(self, *result->errorMessage, Util::kAppTitle);
-            return;
-        }
+    // While a write of the container is out (its save, or this delete), another adds nothing.
+    WriteRoad::shared().submit(containerwrites::remove(container, this), [self, container](const WriteOutcome& outcome) {
+        if (self)
+            self->deleteAnswered(container, outcome);
+    });
+}
+
+void ProductContainersViewController::deleteAnswered(const std::shared_ptr<ProductContainer>& container,
+                                                     const WriteOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
         // The container deleted, wherever it is now: the list may have been loaded again
         // (other objects, another order) while the request was out.
-        self->productContainers.removeIf([&container](const std::shared_ptr<ProductContainer>& listed) {
+        productContainers.removeIf([&container](const std::shared_ptr<ProductContainer>& listed) {
             return listed->productContainerId == container->productContainerId;
         });
-        self->reloadData();
-    });
+        reloadData();
+        return;
+    case WriteOutcome::Kind::Refused:
+        // The back office keeps it: so does the list.
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
+        return;
+    case WriteOutcome::Kind::Lost:
+        NetworkController::showNoConnectionAlert(this);
+        navigationItem()->setRightBarButtonItems({});
+        setEditing(false, false);
+        return;
+    case WriteOutcome::Kind::Unsent:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
+        return;
+    }
 }

@@ -11,6 +11,7 @@
 class BarButtonItem;
 class ProductContainer;
 class QLabel;
+struct WriteOutcome;
 
 // One container of the list: its name, when it was made and its status word.
 class ProductContainerCell : public QWidget
@@ -27,7 +28,9 @@ public:
 // The store's product containers, newest first, as the back office lists them each time the
 // screen comes on screen. "+" starts a new container by its name (it reaches the back office
 // only when saved on its details screen); in editing mode a container is deleted on the back
-// office and leaves the list once the back office has agreed. A row opens its details.
+// office through the write road (ContainerWrites) and leaves the list once the back office has
+// agreed (a refusal keeps it, with the reply's reasons; a failure after the screen left is
+// told by a notice). A row opens its details.
 //
 // A main-menu screen ("Main", "productContainersViewController").
 class ProductContainersViewController : public ViewController
@@ -60,4 +63,5 @@ protected:
 private:
     void reloadData();
     void containersLoaded(const std::optional<QList<std::shared_ptr<ProductContainer>>>& containers);
+    void deleteAnswered(const std::shared_ptr<ProductContainer>& container, const WriteOutcome& outcome);
 };

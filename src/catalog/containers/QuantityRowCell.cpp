@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QValidator>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +95,10 @@ void QuantityRowCell::setUpQuantityInputs(QLineEdit* field, Stepper* stepper)
 {
     field_ = field;
     stepper_ = stepper;
+    // The stepper steps through the whole range the field accepts: a typed 1 500 000 goes down
+    // to 1 499 999, not to a lower ceiling of the stepper's own.
+    stepper->minimumValue = 0;
+    stepper->maximumValue = double(std::numeric_limits<qint64>::max());
     field->setValidator(new QuantityRowValidator(field));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     // Editing begins when the field takes the keyboard focus and ends when it loses it.
@@ -114,7 +119,12 @@ void QuantityRowCell::quantityStepper_ValueChanged(double value)
 {
     if (!std::isfinite(value))
         return;
-    reportStepper(qint64(std::trunc(value)));
+    // The top of the range as a double is 2^63, one past the largest count.
+    constexpr double top = double(std::numeric_limits<qint64>::max());
+    if (value >= top)
+        reportStepper(std::numeric_limits<qint64>::max());
+    else
+        reportStepper(qint64(std::trunc(std::max(value, 0.0))));
 }
 
 void QuantityRowCell::textFieldDidBeginEditing()

@@ -7,11 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-// The stepper's range: the cell's own choice, wide enough for any delivery.
-constexpr double kEntranceRowMaximum = 999999;
-}
-
 EntranceGoodsDetailCell::EntranceGoodsDetailCell(QWidget* parent)
     : QuantityRowCell(parent)
     , lfProductName(new QLabel(this))
@@ -38,8 +33,6 @@ EntranceGoodsDetailCell::EntranceGoodsDetailCell(QWidget* parent)
     tfProductQuantity->setAlignment(Qt::AlignCenter);
     tfProductQuantity->setFixedSize(90, 44);
     tfProductQuantity->setStyleSheet(QStringLiteral("font-size: 19px;"));
-    stProductQuantity->minimumValue = 0;
-    stProductQuantity->maximumValue = kEntranceRowMaximum;
 
     auto* texts = new QGridLayout;
     texts->setSpacing(2);

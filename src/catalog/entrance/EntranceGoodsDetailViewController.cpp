@@ -10,6 +10,7 @@
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
 #include "records/GenericResponses.h"
+#include "records/Money.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QApplication>
@@ -19,27 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <limits>
 #include <tuple>
 
 namespace {
-// Totals held to 64 bits: a sum beyond them stops at the limit instead of wrapping.
-qint64 entranceSum(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
-qint64 entranceDifference(qint64 a, qint64 b)
-{
-    qint64 difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference))
-        return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return difference;
-}
-
 QColor differenceColour(qint64 difference)
 {
     if (difference == 0)
@@ -191,7 +174,7 @@ void EntranceGoodsDetailViewController::showListHeader()
     lfSupplierName->setText(entranceGoods->sourceSupplierName.value_or(QString()));
     lfDocQty->setText(QString::number(document));
     lfRevQty->setText(QString::number(revealed));
-    lfDifQty->setText(QString::number(entranceDifference(revealed, document)));
+    lfDifQty->setText(QString::number(saturatingDifference(revealed, document)));
     for (QLabel* value : {lfDocQtyPrice.data(), lfRevQtyPrice.data(), lfDifQtyPrice.data()})
         value->setText(stocklooks::amountText(0));
 }
@@ -244,12 +227,12 @@ void EntranceGoodsDetailViewController::refreshTotals()
     for (const auto& row : entranceGoods->entranceGoodsOrderDetails) {
         if (!row)
             continue;
-        document = entranceSum(document, row->productDocumentQuantity);
-        revealed = entranceSum(revealed, row->productRevealedQuantity);
+        document = saturatingSum(document, row->productDocumentQuantity);
+        revealed = saturatingSum(revealed, row->productRevealedQuantity);
         documentValue += row->productSalePrice * double(row->productDocumentQuantity);
         revealedValue += row->productSalePrice * double(row->productRevealedQuantity);
     }
-    const qint64 difference = entranceDifference(revealed, document);
+    const qint64 difference = saturatingDifference(revealed, document);
     lfDocQty->setText(QString::number(document));
     lfRevQty->setText(QString::number(revealed));
     lfDifQty->setText(QString::number(difference));

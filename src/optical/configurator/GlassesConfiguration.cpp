@@ -419,7 +419,7 @@ void GlassesConfiguration::repriceGlasses()
 
 void GlassesConfiguration::recalculate(std::function<void(bool)> done)
 {
-    order->recalculate(canApplyPromoEngine, std::move(done));
+    order->recalculate(canApplyPromoEngine, std::move(done), glasses->OrderDetailId);
 }
 
 double GlassesConfiguration::servicesQuantity() const
@@ -493,24 +493,24 @@ void GlassesConfiguration::configurePriceMode()
         setManualPrices();
 }
 
+// The mode prices the glasses being configured: their row and their components follow it; the
+// order's other rows keep their own flags and manual discounts.
 void GlassesConfiguration::setAutomaticPrices()
 {
     discountMode = automaticMode;
     canApplyPromoEngine = true;
-    for (const auto& row : std::as_const(order->OrderDetail)) {
-        if (row)
-            row->canApplyPromotions = true;
-    }
+    glasses->canApplyPromotions = true;
+    for (const auto& row : components())
+        row->canApplyPromotions = true;
 }
 
 void GlassesConfiguration::setManualPrices()
 {
     discountMode = manualMode;
     canApplyPromoEngine = true;
-    for (const auto& row : std::as_const(order->OrderDetail)) {
-        if (row)
-            row->canApplyPromotions = false;
-    }
+    glasses->canApplyPromotions = false;
+    for (const auto& row : components())
+        row->canApplyPromotions = false;
 }
 
 bool GlassesConfiguration::switchPriceMode(int segment, std::function<void(bool)> done)

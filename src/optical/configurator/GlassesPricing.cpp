@@ -1,5 +1,7 @@
 #include "optical/configurator/GlassesPricing.h"
 
+#include "optical/workorders/WorkOrderPricing.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 
 #include <QSet>
@@ -8,9 +10,9 @@
 namespace glasses_pricing {
 
 namespace {
-double rowValue(const WorkOrderDetail& row)
+Money rowValue(const WorkOrderDetail& row)
 {
-    return row.GrossUnitValueVatIncluded * row.OrderedQuantity;
+    return row.value();
 }
 
 bool isComponentOf(const WorkOrderDetail& row, const QString& parentId)
@@ -33,7 +35,10 @@ void priceComponentTree(WorkOrder& order, WorkOrderDetail& row, const ItemTempla
         row.IsOriginalPriceChanged = true;
         row.applyPromoEngine = false;
         if (kitPrice < row.GrossUnitValueVatIncluded)
-            addKitDiscount(order, row, (row.GrossUnitValueVatIncluded - kitPrice) * row.OrderedQuantity);
+            addKitDiscount(order, row,
+                           Money::fromProduct(row.GrossUnitValueVatIncluded - kitPrice, row.OrderedQuantity)
+                               .value_or(Money())
+                               .amount());
         else
             row.GrossUnitValueVatIncluded = kitPrice;
         priced = true;
@@ -41,9 +46,7 @@ void priceComponentTree(WorkOrder& order, WorkOrderDetail& row, const ItemTempla
     }
     if (!priced && !kit.itemTemplateDetails.isEmpty())
         row.applyPromoEngine = true;
-    row.NetRowValueVatIncluded = rowValue(row) - row.DiscountValue.value_or(0);
-    if (row.VatRate)
-        row.VatValue = vatOfIncludedValue(row.NetRowValueVatIncluded, *row.VatRate);
+    row.setHeldDiscount(Money::fromAmountOr(row.DiscountValue.value_or(0)));
     const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
     for (const auto& child : rows) {
         if (child && isComponentOf(*child, row.OrderDetailId))
@@ -51,14 +54,14 @@ void priceComponentTree(WorkOrder& order, WorkOrderDetail& row, const ItemTempla
     }
 }
 
-double sumOfDiscounts(const WorkOrderDetail& row, const std::function<bool(const QString&)>& counts)
+Money sumOfDiscounts(const WorkOrderDetail& row, const std::function<bool(const QString&)>& counts)
 {
-    double sum = 0;
+    Money sum;
     if (!row.discounts)
         return sum;
     for (const auto& discount : *row.discounts) {
         if (discount && counts(discount->DiscountType))
-            sum += discount->DiscountValue.value_or(0);
+            sum += Money::fromAmountOr(discount->DiscountValue.value_or(0));
     }
     return sum;
 }
@@ -77,32 +80,8 @@ QList<std::shared_ptr<WorkOrderDetail>> components(const WorkOrder& order, const
 void spreadOverGlassesComponents(WorkOrder& order, const WorkOrderDetail& glasses, WorkOrderDiscountType type,
                                  qint64 discountCauseId, double amount)
 {
-    const double spread = roundToCents(amount);
-    if (!std::isfinite(spread) || spread == 0)
-        return;
-    const QList<std::shared_ptr<WorkOrderDetail>> rows = components(order, glasses);
-    std::shared_ptr<WorkOrderDetail> largest;
-    double total = 0;
-    for (const auto& row : rows) {
-        if (!largest || rowValue(*row) > rowValue(*largest))
-            largest = row;
-        total += roundToCents(rowValue(*row));
-    }
-    double rest = spread;
-    for (const auto& row : rows) {
-        // Components worth nothing share nothing: the largest takes it all.
-        if (row == largest || total == 0)
-            continue;
-        const double share = roundToCents(spread * rowValue(*row) / total);
-        if (!(share > 0))
-            continue;
-        const double taken = std::min(roundToCents(row->NetRowValueVatIncluded), share);
-        row->addDiscount(discountCauseId, type, std::nullopt, taken);
-        rest = roundToCents(rest) - roundToCents(taken);
-    }
-    if (rest > 0 && largest)
-        largest->addDiscount(discountCauseId, type, std::nullopt,
-                             std::min(roundToCents(rest), roundToCents(largest->NetRowValueVatIncluded)));
+    for (const auto& [row, share] : workorder_pricing::componentShares(order, glasses, amount))
+        row->addDiscount(discountCauseId, type, std::nullopt, share.amount());
 }
 
 void spreadGlassesManualDiscount(WorkOrder& order, const WorkOrderDetail& glasses)
@@ -110,21 +89,21 @@ void spreadGlassesManualDiscount(WorkOrder& order, const WorkOrderDetail& glasse
     if (!glasses.discounts)
         return;
     const QString manual = workOrderDiscountTypeCode(WorkOrderDiscountType::MA);
-    double amount = 0;
+    Money amount;
     std::optional<qint64> cause;
     bool any = false;
     for (const auto& discount : *glasses.discounts) {
         if (!discount || discount->DiscountType != manual)
             continue;
         any = true;
-        amount += discount->DiscountValue.value_or(0);
+        amount += Money::fromAmountOr(discount->DiscountValue.value_or(0));
         cause = discount->DiscountCauseId;
     }
     if (!any)
         return;
     for (const auto& row : components(order, glasses))
         order.removeDetailDiscounts(*row, WorkOrderDiscountType::MA);
-    spreadOverGlassesComponents(order, glasses, WorkOrderDiscountType::MA, cause.value_or(0), amount);
+    spreadOverGlassesComponents(order, glasses, WorkOrderDiscountType::MA, cause.value_or(0), amount.amount());
 }
 
 void applyKitPriceDiscount(WorkOrder& order, const WorkOrderDetail& glasses, const WorkOrder* saved,
@@ -137,14 +116,14 @@ void applyKitPriceDiscount(WorkOrder& order, const WorkOrderDetail& glasses, con
     const QList<std::shared_ptr<WorkOrderDetail>> savedComponents = components(*saved, glasses);
     if (savedComponents.isEmpty() || !kitPrice || *kitPrice == 0)
         return;
-    double savedValue = 0;
+    Money savedValue;
     for (const auto& row : savedComponents)
         savedValue += rowValue(*row);
     // Against the kit's own price: the glasses row's unit price becomes the components' sum
     // at the first reload and would wipe the difference at the next.
-    const double difference = roundToCents(savedValue) - roundToCents(*kitPrice);
-    if (difference > 0)
-        spreadOverGlassesComponents(order, glasses, WorkOrderDiscountType::KT, kitDiscountCauseId, difference);
+    const Money difference = savedValue - Money::fromAmountOr(*kitPrice);
+    if (difference.isPositive())
+        spreadOverGlassesComponents(order, glasses, WorkOrderDiscountType::KT, kitDiscountCauseId, difference.amount());
 }
 
 void addKitDiscount(WorkOrder& order, WorkOrderDetail& row, double value)
@@ -168,32 +147,29 @@ void recomputeComponentNets(WorkOrder& order, WorkOrderDetail& glasses)
     for (const auto& row : rows)
         order.removeDetailDiscounts(*row, WorkOrderDiscountType::KT);
     for (const auto& row : rows)
-        row->NetRowValueVatIncluded = rowValue(*row) - row->DiscountValue.value_or(0);
+        row->setHeldDiscount(Money::fromAmountOr(row->DiscountValue.value_or(0)));
 }
 
 void componentNetsFromDiscounts(const WorkOrder& order, const WorkOrderDetail& glasses)
 {
-    for (const auto& row : components(order, glasses)) {
-        row->NetRowValueVatIncluded = rowValue(*row) - row->DiscountValue.value_or(0);
-        if (row->VatRate)
-            row->VatValue = vatOfIncludedValue(row->NetRowValueVatIncluded, *row->VatRate);
-    }
+    for (const auto& row : components(order, glasses))
+        row->setHeldDiscount(Money::fromAmountOr(row->DiscountValue.value_or(0)));
 }
 
 void totalGlassesFromComponents(const WorkOrder& order, WorkOrderDetail& glasses)
 {
-    double net = 0;
-    double gross = 0;
-    double discount = 0;
+    Money net;
+    Money gross;
+    Money discount;
     for (const auto& row : components(order, glasses)) {
-        net += row->NetRowValueVatIncluded;
+        net += Money::fromAmountOr(row->NetRowValueVatIncluded);
         gross += rowValue(*row);
-        discount += row->DiscountValue.value_or(0);
+        discount += Money::fromAmountOr(row->DiscountValue.value_or(0));
     }
-    glasses.NetRowValueVatIncluded = net;
-    glasses.GrossUnitValueVatIncluded = gross;
-    glasses.DiscountValue = discount;
-    glasses.VatValue = vatOfIncludedValue(net, roundToCents(glasses.VatRate.value_or(0)));
+    glasses.NetRowValueVatIncluded = net.amount();
+    glasses.GrossUnitValueVatIncluded = gross.amount();
+    glasses.DiscountValue = discount.amount();
+    glasses.VatValue = vatOfIncludedValue(net.amount(), roundToCents(glasses.VatRate.value_or(0)));
 }
 
 void resetComponentPrices(const WorkOrder& order, const WorkOrderDetail& glasses)
@@ -207,7 +183,7 @@ void resetComponentPrices(const WorkOrder& order, const WorkOrderDetail& glasses
         if (row->VatRate)
             row->VatValue = vatOfIncludedValue(row->NetRowValueVatIncluded, *row->VatRate);
         row->DiscountValue = 0;
-        row->NetRowValueVatIncluded = rowValue(*row);
+        row->NetRowValueVatIncluded = rowValue(*row).amount();
     }
 }
 
@@ -220,26 +196,35 @@ void removeGlassesDiscounts(WorkOrder& order, WorkOrderDetail& glasses, WorkOrde
 
 double componentDiscount(const WorkOrderDetail& row)
 {
-    return sumOfDiscounts(row, [](const QString& type) {
-        return type != QLatin1String("PR") && type != QLatin1String("MA");
-    });
+    return sumOfDiscounts(row, [](const QString& type) { return type != QLatin1String("PR") && type != QLatin1String("MA"); })
+        .clampedTo(rowValue(row))
+        .amount();
 }
 
 GlassesAmounts glassesAmounts(const WorkOrder& order, const WorkOrderDetail& glasses, bool kitHasPrice)
 {
-    GlassesAmounts amounts;
+    Money extra;
+    Money single;
+    Money discounts;
     for (const auto& row : components(order, glasses)) {
         if (row->RowType == QStringLiteral("SRV"))
-            amounts.extra += rowValue(*row);
+            extra += rowValue(*row);
         else
-            amounts.singleGlasses += rowValue(*row);
-        amounts.componentDiscount += componentDiscount(*row);
+            single += rowValue(*row);
+        discounts += Money::fromAmountOr(componentDiscount(*row));
     }
-    amounts.subtotal = amounts.singleGlasses + amounts.extra - amounts.componentDiscount;
-    amounts.glassesDiscount = sumOfDiscounts(glasses, [](const QString& type) {
+    const Money subtotal = single + extra - discounts;
+    const Money glassesDiscount = sumOfDiscounts(glasses, [](const QString& type) {
         return type == QLatin1String("PR") || type == QLatin1String("MA");
     });
-    amounts.total = kitHasPrice ? glasses.NetRowValueVatIncluded : amounts.subtotal - amounts.glassesDiscount;
+    GlassesAmounts amounts;
+    amounts.singleGlasses = single.amount();
+    amounts.extra = extra.amount();
+    amounts.componentDiscount = discounts.amount();
+    amounts.subtotal = subtotal.amount();
+    amounts.glassesDiscount = glassesDiscount.amount();
+    amounts.total = kitHasPrice ? Money::fromAmountOr(glasses.NetRowValueVatIncluded).amount()
+                                : (subtotal - glassesDiscount).amount();
     return amounts;
 }
 
@@ -262,19 +247,19 @@ void applyGlassesDiscount(WorkOrder& order, WorkOrderDetail& glasses, const Pric
 
 void totalOrderFromTopLevelRows(WorkOrder& order)
 {
-    double gross = 0;
-    double discount = 0;
-    double net = 0;
+    Money gross;
+    Money discount;
+    Money net;
     for (const auto& row : order.OrderDetail) {
         if (!row || (row->ParentOrderDetailId && !row->ParentOrderDetailId->isEmpty()))
             continue;
         gross += rowValue(*row);
-        discount += row->DiscountValue.value_or(0);
-        net += row->NetRowValueVatIncluded;
+        discount += Money::fromAmountOr(row->DiscountValue.value_or(0));
+        net += Money::fromAmountOr(row->NetRowValueVatIncluded);
     }
-    order.GrossValueVatIncluded = gross;
-    order.DiscountValue = discount;
-    order.NetValueVatIncluded = net;
+    order.GrossValueVatIncluded = gross.amount();
+    order.DiscountValue = discount.amount();
+    order.NetValueVatIncluded = net.amount();
 }
 
 bool chainCustomizationAllowed(const WorkOrderDetail& glasses)

@@ -17,11 +17,12 @@ inline constexpr qint64 kitDiscountCauseId = -5;
 // The component rows of the glasses, in the order's order.
 QList<std::shared_ptr<WorkOrderDetail>> components(const WorkOrder& order, const WorkOrderDetail& glasses);
 
-// Spreads `amount` (taken in cents) over the components as discounts of `type`: each row but
-// the largest (greatest unit price × quantity, the earliest of equals) gets its share in
-// proportion to its value, cut at its net value; the largest gets what is left, cut at its
-// net value. Components worth nothing in all give the largest row the whole amount. The net
-// values are not changed.
+// Spreads `amount` (taken in cents) over the components as discounts of `type`, with the work
+// order's one spread (workorder_pricing::componentShares): each row but the largest (greatest
+// unit price × quantity, the earliest of equals) gets its share in proportion to its value,
+// within 0 … its net value; the largest gets what is left, cut at its net value; no discount
+// of nothing is written. Components worth nothing in all give the largest row the whole
+// amount. The net values are not changed.
 void spreadOverGlassesComponents(WorkOrder& order, const WorkOrderDetail& glasses, WorkOrderDiscountType type,
                                  qint64 discountCauseId, double amount);
 // The glasses row's manual discounts ("MA") spread over its components, whose own "MA"
@@ -43,7 +44,8 @@ void priceComponentFromKit(WorkOrder& order, WorkOrderDetail& row, const ItemTem
 // The "KT" discounts of the glasses and its components gone, the components' net values
 // from their unit price, quantity and discounts.
 void recomputeComponentNets(WorkOrder& order, WorkOrderDetail& glasses);
-// Each component's net value (unit price × quantity − its discounts) and its VAT.
+// Each component's net value (unit price × quantity − its discounts, held to 0 … its value)
+// and its VAT.
 void componentNetsFromDiscounts(const WorkOrder& order, const WorkOrderDetail& glasses);
 // The glasses row's net, gross and discount values the sums over its components; its VAT
 // from its net value.
@@ -56,7 +58,7 @@ void resetComponentPrices(const WorkOrder& order, const WorkOrderDetail& glasses
 // Removes the discounts of `type` from the glasses row and from each of its components.
 void removeGlassesDiscounts(WorkOrder& order, WorkOrderDetail& glasses, WorkOrderDiscountType type);
 
-// A component's own discount: its discounts other than "PR" and "MA".
+// A component's own discount: its discounts other than "PR" and "MA", held to 0 … its value.
 double componentDiscount(const WorkOrderDetail& row);
 
 // The amounts of the glasses as the total button and the summary show them.

@@ -204,6 +204,9 @@ void WorkOrderConfiguratorViewController::changeServiceQuantity(std::optional<in
         return;
     cell->quantityVar += step;
     service->OrderedQuantity += step;
+    // Its manual discount is an amount for all the units: fewer units may hold less of it.
+    if (step < 0)
+        service->holdDiscountsToValue();
     cell->showQuantity();
     const QPointer<WorkOrderConfiguratorViewController> self(this);
     const int row = *selected;

@@ -17,6 +17,7 @@
 #include "platform/Storyboard.h"
 #include "platform/Switch.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/ProductSearchRecords.h"
 #include "sale/FixedDiscountCause.h"
@@ -549,19 +550,20 @@ void WorkOrderConfiguratorViewController::showLens(const std::shared_ptr<WorkOrd
     name->setText(row ? row->ProductName.value_or(QString()) : QString());
     code->setText(row ? row->ProductCode.value_or(QString()) : QString());
     const QString symbol = configuratorSymbol();
-    const double unit = row ? roundToCents(row->GrossUnitValueVatIncluded) : 0;
-    const double discount = row ? roundToCents(glasses_pricing::componentDiscount(*row)) : 0;
-    if (unit - discount < unit) {
-        net->setText(twoDecimals(unit - discount) + QLatin1Char(' ') + symbol);
+    const Money unit = row ? Money::fromAmountOr(row->GrossUnitValueVatIncluded) : Money();
+    const Money discount = row ? Money::fromAmountOr(glasses_pricing::componentDiscount(*row)) : Money();
+    if (discount.isPositive()) {
+        net->setText(twoDecimals((unit - discount).amount()) + QLatin1Char(' ') + symbol);
         setTextColour(net, configuratorRed);
-        const QString struck = twoDecimals(unit) + QLatin1Char(' ') + symbol;
-        gross->setText(struck + QLatin1Char('(') + twoDecimals(-discount) + QLatin1Char(' ') + symbol + QLatin1Char(')'));
+        const QString struck = twoDecimals(unit.amount()) + QLatin1Char(' ') + symbol;
+        gross->setText(struck + QLatin1Char('(') + twoDecimals((-discount).amount()) + QLatin1Char(' ') + symbol
+                       + QLatin1Char(')'));
         gross->setStrikethrough(0, int(struck.size()), StrikeLabel::kThick);
         gross->setVisible(true);
     } else {
         gross->clearStrikethrough();
         gross->setVisible(false);
-        net->setText(twoDecimals(unit) + QLatin1Char(' ') + symbol);
+        net->setText(twoDecimals(unit.amount()) + QLatin1Char(' ') + symbol);
         setTextColour(net, Qt::black);
     }
 }

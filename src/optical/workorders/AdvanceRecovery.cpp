@@ -15,6 +15,7 @@
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteRoad.h"
 #include "sale/SavedSaleLookup.h"
 #include "ui/ScreenHelpers.h"
 
@@ -182,7 +183,7 @@ void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
     sought.transactionNumber = qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble());
     sought.cashRegister = DeviceSettings::cashRegister().value_or(0);
     sought.amount = entry.sale.value(QLatin1String("amount")).toDouble();
-    const QList<QDate> days = savedsale::daysToRead(entry.paidDay(), entry.sendDays, Clock::now().date());
+    const QList<QDate> days = WriteRoad::daysToRead(entry.paidDay(), entry.sendDays, Clock::now().date());
     savedsale::lookUpSavedSale(sought, days, [pending](savedsale::Answer answer) {
         switch (answer.state) {
         case savedsale::State::Saved:

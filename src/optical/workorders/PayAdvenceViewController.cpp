@@ -1,6 +1,7 @@
 #include "optical/workorders/PayAdvenceViewController.h"
 
 #include "optical/workorders/WorkOrderPayments.h"
+#include "optical/workorders/WorkOrderPricing.h"
 #include "optical/workorders/WorkOrderReturn.h"
 
 #include "backoffice/NetworkController.h"
@@ -15,6 +16,7 @@
 #include "records/DeviceSettings.h"
 #include "records/Formatting.h"
 #include "records/Mapper.h"
+#include "records/NumberText.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
@@ -24,6 +26,7 @@
 #include "records/WorkOrderSupportRecords.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteRoad.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
@@ -39,8 +42,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -48,16 +52,13 @@ const QString advanceSaveFailedKey = QStringLiteral("Could not save the transact
 const QString advanceSlipKind = QStringLiteral("slip");
 const QString advanceReceiptKind = QStringLiteral("receipt");
 
-double advanceCents(double value)
+// Up to the next multiple of 5.00 (an amount already on one stays).
+Money upToFive(Money amount)
 {
-    return std::round(value * 100) / 100;
-}
-
-QString doubleText(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    constexpr qint64 five = 500;
+    const qint64 cents = amount.cents();
+    const qint64 whole = cents / five * five;
+    return Money::fromCents(whole < cents ? whole + five : whole);
 }
 
 // A text read wholly as a number with a point: no blanks, no exponent, nothing after it.
@@ -116,42 +117,30 @@ PayAdvenceViewController::~PayAdvenceViewController() = default;
 
 PayAdvenceViewController::AdvanceValues PayAdvenceViewController::advanceValues(const WorkOrder& order, qint64 storePercentage)
 {
-    double delivered = 0;
     qint64 kitPercentage = 0;
     for (const auto& row : order.OrderDetail) {
-        if (!row)
-            continue;
-        if (row->itemTemplate)
+        if (row && row->itemTemplate)
             kitPercentage = row->itemTemplate->minimumAdvanceRequired;
-        if (row->ParentOrderDetailId || !row->DeliveredQuantity || *row->DeliveredQuantity == 0 || row->OrderedQuantity == 0)
-            continue;
-        const double kept = *row->DeliveredQuantity - row->ReturnedQuantity.value_or(0);
-        delivered += kept * row->NetRowValueVatIncluded / row->OrderedQuantity;
     }
+    // In cents: what is left is the order's net value less what was delivered and the advances.
     AdvanceValues values;
-    values.remaining = order.NetValueVatIncluded - delivered - order.advancePaidTotal();
-    const double store = double(storePercentage) / 100;
-    const double kit = double(kitPercentage) / 100;
+    values.remaining = workorder_pricing::remainingToPay(order);
+    const Money hundred = Money::fromCents(100);
     if (storePercentage == 100) {
         values.recommended = values.remaining;
-    } else if (store < kit) {
-        const double part = values.remaining * kit;
-        values.recommended = kit == 1 ? part : std::ceil(part / 5) * 5;
+    } else if (storePercentage < kitPercentage) {
+        const Money part = Money::share(values.remaining, Money::fromCents(kitPercentage), hundred);
+        values.recommended = kitPercentage == 100 ? part : upToFive(part);
         values.minimum = values.recommended;
     } else {
-        values.recommended = std::ceil(values.remaining * store / 5) * 5;
+        values.recommended = upToFive(Money::share(values.remaining, Money::fromCents(storePercentage), hundred));
     }
     return values;
 }
 
-QString PayAdvenceViewController::floatText(float value)
+QString PayAdvenceViewController::amountFieldText(Money amount)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
-        text += QStringLiteral(".0");
-    return text;
+    return decimalText(amount.amount()).value_or(QStringLiteral("0.0"));
 }
 
 void PayAdvenceViewController::calculateAdvanceValues()
@@ -161,27 +150,32 @@ void PayAdvenceViewController::calculateAdvanceValues()
         return;
     const auto setup = advanceSetup();
     const AdvanceValues values = advanceValues(*order, setup ? setup->advanceRequiredValue : 0);
-    remainingValueToPay = float(values.remaining);
-    recomandedValueToPay = float(values.recommended);
-    minimumAdvanceRequired = float(values.minimum);
+    remainingValueToPay = values.remaining;
+    recomandedValueToPay = values.recommended;
+    minimumAdvanceRequired = values.minimum;
 }
 
 // The slider moves in cents; its maximum stands for the remaining value exactly.
-float PayAdvenceViewController::sliderValue() const
+Money PayAdvenceViewController::sliderValue() const
 {
     if (!advancedPaymentSlider)
-        return 0;
+        return Money();
     if (advancedPaymentSlider->value() >= advancedPaymentSlider->maximum())
-        return std::max(0.0f, remainingValueToPay);
-    return float(advancedPaymentSlider->value()) / 100;
+        return Money::max(Money(), remainingValueToPay);
+    return Money::fromCents(advancedPaymentSlider->value());
 }
 
-void PayAdvenceViewController::setSliderValue(float value)
+void PayAdvenceViewController::setSliderValue(Money value)
 {
     if (!advancedPaymentSlider)
         return;
     QSignalBlocker quiet(advancedPaymentSlider);
-    advancedPaymentSlider->setValue(int(std::lround(double(value) * 100)));
+    advancedPaymentSlider->setValue(sliderPosition(value));
+}
+
+int PayAdvenceViewController::sliderPosition(Money value)
+{
+    return int(std::clamp<qint64>(value.cents(), 0, std::numeric_limits<int>::max()));
 }
 
 void PayAdvenceViewController::viewDidLoad()
@@ -229,10 +223,10 @@ void PayAdvenceViewController::viewDidLoad()
 
     calculateAdvanceValues();
     advancedPaymentSlider->setMinimum(0);
-    advancedPaymentSlider->setMaximum(std::max(0, int(std::lround(double(remainingValueToPay) * 100))));
-    setSliderValue(std::min(recomandedValueToPay, std::max(0.0f, remainingValueToPay)));
-    tfAdvancedPaymentSliderValue->setText(floatText(sliderValue()));
-    lfRemaining->setText(localized(QStringLiteral("Remaining")) + QStringLiteral(": ") + formatAmount(remainingValueToPay));
+    advancedPaymentSlider->setMaximum(sliderPosition(remainingValueToPay));
+    setSliderValue(Money::min(recomandedValueToPay, Money::max(Money(), remainingValueToPay)));
+    tfAdvancedPaymentSliderValue->setText(amountFieldText(sliderValue()));
+    lfRemaining->setText(localized(QStringLiteral("Remaining")) + QStringLiteral(": ") + formatAmount(remainingValueToPay.amount()));
 
     connect(advancedPaymentSlider, &QSlider::valueChanged, this, &PayAdvenceViewController::advancePaymentSlider_ValueChanged);
     connect(tfAdvancedPaymentSliderValue, &QLineEdit::textEdited, this, &PayAdvenceViewController::textFieldDidChange);
@@ -242,16 +236,15 @@ void PayAdvenceViewController::viewDidLoad()
 
 void PayAdvenceViewController::advancePaymentSlider_ValueChanged()
 {
-    const float value = sliderValue();
-    const double rounded = advanceCents(double(value));
-    if (double(remainingValueToPay) < rounded || advancedPaymentSlider->value() >= advancedPaymentSlider->maximum()) {
-        tfAdvancedPaymentSliderValue->setText(floatText(remainingValueToPay));
+    const Money value = sliderValue();
+    if (remainingValueToPay < value || advancedPaymentSlider->value() >= advancedPaymentSlider->maximum()) {
+        tfAdvancedPaymentSliderValue->setText(amountFieldText(remainingValueToPay));
     } else if (value < minimumAdvanceRequired) {
-        tfAdvancedPaymentSliderValue->setText(floatText(minimumAdvanceRequired));
+        tfAdvancedPaymentSliderValue->setText(amountFieldText(minimumAdvanceRequired));
         setSliderValue(minimumAdvanceRequired);
     } else {
-        tfAdvancedPaymentSliderValue->setText(doubleText(rounded));
-        setSliderValue(float(rounded));
+        tfAdvancedPaymentSliderValue->setText(amountFieldText(value));
+        setSliderValue(value);
     }
 }
 
@@ -269,20 +262,21 @@ void PayAdvenceViewController::textFieldDidChange()
 {
     QString text = tfAdvancedPaymentSliderValue->text();
     if (text.isEmpty()) {
-        setSliderValue(0);
+        setSliderValue(Money());
         return;
     }
-    std::optional<double> number = advanceNumber(text);
-    if (!number || *number < 0) {
+    const std::optional<double> number = advanceNumber(text);
+    std::optional<Money> typed = number ? Money::fromAmount(*number) : std::nullopt;
+    if (!typed || typed->isNegative()) {
         tfAdvancedPaymentSliderValue->setText(QStringLiteral("0"));
-        number = 0;
+        typed = Money();
     }
-    const float value = float(*number);
+    const Money value = *typed;
     if (value > remainingValueToPay) {
-        tfAdvancedPaymentSliderValue->setText(floatText(remainingValueToPay));
+        tfAdvancedPaymentSliderValue->setText(amountFieldText(remainingValueToPay));
         setSliderValue(remainingValueToPay);
     } else if (value < minimumAdvanceRequired) {
-        tfAdvancedPaymentSliderValue->setText(floatText(minimumAdvanceRequired));
+        tfAdvancedPaymentSliderValue->setText(amountFieldText(minimumAdvanceRequired));
         setSliderValue(minimumAdvanceRequired);
     } else {
         setSliderValue(value);
@@ -295,11 +289,13 @@ void PayAdvenceViewController::payAdvancedPayment_Click()
 {
     if (tfAdvancedPaymentSliderValue->text().isEmpty())
         tfAdvancedPaymentSliderValue->setText(QStringLiteral("0"));
-    const std::optional<double> amount = advanceNumber(tfAdvancedPaymentSliderValue->text());
+    // In cents: what the field holds is what the payment screens ask and the advance records.
+    const std::optional<double> typed = advanceNumber(tfAdvancedPaymentSliderValue->text());
+    const std::optional<Money> amount = typed ? Money::fromAmount(*typed) : std::nullopt;
     if (!amount)
         return;
     StateController& state = StateController::shared();
-    if (*amount <= 0) {
+    if (!amount->isPositive()) {
         QPointer<PayAdvenceViewController> self(this);
         state.confirmOrderAndDetails([self](bool confirmed) {
             if (!self)
@@ -318,12 +314,12 @@ void PayAdvenceViewController::payAdvancedPayment_Click()
     previousAdvancePayedValue = state._workOrder->AdvancePayedValue;
     workOrderShoppingCart = state._shoppingCart;
     isAdvancePaymentActive = true;
-    state._workOrder->AdvancePayedValue = *amount;
+    state._workOrder->AdvancePayedValue = amount->amount();
     const auto setup = advanceSetup();
     const QString type = setup ? setup->posWorkOrderAdvanceType.trimmed().toUpper() : QString();
     if (type == QLatin1String("MLT")) {
         ticketType = TicketType::Receipt;
-        prepareAdvanceCart(*amount);
+        prepareAdvanceCart(amount->amount());
     } else {
         ticketType = TicketType::AdvancePayment;
         openPaymentScreens();
@@ -717,7 +713,7 @@ void PayAdvenceViewController::retrySave()
                                         ? legacyAdvanceWorkOrder->workOrderSale->transactionTime
                                         : std::nullopt)
                                  : (promoCart ? promoCart->transactionTime : std::nullopt);
-    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
+    const QList<QDate> days = WriteRoad::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
     savedsale::resendUnlessSaved(
         sought, days, this,
         [this, number = sought.transactionNumber](const QUuid& receiptId) { advanceSaved(receiptId, number); },

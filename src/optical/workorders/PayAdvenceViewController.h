@@ -2,6 +2,7 @@
 #include "optical/workorders/WorkOrderPayments.h"
 #include "platform/AlertAction.h"
 #include "platform/ViewController.h"
+#include "records/Money.h"
 #include "records/SaleEnums.h"
 #include "sale/PaymentViewControllerDelegate.h"
 
@@ -51,9 +52,10 @@ public:
     QPointer<QPushButton> payButton;
     QPointer<QLabel> lfRemaining;
 
-    float remainingValueToPay = 0;
-    float recomandedValueToPay = 0;
-    float minimumAdvanceRequired = 0;
+    // In cents: what is left to pay, the proposal and the least the slider and the field take.
+    Money remainingValueToPay;
+    Money recomandedValueToPay;
+    Money minimumAdvanceRequired;
     TicketType ticketType = TicketType::AdvancePayment;
     std::shared_ptr<PromoShoppingCart> promoCart;
     std::shared_ptr<ShoppingCart> workOrderShoppingCart;
@@ -69,13 +71,14 @@ public:
     // The proposal, the minimum and what is left, from the order and the store's percentage.
     struct AdvanceValues
     {
-        double remaining = 0;
-        double recommended = 0;
-        double minimum = 0;
+        Money remaining;
+        Money recommended;
+        Money minimum;
     };
     static AdvanceValues advanceValues(const WorkOrder& order, qint64 storePercentage);
-    // The shortest decimal text of a single-precision number, with ".0" for a whole one.
-    static QString floatText(float value);
+    // An amount as the field shows it: the shortest decimal text, ".0" for a whole one
+    // (50 → "50.0", 66.67 → "66.67").
+    static QString amountFieldText(Money amount);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -87,8 +90,10 @@ public:
     void textFieldDidChange();
     void payAdvancedPayment_Click();
     // The slider's value as the amount it stands for.
-    float sliderValue() const;
-    void setSliderValue(float value);
+    Money sliderValue() const;
+    void setSliderValue(Money value);
+    // The slider's position for an amount: its cents, held to what a slider holds.
+    static int sliderPosition(Money value);
 
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay, double remainingValueToPay,
                            double totalValuePayed, double change) override;

@@ -22,6 +22,7 @@
 #include "records/WorkOrderRequests.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "backoffice/WriteRoad.h"
 #include "sale/SavedSaleLookup.h"
 #include "ui/ScreenHelpers.h"
 
@@ -57,12 +58,40 @@ WorkOrderDeliverySale::~WorkOrderDeliverySale() = default;
 
 void WorkOrderDeliverySale::cutOrderToSelectedRow(WorkOrder& order, const QString& rowId)
 {
-    QList<std::shared_ptr<WorkOrderDetail>> kept;
-    for (const auto& row : std::as_const(order.OrderDetail)) {
-        if (row && (row->OrderDetailId == rowId || row->ParentOrderDetailId == rowId))
-            kept.append(row);
+    order.cutToDelivery(rowId);
+}
+
+WorkOrderDeliverySale::Ticked WorkOrderDeliverySale::tickedRows(const WorkOrder& order, const WorkOrderDetail* selected)
+{
+    bool every = true;
+    bool any = false;
+    bool oneTree = selected != nullptr;
+    for (const auto& row : order.OrderDetail) {
+        if (!row)
+            continue;
+        every = every && row->isChecked;
+        if (!row->isChecked)
+            continue;
+        any = true;
+        oneTree = oneTree
+            && (row.get() == selected || row->OrderDetailId == selected->OrderDetailId
+                || row->ParentOrderDetailId == selected->OrderDetailId);
     }
-    order.OrderDetail = kept;
+    if (!any)
+        return Ticked::Nothing;
+    if (every)
+        return Ticked::WholeOrder;
+    return oneTree ? Ticked::OneTree : Ticked::SeveralTrees;
+}
+
+Money WorkOrderDeliverySale::advanceUsed(const QList<std::shared_ptr<Payment>>& payments)
+{
+    Money used;
+    for (const auto& payment : payments) {
+        if (payment && payment->paymentType && payment->paymentType->Code == QLatin1String("ADV"))
+            used += Money::fromAmountOr(payment->amount.value_or(0));
+    }
+    return used;
 }
 
 // ---- After the payments -------------------------------------------------------------------------
@@ -156,7 +185,8 @@ void WorkOrderDeliverySale::buildDeliverySale()
     sale->ReceiptFiscalNumber = 0;
     sale->zReportNumber = std::nullopt;
     sale->fiscalPrinterSN = std::nullopt;
-    sale->VoucherValue = facts_.voucherValue;
+    // The advance this sale uses is the one among its own payments, none when it has none.
+    sale->VoucherValue = advanceUsed(payments_).amount();
     const auto login = SettingsController::shared().userSettings();
     if (!login || login->countryCode != QLatin1String("ITA"))
         sale->transactionTime = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -174,7 +204,7 @@ void WorkOrderDeliverySale::buildDeliverySale()
     order->workOrderSale = sale;
     record_ = order->copy();
     record_->workOrderSale = sale;
-    cutOrderToSelectedRow(*record_, facts_.selectedRow->OrderDetailId);
+    record_->cutToDelivery(facts_.deliveredGroupId);
     writeJournal();
     loyaltyCardInfo();
 }
@@ -270,7 +300,7 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
     if (!printRun_)
         printRun_ = FiscalPrintRun::create();
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-    const std::optional<QString> parent = facts_.parentDetailId;
+    const std::optional<QString> parent = facts_.deliveredGroupId;
     FiscalPrintRun::Job job = [order, parent](IPrinter& printer, IPrinter::PrintCompletion done) {
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
@@ -328,7 +358,7 @@ void WorkOrderDeliverySale::showPrintFailure()
 void WorkOrderDeliverySale::saveDeliveryTransaction()
 {
     if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
-        cutOrderToSelectedRow(*order, facts_.selectedRow->OrderDetailId);
+        order->cutToDelivery(facts_.deliveredGroupId);
     sendDays_.append(Clock::now().date());
     writeJournal();
     QPointer<WorkOrderDeliverySale> self(this);
@@ -375,7 +405,7 @@ void WorkOrderDeliverySale::retrySave()
     sought.cashRegister = record_->workOrderSale->CashRegister;
     sought.amount = facts_.amount;
     sought.transactionTime = record_->workOrderSale->transactionTime;
-    const QList<QDate> days = savedsale::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
+    const QList<QDate> days = WriteRoad::daysToRead(paidAt_.date(), sendDays_, Clock::now().date());
     savedsale::resendUnlessSaved(
         sought, days, this,
         [this, number = sought.transactionNumber](const QUuid& receiptId) { deliverySaved(receiptId, number); },
@@ -450,7 +480,7 @@ void WorkOrderDeliverySale::writeJournal()
                                      .printed = printed_, .receiptNumbersRecorded = printed_,
                                      .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,
                                      .record = record_ ? toJSONObject(*record_) : QJsonObject(),
-                                     .orderId = order ? order->OrderId : QString(), .extra = QJsonObject()});
+                                     .orderId = order ? order->OrderId : QString(), .extra = {}});
 }
 
 void WorkOrderDeliverySale::dropJournal()

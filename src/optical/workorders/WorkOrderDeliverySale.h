@@ -1,4 +1,6 @@
 #pragma once
+#include "records/Money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -18,7 +20,8 @@ class WorkOrderDetail;
 
 // The closing of a paid work-order delivery: the order-change check, the transaction number, the
 // sale record ("RVS"), the customer's loyalty card, the order's voucher, the country VAT rates,
-// the fiscal receipt and the save of the order cut down to the delivered row.
+// the fiscal receipt and the save of the order cut down to the delivered rows: one row with its
+// components, or, at the order's total, every top-level row with its components.
 //
 // A paid delivery is never lost, numbered twice or reported done when it was not:
 // - it is in the pending-sales journal from the report of its payments, before any request, and
@@ -41,12 +44,22 @@ public:
     struct Facts
     {
         bool isNew = false;
+        // The row the sale record names.
         std::shared_ptr<WorkOrderDetail> selectedRow;
-        std::optional<QString> parentDetailId;
-        double voucherValue = 0;
+        // What is handed over (WorkOrder::cutToDelivery): the selected row's id, or the order's
+        // own id for the whole order.
+        QString deliveredGroupId;
         // What the customer was asked to pay for the delivered rows.
         double amount = 0;
     };
+
+    // What the ticked rows of the order ask to deliver: the whole order when every row is ticked;
+    // one tree when every ticked row is `selected` or under it; none (Nothing) without a ticked
+    // row; several trees otherwise, which no single sale records.
+    enum class Ticked { Nothing, OneTree, WholeOrder, SeveralTrees };
+    static Ticked tickedRows(const WorkOrder& order, const WorkOrderDetail* selected);
+    // The advance a sale uses: the sum of its payments of the type "ADV", 0 without one.
+    static Money advanceUsed(const QList<std::shared_ptr<Payment>>& payments);
 
     WorkOrderDeliverySale(ViewController* screen, Facts facts);
     ~WorkOrderDeliverySale() override;

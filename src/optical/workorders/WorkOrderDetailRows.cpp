@@ -361,6 +361,9 @@ void WorkOrderDetailViewContoller::changeRowQuantity(std::optional<int> rowNumbe
         cell->quantityVar += step;
         cell->showQuantity();
         row->OrderedQuantity += step;
+        // A manual discount is an amount for all the units: fewer units may hold less of it.
+        if (step < 0)
+            row->holdDiscountsToValue();
     }
     if (step < 0)
         recalculateOrderAndReturn();

@@ -38,11 +38,6 @@ namespace {
 
 const QString lotteryRefusalTail = QStringLiteral("Cancella il codice della lotteria prima di effettuare la vendita.");
 
-double deliveryCents(double value)
-{
-    return std::round(value * 100) / 100;
-}
-
 }
 
 // ---- Delivery and assembly ------------------------------------------------------------------------
@@ -211,7 +206,7 @@ void WorkOrderDetailViewContoller::startDeliverySale()
 
 QString WorkOrderDetailViewContoller::lotteryRefusal(const WorkOrder& order)
 {
-    if (order.NetValueVatIncluded < 1)
+    if (Money::fromAmountOr(order.NetValueVatIncluded) < Money::fromCents(100))
         return QStringLiteral("Valore totale scontrino deve essere maggiore di 1 EUR per participare alla lotteria! ");
     if (order.contact && order.contact->IsLegalPerson.value_or(false))
         return QStringLiteral("Il contatto associato alla vendita deve essere una persona individuale! ");
@@ -230,10 +225,11 @@ bool WorkOrderDetailViewContoller::checkLotteryRules()
     return false;
 }
 
-std::shared_ptr<Payment> WorkOrderDetailViewContoller::makeAdvancePayment()
+std::shared_ptr<Payment> WorkOrderDetailViewContoller::makeAdvancePayment(Money delivered)
 {
     const std::shared_ptr<WorkOrder> current = order();
-    if (!current || !selectedOrderDetail || !(current->advancePaidTotal() > 0))
+    const Money advance = current ? Money::fromAmountOr(current->advancePaidTotal()) : Money();
+    if (!current || !advance.isPositive())
         return nullptr;
     std::shared_ptr<PaymentType> advanceType;
     for (const auto& type : std::as_const(StateController::shared()._paymentType)) {
@@ -244,12 +240,10 @@ std::shared_ptr<Payment> WorkOrderDetailViewContoller::makeAdvancePayment()
     }
     if (!advanceType)
         return nullptr;
-    const double amount =
-        deliveryCents(std::min(current->advancePaidTotal(), selectedOrderDetail->NetRowValueVatIncluded));
-    auto payment = Payment::initWithPaymentType(std::make_shared<PaymentType>(*advanceType), amount);
+    const Money amount = Money::min(advance, delivered).clampedTo(advance);
+    auto payment = Payment::initWithPaymentType(std::make_shared<PaymentType>(*advanceType), amount.amount());
     payment->paymentTypeId = advanceType->PosPaymentTypeId;
     payment->name = advanceType->Name;
-    voucherValue = amount;
     return payment;
 }
 
@@ -264,38 +258,42 @@ void WorkOrderDetailViewContoller::openDeliveryPayment()
         return;
     if (deliverySale_ && deliverySale_->isClosing())
         return;
-    bool everyRow = true;
-    for (const auto& row : std::as_const(current->OrderDetail))
-        everyRow = everyRow && row && row->isChecked;
-    const double total = everyRow ? current->NetValueVatIncluded : selectedOrderDetail->NetRowValueVatIncluded;
-    const double remaining = total - current->advancePaidTotal();
+    // One sale records one tree, or every tree at the order's total; other ticks deliver nothing
+    // (the deliver button is off for them).
+    const WorkOrderDeliverySale::Ticked ticked = WorkOrderDeliverySale::tickedRows(*current, selectedOrderDetail.get());
+    if (ticked != WorkOrderDeliverySale::Ticked::OneTree && ticked != WorkOrderDeliverySale::Ticked::WholeOrder)
+        return;
+    const bool everyRow = ticked == WorkOrderDeliverySale::Ticked::WholeOrder;
+    const Money total = Money::fromAmountOr(everyRow ? current->NetValueVatIncluded
+                                                     : selectedOrderDetail->NetRowValueVatIncluded);
+    const Money remaining = total - Money::fromAmountOr(current->advancePaidTotal());
     // The advance row is reckoned before anything is pushed: a negative amount opens nothing.
-    const std::shared_ptr<Payment> advance = makeAdvancePayment();
-    const double amount = advance ? total - advance->amount.value_or(0) : remaining;
-    if (amount < 0) {
+    const std::shared_ptr<Payment> advance = makeAdvancePayment(total);
+    const Money amount = advance ? total - Money::fromAmountOr(advance->amount.value_or(0)) : remaining;
+    if (amount.isNegative()) {
         Util::showNotAllowedAlert(this, QStringLiteral("You can not have the receipt with the negative value"));
         return;
     }
     ViewController* summary = workorderscreen::instantiate(this, QStringLiteral("paymentViewController"));
-    ViewController* entry = amount > 0 ? workorderscreen::instantiate(this, QStringLiteral("newPaymentViewController")) : nullptr;
-    if (!summary || (amount > 0 && !entry)) {
+    ViewController* entry =
+        amount.isPositive() ? workorderscreen::instantiate(this, QStringLiteral("newPaymentViewController")) : nullptr;
+    if (!summary || (amount.isPositive() && !entry)) {
         delete summary;
         delete entry;
         return;
     }
-    summary->setProperty("totalValueToPay", total);
+    summary->setProperty("totalValueToPay", total.amount());
     summary->setProperty("delegate", QVariant::fromValue<QObject*>(this));
     summary->setProperty("ticketType", int(TicketType::Receipt));
     summary->setProperty("receiptType", int(ReceiptType::WorkOrder));
     if (advance)
         summary->setProperty("payments", QVariant::fromValue(QList<std::shared_ptr<Payment>>{advance}));
-    deliveryAmount_ = total;
+    deliveryAmount_ = total.amount();
     WorkOrderDeliverySale::Facts facts;
     facts.isNew = isNew;
     facts.selectedRow = selectedOrderDetail;
-    facts.parentDetailId = parentDetailId;
-    facts.voucherValue = voucherValue;
-    facts.amount = total;
+    facts.deliveredGroupId = everyRow ? current->OrderId : selectedOrderDetail->OrderDetailId;
+    facts.amount = total.amount();
     if (deliverySale_)
         deliverySale_->deleteLater();
     deliverySale_ = new WorkOrderDeliverySale(this, facts);
@@ -313,10 +311,10 @@ void WorkOrderDetailViewContoller::openDeliveryPayment()
         if (navigationController() && navigationController()->topViewController() == this)
             loadOrder();
     });
-    if (amount > 0) {
+    if (amount.isPositive()) {
         entry->setProperty("delegate", QVariant::fromValue<QObject*>(summary));
         entry->setProperty("payments", summary->property("payments"));
-        entry->setProperty("remainingValueToPay", remaining);
+        entry->setProperty("remainingValueToPay", remaining.amount());
         entry->setProperty("ticketType", int(TicketType::Receipt));
         navigation->pushViewController(summary, false);
         navigation->pushViewController(entry, true);

@@ -34,6 +34,20 @@
 using workorderscreen::amountText;
 
 namespace {
+// Each top-level row could be delivered alone: ready (state 9), or being prepared (4) without
+// components to assemble.
+bool everyTreeDeliverable(const WorkOrder& order)
+{
+    for (const auto& row : order.OrderDetail) {
+        if (!row || !workorder_pricing::isTopLevel(*row))
+            continue;
+        const bool preparedAlone = row->SaleState == 4 && workorder_pricing::componentsOf(order, *row).isEmpty();
+        if (row->SaleState != 9 && !preparedAlone)
+            return false;
+    }
+    return true;
+}
+
 QPushButton* toolButton(QWidget* parent, const QString& name, const QString& key)
 {
     auto* button = new QPushButton(localized(key), parent);
@@ -426,7 +440,7 @@ void WorkOrderDetailViewContoller::setEditing(bool editing, bool animated)
     if (isEditing()) {
         setEditingButtons(true);
     } else if (!editing) {
-        if (current->NetValueVatIncluded >= current->AdvancePayedValue.value_or(0)) {
+        if (Money::fromAmountOr(current->NetValueVatIncluded) >= Money::fromAmountOr(current->AdvancePayedValue.value_or(0))) {
             if (isNew) {
                 saveOrder(true);
             } else {
@@ -584,7 +598,11 @@ void WorkOrderDetailViewContoller::updateButtonsForSelection()
     }
     advanceButton->setEnabled(false);
     if (selected_.size() > 1) {
-        deliverButton->setEnabled(true);
+        // One sale records one tree, or the whole order with every row ticked and every tree
+        // ready to go: several trees short of the whole order are not delivered together.
+        deliverButton->setEnabled(WorkOrderDeliverySale::tickedRows(*current, selectedOrderDetail.get())
+                                      == WorkOrderDeliverySale::Ticked::WholeOrder
+                                  && everyTreeDeliverable(*current));
         assembleButton->setEnabled(false);
         buttonPayment->setEnabled(false);
         btSendSMS->setEnabled(false);

@@ -16,6 +16,7 @@
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderSMSViewControllerDelegate.h"
 #include "platform/ViewController.h"
+#include "records/Money.h"
 #include "sale/CartItemEditCustomCell.h"
 #include "sale/PaymentViewControllerDelegate.h"
 #include "sale/PriceChangeDelegate.h"
@@ -79,7 +80,6 @@ public:
     std::optional<int> indexToHide;
     QList<double> quantity;
     QList<std::shared_ptr<Payment>> electronicPayments;
-    double voucherValue = 0;
     std::shared_ptr<ClinicalStatus> clinicalStatus;
     std::shared_ptr<WorkOrderDetail> changeDiscountForOrderDetail;
     bool isLotteryCodeScanned = false;
@@ -202,8 +202,9 @@ public:
     // ---- The sale ---------------------------------------------------------------------------------
     void startDeliverySale();
     void openDeliveryPayment();
-    // The advance already paid as a ready payment row ("ADV"); null without one.
-    std::shared_ptr<Payment> makeAdvancePayment();
+    // The advance already paid as a ready payment row ("ADV") of at most `delivered`; null
+    // without one.
+    std::shared_ptr<Payment> makeAdvancePayment(Money delivered);
     // The receipt lottery's rules for the order; refused with an alert.
     bool checkLotteryRules();
     // The Italian refusal text of the first rule the order breaks; empty when none.

@@ -3,6 +3,7 @@
 #include "platform/Localization.h"
 #include "platform/UuidSource.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/PromotionRecords.h"
 #include "records/Transforms.h"
@@ -14,22 +15,14 @@
 namespace workorder_pricing {
 
 namespace {
-double pricingCents(double value)
+Money discountAmount(const WorkOrderDetailDiscounts& discount, double missing = 0)
 {
-    return roundToCents(value);
+    return Money::fromAmountOr(discount.DiscountValue.value_or(missing));
 }
 
 bool isGroupPromotion(const QString& type)
 {
     return type == QLatin1String("PC") || type == QLatin1String("PR") || type == QLatin1String("VC");
-}
-
-// VAT of the row's net value at its rate, when it has one.
-void setRowNet(WorkOrderDetail& row, double net)
-{
-    row.NetRowValueVatIncluded = net;
-    if (row.VatRate)
-        row.VatValue = vatOfIncludedValue(net, *row.VatRate);
 }
 
 void appendDiscount(WorkOrderDetail& row, WorkOrderDiscountType type, std::optional<qint64> causeId,
@@ -39,7 +32,7 @@ void appendDiscount(WorkOrderDetail& row, WorkOrderDiscountType type, std::optio
     discount->OrderDiscountId = UuidSource::next();
     discount->OrderDetailId = UuidTransform::parse(row.OrderDetailId).value_or(QUuid());
     discount->DiscountType = workOrderDiscountTypeCode(type);
-    discount->DiscountValue = value;
+    discount->DiscountValue = Money::fromAmountOr(value).amount();
     discount->DiscountCauseId = causeId;
     discount->PromotionId = promotionId;
     if (!row.discounts)
@@ -49,12 +42,11 @@ void appendDiscount(WorkOrderDetail& row, WorkOrderDiscountType type, std::optio
 
 // A discount's part in a group row's sum: promotions and vouchers, and any discount of an "OTH"
 // row, are amounts for all units; the others are amounts per unit.
-double unitDiscountShare(const WorkOrderDetailDiscounts& discount, const WorkOrderDetail& carrier, double quantity)
+Money unitDiscountShare(const WorkOrderDetailDiscounts& discount, const WorkOrderDetail& carrier, double quantity)
 {
-    const double value = discount.DiscountValue.value_or(0);
     if (isGroupPromotion(discount.DiscountType) || carrier.RowType == QLatin1String("OTH"))
-        return value;
-    return value * quantity;
+        return discountAmount(discount);
+    return Money::fromProduct(discount.DiscountValue.value_or(0), quantity).value_or(Money());
 }
 
 void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkOrderDetail*>& visited)
@@ -66,7 +58,7 @@ void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkO
     const QList<std::shared_ptr<WorkOrderDetail>> components = componentsOf(order, row);
     const bool component = !isTopLevel(row);
     const bool kitPriced = row.itemTemplateId && row.itemTemplate && row.itemTemplate->price.value_or(0) > 0;
-    double sum = 0;
+    Money sum;
     if (component || kitPriced) {
         double groupQuantity = 1;
         if (component) {
@@ -81,9 +73,9 @@ void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkO
                 if (!discount)
                     continue;
                 if (component && isGroupPromotion(discount->DiscountType))
-                    sum += discount->DiscountValue.value_or(1) / groupQuantity;
+                    sum += Money::fromAmountOr(discount->DiscountValue.value_or(1) / groupQuantity);
                 else
-                    sum += discount->DiscountValue.value_or(0);
+                    sum += discountAmount(*discount);
             }
         }
     } else {
@@ -104,8 +96,8 @@ void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkO
             }
         }
     }
-    row.DiscountValue = sum;
-    setRowNet(row, row.OrderedQuantity * row.GrossUnitValueVatIncluded - sum);
+    // Held to the row's value: no discount takes a row below nothing.
+    row.setHeldDiscount(sum);
     for (const auto& part : components)
         recalculateRowOnce(order, *part, visited);
 }
@@ -155,7 +147,8 @@ void addRowDiscount(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscountTyp
         return;
     appendDiscount(row, type, causeId, promotionId, value);
     if (isTopLevel(row) && type != WorkOrderDiscountType::FK && !componentsOf(order, row).isEmpty())
-        spreadDiscountOverComponents(order, row, type, causeId, promotionId, value * row.OrderedQuantity);
+        spreadDiscountOverComponents(order, row, type, causeId, promotionId,
+                                     Money::fromProduct(value, row.OrderedQuantity).value_or(Money()).amount());
 }
 
 void removeRowDiscounts(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscountType type)
@@ -164,44 +157,30 @@ void removeRowDiscounts(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscoun
     removeRowDiscountsOnce(order, row, workOrderDiscountTypeCode(type), visited);
 }
 
+QList<std::pair<std::shared_ptr<WorkOrderDetail>, Money>> componentShares(const WorkOrder& order,
+                                                                        const WorkOrderDetail& parent, double amount)
+{
+    const QList<std::shared_ptr<WorkOrderDetail>> components = componentsOf(order, parent);
+    QList<Money> weights;
+    QList<Money> caps;
+    for (const auto& part : components) {
+        weights << part->value();
+        caps << Money::fromAmountOr(part->NetRowValueVatIncluded);
+    }
+    const QList<Money> shares = spreadOver(Money::fromAmountOr(amount), weights, caps);
+    QList<std::pair<std::shared_ptr<WorkOrderDetail>, Money>> given;
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        if (shares.at(i).isPositive())
+            given.append({components.at(i), shares.at(i)});
+    }
+    return given;
+}
+
 void spreadDiscountOverComponents(WorkOrder& order, const WorkOrderDetail& parent, WorkOrderDiscountType type,
                                   std::optional<qint64> causeId, std::optional<qint64> promotionId, double amount)
 {
-    const double total = pricingCents(amount);
-    if (total == 0 || !std::isfinite(total))
-        return;
-    const QList<std::shared_ptr<WorkOrderDetail>> components = componentsOf(order, parent);
-    if (components.isEmpty())
-        return;
-    auto gross = [](const WorkOrderDetail& row) { return row.GrossUnitValueVatIncluded * row.OrderedQuantity; };
-    double sum = 0;
-    std::shared_ptr<WorkOrderDetail> largest;
-    for (const auto& part : components) {
-        sum += pricingCents(gross(*part));
-        if (!largest || gross(*part) > gross(*largest))
-            largest = part;
-    }
-    double rest = total;
-    // Components worth nothing in all share nothing: the largest takes the whole amount.
-    if (sum != 0 && std::isfinite(sum)) {
-        for (const auto& part : components) {
-            if (part == largest)
-                continue;
-            const double share = pricingCents(total * gross(*part) / sum);
-            if (!(share > 0))
-                continue;
-            const double given = std::min(pricingCents(part->NetRowValueVatIncluded), share);
-            rest = pricingCents(rest) - pricingCents(given);
-            if (given == 0)
-                continue;
-            appendDiscount(*part, type, causeId, promotionId, given);
-        }
-    }
-    if (rest > 0 && largest) {
-        const double last = std::min(pricingCents(rest), pricingCents(largest->NetRowValueVatIncluded));
-        if (last > 0)
-            appendDiscount(*largest, type, causeId, promotionId, last);
-    }
+    for (const auto& [part, share] : componentShares(order, parent, amount))
+        appendDiscount(*part, type, causeId, promotionId, share.amount());
 }
 
 void distributeGroupDiscounts(WorkOrder& order)
@@ -212,36 +191,45 @@ void distributeGroupDiscounts(WorkOrder& order)
             || componentsOf(order, *group).isEmpty())
             continue;
         const QList<std::shared_ptr<WorkOrderDetailDiscounts>> discounts = *group->discounts;
+        // The components hold copies of the group's own: a group that kept its discounts
+        // through the round (priced by hand, or sent without promotions) has them copied once.
+        const QList<std::shared_ptr<WorkOrderDetail>> components = componentsOf(order, *group);
 
-        double promotions = 0;
+        Money promotions;
         std::optional<qint64> promotionId;
         for (const auto& discount : discounts) {
             if (!discount || discount->DiscountType != QLatin1String("PR"))
                 continue;
-            promotions += discount->DiscountValue.value_or(0);
+            promotions += discountAmount(*discount);
             if (!promotionId && discount->PromotionId)
                 promotionId = discount->PromotionId;
         }
-        if (promotions > 0)
-            spreadDiscountOverComponents(order, *group, WorkOrderDiscountType::PR, -4, promotionId, promotions);
+        if (promotions.isPositive()) {
+            for (const auto& part : components)
+                part->removeOwnDiscounts(QStringLiteral("PR"));
+            spreadDiscountOverComponents(order, *group, WorkOrderDiscountType::PR, -4, promotionId, promotions.amount());
+        }
 
-        double vouchers = 0;
+        Money vouchers;
         std::optional<qint64> voucherPromotion;
         std::optional<qint64> voucherCause;
         std::optional<qint64> lastCause;
         for (const auto& discount : discounts) {
             if (!discount || discount->DiscountType != QLatin1String("VC"))
                 continue;
-            vouchers += discount->DiscountValue.value_or(0);
+            vouchers += discountAmount(*discount);
             lastCause = discount->DiscountCauseId;
             if (!voucherPromotion && discount->PromotionId) {
                 voucherPromotion = discount->PromotionId;
                 voucherCause = discount->DiscountCauseId;
             }
         }
-        if (vouchers > 0)
+        if (vouchers.isPositive()) {
+            for (const auto& part : components)
+                part->removeOwnDiscounts(QStringLiteral("VC"));
             spreadDiscountOverComponents(order, *group, WorkOrderDiscountType::VC,
-                                         voucherPromotion ? voucherCause : lastCause, voucherPromotion, vouchers);
+                                         voucherPromotion ? voucherCause : lastCause, voucherPromotion, vouchers.amount());
+        }
     }
 }
 
@@ -255,19 +243,20 @@ void recalculateTotals(WorkOrder& order)
 {
     order.DiscountValue = 0;
     order.GrossValueVatIncluded = 0;
-    double gross = 0;
-    double discount = 0;
+    Money gross;
+    Money discount;
     const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
     for (const auto& row : rows) {
         if (!row || !isTopLevel(*row))
             continue;
         recalculateRow(order, *row);
-        gross += row->GrossUnitValueVatIncluded * row->OrderedQuantity;
-        discount += row->DiscountValue.value_or(0);
+        gross += row->value();
+        discount += Money::fromAmountOr(row->DiscountValue.value_or(0));
     }
-    order.GrossValueVatIncluded = gross;
-    order.DiscountValue = discount;
-    order.NetValueVatIncluded = gross - discount;
+    // In cents, each row's net its value less its discount: the order's net is its rows' sum.
+    order.GrossValueVatIncluded = gross.amount();
+    order.DiscountValue = discount.amount();
+    order.NetValueVatIncluded = (gross - discount).amount();
     order.TransferTime.reset();
 }
 
@@ -299,9 +288,13 @@ EngineRound EngineRound::prepare(WorkOrder& order)
     round.before_ = WorkOrder::PricingSnapshot::of(order);
     round.transferTime_ = order.TransferTime;
 
+    // An order that allows no new promotions (as the till writes it when the store lets a saved
+    // order be changed) sends its rows without them, and each keeps the promotions and vouchers
+    // it holds, as a row priced by hand does. Under a voucher that may not be combined they go.
+    const bool keepHeld = order.posAllowApplyPromotions == false && order.isVoucherCumulative != false;
     const QList<std::shared_ptr<WorkOrderDetail>> rows = order.OrderDetail;
     for (const auto& row : rows) {
-        if (!row || !isTopLevel(*row) || row->IsOriginalPriceChanged == true)
+        if (keepHeld || !row || !isTopLevel(*row) || row->IsOriginalPriceChanged == true)
             continue;
         removeRowDiscounts(order, *row, WorkOrderDiscountType::PR);
         removeRowDiscounts(order, *row, WorkOrderDiscountType::VC);
@@ -338,7 +331,10 @@ bool EngineRound::apply(WorkOrder& order, const std::shared_ptr<PromoEngineRespo
 
 void EngineRound::restore(WorkOrder& order) const
 {
+    // The snapshot was taken after the rows changed and before any total followed them: the
+    // discounts go back, the values and totals are worked out again from the rows as they are.
     before_.restore(order);
+    recalculateTotals(order);
     order.TransferTime = transferTime_;
 }
 
@@ -429,22 +425,28 @@ void removeVoucher(WorkOrder& order)
 
 // ---- The advance ---------------------------------------------------------------------------------------
 
-double deliveredValue(const WorkOrder& order)
+Money deliveredValue(const WorkOrder& order)
 {
-    double delivered = 0;
+    Money delivered;
     for (const auto& row : order.OrderDetail) {
         if (!row || !isTopLevel(*row) || !row->DeliveredQuantity || *row->DeliveredQuantity == 0
             || row->OrderedQuantity == 0)
             continue;
         const double kept = *row->DeliveredQuantity - row->ReturnedQuantity.value_or(0);
-        delivered += kept * row->NetRowValueVatIncluded / row->OrderedQuantity;
+        delivered += Money::fromAmountOr(kept * row->NetRowValueVatIncluded / row->OrderedQuantity);
     }
     return delivered;
 }
 
+Money remainingToPay(const WorkOrder& order)
+{
+    return Money::fromAmountOr(order.NetValueVatIncluded) - deliveredValue(order)
+        - Money::fromAmountOr(order.advancePaidTotal());
+}
+
 bool canTakeAdvance(const WorkOrder& order)
 {
-    return order.SaleState < 5 && order.NetValueVatIncluded - deliveredValue(order) > order.advancePaidTotal();
+    return order.SaleState < 5 && remainingToPay(order).isPositive();
 }
 
 }

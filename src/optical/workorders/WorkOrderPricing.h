@@ -5,6 +5,7 @@
 // the discount voucher's rules and the advance's availability. The detail screen calls these on
 // the shared work order and redraws.
 
+#include "records/Money.h"
 #include "records/WorkOrder.h"
 
 #include <QStringList>
@@ -31,17 +32,23 @@ void addRowDiscount(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscountTyp
 // Takes the row's discounts of `type` off (its discount, net value and VAT follow when its
 // discount is set), then the same on each of its components.
 void removeRowDiscounts(WorkOrder& order, WorkOrderDetail& row, WorkOrderDiscountType type);
-// Splits `amount` over the components of `parent` by their gross values, each share held to the
-// component's net value; the largest component takes what is left, as far as its own net value
-// allows. Components worth nothing in all: the whole amount goes to the largest (the first).
+// The shares of `amount` (in cents) of the components of `parent`, by their values: each share
+// within 0 … the component's net value (a net of 0 or less takes none); the largest component
+// takes what is left, as far as its own net value allows, and the rest is dropped. Components
+// worth nothing in all: the whole amount goes to the largest (the first). Only the components
+// given something come back, in the order's order.
+QList<std::pair<std::shared_ptr<WorkOrderDetail>, Money>> componentShares(const WorkOrder& order,
+                                                                        const WorkOrderDetail& parent, double amount);
+// Gives each component its share (componentShares) as a discount of `type`.
 void spreadDiscountOverComponents(WorkOrder& order, const WorkOrderDetail& parent, WorkOrderDiscountType type,
                                   std::optional<qint64> causeId, std::optional<qint64> promotionId, double amount);
-// The "PR" and "VC" discounts of every group row copied onto its components.
+// The "PR" and "VC" discounts of every group row copied onto its components, in place of the
+// copies they hold.
 void distributeGroupDiscounts(WorkOrder& order);
-// One row's discount, net value and VAT, then its components'.
+// One row's discount (held to its value), net value and VAT, then its components'.
 void recalculateRow(WorkOrder& order, WorkOrderDetail& row);
-// Every row's totals and the order's gross, discount and net; the order counts as not
-// transferred since.
+// Every row's totals and the order's gross, discount and net, in cents (the net is the sum of
+// the top-level rows' nets); the order counts as not transferred since.
 void recalculateTotals(WorkOrder& order);
 // distributeGroupDiscounts and recalculateTotals; returns the lines written to the console
 // (the order's totals, then each row's code and values).
@@ -49,8 +56,9 @@ QStringList refreshAfterRecalculation(WorkOrder& order);
 
 // One round of the promotions engine over the whole order. `prepare` takes the "PR" and "VC"
 // discounts off the rows not priced by hand, zeroes the totals, switches promotions off under a
-// voucher that may not be combined (or on an order that allows none) and builds the cart; what
-// it changed is remembered so that a failed round puts it back.
+// voucher that may not be combined (or on an order that allows none, whose rows then keep the
+// promotions and vouchers they hold) and builds the cart; what it changed is remembered so that
+// a failed round puts it back.
 class EngineRound
 {
 public:
@@ -59,7 +67,8 @@ public:
     std::shared_ptr<PromoShoppingCart> cart;
 
     // Writes the reply into the rows. No reply, or no rows back for the rows sent, is a failure:
-    // the discounts, the rows' values and the totals are put back and false comes back.
+    // the discounts are put back, the rows' values and the totals follow the rows as they now
+    // are, and false comes back.
     bool apply(WorkOrder& order, const std::shared_ptr<PromoEngineResponse>& reply) const;
 
 private:
@@ -88,9 +97,12 @@ void removeVoucher(WorkOrder& order);
 bool hasVoucher(const WorkOrder& order);
 
 // ---- The advance --------------------------------------------------------------------------------
-// The value of what was delivered (less what came back) at each row's net unit value.
-double deliveredValue(const WorkOrder& order);
-// An order below closed whose net value, less what was delivered, is above the advances paid.
+// The value of what was delivered (less what came back) at each row's net unit value, each
+// row's part in cents.
+Money deliveredValue(const WorkOrder& order);
+// What is left to pay: the order's net value less what was delivered and the advances paid.
+Money remainingToPay(const WorkOrder& order);
+// An order below closed with something left to pay.
 bool canTakeAdvance(const WorkOrder& order);
 
 }

@@ -139,8 +139,9 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
     // leaves the work order as it was.
     QList<std::pair<std::shared_ptr<WorkOrderDetail>, qint64>> departments;
     if (parentDetailId) {
-        const auto inGroup = [&parentDetailId](const std::shared_ptr<WorkOrderDetail>& row) {
-            return row && (row->OrderDetailId == *parentDetailId || row->ParentOrderDetailId == *parentDetailId);
+        const auto inGroup = [&order, &parentDetailId](const std::shared_ptr<WorkOrderDetail>& row) {
+            return row
+                && (order.headsDeliveredGroup(*row, *parentDetailId) || order.underDeliveredGroup(*row, *parentDetailId));
         };
         const auto& rows = order.OrderDetail;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -156,7 +157,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                 break;
             }
             departments.append({row, *department});
-            if (row->OrderDetailId == *parentDetailId) {
+            if (order.headsDeliveredGroup(*row, *parentDetailId)) {
                 const std::optional<double>& discount = row->DiscountValue;
                 if (!std::isfinite(row->OrderedQuantity) || !std::isfinite(row->GrossUnitValueVatIncluded)
                     || (discount && !std::isfinite(*discount)))
@@ -165,7 +166,7 @@ bool DitronFiscalPrinter::buildWorkOrderReceipt(Document& builder, WorkOrder& or
                                     row->OrderedQuantity, row->GrossUnitValueVatIncluded);
                 if (discount && *discount > 0)
                     builder.addDiscountLine(*discount);
-            } else if (row->ParentOrderDetailId == *parentDetailId) {
+            } else if (order.underDeliveredGroup(*row, *parentDetailId)) {
                 builder.addMessageLine(QStringLiteral("  ") + medicalMark(row->MedicalDevice)
                                        + row->ProductName.value_or(QString()));
                 if (row->ProductCode)

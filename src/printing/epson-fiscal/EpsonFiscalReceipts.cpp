@@ -362,7 +362,7 @@ void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> wo
                 if (row->DiscountValue && *row->DiscountValue > 0)
                     builder.addItemAdjustment(localized(QStringLiteral("Discount")), 0, *row->DiscountValue);
             };
-            if (row->OrderDetailId == *parentRowId) {
+            if (order.headsDeliveredGroup(*row, *parentRowId)) {
                 const bool glassesHeader = !row->ParentOrderDetailId && setup->isOpticalClient
                     && std::any_of(order.OrderDetail.cbegin(), order.OrderDetail.cend(), [&row](const auto& other) {
                            return other && other->ParentOrderDetailId == row->OrderDetailId;
@@ -371,7 +371,7 @@ void EpsonFiscalPrinter::printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> wo
                     builder.addRecMessage(QStringLiteral("*** ") + name, rowMessage, rowIndex);
                 else
                     saleLine();
-            } else if (row->ParentOrderDetailId == *parentRowId) {
+            } else if (order.underDeliveredGroup(*row, *parentRowId)) {
                 saleLine();
                 if (row->ProductCode)
                     builder.addRecMessage(*row->ProductCode, rowMessage, rowIndex);

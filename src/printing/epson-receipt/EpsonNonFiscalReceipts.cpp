@@ -182,7 +182,7 @@ double EpsonNonFiscalPrinter::addWorkOrderRows(const WorkOrder& order, const std
         if (!row)
             continue;
         const QString label = medicalMark(row->MedicalDevice) + row->ProductName.value_or(QString());
-        if (row->ParentOrderDetailId == parentRowId) {
+        if (order.underDeliveredGroup(*row, *parentRowId)) {
             if (optical) {
                 epson.addTextAlign(0);
                 if (row->OrderedQuantity > 1)
@@ -198,7 +198,7 @@ double EpsonNonFiscalPrinter::addWorkOrderRows(const WorkOrder& order, const std
                                                       -*row->DiscountValue));
             }
             total += row->NetRowValueVatIncluded;
-        } else if (row->OrderDetailId == *parentRowId) {
+        } else if (order.headsDeliveredGroup(*row, *parentRowId)) {
             epson.addLine(QStringLiteral("*** ") + label);
         }
     }

@@ -1,0 +1,329 @@
+// Deliveries of a ready order with two pairs, through the app's screens against the simulated
+// store, compared with what the store kept:
+// - the pairs one after the other on the same screen: the first uses the advance the order
+//   holds, the second what is left of it (nothing, or the rest), and each sale records the
+//   advance its own payments use;
+// - both pairs at once, every row ticked: the order's total is paid, and the receipt and the
+//   sale hold every row of the order, which closes.
+#include "StoreOnLoopback.h"
+#include "TestRegistry.h"
+
+#include "optical/OpticalScreens.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
+#include "platform/Localization.h"
+#include "records/PromotionRecords.h"
+#include "records/WorkOrder.h"
+#include "sim/JsonValues.h"
+
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+
+using namespace e2e_testing;
+
+namespace {
+
+qint64 deliveryCents(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+bool sameOrder(const QJsonObject& record, const QString& orderId)
+{
+    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
+}
+
+QJsonObject keptOrder(const sim::StoreData& data, const QString& orderId)
+{
+    for (const QJsonValue& value : data.workOrders()) {
+        if (sameOrder(value.toObject(), orderId))
+            return value.toObject();
+    }
+    return {};
+}
+
+// A ready order that holds an advance, given a second pair like its first (same products, new
+// rows numbered after them); its totals grow by the pair's value. Returns the order's id.
+QString readyOrderWithTwoPairs(sim::StoreData& data)
+{
+    QJsonArray& orders = data.changedWorkOrders();
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        QJsonObject order = orders.at(i).toObject();
+        if (order.value(QLatin1String("SaleState")).toInteger() != 4
+            || !(order.value(QLatin1String("AdvancePayedValue")).toDouble() > 0))
+            continue;
+        const QString orderId = order.value(QLatin1String("OrderId")).toString();
+        QJsonArray& rows = data.changedWorkOrderDetails();
+        QList<QJsonObject> pair;
+        for (const QJsonValue& value : std::as_const(rows)) {
+            if (sameOrder(value.toObject(), orderId))
+                pair << value.toObject();
+        }
+        QString headerId;
+        double pairValue = 0;
+        for (const QJsonObject& row : std::as_const(pair)) {
+            if (row.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty()) {
+                headerId = row.value(QLatin1String("OrderDetailId")).toString();
+                pairValue = row.value(QLatin1String("NetRowValueVatIncluded")).toDouble();
+            }
+        }
+        const QString newHeader = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        for (QJsonObject row : std::as_const(pair)) {
+            const bool header = row.value(QLatin1String("OrderDetailId")).toString() == headerId;
+            row.insert(QStringLiteral("OrderDetailId"), header ? newHeader : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            row.insert(QStringLiteral("OrderDetailRowNumber"), row.value(QLatin1String("OrderDetailRowNumber")).toInteger() + pair.size());
+            if (!header)
+                row.insert(QStringLiteral("ParentOrderDetailId"), newHeader);
+            if (row.contains(QLatin1String("OrderDetailGlasses"))) {
+                QJsonObject glasses = row.value(QLatin1String("OrderDetailGlasses")).toObject();
+                glasses.insert(QStringLiteral("OrderDetailId"), newHeader);
+                row.insert(QStringLiteral("OrderDetailGlasses"), glasses);
+            }
+            rows.append(row);
+        }
+        for (const char* key : {"NetValueVatIncluded", "GrossValueVatIncluded"})
+            order.insert(QLatin1String(key), sim::cents(order.value(QLatin1String(key)).toDouble() + pairValue));
+        orders.replace(i, order);
+        return orderId;
+    }
+    return {};
+}
+
+}
+
+class WorkOrderDeliveryRoadTests : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir journal_;
+
+    static void signInTo(StoreOnLoopback& store, AppWindow& app)
+    {
+        store.configure();
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+    }
+
+    static WorkOrderDetailViewContoller* openOrder(AppWindow& app, const QString& orderId)
+    {
+        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
+        auto* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list) : nullptr;
+        if (!navigation)
+            return nullptr;
+        settle();
+        const auto& orders = StateController::shared()._workOrders;
+        for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
+            if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
+                continue;
+            list->tableView->scrollToItem(list->tableView->item(i, 0));
+            QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                              list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
+            settle();
+            return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
+        }
+        return nullptr;
+    }
+
+    static void tapTableRow(WorkOrderDetailViewContoller* detail, int tableRow)
+    {
+        detail->tableView->scrollToItem(detail->tableView->item(tableRow, 0));
+        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                          detail->tableView->visualRect(detail->tableView->model()->index(tableRow, 0)).center());
+    }
+
+    // Deliver pressed: the health-insurance question answered No, the rest of `total` paid in
+    // cash beside the advance row the screen offers, the receipt printed and the sale saved.
+    // The advance row's amount comes back; -1 when the delivery did not end on the order.
+    static double deliverPayingTheRestInCash(WorkOrderDetailViewContoller* detail, double total)
+    {
+        NavigationController* navigation = detail->navigationController();
+        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                          || qobject_cast<PaymentViewController*>(navigation->topViewController())
+                                          || AlertRecorder::instance().count() > 0; }, 15000))
+            return -1;
+        if (AlertRecorder::instance().count() > 0) {
+            const QString message = AlertRecorder::instance().last().message;
+            AlertRecorder::instance().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
+                                                        ? "No"
+                                                        : "Continue anyway"));
+            AlertRecorder::instance().clear();
+        }
+        if (!QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                          || qobject_cast<PaymentViewController*>(navigation->topViewController()); }, 10000))
+            return -1;
+        settle();
+        double advance = 0;
+        if (auto* entry = qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
+            auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().at(navigation->viewControllers().size() - 2));
+            for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
+                                               : QList<std::shared_ptr<Payment>>())
+                advance += payment ? payment->amount.value_or(0) : 0;
+            if (!AppWindow::pay(entry, QStringLiteral("CASH"), double(deliveryCents(total - advance)) / 100))
+                return -1;
+            settle();
+        } else if (auto* summary = qobject_cast<PaymentViewController*>(navigation->topViewController())) {
+            for (const auto& payment : summary->property("payments").value<QList<std::shared_ptr<Payment>>>())
+                advance += payment ? payment->amount.value_or(0) : 0;
+        }
+        if (auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController()))
+            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return navigation->topViewController() == detail && !detail->deliverySale()->isClosing(); }, 15000)) {
+            for (const auto& alert : AlertRecorder::instance().alerts())
+                qWarning().noquote() << "alert:" << alert.title << alert.message;
+            return -1;
+        }
+        settle();
+        return advance;
+    }
+
+    static QList<QJsonObject> deliveriesOf(const StoreOnLoopback& store, const QString& orderId)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonValue& sale : store.office->savedSales()) {
+            if (sameOrder(sale.toObject(), orderId) && sale.toObject().value("ActionType").toString() == QLatin1String("RVS"))
+                found << sale.toObject();
+        }
+        return found;
+    }
+
+    static QMap<qint64, qint64> paidByType(const QJsonObject& sale)
+    {
+        QMap<qint64, qint64> paid;
+        for (const QJsonValue& payment : sale.value("Payments").toArray())
+            paid[payment.toObject().value("PaymentTypeId").toInteger()] +=
+                deliveryCents(payment.toObject().value("Amount").toVariant().toDouble());
+        return paid;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(journal_.isValid());
+        installApp(journal_.path());
+        registerOpticalScreens();
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+
+    void twoPairsDeliveredOnOneScreen()
+    {
+        StoreOnLoopback store;
+        const QString orderId = readyOrderWithTwoPairs(store.office->data());
+        QVERIFY(!orderId.isEmpty());
+        AppWindow app;
+        signInTo(store, app);
+        const sim::StoreData& data = store.office->data();
+        const qint64 held = deliveryCents(keptOrder(data, orderId).value("AdvancePayedValue").toDouble());
+        auto* detail = openOrder(app, orderId);
+        QVERIFY(detail);
+        QCOMPARE(detail->tableView->rowCount(), 16);
+
+        qint64 advanceLeft = held;
+        for (const int tableRow : {0, 8}) {
+            tapTableRow(detail, tableRow);
+            QVERIFY(detail->selectedOrderDetail);
+            QVERIFY(detail->deliverButton->isEnabled());
+            const QString pairId = detail->selectedOrderDetail->OrderDetailId;
+            const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+            const qint64 advance = std::min(advanceLeft, deliveryCents(price));
+            QCOMPARE(deliveryCents(deliverPayingTheRestInCash(detail, price)), advance);
+            const QList<QJsonObject> deliveries = deliveriesOf(store, orderId);
+            QCOMPARE(deliveries.size(), tableRow == 0 ? 1 : 2);
+            // The sale the store keeps: the pair's price, the advance its own payments use.
+            const QJsonObject sale = deliveries.last();
+            QCOMPARE(deliveryCents(sale.value("VoucherValue").toVariant().toDouble()), advance);
+            QMap<qint64, qint64> expected{{1, deliveryCents(price) - advance}};
+            if (advance > 0)
+                expected.insert(7, advance); // 7 is the store's advance ("ADV"), 1 its cash
+            QCOMPARE(paidByType(sale), expected);
+            QStringList delivered;
+            for (const QJsonValue& id : sale.value("DeliveredRows").toArray())
+                delivered << id.toString().toUpper();
+            QCOMPARE(delivered.size(), 4);
+            QVERIFY(delivered.contains(pairId.toUpper()));
+            advanceLeft -= advance;
+            QCOMPARE(deliveryCents(keptOrder(data, orderId).value("AdvancePayedValue").toDouble()), advanceLeft);
+            // The screen shows the order as the store now has it.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const auto shown = StateController::shared()._workOrder;
+                    if (deliveryCents(shown->advancePaidTotal()) != advanceLeft)
+                        return false;
+                    for (const auto& row : shown->OrderDetail) {
+                        if (row->OrderDetailId.compare(pairId, Qt::CaseInsensitive) == 0)
+                            return row->SaleState == 2;
+                    }
+                    return false;
+                }(),
+                10000);
+            settle();
+        }
+        QCOMPARE(store.fiscalReceipts().size(), 2);
+        QCOMPARE(keptOrder(data, orderId).value("SaleState").toInteger(), 5);
+    }
+
+    void everyRowDeliveredAtOnce()
+    {
+        StoreOnLoopback store;
+        const QString orderId = readyOrderWithTwoPairs(store.office->data());
+        QVERIFY(!orderId.isEmpty());
+        AppWindow app;
+        signInTo(store, app);
+        const sim::StoreData& data = store.office->data();
+        const QJsonObject seeded = keptOrder(data, orderId);
+        const qint64 total = deliveryCents(seeded.value("NetValueVatIncluded").toDouble());
+        const qint64 held = deliveryCents(seeded.value("AdvancePayedValue").toDouble());
+        auto* detail = openOrder(app, orderId);
+        QVERIFY(detail);
+        tapTableRow(detail, 0);
+        tapTableRow(detail, 8);
+        const auto order = StateController::shared()._workOrder;
+        QVERIFY(std::all_of(order->OrderDetail.cbegin(), order->OrderDetail.cend(), [](const auto& row) { return row->isChecked; }));
+        QVERIFY(detail->deliverButton->isEnabled());
+        QStringList every;
+        for (const auto& row : order->OrderDetail)
+            every << row->OrderDetailId.toUpper();
+        const qint64 advance = std::min(held, total);
+        QCOMPARE(deliveryCents(deliverPayingTheRestInCash(detail, double(total) / 100)), advance);
+
+        // The receipt: both pairs, the order's total, paid with the advance and the cash.
+        const QList<FakeFiscalPrinter::Document> receipts = store.fiscalReceipts();
+        QCOMPARE(receipts.size(), 1);
+        const FakeFiscalPrinter::Till till = FakeFiscalPrinter::tillOf(receipts.first(), data.printerDepartmentGroups());
+        QCOMPARE(till.total, total);
+        QCOMPARE(till.paid, total);
+        // The sale: every row of the order, its total, the advance used.
+        const QList<QJsonObject> deliveries = deliveriesOf(store, orderId);
+        QCOMPARE(deliveries.size(), 1);
+        const QJsonObject sale = deliveries.first();
+        QStringList delivered;
+        for (const QJsonValue& id : sale.value("DeliveredRows").toArray())
+            delivered << id.toString().toUpper();
+        std::sort(delivered.begin(), delivered.end());
+        std::sort(every.begin(), every.end());
+        QCOMPARE(delivered, every);
+        qint64 items = 0;
+        for (const QJsonValue& item : sale.value("Items").toArray())
+            items += deliveryCents(item.toObject().value("NetRowValueVatIncluded").toVariant().toDouble());
+        QCOMPARE(items, total);
+        QCOMPARE(deliveryCents(sale.value("VoucherValue").toVariant().toDouble()), advance);
+        QCOMPARE(paidByType(sale), (QMap<qint64, qint64>{{1, total - advance}, {7, advance}}));
+        for (const QJsonValue& value : data.workOrderDetails()) {
+            if (sameOrder(value.toObject(), orderId))
+                QCOMPARE(value.toObject().value("SaleState").toInteger(), 2);
+        }
+        QCOMPARE(keptOrder(data, orderId).value("SaleState").toInteger(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(StateController::shared()._workOrder->SaleState, qint64(5), 10000);
+    }
+};
+
+BREVAN_TEST(WorkOrderDeliveryRoadTests)
+#include "WorkOrderDeliveryRoadTests.moc"

@@ -1,0 +1,558 @@
+// Every write of the store against every fault of the write road, through the app's screens
+// and the simulated store: a row per write, a column per fault. Each cell checks what the store
+// kept (one record, the last values, no number used twice) and what the user was told.
+//
+// Columns:
+// - double tap: the write's tap twice at once: one request, one record, nothing to tell;
+// - refusal by status (400 without "ErrorMessage") and by result code (200 with a code): the
+//   reason is told, nothing is kept, and the user's retry (with new values where the record
+//   can change) is kept once;
+// - lost answer: carried out and its answer lost: the user is told, and the retry finds it and
+//   goes on as an update of it (the last values), never a second record;
+// - lost answer across midnight: the same, sent at 23:59:50 and filed under the next day;
+// - late refusal after the screen left: the refusal comes after the user left the screen: a
+//   notice on the screen now showing tells it, nothing is kept.
+//
+// To add a write: a WriteRow in rows() (its screen steps and what the store keeps, as text);
+// the columns it cannot take go in `skipped`, each with its reason at the row.
+#include "StoreOnLoopback.h"
+#include "TestRegistry.h"
+
+#include "catalog/containers/ProductContainerDetailsViewController.h"
+#include "catalog/containers/ProductContainersViewController.h"
+#include "backoffice/WriteOutcome.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+#include "platform/Stepper.h"
+#include "records/ContainerRecords.h"
+#include "sale/TransactionStatusViewController.h"
+
+#include <QLineEdit>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace e2e_testing;
+
+// Named, not anonymous: the e2e files build as one unit.
+namespace writetable {
+
+enum class Column { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, LostAcrossMidnight, LateRefusalAfterLeaving };
+
+const QList<std::pair<Column, const char*>> kColumns{
+    {Column::DoubleTap, "double tap"},
+    {Column::RefusedByStatus, "refusal by status"},
+    {Column::RefusedByCode, "refusal by result code"},
+    {Column::LostAnswer, "lost answer"},
+    {Column::LostAcrossMidnight, "lost answer across midnight"},
+    {Column::LateRefusalAfterLeaving, "late refusal after the screen left"},
+};
+
+// What the simulated store's refusals say (sim/BackOffice.cpp).
+const QString refusedByStatusText = QStringLiteral("The request is invalid (simulated)");
+const QString refusedByCodeText = QStringLiteral("Refused by the store (simulated)");
+
+// One write in one column: the store, the app, and what the row's steps keep between them.
+struct Cell
+{
+    StoreOnLoopback& store;
+    AppWindow& app;
+    Column column;
+    QPointer<ViewController> screen;
+    // The container rows' record.
+    std::shared_ptr<ProductContainer> container;
+    // What the store keeps of the record, as the row's kept() writes it: before the write, with
+    // the first values, with the values changed before the retry.
+    QString keptBefore;
+    QString keptFirst;
+    QString keptLast;
+    // The sale row: the store's sales and the printer's receipts before the cell.
+    qsizetype salesBefore = 0;
+    qsizetype receiptsBefore = 0;
+};
+
+// One write of the table.
+struct WriteRow
+{
+    QString name;
+    // The write's request path ends so (the fault script's pattern is "*" and this).
+    QByteArray path;
+    // The columns this write cannot take.
+    QList<Column> skipped;
+    // What the user is told of a lost answer (an alert's title or message holds it).
+    QString lostTold;
+    // The screen with the record, its first values made; sets keptBefore and keptFirst.
+    std::function<void(Cell&)> open;
+    // The user's tap that sends the write.
+    std::function<void(Cell&)> tap;
+    // After a failure was told: the user's way to send it again.
+    std::function<void(Cell&)> retry;
+    // New values before the retry; sets keptLast. None: the record cannot change.
+    std::function<void(Cell&)> change;
+    // The user leaves the screen while the write is out.
+    std::function<void(Cell&)> leave;
+    // The screen shows the write done.
+    std::function<bool(Cell&)> finished;
+    // What the store keeps of the record, as text.
+    std::function<QString(Cell&)> kept;
+    // The notice's title after the screen left.
+    std::function<QString(Cell&)> failureNotice;
+    // Checks of the row's own, at the end of every cell (numbers, receipts).
+    std::function<void(Cell&)> check;
+};
+
+AlertRecorder& alerts()
+{
+    return AlertRecorder::instance();
+}
+
+// Closes the open alert as the user reads it: its only button, or the one titled `title`.
+void closeAlert(const QString& title = QString())
+{
+    QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+    AlertController* open = alerts().openAlert();
+    if (!title.isEmpty()) {
+        QVERIFY(alerts().tap(title));
+    } else {
+        QVERIFY(open->actions().size() == 1);
+        open->tap(open->actions().first());
+    }
+    settle();
+}
+
+void wedgeCode(ProductContainerDetailsViewController* details, const QString& code)
+{
+    details->tfBarcode->setFocus();
+    QTest::keyClicks(details->tfBarcode, code);
+    QTest::keyClick(details->tfBarcode, Qt::Key_Return);
+    settle();
+}
+
+QString barcodeOf(const sim::StoreData& data, const QString& code)
+{
+    return data.productByCode(code).value_or(QJsonObject()).value(QLatin1String("Barcode")).toString();
+}
+
+qint64 styleOf(const sim::StoreData& data, const QString& code)
+{
+    return data.productByCode(code).value_or(QJsonObject()).value(QLatin1String("StyleId")).toInteger();
+}
+
+// The containers of that id the store keeps, with their rows: "1 kept: 12x1,7x2".
+QString keptContainer(const Cell& cell)
+{
+    QStringList found;
+    for (const QJsonValue& value : cell.store.office->keptContainers()) {
+        const QJsonObject container = value.toObject();
+        if (QUuid::fromString(container.value(QLatin1String("ProductContainerId")).toString())
+            != cell.container->productContainerId)
+            continue;
+        QStringList rows;
+        for (const QJsonValue& row : container.value(QLatin1String("Details")).toArray())
+            rows << QStringLiteral("%1x%2").arg(row.toObject().value(QLatin1String("StyleId")).toInteger())
+                        .arg(row.toObject().value(QLatin1String("Quantity")).toInteger());
+        found << rows.join(QLatin1Char(','));
+    }
+    return QStringLiteral("%1 kept: %2").arg(found.size()).arg(found.join(QStringLiteral(" | ")));
+}
+
+QString columnName(Column column)
+{
+    for (const auto& [each, name] : kColumns) {
+        if (each == column)
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+ProductContainersViewController* openContainerList(Cell& cell)
+{
+    auto* list = Storyboard::instantiate<ProductContainersViewController>(QStringLiteral("Main"),
+                                                                           QStringLiteral("productContainersViewController"));
+    cell.app.mainNavigation()->pushViewController(list, false);
+    settle();
+    return list;
+}
+
+// ---- The rows ---------------------------------------------------------------------------------
+
+WriteRow containerSaveRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("container save");
+    row.path = "/ProductContainer/SaveProductContainerAndDetails";
+    row.lostTold = QStringLiteral("No network connection!");
+    // A new container named after the column, filled by the wedge with a pair of sunglasses and
+    // a frame.
+    row.open = [](Cell& cell) {
+        ProductContainersViewController* list = openContainerList(cell);
+        list->addItem();
+        QVERIFY(alerts().fillTextField(0, QStringLiteral("W ") + columnName(cell.column)));
+        QVERIFY(alerts().tap(QStringLiteral("Apply")));
+        settle();
+        auto* details = qobject_cast<ProductContainerDetailsViewController*>(cell.app.mainNavigation()->topViewController());
+        QVERIFY(details);
+        QVERIFY(details->isEditing());
+        const sim::StoreData& data = cell.store.office->data();
+        wedgeCode(details, barcodeOf(data, QStringLiteral("MON0003")));
+        wedgeCode(details, barcodeOf(data, QStringLiteral("SOL0002")));
+        QCOMPARE(details->productContainer->productContainerDetails.size(), 2);
+        cell.screen = details;
+        cell.container = details->productContainer;
+        const qint64 frame = styleOf(data, QStringLiteral("MON0003"));
+        const qint64 sunglasses = styleOf(data, QStringLiteral("SOL0002"));
+        cell.keptBefore = QStringLiteral("0 kept: ");
+        cell.keptFirst = QStringLiteral("1 kept: %1x1,%2x1").arg(sunglasses).arg(frame);
+        cell.keptLast = QStringLiteral("1 kept: %1x1,%2x2").arg(sunglasses).arg(frame);
+    };
+    // Done, the edit button's tap (nothing while it is not offered).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.screen);
+        cell.screen->editButtonItem()->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(cell.screen && cell.screen->isEditing());
+        cell.screen->editButtonItem()->trigger();
+        settle();
+    };
+    // One more frame, stepped up on its row.
+    row.change = [](Cell& cell) {
+        auto* details = qobject_cast<ProductContainerDetailsViewController*>(cell.screen.data());
+        QVERIFY(details && details->isEditing());
+        details->cellForRow(1)->stQuantity->increment();
+    };
+    // The back button, while the save is out.
+    row.leave = [](Cell& cell) {
+        QVERIFY(!cell.screen->isEditing());
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptContainer;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ContainerNotSaved")).arg(cell.container->productContainerName);
+    };
+    return row;
+}
+
+WriteRow containerDeleteRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("container delete");
+    row.path = "/ProductContainer/DeleteProductContainerAndDetails";
+    row.lostTold = QStringLiteral("No network connection!");
+    // A container the store keeps (saved as the details screen saves it), on the list in editing.
+    row.open = [](Cell& cell) {
+        auto box = std::make_shared<ProductContainer>();
+        box->productContainerName = QStringLiteral("D ") + columnName(cell.column);
+        auto frame = std::make_shared<ProductContainerDetails>();
+        frame->productContainerId = box->productContainerId;
+        frame->styleId = styleOf(cell.store.office->data(), QStringLiteral("MON0003"));
+        frame->quantity = 2;
+        frame->rowId = 0;
+        box->productContainerDetails = {frame};
+        bool saved = false;
+        StateController::shared().saveProductContainer(box, [&saved](const WriteOutcome& outcome) { saved = outcome.isDone(); });
+        QTRY_VERIFY(saved);
+        ProductContainersViewController* list = openContainerList(cell);
+        list->setEditing(true, false);
+        for (const auto& listed : std::as_const(list->productContainers)) {
+            if (listed->productContainerId == box->productContainerId)
+                cell.container = listed;
+        }
+        QVERIFY(cell.container);
+        cell.screen = list;
+        cell.keptBefore = QStringLiteral("1 kept: %1x2").arg(*frame->styleId);
+        cell.keptFirst = QStringLiteral("0 kept: ");
+        cell.keptLast = cell.keptFirst;
+    };
+    // The row's delete, as the table's swipe gives it.
+    row.tap = [](Cell& cell) {
+        auto* list = qobject_cast<ProductContainersViewController*>(cell.screen.data());
+        QVERIFY(list);
+        const auto at = std::find(list->productContainers.cbegin(), list->productContainers.cend(), cell.container);
+        QVERIFY(at != list->productContainers.cend());
+        list->commitEditingStyle(StockTable::EditingStyle::Delete, int(at - list->productContainers.cbegin()));
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        // A lost answer leaves editing: the user goes back into it.
+        if (!cell.screen->isEditing())
+            cell.screen->setEditing(true, false);
+        auto* list = qobject_cast<ProductContainersViewController*>(cell.screen.data());
+        const auto at = std::find(list->productContainers.cbegin(), list->productContainers.cend(), cell.container);
+        QVERIFY(at != list->productContainers.cend());
+        list->commitEditingStyle(StockTable::EditingStyle::Delete, int(at - list->productContainers.cbegin()));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        auto* list = qobject_cast<ProductContainersViewController*>(cell.screen.data());
+        return list && !list->productContainers.contains(cell.container);
+    };
+    row.kept = keptContainer;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ContainerNotDeleted")).arg(cell.container->productContainerName);
+    };
+    return row;
+}
+
+WriteRow saleRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("sale");
+    row.path = "/Transaction/SaveShoppingCart";
+    // The payment screen cannot be left while its sale closes: the sale stays in the journal
+    // and is offered at the next login (FaultMatrixTests).
+    row.skipped = {Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+    // A frame paid in cash, on the payments screen.
+    row.open = [](Cell& cell) {
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        QVERIFY(cell.app.openCart());
+        cell.app.typeCode(QStringLiteral("MON0003"));
+        const double total = StateController::shared()._shoppingCart->netValue;
+        NewPaymentViewController* entry = cell.app.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), total));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        QVERIFY(payments);
+        cell.screen = payments;
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.receiptsBefore = cell.store.fiscalReceipts().size();
+        cell.keptBefore = QStringLiteral("0 sales");
+        cell.keptFirst = QStringLiteral("1 sales");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    row.retry = [](Cell&) { closeAlert(QStringLiteral("Retry")); };
+    row.finished = [](Cell& cell) { return qobject_cast<TransactionStatusViewController*>(cell.app.top()) != nullptr; };
+    row.kept = [](Cell& cell) {
+        return QStringLiteral("%1 sales").arg(cell.store.office->savedSales().size() - cell.salesBefore);
+    };
+    // One receipt printed, whatever the fault; no transaction number in the store twice.
+    row.check = [](Cell& cell) {
+        QCOMPARE(cell.store.fiscalReceipts().size() - cell.receiptsBefore, qsizetype(1));
+        QSet<qint64> numbers;
+        for (const QJsonValue& saved : cell.store.office->savedSales()) {
+            const qint64 number = saved.toObject().value(QLatin1String("TransactionNumber")).toInteger();
+            QVERIFY2(!numbers.contains(number), qPrintable(QString::number(number)));
+            numbers.insert(number);
+        }
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    };
+    return row;
+}
+
+const QList<WriteRow>& rows()
+{
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow()};
+    return table;
+}
+
+}
+
+using namespace writetable;
+Q_DECLARE_METATYPE(writetable::Column)
+
+class WriteFaultTableTests : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StoreOnLoopback> store_;
+    AppWindow app_;
+    QTemporaryDir journal_;
+    QStringList table_;
+    // The app's clock; the real time when unset.
+    QDateTime now_;
+    // A write whose request, when it comes, turns the day: it is carried out after midnight.
+    QByteArray midnightPath_;
+
+    void arm(const QByteArray& path, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
+    {
+        sim::Fault fault;
+        fault.pattern = QStringLiteral("*") + QString::fromLatin1(path);
+        fault.kind = kind;
+        fault.once = true;
+        fault.delay = delay;
+        store_->office->faults().add(fault);
+    }
+
+    QString whatTheUserSaw() const
+    {
+        QStringList shown;
+        for (const auto& alert : alerts().alerts())
+            shown << (alert.title + QStringLiteral(": ") + alert.message).trimmed().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return shown.isEmpty() ? QStringLiteral("nothing") : shown.join(QStringLiteral(" / "));
+    }
+
+    bool told(const QString& text) const
+    {
+        const auto& shown = alerts().alerts();
+        return std::any_of(shown.cbegin(), shown.cend(),
+                           [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
+    }
+
+    int requestsTo(const QByteArray& path) const
+    {
+        const auto requests = store_->server.requests();
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& r) { return r.path.endsWith(path); }));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(journal_.isValid());
+        installApp(journal_.path());
+        Localization::setLanguage(QStringLiteral("en"));
+        store_ = std::make_unique<StoreOnLoopback>();
+        store_->configure();
+        Clock::setSource([this] { return now_.isValid() ? now_ : QDateTime::currentDateTime(); });
+        store_->server.onRequest(
+            [this](const FakeHttpServer::Request& request) {
+                return !midnightPath_.isEmpty() && request.path.endsWith(midnightPath_);
+            },
+            [this](const FakeHttpServer::Request& request) {
+                midnightPath_.clear();
+                now_ = QDateTime(QDate::currentDate(), QTime(0, 0, 30));
+                return store_->office->answer(request);
+            });
+        app_.showLogin();
+        app_.signIn(demoUser, demoPassword);
+        table_ << QStringLiteral("write | fault | user saw | store kept");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& line : std::as_const(table_))
+            qInfo().noquote() << line;
+        app_.close();
+        store_.reset();
+        Clock::setSource(nullptr);
+        PendingSalesJournal::setDirectory({});
+    }
+
+    void init()
+    {
+        alerts().clear();
+        store_->office->faults().clear();
+        store_->server.clear();
+    }
+
+    void cleanup()
+    {
+        store_->office->faults().clear();
+        midnightPath_.clear();
+        now_ = QDateTime();
+        // Whatever a cell left open is closed, and its notices have gone.
+        while (AlertController* open = alerts().openAlert())
+            open->dismiss();
+        settle();
+    }
+
+    void everyWriteUnderEveryFault_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<Column>("column");
+        for (int row = 0; row < rows().size(); ++row) {
+            for (const auto& [column, name] : kColumns) {
+                if (!rows().at(row).skipped.contains(column))
+                    QTest::addRow("%s, %s", qPrintable(rows().at(row).name), name) << row << column;
+            }
+        }
+    }
+
+    void everyWriteUnderEveryFault()
+    {
+        QFETCH(int, row);
+        QFETCH(Column, column);
+        const WriteRow& write = rows().at(row);
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0};
+        write.open(cell);
+        if (QTest::currentTestFailed())
+            return;
+        alerts().clear();
+        QCOMPARE(write.kept(cell), cell.keptBefore);
+        const int requestsBefore = requestsTo(write.path);
+        using Kind = sim::Fault::Kind;
+
+        switch (column) {
+        case Column::DoubleTap:
+            write.tap(cell);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            QCOMPARE(requestsTo(write.path) - requestsBefore, 1);
+            QVERIFY2(alerts().alerts().isEmpty(), qPrintable(whatTheUserSaw()));
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            break;
+        case Column::RefusedByStatus:
+        case Column::RefusedByCode: {
+            const bool byStatus = column == Column::RefusedByStatus;
+            arm(write.path, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY2(told(byStatus ? refusedByStatusText : refusedByCodeText), qPrintable(whatTheUserSaw()));
+            QVERIFY(!write.finished(cell));
+            QCOMPARE(write.kept(cell), cell.keptBefore);
+            if (write.change)
+                write.change(cell);
+            write.retry(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            QCOMPARE(write.kept(cell), write.change ? cell.keptLast : cell.keptFirst);
+            break;
+        }
+        case Column::LostAnswer:
+        case Column::LostAcrossMidnight:
+            if (column == Column::LostAcrossMidnight) {
+                now_ = QDateTime(QDate::currentDate().addDays(-1), QTime(23, 59, 50));
+                midnightPath_ = write.path;
+            }
+            arm(write.path, Kind::DropAfter);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
+            QVERIFY(!write.finished(cell));
+            // Carried out: the store has it, with the first values.
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            if (column == Column::LostAcrossMidnight)
+                QCOMPARE(now_.date(), QDate::currentDate());
+            if (write.change)
+                write.change(cell);
+            write.retry(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            // Found and gone on with: one record, the last values.
+            QCOMPARE(write.kept(cell), write.change ? cell.keptLast : cell.keptFirst);
+            break;
+        case Column::LateRefusalAfterLeaving: {
+            arm(write.path, Kind::RefusedByStatus, std::chrono::milliseconds(800));
+            const QString notice = write.failureNotice(cell);
+            write.tap(cell);
+            write.leave(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(told(notice), 15000);
+            const auto shown = alerts().last();
+            QVERIFY(shown.isNotice());
+            QCOMPARE(shown.title, notice);
+            QCOMPARE(shown.message, refusedByStatusText);
+            QCOMPARE(write.kept(cell), cell.keptBefore);
+            break;
+        }
+        }
+        if (write.check)
+            write.check(cell);
+        table_ << QStringLiteral("%1 | %2 | %3 | %4").arg(write.name, columnName(column), whatTheUserSaw(), write.kept(cell));
+    }
+};
+
+BREVAN_TEST(WriteFaultTableTests)
+#include "WriteFaultTableTests.moc"
