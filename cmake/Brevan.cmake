@@ -70,6 +70,18 @@ if(BREVAN_UNITY_BUILD)
         target_compile_options(brevan_options INTERFACE -Wno-subobject-linkage)
     endif()
 endif()
+# The tests and benchmarks alone in batches, the app and the store file by file as a Release
+# build makes them (CI's GCC build); tests/ and bench/ call brevan_unity_tests() first.
+option(BREVAN_UNITY_TESTS "Compile the tests' and benchmarks' sources in batches, whatever BREVAN_UNITY_BUILD" OFF)
+macro(brevan_unity_tests)
+    if(BREVAN_UNITY_TESTS AND NOT BREVAN_UNITY_BUILD)
+        set(CMAKE_UNITY_BUILD ON)
+        set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVAN_UNITY_BATCH_SIZE})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            add_compile_options(-Wno-subobject-linkage)
+        endif()
+    endif()
+endmacro()
 
 # One precompiled header of Qt's own headers, reused by every library and test.
 add_library(brevan_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
