@@ -6,13 +6,16 @@
 //       The store served in this process. Times the sign-in, walks one sale of the day as a user
 //       does it (a customer by her loyalty card, three products by their typed codes, part cash
 //       and the rest by card on the payment terminal, the fiscal receipt, the after-sale screen)
-//       and prints the resident memory after it; with a folder, a picture of each step there.
+//       and prints the resident memory after it; then opens from the menu her dashboard, the
+//       sales charts, the work orders and the first order. With a folder, a picture of each
+//       step there.
 //   demo_bench --day N [--chain]
 //       brevan-store in its own process, so that the figures are Brevan's alone; with --chain
 //       the store is chain-sized (20,000 products, 100,000 customers). Times the sign-in, then
 //       makes N sales through the screens (customers by their loyalty cards and without,
 //       one to three products, a voucher in some, cash, cash and card, a refund in twenty),
 //       printing the resident memory every 10 sales and the client's processor time per sale.
+#include "DemoMenuPictures.h"
 #include "app/AppScreens.h"
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/SettingsController.h"
@@ -793,6 +796,14 @@ int walkThePictures(Window& window, const QString& folder)
     if (!till.walkThePictures(card, devices))
         return failed(till.failure());
     std::printf("resident       %.1f MB after the day's sale (goal under 100 MB)\n", residentMegabytes());
+    // Then the screens of the menu: her dashboard, the charts, the work orders.
+    const QString name = customer.value(QLatin1String("LastName")).toString() + QLatin1Char(' ')
+                         + customer.value(QLatin1String("FirstName")).toString();
+    const QString missing = demopictures::walkTheMenu(window, name, [&](const QString& step) { pictures.take(window, step); });
+    if (!missing.isEmpty()) {
+        pictures.stuck(window);
+        return failed(missing + QStringLiteral(" did not come"));
+    }
     return 0;
 }
 
