@@ -65,6 +65,8 @@ public:
     QJsonArray keptContainers() const { return containers_; }
     // The goods-entrance rows posted, in order, each as the app sent it.
     QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
+    // The goods entrances the store keeps now, with their rows and counts.
+    QJsonArray keptEntrances() { return entrances(); }
     // What the customer screens wrote: each customer's cluster links (by upper-case id), the
     // privacy reports made (code, customer, user, the signature's size), the signed consent
     // requests, the prospects and the store's appointments as they stand.

@@ -500,9 +500,10 @@ public:
     // One entrance with its rows, or null.
     void loadEntranceGoodsDetails(const QUuid& entranceGoodsId,
                                   std::function<void(std::shared_ptr<EntranceGoods>)> completion);
-    // The rows as one JSON array.
+    // The rows as one JSON array (by the write road: catalog/entrance/EntranceWrites); done with
+    // result code 0.
     void postEntranceGoodsDetails(const QList<std::shared_ptr<EntranceGoodsDetails>>& details,
-                                  std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+                                  std::function<void(WriteOutcome)> completion);
 
     // ---- Contacts ----------------------------------------------------------------------------
     // Writes of the customer record. Create and update send every key of the record, null

@@ -22,7 +22,11 @@
 #include "catalog/EditProductTableViewController.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
+#include "catalog/entrance/EntranceGoodsDetailViewController.h"
+#include "catalog/entrance/EntranceGoodsViewController.h"
+#include "catalog/entrance/EntranceWrites.h"
 #include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -75,6 +79,8 @@ struct Cell
     qsizetype receiptsBefore = 0;
     // The product row's record.
     std::shared_ptr<CustomProduct> product;
+    // The entrance row's delivery.
+    QUuid entranceId;
 };
 
 // One write of the table.
@@ -446,9 +452,102 @@ WriteRow productRow()
     return row;
 }
 
+// The counts the store keeps of the delivery's rows, in order: "counts 4,1,0".
+QString keptEntranceCounts(const Cell& cell)
+{
+    for (const QJsonValue& value : cell.store.office->keptEntrances()) {
+        const QJsonObject entrance = value.toObject();
+        if (QUuid::fromString(entrance.value(QLatin1String("EntranceGoodsId")).toString()) != cell.entranceId)
+            continue;
+        QStringList counts;
+        for (const QJsonValue& row : entrance.value(QLatin1String("EntranceGoodsDetails")).toArray())
+            counts << QString::number(row.toObject().value(QLatin1String("ProductRevealedQuantity")).toInteger());
+        return QStringLiteral("counts ") + counts.join(QLatin1Char(','));
+    }
+    return QStringLiteral("no delivery");
+}
+
+EntranceGoodsDetailViewController* entranceScreen(const Cell& cell)
+{
+    return qobject_cast<EntranceGoodsDetailViewController*>(cell.screen.data());
+}
+
+WriteRow entrancePostRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("entrance post");
+    row.path = "/EntranceGoods/PostEntranceGoodsDetails";
+    row.lostTold = QStringLiteral("No network connection!");
+    // A supplier's delivery from the list, in editing, its first row stepped up.
+    row.open = [](Cell& cell) {
+        auto* entrances = Storyboard::instantiate<EntranceGoodsViewController>(QStringLiteral("Main"),
+                                                                               QStringLiteral("entranceGoodsViewController"));
+        cell.app.mainNavigation()->pushViewController(entrances, false);
+        settle();
+        int at = -1;
+        for (int i = 0; i < entrances->entranceGoods.size(); ++i) {
+            if (entrances->entranceGoods.at(i)->documentNumber == QLatin1String("DDT 118/2026"))
+                at = i;
+        }
+        QVERIFY(at >= 0);
+        entrances->didSelectRow(at);
+        settle();
+        auto* delivery = qobject_cast<EntranceGoodsDetailViewController*>(cell.app.mainNavigation()->topViewController());
+        QVERIFY(delivery);
+        cell.screen = delivery;
+        cell.entranceId = delivery->entranceGoods->entranceGoodsId;
+        cell.keptBefore = keptEntranceCounts(cell);
+        delivery->editButtonItem()->trigger();
+        QVERIFY(delivery->isEditing());
+        delivery->cellForRow(0)->stProductQuantity->increment();
+        QStringList first;
+        QStringList last;
+        for (const auto& line : std::as_const(delivery->entranceGoods->entranceGoodsOrderDetails)) {
+            first << QString::number(line->productRevealedQuantity);
+            last << QString::number(line->productRevealedQuantity + (last.isEmpty() ? 1 : 0));
+        }
+        cell.keptFirst = QStringLiteral("counts ") + first.join(QLatin1Char(','));
+        cell.keptLast = QStringLiteral("counts ") + last.join(QLatin1Char(','));
+    };
+    // Done, the edit button's tap (nothing while it is not offered).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.screen);
+        cell.screen->editButtonItem()->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(cell.screen && cell.screen->isEditing());
+        cell.screen->editButtonItem()->trigger();
+        settle();
+    };
+    // The first row stepped up once more.
+    row.change = [](Cell& cell) {
+        EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
+        QVERIFY(delivery && delivery->isEditing());
+        delivery->cellForRow(0)->stProductQuantity->increment();
+    };
+    // The back button, while the post is out.
+    row.leave = [](Cell& cell) {
+        QVERIFY(!cell.screen->isEditing());
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
+        return delivery && !delivery->isEditing() && !WriteRoad::shared().isOut(entrancewrites::key(*delivery->entranceGoods));
+    };
+    row.kept = keptEntranceCounts;
+    row.failureNotice = [](Cell& cell) {
+        const auto& entrance = *entranceScreen(cell)->entranceGoods;
+        return localized(QStringLiteral("EntranceCountsNotSaved"))
+            .arg(entrance.sourceSupplierName.value_or(QString()) + QLatin1Char(' ') + entrance.documentNumber);
+    };
+    return row;
+}
+
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow()};
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), entrancePostRow()};
     return table;
 }
 
@@ -569,7 +668,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;

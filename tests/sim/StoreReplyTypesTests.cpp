@@ -1009,8 +1009,7 @@ private Q_SLOTS:
             {"postEntranceGoodsDetails", "PostEntranceGoodsDetails",
              [&] {
                  const auto rows = delivery ? delivery->entranceGoodsOrderDetails : QList<std::shared_ptr<EntranceGoodsDetails>>();
-                 return completes<std::shared_ptr<DefaultResponse>>(
-                     [&](auto done) { state.postEntranceGoodsDetails(rows, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.postEntranceGoodsDetails(rows, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
             {"loadSuppliers", "Companies",
