@@ -656,8 +656,9 @@ public:
     void loadStoreDayCloses(const std::optional<QUuid>& storeDayCloseId, const std::optional<QString>& start,
                             const std::optional<QString>& end,
                             std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion);
-    void saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request,
-                           std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion);
+    // By the write road (reports/DayCloseWrites): done with the saved close's id in the reply,
+    // which is the close (WriteOutcome::body).
+    void saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request, std::function<void(WriteOutcome)> completion);
     // A reply with ResultCode -1 when none was read.
     void loadElectronicInvoice(std::shared_ptr<ElectronicInvoiceRequest> request,
                                std::function<void(std::shared_ptr<ElectronicInvoiceResponse>)> completion);

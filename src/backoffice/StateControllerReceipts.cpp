@@ -359,10 +359,11 @@ void StateController::loadStoreDayCloses(const std::optional<QUuid>& storeDayClo
 }
 
 void StateController::saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request,
-                                        std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion)
+                                        std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::saveStoreDayClose, request,
-                          completion::recordResult<StoreDayClosesResponse>(std::move(completion)));
+                          completion::writeResult(WriteSuccess::idMember(QStringLiteral("storeDayCloseId")),
+                                                  std::move(completion)));
 }
 
 // ---- Electronic invoices and health-expense receipts ---------------------------------------------

@@ -3,6 +3,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
 #include "records/DeviceSettings.h"
@@ -220,9 +222,11 @@ QHash<QString, Operation> operationTable()
             request->cashRegister = 3;
             request->notes = QStringLiteral("cassa");
             request->vat1Value = 122.5;
-            s.saveStoreDayClose(request, [r, dayClose](auto close) { r(dayClose(close)); });
+            s.saveStoreDayClose(request, [r](const WriteOutcome& outcome) { r(outcome.describe()); });
         },
-        "POST " + enginePath + "StoreDayCloses HTTP/1.1", R"({"notes":"saved"})", "notes saved", "null", "notes -",
+        "POST " + enginePath + "StoreDayCloses HTTP/1.1",
+        R"({"storeDayCloseId":"0d000000-0000-4000-8000-00000000000d","notes":"saved"})", "done", "lost",
+        "refused 500: boom",
         QStringLiteral("Saving..."),
         QJsonObject{{"UserId", userId}, {"StoreId", 12}, {"CashRegister", 3}, {"Notes", "cassa"}, {"vat0Value", 0},
                     {"vat1Value", 122.5}, {"vat2Value", 0}, {"vat3Value", 0}, {"vat4Value", 0}}};

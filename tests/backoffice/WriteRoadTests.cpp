@@ -155,6 +155,32 @@ private Q_SLOTS:
             QVERIFY(read.body.value(QLatin1String("ResultCode")).toVariant().toString() != QLatin1String("0"));
     }
 
+    // A write whose reply is the record it made is done only with the record's id.
+    void aReplyCarryingTheRecordIsDoneByItsId_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("the id") << 200 << QByteArray(R"({"storeDayCloseId":"7c9e6679-7425-40de-944b-e07fc1f90ae7"})")
+                                << "done";
+        QTest::newRow("no id may have been carried out") << 200 << QByteArray(R"({"notes":"x"})") << "lost";
+        QTest::newRow("the null id is none") << 200
+                                             << QByteArray(R"({"storeDayCloseId":"00000000-0000-0000-0000-000000000000"})")
+                                             << "lost";
+        QTest::newRow("a result code of failure is a refusal")
+            << 200 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Refused"})") << "refused 200: Refused";
+        QTest::newRow("a status refusal") << 400 << QByteArray(R"({"Message":"Invalid","ResultCode":1})")
+                                          << "refused 400: Invalid";
+    }
+    void aReplyCarryingTheRecordIsDoneByItsId()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        QCOMPARE(writeoutcome::read(reply(status, body), WriteSuccess::idMember(QStringLiteral("storeDayCloseId"))).describe(),
+                 outcome);
+    }
+
     // ---- The days ----------------------------------------------------------------------------
 
     void theDaysAWriteMayBeFiledUnder_data()

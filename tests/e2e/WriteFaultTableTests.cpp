@@ -34,6 +34,9 @@
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
 #include "records/ProductEditorRecords.h"
+#include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/FiscalDayClosesViewController.h"
+#include "reports/ReportsScreens.h"
 #include "sale/TransactionStatusViewController.h"
 
 #include <QLineEdit>
@@ -81,6 +84,9 @@ struct Cell
     std::shared_ptr<CustomProduct> product;
     // The entrance row's delivery.
     QUuid entranceId;
+    // The day-close row: the store's closes and the printer's Z reports before the cell.
+    qsizetype closesBefore = 0;
+    qsizetype zReportsBefore = 0;
 };
 
 // One write of the table.
@@ -89,10 +95,14 @@ struct WriteRow
     QString name;
     // The write's request path ends so (the fault script's pattern is "*" and this).
     QByteArray path;
+    // Its method, when reads of that path are made too.
+    QByteArray method;
     // The columns this write cannot take.
     QList<Column> skipped;
     // What the user is told of a lost answer (an alert's title or message holds it).
     QString lostTold;
+    // The questions the tap asks and answers (a confirmation): nothing told.
+    QStringList questions;
     // The screen with the record, its first values made; sets keptBefore and keptFirst.
     std::function<void(Cell&)> open;
     // The user's tap that sends the write.
@@ -545,9 +555,89 @@ WriteRow entrancePostRow()
     return row;
 }
 
+qsizetype zReportsPrinted(const Cell& cell)
+{
+    qsizetype count = 0;
+    for (const auto& document : cell.store.printer.journal())
+        count += document.kind == FakeFiscalPrinter::Document::Kind::ZReport ? 1 : 0;
+    return count;
+}
+
+FiscalDayClosesDetailViewController* closeScreen(const Cell& cell)
+{
+    return qobject_cast<FiscalDayClosesDetailViewController*>(cell.screen.data());
+}
+
+WriteRow dayCloseRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("day close");
+    row.path = "/StoreDayCloses";
+    row.method = "POST";
+    row.lostTold = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
+    row.questions = {QStringLiteral("Are you sure you want to continue?")};
+    // A new close of the register, from the day closes' Add, its counters read.
+    row.open = [](Cell& cell) {
+        auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
+                                                                            QStringLiteral("fiscalDayClosesViewController"));
+        QVERIFY(list);
+        cell.app.mainNavigation()->pushViewController(list, false);
+        settle();
+        list->navigationItem()->rightBarButtonItem()->trigger();
+        settle();
+        auto* close = qobject_cast<FiscalDayClosesDetailViewController*>(cell.app.mainNavigation()->topViewController());
+        QVERIFY(close);
+        QTRY_VERIFY_WITH_TIMEOUT(close->countersRead() && close->save && close->save->isEnabled(), 10000);
+        cell.screen = close;
+        cell.closesBefore = cell.store.office->savedDayCloses().size();
+        cell.zReportsBefore = zReportsPrinted(cell);
+        cell.keptBefore = QStringLiteral("0 closes");
+        cell.keptFirst = QStringLiteral("1 closes");
+        cell.keptLast = cell.keptFirst;
+    };
+    // Save, and Yes to the question (Save does nothing while a save is out).
+    row.tap = [](Cell& cell) {
+        FiscalDayClosesDetailViewController* close = closeScreen(cell);
+        QVERIFY(close && close->save);
+        close->save->trigger();
+        if (alerts().openAlert())
+            QVERIFY(alerts().tap(QStringLiteral("Yes")));
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        FiscalDayClosesDetailViewController* close = closeScreen(cell);
+        QVERIFY(close && close->save && close->save->isEnabled());
+        close->save->trigger();
+        QVERIFY(alerts().tap(QStringLiteral("Yes")));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        FiscalDayClosesDetailViewController* close = closeScreen(cell);
+        return close && close->fiscalDayCloseId.has_value();
+    };
+    row.kept = [](Cell& cell) {
+        return QStringLiteral("%1 closes").arg(cell.store.office->savedDayCloses().size() - cell.closesBefore);
+    };
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("DayCloseNotSaved")); };
+    // The Z report of a close kept is printed once; none for a close not kept.
+    row.check = [](Cell& cell) {
+        const bool kept = cell.store.office->savedDayCloses().size() > cell.closesBefore;
+        QTRY_COMPARE_WITH_TIMEOUT(zReportsPrinted(cell) - cell.zReportsBefore, qsizetype(kept ? 1 : 0), 10000);
+        if (FiscalDayClosesDetailViewController* close = closeScreen(cell); close && kept) {
+            const QJsonObject last = cell.store.office->savedDayCloses().last().toObject();
+            QCOMPARE(QUuid::fromString(last.value(QLatin1String("StoreDayCloseId")).toString()), *close->fiscalDayCloseId);
+        }
+    };
+    return row;
+}
+
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), entrancePostRow()};
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), entrancePostRow(), dayCloseRow()};
     return table;
 }
 
@@ -594,10 +684,24 @@ class WriteFaultTableTests : public QObject
                            [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
     }
 
-    int requestsTo(const QByteArray& path) const
+    // The requests for `path` (of that method, when given).
+    int requestsTo(const QByteArray& path, const QByteArray& method = {}) const
     {
         const auto requests = store_->server.requests();
-        return int(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& r) { return r.path.endsWith(path); }));
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&path, &method](const auto& r) {
+            return r.path.endsWith(path) && (method.isEmpty() || r.method == method);
+        }));
+    }
+
+    // What was shown besides the questions a tap answers.
+    QList<AlertRecorder::Entry> toldBeside(const QStringList& questions) const
+    {
+        QList<AlertRecorder::Entry> told;
+        for (const auto& alert : alerts().alerts()) {
+            if (!questions.contains(alert.message))
+                told << alert;
+        }
+        return told;
     }
 
 private Q_SLOTS:
@@ -605,6 +709,7 @@ private Q_SLOTS:
     {
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
+        registerReportScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -668,13 +773,13 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, 0, 0};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
-        const int requestsBefore = requestsTo(write.path);
+        const int requestsBefore = requestsTo(write.path, write.method);
         using Kind = sim::Fault::Kind;
 
         switch (column) {
@@ -683,8 +788,8 @@ private Q_SLOTS:
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
-            QCOMPARE(requestsTo(write.path) - requestsBefore, 1);
-            QVERIFY2(alerts().alerts().isEmpty(), qPrintable(whatTheUserSaw()));
+            QCOMPARE(requestsTo(write.path, write.method) - requestsBefore, 1);
+            QVERIFY2(toldBeside(write.questions).isEmpty(), qPrintable(whatTheUserSaw()));
             QCOMPARE(write.kept(cell), cell.keptFirst);
             break;
         case Column::RefusedByStatus:

@@ -522,8 +522,7 @@ private Q_SLOTS:
                  close->cashDifference = -2.5;
                  close->notes = QStringLiteral("Resto sbagliato");
                  close->vat1Value = 120.5;
-                 return completes<std::shared_ptr<StoreDayClosesResponse>>(
-                     [&](auto done) { state.saveStoreDayClose(close, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveStoreDayClose(close, done); });
              },
              &readBack<StoreDayClosesResponse>, {"storeDayCloseId", "notes", "moneyMovements.*.Amount"}},
             {"loadSales", "WSSalesView",
