@@ -181,6 +181,11 @@ WriteOutcome read(const HttpResponse& reply, const WriteSuccess& success)
         return outcome;
     }
     const std::optional<qint64> code = codeOf(body.value(success.codeKey));
+    if (!code && success.codeOptional && document.isObject() && !body.contains(success.codeKey)) {
+        WriteOutcome outcome = WriteOutcome::done(body);
+        outcome.status = status;
+        return outcome;
+    }
     if (!code) {
         WriteOutcome outcome = WriteOutcome::lost();
         outcome.status = status;

@@ -181,6 +181,27 @@ private Q_SLOTS:
                  outcome);
     }
 
+    // A read whose reply may leave its result code out: done without one, refused by another.
+    void aResultCodeThatMayBeLeftOut_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("no code") << 200 << QByteArray(R"({"Rules":[]})") << "done";
+        QTest::newRow("the success code") << 200 << QByteArray(R"({"ResultCode":0,"Rules":[]})") << "done";
+        QTest::newRow("another code without a reason") << 200 << QByteArray(R"({"ResultCode":3})") << "refused 200";
+        QTest::newRow("a code that is no number") << 200 << QByteArray(R"({"ResultCode":"x"})") << "lost";
+        QTest::newRow("a body that is no JSON") << 200 << QByteArray("busy") << "lost";
+        QTest::newRow("a refusal by status without a body") << 500 << QByteArray() << "refused 500";
+    }
+    void aResultCodeThatMayBeLeftOut()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        QCOMPARE(writeoutcome::read(reply(status, body), WriteSuccess::resultCodeIfAny()).describe(), outcome);
+    }
+
     // ---- The days ----------------------------------------------------------------------------
 
     void theDaysAWriteMayBeFiledUnder_data()

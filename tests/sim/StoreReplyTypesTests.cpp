@@ -441,7 +441,7 @@ private Q_SLOTS:
              &readBack<FidelityResponse>, {}},
             {"getRedemptionRules", "GetRedemptionRules",
              [&] {
-                 return completes<std::shared_ptr<GetRedemptionRulesResponse>>(
+                 return completes<WriteOutcome>(
                      [&](auto done) { state.getRedemptionRules(std::make_shared<GetRedemptionRulesRequest>(card, 300), done); });
              },
              &readBack<GetRedemptionRulesResponse>, {}},
@@ -774,13 +774,12 @@ private Q_SLOTS:
              &readBack<AppointmentsResponse>, {"value.*.Subject", "value.*.UniqueID", "value.*.StartDate"}},
             {"addElectronicInvoiceSender", "AddSender",
              [&] {
-                 return completes<std::shared_ptr<DefaultResponse>>(
-                     [&](auto done) { state.addElectronicInvoiceSender(sender, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.addElectronicInvoiceSender(sender, done); });
              },
              &readBack<DefaultResponse>, {}},
             {"loadElectronicInvoice", "Load",
              [&] {
-                 return completes<std::shared_ptr<ElectronicInvoiceResponse>>([&](auto done) {
+                 return completes<WriteOutcome>([&](auto done) {
                      auto request = std::make_shared<ElectronicInvoiceRequest>();
                      request->dateFrom = QDateTime(data.today().addYears(-1), QTime(0, 0));
                      state.loadElectronicInvoice(request, done);
@@ -789,8 +788,7 @@ private Q_SLOTS:
              &readBack<ElectronicInvoiceResponse>, {"ElectronicInvoiceCount", "Name", "SenderType"}},
             {"loadHealthInsurance", "Load",
              [&] {
-                 return completes<std::shared_ptr<HealthInsuranceResponse>>(
-                     [&](auto done) { state.loadHealthInsurance(health, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.loadHealthInsurance(health, done); });
              },
              &readBack<HealthInsuranceResponse>,
              {"HealthInsuranceReceipts.*.TotalAmount", "HealthInsuranceReceipts.*.ContactName"}},
