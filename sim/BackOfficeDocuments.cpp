@@ -224,6 +224,14 @@ FakeHttpServer::Reply BackOffice::sendEmail(const Call& call)
     return json(QJsonObject{{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 
+QJsonArray BackOffice::keptInvoices() const
+{
+    QJsonArray kept;
+    for (auto it = invoices_.cbegin(); it != invoices_.cend(); ++it)
+        kept.append(*it);
+    return kept;
+}
+
 FakeHttpServer::Reply BackOffice::electronicInvoices(const Call& call)
 {
     const auto period = documentsPeriodOf(call.body);

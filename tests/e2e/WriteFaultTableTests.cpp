@@ -19,6 +19,8 @@
 #include "TestRegistry.h"
 
 #include "catalog/EditProductTabBarViewController.h"
+#include "documents/DocumentsScreens.h"
+#include "documents/ElectronicInvoiceViewController.h"
 #include "catalog/EditProductTableViewController.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
@@ -31,8 +33,12 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
+#include "platform/SegmentedControl.h"
 #include "platform/Stepper.h"
+#include "platform/Switch.h"
 #include "records/ContainerRecords.h"
+#include "records/ElectronicInvoiceRecords.h"
+#include "records/SalesDocumentRecords.h"
 #include "records/ProductEditorRecords.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/FiscalDayClosesViewController.h"
@@ -87,6 +93,8 @@ struct Cell
     // The day-close row: the store's closes and the printer's Z reports before the cell.
     qsizetype closesBefore = 0;
     qsizetype zReportsBefore = 0;
+    // The hand-over row: the invoices handed over before the cell.
+    int handedOverBefore = 0;
 };
 
 // One write of the table.
@@ -101,8 +109,11 @@ struct WriteRow
     QList<Column> skipped;
     // What the user is told of a lost answer (an alert's title or message holds it).
     QString lostTold;
-    // The questions the tap asks and answers (a confirmation): nothing told.
-    QStringList questions;
+    // What the write shows that tells no failure (the question its tap answers, its word of
+    // success).
+    QStringList alsoShown;
+    // Which of the requests to `path` are the write (others are reads of the same path).
+    std::function<bool(const FakeHttpServer::Request&)> isWrite;
     // The screen with the record, its first values made; sets keptBefore and keptFirst.
     std::function<void(Cell&)> open;
     // The user's tap that sends the write.
@@ -575,7 +586,7 @@ WriteRow dayCloseRow()
     row.path = "/StoreDayCloses";
     row.method = "POST";
     row.lostTold = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
-    row.questions = {QStringLiteral("Are you sure you want to continue?")};
+    row.alsoShown = {QStringLiteral("Are you sure you want to continue?")};
     // A new close of the register, from the day closes' Add, its counters read.
     row.open = [](Cell& cell) {
         auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
@@ -635,9 +646,171 @@ WriteRow dayCloseRow()
     return row;
 }
 
+ElectronicInvoiceViewController* invoiceScreen(const Cell& cell)
+{
+    return qobject_cast<ElectronicInvoiceViewController*>(cell.screen.data());
+}
+
+ElectronicInvoiceViewController* openInvoices(Cell& cell)
+{
+    auto* screen = Storyboard::instantiate<ElectronicInvoiceViewController>(QStringLiteral("Main"),
+                                                                            QStringLiteral("electronicInvoiceViewController"));
+    cell.app.mainNavigation()->pushViewController(screen, false);
+    settle();
+    cell.screen = screen;
+    return screen;
+}
+
+// The invoices the store has handed over for sending: "2 handed over".
+QString keptHandOvers(const Cell& cell)
+{
+    int sent = 0;
+    for (const QJsonValue& invoice : cell.store.office->keptInvoices())
+        sent += invoice.toObject().value(QLatin1String("Sent")).toBool() ? 1 : 0;
+    return QStringLiteral("%1 handed over").arg(sent - cell.handedOverBefore);
+}
+
+// A receipt of the store's past with a customer (one for each column) invoiced, as the invoice
+// screen asks for it.
+void invoiceAReceipt(Cell& cell)
+{
+    QList<QJsonObject> withCustomer;
+    for (const QJsonValue& value : cell.store.office->data().pastReceipts()) {
+        if (!value.toObject().value(QLatin1String("ContactId")).toString().isEmpty())
+            withCustomer << value.toObject();
+    }
+    QVERIFY(withCustomer.size() > int(cell.column));
+    const QJsonObject receipt = withCustomer.at(int(cell.column));
+    auto request = InvoiceRequest::init();
+    request->storeId = 1;
+    request->cashRegister = 1;
+    request->receiptId = QUuid::fromString(receipt.value(QLatin1String("ReceiptId")).toString());
+    request->contactId = QUuid::fromString(receipt.value(QLatin1String("ContactId")).toString());
+    bool invoiced = false;
+    StateController::shared().getInvoice(request, [&invoiced](std::shared_ptr<InvoiceResult> result) { invoiced = result != nullptr; });
+    QTRY_VERIFY(invoiced);
+}
+
+WriteRow invoiceHandOverRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("electronic invoices hand-over");
+    row.path = "/ElectronicInvoice/Load";
+    row.isWrite = [](const FakeHttpServer::Request& request) {
+        return QJsonDocument::fromJson(request.body).object().value(QLatin1String("Action")).toString() == QLatin1String("E");
+    };
+    row.lostTold = QStringLiteral("No network connection!");
+    row.alsoShown = {localized(QStringLiteral("InvoiceSent"))};
+    // A hand-over is filed under no day and never looked up (sent again, it hands over only
+    // what is left): the lost-answer column is its case. Its period ends at the clock's now, so
+    // the column's clock, put back to yesterday, would leave out the invoice made for the cell.
+    row.skipped = {Column::LostAcrossMidnight};
+    // One invoice more to hand over, the firm as its sender, on the electronic invoices' screen.
+    row.open = [](Cell& cell) {
+        invoiceAReceipt(cell);
+        auto sender = std::make_shared<EIAddSenderRequest>();
+        sender->name = QStringLiteral("Ottica");
+        sender->fiscalCode = QStringLiteral("01234567890");
+        sender->email = QStringLiteral("pec@ottica.it");
+        sender->telephone = QStringLiteral("06 123");
+        sender->senderType = QStringLiteral("D");
+        bool saved = false;
+        StateController::shared().addElectronicInvoiceSender(sender, [&saved](const WriteOutcome& outcome) { saved = outcome.isDone(); });
+        QTRY_VERIFY(saved);
+        ElectronicInvoiceViewController* screen = openInvoices(cell);
+        QTRY_VERIFY(screen->btSendElectronicInvoice->isEnabled());
+        // Handed over before this cell: counted apart.
+        cell.handedOverBefore = keptHandOvers(cell).section(QLatin1Char(' '), 0, 0).toInt();
+        cell.keptBefore = QStringLiteral("0 handed over");
+        cell.keptFirst = QStringLiteral("1 handed over");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->btSendElectronicInvoice->click();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->btSendElectronicInvoice->click();
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell&) {
+        const auto& shown = alerts().alerts();
+        return std::any_of(shown.cbegin(), shown.cend(),
+                           [](const auto& alert) { return alert.message == localized(QStringLiteral("InvoiceSent")); });
+    };
+    row.kept = keptHandOvers;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("InvoicesNotHandedOver")); };
+    return row;
+}
+
+// Who sends the invoices, as the store keeps it: "sender S double tap".
+QString keptSender(const Cell& cell)
+{
+    return QStringLiteral("sender ") + cell.store.office->keptInvoiceSender().value(QLatin1String("Name")).toString();
+}
+
+void typeSender(Cell& cell, const QString& name)
+{
+    ElectronicInvoiceViewController* screen = invoiceScreen(cell);
+    QVERIFY(screen);
+    screen->tfName->setText(name);
+}
+
+WriteRow invoiceSenderRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("electronic invoices sender");
+    row.path = "/ElectronicInvoice/AddSender";
+    row.lostTold = QStringLiteral("No network connection!");
+    row.alsoShown = {localized(QStringLiteral("SenderSaved"))};
+    // An intermediary typed in the sender's panel.
+    row.open = [](Cell& cell) {
+        ElectronicInvoiceViewController* screen = openInvoices(cell);
+        screen->swShowAdvancedSettings->setOn(true);
+        screen->swShowAdvancedSettings_ValueChanged();
+        screen->scSenderSettings->setSelectedSegmentIndex(1);
+        screen->scSenderSettings_ValueChanged();
+        const QString name = QStringLiteral("S ") + columnName(cell.column);
+        typeSender(cell, name);
+        screen->tfFiscalCode->setText(QStringLiteral("RSSMRA70A01H501U"));
+        screen->tfEmail->setText(QStringLiteral("pec@studio.it"));
+        screen->tfTel->setText(QStringLiteral("06 1234567"));
+        cell.keptBefore = keptSender(cell);
+        cell.keptFirst = QStringLiteral("sender ") + name;
+        cell.keptLast = QStringLiteral("sender ") + name + QStringLiteral(" changed");
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->saveSenderSettings->click();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->saveSenderSettings->click();
+        settle();
+    };
+    row.change = [](Cell& cell) { typeSender(cell, invoiceScreen(cell)->tfName->text() + QStringLiteral(" changed")); };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // Saved: the panel closes.
+    row.finished = [](Cell& cell) { return invoiceScreen(cell) && !invoiceScreen(cell)->swShowAdvancedSettings->isOn(); };
+    row.kept = keptSender;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("SenderNotSaved")); };
+    return row;
+}
+
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), entrancePostRow(), dayCloseRow()};
+    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), entrancePostRow(), dayCloseRow(),
+                                       invoiceHandOverRow(), invoiceSenderRow()};
     return table;
 }
 
@@ -684,21 +857,22 @@ class WriteFaultTableTests : public QObject
                            [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
     }
 
-    // The requests for `path` (of that method, when given).
-    int requestsTo(const QByteArray& path, const QByteArray& method = {}) const
+    // The requests of the write: to its path (of its method, when given).
+    int requestsTo(const WriteRow& write) const
     {
         const auto requests = store_->server.requests();
-        return int(std::count_if(requests.cbegin(), requests.cend(), [&path, &method](const auto& r) {
-            return r.path.endsWith(path) && (method.isEmpty() || r.method == method);
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&write](const auto& r) {
+            return r.path.endsWith(write.path) && (write.method.isEmpty() || r.method == write.method)
+                && (!write.isWrite || write.isWrite(r));
         }));
     }
 
-    // What was shown besides the questions a tap answers.
-    QList<AlertRecorder::Entry> toldBeside(const QStringList& questions) const
+    // What was shown besides what tells no failure.
+    QList<AlertRecorder::Entry> toldBeside(const QStringList& alsoShown) const
     {
         QList<AlertRecorder::Entry> told;
         for (const auto& alert : alerts().alerts()) {
-            if (!questions.contains(alert.message))
+            if (!alsoShown.contains(alert.message))
                 told << alert;
         }
         return told;
@@ -710,6 +884,7 @@ private Q_SLOTS:
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
         registerReportScreens();
+        registerDocumentScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -773,13 +948,13 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, 0, 0};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, 0, 0, 0};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
-        const int requestsBefore = requestsTo(write.path, write.method);
+        const int requestsBefore = requestsTo(write);
         using Kind = sim::Fault::Kind;
 
         switch (column) {
@@ -788,8 +963,8 @@ private Q_SLOTS:
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
-            QCOMPARE(requestsTo(write.path, write.method) - requestsBefore, 1);
-            QVERIFY2(toldBeside(write.questions).isEmpty(), qPrintable(whatTheUserSaw()));
+            QCOMPARE(requestsTo(write) - requestsBefore, 1);
+            QVERIFY2(toldBeside(write.alsoShown).isEmpty(), qPrintable(whatTheUserSaw()));
             QCOMPARE(write.kept(cell), cell.keptFirst);
             break;
         case Column::RefusedByStatus:
