@@ -1,5 +1,6 @@
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
+#include "sim/EntityTypes.h"
 #include "sim/JsonValues.h"
 #include "sim/RequestBodies.h"
 #include "sim/WorkOrderBodies.h"
@@ -125,7 +126,8 @@ struct BackOffice::Route
     // An OData operation's parameters, each "Name:type" ("?" after the name for one it may
     // leave out); the types are text, int, decimal, guid, bool and datetime.
     const char* parameters = nullptr;
-    // The record a body must bind to.
+    // The record a body of the promotions engine must bind to; an entity set's body binds to
+    // its entity type (EntityTypes.cpp).
     const bodies::Schema& (*body)() = nullptr;
 };
 
@@ -252,6 +254,16 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
         return Reply::withStatus(404, "no such operation in the simulated back office", "text/plain");
     if (const auto refused = readQuery(request, base, *route, call))
         return *refused;
+    // An entity set's members, as its type declares them: what a query names, what a body
+    // writes and what the reply holds.
+    const entities::EntityType* entity = nullptr;
+    if (base == odataBase) {
+        entity = entities::entityType(routed.endsWith(QStringLiteral("()")) ? routed.chopped(2) : routed);
+        if (entity && request.method == "GET") {
+            if (const QString fault = entities::queryFault(*entity, call.filter, call.query); !fault.isEmpty())
+                return odataError(fault);
+        }
+    }
     if (!request.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         call.bodyIsObject = document.isObject();
@@ -265,7 +277,29 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
         if (const QString fault = bodies::fault(call.body, route->body()); !fault.isEmpty())
             return invalidBody(fault);
     }
-    const Reply reply = (this->*route->handler)(call);
+    if (entity && (request.method == "POST" || request.method == "PATCH")) {
+        if (!call.bodyIsObject)
+            return odataError(QStringLiteral("The body of %1 is not a JSON object.").arg(entity->name));
+        if (const QString fault = entities::bodyFault(*entity, call.body); !fault.isEmpty())
+            return odataError(fault);
+    }
+    Reply reply = (this->*route->handler)(call);
+    if (entity && request.method == "GET" && reply.status == 200) {
+        QJsonObject listReply = QJsonDocument::fromJson(reply.body).object();
+        if (listReply.value(QLatin1String("value")).isArray()) {
+            listReply.insert(QStringLiteral("value"),
+                             entities::shaped(*entity, listReply.value(QLatin1String("value")).toArray(), call.query));
+            reply.body = QJsonDocument(listReply).toJson(QJsonDocument::Compact);
+        }
+    }
+    if (entity && request.method == "GET" && reply.status == 200) {
+        QJsonObject listReply = QJsonDocument::fromJson(reply.body).object();
+        if (listReply.value(QLatin1String("value")).isArray()) {
+            listReply.insert(QStringLiteral("value"),
+                             entities::shaped(*entity, listReply.value(QLatin1String("value")).toArray(), call.query));
+            reply.body = QJsonDocument(listReply).toJson(QJsonDocument::Compact);
+        }
+    }
     // A value of the wrong type in the filter: the whole query is refused.
     if (!call.filter.typeError().isEmpty())
         return odataError(call.filter.typeError());
@@ -317,6 +351,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "ValidateFiscalCodeCheckDigit", &BackOffice::validateFiscalCode, "FiscalCode:text"},
         {odataBase, "GET", "WSStyleInfo", &BackOffice::styleInfo},
         {odataBase, "GET", "WSMovementsView", &BackOffice::movements},
+        {odataBase, "GET", "WSContactBestsellersView", &BackOffice::contactBestsellers},
         {odataBase, "GET", "AuthorizationRequests", &BackOffice::authorizationRequests},
         {odataBase, "GET", "SendConfirmationEmail", &BackOffice::sendConfirmationEmail, "Email:text WsDataSource:text Key:guid"},
         {odataBase, "GET", "RegisterNewUser", &BackOffice::registerNewUser,
@@ -339,7 +374,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "ConfirmOrderAndDetails", &BackOffice::confirmWorkOrder, "OrderId:guid"},
         {odataBase, "GET", "WSOrdersAssembleKit", &BackOffice::assembleWorkOrderKit,
          "StoreId:int CashRegister:int ParentOrderDetailId:guid"},
-        {odataBase, "POST", "OrderActions", &BackOffice::createWorkOrderAction, nullptr, &workOrderActionRecord},
+        {odataBase, "POST", "OrderActions", &BackOffice::createWorkOrderAction},
         {engineBase, "POST", "Transaction/SaveWorkOrder", &BackOffice::saveWorkOrderTransaction, nullptr, &workOrderTransaction},
         {engineBase, "POST", "WorkOrder/GetSMSMessage", &BackOffice::workOrderSmsText, nullptr, &workOrderSmsRequest},
         {engineBase, "POST", "WorkOrder/SendSMSNotification", &BackOffice::sendWorkOrderSms, nullptr, &workOrderSmsSend},
@@ -380,8 +415,8 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "CustomProduct", &BackOffice::saveCustomProduct, nullptr, &customProduct},
         // BackOfficeContacts.cpp
         {odataBase, "GET", "Contacts", &BackOffice::contacts},
-        {odataBase, "POST", "Contacts", &BackOffice::createContact, nullptr, &contactRecord},
-        {odataBase, "PATCH", "Contacts()", &BackOffice::updateContact, nullptr, &contactRecord},
+        {odataBase, "POST", "Contacts", &BackOffice::createContact},
+        {odataBase, "PATCH", "Contacts()", &BackOffice::updateContact},
         {odataBase, "GET", "SearchContactOnCentralDB", &BackOffice::searchHeadOffice, "storeId:int searchString:text"},
         {odataBase, "GET", "DownloadContactFromCentralDB", &BackOffice::copyFromHeadOfficeByCode, "StoreId:int FiscalCode:text"},
         {odataBase, "GET", "DownloadContactByContactId", &BackOffice::copyFromHeadOfficeById, "StoreId:int ContactId:guid"},
@@ -431,11 +466,11 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "ContactCluster/SaveContactClusterDetails", &BackOffice::saveClusterLinks, nullptr,
          &clusterLinksRequest},
         {engineBase, "POST", "GetDataReport", &BackOffice::dataReport, nullptr, &dataReportRequest},
-        {odataBase, "PATCH", "AuthorizationRequests()", &BackOffice::signAuthorizationRequest, nullptr, &authorizationRecord},
-        {odataBase, "POST", "Prospects", &BackOffice::createProspect, nullptr, &prospectRecord},
+        {odataBase, "PATCH", "AuthorizationRequests()", &BackOffice::signAuthorizationRequest},
+        {odataBase, "POST", "Prospects", &BackOffice::createProspect},
         {odataBase, "GET", "Appointments", &BackOffice::appointments},
-        {odataBase, "POST", "Appointments", &BackOffice::createAppointment, nullptr, &appointmentRecord},
-        {odataBase, "PATCH", "Appointments()", &BackOffice::changeAppointment, nullptr, &appointmentRecord},
+        {odataBase, "POST", "Appointments", &BackOffice::createAppointment},
+        {odataBase, "PATCH", "Appointments()", &BackOffice::changeAppointment},
         {odataBase, "DELETE", "Appointments()", &BackOffice::changeAppointment},
     };
     for (const Route& route : routes) {
@@ -443,6 +478,23 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
             return &route;
     }
     return nullptr;
+}
+
+bool BackOffice::isStoreUser(const QString& userId) const
+{
+    QJsonArray users = data_.users();
+    for (const QJsonValue& added : addedUsers_)
+        users.append(added);
+    return !userId.isEmpty() && std::any_of(users.begin(), users.end(), [&userId](const QJsonValue& user) {
+        return sameId(user.toObject().value(QLatin1String("UserId")), userId);
+    });
+}
+
+bool BackOffice::isCashRegister(qint64 cashRegister) const
+{
+    const QJsonArray registers = data_.cashRegisters();
+    return std::any_of(registers.begin(), registers.end(),
+                       [cashRegister](const QJsonValue& value) { return value.toInteger() == cashRegister; });
 }
 
 qint64 BackOffice::storeIdOf(const Call& call) const
@@ -671,7 +723,7 @@ FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
     QJsonArray page;
     for (qsizetype at = 0; at < top; ++at)
         page.append(found.at(at));
-    return list(QStringLiteral("WSBarcodeInfo"), amountsAsText(page, productAmounts).toArray());
+    return list(QStringLiteral("WSBarcodeInfo"), page);
 }
 
 FakeHttpServer::Reply BackOffice::productsView(const Call& call)
@@ -704,7 +756,7 @@ FakeHttpServer::Reply BackOffice::productsView(const Call& call)
     QJsonArray page;
     for (qsizetype i = skip; i < matching.size() && page.size() < top; ++i)
         page.append(withPictures ? withPicture(matching.at(i).toObject()) : matching.at(i));
-    return list(QStringLiteral("WSProductsView"), amountsAsText(page, productAmounts).toArray());
+    return list(QStringLiteral("WSProductsView"), page);
 }
 
 FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
@@ -735,7 +787,8 @@ FakeHttpServer::Reply BackOffice::nextProgressive(const Call& call)
 QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
 {
     const QString id = sale.value(QLatin1String("TransactionId")).toString();
-    QDateTime time = localTime(sale.value(QLatin1String("TransactionTime")).toString());
+    // The till's time of the sale ("yyyyMMddHHmmss", sent outside Italy), else when it was saved.
+    QDateTime time = QDateTime::fromString(sale.value(QLatin1String("TransactionTime")).toString(), QStringLiteral("yyyyMMddHHmmss"));
     if (!time.isValid())
         time = localTime(sale.value(QLatin1String("SavedAt")).toString());
     double total = 0;
@@ -805,14 +858,25 @@ QJsonArray BackOffice::allReceipts() const
     QJsonArray receipts = data_.pastReceipts();
     for (const QJsonValue& sale : sales_)
         receipts.append(receiptOf(sale.toObject()));
-    // A receipt invoiced carries its invoice's number (BackOfficeDocuments.cpp).
+    QHash<qint64, QJsonObject> paymentTypes;
+    for (const QJsonValue& type : data_.paymentTypes())
+        paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger(), type.toObject());
     for (qsizetype i = 0; i < receipts.size(); ++i) {
         QJsonObject receipt = receipts.at(i).toObject();
+        // A receipt invoiced carries its invoice's number (BackOfficeDocuments.cpp).
         const QString id = receipt.value(QLatin1String("ReceiptId")).toString().toUpper();
-        if (invoices_.contains(id)) {
+        if (invoices_.contains(id))
             receipt.insert(QStringLiteral("InvoiceNumber"), invoices_.value(id).value(QLatin1String("InvoiceNumber")));
-            receipts[i] = receipt;
+        // Each payment with its type, for a query that expands it.
+        QJsonArray payments = receipt.value(QLatin1String("ReceiptPayments")).toArray();
+        for (qsizetype n = 0; n < payments.size(); ++n) {
+            QJsonObject payment = payments.at(n).toObject();
+            payment.insert(QStringLiteral("PosPaymentTypes"),
+                           paymentTypes.value(payment.value(QLatin1String("PosPaymentTypeId")).toInteger()));
+            payments[n] = payment;
         }
+        receipt.insert(QStringLiteral("ReceiptPayments"), payments);
+        receipts[i] = receipt;
     }
     return receipts;
 }
@@ -843,7 +907,7 @@ FakeHttpServer::Reply BackOffice::receipts(const Call& call)
     QJsonArray values;
     for (const QJsonObject& receipt : std::as_const(found))
         values.append(receipt);
-    return list(QStringLiteral("Receipts"), amountsAsText(values, receiptAmounts).toArray());
+    return list(QStringLiteral("Receipts"), values);
 }
 
 FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
@@ -856,7 +920,7 @@ FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
                 payments.append(payment);
         }
     }
-    return list(QStringLiteral("ReceiptPayments"), amountsAsText(payments, receiptAmounts).toArray());
+    return list(QStringLiteral("ReceiptPayments"), payments);
 }
 
 FakeHttpServer::Reply BackOffice::discountCauses(const Call&)

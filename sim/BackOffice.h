@@ -72,8 +72,9 @@ public:
     QJsonArray keptInvoices() const;
     QJsonObject keptInvoiceSender() const { return eiSender_; }
     // What the customer screens wrote: each customer's cluster links (by upper-case id), the
-    // privacy reports made (code, customer, user, the signature's size), the signed consent
-    // requests, the prospects and the store's appointments as they stand.
+    // privacy reports made (code, customer, user, the signature's size), the consent requests
+    // signed (each as kept after its signature), the prospects and the store's appointments as
+    // they stand.
     QJsonObject clusterLinks() const { return clusterLinks_; }
     QJsonArray dataReports() const { return dataReports_; }
     QJsonArray signedRequests() const { return signedRequests_; }
@@ -159,6 +160,10 @@ private:
     FakeHttpServer::Reply validateFiscalCode(const Call&);
     FakeHttpServer::Reply styleInfo(const Call&);
     FakeHttpServer::Reply movements(const Call&);
+    FakeHttpServer::Reply contactBestsellers(const Call&);
+    // Every row of the store's receipts (the past weeks' and the saved sales'), as the movements
+    // view gives them, with the receipt's customer and the product under "WSStyleInfo".
+    QList<QJsonObject> receiptRows() const;
     FakeHttpServer::Reply authorizationRequests(const Call&);
     FakeHttpServer::Reply sendConfirmationEmail(const Call&);
     FakeHttpServer::Reply registerNewUser(const Call&);
@@ -192,6 +197,11 @@ private:
     FakeHttpServer::Reply customResource(const Call&);
     FakeHttpServer::Reply generateBarcode(const Call&);
     FakeHttpServer::Reply saveCustomProduct(const Call&);
+    // The product editors' record of a catalogue product (WSProductInfo's keys), its producer
+    // line (0 for none), and every product as the editors read it: saved in this run or not.
+    QJsonObject editorRecordOf(const QJsonObject& product) const;
+    qint64 producerLineOf(const QJsonObject& product) const;
+    QList<QJsonObject> editorRecords() const;
     // The glasses configurator's kits and delivery actions (BackOfficeGlasses.cpp).
     FakeHttpServer::Reply itemTemplates(const Call&);
     FakeHttpServer::Reply removeExistingRVSAction(const Call&);
@@ -204,6 +214,7 @@ private:
     FakeHttpServer::Reply confirmWorkOrder(const Call&);
     FakeHttpServer::Reply saveWorkOrderTransaction(const Call&);
     FakeHttpServer::Reply fileWorkOrderDelivery(const Call&, qsizetype orderIndex);
+    QString advanceFault(const QJsonObject& orderSale, double taken) const;
     FakeHttpServer::Reply keepWorkOrderSale(const QJsonObject& sale, qsizetype orderIndex, double voucherValue, double amount);
     FakeHttpServer::Reply createWorkOrderAction(const Call&);
     FakeHttpServer::Reply workOrderSmsText(const Call&);
@@ -274,6 +285,8 @@ private:
     FakeHttpServer::Reply saveClusterLinks(const Call&);
     FakeHttpServer::Reply dataReport(const Call&);
     FakeHttpServer::Reply signAuthorizationRequest(const Call&);
+    // The store's consent requests, made on first use: three waiting, one signed.
+    QJsonArray& consentRequests();
     FakeHttpServer::Reply createProspect(const Call&);
     FakeHttpServer::Reply appointments(const Call&);
     FakeHttpServer::Reply createAppointment(const Call&);
@@ -284,6 +297,10 @@ private:
     // The product with its picture ("ImageIcon"), drawn once per product.
     QJsonObject withPicture(QJsonObject product) const;
 
+    // Whether the id is of one of the store's users, those added in the run among them.
+    bool isStoreUser(const QString& userId) const;
+    // Whether the number is of one of the store's cash registers.
+    bool isCashRegister(qint64 cashRegister) const;
     QJsonObject receiptOf(const QJsonObject& sale) const;
     QJsonArray allReceipts() const;
     qint64 storeIdOf(const Call& call) const;
@@ -319,6 +336,8 @@ private:
     QJsonObject clusterLinks_;
     QJsonArray dataReports_;
     QJsonArray signedRequests_;
+    QJsonArray consentRequests_;
+    bool consentRequestsSeeded_ = false;
     QJsonArray prospects_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;

@@ -1,13 +1,16 @@
 // The simulated back office's answers to what the sale, payment and shell screens call besides
-// the sale itself: fiscal-code checks, style look-ups, a receipt's rows, consents waiting,
-// registration mails, the barcode wedge's decoder, vouchers sold and loyalty enrolment.
+// the sale itself: fiscal-code checks, style look-ups, a receipt's rows and a customer's
+// purchases (with what she bought of each family), registration mails, the barcode wedge's decoder, vouchers sold and loyalty enrolment.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/FiscalCodes.h"
 #include "sim/JsonValues.h"
 #include "sim/ProductPictures.h"
 
+#include <QMap>
+#include <QSet>
 #include <QUuid>
+#include <algorithm>
 
 namespace sim {
 using namespace replies;
@@ -52,92 +55,139 @@ FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
             }
         }
     }
-    return list(QStringLiteral("WSStyleInfo"), amountsAsText(found, productAmounts).toArray());
+    return list(QStringLiteral("WSStyleInfo"), found);
+}
+
+QList<QJsonObject> BackOffice::receiptRows() const
+{
+    QList<QJsonObject> rows;
+    // The past weeks' receipts keep their rows; each row is its receipt's customer's.
+    for (const QJsonValue& value : data_.pastReceipts()) {
+        const QJsonObject receipt = value.toObject();
+        for (const QJsonValue& movement : receipt.value(QLatin1String("Movements")).toArray()) {
+            QJsonObject row = movement.toObject();
+            row.insert(QStringLiteral("ContactId"), receipt.value(QLatin1String("ContactId")));
+            rows.append(row);
+        }
+    }
+    // A saved sale's rows, from the cart the app sent: each at what it was paid, the share of a
+    // discount spread over the sale taken off, so that the rows come to the receipt's total.
+    for (const QJsonValue& value : sales_) {
+        const QJsonObject sale = value.toObject();
+        const QString receiptId = sale.value(QLatin1String("TransactionId")).toString();
+        int number = 0;
+        for (const QJsonValue& itemValue : sale.value(QLatin1String("Items")).toArray()) {
+            const QJsonObject item = itemValue.toObject();
+            auto product = data_.productByBarcode(item.value(QLatin1String("Barcode")).toString());
+            if (!product && !item.value(QLatin1String("ProductCode")).toString().isEmpty())
+                product = data_.productByCode(item.value(QLatin1String("ProductCode")).toString());
+            const double quantity = numberOf(item.value(QLatin1String("Quantity"))).value_or(1);
+            const double distributed = numberOf(item.value(QLatin1String("DistributedDiscount"))).value_or(0);
+            const double row = numberOf(item.value(QLatin1String("NetRowValueVatIncluded")))
+                                   .value_or(numberOf(item.value(QLatin1String("OriginalUnitValueVatIncluded"))).value_or(0) * quantity)
+                - distributed;
+            QJsonObject movement{
+                {QStringLiteral("MovementId"),
+                 QUuid::createUuidV5(QUuid::fromString(receiptId), QStringLiteral("row%1").arg(++number)).toString(QUuid::WithoutBraces)},
+                {QStringLiteral("MovementTime"), receiptOf(sale).value(QLatin1String("CreateTime"))},
+                {QStringLiteral("MovementNumber"), number},
+                {QStringLiteral("StoreId"), sale.value(QLatin1String("StoreId"))},
+                {QStringLiteral("CashRegister"), sale.value(QLatin1String("CashRegister"))},
+                {QStringLiteral("StyleId"), item.value(QLatin1String("StyleId"))},
+                {QStringLiteral("GrossUnitValueVatIncluded"), numberOf(item.value(QLatin1String("OriginalUnitValueVatIncluded"))).value_or(0)},
+                {QStringLiteral("NetRowValueVatIncluded"), cents(row)},
+                {QStringLiteral("NetUnitValueVatIncluded"), quantity != 0 ? cents(row / quantity) : 0.0},
+                {QStringLiteral("Quantity"), quantity},
+                {QStringLiteral("TotalDiscountValue"),
+                 cents(numberOf(item.value(QLatin1String("RowDiscountValue"))).value_or(0) + distributed)},
+                {QStringLiteral("ReceiptId"), receiptId},
+                {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("TransactionNumber"))},
+                {QStringLiteral("ContactId"), sale.value(QLatin1String("ContactId"))},
+            };
+            if (product) {
+                movement.insert(QStringLiteral("WSStyleInfo"), withPicture(*product));
+                movement.insert(QStringLiteral("ProductFamilyId"), QString::number(product->value(QLatin1String("ProductFamilyId")).toInteger()));
+                movement.insert(QStringLiteral("VatId"), product->value(QLatin1String("VatId")));
+                movement.insert(QStringLiteral("VatRate"), product->value(QLatin1String("VatRate")));
+                movement.insert(QStringLiteral("MedicalDevice"), product->value(QLatin1String("MedicalDevice")));
+            }
+            rows.append(movement);
+        }
+    }
+    return rows;
 }
 
 FakeHttpServer::Reply BackOffice::movements(const Call& call)
 {
+    // A receipt's rows in their order, or a customer's purchases (of the families the filter
+    // names, "ProductFamilyId eq 1 or ProductFamilyId eq 2"), newest first.
     const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
-    QJsonArray rows;
-    if (receiptId) {
-        for (const QJsonValue& value : data_.pastReceipts()) {
-            if (sameId(value.toObject().value(QLatin1String("ReceiptId")), *receiptId))
-                rows = value.toObject().value(QLatin1String("Movements")).toArray();
-        }
-        for (const QJsonValue& value : std::as_const(sales_)) {
-            const QJsonObject sale = value.toObject();
-            if (!sameId(sale.value(QLatin1String("TransactionId")), *receiptId))
-                continue;
-            // A saved sale's rows, from the cart the app sent.
-            int number = 0;
-            for (const QJsonValue& itemValue : sale.value(QLatin1String("Items")).toArray()) {
-                const QJsonObject item = itemValue.toObject();
-                const auto product = data_.productByBarcode(item.value(QLatin1String("Barcode")).toString());
-                const double quantity = numberOf(item.value(QLatin1String("Quantity"))).value_or(1);
-                const double row = numberOf(item.value(QLatin1String("NetRowValueVatIncluded")))
-                                       .value_or(numberOf(item.value(QLatin1String("OriginalUnitValueVatIncluded"))).value_or(0) * quantity);
-                QJsonObject movement{
-                    {QStringLiteral("MovementId"),
-                     QUuid::createUuidV5(QUuid::fromString(*receiptId), QStringLiteral("row%1").arg(++number)).toString(QUuid::WithoutBraces)},
-                    {QStringLiteral("MovementTime"), sale.value(QLatin1String("SavedAt")).toString().left(19)},
-                    {QStringLiteral("MovementNumber"), number},
-                    {QStringLiteral("StoreId"), sale.value(QLatin1String("StoreId"))},
-                    {QStringLiteral("CashRegister"), sale.value(QLatin1String("CashRegister"))},
-                    {QStringLiteral("StyleId"), item.value(QLatin1String("StyleId"))},
-                    {QStringLiteral("GrossUnitValueVatIncluded"),
-                     numberOf(item.value(QLatin1String("OriginalUnitValueVatIncluded"))).value_or(0)},
-                    {QStringLiteral("NetRowValueVatIncluded"), cents(row)},
-                    {QStringLiteral("NetUnitValueVatIncluded"), quantity != 0 ? cents(row / quantity) : 0.0},
-                    {QStringLiteral("Quantity"), quantity},
-                    {QStringLiteral("TotalDiscountValue"), numberOf(item.value(QLatin1String("RowDiscountValue"))).value_or(0)},
-                    {QStringLiteral("ReceiptId"), *receiptId},
-                    {QStringLiteral("ReceiptNumber"), sale.value(QLatin1String("ReceiptFiscalNumber"))},
-                    {QStringLiteral("ContactId"), sale.value(QLatin1String("ContactId"))},
-                    {QStringLiteral("WSStyleInfo"), product.value_or(QJsonObject{})},
-                };
-                if (product) {
-                    movement.insert(QStringLiteral("ProductFamilyId"),
-                                    QString::number(product->value(QLatin1String("ProductFamilyId")).toInteger()));
-                    movement.insert(QStringLiteral("VatId"), product->value(QLatin1String("VatId")));
-                    movement.insert(QStringLiteral("VatRate"), product->value(QLatin1String("VatRate")));
-                    movement.insert(QStringLiteral("MedicalDevice"), product->value(QLatin1String("MedicalDevice")));
-                }
-                rows.append(movement);
-            }
-        }
+    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
+    QSet<qint64> families;
+    for (const odata::Literal& family : call.filter.equalTo(QStringLiteral("ProductFamilyId")))
+        families.insert(family.type == odata::Literal::Type::Text ? family.text.toLongLong() : family.whole);
+    QList<QJsonObject> found;
+    for (QJsonObject row : receiptRows()) {
+        if ((receiptId && !sameId(row.value(QLatin1String("ReceiptId")), *receiptId))
+            || (contactId && !sameId(row.value(QLatin1String("ContactId")), *contactId))
+            || (!families.isEmpty() && !families.contains(row.value(QLatin1String("ProductFamilyId")).toString().toLongLong())))
+            continue;
+        // The product under both navigations; the reply keeps the one the query expands.
+        row.insert(QStringLiteral("WSBarcodeInfo"), row.value(QLatin1String("WSStyleInfo")));
+        found.append(row);
     }
-    // The product comes under the navigation the query expands, and only then.
-    const QStringList expanded = call.query.value(QStringLiteral("$expand")).split(QLatin1Char(','));
+    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        const QString timeA = a.value(QLatin1String("MovementTime")).toString();
+        const QString timeB = b.value(QLatin1String("MovementTime")).toString();
+        if (timeA != timeB)
+            return timeA > timeB;
+        return a.value(QLatin1String("MovementNumber")).toInteger() < b.value(QLatin1String("MovementNumber")).toInteger();
+    });
     QJsonArray answered;
-    for (const QJsonValue& value : std::as_const(rows)) {
-        QJsonObject movement = value.toObject();
-        const QJsonValue product = movement.take(QLatin1String("WSStyleInfo"));
-        for (const QString& key : {QStringLiteral("WSStyleInfo"), QStringLiteral("WSBarcodeInfo")}) {
-            if (expanded.contains(key))
-                movement.insert(key, product);
-        }
-        answered.append(movement);
-    }
-    QSet<QString> amounts = receiptAmounts;
-    amounts.unite(productAmounts);
-    amounts.remove(QStringLiteral("VatRate")); // the movement's own rate is a number; its product's is text
-    amounts.insert(QStringLiteral("Quantity")); // read as decimal text, like the amounts
-    QJsonArray texts = amountsAsText(answered, amounts).toArray();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        QJsonObject movement = texts.at(i).toObject();
-        for (const char* key : {"WSStyleInfo", "WSBarcodeInfo"}) {
-            if (movement.contains(QLatin1String(key)))
-                movement.insert(QLatin1String(key), amountsAsText(movement.value(QLatin1String(key)), productAmounts));
-        }
-        texts[i] = movement;
-    }
-    return list(QStringLiteral("WSMovementsView"), texts);
+    for (const QJsonObject& row : std::as_const(found))
+        answered.append(row);
+    return list(QStringLiteral("WSMovementsView"), answered);
 }
 
-FakeHttpServer::Reply BackOffice::authorizationRequests(const Call&)
+FakeHttpServer::Reply BackOffice::contactBestsellers(const Call& call)
 {
-    // The demo store has no consent forms waiting for a signature.
-    return list(QStringLiteral("AuthorizationRequests"), QJsonArray{});
+    // What a customer bought of each family, from the rows of her receipts: the pieces and the
+    // money (refunds take theirs off), the year of her last purchase of it as the view's sort key.
+    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
+    if (!contactId)
+        return odataRefusal(QStringLiteral("WSContactBestsellersView is read for one customer: the filter names no ContactId."));
+    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
+    if (!order.isEmpty() && order != QLatin1String("SalesNetValue desc"))
+        return odataRefusal(QStringLiteral("WSContactBestsellersView is not sorted by '%1'.").arg(order));
+    QHash<qint64, QString> familyNames;
+    for (const QJsonValue& value : data_.families())
+        familyNames.insert(value.toObject().value(QLatin1String("ProductFamilyId")).toInteger(),
+                           value.toObject().value(QLatin1String("Name")).toString());
+    QMap<qint64, QJsonObject> byFamily;
+    for (const QJsonObject& row : receiptRows()) {
+        const qint64 family = row.value(QLatin1String("ProductFamilyId")).toString().toLongLong();
+        if (!sameId(row.value(QLatin1String("ContactId")), *contactId) || !familyNames.contains(family))
+            continue;
+        QJsonObject& sold = byFamily[family];
+        sold.insert(QStringLiteral("ContactId"), row.value(QLatin1String("ContactId")));
+        sold.insert(QStringLiteral("ProductFamilyId"), family);
+        sold.insert(QStringLiteral("ProductFamilyName"), familyNames.value(family));
+        sold.insert(QStringLiteral("Quantity"), sold.value(QLatin1String("Quantity")).toDouble()
+                                                    + numberOf(row.value(QLatin1String("Quantity"))).value_or(0));
+        sold.insert(QStringLiteral("SalesNetValue"), cents(sold.value(QLatin1String("SalesNetValue")).toDouble()
+                                                           + numberOf(row.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0)));
+        sold.insert(QStringLiteral("CreateTime"),
+                    std::max<qint64>(sold.value(QLatin1String("CreateTime")).toInteger(),
+                                     localTime(row.value(QLatin1String("MovementTime")).toString()).date().year()));
+    }
+    QList<QJsonObject> rows = byFamily.values();
+    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("SalesNetValue")).toDouble() > b.value(QLatin1String("SalesNetValue")).toDouble();
+    });
+    QJsonArray answered;
+    for (const QJsonObject& row : std::as_const(rows))
+        answered.append(row);
+    return list(QStringLiteral("WSContactBestsellersView"), answered);
 }
 
 FakeHttpServer::Reply BackOffice::sendConfirmationEmail(const Call&)
@@ -231,7 +281,15 @@ QJsonObject BackOffice::withPicture(QJsonObject product) const
 
 FakeHttpServer::Reply BackOffice::productImages(const Call& call)
 {
+    // A product saved in this run with its photos shows those.
     const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
+    if (productId) {
+        for (const QJsonValue& saved : savedProducts_) {
+            if (sameId(saved.toObject().value(QLatin1String("ProductId")), *productId)
+                && saved.toObject().contains(QLatin1String("ProductImages")))
+                return list(QStringLiteral("ProductImages"), saved.toObject().value(QLatin1String("ProductImages")).toArray());
+        }
+    }
     const auto product = productId ? data_.productById(*productId) : std::nullopt;
     return list(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray{});
 }

@@ -100,8 +100,7 @@ FakeHttpServer::Reply BackOffice::filteredProducts(const Call& call)
         const QList<qint64> own = data_.featureValuesOf(product.value(QLatin1String("ProductId")).toString());
         if (!producerIds.isEmpty() && !producerIds.contains(product.value(QLatin1String("ProducerId")).toInteger()))
             continue;
-        // No product of the store belongs to a producer line.
-        if (!lineIds.isEmpty())
+        if (!lineIds.isEmpty() && !lineIds.contains(producerLineOf(product)))
             continue;
         const bool hasFeatures = std::all_of(featureIds.begin(), featureIds.end(), [&](qint64 featureId) {
             return std::any_of(own.begin(), own.end(), [&](qint64 valueId) { return featureOfValue.value(valueId) == featureId; });
@@ -156,6 +155,7 @@ FakeHttpServer::Reply BackOffice::filteredProducts(const Call& call)
     if (body.value(QLatin1String("ShouldLoadFilters")).toBool()) {
         // The facets of what the families, subfamilies and text select, each with its products.
         QMap<QString, QJsonObject> producers; // by name
+        QMap<std::pair<QString, QString>, QJsonObject> lines; // by producer's and line's name
         QHash<qint64, qint64> featureCounts;
         QHash<qint64, qint64> valueCounts;
         for (const QJsonObject& product : std::as_const(base)) {
@@ -164,6 +164,13 @@ FakeHttpServer::Reply BackOffice::filteredProducts(const Call& call)
                 producer.insert(QStringLiteral("ProducerId"), product.value(QLatin1String("ProducerId")));
                 producer.insert(QStringLiteral("ProducerName"), product.value(QLatin1String("ProducerName")));
                 producer.insert(QStringLiteral("ProductsNumber"), producer.value(QLatin1String("ProductsNumber")).toInteger() + 1);
+                const QJsonObject record = editorRecordOf(product);
+                QJsonObject& line = lines[{product.value(QLatin1String("ProducerName")).toString(),
+                                           record.value(QLatin1String("ProducerLineName")).toString()}];
+                line.insert(QStringLiteral("ProducerId"), product.value(QLatin1String("ProducerId")));
+                line.insert(QStringLiteral("ProducerLineId"), record.value(QLatin1String("ProducerLineId")));
+                line.insert(QStringLiteral("ProducerLineName"), record.value(QLatin1String("ProducerLineName")));
+                line.insert(QStringLiteral("ProductsNumber"), line.value(QLatin1String("ProductsNumber")).toInteger() + 1);
             }
             for (qint64 valueId : data_.featureValuesOf(product.value(QLatin1String("ProductId")).toString())) {
                 ++valueCounts[valueId];
@@ -193,7 +200,10 @@ FakeHttpServer::Reply BackOffice::filteredProducts(const Call& call)
             }
         }
         reply.insert(QStringLiteral("ProducersView"), producerList);
-        reply.insert(QStringLiteral("ProducerLinesView"), QJsonArray{});
+        QJsonArray lineList;
+        for (const QJsonObject& line : std::as_const(lines))
+            lineList.append(line);
+        reply.insert(QStringLiteral("ProducerLinesView"), lineList);
         reply.insert(QStringLiteral("FeaturesView"), featureList);
         reply.insert(QStringLiteral("FeatureValuesView"), valueList);
     }
@@ -202,7 +212,8 @@ FakeHttpServer::Reply BackOffice::filteredProducts(const Call& call)
 
 FakeHttpServer::Reply BackOffice::productInfo(const Call& call)
 {
-    // By id (the product editor's record) or by code (whether a new code is free).
+    // By id (the product editor's record) or by code (whether a new code is free), the
+    // products saved in this run as they were saved.
     const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
     const auto code = call.filter.text(QStringLiteral("ProductCode"));
     const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
@@ -211,80 +222,24 @@ FakeHttpServer::Reply BackOffice::productInfo(const Call& call)
     const bool withImages = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("ProductImages"));
     QJsonArray found;
     if (!storeId || *storeId == data_.storeId()) {
-        for (const QJsonValue& value : data_.products()) {
-            const QJsonObject product = value.toObject();
+        for (QJsonObject record : editorRecords()) {
             if (found.size() >= top)
                 break;
-            if ((productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
-                || (code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0))
+            if ((productId && !sameId(record.value(QLatin1String("ProductId")), *productId))
+                || (code && record.value(QLatin1String("ProductCode")).toString().compare(*code, Qt::CaseInsensitive) != 0))
                 continue;
-            const QJsonObject vat = [&] {
-                for (const QJsonValue& entry : data_.vats()) {
-                    if (entry.toObject().value(QLatin1String("VatId")) == product.value(QLatin1String("VatId")))
-                        return entry.toObject();
-                }
-                return QJsonObject();
-            }();
-            QJsonObject record{
-                {QStringLiteral("StoreId"), data_.storeId()},
-                {QStringLiteral("ProductId"), product.value(QLatin1String("ProductId"))},
-                {QStringLiteral("StyleId"), product.value(QLatin1String("StyleId"))},
-                {QStringLiteral("ProductCode"), product.value(QLatin1String("Code"))},
-                {QStringLiteral("ProductName"), product.value(QLatin1String("Name"))},
-                {QStringLiteral("Barcode"), product.value(QLatin1String("Barcode"))},
-                {QStringLiteral("ProducerId"), product.value(QLatin1String("ProducerId"))},
-                {QStringLiteral("ProducerCode"), product.value(QLatin1String("ProducerCode"))},
-                {QStringLiteral("ProducerName"), product.value(QLatin1String("ProducerName"))},
-                {QStringLiteral("ProductFamilyId"), product.value(QLatin1String("ProductFamilyId"))},
-                {QStringLiteral("ProductFamilyName"), product.value(QLatin1String("ProductFamilyName"))},
-                {QStringLiteral("ProductSubfamilyId"), product.value(QLatin1String("ProductSubfamilyId"))},
-                {QStringLiteral("ProductSubfamilyName"), product.value(QLatin1String("ProductSubfamilyName"))},
-                {QStringLiteral("VatCode"), vat.value(QLatin1String("Code"))},
-                {QStringLiteral("VatName"), vat.value(QLatin1String("Name"))},
-                {QStringLiteral("UnitOfMeasureName"), product.value(QLatin1String("UnitOfMeasure"))},
-                {QStringLiteral("Description"), product.value(QLatin1String("Description"))},
-                {QStringLiteral("IsPriceChangeRequired"), product.value(QLatin1String("IsPriceChangeRequired"))},
-                {QStringLiteral("HasSerialNumber"), product.value(QLatin1String("HasSerialNumber"))},
-                {QStringLiteral("MedicalDevice"), product.value(QLatin1String("MedicalDevice"))},
-                {QStringLiteral("IsPosSaleEnabled"), product.value(QLatin1String("IsPosSaleEnabled"))},
-                {QStringLiteral("IsWorkOrderSaleEnabled"), product.value(QLatin1String("IsWorkOrderSaleEnabled"))},
-                {QStringLiteral("IsOutOfStockEnabled"), product.value(QLatin1String("IsOutOfStockSaleEnabled"))},
-                {QStringLiteral("IsDiscountEnabled"), product.value(QLatin1String("IsDiscountEnabled"))},
-                {QStringLiteral("SalePrice"), product.value(QLatin1String("SalePrice"))},
-                {QStringLiteral("AvailableStockQuantity"), product.value(QLatin1String("AvailableStockQuantity"))},
-            };
-            for (const char* key : {"ColorName", "SizeCode"}) {
-                if (product.contains(QLatin1String(key)))
-                    record.insert(QLatin1String(key), product.value(QLatin1String(key)));
+            // The feature values are read apart (WSProductsGetFeaturesForProduct).
+            record.remove(QStringLiteral("FeaturesForProduct"));
+            if (!withImages) {
+                record.remove(QStringLiteral("ProductImages"));
+            } else if (!record.contains(QLatin1String("ProductImages"))) {
+                const auto product = data_.productById(record.value(QLatin1String("ProductId")).toString());
+                record.insert(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray());
             }
-            const QJsonObject sizeClass = sizeClassOfFamily(product.value(QLatin1String("ProductFamilyCode")).toString());
-            for (auto member = sizeClass.constBegin(); member != sizeClass.constEnd(); ++member)
-                record.insert(member.key(), member.value());
-            if (withImages)
-                record.insert(QStringLiteral("ProductImages"), imagesOf(product));
-            found.append(selected(record, call.query.value(QStringLiteral("$select"))));
-        }
-        // The products made in the product editor during the run are listed like the others.
-        for (const QJsonValue& value : std::as_const(savedProducts_)) {
-            const QJsonObject product = value.toObject();
-            if (found.size() >= top)
-                break;
-            const QString id = product.value(QLatin1String("ProductId")).toString();
-            if (data_.productById(id)
-                || (productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
-                || (code && product.value(QLatin1String("ProductCode")).toString().compare(*code, Qt::CaseInsensitive) != 0))
-                continue;
-            QJsonObject record{{QStringLiteral("StoreId"), data_.storeId()}};
-            for (const char* key : {"ProductId", "ProductCode", "ProductName", "Barcode", "ProducerId", "ProducerName",
-                                    "ProductFamilyId", "ProductFamilyName", "ProductSubfamilyId", "ProductSubfamilyName",
-                                    "VatCode", "VatName", "ColorName", "SizeCode", "Description", "SalePrice"}) {
-                if (product.contains(QLatin1String(key)))
-                    record.insert(QLatin1String(key), product.value(QLatin1String(key)));
-            }
-            found.append(selected(record, call.query.value(QStringLiteral("$select"))));
+            found.append(record);
         }
     }
-    return list(QStringLiteral("WSProductInfo"), amountsAsText(found, {QStringLiteral("SalePrice")}).toArray());
+    return list(QStringLiteral("WSProductInfo"), found);
 }
 
 FakeHttpServer::Reply BackOffice::stylesView(const Call& call)
@@ -294,7 +249,7 @@ FakeHttpServer::Reply BackOffice::stylesView(const Call& call)
     QJsonArray styles;
     if (productId && (!storeId || *storeId == data_.storeId()))
         styles = data_.stylesOf(*productId);
-    return list(QStringLiteral("WSStylesView"), amountsAsText(styles, productAmounts).toArray());
+    return list(QStringLiteral("WSStylesView"), styles);
 }
 
 QJsonArray BackOffice::imagesOf(const QJsonObject& product) const

@@ -4,6 +4,7 @@
 // role, and the printed prescription (a PDF drawn from the prescription as stored).
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
+#include "sim/EntityTypes.h"
 #include "sim/RequestBodies.h"
 
 #include <QBuffer>
@@ -25,60 +26,13 @@ const QStringList& refractionKeys()
 {
     static const QStringList keys = [] {
         QStringList all;
-        for (const char* eye : {"R_", "L_"}) {
-            for (const char* distance : {"DIST_", "INTER_", "NEAR_"}) {
-                for (const char* suffix : {"ACUITY", "ACUITYAIDED", "ADD", "AXIS", "BASE1", "BASE2", "CYLINDER", "PD",
-                                           "PRISM1", "PRISM2", "SPHERE", "RB", "DIAMETER"})
-                    all << QLatin1String(eye) + QLatin1String(distance) + QLatin1String(suffix);
-            }
+        for (const entities::Member& member : entities::entityType(QStringLiteral("ClinicalStatus"))->members) {
+            if (member.name.startsWith(QLatin1String("R_")) || member.name.startsWith(QLatin1String("L_")))
+                all << member.name;
         }
-        all.removeAll(QStringLiteral("R_DIST_ADD"));
-        all.removeAll(QStringLiteral("L_DIST_ADD"));
         return all;
     }();
     return keys;
-}
-
-// A prescription as the service binds it: the record's own values, no navigation.
-const bodies::Schema& clinicalStatusRecord()
-{
-    static const bodies::Schema schema = [] {
-        QList<Field> fields{{QStringLiteral("ClinicalStatusId"), Kind::Identifier, true},
-                            {QStringLiteral("ClinicalStatusNumber"), Kind::WholeNumber, true},
-                            {QStringLiteral("StoreId"), Kind::WholeNumber, true},
-                            {QStringLiteral("ContactId"), Kind::Identifier, true},
-                            {QStringLiteral("ExpiryDate"), Kind::Text, true},
-                            {QStringLiteral("CreateTime"), Kind::Text, true},
-                            {QStringLiteral("CreateUserId"), Kind::Identifier},
-                            {QStringLiteral("ModifyTime"), Kind::Text},
-                            {QStringLiteral("PERFORMED_BY_TYPE"), Kind::Text},
-                            {QStringLiteral("PERFORMED_BY_NAME"), Kind::Text},
-                            {QStringLiteral("NOTES"), Kind::Text},
-                            {QStringLiteral("PrescriptionType"), Kind::Text},
-                            {QStringLiteral("MeasurementMethod"), Kind::Text},
-                            {QStringLiteral("PrescriberId"), Kind::Identifier},
-                            {QStringLiteral("OpticianId"), Kind::Identifier}};
-        for (const QString& key : refractionKeys())
-            fields.append({key, Kind::Text});
-        return bodies::Schema{QStringLiteral("ClinicalStatus"), fields};
-    }();
-    return schema;
-}
-
-const bodies::Schema& prescriberRecord()
-{
-    static const bodies::Schema schema{QStringLiteral("Prescriber"),
-                                       {{QStringLiteral("PrescriberId"), Kind::Identifier, true},
-                                        {QStringLiteral("Name"), Kind::Text, true},
-                                        {QStringLiteral("Type"), Kind::Text},
-                                        {QStringLiteral("StoreId"), Kind::WholeNumber},
-                                        {QStringLiteral("CountryId"), Kind::WholeNumber},
-                                        {QStringLiteral("Address"), Kind::Text},
-                                        {QStringLiteral("Region"), Kind::Text},
-                                        {QStringLiteral("Tel"), Kind::Text},
-                                        {QStringLiteral("Notes"), Kind::Text},
-                                        {QStringLiteral("City"), Kind::Text}}};
-    return schema;
 }
 
 const bodies::Schema& userRequest()
@@ -96,10 +50,6 @@ const bodies::Schema& clinicalReportRequest()
                                         {QStringLiteral("ClinicalStatusId"), Kind::Identifier, true}}};
     return schema;
 }
-
-// The navigation properties of a prescription: never written by a client.
-const QStringList kClinicalNavigations{QStringLiteral("Contacts"), QStringLiteral("Prescribers"),
-                                       QStringLiteral("SecuritySystemUser1")};
 
 FakeHttpServer::Reply clinicalRefusal(const QString& message, int status = 400)
 {
@@ -254,7 +204,6 @@ FakeHttpServer::Reply BackOffice::clinicalStatuses(const Call& call)
     if (!store)
         return clinicalRefusal(QStringLiteral("ClinicalStatus is read for one store: the filter names no StoreId."));
     const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
-    const QString select = call.query.value(QStringLiteral("$select")).trimmed();
     QList<QJsonObject> rows;
     for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
         const QJsonObject prescription = value.toObject();
@@ -286,18 +235,12 @@ FakeHttpServer::Reply BackOffice::clinicalStatuses(const Call& call)
     const bool expand = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Contacts"));
     QJsonArray page;
     for (qsizetype index = skip; index < rows.size() && index < skip + top; ++index)
-        page.append(selected(expand ? expandedClinicalStatus(rows.at(index)) : rows.at(index), select));
+        page.append(expand ? expandedClinicalStatus(rows.at(index)) : rows.at(index));
     return list(QStringLiteral("ClinicalStatus"), page);
 }
 
 std::optional<FakeHttpServer::Reply> BackOffice::clinicalStatusFault(const QJsonObject& body) const
 {
-    if (const QString fault = bodies::fault(body, clinicalStatusRecord()); !fault.isEmpty())
-        return clinicalRefusal(fault);
-    for (const QString& navigation : kClinicalNavigations) {
-        if (body.contains(navigation))
-            return clinicalRefusal(QStringLiteral("The navigation property '%1' cannot be written.").arg(navigation));
-    }
     if (body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
         return clinicalRefusal(QStringLiteral("Unknown store."));
     if (!data_.customerById(body.value(QLatin1String("ContactId")).toString()))
@@ -390,14 +333,12 @@ FakeHttpServer::Reply BackOffice::prescribers(const Call& call)
     });
     QJsonArray values;
     for (const QJsonObject& row : rows)
-        values.append(selected(row, call.query.value(QStringLiteral("$select"))));
+        values.append(row);
     return list(QStringLiteral("Prescribers"), values);
 }
 
 FakeHttpServer::Reply BackOffice::createPrescriber(const Call& call)
 {
-    if (const QString fault = bodies::fault(call.body, prescriberRecord()); !fault.isEmpty())
-        return clinicalRefusal(fault);
     seedPrescribers();
     for (const QJsonValue& value : std::as_const(prescribers_)) {
         if (sameId(value.toObject().value(QLatin1String("PrescriberId")), call.body.value(QLatin1String("PrescriberId")).toString()))

@@ -158,8 +158,6 @@ QJsonArray headOfficeOnly(const StoreData& data)
 // never written through "Contacts".
 const QStringList contactNavigations{QStringLiteral("FidelityCards"), QStringLiteral("Countries"),
                                      QStringLiteral("ContactClusterDetails"), QStringLiteral("Prescriptions")};
-const QStringList contactDateKeys{QStringLiteral("BirthDate"), QStringLiteral("CreateTime"), QStringLiteral("LastUpdateTime"),
-                                  QStringLiteral("TransferTime"), QStringLiteral("PrivacySignTime")};
 
 // The customer as a Contacts reply gives it: the navigations named by $expand and no others.
 QJsonObject contactAsRead(QJsonObject customer, const QString& expand)
@@ -184,30 +182,6 @@ QJsonObject contactAsRead(QJsonObject customer, const QString& expand)
     if (asked(QStringLiteral("ContactClusterDetails")) || asked(QStringLiteral("ContactClusterDetails/ContactClusters")))
         customer.insert(QStringLiteral("ContactClusterDetails"), QJsonArray());
     return customer;
-}
-
-// The first fault of a written customer beyond its types: dates that are no dates, keys the
-// entity does not have, navigations written through it.
-QString contactFault(const QJsonObject& body)
-{
-    static const QRegularExpression dateText(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}"));
-    for (const QString& key : contactDateKeys) {
-        const QJsonValue value = body.value(key);
-        if (value.isString() && (!dateText.match(value.toString()).hasMatch() || !localTime(value.toString()).isValid()))
-            return QStringLiteral("%1: a date was expected, not \"%2\"").arg(key, value.toString().left(40));
-    }
-    QSet<QString> known;
-    for (const auto& field : bodies::contactRecord().fields)
-        known.insert(field.key);
-    for (auto it = body.begin(); it != body.end(); ++it) {
-        if (contactNavigations.contains(it.key())) {
-            if (!it->isNull())
-                return QStringLiteral("%1: a navigation property is not written through Contacts").arg(it.key());
-        } else if (!known.contains(it.key())) {
-            return QStringLiteral("The property '%1' does not exist on type 'Contact'").arg(it.key());
-        }
-    }
-    return {};
 }
 
 // The customer kept from a written body: its properties, without the navigations.
@@ -419,10 +393,9 @@ FakeHttpServer::Reply BackOffice::contacts(const Call& call)
     return list(QStringLiteral("Contacts"), page);
 }
 
+// The body binds to the customer's entity type before these run (BackOffice.cpp).
 FakeHttpServer::Reply BackOffice::createContact(const Call& call)
 {
-    if (const QString fault = contactFault(call.body); !fault.isEmpty())
-        return contactsRefusal(fault);
     const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
     if (data_.customerById(contactId))
         return contactsRefusal(QStringLiteral("A customer with the key %1 already exists.").arg(contactId), 409);
@@ -436,8 +409,6 @@ FakeHttpServer::Reply BackOffice::updateContact(const Call& call)
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
         return contactsRefusal(QStringLiteral("The key of Contacts is a guid literal, not %1.").arg(call.key.left(60)));
-    if (const QString fault = contactFault(call.body); !fault.isEmpty())
-        return contactsRefusal(fault);
     if (!sameId(call.body.value(QLatin1String("ContactId")), key->text))
         return contactsRefusal(QStringLiteral("The ContactId of the body differs from the key of the address."));
     const auto stored = data_.customerById(key->text);
@@ -587,10 +558,12 @@ FakeHttpServer::Reply BackOffice::personFiscalCode(const Call& call)
 
 FakeHttpServer::Reply BackOffice::decodeFiscalCode(const Call& call)
 {
-    const QString code = call.parameterText(QStringLiteral("FiscalCode")).toUpper();
+    const QString given = call.parameterText(QStringLiteral("FiscalCode")).toUpper();
     static const QString months = QStringLiteral("ABCDEHLMPRST");
-    if (!isValidFiscalCode(code))
+    if (!isValidFiscalCode(given))
         return contactsRefusal(QStringLiteral("Codice fiscale non valido."));
+    // The birth data are read from the digits, those of a code given letters in their place too.
+    const QString code = withCodeDigits(given);
     bool yearRead = false;
     bool dayRead = false;
     const int year = code.mid(6, 2).toInt(&yearRead);

@@ -124,9 +124,9 @@ const Schema& productContainerRecord()
         QStringLiteral("ProductContainer"),
         {stockField("ProductContainerId", Kind::Identifier, true), stockField("ProductContainerName", Kind::Text, true),
          stockField("StoreId", Kind::WholeNumber, true), stockField("ProductContainerTypeId", Kind::WholeNumber),
-         stockField("CreateTime", Kind::Text, true), stockField("Notes", Kind::Text),
+         stockField("CreateTime", Kind::DateTime, true), stockField("Notes", Kind::Text),
          stockField("DeliveryStoreId", Kind::WholeNumber), stockField("CauseId", Kind::WholeNumber),
-         stockField("TransferTime", Kind::Text), stockField("EntranceGoodsId", Kind::Identifier),
+         stockField("TransferTime", Kind::DateTime), stockField("EntranceGoodsId", Kind::Identifier),
          stockField("Details", Kind::Records, true, &row)}};
     return schema;
 }

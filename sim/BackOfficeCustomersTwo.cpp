@@ -1,11 +1,12 @@
 // What the customer screens ask besides the customers themselves: the clusters and a
-// customer's links to them, the privacy reports made with a signature, the signed consent
-// requests, the prospects and the store's appointments. What the app writes is kept for the run.
+// customer's links to them, the privacy reports made with a signature, the consent requests
+// (a few waiting for a signature, signed once each), the prospects and the store's appointments. What the app writes is kept for the run.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/RequestBodies.h"
 
 #include <QUuid>
+#include <algorithm>
 
 namespace sim {
 
@@ -19,7 +20,7 @@ const Schema& clusterLinksRequest()
                               {QStringLiteral("ContactId"), Kind::Text},
                               {QStringLiteral("ContactExternalCode"), Kind::Text},
                               {QStringLiteral("IsEnabled"), Kind::Truth, true},
-                              {QStringLiteral("TransferTime"), Kind::Text}}};
+                              {QStringLiteral("TransferTime"), Kind::DateTime}}};
     static const Schema schema{QStringLiteral("SaveContactClusterDetailsRequest"),
                                {{QStringLiteral("ContactId"), Kind::Identifier, true},
                                 {QStringLiteral("ContactClusterDetails"), Kind::Records, true, &link}}};
@@ -34,52 +35,6 @@ const Schema& dataReportRequest()
                                 {QStringLiteral("UserId"), Kind::Identifier, true},
                                 {QStringLiteral("Signature"), Kind::Text, true},
                                 {QStringLiteral("ReportType"), Kind::Text, true}}};
-    return schema;
-}
-
-const Schema& authorizationRecord()
-{
-    static const Schema schema{QStringLiteral("AuthorizationRequest"),
-                               {{QStringLiteral("AuthorizationRequestId"), Kind::WholeNumber, true},
-                                {QStringLiteral("StoreId"), Kind::WholeNumber},
-                                {QStringLiteral("CashRegister"), Kind::WholeNumber},
-                                {QStringLiteral("Reason"), Kind::Text},
-                                {QStringLiteral("Signature"), Kind::Text},
-                                {QStringLiteral("Document"), Kind::Text},
-                                {QStringLiteral("AuthMarketingNotifications"), Kind::Truth},
-                                {QStringLiteral("AuthMarketingAnalysis"), Kind::Truth},
-                                {QStringLiteral("AuthSensitiveData"), Kind::Truth},
-                                {QStringLiteral("AuthThirdPartiesAnalysis"), Kind::Truth}}};
-    return schema;
-}
-
-const Schema& prospectRecord()
-{
-    static const Schema schema{QStringLiteral("Prospect"),
-                               {{QStringLiteral("ProspectsId"), Kind::Identifier, true},
-                                {QStringLiteral("FirstName"), Kind::Text, true},
-                                {QStringLiteral("LastName"), Kind::Text, true},
-                                {QStringLiteral("Tel"), Kind::Text},
-                                {QStringLiteral("Email"), Kind::Text, true},
-                                {QStringLiteral("Notes"), Kind::Text},
-                                {QStringLiteral("AuthSensitiveData"), Kind::Truth, true}}};
-    return schema;
-}
-
-const Schema& appointmentRecord()
-{
-    static const Schema schema{QStringLiteral("Appointment"),
-                               {{QStringLiteral("UniqueID"), Kind::WholeNumber},
-                                {QStringLiteral("StartDate"), Kind::Text, true},
-                                {QStringLiteral("EndDate"), Kind::Text, true},
-                                {QStringLiteral("AllDay"), Kind::Truth},
-                                {QStringLiteral("Subject"), Kind::Text},
-                                {QStringLiteral("Location"), Kind::Text},
-                                {QStringLiteral("Description"), Kind::Text},
-                                {QStringLiteral("Status"), Kind::WholeNumber},
-                                {QStringLiteral("Label"), Kind::WholeNumber},
-                                {QStringLiteral("StoreId"), Kind::WholeNumber, true},
-                                {QStringLiteral("ContactId"), Kind::Identifier}}};
     return schema;
 }
 
@@ -170,6 +125,10 @@ FakeHttpServer::Reply BackOffice::dataReport(const Call& call)
         return json({{QStringLiteral("ResultCode"), 2}, {QStringLiteral("ErrorMessage"), QStringLiteral("Negozio sconosciuto")}});
     if (!kPrivacyReportCodes.contains(code))
         return json({{QStringLiteral("ResultCode"), 3}, {QStringLiteral("ErrorMessage"), QStringLiteral("Informativa sconosciuta")}});
+    if (!data_.customerById(contactId))
+        return json({{QStringLiteral("ResultCode"), 5}, {QStringLiteral("ErrorMessage"), QStringLiteral("Cliente sconosciuto")}});
+    if (!isStoreUser(call.body.value(QLatin1String("UserId")).toString()))
+        return json({{QStringLiteral("ResultCode"), 6}, {QStringLiteral("ErrorMessage"), QStringLiteral("Utente sconosciuto")}});
     // The signature is a PNG in Base64 without line breaks.
     const auto png = QByteArray::fromBase64Encoding(signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!png || !(*png).startsWith("\x89PNG"))
@@ -182,18 +141,83 @@ FakeHttpServer::Reply BackOffice::dataReport(const Call& call)
                  {QStringLiteral("Document"), QString::fromLatin1(privacyReportPdf(code, contactId).toBase64())}});
 }
 
+QJsonArray& BackOffice::consentRequests()
+{
+    if (!consentRequestsSeeded_) {
+        consentRequestsSeeded_ = true;
+        // Three customers' consent forms wait for a signature at the till; a fourth was signed.
+        qint64 id = 0;
+        for (const int n : {3, 7, 11, 15}) {
+            if (n > data_.customers().size())
+                break;
+            const QJsonObject customer = data_.customers().at(n - 1).toObject();
+            QJsonObject request{{QStringLiteral("AuthorizationRequestId"), ++id},
+                                {QStringLiteral("StoreId"), data_.storeId()},
+                                {QStringLiteral("CashRegister"), 1},
+                                {QStringLiteral("Reason"), QStringLiteral("Privacy - %1 %2")
+                                                               .arg(customer.value(QLatin1String("FirstName")).toString(),
+                                                                    customer.value(QLatin1String("LastName")).toString())}};
+            if (n == 15) {
+                request.insert(QStringLiteral("Signature"), QStringLiteral("iVBORw0KGgo="));
+                for (const char* consent : {"AuthMarketingNotifications", "AuthMarketingAnalysis", "AuthSensitiveData",
+                                            "AuthThirdPartiesAnalysis"})
+                    request.insert(QLatin1String(consent), true);
+            }
+            consentRequests_.append(request);
+        }
+    }
+    return consentRequests_;
+}
+
+FakeHttpServer::Reply BackOffice::authorizationRequests(const Call& call)
+{
+    // The store's requests, those still waiting for a signature when the filter asks for a
+    // null one ("Signature eq null").
+    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    const QList<odata::Literal> signatures = call.filter.equalTo(QStringLiteral("Signature"));
+    const bool pendingOnly = std::any_of(signatures.begin(), signatures.end(),
+                                         [](const odata::Literal& literal) { return literal.type == odata::Literal::Type::Null; });
+    QJsonArray found;
+    for (const QJsonValue& value : consentRequests()) {
+        const QJsonObject request = value.toObject();
+        if ((storeId && request.value(QLatin1String("StoreId")).toInteger() != *storeId)
+            || (pendingOnly && request.contains(QLatin1String("Signature"))))
+            continue;
+        found.append(request);
+    }
+    return list(QStringLiteral("AuthorizationRequests"), found);
+}
+
 FakeHttpServer::Reply BackOffice::signAuthorizationRequest(const Call& call)
 {
     bool number = false;
     const qint64 id = call.key.toLongLong(&number);
     if (!number)
         return entityRefusal(QStringLiteral("The key of AuthorizationRequests is a whole number, not %1.").arg(call.key.left(40)));
+    if (call.body.value(QLatin1String("AuthorizationRequestId")).toInteger() != id)
+        return entityRefusal(QStringLiteral("The AuthorizationRequestId of the body differs from the key of the address."));
     if (call.body.value(QLatin1String("Signature")).toString().isEmpty())
         return entityRefusal(QStringLiteral("A consent request is signed with its signature."));
-    QJsonObject signedRequest = call.body;
-    signedRequest.insert(QStringLiteral("AuthorizationRequestId"), id);
-    signedRequests_.append(signedRequest);
-    return Reply::withStatus(204);
+    QJsonArray& requests = consentRequests();
+    for (qsizetype at = 0; at < requests.size(); ++at) {
+        QJsonObject request = requests.at(at).toObject();
+        if (request.value(QLatin1String("AuthorizationRequestId")).toInteger() != id)
+            continue;
+        if (request.contains(QLatin1String("Signature")))
+            return entityRefusal(QStringLiteral("The consent request %1 is already signed.").arg(id), 409);
+        if (call.body.contains(QLatin1String("StoreId")) && call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+            return entityRefusal(QStringLiteral("The consent request %1 is not of the store %2.")
+                                     .arg(id)
+                                     .arg(call.body.value(QLatin1String("StoreId")).toInteger()));
+        for (auto it = call.body.begin(); it != call.body.end(); ++it) {
+            if (!it.value().isNull())
+                request.insert(it.key(), it.value());
+        }
+        requests.replace(at, request);
+        signedRequests_.append(request);
+        return Reply::withStatus(204);
+    }
+    return entityRefusal(QStringLiteral("Resource not found for the segment 'AuthorizationRequests'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::createProspect(const Call& call)
@@ -244,27 +268,47 @@ QJsonArray& BackOffice::storeAppointments()
 FakeHttpServer::Reply BackOffice::appointments(const Call& call)
 {
     const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    // The window's bounds, as the filter compares them ("StartDate ge datetime'…'", "EndDate le …").
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    static const QRegularExpression fromPattern(QStringLiteral("StartDate ge datetime'([0-9-]{10})'"));
-    static const QRegularExpression toPattern(QStringLiteral("EndDate le datetime'([0-9-]{10})'"));
-    const auto bound = [&filter](const QRegularExpression& pattern) -> std::optional<QDateTime> {
-        const QRegularExpressionMatch match = pattern.match(filter);
-        const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd")) : QDate();
-        return day.isValid() ? std::optional<QDateTime>(QDateTime(day, QTime(0, 0))) : std::nullopt;
+    // The window as the filter bounds it ("StartDate ge datetime'…' and EndDate le datetime'…'"),
+    // each bound compared as its operator says, the time of day included (a day alone is its
+    // midnight).
+    struct Bound
+    {
+        QString member;
+        QString comparison;
+        QDateTime time;
     };
-    const auto from = bound(fromPattern);
-    const auto to = bound(toPattern);
+    QList<Bound> bounds;
+    for (const QString& member : {QStringLiteral("StartDate"), QStringLiteral("EndDate")}) {
+        for (const QString& comparison : {QStringLiteral("eq"), QStringLiteral("ge"), QStringLiteral("gt"), QStringLiteral("le"),
+                                          QStringLiteral("lt")}) {
+            if (const auto time = call.filter.dateTime(member, comparison); time && time->isValid())
+                bounds.append({member, comparison, *time});
+        }
+    }
+    const auto within = [&bounds](const QJsonObject& appointment) {
+        return std::all_of(bounds.begin(), bounds.end(), [&appointment](const Bound& bound) {
+            const QDateTime time = localTime(appointment.value(bound.member).toString());
+            if (bound.comparison == QLatin1String("eq"))
+                return time == bound.time;
+            if (bound.comparison == QLatin1String("ge"))
+                return time >= bound.time;
+            if (bound.comparison == QLatin1String("gt"))
+                return time > bound.time;
+            if (bound.comparison == QLatin1String("le"))
+                return time <= bound.time;
+            return time < bound.time;
+        });
+    };
+    const bool fromBound = std::any_of(bounds.begin(), bounds.end(), [](const Bound& b) { return b.member == QLatin1String("StartDate"); });
+    const bool toBound = std::any_of(bounds.begin(), bounds.end(), [](const Bound& b) { return b.member == QLatin1String("EndDate"); });
     const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
-    if (!store || !from || !to)
+    if (!store || !fromBound || !toBound)
         return entityRefusal(QStringLiteral("The appointments are read by store and dates."));
     const bool withCustomers = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Contacts"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : storeAppointments()) {
         QJsonObject appointment = value.toObject();
-        const QDateTime start = localTime(appointment.value(QLatin1String("StartDate")).toString());
-        const QDateTime end = localTime(appointment.value(QLatin1String("EndDate")).toString());
-        if (appointment.value(QLatin1String("StoreId")).toInteger() != *store || start < *from || end > to->addDays(1)
+        if (appointment.value(QLatin1String("StoreId")).toInteger() != *store || !within(appointment)
             || (contactId && !sameId(appointment.value(QLatin1String("ContactId")), *contactId)))
             continue;
         if (withCustomers) {

@@ -51,8 +51,8 @@ const Schema& electronicInvoiceRequest()
                                {{QStringLiteral("StoreId"), Kind::WholeNumber, true},
                                 {QStringLiteral("CashRegister"), Kind::WholeNumber, true},
                                 {QStringLiteral("CompanyId"), Kind::WholeNumber},
-                                {QStringLiteral("DateFrom"), Kind::Text, true},
-                                {QStringLiteral("DateTo"), Kind::Text, true},
+                                {QStringLiteral("DateFrom"), Kind::DateTime, true},
+                                {QStringLiteral("DateTo"), Kind::DateTime, true},
                                 {QStringLiteral("LoadType"), Kind::Text, true},
                                 {QStringLiteral("Action"), Kind::Text, true}}};
     return schema;
@@ -79,8 +79,8 @@ const Schema& healthInsuranceRequest()
                                 {QStringLiteral("CashRegister"), Kind::WholeNumber, true},
                                 {QStringLiteral("CompanyId"), Kind::WholeNumber},
                                 {QStringLiteral("SenderCompanyId"), Kind::WholeNumber, true},
-                                {QStringLiteral("DateFrom"), Kind::Text, true},
-                                {QStringLiteral("DateTo"), Kind::Text, true},
+                                {QStringLiteral("DateFrom"), Kind::DateTime, true},
+                                {QStringLiteral("DateTo"), Kind::DateTime, true},
                                 {QStringLiteral("LoadType"), Kind::Text, true},
                                 {QStringLiteral("Action"), Kind::Text, true},
                                 {QStringLiteral("Receipts"), Kind::Texts}}};
@@ -204,9 +204,16 @@ FakeHttpServer::Reply BackOffice::issueInvoice(const Call& call)
 
 FakeHttpServer::Reply BackOffice::sendEmail(const Call& call)
 {
+    // The mail types the back office has a template for.
+    static const QStringList mailTypes{QStringLiteral("EMAIL_INV"), QStringLiteral("EMAIL_GFT"), QStringLiteral("EMAIL_DOC"),
+                                       QStringLiteral("EMAIL_PRV"), QStringLiteral("EMAIL_PRS")};
     const QString address = call.body.value(QLatin1String("Email")).toString();
     if (!address.contains(QLatin1Char('@')))
         return json(QJsonObject{{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), QStringLiteral("Indirizzo non valido")}});
+    if (!mailTypes.contains(call.body.value(QLatin1String("ReportType")).toString()))
+        return json(QJsonObject{{QStringLiteral("ResultCode"), 3},
+                                {QStringLiteral("ResultMessage"), QStringLiteral("Tipo di e-mail sconosciuto: %1")
+                                                                      .arg(call.body.value(QLatin1String("ReportType")).toString().left(20))}});
     QJsonArray attachments;
     for (const QJsonValue& value : call.body.value(QLatin1String("Attachments")).toArray()) {
         const QJsonObject attachment = value.toObject();

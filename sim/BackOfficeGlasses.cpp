@@ -8,8 +8,6 @@ namespace sim {
 using namespace replies;
 
 namespace {
-const QSet<QString> kitAmounts{QStringLiteral("Price"), QStringLiteral("MinQuantity"), QStringLiteral("Quantity")};
-
 FakeHttpServer::Reply kitRefusal(const QString& message)
 {
     return json({{QStringLiteral("odata.error"),
@@ -24,9 +22,8 @@ FakeHttpServer::Reply kitRefusal(const QString& message)
 // [and substringof('mono',Name)]: the rows only when expanded, as the service gives them.
 FakeHttpServer::Reply BackOffice::itemTemplates(const Call& call)
 {
-    const QString expand = call.query.value(QStringLiteral("$expand")).trimmed();
-    if (!expand.isEmpty() && expand != QLatin1String("ItemTemplateDetails"))
-        return kitRefusal(QStringLiteral("Could not find a property named '%1' on type 'ItemTemplates'.").arg(expand));
+    // What $expand names is checked against the type (EntityTypes.cpp); the rows come when it
+    // names them.
     const auto enabled = call.filter.firstEqualTo(QStringLiteral("IsEnabled"));
     if (enabled && enabled->type != odata::Literal::Type::Boolean)
         return kitRefusal(QStringLiteral("IsEnabled is compared with a value that is not true or false"));
@@ -39,11 +36,9 @@ FakeHttpServer::Reply BackOffice::itemTemplates(const Call& call)
             || (templateId && kit.value(QLatin1String("ItemTemplateId")).toInteger() != *templateId)
             || (name && !kit.value(QLatin1String("Name")).toString().contains(*name, Qt::CaseInsensitive)))
             continue;
-        if (expand.isEmpty())
-            kit.remove(QStringLiteral("ItemTemplateDetails"));
         found.append(kit);
     }
-    return list(QStringLiteral("ItemTemplates"), amountsAsText(found, kitAmounts).toArray());
+    return list(QStringLiteral("ItemTemplates"), found);
 }
 
 // RemoveExistingRVSAction?ActionId=guid'…': 0 when the order's delivery action is gone, 1 with

@@ -13,27 +13,15 @@ namespace sim {
 using namespace replies;
 
 namespace {
-// What the work-order records read as decimal text; the rest goes as JSON numbers.
-const QSet<QString> orderAmounts{
-    QStringLiteral("NetValueVatIncluded"), QStringLiteral("GrossValueVatIncluded"), QStringLiteral("DiscountValue"),
-    QStringLiteral("AdvanceRequiredValue"), QStringLiteral("AdvancePayedValue"), QStringLiteral("VoucherValue"),
-    QStringLiteral("GrossUnitValueVatIncluded"), QStringLiteral("NetRowValueVatIncluded"), QStringLiteral("VatRate"),
-    QStringLiteral("VatValue"), QStringLiteral("OrderedQuantity"), QStringLiteral("ApprovedQuantity"),
-    QStringLiteral("DeliveredQuantity"), QStringLiteral("ReturnedQuantity"), QStringLiteral("OriginalPrice"),
-    QStringLiteral("Amount"), QStringLiteral("TotalAmount"), QStringLiteral("LensLength"), QStringLiteral("Bridge"),
-    QStringLiteral("SPDFarRight"), QStringLiteral("SPDFarLeft")};
-
-// $skip and $top of a list (everything from $skip without a $top),
-// each keeping what $select names.
+// $skip and $top of a list (everything from $skip without a $top).
 QJsonArray page(const QList<QJsonObject>& found, const QHash<QString, QString>& query)
 {
     const qsizetype skip = std::max(0LL, query.value(QStringLiteral("$skip")).trimmed().toLongLong());
     const QString topText = query.value(QStringLiteral("$top")).trimmed();
     const qsizetype top = topText.isEmpty() ? found.size() : std::max(0LL, topText.toLongLong());
-    const QString select = query.value(QStringLiteral("$select"));
     QJsonArray values;
     for (qsizetype i = skip; i < found.size() && values.size() < top; ++i)
-        values.append(selected(found.at(i), select));
+        values.append(found.at(i));
     return values;
 }
 
@@ -80,7 +68,7 @@ FakeHttpServer::Reply BackOffice::workOrders(const Call& call)
         found.append(order);
     }
     std::stable_sort(found.begin(), found.end(), newerFirst);
-    return list(QStringLiteral("Orders"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+    return list(QStringLiteral("Orders"), page(found, call.query));
 }
 
 FakeHttpServer::Reply BackOffice::workOrderDetails(const Call& call)
@@ -99,7 +87,7 @@ FakeHttpServer::Reply BackOffice::workOrderDetails(const Call& call)
         }
         found.append(row);
     }
-    return list(QStringLiteral("OrderDetails"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+    return list(QStringLiteral("OrderDetails"), page(found, call.query));
 }
 
 FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
@@ -126,7 +114,7 @@ FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
         }
         found.append(action);
     }
-    return list(QStringLiteral("OrderActions"), amountsAsText(page(found, call.query), orderAmounts).toArray());
+    return list(QStringLiteral("OrderActions"), page(found, call.query));
 }
 
 FakeHttpServer::Reply BackOffice::documents(const Call& call)

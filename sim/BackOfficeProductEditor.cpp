@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 
 namespace sim {
 using namespace replies;
@@ -43,7 +44,9 @@ const EditorEntry kCalibers[] = {{101, "48", ""}, {102, "50", ""}, {103, "52", "
 const EditorEntry kSeasons[] = {{1, "2026", "Primavera-Estate 2026"}, {2, "2027", "Autunno-Inverno 2026"}};
 const EditorEntry kMaterials[] = {{1, "ACE", "Acetato"}, {2, "MET", "Metallo"}, {3, "TIT", "Titanio"}};
 const EditorEntry kLineNames[] = {{1, "CL", "Classic"}, {2, "SP", "Sport"}};
-const EditorEntry kColorNames[] = {{1, "NER", "Nero"}, {2, "ORO", "Oro"}, {3, "TAR", "Tartaruga"}};
+// The store's colours, in every producer's colour group.
+const EditorEntry kColorNames[] = {{1, "NER", "Nero"},  {2, "ORO", "Oro"},  {3, "TAR", "Tartaruga"},  {4, "ARG", "Argento"},
+                                   {5, "BLU", "Blu"},   {6, "HAV", "Havana"}, {7, "TRA", "Trasparente"}};
 
 // The generic attribute lists: bridges, temples, then the others, ages and genders.
 QList<EditorEntry> attributeEntries(int list)
@@ -197,9 +200,14 @@ FakeHttpServer::Reply BackOffice::colors(const Call& call)
     if (!orderIsNameOrNone(call.query))
         return editorRefusal(QStringLiteral("Colors are not sorted by that."));
     const auto searched = call.filter.searchedText();
+    QList<EditorEntry> colours(std::begin(kColorNames), std::end(kColorNames));
+    if (!call.query.value(QStringLiteral("$orderby")).trimmed().isEmpty())
+        std::sort(colours.begin(), colours.end(), [](const EditorEntry& a, const EditorEntry& b) {
+            return QString::fromUtf8(a.name) < QString::fromUtf8(b.name);
+        });
     QJsonArray found;
     if (*groupId > 0) {
-        for (const EditorEntry& colour : kColorNames) {
+        for (const EditorEntry& colour : std::as_const(colours)) {
             if (!containsText(QLatin1String(colour.name), searched))
                 continue;
             found.append(QJsonObject{{QStringLiteral("ColorId"), *groupId * 100 + colour.id},
@@ -317,11 +325,30 @@ FakeHttpServer::Reply BackOffice::featureValues(const Call& call)
     return list(QStringLiteral("FeatureValues"), found);
 }
 
-// The values of a product saved in this run; of the seed's products, a frame's measures.
+// The values of a product saved in this run; of the seed's products, the values the catalogue
+// gives it (a chosen value of each feature of its family), then a frame's measures.
 FakeHttpServer::Reply BackOffice::productFeatures(const Call& call)
 {
     const QString productId = call.parameterText(QStringLiteral("ProductId"));
-    QJsonArray found = data_.frameMeasuresOf(productId);
+    QJsonArray found;
+    const int n = data_.productById(productId).value_or(QJsonObject()).value(QLatin1String("Code")).toString().right(4).toInt();
+    for (const qint64 valueId : data_.featureValuesOf(productId)) {
+        for (const QJsonValue& value : data_.features()) {
+            const QJsonObject feature = value.toObject();
+            for (const QJsonValue& choice : feature.value(QLatin1String("Values")).toArray()) {
+                if (choice.toObject().value(QLatin1String("FeatureValueId")).toInteger() != valueId)
+                    continue;
+                const qint64 featureId = feature.value(QLatin1String("FeatureId")).toInteger();
+                found.append(QJsonObject{{QStringLiteral("ProductFeatureId"), featureId * 100000 + n},
+                                         {QStringLiteral("FeatureId"), featureId},
+                                         {QStringLiteral("FeatureName"), feature.value(QLatin1String("Name"))},
+                                         {QStringLiteral("FeatureValueId"), valueId},
+                                         {QStringLiteral("FeatureValue"), choice.toObject().value(QLatin1String("Value"))}});
+            }
+        }
+    }
+    for (const QJsonValue& measure : data_.frameMeasuresOf(productId))
+        found.append(measure);
     for (const QJsonValue& value : std::as_const(savedProducts_)) {
         const QJsonObject product = value.toObject();
         if (product.value(QLatin1String("ProductId")).toString().compare(productId, Qt::CaseInsensitive) != 0)
@@ -359,27 +386,157 @@ FakeHttpServer::Reply BackOffice::generateBarcode(const Call&)
     }
 }
 
-// A new product needs a code no product has; an existing one is replaced by what was sent.
+// The product editors' record of a product of the catalogue, as "WSProductInfo" gives it: its
+// size class and size, its producer's line, its colour in the producer's colour group and the
+// generic attributes of a frame, all from the lists the editors pick from.
+QJsonObject BackOffice::editorRecordOf(const QJsonObject& product) const
+{
+    const QString familyCode = product.value(QLatin1String("ProductFamilyCode")).toString();
+    const int n = product.value(QLatin1String("Code")).toString().right(4).toInt();
+    const bool isFrame = familyCode == QLatin1String("MNT") || familyCode == QLatin1String("SOL");
+    QJsonObject vat;
+    for (const QJsonValue& entry : data_.vats()) {
+        if (entry.toObject().value(QLatin1String("VatId")) == product.value(QLatin1String("VatId")))
+            vat = entry.toObject();
+    }
+    QJsonObject record{
+        {QStringLiteral("StoreId"), data_.storeId()},
+        {QStringLiteral("ProductId"), product.value(QLatin1String("ProductId"))},
+        {QStringLiteral("StyleId"), product.value(QLatin1String("StyleId"))},
+        {QStringLiteral("ProductCode"), product.value(QLatin1String("Code"))},
+        {QStringLiteral("ProductName"), product.value(QLatin1String("Name"))},
+        {QStringLiteral("Barcode"), product.value(QLatin1String("Barcode"))},
+        {QStringLiteral("ProducerId"), product.value(QLatin1String("ProducerId"))},
+        {QStringLiteral("ProducerCode"), product.value(QLatin1String("ProducerCode"))},
+        {QStringLiteral("ProducerName"), product.value(QLatin1String("ProducerName"))},
+        {QStringLiteral("ProductFamilyId"), product.value(QLatin1String("ProductFamilyId"))},
+        {QStringLiteral("ProductFamilyName"), product.value(QLatin1String("ProductFamilyName"))},
+        {QStringLiteral("ProductSubfamilyId"), product.value(QLatin1String("ProductSubfamilyId"))},
+        {QStringLiteral("ProductSubfamilyName"), product.value(QLatin1String("ProductSubfamilyName"))},
+        {QStringLiteral("VatCode"), vat.value(QLatin1String("Code"))},
+        {QStringLiteral("VatName"), vat.value(QLatin1String("Name"))},
+        {QStringLiteral("UnitOfMeasureName"), product.value(QLatin1String("UnitOfMeasure"))},
+        {QStringLiteral("Description"), product.value(QLatin1String("Description"))},
+        {QStringLiteral("IsPriceChangeRequired"), product.value(QLatin1String("IsPriceChangeRequired"))},
+        {QStringLiteral("HasSerialNumber"), product.value(QLatin1String("HasSerialNumber"))},
+        {QStringLiteral("MedicalDevice"), product.value(QLatin1String("MedicalDevice"))},
+        {QStringLiteral("IsPosSaleEnabled"), product.value(QLatin1String("IsPosSaleEnabled"))},
+        {QStringLiteral("IsWorkOrderSaleEnabled"), product.value(QLatin1String("IsWorkOrderSaleEnabled"))},
+        {QStringLiteral("IsOutOfStockEnabled"), product.value(QLatin1String("IsOutOfStockSaleEnabled"))},
+        {QStringLiteral("IsDiscountEnabled"), product.value(QLatin1String("IsDiscountEnabled"))},
+        {QStringLiteral("SalePrice"), product.value(QLatin1String("SalePrice"))},
+        {QStringLiteral("AvailableStockQuantity"), product.value(QLatin1String("AvailableStockQuantity"))},
+    };
+    // Frames and sunglasses by caliber, the rest in one size.
+    const EditorEntry& sizeClass = kSizeClasses[isFrame ? 0 : 1];
+    record.insert(QStringLiteral("SizeClassId"), sizeClass.id);
+    record.insert(QStringLiteral("SizeClassName"), QString::fromUtf8(sizeClass.name));
+    if (isFrame) {
+        const QString size = product.value(QLatin1String("SizeCode")).toString();
+        for (const EditorEntry& caliber : kCalibers) {
+            if (size == QLatin1String(caliber.code)) {
+                record.insert(QStringLiteral("SizeId"), caliber.id);
+                record.insert(QStringLiteral("SizeCode"), size);
+            }
+        }
+    } else {
+        record.insert(QStringLiteral("SizeId"), 201);
+        record.insert(QStringLiteral("SizeCode"), QStringLiteral("TU"));
+    }
+    const qint64 producerId = product.value(QLatin1String("ProducerId")).toInteger();
+    if (producerId > 0) {
+        const EditorEntry& line = kLineNames[n % 2];
+        record.insert(QStringLiteral("ProducerLineId"), producerLineOf(product));
+        record.insert(QStringLiteral("ProducerLineName"), QLatin1String(line.name));
+        const QString colour = product.value(QLatin1String("ColorName")).toString();
+        for (const EditorEntry& entry : kColorNames) {
+            if (colour != QLatin1String(entry.name))
+                continue;
+            record.insert(QStringLiteral("ColorGroupId"), producerId);
+            record.insert(QStringLiteral("ColorGroupName"), product.value(QLatin1String("ProducerName")));
+            record.insert(QStringLiteral("ColorId"), producerId * 100 + entry.id);
+            record.insert(QStringLiteral("ColorName"), colour);
+        }
+    }
+    if (isFrame) {
+        // The bridge as the frame's measures give it, the temple, the age and the gender.
+        const std::pair<int, int> attributes[] = {{0, n % 3}, {1, (n + 1) % 3}, {8, n % 5 == 0 ? 1 : 0}, {9, n % 3}};
+        for (const auto& [list, index] : attributes) {
+            const EditorEntry entry = attributeEntries(list).at(index);
+            // The service spells attribute 5's key with a doubled "A"; no frame carries it.
+            record.insert(QStringLiteral("Attribute%1Id").arg(list), entry.id);
+            record.insert(QStringLiteral("Attribute%1Code").arg(list), QString::fromUtf8(entry.code));
+            record.insert(QStringLiteral("Attribute%1Name").arg(list), QString::fromUtf8(entry.name));
+        }
+    }
+    return record;
+}
+
+qint64 BackOffice::producerLineOf(const QJsonObject& product) const
+{
+    const qint64 producerId = product.value(QLatin1String("ProducerId")).toInteger();
+    if (producerId <= 0)
+        return 0;
+    const int n = product.value(QLatin1String("Code")).toString().right(4).toInt();
+    return producerId * 10 + kLineNames[n % 2].id;
+}
+
+// The products the editors read: the catalogue's, each as saved in this run when it was, then
+// the new ones saved, in order.
+QList<QJsonObject> BackOffice::editorRecords() const
+{
+    QHash<QString, QJsonObject> saved; // by upper-case id
+    for (const QJsonValue& value : savedProducts_)
+        saved.insert(value.toObject().value(QLatin1String("ProductId")).toString().toUpper(), value.toObject());
+    QList<QJsonObject> records;
+    for (const QJsonValue& value : data_.products()) {
+        const QString id = value.toObject().value(QLatin1String("ProductId")).toString().toUpper();
+        records.append(saved.contains(id) ? saved.take(id) : editorRecordOf(value.toObject()));
+    }
+    for (const QJsonValue& value : savedProducts_) {
+        const QString id = value.toObject().value(QLatin1String("ProductId")).toString().toUpper();
+        if (saved.contains(id))
+            records.append(saved.take(id));
+    }
+    return records;
+}
+
+// A new product needs a code no product has, and gets its id and style; a product of the
+// store is replaced by what was sent, its code kept its own. Another store's product, or an id
+// the store does not have, is refused.
 FakeHttpServer::Reply BackOffice::saveCustomProduct(const Call& call)
 {
     QJsonObject product = call.body;
     const QString code = product.value(QLatin1String("ProductCode")).toString();
     const QString productId = product.value(QLatin1String("ProductId")).toString();
+    const auto refused = [](int resultCode, const QString& message) {
+        return json({{QStringLiteral("ResultCode"), resultCode}, {QStringLiteral("ResultMessage"), message}});
+    };
+    if (product.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+        return refused(1, QStringLiteral("The store %1 is not this store").arg(product.value(QLatin1String("StoreId")).toInteger()));
     if (code.trimmed().isEmpty())
-        return json({{QStringLiteral("ResultCode"), 2}, {QStringLiteral("ResultMessage"), QStringLiteral("The product code is empty")}});
+        return refused(2, QStringLiteral("The product code is empty"));
+    const QList<QJsonObject> records = editorRecords();
+    const auto sameProduct = [&productId](const QJsonObject& record) {
+        return !productId.isEmpty() && sameId(record.value(QLatin1String("ProductId")), productId);
+    };
+    const bool known = std::any_of(records.begin(), records.end(), sameProduct);
+    if (!productId.isEmpty() && !known)
+        return refused(4, QStringLiteral("The product %1 does not exist").arg(productId));
+    const bool taken = std::any_of(records.begin(), records.end(), [&](const QJsonObject& record) {
+        return !sameProduct(record) && record.value(QLatin1String("ProductCode")).toString().compare(code, Qt::CaseInsensitive) == 0;
+    });
+    if (taken)
+        return refused(3, QStringLiteral("The product code %1 is already used").arg(code));
     if (productId.isEmpty()) {
-        bool taken = data_.productByCode(code).has_value();
-        for (const QJsonValue& value : std::as_const(savedProducts_))
-            taken = taken || value.toObject().value(QLatin1String("ProductCode")).toString().compare(code, Qt::CaseInsensitive) == 0;
-        if (taken)
-            return json({{QStringLiteral("ResultCode"), 3},
-                         {QStringLiteral("ResultMessage"), QStringLiteral("The product code %1 is already used").arg(code)}});
         product.insert(QStringLiteral("ProductId"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        if (product.value(QLatin1String("StyleId")).isNull() || product.value(QLatin1String("StyleId")).isUndefined())
+            product.insert(QStringLiteral("StyleId"), 900000 + savedProducts_.size() + 1);
         savedProducts_.append(product);
     } else {
         bool replaced = false;
         for (qsizetype index = 0; index < savedProducts_.size(); ++index) {
-            if (savedProducts_.at(index).toObject().value(QLatin1String("ProductId")).toString() == productId) {
+            if (sameId(savedProducts_.at(index).toObject().value(QLatin1String("ProductId")), productId)) {
                 savedProducts_.replace(index, product);
                 replaced = true;
             }
@@ -387,7 +544,7 @@ FakeHttpServer::Reply BackOffice::saveCustomProduct(const Call& call)
         if (!replaced)
             savedProducts_.append(product);
     }
-    return json({{QStringLiteral("ResultCode"), 0}});
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 
 }

@@ -73,20 +73,6 @@ inline QString unquoted(const QString& text)
     return text;
 }
 
-// The object with only the keys that a $select names; the whole object without one.
-inline QJsonObject selected(const QJsonObject& object, const QString& select)
-{
-    if (select.trimmed().isEmpty())
-        return object;
-    QJsonObject kept;
-    for (const QString& key : select.split(QLatin1Char(','))) {
-        const QString name = key.trimmed();
-        if (object.contains(name))
-            kept.insert(name, object.value(name));
-    }
-    return kept;
-}
-
 inline QDateTime localTime(const QString& text)
 {
     const QDateTime time = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));

@@ -27,8 +27,8 @@ const Schema& storeDayCloseRequest()
     static const Schema schema{QStringLiteral("StoreDayClosesRequest"),
                                {{QStringLiteral("StoreDayCloseId"), Kind::Identifier},
                                 {QStringLiteral("UserId"), Kind::Identifier, true},
-                                {QStringLiteral("StartDate"), Kind::Text},
-                                {QStringLiteral("EndDate"), Kind::Text},
+                                {QStringLiteral("StartDate"), Kind::DateTime},
+                                {QStringLiteral("EndDate"), Kind::DateTime},
                                 {QStringLiteral("StoreId"), Kind::WholeNumber, true},
                                 {QStringLiteral("CashRegister"), Kind::WholeNumber, true},
                                 {QStringLiteral("CashDifference"), Kind::Number},
@@ -304,6 +304,8 @@ FakeHttpServer::Reply BackOffice::saveStoreDayClose(const Call& call)
     const qint64 cashRegister = body.value(QLatin1String("CashRegister")).toInteger();
     if (storeId != data_.storeId())
         return badRequest(QStringLiteral("No such store"));
+    if (!isCashRegister(cashRegister))
+        return badRequest(QStringLiteral("No such cash register: %1").arg(cashRegister));
     const double difference = cents(body.value(QLatin1String("CashDifference")).toDouble());
     const QString notes = body.value(QLatin1String("Notes")).toString();
 

@@ -54,6 +54,44 @@ QJsonObject workOrderRefusal(const QString& message)
 
 }
 
+// What the service refuses of an advance that binds: another store, a register the store does
+// not have, no transaction number, a sign other than a sale's, payments of unknown types or that
+// do not come to the money taken and the change, a transaction of that store, register and
+// number already filed today.
+QString BackOffice::advanceFault(const QJsonObject& orderSale, double taken) const
+{
+    const qint64 store = orderSale.value(QLatin1String("StoreId")).toInteger();
+    const qint64 cashRegister = orderSale.value(QLatin1String("CashRegister")).toInteger();
+    const qint64 number = orderSale.value(QLatin1String("TransactionNumber")).toInteger();
+    if (store != data_.storeId() || !isCashRegister(cashRegister) || number <= 0
+        || orderSale.value(QLatin1String("TransactionSign")).toInteger() != 1)
+        return QStringLiteral("Cassa o numero di transazione non validi");
+    QSet<qint64> paymentTypes;
+    for (const QJsonValue& type : data_.paymentTypes())
+        paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger());
+    qint64 paidCents = 0;
+    for (const QJsonValue& value : orderSale.value(QLatin1String("Payments")).toArray()) {
+        const QJsonObject payment = value.toObject();
+        const double amount = payment.value(QLatin1String("Amount")).toDouble();
+        if (!paymentTypes.contains(payment.value(QLatin1String("PaymentTypeId")).toInteger()) || amount < 0)
+            return QStringLiteral("Pagamento non valido");
+        paidCents += std::llround(cents(amount) * 100);
+    }
+    const double rest = numberOf(orderSale.value(QLatin1String("RestValue"))).value_or(0);
+    if (rest < 0 || paidCents != std::llround(cents(taken) * 100) + std::llround(cents(rest) * 100))
+        return QStringLiteral("I pagamenti non corrispondono all'acconto");
+    const QDate today = QDate::currentDate();
+    for (const QJsonValue& value : sales_) {
+        const QJsonObject sale = value.toObject();
+        if (sale.value(QLatin1String("StoreId")).toInteger() == store
+            && sale.value(QLatin1String("CashRegister")).toInteger() == cashRegister
+            && sale.value(QLatin1String("TransactionNumber")).toInteger() == number
+            && QDateTime::fromString(sale.value(QLatin1String("SavedAt")).toString(), Qt::ISODateWithMs).date() == today)
+            return QStringLiteral("Transazione %1 della cassa %2 gia' registrata").arg(number).arg(cashRegister);
+    }
+    return {};
+}
+
 FakeHttpServer::Reply BackOffice::confirmWorkOrder(const Call& call)
 {
     QJsonArray& orders = data_.changedWorkOrders();
@@ -85,6 +123,8 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
     const double taken = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(0);
     if (!(taken > 0))
         return json(workOrderRefusal(QStringLiteral("Importo non valido")));
+    if (const QString fault = advanceFault(orderSale, taken); !fault.isEmpty())
+        return json(workOrderRefusal(fault));
     // Kept as a sale of one row worth the money taken: its receipt lists that amount.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QJsonObject sale{

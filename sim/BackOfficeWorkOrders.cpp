@@ -49,7 +49,9 @@ const Schema& savedWorkOrder()
                                 savedField("GrossValueVatIncluded", Kind::DecimalText, true),
                                 savedField("DiscountValue", Kind::DecimalText), savedField("VoucherCode", Kind::Text),
                                 savedField("VoucherValue", Kind::DecimalText), savedField("Notes", Kind::Text),
-                                savedField("ModifyTime", Kind::Text),
+                                savedField("CreateTime", Kind::DateTime), savedField("CertifyTime", Kind::DateTime),
+                                savedField("ModifyTime", Kind::DateTime), savedField("TransferTime", Kind::DateTime),
+                                savedField("ReceivedTime", Kind::DateTime),
                                 savedField("OrderDetails", Kind::Records, true, &row),
                                 savedField("OrderSale", Kind::Record, true, &sale)}};
     return schema;
@@ -58,7 +60,7 @@ const Schema& savedWorkOrder()
 
 namespace {
 // What the service refuses of an order that binds: rows of another order, a component whose
-// pair is not among the rows, a till of another store.
+// pair is not among the rows, a discount of a row that is not, a till of another store.
 QString savedOrderFault(const QJsonObject& order, qint64 storeId)
 {
     const QString orderId = order.value(QLatin1String("OrderId")).toString();
@@ -73,6 +75,10 @@ QString savedOrderFault(const QJsonObject& order, qint64 storeId)
         const QString parent = row.value(QLatin1String("ParentOrderDetailId")).toString();
         if (!parent.isEmpty() && !ids.contains(parent.toUpper()))
             return QStringLiteral("A component's glasses are not in the order");
+        for (const QJsonValue& discount : row.value(QLatin1String("OrderDetailDiscounts")).toArray()) {
+            if (!ids.contains(discount.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper()))
+                return QStringLiteral("A discount belongs to a row that is not in the order");
+        }
     }
     if (order.value(QLatin1String("CreateStoreId")).toInteger() != storeId
         || order.value(QLatin1String("OrderSale")).toObject().value(QLatin1String("StoreId")).toInteger() != storeId)

@@ -19,7 +19,8 @@ bool isVowel(QChar c)
 QString lettersOf(const QString& name, bool vowels)
 {
     QString letters;
-    for (QChar c : name.toUpper()) {
+    // An accented letter counts as its plain letter ("Noè" as NOE): its accent is taken off.
+    for (QChar c : name.toUpper().normalized(QString::NormalizationForm_D)) {
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z') && isVowel(c) == vowels)
             letters.append(c);
     }
@@ -33,6 +34,19 @@ QString padded(QString part)
     return part.left(3);
 }
 
+}
+
+QString withCodeDigits(const QString& code)
+{
+    static const QString digitLetters = QStringLiteral("LMNPQRSTUV");
+    QString restored = code.toUpper();
+    for (const int place : {6, 7, 9, 10, 12, 13, 14}) {
+        if (place < restored.size()) {
+            if (const qsizetype digit = digitLetters.indexOf(restored.at(place)); digit >= 0)
+                restored[place] = QChar(u'0' + char16_t(digit));
+        }
+    }
+    return restored;
 }
 
 std::optional<QChar> fiscalCodeCheckCharacter(const QString& first15)

@@ -44,6 +44,8 @@ public:
     static std::optional<Filter> read(const QString& text, QString* error = nullptr);
 
     bool isEmpty() const { return !root_; }
+    // The whole expression; null for no filter.
+    const Expression* root() const { return root_.get(); }
 
     // The literals compared for equality with `member` ("member eq literal" or the other way
     // round) anywhere in the expression, in order.

@@ -1,6 +1,10 @@
 #include "sim/RequestBodies.h"
 
+#include <QDate>
+#include <QImage>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QTime>
 #include <QRegularExpression>
 #include <QUuid>
 #include <cmath>
@@ -35,6 +39,10 @@ QString wanted(Kind kind)
     case Kind::Records: return QStringLiteral("a list of objects");
     case Kind::Texts: return QStringLiteral("a list of texts");
     case Kind::WholeNumbers: return QStringLiteral("a list of whole numbers");
+    case Kind::DateTime: return QStringLiteral("a date and time");
+    case Kind::DateTimeOrEmpty: return QStringLiteral("a date and time or an empty text");
+    case Kind::CompactTime: return QStringLiteral("a time as yyyyMMddHHmmss");
+    case Kind::Picture: return QStringLiteral("a PNG or JPEG picture in Base64");
     }
     return {};
 }
@@ -60,6 +68,27 @@ QString checkValue(const QString& where, const QJsonValue& value, const Field& f
     }
     case Kind::Text:
         return value.isString() ? QString() : refused();
+    case Kind::DateTime:
+    case Kind::DateTimeOrEmpty:
+        if (!value.isString())
+            return refused();
+        return isDateTimeText(value.toString()) || (field.kind == Kind::DateTimeOrEmpty && value.toString().isEmpty())
+            ? QString()
+            : QStringLiteral("%1: a date and time was expected, not \"%2\"").arg(where, value.toString().left(40));
+    case Kind::CompactTime: {
+        static const QRegularExpression digits(QStringLiteral("^\\d{14}$"));
+        const QString text = value.toString();
+        return value.isString() && digits.match(text).hasMatch()
+                && QDateTime::fromString(text, QStringLiteral("yyyyMMddHHmmss")).isValid()
+            ? QString()
+            : QStringLiteral("%1: a time as yyyyMMddHHmmss was expected, not \"%2\"").arg(where, text.left(40));
+    }
+    case Kind::Picture:
+        if (!value.isString())
+            return refused();
+        return isPictureText(value.toString())
+            ? QString()
+            : QStringLiteral("%1: a PNG or JPEG picture in Base64 was expected, not \"%2\"").arg(where, value.toString().left(24));
     case Kind::Truth:
         return value.isBool() ? QString() : refused();
     case Kind::Identifier:
@@ -112,6 +141,8 @@ Field decimalText(const char* key, bool required = false) { return {QLatin1Strin
 Field text(const char* key, bool required = false) { return {QLatin1String(key), Kind::Text, required}; }
 Field truth(const char* key, bool required = false) { return {QLatin1String(key), Kind::Truth, required}; }
 Field identifier(const char* key, bool required = false) { return {QLatin1String(key), Kind::Identifier, required}; }
+Field dateTime(const char* key, bool required = false) { return {QLatin1String(key), Kind::DateTime, required}; }
+Field compactTime(const char* key) { return {QLatin1String(key), Kind::CompactTime, false}; }
 Field texts(const char* key) { return {QLatin1String(key), Kind::Texts, false}; }
 Field wholes(const char* key) { return {QLatin1String(key), Kind::WholeNumbers, false}; }
 Field record(const char* key, const Schema& nested, bool required = false) { return {QLatin1String(key), Kind::Record, required, &nested}; }
@@ -191,7 +222,7 @@ QList<Field> cartFields(bool saved)
             text("ClientCode"),
             text("ClientFiscalCode"),
             record("PaybackCard", paybackCard()),
-            text("TransactionTime"),
+            compactTime("TransactionTime"),
             truth("AllowSendToHealthInsurance"),
             whole("TransactionSign"),
             identifier("CashierUserId"),
@@ -207,6 +238,40 @@ QList<Field> cartFields(bool saved)
             records("EffectVouchers", effectVoucher()),
             text("IssuedVoucherCode")};
 }
+}
+
+bool isDateTimeText(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d{1,7})?)?(?:Z|[+-]\\d{2}:\\d{2})?)?$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch() || !QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()).isValid())
+        return false;
+    return match.captured(4).isEmpty()
+        || QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt()).isValid();
+}
+
+bool isPictureText(const QString& text)
+{
+    QByteArray encoded;
+    encoded.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+            continue;
+        const char16_t u = c.unicode();
+        const bool alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/' || u == '=';
+        if (!alphabet)
+            return false;
+        encoded.append(char(u));
+    }
+    if (encoded.isEmpty() || encoded.size() % 4 != 0)
+        return false;
+    const auto bytes = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return false;
+    const bool png = (*bytes).startsWith("\x89PNG\r\n\x1a\n");
+    const bool jpeg = (*bytes).startsWith("\xFF\xD8\xFF");
+    return (png || jpeg) && !QImage::fromData(*bytes, png ? "PNG" : "JPG").isNull();
 }
 
 QString fault(const QJsonObject& body, const Schema& schema)
@@ -264,7 +329,7 @@ const Schema& voucherCreation()
 {
     static const Schema schema{QStringLiteral("CreateVoucherRequest"),
                                {text("VoucherGeneratorCode", true), number("Amount", true), whole("StoreId", true),
-                                whole("CashRegister", true), whole("TransactionNumber"), text("TransactionTime")}};
+                                whole("CashRegister", true), whole("TransactionNumber"), dateTime("TransactionTime")}};
     return schema;
 }
 
@@ -302,7 +367,7 @@ const Schema& fidelityEnrolment()
     static const Schema schema{
         QStringLiteral("RegisterClientFidelityRequest"),
         {whole("StoreId", true), whole("CashRegister", true), text("Barcode"), text("FirstName"), text("LastName"),
-         text("BirthDate"), whole("Gender"), text("StreetName"), text("StreetNo"), text("PostalCode"), text("City"),
+         {QStringLiteral("BirthDate"), Kind::DateTimeOrEmpty}, whole("Gender"), text("StreetName"), text("StreetNo"), text("PostalCode"), text("City"),
          text("Mobile"), text("Email"), text("Region"), text("FiscalCode"), truth("SensitiveData"),
          truth("MarketingContent"), truth("ProfilingContent"), text("FidelityCustomerId"), text("RepositoryType")}};
     return schema;
@@ -320,30 +385,15 @@ const Schema& productsFilterRequest()
     return schema;
 }
 
-const Schema& contactRecord()
-{
-    static const Schema schema{
-        QStringLiteral("Contact"),
-        {identifier("ContactId", true), whole("NumericId"), text("ExternalCode"), text("FirstName", true),
-         text("LastName", true), text("VatCode"), text("FiscalCode"), text("StreetName"), text("StreetNumber"),
-         whole("ApartmentNumber"), text("PostalCode"), text("City"), text("RegionCode"), whole("CountryId"),
-         truth("RestrictedTrafficZone"), truth("Lift"), text("Tel"), text("Mobile"), text("Fax"), text("Email"),
-         text("BirthDate"), text("BirthCity"), text("Gender"), text("CreateTime"), text("LastUpdateTime"),
-         text("TransferTime"), text("Notes"), whole("CreateStoreId"), truth("IsUE"), truth("IsLegalPerson"),
-         truth("AuthMarketingNotifications"), truth("AuthMarketingAnalysis"), truth("AuthSensitiveData"),
-         truth("AuthThirdPartiesAnalysis"), text("PublicAdministrationCode"), text("EIDestinationCode"),
-         text("PrivacySignTime"), text("FidelityCustomerId")}};
-    return schema;
-}
-
 const Schema& customProduct()
 {
     static const Schema image{QStringLiteral("ProductImages"),
-                              {whole("ProductImageId"), identifier("ProductId"), text("ProductImage", true),
-                               text("ProductImageIcon"), truth("IsDefault")}};
+                              {whole("ProductImageId"), identifier("ProductId"), {QStringLiteral("ProductImage"), Kind::Picture, true},
+                               {QStringLiteral("ProductImageIcon"), Kind::Picture}, truth("IsDefault")}};
     static const Schema feature{QStringLiteral("FeaturesForProduct"),
                                 {whole("ProductFeatureId"), whole("FeatureId", true), text("FeatureName"),
-                                 whole("FeatureValueId", true), text("FeatureValue")}};
+                                 // A typed value (a frame's measure) has no value id.
+                                 whole("FeatureValueId"), text("FeatureValue")}};
     static const Schema schema{
         QStringLiteral("CustomProduct"),
         {whole("StoreId", true), identifier("ProductId"), whole("StyleId"), text("ProductCode", true),
@@ -366,22 +416,13 @@ const Schema& customProduct()
 
 // ---- The work-order writes ------------------------------------------------------------------------
 
-const Schema& workOrderActionRecord()
-{
-    static const Schema schema{QStringLiteral("OrderAction"),
-                               {identifier("OrderActionId", true), identifier("OrderId", true), whole("ActionIndex"),
-                                whole("ActionIndexRowNumber"), text("ActionType", true), decimalText("VoucherValue"), decimalText("Amount"),
-                                whole("VoucherGeneratorId"), whole("ActionState"), text("ReceiptId"), text("CreateUserId")}};
-    return schema;
-}
-
 const Schema& workOrderTransaction()
 {
     static const Schema sale{QStringLiteral("OrderSale"),
                              {records("Payments", payment(true), true), whole("StoreId", true), whole("CashRegister", true),
                               text("ActionType", true), text("CashierUserId"), text("ContactId"), text("ContactFiscalCode"),
                               decimalText("TotalAmount", true), decimalText("RestValue"), whole("TransactionNumber", true),
-                              whole("TransactionSign", true), decimalText("VoucherValue", true), text("TransactionTime")}};
+                              whole("TransactionSign", true), decimalText("VoucherValue", true), compactTime("TransactionTime")}};
     static const Schema schema{QStringLiteral("Order"),
                                {identifier("OrderId", true), record("OrderSale", sale, true), records("Payments", payment(true))}};
     return schema;

@@ -19,6 +19,10 @@ enum class Kind {
     Records,     // a JSON array of such objects
     Texts,       // a JSON array of texts
     WholeNumbers, // a JSON array of whole numbers
+    DateTime,    // a date and time as JSON text that reads as one (isDateTimeText)
+    DateTimeOrEmpty, // the same, or an empty text, which the engine binds as no date
+    CompactTime, // the engine's transaction time: "yyyyMMddHHmmss", a valid one
+    Picture,     // Base64 of a PNG or JPEG picture (isPictureText)
 };
 
 struct Schema;
@@ -36,6 +40,14 @@ struct Schema
     QString name;
     QList<Field> fields; // fields not listed are ignored, as the service ignores them
 };
+
+// A date and time as the services read it: "yyyy-MM-dd", or with "THH:mm", seconds, a fraction
+// and a zone ("Z", "+01:00"); every part a valid value ("2028-13-45T99:00:00" is none).
+bool isDateTimeText(const QString& text);
+
+// Base64 of a PNG or a JPEG picture that reads as one: the Base64 alphabet and its padding, in
+// lines if need be (the blanks between them are skipped, as the service skips them), nothing else.
+bool isPictureText(const QString& text);
 
 // The first fault of `body` against `schema` ("Payments: a list was expected, not a text");
 // empty when it binds.
@@ -57,7 +69,6 @@ const Schema& productsFilterRequest(); // ProductsFilter/LoadProducts
 
 // The work-order writes (BackOfficeWorkOrderWrites.cpp).
 const Schema& workOrderTransaction(); // Transaction/SaveWorkOrder: the order carrying its sale
-const Schema& workOrderActionRecord(); // POST OrderActions
 const Schema& workOrderSmsRequest();  // WorkOrder/GetSMSMessage
 const Schema& workOrderSmsSend();     // WorkOrder/SendSMSNotification
 const Schema& workOrderEmailRequest(); // SendWorkOrderEmail
@@ -66,9 +77,6 @@ const Schema& workOrderEmailRequest(); // SendWorkOrderEmail
 // and feature values.
 const Schema& customProduct();
 
-// The OData service's customer ("Contacts", POST and PATCH): every property of the entity; its
-// dates are texts the handler reads.
-const Schema& contactRecord();
 // The documents' operations (BackOfficeDocuments.cpp).
 const Schema& invoiceRequest();          // GetInvoice
 const Schema& emailRequest();            // Email
@@ -83,8 +91,5 @@ const Schema& productContainerRecord();
 // The customer screens' other writes (BackOfficeCustomersTwo.cpp).
 const Schema& clusterLinksRequest();  // ContactCluster/SaveContactClusterDetails
 const Schema& dataReportRequest();    // GetDataReport
-const Schema& authorizationRecord();  // AuthorizationRequests (PATCH)
-const Schema& prospectRecord();       // Prospects (POST)
-const Schema& appointmentRecord();    // Appointments (POST, PATCH)
 
 }

@@ -48,6 +48,17 @@ QString stableId(const QString& kind, qint64 number)
         .toString(QUuid::WithoutBraces);
 }
 
+// A name as an e-mail address writes it: plain lower-case letters ("D'Angelo" as dangelo).
+QString mailName(const QString& name)
+{
+    QString plain;
+    for (const QChar c : name.toLower().normalized(QString::NormalizationForm_D)) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            plain += c;
+    }
+    return plain;
+}
+
 QString pick(const QJsonArray& list, QRandomGenerator& random)
 {
     return list.at(random.bounded(int(list.size()))).toString();
@@ -103,6 +114,13 @@ QHash<int, int> StoreData::printerDepartmentGroups() const
         groups.insert(vat.toObject().value(QLatin1String("FiscalPrinterDepartment")).toInt(),
                       vat.toObject().value(QLatin1String("PrinterVatGroup")).toInt());
     return groups;
+}
+
+void StoreData::setSetupValue(const QString& key, const QJsonValue& value)
+{
+    QJsonObject setup = seed_.value(QLatin1String("setup")).toObject();
+    setup.insert(key, value);
+    seed_.insert(QStringLiteral("setup"), setup);
 }
 
 std::optional<QJsonObject> StoreData::user(const QString& userName) const
@@ -242,17 +260,22 @@ void StoreData::makeCustomers()
 {
     QRandomGenerator random(dataSeed + 1);
     const QJsonObject people = seed_.value(QLatin1String("people")).toObject();
-    const QJsonArray firstNames = people.value(QLatin1String("FirstNames")).toArray();
+    const QJsonArray femaleNames = people.value(QLatin1String("FemaleNames")).toArray();
+    const QJsonArray maleNames = people.value(QLatin1String("MaleNames")).toArray();
     const QJsonArray lastNames = people.value(QLatin1String("LastNames")).toArray();
+    const QJsonArray birthTowns = people.value(QLatin1String("BirthTowns")).toArray();
     const QJsonArray streets = people.value(QLatin1String("Streets")).toArray();
     const QJsonArray cities = people.value(QLatin1String("Cities")).toArray();
     const QDateTime opened(today_.addYears(-3), QTime(9, 0));
     for (int n = 1; n <= size_.customers; ++n) {
-        const QString first = firstNames.at((n - 1) % firstNames.size()).toString();
+        // Three women in five; names of their sex, surnames spread over the list (the steps of 7
+        // through lists of lengths prime to 7 meet a name again only after the whole list).
+        const bool female = n % 5 == 0 || n % 5 == 2 || n % 5 == 3;
+        const QJsonArray& names = female ? femaleNames : maleNames;
+        const QString first = names.at((n * 7) % names.size()).toString();
         const QString last = lastNames.at((n * 7) % lastNames.size()).toString();
+        const QJsonArray town = birthTowns.at(n % birthTowns.size()).toArray();
         const QJsonArray city = cities.at(random.bounded(int(cities.size()))).toArray();
-        const bool female = first.endsWith(QLatin1Char('a')) || first == QLatin1String("Irene")
-            || first == QLatin1String("Noemi");
         const QString contactId = stableId(QStringLiteral("contact"), n);
         const QString cardBarcode = ean13(QStringLiteral("29%1").arg(n, 10, 10, QLatin1Char('0')));
         const int points = int(random.bounded(0, 900));
@@ -295,7 +318,7 @@ void StoreData::makeCustomers()
             {QStringLiteral("FirstName"), first},
             {QStringLiteral("LastName"), last},
             // Sixteen characters shaped as a fiscal code; no real person's.
-            {QStringLiteral("FiscalCode"), fiscalCodeOf(last, first, birthDay, female, QStringLiteral("H501"))},
+            {QStringLiteral("FiscalCode"), fiscalCodeOf(last, first, birthDay, female, town.at(1).toString())},
             {QStringLiteral("StreetName"), pick(streets, random)},
             {QStringLiteral("StreetNumber"), QString::number(random.bounded(1, 120))},
             {QStringLiteral("PostalCode"), city.at(1).toString()},
@@ -303,9 +326,9 @@ void StoreData::makeCustomers()
             {QStringLiteral("RegionCode"), city.at(2).toString()},
             {QStringLiteral("CountryId"), 1},
             {QStringLiteral("Mobile"), QStringLiteral("+39 333 %1").arg(1000000 + n * 7919)},
-            {QStringLiteral("Email"), QStringLiteral("%1.%2@mail.example").arg(first.toLower(), last.toLower())},
+            {QStringLiteral("Email"), QStringLiteral("%1.%2@mail.example").arg(mailName(first), mailName(last))},
             {QStringLiteral("BirthDate"), timeText(QDateTime(birthDay, QTime(0, 0)))},
-            {QStringLiteral("BirthCity"), QStringLiteral("Roma")}, // the town of her fiscal code
+            {QStringLiteral("BirthCity"), town.at(0).toString()}, // the town of the fiscal code
             {QStringLiteral("Gender"), female ? QStringLiteral("F") : QStringLiteral("M")},
             {QStringLiteral("CreateTime"), timeText(created)},
             {QStringLiteral("CreateStoreId"), storeId()},
@@ -506,7 +529,8 @@ void StoreData::makeReceipts()
                 {QStringLiteral("TotalAmount"), amount},
                 {QStringLiteral("DiscountValue"), 0},
                 {QStringLiteral("TransactionSign"), 1},
-                {QStringLiteral("ReceiptType"), QStringLiteral("F")},
+                // A sale of goods: an economic receipt, whose rows the receipt screens open.
+                {QStringLiteral("ReceiptType"), QStringLiteral("E")},
                 {QStringLiteral("ContactId"), customer.value(QLatin1String("ContactId"))},
                 {QStringLiteral("Contacts2"), customer},
                 {QStringLiteral("ZReportNumber"), zNumber},

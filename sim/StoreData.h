@@ -39,6 +39,9 @@ public:
     QJsonObject company() const { return seed_.value(QLatin1String("company")).toObject(); }
     QJsonObject country() const { return seed_.value(QLatin1String("country")).toObject(); }
     QJsonObject setup() const { return seed_.value(QLatin1String("setup")).toObject(); }
+    // One value of the setup changed for the rest of the run: a store configured otherwise
+    // than the seed's (its privacy report types, say).
+    void setSetupValue(const QString& key, const QJsonValue& value);
     QJsonArray users() const { return seed_.value(QLatin1String("users")).toArray(); }
     QJsonArray cashRegisters() const { return seed_.value(QLatin1String("cashRegisters")).toArray(); }
     QJsonArray paymentTypes() const { return seed_.value(QLatin1String("paymentTypes")).toArray(); }

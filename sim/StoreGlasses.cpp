@@ -125,12 +125,9 @@ QJsonArray StoreData::frameMeasuresOf(const QString& productId) const
         if (!measures.contains(code))
             continue;
         const qint64 featureId = feature.value(QLatin1String("FeatureId")).toInteger();
-        // A measure has no list of values; its value id is made of the feature and the measure,
-        // so that the product saved back with it is taken.
         found.append(QJsonObject{{QStringLiteral("ProductFeatureId"), featureId * 100000 + n},
                                  {QStringLiteral("FeatureId"), featureId},
                                  {QStringLiteral("FeatureName"), feature.value(QLatin1String("Name"))},
-                                 {QStringLiteral("FeatureValueId"), featureId * 1000 + measures.value(code).toInt()},
                                  {QStringLiteral("FeatureValue"), measures.value(code)}});
     }
     return found;

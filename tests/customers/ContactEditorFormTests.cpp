@@ -75,7 +75,7 @@ private Q_SLOTS:
         serveClusters(server_);
         signInStore();
         server_.on("GET", countriesPath, Reply::json(200, countriesReply()));
-        server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501R"})"));
+        server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501O"})"));
         server_.on("GET", duplicatesPath, Reply::json(200, listReply({})));
         server_.onRequest([](const FakeHttpServer::Request& request) {
             return request.method == "PATCH" && request.path.startsWith(contactsPath);
@@ -112,7 +112,7 @@ private Q_SLOTS:
             row("postalCode", "00184");
             row("region", "RM");
             row("country", "Italia");
-            row("fiscalCode", company ? "01234567890" : "DMCNNA80C45H501R");
+            row("fiscalCode", company ? "01234567890" : "DMCNNA80C45H501O");
             row("notes", "Prefers e-mail");
             row("authMarketingNotification", "on");
             row("authMarketingAnalysis", "off");

@@ -15,7 +15,7 @@
 using namespace customers_testing;
 
 namespace {
-const QString savedFiscalCode = QStringLiteral("DMCNNA80C45H501R");
+const QString savedFiscalCode = QStringLiteral("DMCNNA80C45H501O");
 
 // The form of a new person as the staff fill it in.
 void fillNewPerson(EditViewController* editor)
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(lastRequestTo(server_, fiscalCodePath).target,
                  fiscalCodePath + "?FirstName='Anna'&LastName='D''Amico'&BirthCity='Roma'&Gender='F'"
                                   "&BirthDate=datetime'1980-03-05'");
-        const QString pieces = QStringLiteral("&fiscalCode='DMCNNA80C45H501R'&email='a%2Bb@mail.example'"
+        const QString pieces = QStringLiteral("&fiscalCode='DMCNNA80C45H501O'&email='a%2Bb@mail.example'"
                                               "&mobile='333%201234567'&countryId=1&isLegalPerson=false");
         QCOMPARE(duplicateQueries(),
                  (QStringList{"storeId=1&cashRegister=1&searchOnCentralDB=false" + pieces,

@@ -10,7 +10,7 @@
 using namespace customers_testing;
 
 namespace {
-const QString fiscalCodeGenerated = QStringLiteral("DMCNNA80C45H501R");
+const QString fiscalCodeGenerated = QStringLiteral("DMCNNA80C45H501O");
 
 // A new person's form with the five inputs of the code, as `missing` leaves them.
 void fillCodeInputs(EditViewController* editor, const QString& missing = {})
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QTest::newRow("the same code: no question") << fiscalCodeGenerated << "" << generated << "" << fiscalCodeGenerated;
         // The field holds upper case only, whatever it is given.
         QTest::newRow("different in case only: no question")
-            << "DMCNNA80c45h501r" << "" << generated << "" << fiscalCodeGenerated;
+            << "DMCNNA80c45h501o" << "" << generated << "" << fiscalCodeGenerated;
         QTest::newRow("different: the generated one used")
             << "RSSMRA80A01H501U" << "" << generated << "Use generated code" << fiscalCodeGenerated;
         QTest::newRow("different: Cancel keeps the typed one")

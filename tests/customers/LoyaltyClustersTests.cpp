@@ -98,7 +98,7 @@ private Q_SLOTS:
         signInStore();
         server_.on("GET", countriesPath, Reply::json(200, countriesReply()));
         server_.on("GET", duplicatesPath, Reply::json(200, listReply({})));
-        server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501R"})"));
+        server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501O"})"));
         server_.onRequest([](const FakeHttpServer::Request& request) {
             return request.method == "PATCH" && request.path.startsWith(contactsPath);
         }, [](const FakeHttpServer::Request&) { return Reply::withStatus(204); });

@@ -57,7 +57,7 @@ class PrivacyConsentTests : public QObject
     void serveSave()
     {
         server_.on("GET", countriesPath, Reply::json(200, countriesReply()));
-        server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501R"})"));
+        server_.on("GET", fiscalCodePath, Reply::json(200, R"({"value":"DMCNNA80C45H501O"})"));
         server_.on("GET", duplicatesPath, Reply::json(200, listReply({})));
         server_.on("GET", progressivePath, Reply::json(200, R"({"ResultCode":12})"));
         server_.on("POST", contactsPath, Reply::withStatus(201));

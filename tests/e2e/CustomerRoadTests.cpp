@@ -23,18 +23,6 @@
 using namespace e2e_testing;
 
 namespace {
-// A tap on the visible tool button of a navigation bar's item of that name.
-bool tapBarItem(const QWidget& window, const QString& name)
-{
-    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
-        if (button->isVisible() && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
-
 // Types into a field as a user does: a tap into it, then the keys (a character beyond Latin-1
 // as the keyboard sends it, a key event with its text).
 void typeIn(QLineEdit* field, const QString& text)

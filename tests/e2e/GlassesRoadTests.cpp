@@ -1,19 +1,29 @@
-// A pair of glasses built in the configurator against the simulated store: a kit from the
-// store's templates, its product as the glasses row, a frame and a right lens scanned, the left
-// lens copied from the right, a typed custom feature, the kit's default service added when
-// saving, and the order's delivery action taken off the order on the back office; the amounts
-// of the order and what the back office keeps are checked.
+// Pairs of glasses built in the configurator against the simulated store, from a kit of the
+// store's templates with its product as the glasses row: a frame and a right lens scanned, the
+// left lens copied from the right, a typed custom feature, the kit's default service added when
+// saving.
+// - Into a delivered order, whose delivery action is taken off on the back office: the amounts
+//   of the order the configurator leaves.
+// - Into an order not yet confirmed, from its screen (Edit, Add, Glasses, the kit), with the
+//   technical data typed on their tabs, then Done: the rows the store keeps, the lenses' kit
+//   discounts, the customizations and the technical data.
 #include "StoreOnLoopback.h"
+#include "WorkOrderList.h"
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
+#include "optical/clinical/TechnicalDataSecondViewController.h"
+#include "optical/clinical/TechnicalDataViewController.h"
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
+#include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "records/NumberText.h"
 #include "records/WorkOrder.h"
+#include "ui/PopupSelectorScreen.h"
 
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +57,57 @@ double glassesPriceOf(const sim::StoreData& data, const QString& code)
 {
     return data.productByCode(code).value().value(QLatin1String("SalePrice")).toDouble();
 }
+
+// The rows the store keeps of an order, by their upper-case id.
+QMap<QString, QJsonObject> glassesKeptRows(const sim::StoreData& data, const QString& orderId)
+{
+    QMap<QString, QJsonObject> rows;
+    for (const QJsonValue& value : data.workOrderDetails()) {
+        const QJsonObject row = value.toObject();
+        if (row.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            rows.insert(row.value(QLatin1String("OrderDetailId")).toString().toUpper(), row);
+    }
+    return rows;
+}
+
+// A kept discount as "type cause value".
+QStringList glassesDiscountsOf(const QJsonObject& row)
+{
+    QStringList discounts;
+    for (const QJsonValue& value : row.value(QLatin1String("OrderDetailDiscounts")).toArray()) {
+        const QJsonObject discount = value.toObject();
+        discounts << QStringLiteral("%1 %2 %3")
+                         .arg(discount.value(QLatin1String("DiscountType")).toString())
+                         .arg(discount.value(QLatin1String("DiscountCauseId")).toInteger())
+                         .arg(discount.value(QLatin1String("DiscountValue")).toDouble(), 0, 'f', 2);
+    }
+    return discounts;
+}
+
+// A kept number, whether the store holds it as a number or as decimal text.
+double glassesNumber(const QJsonValue& value)
+{
+    return value.isString() ? value.toString().toDouble() : value.toDouble();
+}
+
+// Taps the row titled `title` of the picker that `screen` presents.
+bool glassesPickRow(ViewController* screen, const QString& title)
+{
+    auto* navigation = qobject_cast<NavigationController*>(screen->presentedViewController());
+    auto* picker = navigation ? qobject_cast<PopupSelectorScreen*>(navigation->topViewController()) : nullptr;
+    if (!picker) {
+        qWarning() << "no picker on" << screen;
+        return false;
+    }
+    const int row = int(picker->rowTitles().indexOf(title));
+    if (row < 0) {
+        qWarning() << "no row" << title << "among" << picker->rowTitles();
+        return false;
+    }
+    picker->didSelectRow(row);
+    settle();
+    return true;
+}
 }
 
 class GlassesRoadTests : public QObject
@@ -54,6 +115,37 @@ class GlassesRoadTests : public QObject
     Q_OBJECT
 
     QTemporaryDir journal_;
+
+    // The frame and the right lens scanned as their codes are read, the left lens copied from
+    // the right, and the engraving typed in capitals (a small letter does not go in).
+    static void fillPair(WorkOrderConfiguratorViewController* configurator, const QJsonObject& frame, const QJsonObject& lens)
+    {
+        AlertRecorder& alerts = AlertRecorder::instance();
+        GlassesConfiguration& glasses = configurator->configuration();
+        configurator->btFrameMoreActions_Click();
+        QVERIFY(alerts.tap(localized(QStringLiteral("Cancel"))));
+        configurator->codeScanned(frame.value(QLatin1String("Barcode")).toString(), [] {});
+        settle();
+        configurator->btRightLensMoreActions_Click();
+        QVERIFY(alerts.tap(localized(QStringLiteral("Cancel"))));
+        configurator->codeScanned(lens.value(QLatin1String("Barcode")).toString(), [] {});
+        settle();
+        QVERIFY(glasses.frame && glasses.rightLens);
+        configurator->btRightLensMoreActions_Click();
+        QVERIFY(alerts.tap(localized(QStringLiteral("Duplicate"))));
+        settle();
+        QVERIFY(glasses.leftLens);
+
+        CustomGlassesFeaturesCell* engraving = nullptr;
+        for (int row = 0; row < configurator->tvCustomGlasses->rowCount(); ++row) {
+            auto* cell = qobject_cast<CustomGlassesFeaturesCell*>(configurator->tvCustomGlasses->cellWidget(row, 0));
+            if (cell && cell->feature && cell->feature->code == QStringLiteral("NM7"))
+                engraving = cell;
+        }
+        QVERIFY(engraving);
+        QTest::keyClicks(engraving->tfGlassesFeatures, QStringLiteral("LUCAx7"));
+        QCOMPARE(engraving->tfGlassesFeatures->text(), QStringLiteral("LUCA7"));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -126,33 +218,12 @@ private Q_SLOTS:
         QTRY_COMPARE(configurator->tvCustomGlasses->rowCount(), 3);
         QCOMPARE(glasses.glasses->ProductCode, std::optional<QString>("OCC0001"));
 
-        // The frame and the right lens scanned, the left lens copied from the right.
+        // The frame and the right lens scanned, the left lens copied from the right, the engraving.
         const QJsonObject frame = data.productByCode(QStringLiteral("MON0005")).value();
         const QJsonObject lens = data.productByCode(QStringLiteral("LEN0003")).value();
-        configurator->btFrameMoreActions_Click();
-        QVERIFY(alerts.tap(localized(QStringLiteral("Cancel"))));
-        configurator->codeScanned(frame.value(QLatin1String("Barcode")).toString(), [] {});
-        settle();
-        configurator->btRightLensMoreActions_Click();
-        QVERIFY(alerts.tap(localized(QStringLiteral("Cancel"))));
-        configurator->codeScanned(lens.value(QLatin1String("Barcode")).toString(), [] {});
-        settle();
-        QVERIFY(glasses.frame && glasses.rightLens);
-        configurator->btRightLensMoreActions_Click();
-        QVERIFY(alerts.tap(localized(QStringLiteral("Duplicate"))));
-        settle();
-        QVERIFY(glasses.leftLens);
-
-        // The engraving typed in capitals; a small letter does not go in.
-        CustomGlassesFeaturesCell* engraving = nullptr;
-        for (int row = 0; row < configurator->tvCustomGlasses->rowCount(); ++row) {
-            auto* cell = qobject_cast<CustomGlassesFeaturesCell*>(configurator->tvCustomGlasses->cellWidget(row, 0));
-            if (cell && cell->feature && cell->feature->code == QStringLiteral("NM7"))
-                engraving = cell;
-        }
-        QVERIFY(engraving);
-        QTest::keyClicks(engraving->tfGlassesFeatures, QStringLiteral("LUCAx7"));
-        QCOMPARE(engraving->tfGlassesFeatures->text(), QStringLiteral("LUCA7"));
+        fillPair(configurator, frame, lens);
+        if (QTest::currentTestFailed())
+            return;
 
         // Apply: the kit's default service is missing; added, it is announced, and the changed
         // order's delivery action is taken off on the back office before the glasses are saved.
@@ -221,6 +292,192 @@ private Q_SLOTS:
         const auto delivery = glassesAwaited<std::optional<QString>>([&](auto done) { state.getDeliveryActionId(done); });
         QVERIFY(delivery);
         QCOMPARE(*delivery, std::optional<QString>());
+    }
+
+    void aKitPairAddedInTheOrderIsKeptWithDone()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder& alerts = AlertRecorder::instance();
+        alerts.clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        const sim::StoreData& data = store.office->data();
+
+        // An order not yet confirmed, opened from the list, and Edit.
+        auto* detail = openWorkOrderFromList(app, [](const WorkOrder& order) { return order.SaleState == 1; });
+        QVERIFY(detail);
+        NavigationController* navigation = detail->navigationController();
+        const std::shared_ptr<WorkOrder> opened = StateController::shared()._workOrder;
+        const QString orderId = opened->OrderId;
+        const QMap<QString, QJsonObject> rowsBefore = glassesKeptRows(data, orderId);
+        QCOMPARE(opened->OrderDetail.size(), rowsBefore.size());
+        detail->editButtonItem()->trigger();
+        QVERIFY(detail->isEditing());
+
+        // Add, Glasses: her glasses prescription is found and the store's kits are offered.
+        QVERIFY(testing_support::clickButton(detail, QStringLiteral("addButton")));
+        QVERIFY(alerts.tap(localized(QStringLiteral("Glasses"))));
+        settle();
+        QVERIFY(glassesPickRow(detail, QStringLiteral("Occhiale monofocale - KIT-MONO")));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WOGlassesConfiguratorTabBarController*>(navigation->topViewController()), 15000);
+        auto* tabs = qobject_cast<WOGlassesConfiguratorTabBarController*>(navigation->topViewController());
+        WorkOrderConfiguratorViewController* configurator = tabs->workOrderConfiguratorViewController;
+        QVERIFY(configurator);
+        settle();
+        QTRY_COMPARE(configurator->tvCustomGlasses->rowCount(), 3);
+
+        // The frame, and a single-vision lens listed above the kit's 59.00.
+        const QJsonObject frame = data.productByCode(QStringLiteral("MON0005")).value();
+        QJsonObject lens;
+        for (const QJsonValue& value : data.products()) {
+            const QJsonObject product = value.toObject();
+            if (lens.isEmpty() && product.value(QLatin1String("ProductSubfamilyCode")).toString() == QLatin1String("LEN-MON")
+                && product.value(QLatin1String("SalePrice")).toDouble() > 70)
+                lens = product;
+        }
+        QVERIFY(!lens.isEmpty());
+        const QString lensCode = lens.value(QLatin1String("Code")).toString();
+        fillPair(configurator, frame, lens);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The technical data: the far pupillary distances and the right centre height typed in
+        // their dialogs.
+        QTest::mouseClick(tabs->tabButton(1), Qt::LeftButton);
+        auto* technical = qobject_cast<TechnicalDataViewController*>(tabs->technicalDataViewController.data());
+        QVERIFY(technical);
+        const QList<QPair<QString, QString>> typed{{"tfSDPRight", "32.5"}, {"tfSDPLeft", "31"}, {"tfOpticalCenterHeightRight", "21.5"}};
+        for (const auto& [outlet, text] : typed) {
+            QLineEdit* field = technical->field(outlet);
+            QVERIFY2(field, qPrintable(outlet));
+            QTest::mouseClick(field, Qt::LeftButton);
+            QVERIFY(alerts.fillTextField(0, text));
+            QVERIFY(alerts.tap(localized(QStringLiteral("Apply"))));
+        }
+        // The custom-device sheet: the lenses' filter category, which the glasses need, from its
+        // picker.
+        QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
+        auto* sheet = qobject_cast<TechnicalDataSecondViewController*>(tabs->technicalDataSecondViewController.data());
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->tfCategoriaFiltro, Qt::LeftButton);
+        QVERIFY(sheet->pickerViewSimple);
+        sheet->pickerViewSimple->selectRow(2, 0, false);
+        sheet->didSelectRow(sheet->pickerViewSimple, 2, 0);
+        sheet->donePicker();
+        QCOMPARE(sheet->tfCategoriaFiltro->text(), localized(QStringLiteral("Filtro 02")));
+        QTest::mouseClick(tabs->tabButton(0), Qt::LeftButton);
+
+        // Apply: the kit's default service added and announced; the order has no delivery to
+        // take off, so the glasses go into the order screen's order.
+        configurator->applyButton->trigger();
+        settle();
+        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1.0")));
+        QVERIFY(alerts.tap(localized(QStringLiteral("Yes"))));
+        settle();
+        QVERIFY(alerts.tap(QStringLiteral("OK")));
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(navigation->topViewController(), static_cast<ViewController*>(detail), 15000);
+        settle();
+        QVERIFY(detail->isEditing());
+        const std::shared_ptr<WorkOrder> shown = StateController::shared()._workOrder;
+        QCOMPARE(shown->OrderDetail.size(), rowsBefore.size() + 5);
+        const double shownTotal = shown->NetValueVatIncluded;
+
+        // Done: saved as the order screen holds it.
+        alerts.clear();
+        detail->editButtonItem()->trigger();
+        settle();
+        QVERIFY(!detail->isEditing());
+        for (const auto& alert : alerts.alerts())
+            QFAIL(qPrintable(QStringLiteral("alert: ") + alert.title + QStringLiteral(" ") + alert.message));
+
+        // What the store keeps: the order's rows and the new pair of five.
+        const QMap<QString, QJsonObject> kept = glassesKeptRows(data, orderId);
+        QCOMPARE(kept.size(), rowsBefore.size() + 5);
+        for (auto row = rowsBefore.cbegin(); row != rowsBefore.cend(); ++row)
+            QVERIFY2(kept.contains(row.key()), qPrintable(row.key()));
+        QJsonObject pair;
+        for (const QJsonObject& row : kept) {
+            if (!rowsBefore.contains(row.value(QLatin1String("OrderDetailId")).toString().toUpper())
+                && row.value(QLatin1String("RowType")).toString() == QLatin1String("GL"))
+                pair = row;
+        }
+        QVERIFY(!pair.isEmpty());
+        const QString pairId = pair.value(QLatin1String("OrderDetailId")).toString();
+        QCOMPARE(pair.value(QLatin1String("ProductCode")).toString(), QStringLiteral("OCC0001"));
+        const double frameValue = glassesPriceOf(data, QStringLiteral("MON0005"));
+        const double servicePrice = glassesPriceOf(data, QStringLiteral("SER0001"));
+        const double listed = lens.value(QLatin1String("SalePrice")).toDouble();
+        QCOMPARE(pair.value(QLatin1String("NetRowValueVatIncluded")).toDouble(), frameValue + 59 + 59 + servicePrice);
+
+        // The components: the frame at its price, each lens at the kit's 59.00 by one "KC"
+        // discount of its listed price's difference, the default service.
+        QMap<QString, QString> parts;
+        for (const QJsonObject& row : kept) {
+            if (row.value(QLatin1String("ParentOrderDetailId")).toString().compare(pairId, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString type = row.value(QLatin1String("RowType")).toString();
+            parts.insert(type, row.value(QLatin1String("ProductCode")).toString());
+            if (type == QLatin1String("LNR") || type == QLatin1String("LNL")) {
+                QCOMPARE(row.value(QLatin1String("GrossUnitValueVatIncluded")).toDouble(), listed);
+                QCOMPARE(row.value(QLatin1String("NetRowValueVatIncluded")).toDouble(), 59.0);
+                QCOMPARE(glassesDiscountsOf(row), QStringList{QStringLiteral("KC -5 %1").arg(roundToCents(listed - 59), 0, 'f', 2)});
+            } else {
+                QCOMPARE(glassesDiscountsOf(row), QStringList());
+            }
+            if (type == QLatin1String("FRM"))
+                QCOMPARE(row.value(QLatin1String("NetRowValueVatIncluded")).toDouble(), frameValue);
+        }
+        QCOMPARE(parts, (QMap<QString, QString>{{"FRM", "MON0005"}, {"LNR", lensCode}, {"LNL", lensCode}, {"SRV", "SER0001"}}));
+
+        // Its customizations: the engraving typed, the other two at their defaults.
+        QStringList customizations;
+        for (const QJsonValue& value : pair.value(QLatin1String("OrderDetailCustomizations")).toArray()) {
+            const QJsonObject customization = value.toObject();
+            customizations << QStringLiteral("%1=%2")
+                                  .arg(customization.value(QLatin1String("FeatureId")).toInteger())
+                                  .arg(customization.value(QLatin1String("FeatureValue")).toString());
+        }
+        customizations.sort();
+        QCOMPARE(customizations, (QStringList{"10=LUCA7", "8=Nulla", "9=Nulla"}));
+
+        // Its technical data: her prescription, the frame's measures, what was typed.
+        const QJsonObject technicalData = pair.value(QLatin1String("OrderDetailGlasses")).toObject();
+        const QJsonObject customer = data.customerById(opened->CreateContactId.value_or(QString())).value_or(QJsonObject());
+        const QJsonObject prescription = customer.value(QLatin1String("Prescriptions")).toArray().first().toObject();
+        QCOMPARE(technicalData.value(QLatin1String("ClinicalStatusId")).toString().toUpper(),
+                 prescription.value(QLatin1String("PrescriptionId")).toString().toUpper());
+        QVERIFY(!technicalData.value(QLatin1String("LensRightSphere")).toString().isEmpty());
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("LensRightSphere"))),
+                 prescription.value(QLatin1String("RightSphere")).toDouble());
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("LensLeftCylinder"))),
+                 prescription.value(QLatin1String("LeftCylinder")).toDouble());
+        QCOMPARE(technicalData.value(QLatin1String("LensRightAxis")).toString().toInt(),
+                 prescription.value(QLatin1String("RightAxis")).toInt());
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("SPDFarRight"))), 32.5);
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("SPDFarLeft"))), 31.0);
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("OpticalCenterHeightRight"))), 21.5);
+        QCOMPARE(technicalData.value(QLatin1String("FilterCategory")).toString(), localized(QStringLiteral("Filtro 02")));
+        QMap<QString, double> measures;
+        for (const QJsonValue& value : data.frameMeasuresOf(frame.value(QLatin1String("ProductId")).toString())) {
+            const QJsonObject measure = value.toObject();
+            measures.insert(measure.value(QLatin1String("FeatureName")).toString(),
+                            measure.value(QLatin1String("FeatureValue")).toString().toDouble());
+        }
+        QVERIFY(measures.value(QStringLiteral("Calibro")) > 0 && measures.value(QStringLiteral("Ponte")) > 0);
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("LensLength"))), measures.value(QStringLiteral("Calibro")));
+        QCOMPARE(glassesNumber(technicalData.value(QLatin1String("Bridge"))), measures.value(QStringLiteral("Ponte")));
+
+        // The order's total as the screen showed it; the screen reads the kept order back.
+        QJsonObject keptOrder;
+        for (const QJsonValue& value : data.workOrders()) {
+            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+                keptOrder = value.toObject();
+        }
+        QCOMPARE(roundToCents(keptOrder.value(QLatin1String("NetValueVatIncluded")).toDouble()), roundToCents(shownTotal));
+        QTRY_COMPARE_WITH_TIMEOUT(StateController::shared()._workOrder->OrderDetail.size(), kept.size(), 10000);
     }
 };
 

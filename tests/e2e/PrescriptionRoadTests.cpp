@@ -1,7 +1,9 @@
 // A customer's new prescription through the app's screens against the simulated store: the
 // history opened for her, a glasses prescription made with the pickers and the axis alert, a
 // new optician added from the people picker, saved under the store's next number, then found
-// at the top of her history and printed from what the store kept.
+// at the top of her history and printed: the printed document is the store's document of that
+// record. Changed in one value and saved again, the store keeps the same record, changed in
+// that value only.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
@@ -16,6 +18,9 @@
 #include "platform/NavigationItem.h"
 #include "records/ClinicalStatus.h"
 
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QPdfDocument>
 #include <QTemporaryDir>
 
 using namespace e2e_testing;
@@ -25,6 +30,35 @@ class PrescriptionRoadTests : public QObject
     Q_OBJECT
 
     QTemporaryDir journal_;
+
+    // The text of a PDF's pages, one line per page.
+    static QString pdfText(const QByteArray& bytes)
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        if (pdf.status() != QPdfDocument::Status::Ready)
+            return QStringLiteral("(not a PDF)");
+        QString text;
+        for (int page = 0; page < pdf.pageCount(); ++page)
+            text += pdf.getAllText(page).text() + u'\n';
+        return text;
+    }
+
+    // The store's own document of a prescription, asked of it as the service is asked.
+    static QByteArray storeDocument(StoreOnLoopback& store, const QString& clinicalStatusId)
+    {
+        FakeHttpServer::Request request;
+        request.method = "POST";
+        request.path = sim::BackOffice::engineBase.toUtf8() + "GetClinicalStatusReport";
+        request.target = request.path;
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = QJsonDocument(QJsonObject{{"StoreId", 1}, {"ClinicalStatusId", clinicalStatusId}}).toJson();
+        const QJsonObject reply = QJsonDocument::fromJson(store.office->answer(request).body).object();
+        return QByteArray::fromBase64(reply.value("Document").toString().toLatin1());
+    }
 
     static void tapField(QLineEdit* field)
     {
@@ -150,8 +184,58 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DocumentDetailViewController*>(navigation->topViewController()), 15000);
         auto* viewer = qobject_cast<DocumentDetailViewController*>(navigation->topViewController());
         QCOMPARE(viewer->viewTitle, std::optional<QString>("Prescription.pdf"));
-        QVERIFY(QByteArray::fromBase64(viewer->binaryData.value_or(QString()).toLatin1()).startsWith("%PDF"));
+        const QByteArray printed = QByteArray::fromBase64(viewer->binaryData.value_or(QString()).toLatin1());
+        QVERIFY(printed.startsWith("%PDF"));
         settle();
+
+        // The printed document is the store's document of that record, and shows what the store
+        // keeps: its number, her name, each value.
+        const QString id = kept.value("ClinicalStatusId").toString();
+        const QString printedText = pdfText(printed);
+        QCOMPARE(printedText, pdfText(storeDocument(store, id)));
+        QVERIFY2(printedText.contains(QStringLiteral("Prescrizione n. %1").arg(highest + 1)), qPrintable(printedText));
+        QVERIFY(printedText.contains(contact->FirstName + u' ' + contact->LastName));
+        for (const char* key : {"R_DIST_SPHERE", "R_DIST_CYLINDER", "R_DIST_AXIS", "R_NEAR_SPHERE", "R_NEAR_ADD"})
+            QVERIFY2(printedText.contains(QLatin1String(key) + QStringLiteral(": ") + kept.value(QLatin1String(key)).toString()), key);
+
+        // ---- Changed: the left far sphere, saved over the same record ----
+        testing_support::pop(navigation);
+        settle();
+        QCOMPARE(navigation->topViewController(), static_cast<ViewController*>(reopened));
+        QVERIFY(reopened->save);
+        tapField(reopened->field("lFarSph"));
+        chooseValue(reopened, QStringLiteral("-1.25"));
+        QVERIFY(reopened->save->isEnabled());
+        reopened->save->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(navigation->topViewController() == history, 15000);
+        settle();
+        QCOMPARE(AlertRecorder::instance().openAlert(), nullptr);
+
+        // The store keeps one record, changed in that value only, under its number.
+        const QJsonArray writes = store.office->savedClinicalStatuses();
+        QCOMPARE(writes.size(), 2);
+        const QJsonObject updated = writes.last().toObject();
+        QCOMPARE(updated.value("ClinicalStatusId").toString().toUpper(), id.toUpper());
+        QCOMPARE(updated.value("L_DIST_SPHERE").toString(), QStringLiteral("-1.25"));
+        // Its modification time is the update's (the same second as the creation, at times).
+        const auto timeOf = [](const QJsonObject& record, const char* key) {
+            return QDateTime::fromString(record.value(QLatin1String(key)).toString().left(19), Qt::ISODate);
+        };
+        QVERIFY(timeOf(updated, "ModifyTime").isValid());
+        QVERIFY(timeOf(updated, "ModifyTime") >= timeOf(kept, "ModifyTime"));
+        QStringList changed;
+        for (auto it = updated.begin(); it != updated.end(); ++it) {
+            if (kept.value(it.key()) != it.value() && it.key() != QLatin1String("ModifyTime"))
+                changed << it.key();
+        }
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (!updated.contains(it.key()))
+                changed << it.key();
+        }
+        QCOMPARE(changed, QStringList{"L_DIST_SPHERE"});
+        QCOMPARE(history->numberOfRows(), 2);
+        QCOMPARE(StateController::shared()._clinicalStatus.first()->L_DIST_SPHERE, std::optional<QString>("-1.25"));
+        QCOMPARE(pdfText(storeDocument(store, id)).contains(QStringLiteral("L_DIST_SPHERE: -1.25")), true);
     }
 };
 

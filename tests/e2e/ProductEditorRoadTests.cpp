@@ -9,7 +9,12 @@
 #include "catalog/EditProductTabBarViewController.h"
 #include "catalog/EditProductTableViewController.h"
 #include "catalog/ProductFamilyViewController.h"
+#include "catalog/PagedPictureView.h"
+#include "catalog/ProductPhotoStrip.h"
+#include "catalog/ProductSubfamilyViewController.h"
+#include "catalog/ProductViewController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/ImagePicker.h"
 #include "platform/Localization.h"
 #include "platform/Switch.h"
 #include "records/ProductEditorRecords.h"
@@ -17,6 +22,7 @@
 
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,6 +44,37 @@ bool pickRow(ViewController* screen, const QString& title)
     picker->didSelectRow(row);
     settle();
     return true;
+}
+
+// Taps the field, types `text` and leaves the field for the next one (Tab), as a user does:
+// the field commits what it holds when it loses the focus.
+void typeAndLeave(QLineEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(!field->hasFocus());
+}
+// Taps a row of a list as a user would.
+void editorTapRow(QListWidget* table, int row)
+{
+    QVERIFY(table && row >= 0 && row < table->count());
+    table->scrollToItem(table->item(row));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row)).center());
+    settle();
+}
+
+// A picture as a camera gives one: a red photo with a blue band.
+QImage editorPhoto()
+{
+    QImage photo(300, 400, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    for (int y = 150; y < 250; ++y) {
+        for (int x = 0; x < 300; ++x)
+            photo.setPixel(x, y, qRgb(0, 0, 255));
+    }
+    return photo;
 }
 }
 
@@ -83,8 +120,7 @@ private Q_SLOTS:
         settle();
         const QString code = tab->tfCode->text();
         QVERIFY2(QRegularExpression(QStringLiteral("^ART[0-9]{4}$")).match(code).hasMatch(), qPrintable(code));
-        QTest::keyClicks(tab->tfName, QStringLiteral("Tonda Blu"));
-        tab->textFieldDidEndEditing(tab->tfName);
+        typeAndLeave(tab->tfName, QStringLiteral("Tonda Blu"));
 
         QTest::mouseClick(tab->tfSubfamily, Qt::LeftButton);
         settle();
@@ -103,8 +139,7 @@ private Q_SLOTS:
         settle();
         const QString barcode = tab->tfBarcode->text();
         QCOMPARE(barcode.size(), 13);
-        QTest::keyClicks(tab->tfSalePrice, QStringLiteral("129.9"));
-        tab->textFieldDidEndEditing(tab->tfSalePrice);
+        typeAndLeave(tab->tfSalePrice, QStringLiteral("129.9"));
         QCOMPARE(tab->tfSalePrice->text(), QStringLiteral("129.90"));
 
         QTest::mouseClick(editor->tabButton(3), Qt::LeftButton);
@@ -196,6 +231,143 @@ private Q_SLOTS:
                  kept.first().toObject().value("ProductId").toString());
         // The record on screen is still a new product: "Yes" makes another one.
         QVERIFY(!product->productId);
+    }
+
+    // A product of the catalogue opened from its list, its price changed and a photo added:
+    // the store keeps it as it was but for these, with its feature values, and serves it so.
+    void anExistingProductIsKeptChangedInItsPriceWithAPhoto()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder& alerts = AlertRecorder::instance();
+        alerts.clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        const sim::StoreData& data = store.office->data();
+        ImagePicker::setAvailability([](ImagePicker::SourceType) { return true; });
+        ImagePicker::setPresenter([](ViewController*, ImagePicker::SourceType, bool, ImagePicker::Completion done) {
+            done(editorPhoto());
+        });
+
+        // The frames of metal, from the catalogue; the first one's Edit action.
+        auto* families = Storyboard::instantiate<ProductFamilyViewController>(QStringLiteral("Main"),
+                                                                              QStringLiteral("productViewFamilyUserControl"));
+        families->setProperty("isSlideButtonEnabled", true);
+        app.mainNavigation()->pushViewController(families, false);
+        settle();
+        editorTapRow(families->tableView, int(families->rowTitles().indexOf(QStringLiteral("Montature"))));
+        auto* subfamilies = qobject_cast<ProductSubfamilyViewController*>(app.mainNavigation()->topViewController());
+        QVERIFY(subfamilies);
+        editorTapRow(subfamilies->tableView, int(subfamilies->rowTitles().indexOf(QStringLiteral("Metallo"))));
+        auto* list = qobject_cast<ProductViewController*>(app.mainNavigation()->topViewController());
+        QVERIFY(list);
+        QTRY_VERIFY(list->tableView->count() > 0);
+        const QList<ProductViewController::RowAction> actions = list->editActionsForRow(0);
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.first().title, localized(QStringLiteral("Edit")));
+        actions.first().handler();
+        settle();
+        auto* editor = qobject_cast<EditProductTabBarViewController*>(app.mainNavigation()->topViewController());
+        QVERIFY(editor && editor->product);
+        const QString productId = editor->product->productId.value_or(QString());
+        QVERIFY(!productId.isEmpty());
+
+        // The product as the store gave it to the editor.
+        QJsonObject before;
+        for (const auto& request : store.server.requests()) {
+            if (request.path.endsWith("/WSProductInfo"))
+                before = QJsonDocument::fromJson(store.office->answer(request).body).object().value("value").toArray().first().toObject();
+        }
+        QCOMPARE(before.value("ProductId").toString().toUpper(), productId.toUpper());
+        const double oldPrice = before.value("SalePrice").toString().toDouble();
+        QVERIFY(oldPrice > 0);
+        const double newPrice = oldPrice + 10.5;
+
+        // The price typed over the old one and left; a photo from the pictures folder.
+        EditProductTableViewController* tab = editor->editProductTableViewController;
+        QTest::mouseClick(tab->tfSalePrice, Qt::LeftButton);
+        QTRY_VERIFY(tab->tfSalePrice->hasFocus());
+        tab->tfSalePrice->selectAll();
+        QTest::keyClicks(tab->tfSalePrice, QString::number(newPrice, 'f', 2));
+        QTest::keyClick(tab->tfSalePrice, Qt::Key_Tab);
+        QTRY_VERIFY(!tab->tfSalePrice->hasFocus());
+        QCOMPARE(tab->tfSalePrice->text(), QString::number(newPrice, 'f', 2));
+        ProductPhotoStrip* strip = tab->photoStrip;
+        const int photosBefore = strip->pageControl()->numberOfPages();
+        strip->showPhotoMenu();
+        QVERIFY(alerts.tap(QStringLiteral("Choose Photo")));
+        settle();
+        QCOMPARE(strip->pageControl()->numberOfPages(), photosBefore + 1);
+
+        QVERIFY(editor->saveButton->isEnabled());
+        editor->saveButton->trigger();
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(app.mainNavigation()->topViewController() != editor, 15000);
+
+        // What the store keeps: the product as it was but for its price, its feature values as
+        // the store has them, and the photo.
+        const QJsonArray kept = store.office->savedProducts();
+        QCOMPARE(kept.size(), 1);
+        const QJsonObject product = kept.first().toObject();
+        // Its stock is not the editor's to change: an existing product is saved with none.
+        QStringList changed;
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            if (product.value(it.key()) != it.value())
+                changed << it.key();
+        }
+        changed.sort();
+        QCOMPARE(changed, (QStringList{"AvailableStockQuantity", "ProductImages", "SalePrice"}));
+        QCOMPARE(product.value("SalePrice").toString().toDouble(), newPrice);
+        QCOMPARE(product.value("AvailableStockQuantity").toInteger(), 0);
+        // Its values: the catalogue's by their value id, a frame's measures typed (no value id).
+        QList<qint64> values;
+        QStringList typed;
+        for (const QJsonValue& entry : product.value("FeaturesForProduct").toArray()) {
+            const QJsonObject value = entry.toObject();
+            if (value.value("FeatureValueId").toInteger() != 0)
+                values << value.value("FeatureValueId").toInteger();
+            else
+                typed << QStringLiteral("%1=%2").arg(value.value("FeatureId").toInteger()).arg(value.value("FeatureValue").toString());
+        }
+        std::sort(values.begin(), values.end());
+        typed.sort();
+        QList<qint64> seeded = data.featureValuesOf(productId);
+        std::sort(seeded.begin(), seeded.end());
+        QStringList measures;
+        for (const QJsonValue& entry : data.frameMeasuresOf(productId)) {
+            const QJsonObject measure = entry.toObject();
+            measures << QStringLiteral("%1=%2").arg(measure.value("FeatureId").toInteger()).arg(measure.value("FeatureValue").toString());
+        }
+        measures.sort();
+        QVERIFY(!seeded.isEmpty());
+        QCOMPARE(values, seeded);
+        QCOMPARE(typed, measures);
+        // Its photos: the one it had, then the one added, as the strip scaled it.
+        const auto photoOf = [](const QJsonValue& entry) {
+            QImage photo;
+            photo.loadFromData(QByteArray::fromBase64(entry.toObject().value("ProductImage").toString().toLatin1()));
+            return photo.convertToFormat(QImage::Format_ARGB32);
+        };
+        const QJsonArray photosBeforeSave = before.value("ProductImages").toArray();
+        const QJsonArray photos = product.value("ProductImages").toArray();
+        QCOMPARE(photosBeforeSave.size(), photosBefore);
+        QCOMPARE(photos.size(), photosBefore + 1);
+        for (int photo = 0; photo < photosBefore; ++photo)
+            QCOMPARE(photoOf(photos.at(photo)), photoOf(photosBeforeSave.at(photo)));
+        const QImage expected = ProductPhotoStrip::scaledPhoto(editorPhoto()).value().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(photoOf(photos.last()).size(), expected.size());
+        QCOMPARE(photoOf(photos.last()), expected);
+
+        // Opened again, the editor reads it as kept.
+        actions.first().handler();
+        settle();
+        editor = qobject_cast<EditProductTabBarViewController*>(app.mainNavigation()->topViewController());
+        QVERIFY(editor);
+        QCOMPARE(editor->editProductTableViewController->tfSalePrice->text(), QString::number(newPrice, 'f', 2));
+        QCOMPARE(editor->editProductTableViewController->photoStrip->pageControl()->numberOfPages(), photosBefore + 1);
+        ImagePicker::setPresenter({});
+        ImagePicker::setAvailability({});
     }
 };
 

@@ -1,14 +1,17 @@
 // The stock side of a store day through the app's screens against the simulated store: a new
 // container filled by typed (wedge) barcodes, one counted up and one stepped, saved and read
 // back as the back office keeps it; then a supplier's delivery counted row by row and posted,
-// its totals in money, and the counts the back office kept.
+// its totals in money, and the counts the back office kept. A container whose count the store
+// cannot keep is refused: the store keeps nothing, and the screen keeps its rows.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
+#include "catalog/containers/ProductContainerDetailCell.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
 #include "catalog/entrance/EntranceGoodsDetailViewController.h"
 #include "catalog/entrance/EntranceGoodsViewController.h"
+#include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
@@ -195,6 +198,64 @@ private Q_SLOTS:
         QVERIFY(again != entrances->entranceGoods.end());
         QCOMPARE((*again)->revealedQuantity, std::optional<qint64>(revealed));
         QCOMPARE((*again)->documentQuantity, std::optional<qint64>(declared));
+    }
+
+    void aContainerTheStoreRefusesIsNotKeptAndStays()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder& alerts = AlertRecorder::instance();
+        alerts.clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        const QJsonObject frame = stockProduct(store.office->data(), QStringLiteral("MON0003"));
+        QVERIFY(!frame.isEmpty());
+
+        auto* containers = Storyboard::instantiate<ProductContainersViewController>(
+            QStringLiteral("Main"), QStringLiteral("productContainersViewController"));
+        app.mainNavigation()->pushViewController(containers, false);
+        settle();
+        containers->addItem();
+        QVERIFY(alerts.fillTextField(0, QStringLiteral("Magazzino")));
+        QVERIFY(alerts.tap(QStringLiteral("Apply")));
+        settle();
+        QPointer<ProductContainerDetailsViewController> details =
+            qobject_cast<ProductContainerDetailsViewController*>(app.mainNavigation()->topViewController());
+        QVERIFY(details);
+        wedge(details, frame.value(QLatin1String("Barcode")).toString());
+
+        // A count past what the store keeps exactly (2^53), typed over the row's 1 and left.
+        const QString huge = QStringLiteral("9999999999999999");
+        ProductContainerDetailCell* cell = details->cellForRow(0);
+        QVERIFY(cell);
+        QTest::mouseClick(cell->tfQuantity, Qt::LeftButton);
+        QTRY_VERIFY(cell->tfQuantity->hasFocus());
+        cell->tfQuantity->selectAll();
+        QTest::keyClicks(cell->tfQuantity, huge);
+        QTest::mouseClick(details->tfBarcode, Qt::LeftButton);
+        QTRY_VERIFY(!cell->tfQuantity->hasFocus());
+        QCOMPARE(details->productContainer->productContainerDetails.first()->quantity, huge.toLongLong());
+        QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: 1 - Quantity: ") + huge);
+
+        // Done: the store refuses the row and keeps nothing.
+        alerts.clear();
+        details->editButtonItem()->trigger();
+        settle();
+        QVERIFY(store.office->savedContainers().isEmpty());
+        QByteArray sent;
+        for (const auto& request : store.server.requests()) {
+            if (request.path.endsWith("SaveProductContainerAndDetails"))
+                sent = QByteArray(request.body).replace(' ', "");
+        }
+        QVERIFY2(sent.contains("\"Quantity\":" + huge.toLatin1()), sent.constData());
+
+        // The screen stays with its row and tells the refusal.
+        QVERIFY(details && app.mainNavigation()->topViewController() == details);
+        QCOMPARE(details->productContainer->productContainerDetails.size(), 1);
+        QCOMPARE(details->productContainer->productContainerDetails.first()->quantity, huge.toLongLong());
+        QCOMPARE(details->lfDetailsCount->text(), QStringLiteral("Rows: 1 - Quantity: ") + huge);
+        QCOMPARE(alerts.count(), 1);
     }
 };
 

@@ -42,6 +42,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <memory>
 
@@ -138,6 +139,18 @@ public:
         return found;
     }
 };
+
+// A tap on the visible tool button of a navigation bar's item of that name.
+inline bool tapBarItem(const QWidget& window, const QString& name)
+{
+    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
+        if (button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
 
 // Waits until no request is out and what came back has been handled.
 inline void settle()

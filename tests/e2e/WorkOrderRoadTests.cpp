@@ -9,6 +9,7 @@
 //   price with the advance and the cash, numbered as the printer numbered the receipt, the
 //   order's rows delivered and the order closed.
 #include "StoreOnLoopback.h"
+#include "WorkOrderList.h"
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
@@ -63,31 +64,6 @@ class WorkOrderRoadTests : public QObject
         app.signIn(demoUser, demoPassword);
     }
 
-    // The work orders as the main screen, then the first order `wanted` picks opened by a tap on
-    // its row; null when the list has none.
-    static WorkOrderDetailViewContoller* openFromList(AppWindow& app, const std::function<bool(const WorkOrder&)>& wanted)
-    {
-        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"),
-                                                                     QStringLiteral("workOrdersViewController"));
-        auto* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list) : nullptr;
-        if (!navigation)
-            return nullptr;
-        settle();
-        const auto& orders = StateController::shared()._workOrders;
-        int row = -1;
-        for (int i = 0; i < list->tableView->rowCount() && row < 0; ++i) {
-            if (orders.at(i) && wanted(*orders.at(i)))
-                row = i;
-        }
-        if (row < 0)
-            return nullptr;
-        list->tableView->scrollToItem(list->tableView->item(row, 0));
-        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                          list->tableView->visualRect(list->tableView->model()->index(row, 0)).center());
-        settle();
-        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -107,7 +83,7 @@ private Q_SLOTS:
         const sim::StoreData& data = store.office->data();
 
         // The newest order not yet confirmed.
-        auto* detail = openFromList(app, [](const WorkOrder& order) { return order.SaleState == 1; });
+        auto* detail = openWorkOrderFromList(app, [](const WorkOrder& order) { return order.SaleState == 1; });
         QVERIFY(detail);
         NavigationController* navigation = detail->navigationController();
         QCOMPARE(StateController::shared()._workOrders.size(), data.workOrders().size());
@@ -176,7 +152,7 @@ private Q_SLOTS:
         const sim::StoreData& data = store.office->data();
 
         // A ready order, its advance taken when it was confirmed.
-        auto* detail = openFromList(app, [](const WorkOrder& order) {
+        auto* detail = openWorkOrderFromList(app, [](const WorkOrder& order) {
             return order.SaleState == 4 && order.AdvancePayedValue.value_or(0) > 0;
         });
         QVERIFY(detail);

@@ -807,6 +807,10 @@ WriteRow invoiceSenderRow()
     return row;
 }
 
+// Not rows: the health-expense receipts' load and the fidelity card's redemption rules read by
+// the write road's rule (a refusal without a reason is never an empty list), but they change
+// nothing the store keeps, so no column has a record to check. Their refusals are tested on
+// their screens (tests/documents HealthExpenseTests, tests/payments LoyaltyTests).
 const QList<WriteRow>& rows()
 {
     static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), entrancePostRow(), dayCloseRow(),

@@ -6,6 +6,7 @@
 
 #include "optical/workorders/WorkOrderPricing.h"
 #include "platform/Localization.h"
+#include "records/NumberText.h"
 
 #include <QTest>
 
@@ -265,6 +266,30 @@ private Q_SLOTS:
         QCOMPARE(order->DiscountValue, std::optional<double>(16));
         QCOMPARE(order->NetValueVatIncluded, 143.97);
         QVERIFY(!order->TransferTime);
+    }
+
+    // What the back office keeps of an order is money in whole cents: a pair whose components'
+    // kit discounts are taken off its gross value, and rows whose sum a double does not hold.
+    void rowAndOrderValuesAreWholeCents()
+    {
+        auto frame = component(QStringLiteral("FRM"), 94.9, 1, 2);
+        auto right = component(QStringLiteral("LNR"), 120.5, 1, 3);
+        auto left = component(QStringLiteral("LNL"), 120.5, 1, 4);
+        auto service = component(QStringLiteral("SRV"), 27, 1, 5);
+        auto order = glassesOrder({frame, right, left, service}, 362.9);
+        auto glasses = order->OrderDetail.first();
+        for (const auto& lens : {right, left})
+            giveDiscount(*lens, pricingDiscount(QStringLiteral("KC"), 61.5, -5));
+        order->OrderDetail.append(pricingProduct(6, 0.1, 1));
+        order->OrderDetail.append(pricingProduct(7, 0.2, 1));
+        wp::recalculateTotals(*order);
+        const auto text = [](double value) { return decimalText(value).value_or(QStringLiteral("none")); };
+        QCOMPARE(text(glasses->DiscountValue.value_or(-1)), QStringLiteral("123.0"));
+        QCOMPARE(text(glasses->NetRowValueVatIncluded), QStringLiteral("239.9"));
+        QCOMPARE(text(right->NetRowValueVatIncluded), QStringLiteral("59.0"));
+        QCOMPARE(text(order->GrossValueVatIncluded), QStringLiteral("363.2"));
+        QCOMPARE(text(order->DiscountValue.value_or(-1)), QStringLiteral("123.0"));
+        QCOMPARE(text(order->NetValueVatIncluded), QStringLiteral("240.2"));
     }
 
     void groupPromotionsAndVouchersSpread()

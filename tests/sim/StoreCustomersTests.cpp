@@ -4,6 +4,7 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "records/AuthorizationRecords.h"
 #include "records/Contact.h"
 #include "records/CustomerCompanionRecords.h"
 #include "records/LoyaltyRecords.h"
@@ -23,7 +24,7 @@ std::shared_ptr<Contact> newCustomer()
     auto contact = std::make_shared<Contact>();
     contact->FirstName = QStringLiteral("Nora");
     contact->LastName = QStringLiteral("D'Amico");
-    contact->FiscalCode = QStringLiteral("DMCNRO90E57C933W");
+    contact->FiscalCode = QStringLiteral("DMCNRO90E57C933O");
     contact->Email = QStringLiteral("nora.damico@mail.example");
     contact->Mobile = QStringLiteral("+39 333 7654321");
     contact->StreetName = QStringLiteral("Via Vittorio Emanuele II");
@@ -57,7 +58,7 @@ const QByteArray contactsPath = sim::BackOffice::odataBase.toUtf8() + "Contacts"
 QJsonObject listedCustomer(BackOffice& office, const QString& contactId)
 {
     const auto reply = askOffice(office, "GET", contactsPath + "?$expand=Countries&$filter=" +
-                                                    QUrl::toPercentEncoding(QStringLiteral("FiscalCode eq 'DMCNRO90E57C933W'")));
+                                                    QUrl::toPercentEncoding(QStringLiteral("FiscalCode eq 'DMCNRO90E57C933O'")));
     for (const QJsonValue& value : QJsonDocument::fromJson(reply.body).object().value(QLatin1String("value")).toArray()) {
         if (value.toObject().value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) == 0)
             return value.toObject();
@@ -139,6 +140,48 @@ private Q_SLOTS:
         QVERIFY(!found->FidelityCard->fidelityCardType->displayName().isEmpty());
     }
 
+    // The consent requests waiting for a signature are listed; one signed from the list is kept
+    // with its signature and consents and leaves the list; it cannot be signed again.
+    void consentRequestsAreListedAndSignedOnce()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const auto load = [&state] {
+            auto loaded = outcome<bool>();
+            state.loadAuthorizationRequests(false, [loaded] { loaded->completion()(true); });
+            return loaded->wait();
+        };
+        QVERIFY(load());
+        QCOMPARE(state._authorizationRequests.size(), 3);
+        const std::shared_ptr<AuthorizationRequest> request = state._authorizationRequests.first();
+        const QJsonObject customer = store.office->data().customers().at(2).toObject();
+        QCOMPARE(request->reason, std::optional<QString>(QStringLiteral("Privacy - %1 %2")
+                                                              .arg(customer.value(QLatin1String("FirstName")).toString(),
+                                                                   customer.value(QLatin1String("LastName")).toString())));
+        QVERIFY(!request->signature);
+
+        request->signature = QStringLiteral("iVBORw0KGgoAAAANSUhEUg==");
+        request->AuthSensitiveData = true;
+        request->AuthMarketingNotifications = false;
+        const auto sign = [&state, &request] {
+            auto signedOnce = outcome<std::optional<bool>>();
+            state.updateAuthorizationRequest(request, signedOnce->completion());
+            return signedOnce->wait() ? signedOnce->value : std::optional<bool>();
+        };
+        QCOMPARE(sign(), std::optional<bool>(true));
+        QCOMPARE(store.office->signedRequests().size(), 1);
+        const QJsonObject kept = store.office->signedRequests().first().toObject();
+        QCOMPARE(kept.value(QLatin1String("AuthorizationRequestId")).toInteger(), request->authorizationRequestId);
+        QCOMPARE(kept.value(QLatin1String("Signature")).toString(), *request->signature);
+        QCOMPARE(kept.value(QLatin1String("AuthSensitiveData")).toBool(), true);
+        QCOMPARE(kept.value(QLatin1String("Reason")).toString(), *request->reason);
+
+        QVERIFY(load());
+        QCOMPARE(state._authorizationRequests.size(), 2);
+        QCOMPARE(sign(), std::optional<bool>(false));
+        QCOMPARE(store.office->signedRequests().size(), 1);
+    }
+
     // What the service refuses, whatever the app's screens would send.
     void refusedRequests_data()
     {
@@ -190,7 +233,8 @@ private Q_SLOTS:
         QTest::newRow("decoding: a wrong check character")
             << QByteArray("GET") << base + "DecodeFiscalCode?FiscalCode='DMCNRO90E57C933A'" << noBody << 400 << "non valido";
         QTest::newRow("list: sorted by what it cannot sort by")
-            << QByteArray("GET") << contactsPath + "?$orderby=Password" << noBody << 400 << "$orderby";
+            << QByteArray("GET") << contactsPath + "?$orderby=Password" << noBody << 400
+            << "Could not find a property named 'Password' on type 'Contacts'.";
         QTest::newRow("geocoder: another key")
             << QByteArray("GET") << QByteArray("/maps/api/geocode/json?address=Via%20Dante&key=other") << noBody << 200
             << "REQUEST_DENIED";
@@ -269,7 +313,7 @@ private Q_SLOTS:
         state.getFiscalCode(QStringLiteral(" Nora "), QStringLiteral("D'Amico"), QStringLiteral("L'Aquila"), QStringLiteral("F"),
                             QDateTime(QDate(1990, 5, 17), QTime(9, 30)), made->completion());
         QVERIFY(made->wait());
-        QCOMPARE(made->value, std::optional<QString>(QStringLiteral("DMCNRO90E57A345") + sim::fiscalCodeCheckCharacter(QStringLiteral("DMCNRO90E57A345")).value()));
+        QCOMPARE(made->value, std::optional<QString>(QStringLiteral("DMCNRO90E57A345F")));
         auto decoded = outcome<std::shared_ptr<DecodeFiscalCodeResponse>>();
         state.decodeFiscalCode(*made->value, decoded->completion());
         QVERIFY(decoded->wait());

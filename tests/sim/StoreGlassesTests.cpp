@@ -95,7 +95,8 @@ private Q_SLOTS:
         }
     }
 
-    // The glasses' features with their codes and defaults; a frame's measures from its size.
+    // The glasses' features with their codes and defaults; a frame's measures from its size,
+    // after its catalogue values.
     void glassesFeaturesAndFrameMeasures()
     {
         SimulatedStore store;
@@ -119,13 +120,17 @@ private Q_SLOTS:
         QStringList values;
         for (const auto& value : *measures->value)
             values << value->featureName.value_or(QString()) + QLatin1Char('=') + value->featureValue.value_or(QString());
-        QCOMPARE(values, (QStringList{"Calibro=" + frame.value(QLatin1String("SizeCode")).toString(), "Ponte=18"}));
+        // The catalogue's values of the frame first, then its measures.
+        const qsizetype catalogued = data.featureValuesOf(frame.value(QLatin1String("ProductId")).toString()).size();
+        QCOMPARE(values.size(), catalogued + 2);
+        QCOMPARE(values.mid(catalogued), (QStringList{"Calibro=" + frame.value(QLatin1String("SizeCode")).toString(), "Ponte=18"}));
         // A lens has no measures.
         auto none = outcome<std::optional<QList<std::shared_ptr<FeaturesForProduct>>>>();
         state.loadProductFeatures(data.productByCode(QStringLiteral("LEN0003"))->value(QLatin1String("ProductId")).toString(),
                                   none->completion());
         QVERIFY(none->wait() && none->value);
-        QVERIFY(none->value->isEmpty());
+        for (const auto& value : *none->value)
+            QVERIFY(value->featureValueId);
     }
 
     // 0 and the action gone; 1 for an action that is no delivery or none at all, nothing taken;

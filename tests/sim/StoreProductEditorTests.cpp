@@ -4,6 +4,8 @@
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+#include "records/GenericResponses.h"
 #include "records/Mapper.h"
 #include "records/ProductEditorRecords.h"
 
@@ -59,9 +61,16 @@ private Q_SLOTS:
         QTest::newRow("a code a product has") << QString() << QJsonValue() << "MON0003" << 200 << 3 << 0;
         QTest::newRow("a price as a number") << "SalePrice" << QJsonValue(99.5) << "ART9001" << 400 << 1 << 0;
         QTest::newRow("no name") << "ProductName" << QJsonValue(QJsonValue::Undefined) << "ART9001" << 400 << 1 << 0;
+        QTest::newRow("an id the store does not have") << "ProductId" << QJsonValue("0F8FAD5B-D9CB-469F-A165-70867728950E")
+                                                       << "ART9001" << 200 << 4 << 0;
+        QTest::newRow("another store's product") << "StoreId" << QJsonValue(2) << "ART9001" << 200 << 1 << 0;
         QTest::newRow("a feature value as a text") << "FeaturesForProduct" << QJsonValue(QJsonArray{QJsonObject{
                                                          {"FeatureId", 1}, {"FeatureValueId", "101"}}})
                                                    << "ART9001" << 400 << 1 << 0;
+        QTest::newRow("a typed feature value, without a value id")
+            << "FeaturesForProduct"
+            << QJsonValue(QJsonArray{QJsonObject{{"FeatureId", 6}, {"FeatureName", "Calibro"}, {"FeatureValue", "52"}}})
+            << "ART9001" << 200 << 0 << 1;
     }
     void savedProducts()
     {
@@ -95,8 +104,102 @@ private Q_SLOTS:
             const QString id = saved.value("ProductId").toString();
             const auto features = askOffice(*store.office, "GET",
                                             kEditorOData + "WSProductsGetFeaturesForProduct?ProductId='" + id.toUtf8() + "'");
-            QCOMPARE(replyObject(features).value("value").toArray().first().toObject().value("FeatureValueId").toInt(), 101);
+            QCOMPARE(replyObject(features).value("value").toArray(), body.value("FeaturesForProduct").toArray());
         }
+    }
+
+    // A product of the catalogue opens in the editor with what the editor needs to save it
+    // again; saved with another price, it is read back so, by its id and by its code. A new
+    // product's code is taken from its save on.
+    void savedProductsAreReadBackByTheEditor()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject frame = store.office->data().productByCode(QStringLiteral("MON0004")).value();
+        const auto read = [&state](const QString& productId) {
+            auto info = outcome<std::shared_ptr<CustomProduct>>();
+            state.getProductInfo(productId, info->completion());
+            return info->wait() ? info->value : nullptr;
+        };
+        const auto isFree = [&state](const QString& code) {
+            auto free = outcome<std::optional<bool>>();
+            state.findProductByCode(code, free->completion());
+            return free->wait() ? free->value : std::optional<bool>();
+        };
+        const auto save = [&state](const std::shared_ptr<CustomProduct>& product) {
+            auto saved = outcome<WriteOutcome>();
+            state.saveCustomProduct(product, saved->completion());
+            return saved->wait() ? saved->value.describe() : QStringLiteral("no answer");
+        };
+
+        const std::shared_ptr<CustomProduct> opened = read(frame.value("ProductId").toString());
+        QVERIFY(opened);
+        QCOMPARE(opened->sizeClassName, std::optional<QString>(QStringLiteral("Calibri montature")));
+        QCOMPARE(opened->sizeCode, std::optional<QString>(frame.value("SizeCode").toString()));
+        QCOMPARE(opened->producerName, std::optional<QString>(frame.value("ProducerName").toString()));
+        QVERIFY(opened->producerLineName == QStringLiteral("Classic") || opened->producerLineName == QStringLiteral("Sport"));
+        QCOMPARE(opened->colorGroupName, opened->producerName);
+        QCOMPARE(opened->colorName, std::optional<QString>(frame.value("ColorName").toString()));
+        QCOMPARE(opened->attribute0Name, std::optional<QString>(QStringLiteral("18"))); // the bridge of its measures
+        QVERIFY(opened->attribute9Name);
+        QCOMPARE(opened->vatCode, std::optional<QString>(QStringLiteral("22")));
+
+        opened->storeId = 1;
+        opened->salePrice = 149.5;
+        QCOMPARE(save(opened), QStringLiteral("done"));
+        QCOMPARE(read(frame.value("ProductId").toString())->salePrice, std::optional<double>(149.5));
+        QCOMPARE(isFree(QStringLiteral("MON0004")), std::optional<bool>(false));
+
+        QCOMPARE(isFree(QStringLiteral("ART9001")), std::optional<bool>(true));
+        const auto added = std::make_shared<CustomProduct>();
+        added->storeId = 1;
+        added->code = QStringLiteral("ART9001");
+        added->name = QStringLiteral("Tonda");
+        added->salePrice = 89;
+        QCOMPARE(save(added), QStringLiteral("done"));
+        QCOMPARE(isFree(QStringLiteral("art9001")), std::optional<bool>(false));
+        const QString id = store.office->savedProducts().last().toObject().value("ProductId").toString();
+        QCOMPARE(read(id)->name, std::optional<QString>(QStringLiteral("Tonda")));
+    }
+
+    // A product of the catalogue has the values the catalogue gives it, then a frame's measures
+    // (typed values, without a value id); the editor saves them back as it read them.
+    void catalogueProductsFeatureValues()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const sim::StoreData& data = store.office->data();
+        const QString productId = data.productByCode(QStringLiteral("MON0004")).value().value("ProductId").toString();
+        auto values = outcome<std::optional<QList<std::shared_ptr<FeaturesForProduct>>>>();
+        state.loadProductFeatures(productId, values->completion());
+        QVERIFY(values->wait() && values->value);
+        QList<qint64> ids;
+        QStringList typed;
+        for (const auto& value : *values->value) {
+            if (value->featureValueId)
+                ids << *value->featureValueId;
+            else
+                typed << value->featureName.value_or(QString()) + u'=' + value->featureValue.value_or(QString());
+        }
+        QList<qint64> seeded = data.featureValuesOf(productId);
+        std::sort(ids.begin(), ids.end());
+        std::sort(seeded.begin(), seeded.end());
+        QVERIFY(!seeded.isEmpty());
+        QCOMPARE(ids, seeded);
+        QCOMPARE(typed.size(), 2);
+        QVERIFY(typed.first().startsWith(QStringLiteral("Calibro=")));
+
+        auto info = outcome<std::shared_ptr<CustomProduct>>();
+        state.getProductInfo(productId, info->completion());
+        QVERIFY(info->wait() && info->value);
+        info->value->storeId = 1;
+        info->value->featuresForProduct = *values->value;
+        auto saved = outcome<WriteOutcome>();
+        state.saveCustomProduct(info->value, saved->completion());
+        QVERIFY(saved->wait());
+        QCOMPARE(saved->value.describe(), QStringLiteral("done"));
+        QCOMPARE(store.office->savedProducts().first().toObject().value("FeaturesForProduct").toArray().size(),
+                 (*values->value).size());
     }
 
     void listsByWhatTheEditorsSend_data()

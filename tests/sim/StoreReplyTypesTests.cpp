@@ -208,7 +208,7 @@ private Q_SLOTS:
         cart->cashRegister = 1;
         cart->transactionNumber = 1;
         cart->contactId = QUuid::fromString(contactId);
-        cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
         auto item = std::make_shared<PromoCartItem>();
         item->rowNumber = 1;
         item->productCode = QStringLiteral("MON0003");
@@ -490,13 +490,14 @@ private Q_SLOTS:
              &readBack<PTTransactionResult>, {}},
             {"loadReceiptsOfDay", "Receipts",
              [&] { return completes<bool>([&](auto done) { state.loadReceiptsOfDay(receiptDay, done); }); },
-             &readBack<ReceiptsResponse>, {"value.*.TotalAmount", "value.*.ReceiptPayments.*.Amount"}},
+             &readBack<ReceiptsResponse>, {"value.*.TotalAmount", "value.*.Contacts2.LastName"}},
             {"loadReceiptPayments", "ReceiptPayments",
              [&] {
                  return completes<QList<std::shared_ptr<ReceiptPayment>>>(
                      [&](auto done) { state.loadReceiptPayments(receiptId, done); });
              },
-             &readBack<ReceiptPaymentResponse>, {"value.*.Amount"}},
+             // The payments' types, as the query selects them.
+             &readBack<ReceiptPaymentResponse>, {"value.*.PosPaymentTypes.Name"}},
             {"loadReceiptMovements", "WSMovementsView",
              [&] { return completes<bool>([&](auto done) { state.loadReceiptMovements(QUuid::fromString(receiptId), done); }); },
              &readBack<MovementsResponse>, {"value.*.NetRowValueVatIncluded"}},

@@ -14,6 +14,7 @@
 #include "records/StoreSetupRecords.h"
 #include "records/VoucherRecords.h"
 #include "records/Contact.h"
+#include "records/CustomerCompanionRecords.h"
 #include "records/ProductRecords.h"
 
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace sim_testing;
 
@@ -32,7 +34,7 @@ std::shared_ptr<PromoShoppingCart> cartOf(const QList<std::pair<QString, double>
     cart->storeId = 1;
     cart->cashRegister = 1;
     cart->transactionNumber = 1;
-    cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     qint64 row = 0;
     for (const auto& [code, price] : rows) {
         auto item = std::make_shared<PromoCartItem>();
@@ -228,7 +230,14 @@ private Q_SLOTS:
         QCOMPARE((*found)->totalAmount, std::optional(129.5));
         // Found by its transaction number, as the closing's saved-sale check looks for it.
         QCOMPARE((*found)->receiptNumber, std::optional<qint64>(cart->transactionNumber));
-        QCOMPARE((*found)->receiptPayments.size(), 1);
+        // The day's list does not expand the payments; the receipt read alone carries them.
+        QVERIFY((*found)->receiptPayments.isEmpty());
+        auto alone = outcome<std::shared_ptr<Receipt>>();
+        state.getReceipt(state.transactionId->toString(QUuid::WithoutBraces), alone->completion());
+        QVERIFY(alone->wait());
+        QVERIFY(alone->value);
+        QCOMPARE(alone->value->receiptPayments.size(), 1);
+        QVERIFY(alone->value->receiptPayments.first()->posPaymentTypes);
 
         // Not among the receipts of another day; the next number follows the saved one.
         auto yesterday = outcome<bool>();
@@ -240,6 +249,75 @@ private Q_SLOTS:
         state.getNextTransactionNumber(next->completion());
         QVERIFY(next->wait());
         QCOMPARE(state.newTransactionNumber, 2);
+    }
+
+    // A sale saved for a customer is among her purchases: its rows under their families at what
+    // they were paid, and in what she bought of each family, added to her earlier receipts.
+    void aSavedSaleIsAmongHerPurchases()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        const QString contactId = customer.value(QLatin1String("ContactId")).toString();
+        QHash<qint64, double> spent;
+        for (const QJsonValue& value : store.office->data().pastReceipts()) {
+            if (value.toObject().value(QLatin1String("ContactId")).toString().compare(contactId, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QJsonValue& row : value.toObject().value(QLatin1String("Movements")).toArray())
+                spent[row.toObject().value(QLatin1String("WSStyleInfo")).toObject().value(QLatin1String("ProductFamilyId")).toInteger()] +=
+                    row.toObject().value(QLatin1String("NetRowValueVatIncluded")).toDouble();
+        }
+
+        auto cart = cartOf({{QStringLiteral("SOL0001"), 150.0}, {QStringLiteral("SOLU0001"), 9.5}});
+        cart->contactId = QUuid::fromString(contactId);
+        auto priced = outcome<std::shared_ptr<PromoEngineResponse>>();
+        state.calculatePromotions(cart, priced->completion());
+        QVERIFY(priced->wait());
+        QVERIFY(priced->value && priced->value->shoppingCart);
+        cart->items = priced->value->shoppingCart->items;
+        double paid = 0;
+        QHash<QString, double> paidOfCode;
+        for (const auto& item : std::as_const(cart->items)) {
+            const QString code = item->productCode.value_or(QString());
+            paidOfCode[code] = item->netRowValueVatIncluded.value_or(0) - item->distributedDiscount;
+            paid += paidOfCode[code];
+        }
+        auto cash = std::make_shared<Payment>();
+        cash->paymentTypeId = 1;
+        cash->amount = paid;
+        cart->payments = {cash};
+        auto saved = outcome<std::shared_ptr<TransactionResponse>>();
+        state.saveShoppingCart(cart, saved->completion());
+        QVERIFY(saved->wait());
+        QCOMPARE(saved->value->resultCode, 0);
+        spent[2] += paidOfCode.value(QStringLiteral("SOL0001"));
+        spent[5] += paidOfCode.value(QStringLiteral("SOLU0001"));
+
+        auto best = outcome<QList<std::shared_ptr<ContactBestseller>>>();
+        state.loadContactBestsellers(contactId, best->completion());
+        QVERIFY(best->wait());
+        QCOMPARE(best->value.size(), spent.size());
+        for (qsizetype n = 0; n < best->value.size(); ++n) {
+            const auto& family = best->value.at(n);
+            QVERIFY(family->productFamilyId && family->salesNetValue);
+            QCOMPARE(*family->salesNetValue, std::round(spent.value(*family->productFamilyId) * 100) / 100);
+            if (n > 0)
+                QVERIFY(*best->value.at(n - 1)->salesNetValue >= *family->salesNetValue);
+        }
+
+        auto sunglasses = outcome<bool>();
+        state.loadContactMovements(contactId, {2}, sunglasses->completion());
+        QVERIFY(sunglasses->wait());
+        QVERIFY(sunglasses->value);
+        const auto sold = std::find_if(state._movementView.begin(), state._movementView.end(), [](const auto& row) {
+            return row && row->barcodeInfo && row->barcodeInfo->Code == QLatin1String("SOL0001");
+        });
+        QVERIFY(sold != state._movementView.end());
+        QCOMPARE((*sold)->netRowValueVatIncluded, std::optional<double>(std::round(paidOfCode.value(QStringLiteral("SOL0001")) * 100) / 100));
+        QCOMPARE((*sold)->receiptId, saved->value->transactionId);
+        QVERIFY(std::all_of(state._movementView.begin(), state._movementView.end(), [](const auto& row) {
+            return row && row->barcodeInfo && row->barcodeInfo->productFamilyId == 2;
+        }));
     }
 
     void savedSalesAndNumbersOutliveTheRun()

@@ -158,6 +158,7 @@ private Q_SLOTS:
         QTest::newRow("no till") << "sale" << 400;
         QTest::newRow("a row of another order") << "row" << 200;
         QTest::newRow("a component without its glasses") << "parent" << 200;
+        QTest::newRow("a discount of a row not in the order") << "discount" << 200;
         QTest::newRow("another store") << "store" << 200;
     }
     void refusedBodies()
@@ -183,6 +184,11 @@ private Q_SLOTS:
             first["OrderId"] = QStringLiteral("0A000000-0000-4000-8000-00000000FFFF");
         else if (change == QLatin1String("parent"))
             second["ParentOrderDetailId"] = QStringLiteral("B0000000-0000-4000-8000-00000000FFFF");
+        else if (change == QLatin1String("discount"))
+            second["OrderDetailDiscounts"] = QJsonArray{QJsonObject{{"OrderDiscountId", "C0000000-0000-4000-8000-00000000FFFF"},
+                                                                    {"OrderDetailId", "D0000000-0000-4000-8000-00000000FFFF"},
+                                                                    {"DiscountType", "KC"},
+                                                                    {"DiscountValue", "5"}}};
         else
             body["CreateStoreId"] = 7;
         rows.replace(0, first);

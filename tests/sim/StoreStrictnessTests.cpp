@@ -1,0 +1,403 @@
+// The simulated back office refuses what the real one refuses, with its status and message: a
+// query naming a member its entity lacks (in $filter, $select, $orderby or $expand), a text left
+// unquoted, a date that does not read, a photo that is no picture, a reference to a customer,
+// user, product, consent request, register or mail type the store does not have, an advance
+// that does not add up or is filed twice. Beside them, each request as the app's roads make it,
+// still served.
+#include "SimTestSupport.h"
+#include "TestRegistry.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <QtTest>
+
+using namespace sim_testing;
+
+namespace {
+// "O:" stands for the OData service's base, "E:" for the promotions engine's.
+QByteArray pathOf(const QString& target)
+{
+    QString path = target;
+    if (path.startsWith(QLatin1String("O:")))
+        path = sim::BackOffice::odataBase.toString() + path.mid(2);
+    else if (path.startsWith(QLatin1String("E:")))
+        path = sim::BackOffice::engineBase.toString() + path.mid(2);
+    // The query percent-encoded as the app sends it: every character but the separators.
+    const qsizetype mark = path.indexOf(QLatin1Char('?'));
+    if (mark < 0)
+        return path.toUtf8();
+    return path.left(mark + 1).toUtf8() + path.mid(mark + 1).toUtf8().toPercentEncoding("&=");
+}
+
+// The store's own ids and today's dates in place of the names between braces.
+QString filledIn(QString text, const sim::StoreData& data)
+{
+    const QDate today = QDate::currentDate();
+    const QJsonObject order = data.workOrders().first().toObject();
+    const QJsonObject product = data.productByCode(QStringLiteral("MON0004")).value();
+    const QHash<QString, QString> values{
+        {QStringLiteral("{contact}"), data.customers().first().toObject().value(QLatin1String("ContactId")).toString()},
+        {QStringLiteral("{order}"), order.value(QLatin1String("OrderId")).toString()},
+        {QStringLiteral("{receipt}"), data.pastReceipts().first().toObject().value(QLatin1String("ReceiptId")).toString()},
+        {QStringLiteral("{product}"), product.value(QLatin1String("ProductId")).toString()},
+        {QStringLiteral("{user}"), data.users().first().toObject().value(QLatin1String("UserId")).toString()},
+        {QStringLiteral("{today}"), today.toString(Qt::ISODate)},
+        {QStringLiteral("{monthAgo}"), today.addMonths(-1).toString(Qt::ISODate)},
+        {QStringLiteral("{monthOn}"), today.addMonths(1).toString(Qt::ISODate)},
+        {QStringLiteral("{weekAgo}"), today.addDays(-7).toString(Qt::ISODate)},
+        {QStringLiteral("{picture}"), [] {
+             QImage image(4, 4, QImage::Format_RGB32);
+             image.fill(Qt::darkCyan);
+             QByteArray png;
+             QBuffer buffer(&png);
+             buffer.open(QIODevice::WriteOnly);
+             image.save(&buffer, "PNG");
+             return QString::fromLatin1(png.toBase64());
+         }()},
+    };
+    for (auto it = values.begin(); it != values.end(); ++it)
+        text.replace(it.key(), it.value());
+    return text;
+}
+
+// An advance of 50.00 on the store's first order, in cash, as the till files it.
+QString advance(const QString& sale = QStringLiteral(R"("StoreId":1,"CashRegister":1,"TransactionNumber":901,"TransactionSign":1)"),
+                const QString& paid = QStringLiteral("50"))
+{
+    return QStringLiteral(R"({"OrderId":"{order}","OrderSale":{"Payments":[{"PaymentTypeId":1,"Amount":%1}],%2,)"
+                          R"("ActionType":"RA1","TotalAmount":"50","VoucherValue":"50","RestValue":"0"}})")
+        .arg(paid, sale);
+}
+
+// A prescription of the store's first customer with one value changed.
+QString prescription(const QString& key, const QString& value)
+{
+    QJsonObject body{{QStringLiteral("ClinicalStatusId"), QStringLiteral("5E0C2A4B-1F6D-4A8E-9B3C-7D2E1F0A9B8C")},
+                     {QStringLiteral("ClinicalStatusNumber"), 900},
+                     {QStringLiteral("StoreId"), 1},
+                     {QStringLiteral("ContactId"), QStringLiteral("{contact}")},
+                     {QStringLiteral("ExpiryDate"), QStringLiteral("2028-05-01T00:00:00")},
+                     {QStringLiteral("CreateTime"), QStringLiteral("2026-05-01T10:00:00")},
+                     {QStringLiteral("R_DIST_SPHERE"), QStringLiteral("-1.25")}};
+    body.insert(key, value);
+    return QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject replyObject(const FakeHttpServer::Reply& reply)
+{
+    return QJsonDocument::fromJson(reply.body).object();
+}
+}
+
+class StoreStrictnessTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requests_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // a part of the reply
+
+        const auto row = [](const char* name, const char* method, const QString& target, const QString& body, int status,
+                            const QString& said) {
+            QTest::newRow(name) << QByteArray(method) << target << body << status << said;
+        };
+        // Members a query names that its entity lacks.
+        row("refused: a filter member the kit lacks", "GET",
+            "O:ItemTemplates?$expand=ItemTemplateDetails&$filter=IsEnabled eq true and ItemTemplateIdx eq 2", {}, 400,
+            "Could not find a property named 'ItemTemplateIdx' on type 'ItemTemplates'.");
+        row("served: the configurator's kit", "GET",
+            "O:ItemTemplates?$expand=ItemTemplateDetails&$filter=IsEnabled eq true and ItemTemplateId eq 2", {}, 200,
+            "\"ItemTemplateDetails\"");
+        row("refused: an order's rows by a misspelt member", "GET", "O:OrderDetails?$filter=OrderIdd eq guid'{order}'", {}, 400,
+            "Could not find a property named 'OrderIdd' on type 'OrderDetails'.");
+        row("served: an order's rows", "GET",
+            "O:OrderDetails?$expand=FiscalExpenseTypes,OrderDetailDiscounts,OrderDetailGlasses,OrderDetailCustomizations/Features,"
+            "ItemTemplates&$filter=OrderId eq (guid'{order}')",
+            {}, 200, "\"OrderDetailId\"");
+        row("refused: a member past a navigation", "GET",
+            "O:Orders?$expand=Contacts&$top=100&$skip=0 &$orderby=CreateTime desc &$filter=CreateStoreId eq 1 and "
+            "substringof('ros',Contacts/FirstNam)",
+            {}, 400, "Could not find a property named 'FirstNam' on type 'Contacts'.");
+        row("served: the orders by their customer's name", "GET",
+            "O:Orders?$expand=Contacts&$top=100&$skip=0 &$orderby=CreateTime desc &$filter=CreateStoreId eq 1 and "
+            "((substringof('ros',concat(concat(Contacts/FirstName,' '),Contacts/LastName)) or substringof('ros',"
+            "concat(concat(Contacts/LastName,' '),Contacts/FirstName))) or substringof('ros',Barcode))",
+            {}, 200, "\"value\"");
+        row("refused: a value expanded", "GET", "O:Receipts?$expand=TotalAmount&$filter=StoreId eq 1", {}, 400,
+            "is not a navigation property");
+        row("refused: sorted by a member the type lacks", "GET", "O:Prescribers?$select=PrescriberId,Name&$orderby=Surname", {},
+            400, "Could not find a property named 'Surname' on type 'Prescribers'.");
+        row("served: the prescribers", "GET", "O:Prescribers?$select=PrescriberId,Name&$orderby=Name", {}, 200, "\"Name\"");
+        // A text left unquoted reads as a member.
+        row("refused: a prescription type unquoted", "GET",
+            "O:ClinicalStatus?$filter=ContactId eq (guid'{contact}') and StoreId eq 1 and PrescriptionType eq GL "
+            "&$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc",
+            {}, 400, "Could not find a property named 'GL' on type 'ClinicalStatus'.");
+        row("served: a customer's prescriptions of a type", "GET",
+            "O:ClinicalStatus?$filter=ContactId eq (guid'{contact}') and StoreId eq 1 and PrescriptionType eq 'GL' "
+            "&$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc",
+            {}, 200, "\"PrescriptionType\":\"GL\"");
+        // $select keeps the type's members.
+        row("refused: a misspelt member selected", "GET",
+            "O:ClinicalStatus?$select=ClinicalStatusNumbr&$top=1&$filter=StoreId eq 1 &$orderby=ClinicalStatusNumber desc", {},
+            400, "Could not find a property named 'ClinicalStatusNumbr' on type 'ClinicalStatus'.");
+        row("served: the highest prescription number", "GET",
+            "O:ClinicalStatus?$select=ClinicalStatusNumber&$top=1&$filter=StoreId eq 1 &$orderby=ClinicalStatusNumber desc", {},
+            200, "[{\"ClinicalStatusNumber\":50}]");
+        row("served: a member the records lack, selected, is null", "GET",
+            "O:WSDocumentsView?$select=DocumentId,LayoutId&$filter=ContactId eq '{contact}'", {}, 200, "\"LayoutId\":null");
+        // Dates that do not read.
+        row("refused: an expiry on no day", "POST", "O:ClinicalStatus", prescription("ExpiryDate", "2028-13-45T99:00:00"), 400,
+            "ExpiryDate: a date and time was expected");
+        row("refused: an expiry that is no date", "POST", "O:ClinicalStatus", prescription("ExpiryDate", "not a date"), 400,
+            "ExpiryDate: a date and time was expected");
+        row("refused: a creation on a word", "POST", "O:ClinicalStatus", prescription("CreateTime", "yesterday"), 400,
+            "CreateTime: a date and time was expected");
+        row("refused: a modification at no hour", "POST", "O:ClinicalStatus", prescription("ModifyTime", "2026-05-01T25:00:00"),
+            400, "ModifyTime: a date and time was expected");
+        row("served: a prescription", "POST", "O:ClinicalStatus", prescription("ModifyTime", "2026-05-01T10:00:00"), 201,
+            "\"ClinicalStatusNumber\":900");
+        row("refused: a birth date written the Italian way", "POST", "O:Contacts",
+            R"({"ContactId":"6D1E2F3A-4B5C-4D6E-8F7A-9B0C1D2E3F4A","FirstName":"Nora","LastName":"Valli","BirthDate":"17/05/1990"})",
+            400, "BirthDate: a date and time was expected");
+        row("refused: an appointment ending on no day", "POST", "O:Appointments",
+            R"({"StartDate":"{today}T10:00:00","EndDate":"2026-12-32T10:30:00","StoreId":1,"Subject":"Visita"})", 400,
+            "EndDate: a date and time was expected");
+        row("refused: an order changed at no time", "POST", "E:WorkOrder/SaveWorkOrder",
+            R"({"OrderId":"{order}","OrderNumber":1,"CreateContactId":"{contact}","CreateStoreId":1,"SaleState":1,)"
+            R"("NetValueVatIncluded":"10","GrossValueVatIncluded":"10","ModifyTime":"yesterday","OrderDetails":[],)"
+            R"("OrderSale":{"StoreId":1,"CashRegister":1}})",
+            400, "ModifyTime: a date and time was expected");
+        row("refused: a container made on no day", "POST", "E:ProductContainer/SaveProductContainerAndDetails",
+            R"({"ProductContainerId":"7A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","ProductContainerName":"Vetrina","StoreId":1,)"
+            R"("CreateTime":"soon","Details":[]})",
+            400, "CreateTime: a date and time was expected");
+        row("refused: a sale's time in another form", "POST", "E:Vouchers/CreateVoucher",
+            R"({"VoucherGeneratorCode":"REGALO","Amount":75,"StoreId":1,"CashRegister":1,"TransactionTime":"15/12/2026"})", 400,
+            "TransactionTime: a date and time was expected");
+        // Photos.
+        row("refused: a photo that is a sentence", "POST", "E:CustomProduct",
+            R"({"StoreId":1,"ProductCode":"ART9001","ProductName":"Tonda","ProductImages":[{"ProductImage":"not a picture!"}]})",
+            400, "ProductImages[0].ProductImage: a PNG or JPEG picture in Base64 was expected");
+        row("refused: a photo that is Base64 of a text", "POST", "E:CustomProduct",
+            R"({"StoreId":1,"ProductCode":"ART9001","ProductName":"Tonda","ProductImages":[{"ProductImage":"aGVsbG8gd29ybGQ="}]})",
+            400, "a PNG or JPEG picture in Base64 was expected");
+        row("served: a product with its photo", "POST", "E:CustomProduct",
+            R"({"StoreId":1,"ProductCode":"ART9001","ProductName":"Tonda","ProductImages":[{"ProductImage":"{picture}"}]})", 200,
+            "\"ResultCode\":0");
+        // References the store does not have.
+        row("refused: a consent request the store lacks", "PATCH", "O:AuthorizationRequests(987654)",
+            R"({"AuthorizationRequestId":987654,"Signature":"iVBORw0KGgo="})", 404,
+            "Resource not found for the segment 'AuthorizationRequests'.");
+        row("refused: a consent request signed already", "PATCH", "O:AuthorizationRequests(4)",
+            R"({"AuthorizationRequestId":4,"Signature":"iVBORw0KGgo="})", 409, "The consent request 4 is already signed.");
+        row("served: a consent request signed", "PATCH", "O:AuthorizationRequests(1)",
+            R"({"AuthorizationRequestId":1,"StoreId":1,"Signature":"iVBORw0KGgo=","AuthSensitiveData":true})", 204, {});
+        row("served: the consent requests waiting", "GET", "O:AuthorizationRequests?$filter=Signature eq null and StoreId eq 1", {},
+            200, "\"AuthorizationRequestId\":3");
+        row("refused: a privacy report of no customer", "POST", "E:GetDataReport",
+            R"({"StoreId":1,"ContactId":"0F8FAD5B-D9CB-469F-A165-70867728950E","UserId":"{user}","Signature":"iVBORw0KGgo=","ReportType":"SNS"})",
+            200, "Cliente sconosciuto");
+        row("refused: a privacy report by no user", "POST", "E:GetDataReport",
+            R"({"StoreId":1,"ContactId":"{contact}","UserId":"0F8FAD5B-D9CB-469F-A165-70867728950E","Signature":"iVBORw0KGgo=","ReportType":"SNS"})",
+            200, "Utente sconosciuto");
+        row("served: a privacy report", "POST", "E:GetDataReport",
+            R"({"StoreId":1,"ContactId":"{contact}","UserId":"{user}","Signature":"iVBORw0KGgo=","ReportType":"SNS"})", 200,
+            "\"ResultCode\":0");
+        row("refused: a product the store lacks", "POST", "E:CustomProduct",
+            R"({"StoreId":1,"ProductId":"0F8FAD5B-D9CB-469F-A165-70867728950E","ProductCode":"ART9001","ProductName":"Tonda"})", 200,
+            "The product 0F8FAD5B-D9CB-469F-A165-70867728950E does not exist");
+        row("refused: another store's product", "POST", "E:CustomProduct",
+            R"({"StoreId":2,"ProductId":"{product}","ProductCode":"MON0004","ProductName":"Tonda"})", 200,
+            "The store 2 is not this store");
+        row("served: a product of the store changed", "POST", "E:CustomProduct",
+            R"({"StoreId":1,"ProductId":"{product}","ProductCode":"MON0004","ProductName":"Tonda","SalePrice":"149.5"})", 200,
+            "\"ResultCode\":0");
+        row("served: the product changed, read back", "GET",
+            "O:WSProductInfo?$top=1&$filter=ProductId eq '{product}' and StoreId eq 1&$expand=ProductImages", {}, 200,
+            "\"SizeClassName\":\"Calibri montature\"");
+        // Advances of a work order.
+        row("refused: an advance of another store", "POST", "E:Transaction/SaveWorkOrder",
+            advance(R"("StoreId":2,"CashRegister":1,"TransactionNumber":901,"TransactionSign":1)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: an advance of register 0", "POST", "E:Transaction/SaveWorkOrder",
+            advance(R"("StoreId":1,"CashRegister":0,"TransactionNumber":901,"TransactionSign":1)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: an advance of a register the store lacks", "POST", "E:Transaction/SaveWorkOrder",
+            advance(R"("StoreId":1,"CashRegister":9,"TransactionNumber":901,"TransactionSign":1)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: an advance without its number", "POST", "E:Transaction/SaveWorkOrder",
+            advance(R"("StoreId":1,"CashRegister":1,"TransactionNumber":0,"TransactionSign":1)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: an advance given back", "POST", "E:Transaction/SaveWorkOrder",
+            advance(R"("StoreId":1,"CashRegister":1,"TransactionNumber":901,"TransactionSign":-1)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: an advance paid short", "POST", "E:Transaction/SaveWorkOrder",
+            advance(R"("StoreId":1,"CashRegister":1,"TransactionNumber":901,"TransactionSign":1)", QStringLiteral("40")), 200,
+            "I pagamenti non corrispondono all'acconto");
+        row("refused: an advance filed twice", "POST", "E:Transaction/SaveWorkOrder", advance() + QStringLiteral("\ntwice"), 200,
+            "Transazione 901 della cassa 1 gia' registrata");
+        row("served: an advance", "POST", "E:Transaction/SaveWorkOrder", advance(), 200, "\"ResultCode\":0");
+        // Day closes and mails.
+        row("refused: a day close of a register the store lacks", "POST", "E:StoreDayCloses",
+            R"({"UserId":"{user}","StoreId":1,"CashRegister":7,"vat0Value":0,"vat1Value":0,"vat2Value":0,"vat3Value":0,"vat4Value":0})",
+            400, "No such cash register: 7");
+        row("served: a day close", "POST", "E:StoreDayCloses",
+            R"({"UserId":"{user}","StoreId":1,"CashRegister":2,"vat0Value":0,"vat1Value":0,"vat2Value":0,"vat3Value":0,"vat4Value":0})",
+            200, "\"storeDayCloseId\"");
+        row("refused: a mail of a type the back office has no text for", "POST", "E:Email",
+            R"({"StoreId":1,"CashRegister":1,"Email":"a@b.it","ReportType":"EMAIL_XXX"})", 200, "Tipo di e-mail sconosciuto: EMAIL_XXX");
+        row("served: a mail of a document", "POST", "E:Email",
+            R"({"StoreId":1,"CashRegister":1,"Email":"a@b.it","ReportType":"EMAIL_DOC"})", 200, "\"ResultCode\":0");
+        // Fiscal codes.
+        row("refused: a code with a wrong check letter", "GET", "O:DecodeFiscalCode?FiscalCode='RSSMRA80A01H50MA'", {}, 400,
+            "Codice fiscale non valido.");
+        row("served: a code with letters for digits", "GET", "O:DecodeFiscalCode?FiscalCode='RSSMRA80A01H50MM'", {}, 200,
+            "\"BirthDate\":\"1980-01-01T00:00:00\"");
+        row("served: the code of an accented name", "GET",
+            "O:GetFiscalCode?FirstName='Noè'&LastName='Esposito'&BirthCity='Torino'&Gender='M'&BirthDate=datetime'2001-08-09'", {},
+            200, "SPSNOE01M09L219Q");
+
+        // The rest of the app's requests, as its roads make them.
+        const char* const served[][2] = {
+            {"Appointments?$filter=StoreId eq 1 and StartDate ge datetime'{monthAgo}' and EndDate le datetime'{monthOn}'and "
+             "ContactId eq (guid'{contact}')&$orderby=StartDate desc &$expand=Contacts",
+             "\"value\""},
+            {"AuthorizationRequests?$filter=Signature eq null and StoreId eq 1", "\"Reason\""},
+            {"Cities?$orderby=Name&$filter = substringof('Co',Name)", "Como"},
+            {"ClinicalStatus?$filter=StoreId eq 1 &$top=20&$skip=0 &$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc",
+             "\"Contacts\""},
+            {"Colors?$orderby=Name&$filter=ColorGroupId eq 1", "\"Argento\""},
+            {"Companies?$orderby=Name&$filter=Type eq 'SUP'", "\"SUP\""},
+            {"ContactClusters?$filter=IsActive eq true&$orderby=Name", "\"IsActive\":true"},
+            {"Contacts?$expand=FidelityCards/FidelityCardTypes,Countries,ContactClusterDetails/ContactClusters&$orderby=CreateTime "
+             "desc,LastName&$top=100&$skip=0&$filter=((substringof('a',concat(concat(FirstName,' '),LastName)) or (substringof('a',"
+             "concat(concat(LastName,' '),FirstName)))) or Mobile eq 'a' or FiscalCode eq 'a' or VatCode eq 'a' or Email eq 'a' or "
+             "Tel eq 'a' or FidelityCards/CardBarcode eq 'a')",
+             "\"FidelityCardTypes\""},
+            {"CountryVats?$filter=CountryId eq 1", "\"Rate\""},
+            {"DiscountCauses?$filter=IsEnabled eq true and DiscountCauseId gt 0 and CountryId eq 1", "\"DiscountCauseId\""},
+            {"FeatureValues?$orderby=SortIndex&$filter=FeatureId eq 1 and IsVisible eq true", "\"FeatureValueId\""},
+            {"Features?$expand=FeatureValues&$orderby=SortIndex&$filter=ProductFamilyId eq 1 or ProductSubfamilyId eq 11",
+             "\"FeatureValues\""},
+            {"FiscalDayClosesViewer?StoreId=1&CashRegister=1&StartDate=datetime'{weekAgo}'&EndDate=datetime'{today}'&UserName='demo'",
+             "\"value\""},
+            {"Invoices?$select=InvoiceNumber,Contacts,PdfDocument&$expand=Contacts&$filter=ReceiptId eq (guid'{receipt}')", "\"value\""},
+            {"ItemTemplates?$expand=ItemTemplateDetails&$filter=IsEnabled eq true and substringof('mono',Name)", "\"ItemTemplateId\""},
+            {"OrderActions?$expand=Receipts/ReceiptPayments/PosPaymentTypes&$filter=OrderId eq (guid'{order}')", "\"value\""},
+            {"OrderActions?$select=OrderActionId,OrderId&$filter=OrderId eq (guid'{order}') and ActionType eq 'RVS'", "\"value\""},
+            {"OrderActions?$select=OrderActionId&$filter=ReceiptId eq (guid'{receipt}')", "\"value\""},
+            {"Orders?$expand=Contacts/FidelityCards/FidelityCardTypes&$filter=OrderId eq (guid'{order}')", "\"FidelityCardTypes\""},
+            {"Orders?$expand=Contacts&$top=20&$skip=0 &$orderby=CreateTime desc &$filter=CreateStoreId eq 1 and CreateContactId eq "
+             "(guid'{contact}')",
+             "\"value\""},
+            {"Orders?$select=ModifyTime&$filter=OrderId eq (guid'{order}')", "\"ModifyTime\""},
+            {"ProductContainers?$filter=StoreId eq 1&$orderby=CreateTime desc", "\"value\""},
+            {"ProductFamilies?$orderby=Name&$filter = substringof('Mon',Name)", "Montature"},
+            {"ProductImages?$filter=ProductId eq '{product}'", "\"ProductImage\""},
+            {"ProductSubfamilies?$filter=ProductFamilyId eq 2 &$orderby=Name", "\"ProductSubfamilyId\""},
+            {"ReceiptPayments?$expand=PosPaymentTypes&$select=PosPaymentTypes/PosPaymentTypeId,PosPaymentTypes/Name&$filter=ReceiptId "
+             "eq (guid'{receipt}')",
+             "\"PosPaymentTypes\":{\"Name\""},
+            {"Receipts?$expand=Contacts2/Countries,ReceiptPayments/PosPaymentTypes&$filter=ReceiptId eq (guid'{receipt}')",
+             "\"PosPaymentTypes\""},
+            {"Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=ContactId eq guid'{contact}' and StoreId eq 1&$orderby=CreateTime desc",
+             "\"value\""},
+            {"Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=Day eq datetime'{weekAgo}' and StoreId eq 1&$orderby=CreateTime desc",
+             "\"value\""},
+            {"SizeClasses?$orderby=Name&$filter = substringof('CLB',Name) or substringof('CLB',Code)", "\"SizeClassId\""},
+            {"Stores?$orderby=Name", "\"StoreId\""},
+            {"Vats?$filter=VatId eq 1", "\"VatId\":1"},
+            {"WSBarcodeInfo?$top=1&$orderby=Barcode desc &$filter=StoreId eq 1 and (Barcode eq '2001000000036' or Barcode eq "
+             "'2001000000036')",
+             "\"value\""},
+            {"WSCommissionsView?$filter=Day ge datetime'{weekAgo}' and Day le datetime'{today}' and StoreId eq 1&$orderby=Day desc",
+             "\"SalesAmount\""},
+            {"WSDocumentsView?$select=DocumentId,Name,CreateTime,DocumentType,InvoiceNumber,DocumentTypeName,LayoutId,LayoutType&$filter="
+             "ContactId eq '{contact}'&$orderby=CreateTime desc",
+             "\"value\""},
+            {"WSFamilySalesView?$filter=StoreId eq 1&$orderby=CreateTime,SalesNetValue desc", "\"SalesNetValue\""},
+            {"WSMovementsView?$expand=WSBarcodeInfo&$filter=ReceiptId eq (guid'{receipt}')", "\"WSBarcodeInfo\""},
+            {"WSMovementsView?$expand=WSStyleInfo&$filter=ReceiptId eq (guid'{receipt}')", "\"WSStyleInfo\""},
+            {"WSProductInfo?$select=ProductCode&$filter=ProductCode eq 'MON0004'", "[{\"ProductCode\":\"MON0004\"}]"},
+            {"WSProductsView?$select=ProductId,ImageIcon&$top=1&$filter=Code eq 'MON0002'", "\"ImageIcon\""},
+            {"WSProductsView?$select=ProductId,Name,Code,ProducerId,ProducerLineId&$filter=StoreId eq 1 and ProducerId eq 1 and "
+             "DisableTime eq null and ProductFamilyCode eq 'MNT'",
+             "\"value\""},
+            {"WSSalesView?$filter=StoreId eq 1&$orderby=Year,Month", "\"Total\""},
+            {"WSStyleInfo?$top=1&$filter=StoreId eq 1 and ProductId eq '{product}' and IsDefault eq true", "\"StyleId\""},
+            {"WSStylesView?$filter=StoreId eq 1 and ProductId eq '{product}'", "\"StyleId\""},
+        };
+        for (const auto& [target, said] : served)
+            QTest::newRow(qPrintable(QStringLiteral("served: ") + QString::fromUtf8(target).section(QLatin1Char('?'), 0, 0) + QStringLiteral(" ")
+                                     + QString::fromUtf8(target).section(QLatin1Char('?'), 1).left(60)))
+                << QByteArray("GET") << QStringLiteral("O:") + QString::fromUtf8(target) << QString() << 200 << QString::fromUtf8(said);
+    }
+    void requests()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        SimulatedStore store;
+        const QByteArray path = pathOf(filledIn(target, store.office->data()));
+        // "twice": the same request once before, taken.
+        const bool twice = body.endsWith(QLatin1String("\ntwice"));
+        if (twice)
+            body.chop(6);
+        const QByteArray sent = filledIn(body, store.office->data()).toUtf8();
+        if (twice)
+            QCOMPARE(replyObject(askOffice(*store.office, method, path, sent)).value(QLatin1String("ResultCode")).toInt(-1), 0);
+        const FakeHttpServer::Reply reply = askOffice(*store.office, method, path, sent);
+        QVERIFY2(reply.status == status, reply.body.left(400).constData());
+        QVERIFY2(QString::fromUtf8(reply.body).contains(said), reply.body.left(400).constData());
+    }
+
+    // The appointments of a window are those it holds whole, the time of day counted: one that
+    // ends after the window's last moment is left out, as "EndDate le" says.
+    void appointmentsAreThoseTheWindowHolds()
+    {
+        SimulatedStore store;
+        const QDate day = QDate::currentDate().addDays(5);
+        const auto put = [&](const QString& start, const QString& end) {
+            const QJsonObject appointment{{QStringLiteral("StartDate"), day.toString(Qt::ISODate) + start},
+                                          {QStringLiteral("EndDate"), day.toString(Qt::ISODate) + end},
+                                          {QStringLiteral("StoreId"), 1},
+                                          {QStringLiteral("Subject"), start}};
+            return askOffice(*store.office, "POST", pathOf(QStringLiteral("O:Appointments")),
+                             QJsonDocument(appointment).toJson(QJsonDocument::Compact))
+                .status;
+        };
+        QCOMPARE(put(QStringLiteral("T09:00:00"), QStringLiteral("T09:30:00")), 201);
+        QCOMPARE(put(QStringLiteral("T11:00:00"), QStringLiteral("T11:30:00")), 201);
+        const auto subjects = [&](const QString& from, const QString& to) {
+            const QString target = QStringLiteral("O:Appointments?$filter=StoreId eq 1 and StartDate ge datetime'%1' and EndDate le "
+                                                  "datetime'%2'&$orderby=StartDate desc ")
+                                       .arg(from, to);
+            QStringList found;
+            for (const QJsonValue& value : replyObject(askOffice(*store.office, "GET", pathOf(target))).value(QLatin1String("value")).toArray())
+                found << value.toObject().value(QLatin1String("Subject")).toString();
+            found.sort();
+            return found;
+        };
+        const QString date = day.toString(Qt::ISODate);
+        QCOMPARE(subjects(date, date + QStringLiteral("T10:00:00")), QStringList{QStringLiteral("T09:00:00")});
+        QCOMPARE(subjects(date + QStringLiteral("T10:00"), date + QStringLiteral("T12:00")), QStringList{QStringLiteral("T11:00:00")});
+        // A day alone is its first moment: the appointments of that day end after it.
+        QCOMPARE(subjects(date, date), QStringList());
+        QCOMPARE(subjects(date, day.addDays(1).toString(Qt::ISODate)),
+                 (QStringList{QStringLiteral("T09:00:00"), QStringLiteral("T11:00:00")}));
+    }
+};
+
+BREVAN_TEST(StoreStrictnessTests)
+#include "StoreStrictnessTests.moc"
