@@ -6,7 +6,9 @@
 //       The store served in this process. Times the sign-in, walks one sale of the day as a user
 //       does it (a customer by her loyalty card, three products by their typed codes, part cash
 //       and the rest by card on the payment terminal, the fiscal receipt, the after-sale screen)
-//       and prints the resident memory after it; with a folder, a picture of each step there.
+//       and prints the resident memory after it; then opens from the menu her dashboard, the
+//       sales charts, the work orders and the first order. With a folder, a picture of each
+//       step there.
 //   demo_bench --day N [--chain]
 //       brevan-store in its own process, so that the figures are Brevan's alone; with --chain
 //       the store is chain-sized (20,000 products, 100,000 customers). Times the sign-in, then
@@ -18,6 +20,7 @@
 //       Prints the resident memory every 10 sales, the client's processor time per sale, and
 //       for every kind of tap its client time and the time of the frames painted in slides and
 //       scrolling (ScreenMeter.h says how each is measured).
+#include "DemoMenuPictures.h"
 #include "ScreenMeter.h"
 #include "app/AppScreens.h"
 #include "backoffice/ProgressOverlay.h"
@@ -999,6 +1002,14 @@ int walkThePictures(Window& window, const QString& folder)
     if (!till.walkThePictures(card, devices))
         return failed(till.failure());
     std::printf("resident       %.1f MB after the day's sale (goal under 100 MB)\n", residentMegabytes());
+    // Then the screens of the menu: her dashboard, the charts, the work orders.
+    const QString name = customer.value(QLatin1String("LastName")).toString() + QLatin1Char(' ')
+                         + customer.value(QLatin1String("FirstName")).toString();
+    const QString missing = demopictures::walkTheMenu(window, name, [&](const QString& step) { pictures.take(window, step); });
+    if (!missing.isEmpty()) {
+        pictures.stuck(window);
+        return failed(missing + QStringLiteral(" did not come"));
+    }
     return 0;
 }
 

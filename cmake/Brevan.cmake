@@ -2,21 +2,38 @@
 add_library(brevan_options INTERFACE)
 target_compile_options(brevan_options INTERFACE -Wall -Wextra)
 target_compile_definitions(brevan_options INTERFACE QT_NO_FOREACH)
+# CI fails on a warning in our own code (sim/, src/, tests/, bench/, fuzz/): every one of those
+# targets links brevan_options, while Qt's and the other libraries' headers come in as system
+# headers, whose warnings the compilers do not print.
+option(BREVAN_WERROR "Treat a warning in the project's own code as an error" OFF)
+if(BREVAN_WERROR)
+    target_compile_options(brevan_options INTERFACE -Werror)
+endif()
 if(BREVAN_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "BREVAN_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++-14")
     endif()
-    # Every library is instrumented for the fuzzer's coverage; the targets link libFuzzer itself.
-    target_compile_options(brevan_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                           -fno-sanitize-recover=undefined -O1 -g1)
-    target_link_options(brevan_options INTERFACE -fsanitize=address,undefined)
-elseif(BREVAN_SANITIZE)
+    # The fuzz targets need the sanitizers too.
+    set(BREVAN_SANITIZE ON)
+    # Every library is instrumented for the fuzzer's coverage; only the fuzz targets link
+    # libFuzzer itself (with its main), so the tests of the same build link the same libraries
+    # without it (the sanitizers' runtime answers the coverage calls).
+    target_compile_options(brevan_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+if(BREVAN_SANITIZE)
     target_compile_options(brevan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(brevan_options INTERFACE -fsanitize=address,undefined)
     # The sanitizers' reports need line tables only (file and line of every frame); full debug
     # information doubles the objects and adds an eighth to the test build's compile time.
     set(BREVAN_SANITIZE_DEBUG_INFO -g1 CACHE STRING "Debug information option of the sanitized build (-g for full)")
     target_compile_options(brevan_options INTERFACE ${BREVAN_SANITIZE_DEBUG_INFO})
+    # Unoptimised by default: the sanitized build compiles in a third of the time it takes at
+    # -O1. A folder only for fuzzing (scripts/fuzz's build-fuzz) sets -O1, which runs the
+    # targets three to four times as fast.
+    set(BREVAN_SANITIZE_OPTIMIZATION "" CACHE STRING "Optimisation option of the sanitized build (empty: none)")
+    if(BREVAN_SANITIZE_OPTIMIZATION)
+        target_compile_options(brevan_options INTERFACE ${BREVAN_SANITIZE_OPTIMIZATION})
+    endif()
 endif()
 
 # LLVM's linker when installed (scripts/setup installs it): a test binary links in a third of
@@ -53,6 +70,18 @@ if(BREVAN_UNITY_BUILD)
         target_compile_options(brevan_options INTERFACE -Wno-subobject-linkage)
     endif()
 endif()
+# The tests and benchmarks alone in batches, the app and the store file by file as a Release
+# build makes them (CI's GCC build); tests/ and bench/ call brevan_unity_tests() first.
+option(BREVAN_UNITY_TESTS "Compile the tests' and benchmarks' sources in batches, whatever BREVAN_UNITY_BUILD" OFF)
+macro(brevan_unity_tests)
+    if(BREVAN_UNITY_TESTS AND NOT BREVAN_UNITY_BUILD)
+        set(CMAKE_UNITY_BUILD ON)
+        set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVAN_UNITY_BATCH_SIZE})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            add_compile_options(-Wno-subobject-linkage)
+        endif()
+    endif()
+endmacro()
 
 # One precompiled header of Qt's own headers, reused by every library and test.
 add_library(brevan_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)

@@ -71,6 +71,12 @@ public:
     QJsonArray keptContainers() const { return containers_; }
     // The goods-entrance rows posted, in order, each as the app sent it.
     QJsonArray postedEntranceRows() const { return postedEntranceRows_; }
+    // The goods entrances the store keeps now, with their rows and counts.
+    QJsonArray keptEntrances() { return entrances(); }
+    // The invoices made in the run, each with whether it was handed over for sending ("Sent"),
+    // and who sends them, as last saved (empty before).
+    QJsonArray keptInvoices() const;
+    QJsonObject keptInvoiceSender() const { return eiSender_; }
     // What the customer screens wrote: each customer's cluster links (by upper-case id), the
     // privacy reports made (code, customer, user, the signature's size), the consent requests
     // signed (each as kept after its signature), the prospects and the store's appointments as

@@ -231,6 +231,14 @@ FakeHttpServer::Reply BackOffice::sendEmail(const Call& call)
     return json(QJsonObject{{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 
+QJsonArray BackOffice::keptInvoices() const
+{
+    QJsonArray kept;
+    for (auto it = invoices_.cbegin(); it != invoices_.cend(); ++it)
+        kept.append(*it);
+    return kept;
+}
+
 FakeHttpServer::Reply BackOffice::electronicInvoices(const Call& call)
 {
     const auto period = documentsPeriodOf(call.body);
@@ -238,17 +246,22 @@ FakeHttpServer::Reply BackOffice::electronicInvoices(const Call& call)
     if (!period || (action != QLatin1String("L") && action != QLatin1String("E")))
         return documentsRefusal(QStringLiteral("Richiesta non valida"));
     const bool unsentOnly = call.body.value(QLatin1String("LoadType")).toString() == QLatin1String("N");
+    const auto inPeriod = [&](const QJsonObject& invoice) {
+        const QDateTime date = localTime(invoice.value(QLatin1String("InvoiceDate")).toString());
+        return date >= period->from && date <= period->to && !(unsentOnly && invoice.value(QLatin1String("Sent")).toBool());
+    };
     qint64 count = 0;
-    for (auto it = invoices_.begin(); it != invoices_.end(); ++it) {
-        const QDateTime date = localTime(it->value(QLatin1String("InvoiceDate")).toString());
-        if (date < period->from || date > period->to || (unsentOnly && it->value(QLatin1String("Sent")).toBool()))
-            continue;
-        ++count;
-        if (action == QLatin1String("E"))
-            it->insert(QStringLiteral("Sent"), true);
-    }
+    for (auto it = invoices_.cbegin(); it != invoices_.cend(); ++it)
+        count += inPeriod(*it) ? 1 : 0;
+    // A hand-over refused changes nothing.
     if (action == QLatin1String("E") && count > 0 && eiSender_.value(QLatin1String("SenderType")).toString().isEmpty())
         return documentsRefusal(QStringLiteral("Trasmittente non configurato"));
+    if (action == QLatin1String("E")) {
+        for (auto it = invoices_.begin(); it != invoices_.end(); ++it) {
+            if (inPeriod(*it))
+                it->insert(QStringLiteral("Sent"), true);
+        }
+    }
     QJsonObject reply{{QStringLiteral("ElectronicInvoiceCount"), count},
                       {QStringLiteral("ResultCode"), 0},
                       {QStringLiteral("ErrorMessage"), QString()}};

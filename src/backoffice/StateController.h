@@ -458,8 +458,9 @@ public:
     void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(std::optional<bool>)> completion);
     void getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
                              std::function<void(std::shared_ptr<FidelityResponse>)> completion);
-    void getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request,
-                            std::function<void(std::shared_ptr<GetRedemptionRulesResponse>)> completion);
+    // Done unless refused (a result code, when the reply gives one, of 0), the reply (a
+    // GetRedemptionRulesResponse) in WriteOutcome::body.
+    void getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request, std::function<void(WriteOutcome)> completion);
     // Fills _fidelityCardTypes from every decoded reply (an empty list too) and reports true.
     void loadFidelityCardTypes(std::function<void(bool)> completion);
     void requestVirtualFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
@@ -500,9 +501,10 @@ public:
     // One entrance with its rows, or null.
     void loadEntranceGoodsDetails(const QUuid& entranceGoodsId,
                                   std::function<void(std::shared_ptr<EntranceGoods>)> completion);
-    // The rows as one JSON array.
+    // The rows as one JSON array (by the write road: catalog/entrance/EntranceWrites); done with
+    // result code 0.
     void postEntranceGoodsDetails(const QList<std::shared_ptr<EntranceGoodsDetails>>& details,
-                                  std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+                                  std::function<void(WriteOutcome)> completion);
 
     // ---- Contacts ----------------------------------------------------------------------------
     // Writes of the customer record. Create and update send every key of the record, null
@@ -669,16 +671,17 @@ public:
     void loadStoreDayCloses(const std::optional<QUuid>& storeDayCloseId, const std::optional<QString>& start,
                             const std::optional<QString>& end,
                             std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion);
-    void saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request,
-                           std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion);
-    // A reply with ResultCode -1 when none was read.
+    // By the write road (reports/DayCloseWrites): done with the saved close's id in the reply,
+    // which is the close (WriteOutcome::body).
+    void saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request, std::function<void(WriteOutcome)> completion);
+    // The invoices of a period, listed ("L") or handed over ("E", by the write road); done with
+    // result code 0, the reply (an ElectronicInvoiceResponse) in WriteOutcome::body.
     void loadElectronicInvoice(std::shared_ptr<ElectronicInvoiceRequest> request,
-                               std::function<void(std::shared_ptr<ElectronicInvoiceResponse>)> completion);
-    void addElectronicInvoiceSender(std::shared_ptr<EIAddSenderRequest> request,
-                                    std::function<void(std::shared_ptr<DefaultResponse>)> completion);
-    // A reply with ResultCode -1 when none was read.
-    void loadHealthInsurance(std::shared_ptr<HealthInsuranceRequest> request,
-                             std::function<void(std::shared_ptr<HealthInsuranceResponse>)> completion);
+                               std::function<void(WriteOutcome)> completion);
+    // By the write road; done with result code 0.
+    void addElectronicInvoiceSender(std::shared_ptr<EIAddSenderRequest> request, std::function<void(WriteOutcome)> completion);
+    // Done with result code 0, the reply (a HealthInsuranceResponse) in WriteOutcome::body.
+    void loadHealthInsurance(std::shared_ptr<HealthInsuranceRequest> request, std::function<void(WriteOutcome)> completion);
 
     // ---- Server reports and e-mail -------------------------------------------------------------
     // Each report completes with the reply as it came (whatever its ResultCode), else with an

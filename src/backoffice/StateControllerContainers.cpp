@@ -115,8 +115,8 @@ void StateController::loadEntranceGoodsDetails(const QUuid& entranceGoodsId,
 }
 
 void StateController::postEntranceGoodsDetails(const QList<std::shared_ptr<EntranceGoodsDetails>>& details,
-                                               std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+                                               std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::postEntranceGoodsDetails, address(operations::postEntranceGoodsDetails), jsonText(details),
-             completion::recordResult<DefaultResponse>(std::move(completion)));
+             completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }

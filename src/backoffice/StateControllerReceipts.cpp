@@ -359,33 +359,32 @@ void StateController::loadStoreDayCloses(const std::optional<QUuid>& storeDayClo
 }
 
 void StateController::saveStoreDayClose(std::shared_ptr<StoreDayClosesRequest> request,
-                                        std::function<void(std::shared_ptr<StoreDayClosesResponse>)> completion)
+                                        std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::saveStoreDayClose, request,
-                          completion::recordResult<StoreDayClosesResponse>(std::move(completion)));
+                          completion::writeResult(WriteSuccess::idMember(QStringLiteral("storeDayCloseId")),
+                                                  std::move(completion)));
 }
 
 // ---- Electronic invoices and health-expense receipts ---------------------------------------------
 
 void StateController::loadElectronicInvoice(std::shared_ptr<ElectronicInvoiceRequest> request,
-                                            std::function<void(std::shared_ptr<ElectronicInvoiceResponse>)> completion)
+                                            std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::loadElectronicInvoice, request,
-                          completion::recordResult<ElectronicInvoiceResponse>(
-                              std::move(completion), std::make_shared<ElectronicInvoiceResponse>()));
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::addElectronicInvoiceSender(std::shared_ptr<EIAddSenderRequest> request,
-                                                 std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+                                                 std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::addElectronicInvoiceSender, request,
-                          completion::recordResult<DefaultResponse>(std::move(completion)));
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::loadHealthInsurance(std::shared_ptr<HealthInsuranceRequest> request,
-                                          std::function<void(std::shared_ptr<HealthInsuranceResponse>)> completion)
+                                          std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::loadHealthInsurance, request,
-                          completion::recordResult<HealthInsuranceResponse>(
-                              std::move(completion), std::make_shared<HealthInsuranceResponse>()));
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }

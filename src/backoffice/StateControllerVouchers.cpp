@@ -139,10 +139,10 @@ void StateController::getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> re
 }
 
 void StateController::getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request,
-                                         std::function<void(std::shared_ptr<GetRedemptionRulesResponse>)> completion)
+                                         std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::getRedemptionRules, request,
-                          completion::recordResult<GetRedemptionRulesResponse>(std::move(completion)));
+                          completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
 }
 
 void StateController::loadFidelityCardTypes(std::function<void(bool)> completion)

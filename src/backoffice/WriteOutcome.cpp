@@ -61,6 +61,14 @@ std::optional<qint64> codeOf(const QJsonValue& value)
     return std::nullopt;
 }
 
+// An id a record was given: a text that is not empty, nor the null GUID.
+bool hasId(const QJsonValue& value)
+{
+    QString id = value.isString() ? value.toString().trimmed() : QString();
+    id.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('-'));
+    return !id.isEmpty() && id.count(QLatin1Char('0')) != id.size();
+}
+
 // A refusal: what the reply says of why (errorreply::refusal: a result code of failure, never
 // data or a claim of success), with every reason it gives.
 WriteOutcome refusedBy(const HttpResponse& reply, const QJsonObject& body)
@@ -154,12 +162,30 @@ WriteOutcome read(const HttpResponse& reply, const WriteSuccess& success)
     const QJsonObject body = document.isObject() ? document.object() : QJsonObject();
     if (status >= 300 || (document.isObject() && hasErrorMember(body)))
         return refusedBy(reply, body);
+    if (!success.idKey.isEmpty()) {
+        if (const std::optional<qint64> code = codeOf(body.value(success.codeKey)); code && *code != success.code)
+            return refusedBy(reply, body);
+        if (!hasId(body.value(success.idKey))) {
+            WriteOutcome outcome = WriteOutcome::lost();
+            outcome.status = status;
+            outcome.messages = messagesOf(body);
+            return outcome;
+        }
+        WriteOutcome outcome = WriteOutcome::done(body);
+        outcome.status = status;
+        return outcome;
+    }
     if (success.codeKey.isEmpty()) {
         WriteOutcome outcome = WriteOutcome::done(body);
         outcome.status = status;
         return outcome;
     }
     const std::optional<qint64> code = codeOf(body.value(success.codeKey));
+    if (!code && success.codeOptional && document.isObject() && !body.contains(success.codeKey)) {
+        WriteOutcome outcome = WriteOutcome::done(body);
+        outcome.status = status;
+        return outcome;
+    }
     if (!code) {
         WriteOutcome outcome = WriteOutcome::lost();
         outcome.status = status;

@@ -59,9 +59,20 @@ struct WriteSuccess
     // operation whose reply carries none (an OData entity write: the status says it all).
     QString codeKey = QStringLiteral("ResultCode");
     qint64 code = 0;
+    // For an operation whose reply is the record it made: the member that carries its id. Done
+    // only with an id there (not the null one); a result code other than 0, when the reply
+    // carries one, is a refusal; without the id the reply may or may not have been acted on.
+    QString idKey;
+    // A reply without its result code is done (the code, when given, must be the success).
+    bool codeOptional = false;
 
-    static WriteSuccess resultCode(qint64 success = 0) { return {QStringLiteral("ResultCode"), success}; }
-    static WriteSuccess statusOnly() { return {QString(), 0}; }
+    static WriteSuccess resultCode(qint64 success = 0) { return {QStringLiteral("ResultCode"), success, QString(), false}; }
+    static WriteSuccess resultCodeIfAny(qint64 success = 0)
+    {
+        return {QStringLiteral("ResultCode"), success, QString(), true};
+    }
+    static WriteSuccess statusOnly() { return {QString(), 0, QString(), false}; }
+    static WriteSuccess idMember(const QString& key) { return {QStringLiteral("ResultCode"), 0, key, false}; }
 };
 
 namespace writeoutcome {
@@ -71,7 +82,10 @@ namespace writeoutcome {
 // - a status of 300 or above: Refused (whatever the body claims);
 // - below 300, an error member ("ErrorMessage" with text, "odata.error", "error"): Refused;
 // - below 300 and the operation carries a result code: Done only with the success code,
-//   Refused with any other, Lost when the body is not a JSON object or has no code;
+//   Refused with any other, Lost when the body is not a JSON object or has no code (Done for
+//   an object without one when the code is optional);
+// - below 300 and the reply is the record made (an id member): Refused by a result code other
+//   than 0, Done with the id, Lost without it;
 // - below 300 and no result code due: Done, a body that is not a JSON object too (a 204).
 WriteOutcome read(const HttpResponse& reply, const WriteSuccess& success = {});
 

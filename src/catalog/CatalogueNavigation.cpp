@@ -8,6 +8,7 @@
 #include "records/ProductSearchRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "sale/ShoppingCartItem.h"
+#include "ui/ListRowDelegate.h"
 #include "ui/ProductPricing.h"
 
 #include <QDebug>
@@ -76,6 +77,9 @@ void showNameRows(QListWidget* table, const QStringList& names, int rowHeight)
 {
     if (!table)
         return;
+    // Drawn as every list's rows of names are.
+    if (!dynamic_cast<ListRowDelegate*>(table->itemDelegate()))
+        table->setItemDelegate(new ListRowDelegate(ListRowDelegate::Kind::Titles, rowHeight, table));
     table->clear();
     for (const QString& name : names) {
         auto* item = new QListWidgetItem(name, table);

@@ -15,6 +15,7 @@
 #include "platform/Storyboard.h"
 #include "records/DeviceSettings.h"
 #include "records/DocumentRecords.h"
+#include "ui/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 
@@ -128,8 +129,9 @@ void AppointmentsViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setStyleSheet(QStringLiteral("QListWidget { font-size: 17px; } QListWidget::item { min-height: 64px;"
-                                            " padding-left: 16px; border-bottom: 1px solid #E0E0E0; }"));
+    tableView->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #E0E0E0; }"));
+    // The appointment's subject and customer over its hours.
+    tableView->setItemDelegate(new ListRowDelegate(ListRowDelegate::Kind::TitlesOverDetails, 64, tableView));
     layout->addWidget(tableView);
     connect(tableView, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { openEvent(tableView->row(item)); });
 
@@ -303,7 +305,8 @@ void AppointmentsViewController::reloadTable()
     tableView->clear();
     for (int row = 0; row < eventsList.size(); ++row) {
         const auto [title, subtitle] = rowTexts(row);
-        auto* item = new QListWidgetItem(title + QLatin1Char('\n') + subtitle, tableView);
+        auto* item = new QListWidgetItem(title, tableView);
+        item->setData(ListRowDelegate::kSubtitleRole, subtitle);
         item->setData(Qt::UserRole, eventsList.at(row).eventIdentifier);
     }
 }

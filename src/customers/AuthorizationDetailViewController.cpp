@@ -12,6 +12,7 @@
 #include "platform/Switch.h"
 #include "records/AuthorizationRecords.h"
 #include "records/StoreSetupRecords.h"
+#include "ui/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 
@@ -214,8 +215,9 @@ void AuthorizationRequestsViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setStyleSheet(QStringLiteral("QListWidget { font-size: 17px; } QListWidget::item { min-height: 52px; padding-left: 16px;"
-                                            " border-bottom: 1px solid #E0E0E0; }"));
+    tableView->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #E0E0E0; }"));
+    // The requests' reasons, drawn as every list's rows of names.
+    tableView->setItemDelegate(new ListRowDelegate(ListRowDelegate::Kind::Titles, 52, tableView));
     layout->addWidget(tableView);
     connect(tableView, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { openAuthorizationDetail(tableView->row(item)); });

@@ -19,12 +19,6 @@
 #include <QPointer>
 
 namespace {
-// A text that counts as a value: set and not empty.
-bool isGivenText(const std::optional<QString>& text)
-{
-    return text && !text->isEmpty();
-}
-
 // The field's text, none when it is empty (not sent).
 std::optional<QString> criterionOf(const QLineEdit* field)
 {
@@ -75,9 +69,9 @@ void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()>
         if (!self)
             return;
         if (!result || !result->fidelityCard) {
-            const std::optional<QString> message = result ? result->resultMessage : std::nullopt;
-            self->showBrevanAlert(isGivenText(message) && *message != QLatin1String("OK")
-                                      ? *message
+            const QString message = result ? result->resultMessage.value_or(QString()) : QString();
+            self->showBrevanAlert(!message.isEmpty() && message != QLatin1String("OK")
+                                      ? message
                                       : localized(QStringLiteral("Could not find fidelity card in database.")));
             stopped();
             return;

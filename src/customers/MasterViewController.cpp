@@ -11,6 +11,7 @@
 #include "platform/Storyboard.h"
 #include "records/Contact.h"
 #include "records/StoreSetupRecords.h"
+#include "ui/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 
@@ -18,54 +19,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kContactRowHeight = 64;
-constexpr int kContactSubtitleRole = Qt::UserRole + 1;
-
-// A row of the list: the name over the birth city, both drawn as plain text.
-class ContactRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
-        const QRect area = option.rect.adjusted(16, 8, -16, -8);
-        painter->save();
-        QFont title = option.font;
-        title.setPixelSize(17);
-        title.setBold(true);
-        painter->setFont(title);
-        painter->setPen(QColor(0x1c, 0x1c, 0x1e));
-        const QString name = index.data(Qt::DisplayRole).toString();
-        painter->drawText(area.adjusted(0, 0, 0, -area.height() / 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(title).elidedText(name, Qt::ElideRight, area.width()));
-        QFont subtitle = option.font;
-        subtitle.setPixelSize(14);
-        painter->setFont(subtitle);
-        painter->setPen(QColor(0x6d, 0x6d, 0x72));
-        painter->drawText(area.adjusted(0, area.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(subtitle).elidedText(index.data(kContactSubtitleRole).toString(), Qt::ElideRight,
-                                                            area.width()));
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kContactRowHeight);
-    }
-};
 
 // The keyboard's smart apostrophe, as typed into the search bar.
 constexpr QChar kTypographicApostrophe(0x2019);
@@ -110,7 +70,8 @@ void MasterViewController::viewDidLoad()
     btSearchOnHQ->hide();
     tableView = new QListWidget(this);
     tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setItemDelegate(new ContactRowDelegate(tableView));
+    // A customer's name over her birth city.
+    tableView->setItemDelegate(new ListRowDelegate(ListRowDelegate::Kind::TitlesOverDetails, kContactRowHeight, tableView));
     tableView->setUniformItemSizes(true);
     tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -268,7 +229,7 @@ void MasterViewController::reloadData()
     tableView->clear();
     for (const auto& contact : contacts) {
         auto* item = new QListWidgetItem(contact ? rowTitle(*contact) : QString());
-        item->setData(kContactSubtitleRole, contact ? rowSubtitle(*contact) : QString());
+        item->setData(ListRowDelegate::kSubtitleRole, contact ? rowSubtitle(*contact) : QString());
         tableView->addItem(item);
     }
     tableView->verticalScrollBar()->setValue(scrolled);

@@ -6,11 +6,14 @@
 #include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
+#include "documents/InvoiceWrites.h"
 #include "platform/Localization.h"
 #include "platform/SegmentedControl.h"
 #include "platform/Switch.h"
 #include "records/ElectronicInvoiceRecords.h"
-#include "records/GenericResponses.h"
+#include "records/Mapper.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/ScreenHelpers.h"
 
@@ -195,9 +198,14 @@ void ElectronicInvoiceViewController::load()
 {
     const auto request = periodRequest(QStringLiteral("L"));
     QPointer<ElectronicInvoiceViewController> self(this);
-    StateController::shared().loadElectronicInvoice(request, [self](std::shared_ptr<ElectronicInvoiceResponse> reply) {
-        if (self)
-            self->showLoaded(reply ? reply : std::make_shared<ElectronicInvoiceResponse>());
+    StateController::shared().loadElectronicInvoice(request, [self](const WriteOutcome& outcome) {
+        if (!self)
+            return;
+        const auto reply = outcome.isDone() ? decodeRecord<ElectronicInvoiceResponse>(outcome.body) : nullptr;
+        self->showLoaded(reply ? reply : std::make_shared<ElectronicInvoiceResponse>());
+        // A count that could not be read is not shown as a period without invoices.
+        if (!outcome.isDone())
+            self->showFailure(outcome);
     });
 }
 
@@ -212,9 +220,6 @@ void ElectronicInvoiceViewController::showLoaded(const std::shared_ptr<Electroni
     lfNewElectronicInvoices->setText(localized(any ? QStringLiteral("SendInvoices") : QStringLiteral("NoInvoices")));
     fillSender(ei->name, ei->fiscalCode, ei->email, ei->telephone);
     setOutlineColour();
-    // A count that could not be read is not shown as a period without invoices.
-    if (ei->resultCode != 0)
-        showFailure(ei->errorMessage);
 }
 
 void ElectronicInvoiceViewController::fillSender(const QString& name, const QString& fiscalCode, const QString& email,
@@ -297,12 +302,13 @@ void ElectronicInvoiceViewController::swShowAdvancedSettings_ValueChanged()
     setOutlineColour();
 }
 
-void ElectronicInvoiceViewController::showFailure(const QString& message)
+void ElectronicInvoiceViewController::showFailure(const WriteOutcome& outcome, const QString& refused)
 {
-    if (message.isEmpty())
-        NetworkController::showNoConnectionAlert(this);
+    // A refusal says why (or what was not done); no answer is no connection.
+    if (outcome.kind == WriteOutcome::Kind::Refused && (!outcome.messages.isEmpty() || !refused.isEmpty()))
+        Util::showAlert(Util::kAppTitle, outcome.message(refused), this);
     else
-        Util::showAlert(Util::kAppTitle, message, this);
+        NetworkController::showNoConnectionAlert(this);
 }
 
 // ---- Sending and saving ----------------------------------------------------------------------------
@@ -319,23 +325,21 @@ void ElectronicInvoiceViewController::btSendElectronicInvoice_Click()
         Util::showAlert(Util::kAppTitle, localized(QStringLiteral("SaveSenderSettingsBeforeSendInvoice")), this);
         return;
     }
-    // One hand-over at a time.
-    if (ei->electronicInvoiceCount < 1 || sending_)
+    if (ei->electronicInvoiceCount < 1)
         return;
-    const auto request = periodRequest(QStringLiteral("E"));
-    sending_ = true;
     QPointer<ElectronicInvoiceViewController> self(this);
-    StateController::shared().loadElectronicInvoice(request, [self](std::shared_ptr<ElectronicInvoiceResponse> reply) {
-        if (!self)
-            return;
-        self->sending_ = false;
-        if (reply && reply->resultCode == 0) {
-            Util::showAlert(Util::kAppTitle, localized(QStringLiteral("InvoiceSent")), self);
-            self->load();
-            return;
-        }
-        self->showFailure(reply ? reply->errorMessage : QString());
-    });
+    // One hand-over at a time: while one is out, another tap adds nothing.
+    WriteRoad::shared().submit(invoicewrites::handOver(periodRequest(QStringLiteral("E")), this),
+                               [self](const WriteOutcome& outcome) {
+                                   if (!self)
+                                       return;
+                                   if (outcome.isDone()) {
+                                       Util::showAlert(Util::kAppTitle, localized(QStringLiteral("InvoiceSent")), self);
+                                       self->load();
+                                       return;
+                                   }
+                                   self->showFailure(outcome, localized(QStringLiteral("InvoicesNotHandedOver")));
+                               });
 }
 
 void ElectronicInvoiceViewController::saveSenderSettings_Click()
@@ -345,8 +349,6 @@ void ElectronicInvoiceViewController::saveSenderSettings_Click()
         Util::showAlert(Util::kAppTitle, localized(QStringLiteral("CompleteAllFiedls")), this);
         return;
     }
-    if (saving_)
-        return;
     qInfo().noquote() << "Save sender settings";
     auto request = std::make_shared<EIAddSenderRequest>();
     request->name = tfName->text();
@@ -354,19 +356,13 @@ void ElectronicInvoiceViewController::saveSenderSettings_Click()
     request->email = tfEmail->text();
     request->telephone = tfTel->text();
     request->senderType = intermediary ? QStringLiteral("I") : QStringLiteral("D");
-    saving_ = true;
     QPointer<ElectronicInvoiceViewController> self(this);
-    StateController::shared().addElectronicInvoiceSender(request, [self](std::shared_ptr<DefaultResponse> reply) {
+    // One save at a time: while one is out, another tap adds nothing.
+    WriteRoad::shared().submit(invoicewrites::saveSender(request, this), [self](const WriteOutcome& outcome) {
         if (!self)
             return;
-        self->saving_ = false;
-        if (!reply) {
-            NetworkController::showNoConnectionAlert(self);
-            return;
-        }
-        if (reply->resultCode != 0) {
-            const QString message = reply->resultMessage.value_or(QString());
-            Util::showAlert(Util::kAppTitle, message.isEmpty() ? localized(QStringLiteral("SenderNotSaved")) : message, self);
+        if (!outcome.isDone()) {
+            self->showFailure(outcome, localized(QStringLiteral("SenderNotSaved")));
             return;
         }
         Util::showAlert(Util::kAppTitle, localized(QStringLiteral("SenderSaved")), self);

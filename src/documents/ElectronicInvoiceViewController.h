@@ -15,12 +15,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class SegmentedControl;
+struct WriteOutcome;
 class Switch;
 
 // The store's electronic invoices of a period, handed to the back office for sending, and who
 // sends them: the firm itself ("D", its company's details) or an intermediary ("I", typed
 // here and saved). The send button's outline is green while the sender is complete and its
-// panel closed, red otherwise.
+// panel closed, red otherwise. The hand-over and the sender's save go by the write road
+// (InvoiceWrites): once at a time, a failure after the screen left told by a notice.
 //
 // Made by identifier ("Main", "electronicInvoiceViewController"); nothing is handed to it.
 class ElectronicInvoiceViewController : public ViewController
@@ -75,12 +77,11 @@ private:
     std::shared_ptr<ElectronicInvoiceRequest> periodRequest(const QString& action) const;
     void showLoaded(const std::shared_ptr<ElectronicInvoiceResponse>& reply);
     void fillSender(const QString& name, const QString& fiscalCode, const QString& email, const QString& telephone);
-    void showFailure(const QString& message);
+    // A failure told: a refusal with its reasons (else `refused`), anything else as no connection.
+    void showFailure(const WriteOutcome& outcome, const QString& refused = {});
     QList<QLineEdit*> senderFields() const;
 
     PeriodPicker* periods_ = nullptr;
     QColor outline_;
-    bool sending_ = false;
-    bool saving_ = false;
     bool companyAsked_ = false;
 };

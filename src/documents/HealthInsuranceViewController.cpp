@@ -6,8 +6,10 @@
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/Localization.h"
 #include "records/HealthInsuranceRecords.h"
+#include "records/Mapper.h"
 #include "records/NumberText.h"
 #include "ui/ScreenHelpers.h"
 
@@ -161,14 +163,16 @@ void HealthInsuranceViewController::load()
     request->dateFrom = period.from;
     request->dateTo = period.to;
     QPointer<HealthInsuranceViewController> self(this);
-    StateController::shared().loadHealthInsurance(request, [self](std::shared_ptr<HealthInsuranceResponse> reply) {
+    StateController::shared().loadHealthInsurance(request, [self](const WriteOutcome& outcome) {
         if (self)
-            self->showReply(reply);
+            self->showReply(outcome);
     });
 }
 
-void HealthInsuranceViewController::showReply(const std::shared_ptr<HealthInsuranceResponse>& reply)
+void HealthInsuranceViewController::showReply(const WriteOutcome& outcome)
 {
+    // Only a reply with the success code lists receipts; a refusal never reads as none.
+    const auto reply = outcome.isDone() ? decodeRecord<HealthInsuranceResponse>(outcome.body) : nullptr;
     const QList<std::shared_ptr<HealthInsuranceReceipt>> loaded = reply ? reply->receipts
                                                                         : QList<std::shared_ptr<HealthInsuranceReceipt>>();
     lfReceiptsCount->setText(QString::number(loaded.size()));
@@ -178,9 +182,9 @@ void HealthInsuranceViewController::showReply(const std::shared_ptr<HealthInsura
     receipts = loaded;
     reloadData();
     // A load that failed is not shown as a period without receipts.
-    if (!any && (!reply || reply->resultCode != 0)) {
-        if (reply && !reply->errorMessage.isEmpty())
-            Util::showAlert(Util::kAppTitle, reply->errorMessage, this);
+    if (!reply) {
+        if (outcome.kind == WriteOutcome::Kind::Refused && !outcome.messages.isEmpty())
+            Util::showAlert(Util::kAppTitle, outcome.message(), this);
         else
             NetworkController::showNoConnectionAlert(this);
     }

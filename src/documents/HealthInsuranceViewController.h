@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+struct WriteOutcome;
 class HealthInsuranceReceipt;
 class HealthInsuranceResponse;
 class PeriodPicker;
@@ -69,7 +70,7 @@ protected:
 
 private:
     void buildView();
-    void showReply(const std::shared_ptr<HealthInsuranceResponse>& reply);
+    void showReply(const WriteOutcome& outcome);
 
     PeriodPicker* periods_ = nullptr;
 };

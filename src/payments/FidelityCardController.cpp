@@ -5,6 +5,7 @@
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -269,14 +270,20 @@ void FidelityCardController::loadRedemptionRules()
     const QString barcode = fidelityCard ? fidelityCard->cardBarcode : QString();
     StateController::shared().getRedemptionRules(
         std::make_shared<GetRedemptionRulesRequest>(barcode, availablePoints, usedPoints),
-        [self = QPointer<FidelityCardController>(this)](std::shared_ptr<GetRedemptionRulesResponse> reply) {
+        [self = QPointer<FidelityCardController>(this)](const WriteOutcome& outcome) {
             if (self)
-                self->rulesAnswered(reply);
+                self->rulesAnswered(outcome);
         });
 }
 
-void FidelityCardController::rulesAnswered(const std::shared_ptr<GetRedemptionRulesResponse>& reply)
+void FidelityCardController::rulesAnswered(const WriteOutcome& outcome)
 {
+    // A refusal, with or without its reason, is never a list of rules.
+    if (outcome.kind == WriteOutcome::Kind::Refused && !outcome.messages.isEmpty()) {
+        Util::showAlert(this, outcome.message(), Util::kAppTitle);
+        return;
+    }
+    const auto reply = outcome.isDone() ? decodeRecord<GetRedemptionRulesResponse>(outcome.body) : nullptr;
     if (!reply) {
         Util::showAlert(this, localized(QStringLiteral("Could not load fidelity redemption rules.")), Util::kAppTitle);
         return;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+struct WriteOutcome;
 class BarButtonItem;
 class Contact;
 class ContactVoucher;
@@ -101,7 +102,7 @@ private:
     void setDelegateObject(QObject* object);
 
     void cardInfoAnswered(const std::shared_ptr<FidelityResponse>& reply);
-    void rulesAnswered(const std::shared_ptr<GetRedemptionRulesResponse>& reply);
+    void rulesAnswered(const WriteOutcome& outcome);
     void vouchersAnswered(const std::shared_ptr<ContactVouchersResponse>& reply);
     void welcomeVoucherAnswered(const std::shared_ptr<WelcomeVoucherResponse>& reply);
     void closeAfterCartUpdate();

@@ -218,6 +218,13 @@ QString limitToTwoDecimals(const QString& text)
     return limitDecimals(text, 2);
 }
 
+namespace {
+// The forms of a time more than a day ago.
+const QString kWithinAWeek = QStringLiteral("dddd HH:mm");
+const QString kWithinHalfAYear = QStringLiteral("dd MMM");
+const QString kLongAgo = QStringLiteral("dd-MMM-yyyy");
+}
+
 QString relativeTimeText(const QDateTime& date)
 {
     const qint64 seconds = date.msecsTo(Clock::now()) / 1000;
@@ -232,10 +239,26 @@ QString relativeTimeText(const QDateTime& date)
 
     const QDateTime local = date.toLocalTime();
     if (seconds < 604800)
-        return QLocale().toString(local, QStringLiteral("dddd HH:mm"));
+        return QLocale().toString(local, kWithinAWeek);
     if (seconds < 14515200)
-        return QLocale().toString(local, QStringLiteral("dd MMM"));
-    return QLocale().toString(local, QStringLiteral("dd-MMM-yyyy"));
+        return QLocale().toString(local, kWithinHalfAYear);
+    return QLocale().toString(local, kLongAgo);
+}
+
+QStringList relativeTimeTextForms()
+{
+    QStringList forms{localized(QStringLiteral("Just Now")), QStringLiteral("59 ") + localized(QStringLiteral("mins ago")),
+                      QStringLiteral("1 ") + localized(QStringLiteral("hour ago")),
+                      QStringLiteral("23 ") + localized(QStringLiteral("hours ago"))};
+    const QLocale locale;
+    // 2024-01-01 was a Monday: seven days name every weekday.
+    for (int day = 0; day < 7; ++day)
+        forms << locale.toString(QDateTime(QDate(2024, 1, 1).addDays(day), QTime(23, 59)), kWithinAWeek);
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime late(QDate(2024, month, 28), QTime(23, 59));
+        forms << locale.toString(late, kWithinHalfAYear) << locale.toString(late, kLongAgo);
+    }
+    return forms;
 }
 
 QString formatDayMonthYear(int day, int month, int year)

@@ -64,6 +64,9 @@ QString limitToTwoDecimals(const QString& text);
 // then the weekday and time within a week, the day and month within 168 days, and the full
 // date beyond, in the device's locale and time zone. A future date reads "Just Now".
 QString relativeTimeText(const QDateTime& date);
+// Every form relativeTimeText writes, each with its widest values (every weekday and month,
+// two-digit numbers): what a column of such times must make room for.
+QStringList relativeTimeTextForms();
 
 // dd/MM/y: 5, 3, 2026 give 05/03/2026.
 QString formatDayMonthYear(int day, int month, int year);

@@ -1,9 +1,12 @@
 #include "reports/FiscalDayClosesDetailViewController.h"
 
+#include "reports/DayCloseWrites.h"
 #include "reports/ZReportPrint.h"
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
 #include "documents/DocumentTexts.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
@@ -163,6 +166,10 @@ void FiscalDayClosesDetailViewController::viewDidLoad()
     setTitle(localized(QStringLiteral("Fiscal Day Closes")));
     buildView();
     setUpCloseAppearance();
+    connect(&WriteRoad::shared(), &WriteRoad::outChanged, this, [this](const QString& key) {
+        if (key == dayclosewrites::key())
+            updateSaveButton();
+    });
 }
 
 void FiscalDayClosesDetailViewController::buildView()
@@ -379,16 +386,51 @@ void FiscalDayClosesDetailViewController::applyCloseMode()
     }
 }
 
+bool FiscalDayClosesDetailViewController::isSaving() const
+{
+    return WriteRoad::shared().isOut(dayclosewrites::key());
+}
+
 void FiscalDayClosesDetailViewController::updateSaveButton()
 {
     // Save waits for the close and every counter of its sales groups, and for the save out.
     if (save && !fiscalDayCloseId)
-        save->setEnabled(!loading_ && !saving_ && pendingCounters_.isEmpty());
+        save->setEnabled(!loading_ && !isSaving() && pendingCounters_.isEmpty());
 }
 
 // ---- Loading -------------------------------------------------------------------------------------
 
 void FiscalDayClosesDetailViewController::loadClose()
+{
+    // A close of the register sent before, whose outcome is not known, is looked for first:
+    // found, it is this close (its Z report printed); else the new close loads.
+    if (!fiscalDayCloseId && dayclosewrites::isPending(dayclosewrites::key())) {
+        QPointer<FiscalDayClosesDetailViewController> self(this);
+        loading_ = true;
+        updateSaveButton();
+        const bool lookingUp = WriteRoad::shared().lookUpThen(
+            dayclosewrites::lookUpPending(this),
+            [self] {
+                if (self)
+                    self->loadFigures();
+            },
+            [self](const WriteOutcome& outcome) {
+                if (!self)
+                    return;
+                if (outcome.isDone() && !outcome.filedId.isEmpty()) {
+                    self->takeSavedClose(QUuid::fromString(outcome.filedId));
+                    return;
+                }
+                // Not told: Save looks it up again before it sends.
+                self->loadFigures();
+            });
+        if (lookingUp)
+            return;
+    }
+    loadFigures();
+}
+
+void FiscalDayClosesDetailViewController::loadFigures()
 {
     const int generation = ++loadGeneration_;
     loading_ = true;
@@ -413,41 +455,27 @@ void FiscalDayClosesDetailViewController::loadClose()
             self->updateCloseTotals();
             self->updateSaveButton();
         });
-    // A new close knows the user's closes of today, to tell later whether a save went through.
+    // A new close knows the user's closes of the day, to tell its own by later if an answer
+    // is lost.
     if (!fiscalDayCloseId && !knownCloses_)
-        readKnownCloses([](bool) {});
+        readKnownCloses();
 }
 
-void FiscalDayClosesDetailViewController::readKnownCloses(std::function<void(bool)> done)
+void FiscalDayClosesDetailViewController::readKnownCloses()
 {
-    const QString today = Clock::now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    countedOn_ = Clock::now().toLocalTime().date();
+    const QString today = countedOn_.toString(QStringLiteral("yyyy-MM-dd"));
     QPointer<FiscalDayClosesDetailViewController> self(this);
     StateController::shared().loadFiscalDayCloses(
-        today, today,
-        [self, done = std::move(done)](std::optional<QList<std::shared_ptr<FiscalDayClosesViewer>>> closes) {
-            if (!self)
+        today, today, [self](std::optional<QList<std::shared_ptr<FiscalDayClosesViewer>>> closes) {
+            if (!self || !closes || self->knownCloses_)
                 return;
-            if (!closes) {
-                done(false);
-                return;
-            }
             QSet<QUuid> ids;
             for (const auto& close : std::as_const(*closes)) {
                 if (close)
                     ids.insert(close->fiscalDayCloseId);
             }
-            // After an unknown outcome a close that was not there before is this one.
-            if (self->saveUnsure_ && self->knownCloses_) {
-                for (const QUuid& id : std::as_const(ids)) {
-                    if (!self->knownCloses_->contains(id)) {
-                        self->takeSavedClose(id);
-                        return;
-                    }
-                }
-            }
-            if (!self->knownCloses_)
-                self->knownCloses_ = ids;
-            done(true);
+            self->knownCloses_ = ids;
         });
 }
 
@@ -629,7 +657,7 @@ void FiscalDayClosesDetailViewController::textChanged()
 
 void FiscalDayClosesDetailViewController::beforeSaveData()
 {
-    if (fiscalDayCloseId || saving_ || loading_ || !pendingCounters_.isEmpty())
+    if (fiscalDayCloseId || isSaving() || loading_ || !pendingCounters_.isEmpty())
         return;
     confirmDayClose();
 }
@@ -657,47 +685,40 @@ void FiscalDayClosesDetailViewController::confirmDayClose()
 
 void FiscalDayClosesDetailViewController::saveDayClose()
 {
-    if (fiscalDayCloseId || saving_)
+    if (fiscalDayCloseId || isSaving())
         return;
     if (!DeviceSettings::loggedInUserId()) {
         Util::showAlert(Util::kAppTitle, localized(QStringLiteral("The day cannot be closed without a logged-in user.")),
                         this);
         return;
     }
-    saving_ = true;
-    updateSaveButton();
-    if (!saveUnsure_ && knownCloses_) {
-        sendDayClose();
-        return;
-    }
-    // Whether the last save went through, or what was there before the first one.
+    if (!countedOn_.isValid())
+        countedOn_ = Clock::now().toLocalTime().date();
     QPointer<FiscalDayClosesDetailViewController> self(this);
-    readKnownCloses([self](bool read) {
-        if (!self)
-            return;
-        if (!read) {
-            self->saving_ = false;
-            self->updateSaveButton();
-            Util::showErrorAlert(self, localized(kDayCloseFailureKey));
-            return;
-        }
-        self->sendDayClose();
-    });
+    // One close of the register at a time; after a lost answer it is looked up before it is
+    // sent again.
+    WriteRoad::shared().submit(dayclosewrites::save(makeDayCloseRequest(), countedOn_, knownCloses_, this),
+                               [self](const WriteOutcome& outcome) {
+                                   if (self)
+                                       self->dayCloseAnswered(outcome);
+                               });
+    updateSaveButton();
 }
 
-void FiscalDayClosesDetailViewController::sendDayClose()
+void FiscalDayClosesDetailViewController::dayCloseAnswered(const WriteOutcome& outcome)
 {
-    QPointer<FiscalDayClosesDetailViewController> self(this);
-    StateController::shared().saveStoreDayClose(makeDayCloseRequest(),
-                                                [self](std::shared_ptr<StoreDayClosesResponse> reply) {
-                                                    if (self) {
-                                                        self->dayCloseSaved(std::move(reply));
-                                                    } else if (reply && reply->storeDayCloseId) {
-                                                        // Accepted after the screen went: the
-                                                        // printer still closes its day.
-                                                        zreport::printOnce(*reply->storeDayCloseId, nullptr);
-                                                    }
-                                                });
+    if (outcome.isDone() && outcome.lookedUp) {
+        takeSavedClose(QUuid::fromString(outcome.filedId));
+        return;
+    }
+    if (outcome.isDone()) {
+        dayCloseSaved(decodeRecord<StoreDayClosesResponse>(outcome.body));
+        return;
+    }
+    // Not saved, or not known to be: the close stays new with what the user entered.
+    updateSaveButton();
+    const QString failure = localized(kDayCloseFailureKey);
+    Util::showErrorAlert(this, outcome.kind == WriteOutcome::Kind::Refused ? outcome.message(failure) : failure);
 }
 
 std::shared_ptr<StoreDayClosesRequest> FiscalDayClosesDetailViewController::makeDayCloseRequest() const
@@ -719,10 +740,8 @@ std::shared_ptr<StoreDayClosesRequest> FiscalDayClosesDetailViewController::make
 
 void FiscalDayClosesDetailViewController::dayCloseSaved(std::shared_ptr<StoreDayClosesResponse> reply)
 {
-    saving_ = false;
-    // Only the saved close's id is an acceptance; anything else may or may not have been kept.
+    // Only the saved close's id is an acceptance (the write road reads it so).
     if (!reply || !reply->storeDayCloseId || reply->storeDayCloseId->isNull()) {
-        saveUnsure_ = true;
         updateSaveButton();
         Util::showErrorAlert(this, localized(kDayCloseFailureKey));
         return;
@@ -745,8 +764,6 @@ void FiscalDayClosesDetailViewController::dayCloseSaved(std::shared_ptr<StoreDay
 void FiscalDayClosesDetailViewController::takeSavedClose(const QUuid& closeId)
 {
     // The last save went through: this close is saved, its Z report printed; shown as stored.
-    saving_ = false;
-    saveUnsure_ = false;
     zreport::printOnce(closeId, this);
     navigationItem()->setRightBarButtonItem(nullptr);
     fiscalDayCloseId = closeId;

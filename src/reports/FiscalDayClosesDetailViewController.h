@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ViewController.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -16,6 +17,7 @@ class QPushButton;
 class QScrollArea;
 class StoreDayClosesRequest;
 class StoreDayClosesResponse;
+struct WriteOutcome;
 
 // One fiscal day close of the store's cash register: a saved close to look at (opened with its
 // id), or the current day to count and close (no id). Three panels: the day's sales and
@@ -23,10 +25,11 @@ class StoreDayClosesResponse;
 // theoretical cash, the counted cash and their difference with its reason.
 //
 // Closing: Save asks for a reason when the count differs, then for confirmation, then saves
-// the close; only a reply carrying the saved close's id is an acceptance, and only then does
-// the printer print its Z report, once. A save is never sent twice: Save is off while one is
-// out, and after a save whose outcome is unknown the next Save first looks for the close
-// among the user's closes of today and takes it as this one.
+// the close by the write road (DayCloseWrites); only a reply carrying the saved close's id is
+// an acceptance, and only then does the printer print its Z report, once. A save is never
+// sent twice: Save is off while one is out, and after a save whose outcome is unknown the
+// next Save, or the next close screen of the register, first looks for the close among the
+// user's closes of every day it could be filed under and takes it as this one.
 //
 // Made by identifier ("Second", "fiscalDayClosesDetailViewController"); the opener sets
 // fiscalDayCloseId (or leaves it empty for a new close).
@@ -101,8 +104,8 @@ public:
     std::shared_ptr<StoreDayClosesRequest> makeDayCloseRequest() const;
     void dayCloseSaved(std::shared_ptr<StoreDayClosesResponse> reply);
 
-    // Whether a save is out (Save is off meanwhile).
-    bool isSaving() const { return saving_; }
+    // Whether a save of the register's close is out (Save is off meanwhile).
+    bool isSaving() const;
     // Whether the printer's counters of the new close are all in.
     bool countersRead() const { return pendingCounters_.isEmpty(); }
 
@@ -123,8 +126,9 @@ private:
     void buildView();
     void setUpCloseAppearance();
     void loadClose();
-    void readKnownCloses(std::function<void(bool)> done);
-    void sendDayClose();
+    void loadFigures();
+    void readKnownCloses();
+    void dayCloseAnswered(const WriteOutcome& outcome);
     void takeSavedClose(const QUuid& closeId);
     void updateSaveButton();
     void readPrinterCounter(int group, std::optional<double> backOfficeValue);
@@ -133,11 +137,9 @@ private:
     // Which load the replies belong to: a reply of an earlier load is dropped.
     int loadGeneration_ = 0;
     bool loading_ = false;
-    bool saving_ = false;
-    // The last save's outcome is unknown (no reply, or a reply without the close's id): the
-    // back office may hold the close.
-    bool saveUnsure_ = false;
-    // The user's closes of today read when the new close loaded (none when not read).
+    // The day the new close was counted, and the user's closes of that day read when it loaded
+    // (none when not read).
+    QDate countedOn_;
     std::optional<QSet<QUuid>> knownCloses_;
     QSet<int> pendingCounters_;
 };

@@ -46,11 +46,15 @@ void FiscalDayClosesViewController::viewDidLoad()
     setTitle(localized(QStringLiteral("Fiscal Day Closes")));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("FiscalDayClosesViewController { background: white; }"));
+    // The dates 16 points in, the list from edge to edge with its rows' text 16 points in, under
+    // the dates, as every list's rows.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 0);
+    layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(range_->makeBar(QStringLiteral("tfStartDate"), QStringLiteral("tfEndDate"), true,
-                                      [this] { loadButton_Click(); }));
+    QWidget* bar = range_->makeBar(QStringLiteral("tfStartDate"), QStringLiteral("tfEndDate"), true,
+                                   [this] { loadButton_Click(); });
+    bar->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(bar);
     tfStartDate = range_->startField();
     tfEndDate = range_->endField();
     loadButton = range_->loadButton();
@@ -123,9 +127,10 @@ void FiscalDayClosesViewController::reloadData()
         cell->setObjectName(QStringLiteral("closeRow%1").arg(row));
         const QString user = close && close->user ? *close->user : QString();
         const QString day = close ? close->day.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-        // Outside text shows as plain text.
-        cell->setText(QStringLiteral("<div style='font-size:17px;color:#1C1C1E'>%1</div>"
-                                     "<div style='font-size:13px;color:#8E8E93'>%2</div>")
+        // Outside text shows as plain text; the user over the day, as a name over its details
+        // reads on every list (ui/ListRowDelegate).
+        cell->setText(QStringLiteral("<div style='font-size:17px;font-weight:bold;color:#1C1C1E'>%1</div>"
+                                     "<div style='font-size:14px;color:#6D6D72'>%2</div>")
                           .arg(user.toHtmlEscaped(), day.toHtmlEscaped()));
         cell->setProperty("title", user);
         cell->setProperty("detail", day);

@@ -13,6 +13,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -32,6 +33,8 @@ QWidget* chartContainer(const QString& name, QWidget* parent)
 {
     auto* container = new QWidget(parent);
     container->setObjectName(name);
+    // The grid shares the screen out by its stretch factors alone, whatever a chart would like.
+    container->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     return container;
@@ -69,6 +72,18 @@ QAreaSeries* yearSeries(const QList<std::shared_ptr<Sales>>& monthSlots, int fir
     area->setBrush(fill);
     area->setPointsVisible(false);
     return area;
+}
+
+// The top of a value axis from `floor` that leaves `room` pixels above `highest` in a plot
+// `plotHeight` pixels high: the label written over the highest value stays inside the plot,
+// where the charts library clips it.
+double topWithRoom(double floor, double highest, double plotHeight, double room)
+{
+    if (!(plotHeight > room) || !(highest > floor))
+        return highest;
+    // (top - highest) / (top - floor) of the height is the room.
+    const double share = room / plotHeight;
+    return highest + (highest - floor) * share / (1 - share);
 }
 
 // The month values written over a year's line. The charts library draws the point labels of
@@ -114,8 +129,11 @@ void ReportChartsViewController::viewDidLoad()
     layout->addWidget(radarChartView, 0, 0, 1, 2);
     layout->addWidget(lastYearView, 1, 0);
     layout->addWidget(thisYearView, 1, 1);
+    // The line chart over the whole width, the two pies side by side in equal halves.
     layout->setRowStretch(0, 1);
     layout->setRowStretch(1, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setObjectName(QStringLiteral("redrawTimer"));
     redrawTimer_->setSingleShot(true);
@@ -229,10 +247,14 @@ void ReportChartsViewController::drawLineChart()
     values->setObjectName(QStringLiteral("valueAxis"));
     values->setGridLineVisible(false);
     values->setLabelFormat(QStringLiteral("%.0f"));
-    values->setRange(minValue, maxValue > minValue ? maxValue : minValue + 1);
-    values->applyNiceNumbers();
-    // The lower bound stays the lowest month total (0 when none is below it).
-    values->setMin(minValue);
+    // The lower bound stays the lowest month total (0 when none is below it); the upper one a
+    // round number with room for the highest month's label once the plot's height is known.
+    const auto fitValues = [values, floor = minValue](double top) {
+        values->setRange(floor, top > floor ? top : floor + 1);
+        values->applyNiceNumbers();
+        values->setMin(floor);
+    };
+    fitValues(maxValue);
     chart->addAxis(months, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
     for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{last, current, currentValues}) {
@@ -245,6 +267,14 @@ void ReportChartsViewController::drawLineChart()
     // The labels' line is no year of its own in the legend.
     for (QLegendMarker* marker : chart->legend()->markers(currentValues))
         marker->setVisible(false);
+    // A label is written a little above its point (half the line's width and 2 pixels).
+    const QFontMetricsF label(currentValues->pointLabelsFont());
+    const double room = label.height() + currentValues->pen().widthF() / 2 + 2;
+    connect(chart, &QChart::plotAreaChanged, values, [values, fitValues, floor = minValue, maxValue, room](const QRectF& plot) {
+        const double top = topWithRoom(floor, maxValue, plot.height(), room);
+        if (top > values->max())
+            fitValues(top);
+    });
 }
 
 QList<ReportChartsViewController::Slice>

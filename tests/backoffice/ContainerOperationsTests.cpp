@@ -82,9 +82,6 @@ class ContainerOperationsTests : public QObject
         const auto entrances = [done](std::optional<QList<std::shared_ptr<EntranceGoods>>> list) {
             done(list ? QStringLiteral("%1 entrances").arg(list->size()) : QStringLiteral("null"));
         };
-        const auto posted = [done](std::shared_ptr<DefaultResponse> reply) {
-            done(reply ? QStringLiteral("code %1").arg(reply->resultCode.value_or(-99)) : QStringLiteral("null"));
-        };
         switch (call) {
         case Call::LoadProductContainers:
             return state().loadProductContainers(containers);
@@ -127,9 +124,9 @@ class ContainerOperationsTests : public QObject
                               : QStringLiteral("null"));
             });
         case Call::PostEntranceGoodsDetails:
-            return state().postEntranceGoodsDetails({entranceRow("P1", 3), entranceRow("P2", 0)}, posted);
+            return state().postEntranceGoodsDetails({entranceRow("P1", 3), entranceRow("P2", 0)}, containerResult);
         case Call::PostNoEntranceGoodsDetails:
-            return state().postEntranceGoodsDetails({}, posted);
+            return state().postEntranceGoodsDetails({}, containerResult);
         }
     }
 
@@ -294,8 +291,7 @@ private Q_SLOTS:
              Reply::json(200, R"({"EntranceGoodsAndDetails":{"DocumentNumber":"D1","EntranceGoodsDetails":[)"
                               R"({"ProductCode":"P1"},{"ProductCode":"P2"}]}})"),
              "D1 with 2 rows", Reply::json(500, R"({"ErrorMessage":"not found"})"), "null");
-        rows("postEntranceGoodsDetails", Call::PostEntranceGoodsDetails, Reply::json(200, R"({"ResultCode":0})"),
-             "code 0", Reply::json(500, R"({"ResultCode":4})"), "code 4");
+        writeRows("postEntranceGoodsDetails", Call::PostEntranceGoodsDetails);
     }
     void completesWith()
     {

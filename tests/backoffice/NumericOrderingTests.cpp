@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QStringList, ordered);
         QList<std::shared_ptr<Code>> list;
         for (const QString& key : keys)
-            list << std::make_shared<Code>(key == "<null>" ? std::nullopt : std::optional<QString>(key));
+            list << std::make_shared<Code>(Code{key == "<null>" ? std::nullopt : std::optional<QString>(key)});
         QCOMPARE(keysOf(orderByNumericKey(list, &Code::key, NumericKeyKind(kind))), ordered);
     }
 
@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         QList<std::shared_ptr<Code>> list;
         for (const char* key : {"2", "1.0", "2.00", "1", "02"})
-            list << std::make_shared<Code>(QString(key));
+            list << std::make_shared<Code>(Code{QString(key)});
         const auto ordered = orderByNumericKey(list, &Code::key, NumericKeyKind::DecimalNumber);
         QCOMPARE(keysOf(ordered), (QStringList{"1.0", "1", "2", "2.00", "02"}));
     }

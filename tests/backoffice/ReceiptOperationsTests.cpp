@@ -3,6 +3,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/CustomerCompanionRecords.h"
 #include "records/DayCloseRecords.h"
 #include "records/DeviceSettings.h"
@@ -220,9 +222,11 @@ QHash<QString, Operation> operationTable()
             request->cashRegister = 3;
             request->notes = QStringLiteral("cassa");
             request->vat1Value = 122.5;
-            s.saveStoreDayClose(request, [r, dayClose](auto close) { r(dayClose(close)); });
+            s.saveStoreDayClose(request, [r](const WriteOutcome& outcome) { r(outcome.describe()); });
         },
-        "POST " + enginePath + "StoreDayCloses HTTP/1.1", R"({"notes":"saved"})", "notes saved", "null", "notes -",
+        "POST " + enginePath + "StoreDayCloses HTTP/1.1",
+        R"({"storeDayCloseId":"0d000000-0000-4000-8000-00000000000d","notes":"saved"})", "done", "lost",
+        "refused 500: boom",
         QStringLiteral("Saving..."),
         QJsonObject{{"UserId", userId}, {"StoreId", 12}, {"CashRegister", 3}, {"Notes", "cassa"}, {"vat0Value", 0},
                     {"vat1Value", 122.5}, {"vat2Value", 0}, {"vat3Value", 0}, {"vat4Value", 0}}};
@@ -238,12 +242,14 @@ QHash<QString, Operation> operationTable()
             request->dateFrom = from;
             request->dateTo = to;
             request->loadType = QStringLiteral("T");
-            s.loadElectronicInvoice(request, [r](auto reply) {
-                r(QStringLiteral("count %1 code %2").arg(reply->electronicInvoiceCount).arg(reply->resultCode));
+            s.loadElectronicInvoice(request, [r](const WriteOutcome& outcome) {
+                r(outcome.isDone() ? QStringLiteral("done, count %1")
+                                         .arg(decodeRecord<ElectronicInvoiceResponse>(outcome.body)->electronicInvoiceCount)
+                                   : outcome.describe());
             });
         },
         "POST " + enginePath + "ElectronicInvoice/Load HTTP/1.1", R"({"ElectronicInvoiceCount":4,"ResultCode":0})",
-        "count 4 code 0", "count 0 code -1", {}, QStringLiteral("Please wait"),
+        "done, count 4", "lost", "refused 500: boom", QStringLiteral("Please wait"),
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"DateFrom", "2024-03-01T00:00:00"},
                     {"DateTo", "2024-03-31T23:59:59"}, {"LoadType", "T"}, {"Action", "L"}}};
     table["addElectronicInvoiceSender"] = {
@@ -257,12 +263,10 @@ QHash<QString, Operation> operationTable()
             request->email = QStringLiteral("pec@sole.it");
             request->telephone = QStringLiteral("0612345");
             request->senderType = QStringLiteral("D");
-            s.addElectronicInvoiceSender(request, [r](auto reply) {
-                r(reply ? QStringLiteral("code %1").arg(reply->resultCode.value_or(-9)) : QStringLiteral("null"));
-            });
+            s.addElectronicInvoiceSender(request, [r](const WriteOutcome& outcome) { r(outcome.describe()); });
         },
         "POST " + enginePath + "ElectronicInvoice/AddSender HTTP/1.1", R"({"ResultCode":0,"ResultMessage":"ok"})",
-        "code 0", "null", "code -9", QStringLiteral("Please wait"),
+        "done", "lost", "refused 500: boom", QStringLiteral("Please wait"),
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"Name", "Ottica Sole"},
                     {"FiscalCode", "01234567890"}, {"Email", "pec@sole.it"}, {"Telephone", "0612345"},
                     {"SenderType", "D"}}};
@@ -275,16 +279,17 @@ QHash<QString, Operation> operationTable()
             request->dateFrom = from;
             request->dateTo = to;
             request->receipts = {receiptId};
-            s.loadHealthInsurance(request, [r](auto reply) {
-                r(QStringLiteral("code %1 receipts %2 settings %3")
-                      .arg(reply->resultCode)
-                      .arg(reply->receipts.size())
-                      .arg(reply->settings ? "yes" : "no"));
+            s.loadHealthInsurance(request, [r](const WriteOutcome& outcome) {
+                const auto reply = decodeRecord<HealthInsuranceResponse>(outcome.body);
+                r(outcome.isDone() ? QStringLiteral("done, receipts %1 settings %2")
+                                         .arg(reply->receipts.size())
+                                         .arg(reply->settings ? "yes" : "no")
+                                   : outcome.describe());
             });
         },
         "POST " + enginePath + "HealthInsurance/Load HTTP/1.1",
-        R"({"ResultCode":0,"HealthInsuranceReceipts":[{},{}],"Settings":{}})", "code 0 receipts 2 settings yes",
-        "code -1 receipts 0 settings yes", {}, QStringLiteral("Please wait"),
+        R"({"ResultCode":0,"HealthInsuranceReceipts":[{},{}],"Settings":{}})", "done, receipts 2 settings yes", "lost",
+        "refused 500: boom", QStringLiteral("Please wait"),
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"DateFrom", "2024-03-01T00:00:00"},
                     {"DateTo", "2024-03-31T23:59:59"}, {"LoadType", "N"}, {"Action", "L"},
                     {"Receipts", QJsonArray{receiptIdText}}}};
@@ -417,9 +422,9 @@ private Q_SLOTS:
         QTest::newRow("store id that is not a number") << "badStore" << QByteArray() << "false";
         QTest::newRow("cash register that is not a number") << "badRegister" << QByteArray() << "null";
         QTest::newRow("electronic invoices of a store that cannot be read")
-            << "badStoreInvoice" << QByteArray() << "count 0 code -1";
+            << "badStoreInvoice" << QByteArray() << "unsent";
         QTest::newRow("health-expense receipts of a cash register that cannot be read")
-            << "badRegisterHealth" << QByteArray() << "code -1";
+            << "badRegisterHealth" << QByteArray() << "unsent";
     }
     void outsideTextCannotChangeTheQuery()
     {
@@ -478,15 +483,14 @@ private Q_SLOTS:
         } else if (name == "badStoreInvoice") {
             UserDefaults::standard().setString(Keys::storeId, QStringLiteral("12;"));
             start = [](StateController& s, Said r) {
-                s.loadElectronicInvoice(std::make_shared<ElectronicInvoiceRequest>(), [r](auto reply) {
-                    r(QStringLiteral("count %1 code %2").arg(reply->electronicInvoiceCount).arg(reply->resultCode));
-                });
+                s.loadElectronicInvoice(std::make_shared<ElectronicInvoiceRequest>(),
+                                        [r](const WriteOutcome& outcome) { r(outcome.describe()); });
             };
         } else if (name == "badRegisterHealth") {
             UserDefaults::standard().setString(Keys::cashRegister, QStringLiteral("three"));
             start = [](StateController& s, Said r) {
                 s.loadHealthInsurance(HealthInsuranceRequest::init(),
-                                      [r](auto reply) { r(QStringLiteral("code %1").arg(reply->resultCode)); });
+                                      [r](const WriteOutcome& outcome) { r(outcome.describe()); });
             };
         }
         QCOMPARE(run(start), completion);

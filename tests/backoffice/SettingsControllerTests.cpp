@@ -78,7 +78,7 @@ void registerFakes()
                                                       {PrinterKind::DitronFiscal, "Ditron"},
                                                       {PrinterKind::EpsonNonFiscal, "EpsonNonFiscal"}};
     for (const auto& [kind, name] : printers)
-        PrinterRegistry::registerPrinter(kind, [name] { return std::make_shared<FakePrinter>(name); });
+        PrinterRegistry::registerPrinter(kind, [name = name] { return std::make_shared<FakePrinter>(name); });
     PrinterRegistry::registerCustomerDisplay(CustomerDisplayKind::EpsonFiscal,
                                              [] { return std::make_shared<FakeDisplay>("EpsonFiscal"); });
     PrinterRegistry::registerCustomerDisplay(CustomerDisplayKind::EpsonNonFiscal,

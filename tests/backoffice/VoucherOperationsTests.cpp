@@ -3,6 +3,8 @@
 #include "JsonSubset.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/DeviceSettings.h"
 #include "records/GenericResponses.h"
 #include "records/LoyaltyRecords.h"
@@ -156,11 +158,11 @@ class VoucherOperationsTests : public QObject
                                                });
         case Call::GetRedemptionRules:
             return state().getRedemptionRules(std::make_shared<GetRedemptionRulesRequest>(QStringLiteral("F100"), 300),
-                                              [done](std::shared_ptr<GetRedemptionRulesResponse> reply) {
-                                                  done(reply ? QStringLiteral("%1 rules, error %2")
-                                                                   .arg(reply->rules ? reply->rules->size() : -1)
-                                                                   .arg(voucherText(reply->errorMessage))
-                                                             : QStringLiteral("null"));
+                                              [done](const WriteOutcome& outcome) {
+                                                  const auto reply = decodeRecord<GetRedemptionRulesResponse>(outcome.body);
+                                                  done(outcome.isDone() ? QStringLiteral("done, %1 rules")
+                                                                              .arg(reply->rules ? reply->rules->size() : -1)
+                                                                        : outcome.describe());
                                               });
         case Call::LoadFidelityCardTypes:
             return state().loadFidelityCardTypes([this, done](bool read) {
@@ -405,7 +407,12 @@ private Q_SLOTS:
              Reply::json(500, R"({"Error":{"Code":"E7"}})"), "error E7", "null");
         rows("getRedemptionRules", Call::GetRedemptionRules,
              Reply::json(200, R"({"ResultCode":0,"Rules":[{"RequiredPoints":100,"RedemptionValue":5}]})"),
-             "1 rules, error -", Reply::json(500, R"({"ErrorMessage":"no card"})"), "-1 rules, error no card", "null");
+             "done, 1 rules", Reply::json(500, R"({"ErrorMessage":"no card"})"), "refused 500: no card", "lost");
+        // A refusal without a reason is never a list of rules.
+        QTest::newRow("getRedemptionRules: a code of failure without a reason")
+            << Call::GetRedemptionRules << Reply::json(200, R"({"ResultCode":2})") << "refused 200";
+        QTest::newRow("getRedemptionRules: rules without a code")
+            << Call::GetRedemptionRules << Reply::json(200, R"({"Rules":[]})") << "done, 0 rules";
         rows("requestVirtualFidelity", Call::RequestVirtualFidelity,
              Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "code 0 customer 'FC1'",
              Reply::json(500, R"({"ResultCode":3})"), "code 3 customer ''", "code -1 customer ''");

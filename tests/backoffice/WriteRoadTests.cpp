@@ -155,6 +155,53 @@ private Q_SLOTS:
             QVERIFY(read.body.value(QLatin1String("ResultCode")).toVariant().toString() != QLatin1String("0"));
     }
 
+    // A write whose reply is the record it made is done only with the record's id.
+    void aReplyCarryingTheRecordIsDoneByItsId_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("the id") << 200 << QByteArray(R"({"storeDayCloseId":"7c9e6679-7425-40de-944b-e07fc1f90ae7"})")
+                                << "done";
+        QTest::newRow("no id may have been carried out") << 200 << QByteArray(R"({"notes":"x"})") << "lost";
+        QTest::newRow("the null id is none") << 200
+                                             << QByteArray(R"({"storeDayCloseId":"00000000-0000-0000-0000-000000000000"})")
+                                             << "lost";
+        QTest::newRow("a result code of failure is a refusal")
+            << 200 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Refused"})") << "refused 200: Refused";
+        QTest::newRow("a status refusal") << 400 << QByteArray(R"({"Message":"Invalid","ResultCode":1})")
+                                          << "refused 400: Invalid";
+    }
+    void aReplyCarryingTheRecordIsDoneByItsId()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        QCOMPARE(writeoutcome::read(reply(status, body), WriteSuccess::idMember(QStringLiteral("storeDayCloseId"))).describe(),
+                 outcome);
+    }
+
+    // A read whose reply may leave its result code out: done without one, refused by another.
+    void aResultCodeThatMayBeLeftOut_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("no code") << 200 << QByteArray(R"({"Rules":[]})") << "done";
+        QTest::newRow("the success code") << 200 << QByteArray(R"({"ResultCode":0,"Rules":[]})") << "done";
+        QTest::newRow("another code without a reason") << 200 << QByteArray(R"({"ResultCode":3})") << "refused 200";
+        QTest::newRow("a code that is no number") << 200 << QByteArray(R"({"ResultCode":"x"})") << "lost";
+        QTest::newRow("a body that is no JSON") << 200 << QByteArray("busy") << "lost";
+        QTest::newRow("a refusal by status without a body") << 500 << QByteArray() << "refused 500";
+    }
+    void aResultCodeThatMayBeLeftOut()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        QCOMPARE(writeoutcome::read(reply(status, body), WriteSuccess::resultCodeIfAny()).describe(), outcome);
+    }
+
     // ---- The days ----------------------------------------------------------------------------
 
     void theDaysAWriteMayBeFiledUnder_data()

@@ -4,6 +4,7 @@
 #include "CatalogTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteRoad.h"
 #include "catalog/containers/StockLooks.h"
 #include "catalog/entrance/EntranceGoodsDetailViewController.h"
 #include "catalog/entrance/EntranceGoodsViewController.h"
@@ -147,6 +148,8 @@ private Q_SLOTS:
     {
         host_.reset();
         QVERIFY(settled());
+        // Each test's delivery is a new one to the write road.
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("EntranceGoods"), QUuid(kDeliveryId)));
     }
 
     // First the uncertified ones without dates or supplier; then each filter change asks
@@ -443,6 +446,65 @@ private Q_SLOTS:
                               : last.title == QLatin1String("Brevan") ? QStringLiteral("Brevan: ") + last.message
                                                                       : last.title;
         QCOMPARE(shown, alert);
+    }
+
+    // A post the store did not keep is told, whatever the reply says of it, and the screen is
+    // back in editing with its counts: Done posts them again.
+    void aPostNotKeptIsToldAndKeepsTheCounts_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("500 without a reason") << Reply::json(500, R"({"ResultCode":4})") << "Brevan: The back office refused it.";
+        QTest::newRow("400 with a reason") << Reply::json(400, R"({"Message":"Entrata chiusa","ResultCode":1})")
+                                           << "Brevan: Entrata chiusa";
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "No network connection!";
+    }
+    void aPostNotKeptIsToldAndKeepsTheCounts()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, told);
+        auto* detail = openThreeRows();
+        server_.on("POST", kEntrancePostPath, reply);
+        AlertRecorder::instance().clear();
+        detail->setEditing(true, false);
+        detail->cellForRow(0)->stProductQuantity->increment();
+        detail->setEditing(false, false);
+        QVERIFY(settled());
+        const auto last = AlertRecorder::instance().last();
+        QCOMPARE(last.title == QLatin1String("Brevan") ? QStringLiteral("Brevan: ") + last.message : last.title, told);
+        QVERIFY(detail->isEditing());
+        QCOMPARE(detail->cellForRow(0)->tfProductQuantity->text(), QStringLiteral("6"));
+
+        server_.on("POST", kEntrancePostPath, Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Ok"})"));
+        detail->setEditing(false, false);
+        QVERIFY(settled());
+        QVERIFY(!detail->isEditing());
+        const QList<QJsonArray> posts = entrancePosts(server_);
+        QVERIFY(!posts.isEmpty());
+        QCOMPARE(posts.last().at(0).toObject().value("ProductRevealedQuantity").toInteger(), 6);
+    }
+
+    // Edit is not offered while the post is out; a refusal that comes after the screen was left
+    // is told by a notice on the screen showing then.
+    void aPostThatFailsAfterLeavingIsToldByANotice()
+    {
+        auto* detail = openThreeRows();
+        server_.on("POST", kEntrancePostPath, Reply::json(500, R"({"ResultCode":4})").hold());
+        AlertRecorder::instance().clear();
+        detail->setEditing(true, false);
+        detail->setEditing(false, false);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QVERIFY(!detail->editButtonItem()->isEnabled());
+        detail->editButtonItem()->trigger();
+        QVERIFY(!detail->isEditing());
+        pop(host_->navigation());
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(settled());
+        QCOMPARE(entrancePosts(server_).size(), 1);
+        const auto notice = AlertRecorder::instance().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, QStringLiteral("The counts of the delivery “Lenti Adriatiche DDT 7” were not saved."));
+        QCOMPARE(notice.message, QStringLiteral("The back office refused it."));
     }
 
     // Leaving while typing in editing mode: the typed count is reported, then editing ends

@@ -281,8 +281,8 @@ private Q_SLOTS:
         QTest::newRow("picker, English") << "en" << false;
         QTest::newRow("picker, Italian") << "it" << false;
     }
-    // A grab of each: touch-sized rows, search bar and scan button; the add button only on the
-    // menu's screen.
+    // A grab of each: touch-sized rows whose names start where every list's text does, search
+    // bar and scan button; the add button only on the menu's screen.
     void lookOfTheFamilies()
     {
         QFETCH(QString, language);
@@ -296,6 +296,10 @@ private Q_SLOTS:
                                                        .arg(menuScreen ? QStringLiteral("menu") : QStringLiteral("picker"), language));
         QVERIFY(!picture.isNull());
         QVERIFY(families->tableView->visualItemRect(families->tableView->item(0)).height() >= 44);
+        const QRect firstRow = families->tableView->visualItemRect(families->tableView->item(0))
+                                   .translated(families->tableView->viewport()->mapTo(window, QPoint(0, 0)));
+        const int textStart = inkStart(picture, firstRow, QColor(0x1c, 0x1c, 0x1e));
+        QVERIFY2(textStart >= 16 && textStart <= 18, qPrintable(QString::number(textStart)));
         QVERIFY(families->searchBar->height() >= 44);
         QVERIFY(families->btScanBarcode->height() >= 44);
         QVERIFY(colourCount(picture, areaIn(picture, window, families->btScanBarcode)) > 2);

@@ -9,6 +9,7 @@
 #include "platform/EventScreens.h"
 #include "platform/NavigationItem.h"
 #include "records/DocumentRecords.h"
+#include "ui/ListRowDelegate.h"
 
 #include <QDateTimeEdit>
 #include <QDir>
@@ -388,7 +389,11 @@ private Q_SLOTS:
         const QRect firstRow = screen->tableView->visualItemRect(screen->tableView->item(0))
                                    .translated(screen->tableView->viewport()->mapTo(window, QPoint(0, 0)));
         QVERIFY(countNear(picture, firstRow, QColor(0, 0, 0), 80) > 40);
-        QVERIFY(screen->tableView->item(0)->text().contains(language == QLatin1String("it") ? "mar" : "Mar"));
+        // The subject and hours start where every list's text does.
+        const int textStart = inkStart(picture, firstRow, QColor(0x1c, 0x1c, 0x1e));
+        QVERIFY2(textStart >= 16 && textStart <= 18, qPrintable(QString::number(textStart)));
+        QVERIFY(screen->tableView->item(0)->data(ListRowDelegate::kSubtitleRole).toString().contains(
+            language == QLatin1String("it") ? "mar" : "Mar"));
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         Localization::setLanguage(QStringLiteral("en"));
     }

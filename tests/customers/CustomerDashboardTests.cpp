@@ -300,7 +300,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->lfNumberOfSales->text(), QStringLiteral("Sales"));
         QTRY_COMPARE(screen->lfNumberOfWO->text(), QStringLiteral("Orders"));
         QVERIFY(server_.waitForRequestTo(dashboardBestsellersPath).has_value());
-        QTRY_VERIFY(findWidget<QLabel>(screen->chart, QStringLiteral("noDataLabel"), std::source_location::current()));
+        QTRY_VERIFY(findWidget<QLabel>(screen->chart, QStringLiteral("noDataLabel"), SourceLocation::current()));
         QCOMPARE(screen->lfPrescriptionType->text(), QString());
         QCOMPARE(screen->lfTotalSales->text(), QStringLiteral(" No "));
         QVERIFY(screen->btSales->isHidden());

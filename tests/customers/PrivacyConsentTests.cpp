@@ -339,6 +339,13 @@ private Q_SLOTS:
         push(world_->navigation(), list);
         QTRY_COMPARE(list->tableView->count(), 2);
         QCOMPARE(list->tableView->item(1)->text(), localized("Privacy"));
+        // The reasons start where every list's text does.
+        flushEvents();
+        const QImage picture = grabToImage(world_->window(), QStringLiteral("customers-authorization-requests"));
+        const QRect firstRow = list->tableView->visualItemRect(list->tableView->item(0))
+                                   .translated(list->tableView->viewport()->mapTo(world_->window(), QPoint(0, 0)));
+        const int textStart = inkStart(picture, firstRow.adjusted(-firstRow.left(), 0, 0, 0), QColor(0x1c, 0x1c, 0x1e));
+        QVERIFY2(textStart >= 16 && textStart <= 18, qPrintable(QString::number(textStart)));
         QVERIFY(lastQueryTo(server_, privacyRequestsPath).contains("Signature eq null and StoreId eq 1"));
         list->openAuthorizationDetail(1);
         auto* consent = qobject_cast<AuthorizationDetailViewController*>(world_->top());

@@ -200,6 +200,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "No network connection!";
         QTest::newRow("refused") << Reply::json(200, eiReply(0, "", 4, "Servizio non attivo")) << "Servizio non attivo";
+        QTest::newRow("a refusal by status, claiming success without a reason")
+            << Reply::json(500, eiReply(3, "I")) << "No network connection!";
     }
     void aRefusedOrFailedCountIsReported()
     {
@@ -209,6 +211,41 @@ private Q_SLOTS:
         QVERIFY(alerts().last().title == shown || alerts().last().message == shown);
         QCOMPARE(screen_->lfElectronicInvoiceCount->text(), QStringLiteral("0"));
         QVERIFY(!screen_->btSendElectronicInvoice->isEnabled());
+    }
+
+    // A hand-over the back office did not carry out is told, never as handed over; taps while
+    // one is out send nothing more.
+    void aHandOverNotDoneIsTold_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("done") << Reply::json(200, eiReply(0, "I")) << "The invoices were handed over for sending.";
+        QTest::newRow("a refusal by status, claiming success without a reason")
+            << Reply::json(500, eiReply(0, "I")) << "The invoices were not handed over for sending.";
+        QTest::newRow("refused with its reason")
+            << Reply::json(200, eiReply(0, "I", 4, "Trasmittente non configurato")) << "Trasmittente non configurato";
+    }
+    void aHandOverNotDoneIsTold()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, shown);
+        showInvoices(Reply::json(200, eiReply(2, "I")));
+        server_->onRequest(
+            [](const FakeHttpServer::Request& request) {
+                return request.path == eiLoadPath && bodyOf(request).value("Action").toString() == QLatin1String("E");
+            },
+            [reply](const FakeHttpServer::Request&) { return Reply(reply).hold(); });
+        screen_->btSendElectronicInvoice_Click();
+        QTRY_COMPARE(server_->heldCount(), 1);
+        screen_->btSendElectronicInvoice_Click();
+        QVERIFY(server_->releaseHeld());
+        settle();
+        const auto told = alerts().last();
+        QVERIFY2(told.message == shown || told.title == shown, qPrintable(told.message));
+        int handOvers = 0;
+        for (const QJsonObject& body : loadBodies())
+            handOvers += body.value("Action").toString() == QLatin1String("E") ? 1 : 0;
+        QCOMPARE(handOvers, 1);
     }
 
     void savingTheSender_data()

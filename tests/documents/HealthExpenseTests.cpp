@@ -156,6 +156,8 @@ private Q_SLOTS:
         QTest::newRow("refused with a message")
             << Reply::json(200, healthReply({}, 5, "Credenziali scadute")) << "Credenziali scadute";
         QTest::newRow("an empty period") << Reply::json(200, healthReply({})) << "";
+        QTest::newRow("a refusal by status, claiming success without a reason")
+            << Reply::json(500, healthReply({})) << "No network connection!";
     }
     void aFailedLoadIsNotAnEmptyPeriod()
     {

@@ -320,15 +320,29 @@ private Q_SLOTS:
         QCOMPARE(changed, (QStringList{"AvailableStockQuantity", "ProductImages", "SalePrice"}));
         QCOMPARE(product.value("SalePrice").toString().toDouble(), newPrice);
         QCOMPARE(product.value("AvailableStockQuantity").toInteger(), 0);
+        // Its values: the catalogue's by their value id, a frame's measures typed (no value id).
         QList<qint64> values;
-        for (const QJsonValue& value : product.value("FeaturesForProduct").toArray())
-            values << value.toObject().value("FeatureValueId").toInteger();
+        QStringList typed;
+        for (const QJsonValue& entry : product.value("FeaturesForProduct").toArray()) {
+            const QJsonObject value = entry.toObject();
+            if (value.value("FeatureValueId").toInteger() != 0)
+                values << value.value("FeatureValueId").toInteger();
+            else
+                typed << QStringLiteral("%1=%2").arg(value.value("FeatureId").toInteger()).arg(value.value("FeatureValue").toString());
+        }
         std::sort(values.begin(), values.end());
+        typed.sort();
         QList<qint64> seeded = data.featureValuesOf(productId);
         std::sort(seeded.begin(), seeded.end());
+        QStringList measures;
+        for (const QJsonValue& entry : data.frameMeasuresOf(productId)) {
+            const QJsonObject measure = entry.toObject();
+            measures << QStringLiteral("%1=%2").arg(measure.value("FeatureId").toInteger()).arg(measure.value("FeatureValue").toString());
+        }
+        measures.sort();
         QVERIFY(!seeded.isEmpty());
-        QEXPECT_FAIL("", "an existing product saved before its feature values are read goes without them", Continue);
         QCOMPARE(values, seeded);
+        QCOMPARE(typed, measures);
         // Its photos: the one it had, then the one added, as the strip scaled it.
         const auto photoOf = [](const QJsonValue& entry) {
             QImage photo;

@@ -18,38 +18,48 @@
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
 #include "catalog/EditProductTabBarViewController.h"
 #include "catalog/EditProductTableViewController.h"
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 #include "catalog/containers/ProductContainersViewController.h"
-#include "optical/OpticalScreens.h"
-#include "optical/workorders/PayAdvenceViewController.h"
-#include "optical/workorders/WorkOrderDeliverySale.h"
-#include "optical/workorders/WorkOrderDetailViewContoller.h"
-#include "optical/workorders/WorkOrderViewContoller.h"
-#include "backoffice/WriteOutcome.h"
+#include "catalog/entrance/EntranceGoodsDetailViewController.h"
+#include "catalog/entrance/EntranceGoodsViewController.h"
+#include "catalog/entrance/EntranceWrites.h"
 #include "customers/AppointmentContact.h"
 #include "customers/AppointmentWrites.h"
 #include "customers/AppointmentsViewController.h"
 #include "customers/ContactWrites.h"
 #include "customers/EditLegalPersonViewController.h"
+#include "documents/DocumentsScreens.h"
+#include "documents/ElectronicInvoiceViewController.h"
 #include "optical/OpticalScreens.h"
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
 #include "optical/clinical/ClinicalStatusWrites.h"
 #include "optical/clinical/CustomUITextField.h"
-#include "platform/EventScreens.h"
-#include "platform/NavigationItem.h"
-#include "platform/Switch.h"
-#include "records/ClinicalStatus.h"
-#include "records/DocumentRecords.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
+#include "platform/EventScreens.h"
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
+#include "platform/SegmentedControl.h"
 #include "platform/Stepper.h"
+#include "platform/Switch.h"
+#include "records/ClinicalStatus.h"
 #include "records/ContainerRecords.h"
+#include "records/DocumentRecords.h"
+#include "records/ElectronicInvoiceRecords.h"
 #include "records/ProductEditorRecords.h"
+#include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
+#include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/FiscalDayClosesViewController.h"
+#include "reports/ReportsScreens.h"
 #include "sale/TransactionStatusViewController.h"
 
 #include <QDateTimeEdit>
@@ -112,6 +122,13 @@ struct Cell
     QPointer<ViewController> form;
     // The product row's record.
     std::shared_ptr<CustomProduct> product;
+    // The entrance row's delivery.
+    QUuid entranceId;
+    // The day-close row: the store's closes and the printer's Z reports before the cell.
+    qsizetype closesBefore = 0;
+    qsizetype zReportsBefore = 0;
+    // The hand-over row: the invoices handed over before the cell.
+    int handedOverBefore = 0;
 };
 
 // One write of the table.
@@ -127,6 +144,11 @@ struct WriteRow
     QList<Column> skipped;
     // What the user is told of a lost answer (an alert's title or message holds it).
     QString lostTold;
+    // What the write shows that tells no failure (the question its tap answers, its word of
+    // success).
+    QStringList alsoShown;
+    // Which of the requests to `path` are the write (others are reads of the same path).
+    std::function<bool(const FakeHttpServer::Request&)> isWrite;
     // The screen with the record, its first values made; sets keptBefore and keptFirst.
     std::function<void(Cell&)> open;
     // The user's tap that sends the write.
@@ -1127,10 +1149,350 @@ WriteRow advanceRow()
     return row;
 }
 
+// The counts the store keeps of the delivery's rows, in order: "counts 4,1,0".
+QString keptEntranceCounts(const Cell& cell)
+{
+    for (const QJsonValue& value : cell.store.office->keptEntrances()) {
+        const QJsonObject entrance = value.toObject();
+        if (QUuid::fromString(entrance.value(QLatin1String("EntranceGoodsId")).toString()) != cell.entranceId)
+            continue;
+        QStringList counts;
+        for (const QJsonValue& row : entrance.value(QLatin1String("EntranceGoodsDetails")).toArray())
+            counts << QString::number(row.toObject().value(QLatin1String("ProductRevealedQuantity")).toInteger());
+        return QStringLiteral("counts ") + counts.join(QLatin1Char(','));
+    }
+    return QStringLiteral("no delivery");
+}
+
+EntranceGoodsDetailViewController* entranceScreen(const Cell& cell)
+{
+    return qobject_cast<EntranceGoodsDetailViewController*>(cell.screen.data());
+}
+
+WriteRow entrancePostRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("entrance post");
+    row.path = "/EntranceGoods/PostEntranceGoodsDetails";
+    row.lostTold = QStringLiteral("No network connection!");
+    // A supplier's delivery from the list, in editing, its first row stepped up.
+    row.open = [](Cell& cell) {
+        auto* entrances = Storyboard::instantiate<EntranceGoodsViewController>(QStringLiteral("Main"),
+                                                                               QStringLiteral("entranceGoodsViewController"));
+        cell.app.mainNavigation()->pushViewController(entrances, false);
+        settle();
+        int at = -1;
+        for (int i = 0; i < entrances->entranceGoods.size(); ++i) {
+            if (entrances->entranceGoods.at(i)->documentNumber == QLatin1String("DDT 118/2026"))
+                at = i;
+        }
+        QVERIFY(at >= 0);
+        entrances->didSelectRow(at);
+        settle();
+        auto* delivery = qobject_cast<EntranceGoodsDetailViewController*>(cell.app.mainNavigation()->topViewController());
+        QVERIFY(delivery);
+        cell.screen = delivery;
+        cell.entranceId = delivery->entranceGoods->entranceGoodsId;
+        cell.keptBefore = keptEntranceCounts(cell);
+        delivery->editButtonItem()->trigger();
+        QVERIFY(delivery->isEditing());
+        delivery->cellForRow(0)->stProductQuantity->increment();
+        QStringList first;
+        QStringList last;
+        for (const auto& line : std::as_const(delivery->entranceGoods->entranceGoodsOrderDetails)) {
+            first << QString::number(line->productRevealedQuantity);
+            last << QString::number(line->productRevealedQuantity + (last.isEmpty() ? 1 : 0));
+        }
+        cell.keptFirst = QStringLiteral("counts ") + first.join(QLatin1Char(','));
+        cell.keptLast = QStringLiteral("counts ") + last.join(QLatin1Char(','));
+    };
+    // Done, the edit button's tap (nothing while it is not offered).
+    row.tap = [](Cell& cell) {
+        QVERIFY(cell.screen);
+        cell.screen->editButtonItem()->trigger();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(cell.screen && cell.screen->isEditing());
+        cell.screen->editButtonItem()->trigger();
+        settle();
+    };
+    // The first row stepped up once more.
+    row.change = [](Cell& cell) {
+        EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
+        QVERIFY(delivery && delivery->isEditing());
+        delivery->cellForRow(0)->stProductQuantity->increment();
+    };
+    // The back button, while the post is out.
+    row.leave = [](Cell& cell) {
+        QVERIFY(!cell.screen->isEditing());
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
+        return delivery && !delivery->isEditing() && !WriteRoad::shared().isOut(entrancewrites::key(*delivery->entranceGoods));
+    };
+    row.kept = keptEntranceCounts;
+    row.failureNotice = [](Cell& cell) {
+        const auto& entrance = *entranceScreen(cell)->entranceGoods;
+        return localized(QStringLiteral("EntranceCountsNotSaved"))
+            .arg(entrance.sourceSupplierName.value_or(QString()) + QLatin1Char(' ') + entrance.documentNumber);
+    };
+    return row;
+}
+
+qsizetype zReportsPrinted(const Cell& cell)
+{
+    qsizetype count = 0;
+    for (const auto& document : cell.store.printer.journal())
+        count += document.kind == FakeFiscalPrinter::Document::Kind::ZReport ? 1 : 0;
+    return count;
+}
+
+FiscalDayClosesDetailViewController* closeScreen(const Cell& cell)
+{
+    return qobject_cast<FiscalDayClosesDetailViewController*>(cell.screen.data());
+}
+
+WriteRow dayCloseRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("day close");
+    row.path = "/StoreDayCloses";
+    row.method = "POST";
+    row.lostTold = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
+    row.alsoShown = {QStringLiteral("Are you sure you want to continue?")};
+    // A new close of the register, from the day closes' Add, its counters read.
+    row.open = [](Cell& cell) {
+        auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
+                                                                            QStringLiteral("fiscalDayClosesViewController"));
+        QVERIFY(list);
+        cell.app.mainNavigation()->pushViewController(list, false);
+        settle();
+        list->navigationItem()->rightBarButtonItem()->trigger();
+        settle();
+        auto* close = qobject_cast<FiscalDayClosesDetailViewController*>(cell.app.mainNavigation()->topViewController());
+        QVERIFY(close);
+        QTRY_VERIFY_WITH_TIMEOUT(close->countersRead() && close->save && close->save->isEnabled(), 10000);
+        cell.screen = close;
+        cell.closesBefore = cell.store.office->savedDayCloses().size();
+        cell.zReportsBefore = zReportsPrinted(cell);
+        cell.keptBefore = QStringLiteral("0 closes");
+        cell.keptFirst = QStringLiteral("1 closes");
+        cell.keptLast = cell.keptFirst;
+    };
+    // Save, and Yes to the question (Save does nothing while a save is out).
+    row.tap = [](Cell& cell) {
+        FiscalDayClosesDetailViewController* close = closeScreen(cell);
+        QVERIFY(close && close->save);
+        close->save->trigger();
+        if (alerts().openAlert())
+            QVERIFY(alerts().tap(QStringLiteral("Yes")));
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        FiscalDayClosesDetailViewController* close = closeScreen(cell);
+        QVERIFY(close && close->save && close->save->isEnabled());
+        close->save->trigger();
+        QVERIFY(alerts().tap(QStringLiteral("Yes")));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        FiscalDayClosesDetailViewController* close = closeScreen(cell);
+        return close && close->fiscalDayCloseId.has_value();
+    };
+    row.kept = [](Cell& cell) {
+        return QStringLiteral("%1 closes").arg(cell.store.office->savedDayCloses().size() - cell.closesBefore);
+    };
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("DayCloseNotSaved")); };
+    // The Z report of a close kept is printed once; none for a close not kept.
+    row.check = [](Cell& cell) {
+        const bool kept = cell.store.office->savedDayCloses().size() > cell.closesBefore;
+        QTRY_COMPARE_WITH_TIMEOUT(zReportsPrinted(cell) - cell.zReportsBefore, qsizetype(kept ? 1 : 0), 10000);
+        if (FiscalDayClosesDetailViewController* close = closeScreen(cell); close && kept) {
+            const QJsonObject last = cell.store.office->savedDayCloses().last().toObject();
+            QCOMPARE(QUuid::fromString(last.value(QLatin1String("StoreDayCloseId")).toString()), *close->fiscalDayCloseId);
+        }
+    };
+    return row;
+}
+
+ElectronicInvoiceViewController* invoiceScreen(const Cell& cell)
+{
+    return qobject_cast<ElectronicInvoiceViewController*>(cell.screen.data());
+}
+
+ElectronicInvoiceViewController* openInvoices(Cell& cell)
+{
+    auto* screen = Storyboard::instantiate<ElectronicInvoiceViewController>(QStringLiteral("Main"),
+                                                                            QStringLiteral("electronicInvoiceViewController"));
+    cell.app.mainNavigation()->pushViewController(screen, false);
+    settle();
+    cell.screen = screen;
+    return screen;
+}
+
+// The invoices the store has handed over for sending: "2 handed over".
+QString keptHandOvers(const Cell& cell)
+{
+    int sent = 0;
+    for (const QJsonValue& invoice : cell.store.office->keptInvoices())
+        sent += invoice.toObject().value(QLatin1String("Sent")).toBool() ? 1 : 0;
+    return QStringLiteral("%1 handed over").arg(sent - cell.handedOverBefore);
+}
+
+// A receipt of the store's past with a customer (one for each column) invoiced, as the invoice
+// screen asks for it.
+void invoiceAReceipt(Cell& cell)
+{
+    QList<QJsonObject> withCustomer;
+    for (const QJsonValue& value : cell.store.office->data().pastReceipts()) {
+        if (!value.toObject().value(QLatin1String("ContactId")).toString().isEmpty())
+            withCustomer << value.toObject();
+    }
+    QVERIFY(withCustomer.size() > int(cell.column));
+    const QJsonObject receipt = withCustomer.at(int(cell.column));
+    auto request = InvoiceRequest::init();
+    request->storeId = 1;
+    request->cashRegister = 1;
+    request->receiptId = QUuid::fromString(receipt.value(QLatin1String("ReceiptId")).toString());
+    request->contactId = QUuid::fromString(receipt.value(QLatin1String("ContactId")).toString());
+    bool invoiced = false;
+    StateController::shared().getInvoice(request, [&invoiced](std::shared_ptr<InvoiceResult> result) { invoiced = result != nullptr; });
+    QTRY_VERIFY(invoiced);
+}
+
+WriteRow invoiceHandOverRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("electronic invoices hand-over");
+    row.path = "/ElectronicInvoice/Load";
+    row.isWrite = [](const FakeHttpServer::Request& request) {
+        return QJsonDocument::fromJson(request.body).object().value(QLatin1String("Action")).toString() == QLatin1String("E");
+    };
+    row.lostTold = QStringLiteral("No network connection!");
+    row.alsoShown = {localized(QStringLiteral("InvoiceSent"))};
+    // A hand-over is filed under no day and never looked up (sent again, it hands over only
+    // what is left): the lost-answer column is its case. Its period ends at the clock's now, so
+    // the column's clock, put back to yesterday, would leave out the invoice made for the cell.
+    row.skipped = {Column::LostAcrossMidnight};
+    // One invoice more to hand over, the firm as its sender, on the electronic invoices' screen.
+    row.open = [](Cell& cell) {
+        invoiceAReceipt(cell);
+        auto sender = std::make_shared<EIAddSenderRequest>();
+        sender->name = QStringLiteral("Ottica");
+        sender->fiscalCode = QStringLiteral("01234567890");
+        sender->email = QStringLiteral("pec@ottica.it");
+        sender->telephone = QStringLiteral("06 123");
+        sender->senderType = QStringLiteral("D");
+        bool saved = false;
+        StateController::shared().addElectronicInvoiceSender(sender, [&saved](const WriteOutcome& outcome) { saved = outcome.isDone(); });
+        QTRY_VERIFY(saved);
+        ElectronicInvoiceViewController* screen = openInvoices(cell);
+        QTRY_VERIFY(screen->btSendElectronicInvoice->isEnabled());
+        // Handed over before this cell: counted apart.
+        cell.handedOverBefore = keptHandOvers(cell).section(QLatin1Char(' '), 0, 0).toInt();
+        cell.keptBefore = QStringLiteral("0 handed over");
+        cell.keptFirst = QStringLiteral("1 handed over");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->btSendElectronicInvoice->click();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->btSendElectronicInvoice->click();
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell&) {
+        const auto& shown = alerts().alerts();
+        return std::any_of(shown.cbegin(), shown.cend(),
+                           [](const auto& alert) { return alert.message == localized(QStringLiteral("InvoiceSent")); });
+    };
+    row.kept = keptHandOvers;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("InvoicesNotHandedOver")); };
+    return row;
+}
+
+// Who sends the invoices, as the store keeps it: "sender S double tap".
+QString keptSender(const Cell& cell)
+{
+    return QStringLiteral("sender ") + cell.store.office->keptInvoiceSender().value(QLatin1String("Name")).toString();
+}
+
+void typeSender(Cell& cell, const QString& name)
+{
+    ElectronicInvoiceViewController* screen = invoiceScreen(cell);
+    QVERIFY(screen);
+    screen->tfName->setText(name);
+}
+
+WriteRow invoiceSenderRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("electronic invoices sender");
+    row.path = "/ElectronicInvoice/AddSender";
+    row.lostTold = QStringLiteral("No network connection!");
+    row.alsoShown = {localized(QStringLiteral("SenderSaved"))};
+    // An intermediary typed in the sender's panel.
+    row.open = [](Cell& cell) {
+        ElectronicInvoiceViewController* screen = openInvoices(cell);
+        screen->swShowAdvancedSettings->setOn(true);
+        screen->swShowAdvancedSettings_ValueChanged();
+        screen->scSenderSettings->setSelectedSegmentIndex(1);
+        screen->scSenderSettings_ValueChanged();
+        const QString name = QStringLiteral("S ") + columnName(cell.column);
+        typeSender(cell, name);
+        screen->tfFiscalCode->setText(QStringLiteral("RSSMRA70A01H501U"));
+        screen->tfEmail->setText(QStringLiteral("pec@studio.it"));
+        screen->tfTel->setText(QStringLiteral("06 1234567"));
+        cell.keptBefore = keptSender(cell);
+        cell.keptFirst = QStringLiteral("sender ") + name;
+        cell.keptLast = QStringLiteral("sender ") + name + QStringLiteral(" changed");
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->saveSenderSettings->click();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(invoiceScreen(cell));
+        invoiceScreen(cell)->saveSenderSettings->click();
+        settle();
+    };
+    row.change = [](Cell& cell) { typeSender(cell, invoiceScreen(cell)->tfName->text() + QStringLiteral(" changed")); };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // Saved: the panel closes.
+    row.finished = [](Cell& cell) { return invoiceScreen(cell) && !invoiceScreen(cell)->swShowAdvancedSettings->isOn(); };
+    row.kept = keptSender;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("SenderNotSaved")); };
+    return row;
+}
+
+// Not rows: the health-expense receipts' load and the fidelity card's redemption rules read by
+// the write road's rule (a refusal without a reason is never an empty list), but they change
+// nothing the store keeps, so no column has a record to check. Their refusals are tested on
+// their screens (tests/documents HealthExpenseTests, tests/payments LoyaltyTests).
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(), containerDeleteRow(), saleRow(), productRow(), workOrderRow(),
-                                       deliveryRow(), advanceRow(), customerRow(), prescriptionRow(), appointmentRow()};
+    static const QList<WriteRow> table{containerSaveRow(),  containerDeleteRow(), saleRow(),         productRow(),
+                                       workOrderRow(),      deliveryRow(),        advanceRow(),      customerRow(),
+                                       prescriptionRow(),   appointmentRow(),     entrancePostRow(), dayCloseRow(),
+                                       invoiceHandOverRow(), invoiceSenderRow()};
     return table;
 }
 
@@ -1178,12 +1540,25 @@ class WriteFaultTableTests : public QObject
                            [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
     }
 
+    // The requests of the write: to its path (of its method, when given).
     int requestsTo(const WriteRow& write) const
     {
         const auto requests = store_->server.requests();
         return int(std::count_if(requests.cbegin(), requests.cend(), [&write](const auto& r) {
-            return r.path.endsWith(write.path) && (write.method.isEmpty() || r.method == write.method);
+            return r.path.endsWith(write.path) && (write.method.isEmpty() || r.method == write.method)
+                && (!write.isWrite || write.isWrite(r));
         }));
+    }
+
+    // What was shown besides what tells no failure.
+    QList<AlertRecorder::Entry> toldBeside(const QStringList& alsoShown) const
+    {
+        QList<AlertRecorder::Entry> told;
+        for (const auto& alert : alerts().alerts()) {
+            if (!alsoShown.contains(alert.message))
+                told << alert;
+        }
+        return told;
     }
 
 private Q_SLOTS:
@@ -1192,6 +1567,8 @@ private Q_SLOTS:
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
         registerOpticalScreens();
+        registerReportScreens();
+        registerDocumentScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -1255,7 +1632,7 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows().at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}};
+        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
@@ -1271,7 +1648,7 @@ private Q_SLOTS:
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
             QCOMPARE(requestsTo(write) - requestsBefore, 1);
-            QVERIFY2(alerts().alerts().isEmpty(), qPrintable(whatTheUserSaw()));
+            QVERIFY2(toldBeside(write.alsoShown).isEmpty(), qPrintable(whatTheUserSaw()));
             QCOMPARE(write.kept(cell), cell.keptFirst);
             break;
         case Column::RefusedByStatus:

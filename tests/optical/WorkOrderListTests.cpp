@@ -22,7 +22,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 
+#include <QLayout>
 #include <QLineEdit>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -72,7 +74,7 @@ class WorkOrderListTests : public QObject
     ScreenStage stage_;
     QPointer<WorkOrderViewContoller> screen_;
     int stored_ = 0;
-    bool holdReplies_ = false;
+    int hoursApart_ = 1; // between one order and the next
     QList<ListedPage> pages_;
 
     WorkOrderViewContoller* open(std::shared_ptr<Contact> customer = nullptr)
@@ -110,13 +112,14 @@ private Q_SLOTS:
         useFakeBackOffice(server_, QStringLiteral("12"), QStringLiteral("1"));
         opticalStore();
         stored_ = 250;
+        hoursApart_ = 1;
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == listOrdersPath; },
                           [this](const FakeHttpServer::Request& request) {
                               const ListedPage page = pageOf(request);
                               QJsonArray orders;
                               const QDateTime now = Clock::now().toLocalTime();
                               for (qint64 i = page.skip; i < stored_ && orders.size() < page.top; ++i)
-                                  orders.append(listedOrder(int(stored_ - i), now.addSecs(-5 - 3600 * i)));
+                                  orders.append(listedOrder(int(stored_ - i), now.addSecs(-5 - 3600 * hoursApart_ * i)));
                               return Reply::json(200, opticalList(orders));
                           });
         StateController::shared()._workOrders.clear();
@@ -156,6 +159,37 @@ private Q_SLOTS:
         QCOMPARE(cell->wODate->text(), localized("Just Now"));
         QCOMPARE(cell->wOLastName->text(), QStringLiteral("Rossi"));
         QCOMPARE(cell->wOPrice->text(), workorderscreen::amountText(120.5));
+    }
+
+    // Each row's time is as wide as it reads ("Just Now", a weekday, a date); the customers'
+    // names after it start at the same place on every row.
+    void theNamesFormOneColumn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("en");
+        QTest::newRow("Italian") << QStringLiteral("it");
+    }
+    void theNamesFormOneColumn()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        hoursApart_ = 48;
+        auto* screen = open();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->tableView->rowCount(), 100);
+        QSet<QString> times;
+        QList<int> nameStarts;
+        for (int row : {0, 1, 4, 90}) {
+            auto* cell = screen->buildOrderCell(row);
+            QVERIFY(cell);
+            cell->resize(screen->tableView->viewport()->width(), WorkOrderCustomCell::rowHeight);
+            cell->layout()->activate();
+            times << cell->wODate->text();
+            nameStarts << cell->wOLastName->geometry().left();
+        }
+        QCOMPARE(times.size(), 4);
+        for (int start : std::as_const(nameStarts))
+            QCOMPARE(start, nameStarts.first());
     }
 
     void aSmallStoreAsksOnce()

@@ -276,6 +276,31 @@ private Q_SLOTS:
         QCOMPARE(panel_->rules.size(), 5);
     }
 
+    // Rules refused, with or without a reason, are told and show no table.
+    void refusedRulesAreTold_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("500 without a reason") << Reply::json(500, "{}") << "Could not load fidelity redemption rules.";
+        QTest::newRow("a code of failure without a reason")
+            << Reply::json(200, json({{"ResultCode", 2}, {"Rules", QJsonArray{QJsonObject{{"RequiredPoints", 10}, {"RedemptionValue", 1}}}}}))
+            << "Could not load fidelity redemption rules.";
+        QTest::newRow("a reason") << Reply::json(200, json({{"ResultCode", 1}, {"ErrorMessage", "Carta bloccata"}}))
+                                  << "Carta bloccata";
+    }
+    void refusedRulesAreTold()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, told);
+        open(20);
+        server_.on("POST", rulesPath, reply);
+        panel_->btUsePoints->click();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message, localized(told));
+        QVERIFY(!panel_->tlRedemptionRules->isVisible());
+        QVERIFY(panel_->rules.isEmpty());
+    }
+
     void aRuleThatCostsNoPointsOrIsWorthNothingIsShownButClosed_data()
     {
         QTest::addColumn<int>("points");

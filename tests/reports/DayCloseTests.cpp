@@ -36,6 +36,21 @@ class DayCloseTests : public ReportsTestBase
     Q_OBJECT
 
     QPointer<FiscalDayClosesDetailViewController> screen_;
+    QDateTime now_;
+
+    // The back office answers for the close it kept (savedCloseGuid) as it stored it.
+    void keepTheSavedClose()
+    {
+        server_->onRequest(
+            [](const FakeHttpServer::Request& request) {
+                return request.path == storeDayClosesPath && request.method == "GET"
+                    && request.target.contains(savedCloseGuid.toUtf8());
+            },
+            [](const FakeHttpServer::Request&) {
+                return Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)},
+                                                      {vatJson("V0", "Goods", 20, 20, 20)}, savedCloseGuid));
+            });
+    }
 
     void openNewClose(const QJsonArray& movements, const QJsonArray& vats)
     {
@@ -493,6 +508,77 @@ private Q_SLOTS:
         QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
         if (kept)
             QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("20.00 €"));
+    }
+
+    // A close whose answer was lost at 23:58 is looked for after midnight over the day it was
+    // sent and the day after: found on the day it was filed, it is taken; nothing goes twice.
+    void aCloseSentBeforeMidnightIsFoundAfterIt()
+    {
+        now_ = QDateTime(QDate(2026, 12, 13), QTime(23, 58));
+        Clock::setSource([this] { return now_; });
+        usePrinter();
+        server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, failureText);
+        // The back office filed it under the 13th: listed only when that day is asked for.
+        server_->onRequest([](const FakeHttpServer::Request& request) { return request.path == dayClosesListPath; },
+                           [](const FakeHttpServer::Request& request) {
+                               const QString target = QUrl::fromPercentEncoding(request.target);
+                               const bool thirteenth = target.contains(QLatin1String("StartDate=datetime'2026-12-13'"));
+                               return Reply::json(200, dayClosesList(thirteenth ? QStringList{savedCloseGuid} : QStringList{}));
+                           });
+        keepTheSavedClose();
+        acceptSaves(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+        now_ = QDateTime(QDate(2026, 12, 14), QTime(0, 1));
+        pressSaveAndAnswer();
+        QCOMPARE(savedBodies().size(), 1);
+        QCOMPARE(screen_->fiscalDayCloseId, QUuid::fromString(savedCloseGuid));
+        QCOMPARE(printer_->zReportCount, 1);
+    }
+
+    // Left after its answer was lost, the close is found by the next close screen of the
+    // register, which prints its Z report and shows it as stored; nothing is saved twice.
+    void theNextCloseOfTheRegisterFindsTheKeptOne()
+    {
+        usePrinter();
+        server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, failureText);
+        navigation_->popViewController(false);
+        settle();
+        QCOMPARE(printer_->zReportCount, 0);
+
+        server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList({savedCloseGuid})));
+        keepTheSavedClose();
+        acceptSaves(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+        screen_ = showDayClose();
+        QVERIFY(screen_);
+        settle();
+        QCOMPARE(screen_->fiscalDayCloseId, QUuid::fromString(savedCloseGuid));
+        QCOMPARE(printer_->zReportCount, 1);
+        QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("20.00 €"));
+        QCOMPARE(savedBodies().size(), 1);
+    }
+
+    // A refusal that comes after the screen went is told by a notice.
+    void aSaveRefusedAfterTheScreenWentIsToldByANotice()
+    {
+        server_->on("POST", storeDayClosesPath, Reply::json(500, R"({"Message":"Day already closed"})").hold());
+        openNewClose({}, {});
+        screen_->save->trigger();
+        QVERIFY(alerts().tap("Yes"));
+        QTRY_COMPARE(server_->heldCount(), 1);
+        navigation_->popViewController(false);
+        flushEvents();
+        QVERIFY(server_->releaseHeld());
+        settle();
+        const auto notice = alerts().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, QStringLiteral("The day close was not saved."));
+        QCOMPARE(notice.message, QStringLiteral("Day already closed"));
     }
 
     // ---- The Z report --------------------------------------------------------------------------

@@ -138,8 +138,13 @@ private Q_SLOTS:
                                                                             QStringLiteral("fiscalDayClosesViewController"));
         navigation_->pushViewController(list, false);
         settle();
-        grabToImage(window_.get(), QStringLiteral("reports-day-closes-") + language);
+        const QImage closesPicture = grabToImage(window_.get(), QStringLiteral("reports-day-closes-") + language);
         QCOMPARE(list->tableView->rowCount(), 7);
+        // The rows' text starts where every list's does, under the dates.
+        const QRect firstRow = list->tableView->visualRect(list->tableView->model()->index(0, 0))
+                                   .translated(list->tableView->viewport()->mapTo(window_.get(), QPoint(0, 0)));
+        const int textStart = inkStart(closesPicture, firstRow.adjusted(-firstRow.left(), 0, 0, 0), QColor(0x1c, 0x1c, 0x1e));
+        QVERIFY2(textStart >= 16 && textStart <= 18, qPrintable(QString::number(textStart)));
     }
 
     void dayCloses_data() { addLanguageRows(); }

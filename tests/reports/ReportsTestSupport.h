@@ -8,6 +8,7 @@
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
 #include "records/DayCloseRecords.h"
+#include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/ReportsScreens.h"
 #include "reports/ZReportPrint.h"
@@ -137,6 +138,8 @@ protected:
 
     void tearDownReports()
     {
+        // Each test's register starts with no close sent.
+        dayclosewrites::forget(dayclosewrites::key());
         tearDownDocuments();
         PrinterRegistry::registerPrinter(PrinterKind::EpsonNonFiscal, nullptr);
         UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);

@@ -10,9 +10,12 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
+#include <QJsonArray>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTimer>
 #include <QValueAxis>
 #include <limits>
 
@@ -209,6 +212,73 @@ private Q_SLOTS:
             auto* empty = pie->findChild<QLabel*>("noDataLabel");
             QVERIFY(empty && !empty->isHidden());
             QCOMPARE(empty->text(), QStringLiteral("No data available"));
+        }
+    }
+
+    // The pies below the line chart share their row in equal halves, whatever each holds.
+    void thePiesShareTheirRowEqually_data()
+    {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("landscape") << QSize(1180, 820);
+        QTest::newRow("portrait") << QSize(768, 1024);
+    }
+    void thePiesShareTheirRowEqually()
+    {
+        QFETCH(QSize, windowSize);
+        showCharts(Reply::json(200, listReply({monthJson(2026, 4, 300)})),
+                   Reply::json(200, listReply({familyJson(2025, 3, "Frames", 300), familyJson(2026, 3, "Frames", 500),
+                                               familyJson(2026, 7, "Progressive lenses", 250),
+                                               familyJson(2026, 9, "Contact lens solutions", 100),
+                                               familyJson(2026, 11, "Cases", 75), familyJson(2026, 12, "Sunglasses", 50)})));
+        window_->resize(windowSize);
+        settle();
+        QTRY_VERIFY(screen_->lastYearView->width() > 0);
+        QVERIFY2(std::abs(screen_->lastYearView->width() - screen_->thisYearView->width()) <= 1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(screen_->lastYearView->width()).arg(screen_->thisYearView->width())));
+        QCOMPARE(screen_->lastYearView->height(), screen_->thisYearView->height());
+    }
+
+    // The value written over each month of this year lies whole inside the plot, the highest
+    // month's too, wherever it falls.
+    void everyValueLabelReadsWhole_data()
+    {
+        QTest::addColumn<QList<double>>("totals"); // this year's months from January
+        QTest::newRow("the highest month in the middle") << QList<double>{100, 400, 1200, 800, 650, 0, 0, 30, 90, 500, 700, 300};
+        QTest::newRow("the highest month is January") << QList<double>{1200, 400, 100};
+        QTest::newRow("the highest month is December") << QList<double>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+        QTest::newRow("a round highest month") << QList<double>{1000, 500, 250};
+        QTest::newRow("a month below zero") << QList<double>{-300, 1200, 50};
+        QTest::newRow("every month the same") << QList<double>{80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80};
+    }
+    void everyValueLabelReadsWhole()
+    {
+        QFETCH(QList<double>, totals);
+        QJsonArray months;
+        for (qsizetype i = 0; i < totals.size(); ++i)
+            months.append(monthJson(2026, int(i) + 1, totals.at(i)));
+        showCharts(Reply::json(200, listReply(months)), Reply::json(200, listReply({})));
+        // Drawn and laid out at the window's size, no redraw pending.
+        auto* redraw = screen_->findChild<QTimer*>(QStringLiteral("redrawTimer"));
+        QVERIFY(redraw);
+        QTRY_VERIFY(!redraw->isActive() && screen_->lineChart && screen_->lineChart->chart()->plotArea().height() > 100);
+        QChart* chart = screen_->lineChart->chart();
+        auto* labels = qobject_cast<QLineSeries*>(chart->series().value(2));
+        QVERIFY(labels);
+        const QRectF plot = chart->plotArea();
+        const QFontMetricsF metrics(labels->pointLabelsFont());
+        for (const QPointF& point : labels->points()) {
+            // Written centred over its point, its baseline half the pen's width and 2 pixels above
+            // it (digits have nothing below the baseline).
+            const QPointF at = chart->mapToPosition(point, labels);
+            const double width = metrics.horizontalAdvance(QString::number(point.y()));
+            const double baseline = at.y() - labels->pen().widthF() / 2 - 2;
+            const QRectF label(at.x() - width / 2, baseline - metrics.ascent(), width, metrics.ascent());
+            QVERIFY2(plot.contains(label), qPrintable(QStringLiteral("the label of %1 at (%2, %3) in a plot from (%4, %5)")
+                                                          .arg(point.y())
+                                                          .arg(label.left())
+                                                          .arg(label.top())
+                                                          .arg(plot.left())
+                                                          .arg(plot.top())));
         }
     }
 

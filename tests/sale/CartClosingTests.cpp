@@ -119,7 +119,7 @@ class CartClosingTests : public CartScreenTestBase
     QTemporaryDir journal_;
     QDateTime now_;
 
-    QString event(const QString& name, const QString& text) const
+    QString eventLine(const QString& name, const QString& text) const
     {
         return (name == "Payment" ? QStringLiteral("save_payment|") : QStringLiteral("print_ticket|")) + name
                + QStringLiteral("|[12][3]") + text;
@@ -373,8 +373,8 @@ private Q_SLOTS:
         // The five takings counters are read before each fiscal document.
         const bool fiscal = prints.contains("receipt") || prints.contains("refund");
         QCOMPARE(printer_->counterReads, fiscal ? (QList<int>{0, 1, 2, 3, 4}) : QList<int>());
-        QCOMPARE(events_.last(), event("Payment", "Transaction succeeded - " + savedId + " [45]"));
-        QVERIFY(events_.contains(event(printed.section('|', 0, 0), printed.section('|', 1))));
+        QCOMPARE(events_.last(), eventLine("Payment", "Transaction succeeded - " + savedId + " [45]"));
+        QVERIFY(events_.contains(eventLine(printed.section('|', 0, 0), printed.section('|', 1))));
         QCOMPARE(topIdentifier(), route);
         if (route == "TransactionStatusViewController")
             QCOMPARE(topScreen()->property("receiptId").toString(), savedId);
@@ -1176,7 +1176,7 @@ private Q_SLOTS:
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap("Cancel"));
         settle();
-        QCOMPARE(events_, QStringList{event("Receipts", "Error print.No network connection!")});
+        QCOMPARE(events_, QStringList{eventLine("Receipts", "Error print.No network connection!")});
         auto payment = Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0);
         cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
         QTRY_VERIFY(alerts().openAlert());
@@ -1229,7 +1229,7 @@ private Q_SLOTS:
         }
         QVERIFY(cartWasReset());
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
-        QCOMPARE(events_.last(), event("Payment", "Refused by rule 4"));
+        QCOMPARE(events_.last(), eventLine("Payment", "Refused by rule 4"));
     }
 
     // The alerts of a print that went unanswered, as the user sees them.

@@ -119,7 +119,7 @@ class SettingsViewControllerTests : public QObject
     }
 
     template <class T = QWidget>
-    T* control(const QString& name, std::source_location where = std::source_location::current())
+    T* control(const QString& name, SourceLocation where = SourceLocation::current())
     {
         return findWidget<T>(screen_, name, where);
     }

@@ -441,7 +441,7 @@ private Q_SLOTS:
              &readBack<FidelityResponse>, {}},
             {"getRedemptionRules", "GetRedemptionRules",
              [&] {
-                 return completes<std::shared_ptr<GetRedemptionRulesResponse>>(
+                 return completes<WriteOutcome>(
                      [&](auto done) { state.getRedemptionRules(std::make_shared<GetRedemptionRulesRequest>(card, 300), done); });
              },
              &readBack<GetRedemptionRulesResponse>, {}},
@@ -523,8 +523,7 @@ private Q_SLOTS:
                  close->cashDifference = -2.5;
                  close->notes = QStringLiteral("Resto sbagliato");
                  close->vat1Value = 120.5;
-                 return completes<std::shared_ptr<StoreDayClosesResponse>>(
-                     [&](auto done) { state.saveStoreDayClose(close, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveStoreDayClose(close, done); });
              },
              &readBack<StoreDayClosesResponse>, {"storeDayCloseId", "notes", "moneyMovements.*.Amount"}},
             {"loadSales", "WSSalesView",
@@ -776,13 +775,12 @@ private Q_SLOTS:
              &readBack<AppointmentsResponse>, {"value.*.Subject", "value.*.UniqueID", "value.*.StartDate"}},
             {"addElectronicInvoiceSender", "AddSender",
              [&] {
-                 return completes<std::shared_ptr<DefaultResponse>>(
-                     [&](auto done) { state.addElectronicInvoiceSender(sender, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.addElectronicInvoiceSender(sender, done); });
              },
              &readBack<DefaultResponse>, {}},
             {"loadElectronicInvoice", "Load",
              [&] {
-                 return completes<std::shared_ptr<ElectronicInvoiceResponse>>([&](auto done) {
+                 return completes<WriteOutcome>([&](auto done) {
                      auto request = std::make_shared<ElectronicInvoiceRequest>();
                      request->dateFrom = QDateTime(data.today().addYears(-1), QTime(0, 0));
                      state.loadElectronicInvoice(request, done);
@@ -791,8 +789,7 @@ private Q_SLOTS:
              &readBack<ElectronicInvoiceResponse>, {"ElectronicInvoiceCount", "Name", "SenderType"}},
             {"loadHealthInsurance", "Load",
              [&] {
-                 return completes<std::shared_ptr<HealthInsuranceResponse>>(
-                     [&](auto done) { state.loadHealthInsurance(health, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.loadHealthInsurance(health, done); });
              },
              &readBack<HealthInsuranceResponse>,
              {"HealthInsuranceReceipts.*.TotalAmount", "HealthInsuranceReceipts.*.ContactName"}},
@@ -1010,8 +1007,7 @@ private Q_SLOTS:
             {"postEntranceGoodsDetails", "PostEntranceGoodsDetails",
              [&] {
                  const auto rows = delivery ? delivery->entranceGoodsOrderDetails : QList<std::shared_ptr<EntranceGoodsDetails>>();
-                 return completes<std::shared_ptr<DefaultResponse>>(
-                     [&](auto done) { state.postEntranceGoodsDetails(rows, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.postEntranceGoodsDetails(rows, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
             {"loadSuppliers", "Companies",

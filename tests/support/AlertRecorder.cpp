@@ -12,7 +12,7 @@ std::unique_ptr<AlertRecorder>& installed()
     return recorder;
 }
 
-void fail(const QString& message, std::source_location where)
+void fail(const QString& message, SourceLocation where)
 {
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
@@ -88,7 +88,7 @@ AlertController* AlertRecorder::openAlert() const
     return nullptr;
 }
 
-AlertController* AlertRecorder::requireOpenAlert(std::source_location where) const
+AlertController* AlertRecorder::requireOpenAlert(SourceLocation where) const
 {
     AlertController* alert = openAlert();
     if (!alert) {
@@ -102,7 +102,7 @@ AlertController* AlertRecorder::requireOpenAlert(std::source_location where) con
     return alert;
 }
 
-bool AlertRecorder::tap(const QString& title, std::source_location where)
+bool AlertRecorder::tap(const QString& title, SourceLocation where)
 {
     AlertController* alert = requireOpenAlert(where);
     if (!alert)
@@ -121,7 +121,7 @@ bool AlertRecorder::tap(const QString& title, std::source_location where)
     return true;
 }
 
-bool AlertRecorder::fillTextField(int index, const QString& text, std::source_location where)
+bool AlertRecorder::fillTextField(int index, const QString& text, SourceLocation where)
 {
     AlertController* alert = requireOpenAlert(where);
     if (!alert)

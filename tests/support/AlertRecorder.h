@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/AlertController.h"
 #include "platform/AlertPresenter.h"
+#include "SourceLocation.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <source_location>
 
 namespace testing_support {
 
@@ -61,12 +61,12 @@ public:
     void clear() { entries_.clear(); }
 
     // Taps the action titled `title` on the last open alert: it closes and the handler runs.
-    bool tap(const QString& title, std::source_location where = std::source_location::current());
+    bool tap(const QString& title, SourceLocation where = SourceLocation::current());
     // Types `text` into text field `index` of the last open alert.
-    bool fillTextField(int index, const QString& text, std::source_location where = std::source_location::current());
+    bool fillTextField(int index, const QString& text, SourceLocation where = SourceLocation::current());
 
 private:
-    AlertController* requireOpenAlert(std::source_location where) const;
+    AlertController* requireOpenAlert(SourceLocation where) const;
 
     QList<Entry> entries_;
 };

@@ -17,7 +17,7 @@
 
 namespace testing_support {
 namespace {
-void failAt(const QString& message, std::source_location where)
+void failAt(const QString& message, SourceLocation where)
 {
     QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
 }
@@ -80,7 +80,7 @@ void flushEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, std::source_location where)
+QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, SourceLocation where)
 {
     if (!root) {
         failAt(QStringLiteral("looked for %1 \"%2\" under nothing").arg(QString::fromLatin1(type.className()), name), where);
@@ -97,7 +97,7 @@ QObject* findNamedObject(const QObject* root, const QString& name, const QMetaOb
     return nullptr;
 }
 
-bool clickButton(const QWidget* root, const QString& name, std::source_location where)
+bool clickButton(const QWidget* root, const QString& name, SourceLocation where)
 {
     auto* button = static_cast<QAbstractButton*>(findNamedObject(root, name, QAbstractButton::staticMetaObject, where));
     if (!button)
@@ -156,6 +156,18 @@ int countNear(const QImage& picture, QRect area, const QColor& colour, int toler
         for (int x = within.left(); x <= within.right(); ++x)
             count += isNear(picture.pixelColor(x, y), colour, tolerance) ? 1 : 0;
     return count;
+}
+
+int inkStart(const QImage& picture, QRect area, const QColor& ink, int tolerance)
+{
+    const QRect within = area.intersected(picture.rect());
+    for (int x = within.left(); x <= within.right(); ++x) {
+        for (int y = within.top(); y <= within.bottom(); ++y) {
+            if (isNear(picture.pixelColor(x, y), ink, tolerance))
+                return x - area.left();
+        }
+    }
+    return -1;
 }
 
 int colourCount(const QImage& picture, QRect area)

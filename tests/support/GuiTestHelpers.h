@@ -1,4 +1,6 @@
 #pragma once
+#include "SourceLocation.h"
+
 #include <QColor>
 #include <QImage>
 #include <QObject>
@@ -6,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <source_location>
 
 class NavigationController;
 class ViewController;
@@ -33,16 +34,16 @@ void flushEvents();
 
 // The descendant of `root` of type T named `name`; null with a recorded failure when there is none.
 // (Not called findChild: inside a test class, QObject::findChild would hide it.)
-QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, std::source_location where);
+QObject* findNamedObject(const QObject* root, const QString& name, const QMetaObject& type, SourceLocation where);
 template <class T = QWidget>
-T* findWidget(const QObject* root, const QString& name, std::source_location where = std::source_location::current())
+T* findWidget(const QObject* root, const QString& name, SourceLocation where = SourceLocation::current())
 {
     return static_cast<T*>(findNamedObject(root, name, T::staticMetaObject, where));
 }
 
 // Clicks the visible, enabled button named `name` under `root` (a push button, tool button, bar
 // button or check box).
-bool clickButton(const QWidget* root, const QString& name, std::source_location where = std::source_location::current());
+bool clickButton(const QWidget* root, const QString& name, SourceLocation where = SourceLocation::current());
 
 // Saves a picture of `widget` as <name>.png in TestEnvironment::grabDirectory(); returns the path.
 QString grabToPng(QWidget* widget, const QString& name);
@@ -58,5 +59,8 @@ bool isNear(const QColor& colour, const QColor& expected, int tolerance = 6);
 QRect areaIn(const QImage& picture, const QWidget* root, const QWidget* part);
 // How many pixels of `picture` inside `area` are near `colour`.
 int countNear(const QImage& picture, QRect area, const QColor& colour, int tolerance = 6);
+// How far into `area` of `picture` the first column with a pixel near `ink` is (where a row's
+// text starts); -1 when there is none.
+int inkStart(const QImage& picture, QRect area, const QColor& ink, int tolerance = 60);
 
 }

@@ -4,12 +4,14 @@
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "backoffice/WriteRoad.h"
+#include "catalog/entrance/EntranceWrites.h"
 #include "platform/KeyboardNotifications.h"
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
 #include "platform/Stepper.h"
 #include "records/ContainerRecords.h"
-#include "records/GenericResponses.h"
 #include "records/Money.h"
 #include "ui/ScreenHelpers.h"
 
@@ -108,6 +110,10 @@ void EntranceGoodsDetailViewController::viewDidLoad()
     layout->addWidget(tableView, 1);
 
     connect(btCertify, &QPushButton::clicked, this, &EntranceGoodsDetailViewController::btCertify_Click);
+    connect(&WriteRoad::shared(), &WriteRoad::outChanged, this, [this](const QString& key) {
+        if (entranceGoods && key == entrancewrites::key(*entranceGoods))
+            updateEditButton();
+    });
     connect(tableView, &StockTable::deleteRequested, this,
             [this](int row) { commitEditingStyle(StockTable::EditingStyle::Delete, row); });
     showCaptions();
@@ -188,6 +194,7 @@ void EntranceGoodsDetailViewController::updateNavigationButtons()
 {
     if (isCertified())
         navigationItem()->setRightBarButtonItems({});
+    updateEditButton();
 }
 
 void EntranceGoodsDetailViewController::showEntranceStatus()
@@ -366,22 +373,53 @@ void EntranceGoodsDetailViewController::setEditing(bool editing, bool animated)
     if (!editing) {
         // A count being typed is reported before the rows go.
         endTextEditing();
-        QPointer<EntranceGoodsDetailViewController> self(this);
-        StateController::shared().postEntranceGoodsDetails(
-            entranceGoods->entranceGoodsOrderDetails, [self](std::shared_ptr<DefaultResponse> reply) {
-                if (!self)
-                    return;
-                if (!reply) {
-                    NetworkController::showNoConnectionAlert(self);
-                    return;
-                }
-                if (reply->resultMessage && *reply->resultMessage != QLatin1String("Ok"))
-                    Util::showAlert(self, *reply->resultMessage, Util::kAppTitle);
-            });
+        postCounts();
     }
     updateNavigationButtons();
     showEntranceStatus();
     reloadData();
+}
+
+void EntranceGoodsDetailViewController::postCounts()
+{
+    QPointer<EntranceGoodsDetailViewController> self(this);
+    // While a post of the entrance is out, another adds nothing (Edit is not offered meanwhile).
+    WriteRoad::shared().submit(entrancewrites::postCounts(entranceGoods, this), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->postAnswered(outcome);
+    });
+}
+
+void EntranceGoodsDetailViewController::postAnswered(const WriteOutcome& outcome)
+{
+    if (outcome.isDone()) {
+        // Carried out, with a word of the back office's own.
+        const QString said = outcome.body.value(QLatin1String("ResultMessage")).toString();
+        if (!said.isEmpty() && said != QLatin1String("Ok"))
+            Util::showAlert(this, said, Util::kAppTitle);
+        return;
+    }
+    // Not kept: the screen is back in editing with its counts, for another Done.
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Refused:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
+        break;
+    case WriteOutcome::Kind::Lost:
+        NetworkController::showNoConnectionAlert(this);
+        break;
+    case WriteOutcome::Kind::Unsent:
+    case WriteOutcome::Kind::Done:
+        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
+        break;
+    }
+    if (!isCertified())
+        setEditing(true, false);
+}
+
+void EntranceGoodsDetailViewController::updateEditButton()
+{
+    // Edit is not offered while the counts are being posted.
+    editButtonItem()->setEnabled(!WriteRoad::shared().isOut(entrancewrites::key(*entranceGoods)));
 }
 
 void EntranceGoodsDetailViewController::btCertify_Click()

@@ -13,12 +13,17 @@ class EntranceGoods;
 class EntranceGoodsDetails;
 class QLabel;
 class QPushButton;
+struct WriteOutcome;
 
 // One goods entrance: its rows with the quantity each declares and the quantity counted, and
 // the totals (document, revealed, difference, with their values). In editing mode rows are
 // counted with the stepper or by typing, and deleted; leaving editing mode posts every row.
 // Leaving the screen while editing ends the typing (its count is reported) and then leaves
 // editing mode, which posts the counts. A certified entrance is read-only.
+//
+// The post goes by the write road (EntranceWrites): once at a time, Edit not offered while it
+// is out. A post not kept (refused, or no answer) is told and puts the screen back in editing
+// with its counts; one that fails after the screen left is told by a notice.
 //
 // Made by identifier ("Main", "entranceGoodsDetailViewController"); the list sets
 // entranceGoods. Every appearance reloads the entrance with its rows.
@@ -79,6 +84,9 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    void postCounts();
+    void postAnswered(const WriteOutcome& outcome);
+    void updateEditButton();
     void reloadData();
     void endTextEditing();
     // The visible row that `cell` shows; null when the cell is no longer in the table.
