@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QChartView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>

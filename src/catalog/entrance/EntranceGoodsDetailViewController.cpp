@@ -7,6 +7,7 @@
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
 #include "catalog/entrance/EntranceWrites.h"
+#include "platform/BarButtonItem.h"
 #include "platform/KeyboardNotifications.h"
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
