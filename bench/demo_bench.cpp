@@ -1038,6 +1038,7 @@ int walkTheDay(Window& window, int sales, bool chain)
     QList<double> painting;
     QList<double> working; // the same without the painting
     double residentAt10 = 0;
+    double residentAtEnd = 0;
     double highest = 0;
     for (int n = 0; n < sales; ++n) {
         // Before every tenth sale, from the first, the store's other lists (not counted in the
@@ -1057,6 +1058,7 @@ int walkTheDay(Window& window, int sales, bool chain)
         working << processor.last() - painting.last();
         const double resident = residentMegabytes();
         highest = std::max(highest, resident);
+        residentAtEnd = resident;
         if ((n + 1) % 10 == 0) {
             if (n + 1 == 10)
                 residentAt10 = resident;
@@ -1078,11 +1080,11 @@ int walkTheDay(Window& window, int sales, bool chain)
     report("  not painting", working);
     bench_meter::printTaps(meter());
     bench_meter::printFrames(meter());
-    const double resident = residentMegabytes();
+    // As measured after the last sale, before the tables above were printed.
     if (sales >= 10)
         std::printf("resident       %.1f MB after sale 10, %.1f MB after sale %d: %+.1f MB (goal under 5 MB); highest "
                     "%.1f MB (goal under 100 MB)\n",
-                    residentAt10, resident, sales, resident - residentAt10, highest);
+                    residentAt10, residentAtEnd, sales, residentAtEnd - residentAt10, highest);
     return 0;
 }
 }
