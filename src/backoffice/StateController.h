@@ -800,8 +800,8 @@ public:
     void loadWorkOrderActions(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
     // Whether an action of the receipt exists; none when no list came. Shows no overlay.
     void hasOrderActionForReceipt(const QUuid& receiptId, std::function<void(std::optional<bool>)> completion);
-    // Posts the action without its receipt (the action's receipt is cleared).
-    void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(std::optional<bool>)> completion);
+    // Posts the action without its receipt (the action's receipt is cleared). Done on a 2xx.
+    void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(WriteOutcome)> completion);
     void confirmOrderAndDetails(std::function<void(bool)> completion);
     // Done only with ResultCode 0 (its body the TransactionResponse, which sets transactionId
     // when it names one); a write on the write road.

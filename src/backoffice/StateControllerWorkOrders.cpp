@@ -225,8 +225,7 @@ void StateController::hasOrderActionForReceipt(const QUuid& receiptId,
         false);
 }
 
-void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action,
-                                        std::function<void(std::optional<bool>)> completion)
+void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(WriteOutcome)> completion)
 {
     std::optional<QString> body;
     if (action) {
@@ -234,7 +233,7 @@ void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action,
         body = jsonText(*action);
     }
     sendBody(ops::createOrderAction, address(ops::createOrderAction), body,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
 void StateController::confirmOrderAndDetails(std::function<void(bool)> completion)

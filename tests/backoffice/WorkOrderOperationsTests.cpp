@@ -131,7 +131,7 @@ class WorkOrderOperationsTests : public QObject
             action->ActionType = QStringLiteral("RA1");
             action->VoucherValue = 50;
             action->receipt = std::make_shared<Receipt>();
-            return state().createOrderAction(action, optionalBoolean);
+            return state().createOrderAction(action, written);
         }
         case Call::ConfirmOrderAndDetails:
             return state().confirmOrderAndDetails(boolean);
@@ -416,8 +416,12 @@ private Q_SLOTS:
              Reply::json(200, R"({"value":[{"OrderActionId":"x"}]})"), "true", null, null, null);
         QTest::newRow("hasOrderActionForReceipt: none") << Call::HasOrderActionForReceipt << get << actions
                                                         << Reply::json(200, R"({"value":[]})") << "false";
-        rows("createOrderAction", Call::CreateOrderAction, post, actions, Reply::withStatus(201), "true", "false", "true",
-             null);
+        // An entity post: a 2xx is done whatever its body.
+        rows("createOrderAction", Call::CreateOrderAction, post, actions, Reply::withStatus(201), "done", "refused 500: down",
+             "done", "lost");
+        QTest::newRow("createOrderAction: refused with its reason")
+            << Call::CreateOrderAction << post << actions << Reply::json(400, R"({"Message":"Azione non valida"})")
+            << "refused 400: Azione non valida";
         rows("confirmOrderAndDetails", Call::ConfirmOrderAndDetails, get, odataPath + "ConfirmOrderAndDetails",
              Reply::json(200, R"({"value":true})"), "true", "false", "false", "false");
         QTest::newRow("confirmOrderAndDetails: refused") << Call::ConfirmOrderAndDetails << get
@@ -670,7 +674,7 @@ private Q_SLOTS:
         server_.on("POST", odataPath + "OrderActions", Reply::withStatus(201));
         auto action = std::make_shared<WorkOrderAction>();
         action->receipt = std::make_shared<Receipt>();
-        auto done = outcome<std::optional<bool>>();
+        auto done = outcome<WriteOutcome>();
         state().createOrderAction(action, done->completion());
         QVERIFY(done->wait());
         QVERIFY(!action->receipt);
