@@ -152,12 +152,11 @@ void StateController::findWorkOrder(const QString& orderId,
               });
 }
 
-void StateController::removeExistingRVSAction(const QString& actionId,
-                                              std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+void StateController::removeExistingRVSAction(const QString& actionId, std::function<void(WriteOutcome)> completion)
 {
     UrlText url = address(ops::removeExistingRVSAction);
     url.fixed(u"?ActionId=guid'").guid(actionId).fixed(u"'");
-    sendQuery(ops::removeExistingRVSAction, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+    sendQuery(ops::removeExistingRVSAction, url, completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::loadWorkOrderDetails(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion)
@@ -303,11 +302,11 @@ void StateController::loadItemTemplates(
 }
 
 void StateController::getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
-                                             std::function<void(std::shared_ptr<WOSMSMessageResponse>)> completion)
+                                             std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
     sendBody(ops::getWorkOrderSMSMessage, address(ops::getWorkOrderSMSMessage), body,
-             completion::recordResult<WOSMSMessageResponse>(std::move(completion)));
+             completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion)
