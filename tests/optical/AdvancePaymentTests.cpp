@@ -729,6 +729,28 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // The order's save refused after the screen was left: told by a notice on the screen
+    // showing then, with the back office's reason.
+    void aRegistrationRefusedAfterLeavingIsToldByANotice()
+    {
+        serveMultiUse();
+        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder",
+                   Reply::json(200, opticalJson({{"ResultCode", 1}, {"ResultMessage", "Ordine bloccato"}})).hold());
+        auto order = advanceOrder(123.40);
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        navigation_->popToRootViewController(false);
+        flushEvents();
+        AlertRecorder::instance().clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        const auto notice = AlertRecorder::instance().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, localized("AdvanceActionNotRegistered").arg(order->OrderNumber));
+        QCOMPARE(notice.message, QStringLiteral("Ordine bloccato"));
+    }
+
     void receiptFaultsPrintItAtMostOnce_data()
     {
         QTest::addColumn<QString>("fault");
