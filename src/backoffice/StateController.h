@@ -600,8 +600,9 @@ public:
                                     std::function<void(std::optional<bool>)> completion);
     // The active customer clusters by name; not kept.
     void loadContactClusters(std::function<void(std::optional<QList<std::shared_ptr<ContactClusters>>>)> completion);
+    // The customer's clusters; done only with ResultCode 0.
     void saveContactClusterDetails(std::shared_ptr<SaveContactClusterDetailsRequest> request,
-                                   std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+                                   std::function<void(WriteOutcome)> completion);
     // Has the back office pass a customer's privacy data to the consent service. Always a
     // reply: the one read, else status 0 with an empty message. The overlay shows only
     // while the request is being sent.
@@ -792,7 +793,8 @@ public:
     // actions); the shared state is not touched. None when it could not be read; a null order
     // when the back office has none of that id.
     void findWorkOrder(const QString& orderId, std::function<void(std::optional<std::shared_ptr<WorkOrder>>)> completion);
-    void removeExistingRVSAction(const QString& actionId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
+    // Removes the order's delivery action; done only with ResultCode 0.
+    void removeExistingRVSAction(const QString& actionId, std::function<void(WriteOutcome)> completion);
     // The rows (or the actions) of `order` into the current order, when that is still the
     // order of the same id. When no list comes, or the current order is another by then, the
     // current order keeps the rows (actions) it had and the completion gets false.
@@ -800,8 +802,8 @@ public:
     void loadWorkOrderActions(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion);
     // Whether an action of the receipt exists; none when no list came. Shows no overlay.
     void hasOrderActionForReceipt(const QUuid& receiptId, std::function<void(std::optional<bool>)> completion);
-    // Posts the action without its receipt (the action's receipt is cleared).
-    void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(std::optional<bool>)> completion);
+    // Posts the action without its receipt (the action's receipt is cleared). Done on a 2xx.
+    void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(WriteOutcome)> completion);
     void confirmOrderAndDetails(std::function<void(bool)> completion);
     // Done only with ResultCode 0 (its body the TransactionResponse, which sets transactionId
     // when it names one); a write on the write road.
@@ -814,8 +816,8 @@ public:
     void saveWorkOrder(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
     void loadItemTemplates(std::optional<qint64> itemTemplateId, const std::optional<QString>& name,
                            std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion);
-    void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
-                                std::function<void(std::shared_ptr<WOSMSMessageResponse>)> completion);
+    // The text of the order's SMS: done only with ResultCode 0, its body the WOSMSMessageResponse.
+    void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request, std::function<void(WriteOutcome)> completion);
     void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion);
     // The id of the current order's delivery ("RVS") action.
     void getDeliveryActionId(std::function<void(std::optional<QString>)> completion);

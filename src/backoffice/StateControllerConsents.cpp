@@ -95,11 +95,11 @@ void StateController::loadContactClusters(
 }
 
 void StateController::saveContactClusterDetails(std::shared_ptr<SaveContactClusterDetailsRequest> request,
-                                                std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+                                                std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::saveContactClusterDetails, address(operations::saveContactClusterDetails),
              request ? jsonText(*request) : std::nullopt,
-             completion::recordResult<DefaultResponse>(std::move(completion)));
+             completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::postGDPRData(std::shared_ptr<RetrieveAndPostDataRequest> request,

@@ -152,12 +152,11 @@ void StateController::findWorkOrder(const QString& orderId,
               });
 }
 
-void StateController::removeExistingRVSAction(const QString& actionId,
-                                              std::function<void(std::shared_ptr<DefaultResponse>)> completion)
+void StateController::removeExistingRVSAction(const QString& actionId, std::function<void(WriteOutcome)> completion)
 {
     UrlText url = address(ops::removeExistingRVSAction);
     url.fixed(u"?ActionId=guid'").guid(actionId).fixed(u"'");
-    sendQuery(ops::removeExistingRVSAction, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+    sendQuery(ops::removeExistingRVSAction, url, completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::loadWorkOrderDetails(std::shared_ptr<WorkOrder> order, std::function<void(bool)> completion)
@@ -225,8 +224,7 @@ void StateController::hasOrderActionForReceipt(const QUuid& receiptId,
         false);
 }
 
-void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action,
-                                        std::function<void(std::optional<bool>)> completion)
+void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(WriteOutcome)> completion)
 {
     std::optional<QString> body;
     if (action) {
@@ -234,7 +232,7 @@ void StateController::createOrderAction(std::shared_ptr<WorkOrderAction> action,
         body = jsonText(*action);
     }
     sendBody(ops::createOrderAction, address(ops::createOrderAction), body,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
 void StateController::confirmOrderAndDetails(std::function<void(bool)> completion)
@@ -304,11 +302,11 @@ void StateController::loadItemTemplates(
 }
 
 void StateController::getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request,
-                                             std::function<void(std::shared_ptr<WOSMSMessageResponse>)> completion)
+                                             std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
     sendBody(ops::getWorkOrderSMSMessage, address(ops::getWorkOrderSMSMessage), body,
-             completion::recordResult<WOSMSMessageResponse>(std::move(completion)));
+             completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion)

@@ -5,6 +5,7 @@
 #include "customers/ScreenPush.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "payments/FidelityRegistrationViewController.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
@@ -318,9 +319,11 @@ void ContactEditorViewController::fidelityCardRegistered(std::shared_ptr<Fidelit
 
 namespace {
 // A step that did not store what it had to: the user is told, and the queue goes on after OK.
-void tellNotStored(ContactEditorViewController* editor, const QString& key, std::function<void()> then)
+// `reason`: the back office's own, when it gave one, under the text of `key`.
+void tellNotStored(ContactEditorViewController* editor, const QString& key, std::function<void()> then,
+                   const QString& reason = {})
 {
-    auto* alert = new AlertController(Util::kAppTitle, localized(key));
+    auto* alert = new AlertController(Util::kAppTitle, reason.isEmpty() ? localized(key) : localized(key) + QStringLiteral("\n") + reason);
     alert->addAction(Util::kOkTitle, AlertAction::Style::Default, std::move(then));
     editor->present(alert, true);
 }
@@ -359,20 +362,23 @@ void ContactEditorViewController::saveClusterDetailsStep()
     request->contactId = contact->ContactId;
     request->contactClusterDetails = contactClusterDetails.value_or(QList<std::shared_ptr<ContactClusterDetails>>());
     QPointer<ContactEditorViewController> self(this);
-    StateController::shared().saveContactClusterDetails(request, [self](std::shared_ptr<DefaultResponse> reply) {
+    StateController::shared().saveContactClusterDetails(request, [self](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (reply && reply->resultCode && *reply->resultCode == 0) {
+        if (outcome.isDone()) {
             self->contact->contactClusterDetails = self->contactClusterDetails;
             qCInfo(lcEditorLoyalty) << "saved.";
             self->runNextJob();
             return;
         }
-        qCInfo(lcEditorLoyalty) << "error.";
-        tellNotStored(self, QStringLiteral("ClustersNotStored"), [self] {
-            if (self)
-                self->runNextJob();
-        });
+        qCInfo(lcEditorLoyalty) << "error:" << outcome.describe();
+        tellNotStored(
+            self, QStringLiteral("ClustersNotStored"),
+            [self] {
+                if (self)
+                    self->runNextJob();
+            },
+            outcome.kind == WriteOutcome::Kind::Refused ? outcome.message(QString()) : QString());
     });
 }
 

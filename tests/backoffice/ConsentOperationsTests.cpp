@@ -97,9 +97,7 @@ class ConsentOperationsTests : public QObject
         case Call::SaveContactClusterDetails: {
             auto request = std::make_shared<SaveContactClusterDetailsRequest>();
             request->contactId = consentContactId;
-            return state().saveContactClusterDetails(request, [done](auto reply) {
-                done(describe(reply, [](const DefaultResponse& r) { return QString::number(r.resultCode.value_or(-99)); }));
-            });
+            return state().saveContactClusterDetails(request, [done](const WriteOutcome& outcome) { done(outcome.describe()); });
         }
         case Call::PostGDPRData: {
             auto request = std::make_shared<RetrieveAndPostDataRequest>();
@@ -268,9 +266,13 @@ private Q_SLOTS:
              odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "true", "false", "true", "null");
         rows("loadContactClusters", Call::LoadContactClusters, get, odataPath + "ContactClusters",
              Reply::json(200, R"({"value":[{"Code":"VIP","Name":"Vip"}]})"), "list of 1", "null", "null", "null");
+        // Done only with ResultCode 0: a refusal is never a save.
         rows("saveContactClusterDetails", Call::SaveContactClusterDetails, "POST",
-             enginePath + "ContactCluster/SaveContactClusterDetails", Reply::json(200, R"({"ResultCode":0})"), "0",
-             "-99", "null", "null");
+             enginePath + "ContactCluster/SaveContactClusterDetails", Reply::json(200, R"({"ResultCode":0})"), "done",
+             "refused 500: boom", "lost", "lost");
+        QTest::newRow("saveContactClusterDetails: refused by its code")
+            << Call::SaveContactClusterDetails << QByteArray("POST") << enginePath + "ContactCluster/SaveContactClusterDetails"
+            << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Cluster sconosciuto"})") << "refused 200: Cluster sconosciuto";
         rows("postGDPRData", Call::PostGDPRData, "POST", enginePath + "Contacts/PostGDPRDataToZovazOzu",
              Reply::json(200, R"({"StatusCode":200,"StatusMessage":"Sent"})"), "200 'Sent'", "0 ''", "0 ''", "0 ''");
         rows("loadAppointments", Call::LoadAppointments, get, appointments, three, "true", "false", "false", "false");

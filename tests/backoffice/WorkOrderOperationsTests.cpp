@@ -6,6 +6,7 @@
 #include "backoffice/WriteOutcome.h"
 
 #include "records/GenericResponses.h"
+#include "records/Mapper.h"
 #include "records/PrescriberRecords.h"
 #include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
@@ -115,11 +116,7 @@ class WorkOrderOperationsTests : public QObject
                             : *filed ? QStringLiteral("number %1").arg((*filed)->OrderNumber) : QStringLiteral("none filed"));
             });
         case Call::RemoveExistingRVSAction:
-            return state().removeExistingRVSAction(actionId, [done](std::shared_ptr<DefaultResponse> reply) {
-                done(reply ? QStringLiteral("ResultCode=%1").arg(reply->resultCode ? QString::number(*reply->resultCode)
-                                                                                   : QStringLiteral("none"))
-                           : QStringLiteral("null"));
-            });
+            return state().removeExistingRVSAction(actionId, written);
         case Call::LoadWorkOrderDetails:
             return state().loadWorkOrderDetails(state()._workOrder, boolean);
         case Call::LoadWorkOrderActions:
@@ -131,7 +128,7 @@ class WorkOrderOperationsTests : public QObject
             action->ActionType = QStringLiteral("RA1");
             action->VoucherValue = 50;
             action->receipt = std::make_shared<Receipt>();
-            return state().createOrderAction(action, optionalBoolean);
+            return state().createOrderAction(action, written);
         }
         case Call::ConfirmOrderAndDetails:
             return state().confirmOrderAndDetails(boolean);
@@ -163,8 +160,9 @@ class WorkOrderOperationsTests : public QObject
             request->CashRegister = 2;
             request->OrderId = orderId;
             request->OrderDetailId = glassesRowId;
-            return state().getWorkOrderSMSMessage(request, [done](std::shared_ptr<WOSMSMessageResponse> reply) {
-                done(reply ? QStringLiteral("Message=") + reply->Message : QStringLiteral("null"));
+            return state().getWorkOrderSMSMessage(request, [done](const WriteOutcome& outcome) {
+                const auto reply = outcome.isDone() ? decodeRecord<WOSMSMessageResponse>(outcome.body) : nullptr;
+                done(reply ? QStringLiteral("Message=") + reply->Message : outcome.describe());
             });
         }
         case Call::SendWorkOrderSMS: {
@@ -407,7 +405,10 @@ private Q_SLOTS:
             << Reply::json(200, R"({"value":[{"OrderId":"0A000000-0000-4000-8000-000000000002","OrderNumber":9}]})")
             << "none filed";
         rows("removeExistingRVSAction", Call::RemoveExistingRVSAction, get, odataPath + "RemoveExistingRVSAction",
-             Reply::json(200, R"({"ResultCode":0})"), "ResultCode=0", "ResultCode=none", null, null);
+             Reply::json(200, R"({"ResultCode":0})"), "done", "refused 500: down", "lost", "lost");
+        QTest::newRow("removeExistingRVSAction: refused by its code")
+            << Call::RemoveExistingRVSAction << get << odataPath + "RemoveExistingRVSAction"
+            << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Consegna fatturata"})") << "refused 200: Consegna fatturata";
         rows("loadWorkOrderDetails", Call::LoadWorkOrderDetails, get, odataPath + "OrderDetails",
              Reply::json(200, R"({"value":[]})"), "true", "false", "false", "false");
         rows("loadWorkOrderActions", Call::LoadWorkOrderActions, get, actions, Reply::json(200, R"({"value":[]})"),
@@ -416,8 +417,12 @@ private Q_SLOTS:
              Reply::json(200, R"({"value":[{"OrderActionId":"x"}]})"), "true", null, null, null);
         QTest::newRow("hasOrderActionForReceipt: none") << Call::HasOrderActionForReceipt << get << actions
                                                         << Reply::json(200, R"({"value":[]})") << "false";
-        rows("createOrderAction", Call::CreateOrderAction, post, actions, Reply::withStatus(201), "true", "false", "true",
-             null);
+        // An entity post: a 2xx is done whatever its body.
+        rows("createOrderAction", Call::CreateOrderAction, post, actions, Reply::withStatus(201), "done", "refused 500: down",
+             "done", "lost");
+        QTest::newRow("createOrderAction: refused with its reason")
+            << Call::CreateOrderAction << post << actions << Reply::json(400, R"({"Message":"Azione non valida"})")
+            << "refused 400: Azione non valida";
         rows("confirmOrderAndDetails", Call::ConfirmOrderAndDetails, get, odataPath + "ConfirmOrderAndDetails",
              Reply::json(200, R"({"value":true})"), "true", "false", "false", "false");
         QTest::newRow("confirmOrderAndDetails: refused") << Call::ConfirmOrderAndDetails << get
@@ -446,7 +451,12 @@ private Q_SLOTS:
         rows("loadItemTemplates", Call::LoadItemTemplates, get, odataPath + "ItemTemplates",
              Reply::json(200, R"({"value":[{"ItemTemplateId":7},{"ItemTemplateId":8}]})"), "2 items", null, null, null);
         rows("getWorkOrderSMSMessage", Call::GetWorkOrderSMSMessage, post, enginePath + "WorkOrder/GetSMSMessage",
-             Reply::json(200, R"({"Message":"Pronti!","ResultCode":0})"), "Message=Pronti!", "Message=", null, null);
+             Reply::json(200, R"({"Message":"Pronti!","ResultCode":0})"), "Message=Pronti!", "refused 500: down", "lost",
+             "lost");
+        // A refusal is never an empty text.
+        QTest::newRow("getWorkOrderSMSMessage: refused without a reason")
+            << Call::GetWorkOrderSMSMessage << post << enginePath + "WorkOrder/GetSMSMessage" << Reply::withStatus(400)
+            << "refused 400";
         rows("sendWorkOrderSMS", Call::SendWorkOrderSMS, post, enginePath + "WorkOrder/SendSMSNotification",
              Reply::json(200, R"({"ResultCode":0})"), "true", "false", "false", "false");
         rows("getDeliveryActionId", Call::GetDeliveryActionId, get, actions,
@@ -513,10 +523,10 @@ private Q_SLOTS:
         QVERIFY(assembled->wait());
         QVERIFY(!assembled->value);
 
-        auto removed = outcome<std::shared_ptr<DefaultResponse>>();
+        auto removed = outcome<WriteOutcome>();
         state().removeExistingRVSAction(parentId, removed->completion());
         QVERIFY(removed->wait());
-        QCOMPARE(removed->value == nullptr, parentId != glassesRowId);
+        QCOMPARE(removed->value.isDone(), parentId == glassesRowId);
         if (parentId == glassesRowId)
             QCOMPARE(server_.requests().size(), 1);
         else
@@ -670,7 +680,7 @@ private Q_SLOTS:
         server_.on("POST", odataPath + "OrderActions", Reply::withStatus(201));
         auto action = std::make_shared<WorkOrderAction>();
         action->receipt = std::make_shared<Receipt>();
-        auto done = outcome<std::optional<bool>>();
+        auto done = outcome<WriteOutcome>();
         state().createOrderAction(action, done->completion());
         QVERIFY(done->wait());
         QVERIFY(!action->receipt);

@@ -231,7 +231,8 @@ private Q_SLOTS:
         auto contact = storedCustomer();
         EditViewController* editor = openLoaded(world_->openPerson(contact, false, &delegate_));
         editor->validateData();
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ClustersNotStored"));
+        // The back office's reason under the text.
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ClustersNotStored") + QStringLiteral("\nlocked"));
         QCOMPARE(delegate_.saved.size(), 0);
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         QTRY_COMPARE(delegate_.saved.size(), 1);

@@ -32,6 +32,7 @@
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleServices.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -665,6 +666,89 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(enginePath + "WorkOrder/SaveWorkOrder"), 1);
         QCOMPARE(requestsTo(odataPath + "ConfirmOrderAndDetails"), 1);
         QCOMPARE(printer_->calls, QStringList{"receipt"});
+    }
+
+    // The receipt saved, its action's registration fails once: the user is told the refusal's
+    // own reason (or the connection), and OK registers it again, the action looked up first:
+    // one filed (refused save of the order, lost answer) is not posted a second time.
+    void aFailedRegistrationIsToldAndNotPostedTwice_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("action refused with its reason") << "action refused" << "Azione non valida" << 2 << 1;
+        QTest::newRow("order save refused by its code") << "save refused" << "Ordine bloccato" << 1 << 2;
+        QTest::newRow("action's answer lost")
+            << "action lost" << "Could not save the transaction, check your connection and try again later." << 1 << 1;
+    }
+    void aFailedRegistrationIsToldAndNotPostedTwice()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        QFETCH(int, posts);
+        QFETCH(int, saves);
+        serveMultiUse();
+        const QByteArray actionsPath = odataPath + "OrderActions";
+        const QByteArray orderSavePath = enginePath + "WorkOrder/SaveWorkOrder";
+        // The back office files an action it was given (a lost answer too) and lists it.
+        auto filed = std::make_shared<bool>(false);
+        auto actionPosts = std::make_shared<int>(0);
+        auto orderSaves = std::make_shared<int>(0);
+        server_.onRequest([actionsPath](const FakeHttpServer::Request& r) { return r.method == "GET" && r.path == actionsPath; },
+                          [filed](const FakeHttpServer::Request&) {
+                              return Reply::json(200, *filed ? opticalList({QJsonObject{{"OrderActionId", "x"}}}) : opticalList({}));
+                          });
+        server_.onRequest([actionsPath](const FakeHttpServer::Request& r) { return r.method == "POST" && r.path == actionsPath; },
+                          [filed, fault, actionPosts](const FakeHttpServer::Request&) {
+                              const bool first = ++*actionPosts == 1;
+                              if (first && fault == QLatin1String("action refused"))
+                                  return Reply::json(400, R"({"Message":"Azione non valida"})");
+                              *filed = true;
+                              return first && fault == QLatin1String("action lost") ? Reply::closeWithoutAnswer()
+                                                                                   : Reply::json(201, "{}");
+                          });
+        server_.onRequest([orderSavePath](const FakeHttpServer::Request& r) { return r.path == orderSavePath; },
+                          [fault, orderSaves](const FakeHttpServer::Request&) {
+                              if (fault == QLatin1String("save refused") && ++*orderSaves == 1)
+                                  return Reply::json(200, opticalJson({{"ResultCode", 1}, {"ResultMessage", "Ordine bloccato"}}));
+                              return Reply::json(200, opticalJson({{"ResultCode", 0}}));
+                          });
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized(told));
+        QVERIFY(!dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QVERIFY(AlertRecorder::instance().tap(Util::kOkTitle));
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        int posted = 0;
+        for (const auto& request : server_.requests())
+            posted += request.method == "POST" && request.path == actionsPath ? 1 : 0;
+        QCOMPARE(posted, posts);
+        QCOMPARE(requestsTo(orderSavePath), saves);
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The order's save refused after the screen was left: told by a notice on the screen
+    // showing then, with the back office's reason.
+    void aRegistrationRefusedAfterLeavingIsToldByANotice()
+    {
+        serveMultiUse();
+        server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder",
+                   Reply::json(200, opticalJson({{"ResultCode", 1}, {"ResultMessage", "Ordine bloccato"}})).hold());
+        auto order = advanceOrder(123.40);
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        navigation_->popToRootViewController(false);
+        flushEvents();
+        AlertRecorder::instance().clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        const auto notice = AlertRecorder::instance().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, localized("AdvanceActionNotRegistered").arg(order->OrderNumber));
+        QCOMPARE(notice.message, QStringLiteral("Ordine bloccato"));
     }
 
     void receiptFaultsPrintItAtMostOnce_data()

@@ -169,8 +169,8 @@ private Q_SLOTS:
         QTest::newRow("Cancel keeps the configurator open") << true << "Cancel" << QByteArray() << 0 << "";
         QTest::newRow("a refused removal shows the server's message")
             << true << "Confirm" << QByteArray(R"({"ResultCode":1,"ResultMessage":"Già fatturata"})") << 0 << "Già fatturata";
-        QTest::newRow("a removal without a message shows an empty one")
-            << true << "Confirm" << QByteArray(R"({"ResultCode":2})") << 0 << "";
+        QTest::newRow("a removal refused without a message says so")
+            << true << "Confirm" << QByteArray(R"({"ResultCode":2})") << 0 << localized("Something went wrong");
         QTest::newRow("a removed action: saved") << true << "Confirm" << QByteArray(R"({"ResultCode":0})") << 1 << "";
     }
     void deliveryActionQuestion()

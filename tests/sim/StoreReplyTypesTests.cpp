@@ -577,7 +577,7 @@ private Q_SLOTS:
                  request->StoreId = 1;
                  request->CashRegister = 1;
                  request->OrderId = orderId;
-                 return completes<std::shared_ptr<WOSMSMessageResponse>>([&](auto done) { state.getWorkOrderSMSMessage(request, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.getWorkOrderSMSMessage(request, done); });
              },
              &readBack<WOSMSMessageResponse>, {"Message"}},
             {"sendWorkOrderSMS", "SendSMSNotification",
@@ -750,8 +750,7 @@ private Q_SLOTS:
                  link->contactId = contactId;
                  link->isEnabled = true;
                  links->contactClusterDetails = {link};
-                 return completes<std::shared_ptr<DefaultResponse>>(
-                     [&](auto done) { state.saveContactClusterDetails(links, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.saveContactClusterDetails(links, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
             {"getDataReport", "GetDataReport",
@@ -908,8 +907,7 @@ private Q_SLOTS:
              &readBack<WorkOrderActionsResponse>, {"value.*.OrderActionId"}},
             {"removeExistingRVSAction", "RemoveExistingRVSAction",
              [&] {
-                 return completes<std::shared_ptr<DefaultResponse>>(
-                     [&](auto done) { state.removeExistingRVSAction(deliveryActionId, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.removeExistingRVSAction(deliveryActionId, done); });
              },
              &readBack<DefaultResponse>, {"ResultMessage"}},
             {"loadClinicalStatuses", "ClinicalStatus",

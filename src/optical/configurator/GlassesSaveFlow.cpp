@@ -2,6 +2,7 @@
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "optical/configurator/GlassesPricing.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
@@ -179,14 +180,20 @@ void GlassesSaveFlow::askToRemoveReversal()
 void GlassesSaveFlow::removeReversalAndSave(const QString& actionId)
 {
     const QPointer<GlassesSaveFlow> self(this);
-    StateController::shared().removeExistingRVSAction(actionId, [self](std::shared_ptr<DefaultResponse> reply) {
+    StateController::shared().removeExistingRVSAction(actionId, [self](const WriteOutcome& outcome) {
         if (!self || !self->screen_ || self->saved_)
             return;
-        if (reply && reply->resultCode == 0) {
+        if (outcome.isDone()) {
             self->finishSave();
             return;
         }
-        Util::showAlert(self->screen_, reply ? reply->resultMessage.value_or(QString()) : QString(), Util::kAppTitle);
+        // Not removed: the glasses are not saved. A refusal tells its reasons (a generic text
+        // when it gave none); no answer, the connection.
+        Util::showAlert(self->screen_,
+                        outcome.kind == WriteOutcome::Kind::Refused
+                            ? outcome.message(localized(QStringLiteral("Something went wrong")))
+                            : localized(QStringLiteral("No network connection!")),
+                        Util::kAppTitle);
     });
 }
 

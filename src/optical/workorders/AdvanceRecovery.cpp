@@ -83,12 +83,16 @@ void recoveredSaved(const std::shared_ptr<PendingAdvance>& pending, const QUuid&
 
 // The saved receipt not yet on its order: Retry registers it again, Cancel keeps the entry for
 // the next login.
-void offerRegistrationFailure(const std::shared_ptr<PendingAdvance>& pending, const QUuid& receiptId)
+void offerRegistrationFailure(const std::shared_ptr<PendingAdvance>& pending, const QUuid& receiptId,
+                              const WriteOutcome& outcome = WriteOutcome::unsent())
 {
     if (!pending->screen)
         return;
-    auto* alert = new AlertController(localized(QStringLiteral("Warning")),
-                                      localized(QStringLiteral("Could not save the transaction, check your connection and try again later.")));
+    // A refusal tells its own reasons; no answer, the connection.
+    const QString noConnection = localized(QStringLiteral("Could not save the transaction, check your connection and try again later."));
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")), outcome.kind == WriteOutcome::Kind::Refused
+                                                                                ? outcome.message(noConnection)
+                                                                                : noConnection);
     alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default,
                      [pending, receiptId] { registerRecovered(pending, receiptId); });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });
@@ -109,15 +113,18 @@ void registerRecovered(const std::shared_ptr<PendingAdvance>& pending, const QUu
         tellRecovered(pending, QStringLiteral("PendingSaleSent"));
     };
     // As on the live road: the action, the order saved with it, then confirmed if it was not.
-    const auto withActions = [pending, receiptId, finished, failed](const std::shared_ptr<WorkOrder>& order) {
+    const auto withActions = [pending, receiptId, finished](const std::shared_ptr<WorkOrder>& order) {
         if (!pending->screen)
             return;
         const QJsonValue generator = pending->entry.sale.value(QLatin1String("voucherGeneratorId"));
         workorderpayments::addAdvanceAction(*order, receiptId, pending->entry.sale.value(QLatin1String("amount")).toDouble(),
                                             generator.isDouble() ? std::optional<qint64>(qint64(generator.toDouble())) : std::nullopt);
-        workorderpayments::registerAdvanceAction(order, receiptId, pending->screen, [order, finished](bool registered) {
-            if (!registered || order->SaleState != 1)
-                return finished(registered);
+        workorderpayments::registerAdvanceAction(order, receiptId, pending->screen, [pending, receiptId, order, finished](
+                                                                                        const WriteOutcome& outcome) {
+            if (!outcome.isDone())
+                return offerRegistrationFailure(pending, receiptId, outcome);
+            if (order->SaleState != 1)
+                return finished(true);
             StateController::shared().confirmOrderAndDetails([order, finished](bool confirmed) {
                 if (confirmed)
                     order->SaleState = 2;

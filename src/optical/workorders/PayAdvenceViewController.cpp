@@ -778,9 +778,11 @@ void PayAdvenceViewController::registerAdvanceAction(const QUuid& transactionId)
         workorderpayments::addAdvanceAction(*order, transactionId, *advanceTransactionValue, advanceVoucherGeneratorId);
     }
     QPointer<PayAdvenceViewController> self(this);
-    workorderpayments::registerAdvanceAction(order, transactionId, this, [self, transactionId](bool registered) {
-        if (!registered) {
-            self->registrationWarning(transactionId);
+    // One registration of the receipt out at a time: a second OK adds nothing. After a lost
+    // answer the road looks the action up before it posts it again.
+    workorderpayments::registerAdvanceAction(order, transactionId, this, [self, transactionId](const WriteOutcome& outcome) {
+        if (!outcome.isDone()) {
+            self->registrationWarning(transactionId, outcome);
             return;
         }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
@@ -791,10 +793,13 @@ void PayAdvenceViewController::registerAdvanceAction(const QUuid& transactionId)
     });
 }
 
-void PayAdvenceViewController::registrationWarning(const QUuid& transactionId)
+void PayAdvenceViewController::registrationWarning(const QUuid& transactionId, const WriteOutcome& outcome)
 {
     QPointer<PayAdvenceViewController> self(this);
-    Util::showWarningAlert(this, localized(advanceSaveFailedKey), [self, transactionId] {
+    // A refusal tells its own reasons; no answer (or nothing sent), the connection.
+    const QString message = outcome.kind == WriteOutcome::Kind::Refused ? outcome.message(localized(advanceSaveFailedKey))
+                                                                        : localized(advanceSaveFailedKey);
+    Util::showWarningAlert(this, message, [self, transactionId] {
         if (self)
             self->registerAdvanceAction(transactionId);
     });

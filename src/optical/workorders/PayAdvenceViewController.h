@@ -131,7 +131,7 @@ private:
     void confirmOrder();
     void writeJournal();
     void dropJournal();
-    void registrationWarning(const QUuid& transactionId);
+    void registrationWarning(const QUuid& transactionId, const WriteOutcome& outcome);
     void finishAdvance();
     // An alert with "Retry" and one other choice (before it when `otherFirst`); neither runs once
     // the screen has gone.

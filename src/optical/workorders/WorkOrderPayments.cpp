@@ -227,41 +227,61 @@ std::shared_ptr<WorkOrderAction> workorderpayments::addAdvanceAction(WorkOrder& 
     return action;
 }
 
-void workorderpayments::registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, QObject* owner,
-                                              std::function<void(bool)> done)
+WriteRoad::Write workorderpayments::advanceActionWrite(std::shared_ptr<WorkOrder> order, const QUuid& receiptId,
+                                                      ViewController* screen)
 {
-    const QPointer<QObject> alive(owner);
-    const auto finish = [alive, done](bool registered) {
-        if (alive && done)
-            done(registered);
-    };
-    const std::shared_ptr<WorkOrderAction> action =
-        order ? advanceActionOf(*order, receiptId.toString(QUuid::WithoutBraces)) : nullptr;
-    if (!action) {
-        finish(false);
-        return;
-    }
-    const auto saveOrder = [order, finish] {
-        StateController::shared().saveWorkOrder(order, [finish](const WriteOutcome& outcome) { finish(outcome.isDone()); });
-    };
-    StateController::shared().hasOrderActionForReceipt(receiptId, [alive, action, saveOrder, finish](std::optional<bool> exists) {
-        if (!alive)
-            return;
-        if (!exists) {
-            finish(false);
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("AdvanceAction"), receiptId);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = Clock::now().date();
+    // Looked up before the first post too: the receipt is the action's only key here, and a
+    // registration of an earlier run may have made it.
+    write.sentOn = {write.madeOn};
+    write.screen = screen;
+    write.failureNotice = localized(QStringLiteral("AdvanceActionNotRegistered")).arg(order ? order->OrderNumber : 0);
+    write.send = [order, receiptId](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+        const std::shared_ptr<WorkOrderAction> action =
+            order ? advanceActionOf(*order, receiptId.toString(QUuid::WithoutBraces)) : nullptr;
+        if (!action) {
+            sent(WriteOutcome::unsent());
             return;
         }
-        if (*exists) {
+        const auto saveOrder = [order, sent] { StateController::shared().saveWorkOrder(order, sent); };
+        // Found filed after a lost answer: only the order is saved with it.
+        if (attempt.mode == WriteRoad::Mode::Update) {
             saveOrder();
             return;
         }
-        StateController::shared().createOrderAction(action, [alive, saveOrder, finish](std::optional<bool> created) {
-            if (!alive)
-                return;
-            if (created == true)
+        StateController::shared().createOrderAction(action, [saveOrder, sent](const WriteOutcome& created) {
+            if (created.isDone())
                 saveOrder();
             else
-                finish(false);
+                sent(created);
         });
+    };
+    write.lookUp = [receiptId](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        StateController::shared().hasOrderActionForReceipt(receiptId, [found](std::optional<bool> exists) {
+            WriteRoad::Found answer;
+            answer.state = !exists ? WriteRoad::Found::State::Unknown
+                         : *exists ? WriteRoad::Found::State::Present
+                                   : WriteRoad::Found::State::Absent;
+            found(answer);
+        });
+    };
+    return write;
+}
+
+bool workorderpayments::registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, ViewController* screen,
+                                              std::function<void(const WriteOutcome&)> done)
+{
+    const QPointer<ViewController> alive(screen);
+    if (!order || !advanceActionOf(*order, receiptId.toString(QUuid::WithoutBraces))) {
+        if (alive && done)
+            done(WriteOutcome::unsent());
+        return true;
+    }
+    return WriteRoad::shared().submit(advanceActionWrite(order, receiptId, screen), [alive, done](const WriteOutcome& outcome) {
+        if (alive && done)
+            done(outcome);
     });
 }

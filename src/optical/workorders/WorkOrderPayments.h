@@ -95,10 +95,16 @@ std::shared_ptr<WorkOrderAction> advanceActionOf(const WorkOrder& order, const Q
 // Returns the order's action of that receipt (the one it already had, if any).
 std::shared_ptr<WorkOrderAction> addAdvanceAction(WorkOrder& order, const QUuid& receiptId, double value,
                                                   std::optional<qint64> voucherGeneratorId);
-// Registers the action of receipt `receiptId` at the back office: created there unless it has
-// it, then the order saved with its actions. `done` gets false when a step failed (nothing is
-// retried on its own); it does not run once `owner` has gone.
-void registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, QObject* owner,
-                           std::function<void(bool)> done);
+// The registration of the action of receipt `receiptId` as a write (key "AdvanceAction/<receipt>"):
+// the action created at the back office, then the order saved with its actions. The action is
+// looked up by its receipt before it is posted, also the first time (a registration of another
+// run may have made it): found, only the order is saved. The order is sent whole, so saving it
+// again replaces it. `screen` is told the outcome; once it has left, a failure is a notice.
+WriteRoad::Write advanceActionWrite(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, ViewController* screen);
+// Submits that write on the road. False, and nothing done, while a registration of the receipt
+// is out (a second tap adds nothing). `done` gets the outcome (not Done without the order's
+// action of the receipt: Unsent); it does not run once `screen` has gone.
+bool registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, ViewController* screen,
+                           std::function<void(const WriteOutcome&)> done);
 
 }

@@ -2,6 +2,7 @@
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
@@ -13,6 +14,7 @@
 #include "platform/Storyboard.h"
 #include "platform/Toolbar.h"
 #include "records/DeviceSettings.h"
+#include "records/Mapper.h"
 #include "records/PrescriberRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "records/Contact.h"
@@ -144,10 +146,13 @@ void WorkOrderSMSViewController::setDeliveryDateShown(bool shown)
 void WorkOrderSMSViewController::loadMessage()
 {
     QPointer<WorkOrderSMSViewController> self(this);
-    const auto answered = [self](std::shared_ptr<WOSMSMessageResponse> reply) {
+    // Only a reply with ResultCode 0 carries the text; a refusal (with or without its reasons)
+    // is never taken for an empty message.
+    const auto answered = [self](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (reply && reply->ResultCode == 0) {
+        const auto reply = outcome.isDone() ? decodeRecord<WOSMSMessageResponse>(outcome.body) : nullptr;
+        if (reply) {
             self->originalMessage = reply->Message;
             self->refreshMessage();
             return;
@@ -159,7 +164,7 @@ void WorkOrderSMSViewController::loadMessage()
     };
     const auto storeAndRegister = smsStoreAndRegister();
     if (!storeAndRegister) {
-        answered(nullptr);
+        answered(WriteOutcome::unsent());
         return;
     }
     auto request = std::make_shared<WOSMSMessageRequest>();
