@@ -215,7 +215,7 @@ QHash<QString, Operation> operationTable()
         R"({"storeDayCloseId":"0d000000-0000-4000-8000-00000000000d","notes":"ok","vats":[]})", "notes ok", "null",
         "notes -"};
     table["saveStoreDayClose"] = {
-        [dayClose](StateController& s, Said r) {
+        [](StateController& s, Said r) {
             auto request = StoreDayClosesRequest::init();
             request->userId = QUuid::fromString(userId);
             request->storeId = 12;
