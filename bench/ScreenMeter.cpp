@@ -180,8 +180,8 @@ bool ScreenMeter::endTap(const std::function<bool()>& arrived, int timeoutMs)
         taps_[tapKind_] << client;
         static const bool verbose = qEnvironmentVariableIsSet("BENCH_TAPS");
         if (verbose)
-            std::printf("tap  %-36s client %7.1f ms, wall %7.1f ms, %3d frames painted, resident %.1f MB\n",
-                        qPrintable(tapKind_), client, lastPaintWall_ - tapStartWall_, tapPaints_, residentMegabytes());
+            std::printf("tap  %-36s client %7.1f ms, wall %7.1f ms, %3d frames painted, resident %.1f MB (from %.3f s)\n",
+                        qPrintable(tapKind_), client, lastPaintWall_ - tapStartWall_, tapPaints_, residentMegabytes(), tapStartWall_ / 1000.0);
     }
     tapOpen_ = false;
     return done;

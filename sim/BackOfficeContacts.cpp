@@ -250,16 +250,37 @@ std::optional<ContactOrder> contactOrder(const QString& text, QString* error)
     return order;
 }
 
-bool contactBefore(const QJsonObject& a, const QJsonObject& b, const ContactOrder& order)
+// A customer's value of one key of the order, read once per customer and not at every comparison
+// of a sort over the whole register: a number as a number, a text with its case folded.
+struct ContactSortKey
 {
-    for (const auto& [key, descending] : order) {
-        const QJsonValue x = a.value(key);
-        const QJsonValue y = b.value(key);
+    bool number = false;
+    double value = 0;
+    QString folded;
+};
+
+QList<ContactSortKey> contactSortKeys(const QJsonObject& contact, const ContactOrder& order)
+{
+    QList<ContactSortKey> keys;
+    keys.reserve(order.size());
+    for (const auto& key : order) {
+        const QJsonValue value = contact.value(key.first);
+        keys.append({value.isDouble(), value.toDouble(), value.toString().toCaseFolded()});
+    }
+    return keys;
+}
+
+bool contactBefore(const QList<ContactSortKey>& a, const QList<ContactSortKey>& b, const ContactOrder& order)
+{
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const bool descending = order.at(at).second;
+        const ContactSortKey& x = a.at(at);
+        const ContactSortKey& y = b.at(at);
         int sign = 0;
-        if (x.isDouble() || y.isDouble())
-            sign = x.toDouble() < y.toDouble() ? -1 : (x.toDouble() > y.toDouble() ? 1 : 0);
+        if (x.number || y.number)
+            sign = x.value < y.value ? -1 : (x.value > y.value ? 1 : 0);
         else
-            sign = QString::compare(x.toString(), y.toString(), Qt::CaseInsensitive);
+            sign = x.folded.compare(y.folded);
         if (sign != 0)
             return descending ? sign > 0 : sign < 0;
     }
@@ -381,15 +402,19 @@ FakeHttpServer::Reply BackOffice::contacts(const Call& call)
         if (matchesSearch(value.toObject(), call.filter))
             found.append(value.toObject());
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [&order](const QJsonObject& a, const QJsonObject& b) { return contactBefore(a, b, *order); });
+    QList<std::pair<QList<ContactSortKey>, qsizetype>> sorted; // the keys of each customer found, and its place
+    sorted.reserve(found.size());
+    for (qsizetype at = 0; at < found.size(); ++at)
+        sorted.append({contactSortKeys(found.at(at), *order), at});
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&order](const auto& a, const auto& b) { return contactBefore(a.first, b.first, *order); });
     const qsizetype skip = call.query.value(QStringLiteral("$skip"), QStringLiteral("0")).trimmed().toLongLong();
     const qsizetype top = call.query.contains(QStringLiteral("$top"))
         ? call.query.value(QStringLiteral("$top")).trimmed().toLongLong()
         : found.size();
     QJsonArray page;
-    for (qsizetype i = skip; i < found.size() && i < skip + top; ++i)
-        page.append(contactAsRead(found.at(i), call.query.value(QStringLiteral("$expand"))));
+    for (qsizetype i = skip; i < sorted.size() && i < skip + top; ++i)
+        page.append(contactAsRead(found.at(sorted.at(i).second), call.query.value(QStringLiteral("$expand"))));
     return list(QStringLiteral("Contacts"), page);
 }
 

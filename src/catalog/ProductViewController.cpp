@@ -312,9 +312,13 @@ bool ProductViewController::appendRows()
         if (products.at(row).get() != rowsShown_.at(row))
             return false;
     }
-    for (qsizetype row = rowsShown_.size(); row < products.size(); ++row) {
-        auto* item = new QListWidgetItem(tableView);
-        item->setSizeHint(QSize(0, kRowHeight));
+    // The new rows in one insertion: the view places every cell shown again after each one,
+    // and the rows above keep theirs.
+    const int first = tableView->count();
+    const int added = int(products.size() - rowsShown_.size());
+    tableView->addItems(QStringList(added, QString()));
+    for (int row = first; row < first + added; ++row) {
+        tableView->item(row)->setSizeHint(QSize(0, kRowHeight));
         rowsShown_.append(products.at(row).get());
     }
     tableView->doItemsLayout();

@@ -228,9 +228,13 @@ private Q_SLOTS:
         QVERIFY(!list->cellForRow(firstPage - 1));
         if (secondPage >= 0)
             server_.on("POST", kSearchPath, Reply::json(200, productsPage(firstPage + 1, secondPage, 500)));
+        int insertions = 0;
+        connect(list->tableView->model(), &QAbstractItemModel::rowsInserted, list, [&insertions] { ++insertions; });
         list->tableView->scrollToBottom();
         QVERIFY(settled());
         QVERIFY(list->cellForRow(firstPage - 1));
+        // The page's rows come in one insertion, not one by one.
+        QCOMPARE(insertions, secondPage > 0 ? 1 : 0);
         if (secondPage < 0) {
             QCOMPARE(searchBodies(server_).size(), 1);
             return;

@@ -131,6 +131,44 @@ private Q_SLOTS:
         QCOMPARE(again->value.describe(), QStringLiteral("refused 409: A customer with the key %1 already exists.").arg(contact->ContactId));
     }
 
+    void listIsSortedByItsOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<bool>>("descending");
+        QTest::newRow("surname, then name last first") << "LastName,FirstName desc" << QStringList{"LastName", "FirstName"}
+                                                       << QList<bool>{false, true};
+        QTest::newRow("newest first") << "CreateTime desc" << QStringList{"CreateTime"} << QList<bool>{true};
+        QTest::newRow("by number") << "NumericId asc" << QStringList{"NumericId"} << QList<bool>{false};
+    }
+    // Every key of the order in turn, ascending or descending, letters without their case,
+    // numbers as numbers.
+    void listIsSortedByItsOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(QStringList, keys);
+        QFETCH(QList<bool>, descending);
+        SimulatedStore store;
+        const auto reply = askOffice(*store.office, "GET", contactsPath + "?$top=400&$orderby=" + QUrl::toPercentEncoding(order));
+        QCOMPARE(reply.status, 200);
+        const QJsonArray listed = QJsonDocument::fromJson(reply.body).object().value(QLatin1String("value")).toArray();
+        QVERIFY(listed.size() >= 40);
+        for (qsizetype at = 1; at < listed.size(); ++at) {
+            const QJsonObject before = listed.at(at - 1).toObject();
+            const QJsonObject after = listed.at(at).toObject();
+            int sign = 0;
+            for (qsizetype key = 0; key < keys.size() && sign == 0; ++key) {
+                const QJsonValue x = before.value(keys.at(key));
+                const QJsonValue y = after.value(keys.at(key));
+                sign = x.isDouble() ? (x.toDouble() < y.toDouble() ? -1 : x.toDouble() > y.toDouble() ? 1 : 0)
+                                    : QString::compare(x.toString(), y.toString(), Qt::CaseInsensitive);
+                if (descending.at(key))
+                    sign = -sign;
+            }
+            QVERIFY2(sign <= 0, qPrintable(QStringLiteral("row %1").arg(at)));
+        }
+    }
+
     // A customer found by her card's code comes with the card and its type.
     void aCustomerComesWithHerCard()
     {
