@@ -777,25 +777,8 @@ WriteRoad::Write SaleClosing::saleWrite()
             found({});
             return;
         }
-        savedsale::lookUp(*self->record_, days, [found](savedsale::Answer answer) {
-            WriteRoad::Found filed;
-            filed.id = answer.receiptId.isNull() ? QString() : answer.receiptId.toString(QUuid::WithoutBraces);
-            switch (answer.state) {
-            case savedsale::State::Saved:
-                filed.state = WriteRoad::Found::State::Done;
-                break;
-            case savedsale::State::NotSaved:
-                filed.state = WriteRoad::Found::State::Absent;
-                break;
-            case savedsale::State::Unknown:
-                filed.state = WriteRoad::Found::State::Unknown;
-                break;
-            case savedsale::State::Conflict:
-                filed.state = WriteRoad::Found::State::Conflict;
-                break;
-            }
-            found(filed);
-        });
+        savedsale::lookUp(*self->record_, days,
+                          [found = std::move(found)](const savedsale::Answer& answer) { found(savedsale::found(answer)); });
     };
     return write;
 }

@@ -11,6 +11,27 @@
 
 namespace savedsale {
 
+WriteRoad::Found found(const Answer& answer)
+{
+    WriteRoad::Found filed;
+    filed.id = answer.receiptId.isNull() ? QString() : answer.receiptId.toString(QUuid::WithoutBraces);
+    switch (answer.state) {
+    case State::Saved:
+        filed.state = WriteRoad::Found::State::Done;
+        break;
+    case State::NotSaved:
+        filed.state = WriteRoad::Found::State::Absent;
+        break;
+    case State::Unknown:
+        filed.state = WriteRoad::Found::State::Unknown;
+        break;
+    case State::Conflict:
+        filed.state = WriteRoad::Found::State::Conflict;
+        break;
+    }
+    return filed;
+}
+
 namespace {
 
 // Cents of an amount, when it is one.

@@ -1,4 +1,6 @@
 #pragma once
+#include "backoffice/WriteRoad.h"
+
 #include <QDate>
 #include <QList>
 #include <QUuid>
@@ -41,6 +43,9 @@ struct Answer
 double saleAmount(const PromoShoppingCart& record);
 
 void lookUp(const PromoShoppingCart& record, const QList<QDate>& days, std::function<void(Answer)> completion);
+
+// What a look-up found, as the write road reads it.
+WriteRoad::Found found(const Answer& answer);
 
 // What is looked for of any sale, the cart's or a work order's (an advance's receipt totals the
 // money taken).

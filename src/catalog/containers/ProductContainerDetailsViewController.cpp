@@ -1,6 +1,7 @@
 #include "catalog/containers/ProductContainerDetailsViewController.h"
 
 #include "catalog/containers/ContainerWrites.h"
+#include "catalog/containers/StockLooks.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
@@ -461,18 +462,7 @@ void ProductContainerDetailsViewController::saveAnswered(const WriteOutcome& out
         return;
     }
     // Not saved: the screen stays with the counted rows, back in editing for another Done.
-    switch (outcome.kind) {
-    case WriteOutcome::Kind::Refused:
-        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
-        break;
-    case WriteOutcome::Kind::Lost:
-        NetworkController::showNoConnectionAlert(this);
-        break;
-    case WriteOutcome::Kind::Unsent:
-    case WriteOutcome::Kind::Done:
-        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
-        break;
-    }
+    stocklooks::tellNotKept(this, outcome);
     ViewController::setEditing(true, false);
     showEditing(true);
 }

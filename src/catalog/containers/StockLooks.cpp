@@ -1,8 +1,13 @@
 #include "catalog/containers/StockLooks.h"
 
+#include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
+#include "backoffice/WriteOutcome.h"
+#include "platform/Localization.h"
+#include "platform/ViewController.h"
 #include "records/Formatting.h"
 #include "records/StoreSetupRecords.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -63,6 +68,23 @@ QString amountText(double amount)
 QString dayText(const QDateTime& date)
 {
     return date.isValid() ? date.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+void tellNotKept(ViewController* screen, const WriteOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
+        return;
+    case WriteOutcome::Kind::Refused:
+        Util::showAlert(screen, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
+        return;
+    case WriteOutcome::Kind::Lost:
+        NetworkController::showNoConnectionAlert(screen);
+        return;
+    case WriteOutcome::Kind::Unsent:
+        Util::showAlert(screen, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
+        return;
+    }
 }
 
 }

@@ -1,12 +1,14 @@
 #pragma once
 // What the stock screens show alike: a widget's alpha, the quantity colours, amounts in the
-// user's currency and dates as days.
+// user's currency, dates as days, and what a write not kept comes to.
 #include <QColor>
 #include <QDateTime>
 #include <QString>
 
 class QLabel;
 class QWidget;
+class ViewController;
+struct WriteOutcome;
 
 namespace stocklooks {
 
@@ -29,5 +31,9 @@ QColor textColour(const QLabel* label);
 QString amountText(double amount);
 // "dd/MM/yyyy" in the device's time zone.
 QString dayText(const QDateTime& date);
+
+// Tells the user on `screen` why a save or post was not kept: the refusal's reasons, the lost
+// answer, or why it was not sent. A done write tells nothing.
+void tellNotKept(ViewController* screen, const WriteOutcome& outcome);
 
 }

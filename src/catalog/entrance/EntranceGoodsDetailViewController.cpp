@@ -2,7 +2,6 @@
 
 #include "catalog/containers/StockLooks.h"
 
-#include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
@@ -401,18 +400,7 @@ void EntranceGoodsDetailViewController::postAnswered(const WriteOutcome& outcome
         return;
     }
     // Not kept: the screen is back in editing with its counts, for another Done.
-    switch (outcome.kind) {
-    case WriteOutcome::Kind::Refused:
-        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteRefused"))), Util::kAppTitle);
-        break;
-    case WriteOutcome::Kind::Lost:
-        NetworkController::showNoConnectionAlert(this);
-        break;
-    case WriteOutcome::Kind::Unsent:
-    case WriteOutcome::Kind::Done:
-        Util::showAlert(this, outcome.message(localized(QStringLiteral("WriteNotSent"))), Util::kAppTitle);
-        break;
-    }
+    stocklooks::tellNotKept(this, outcome);
     if (!isCertified())
         setEditing(true, false);
 }

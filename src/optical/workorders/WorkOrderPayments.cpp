@@ -124,25 +124,8 @@ void workorderpayments::lookUpSale(const savedsale::SoughtSale& sale, const QLis
         found({});
         return;
     }
-    savedsale::lookUpSavedSale(sale, days, [found = std::move(found)](savedsale::Answer answer) {
-        WriteRoad::Found filed;
-        filed.id = answer.receiptId.isNull() ? QString() : answer.receiptId.toString(QUuid::WithoutBraces);
-        switch (answer.state) {
-        case savedsale::State::Saved:
-            filed.state = WriteRoad::Found::State::Done;
-            break;
-        case savedsale::State::NotSaved:
-            filed.state = WriteRoad::Found::State::Absent;
-            break;
-        case savedsale::State::Unknown:
-            filed.state = WriteRoad::Found::State::Unknown;
-            break;
-        case savedsale::State::Conflict:
-            filed.state = WriteRoad::Found::State::Conflict;
-            break;
-        }
-        found(filed);
-    });
+    savedsale::lookUpSavedSale(sale, days,
+                               [found = std::move(found)](const savedsale::Answer& answer) { found(savedsale::found(answer)); });
 }
 
 WriteOutcome workorderpayments::transactionOutcome(const std::shared_ptr<TransactionResponse>& reply)
