@@ -162,15 +162,19 @@ private Q_SLOTS:
 
         // Saved, the points leave the card; the same points a second time are refused.
         QJsonObject sale{{"Items", QJsonArray{}},  {"Payments", QJsonArray{}}, {"StoreId", 1},
-                         {"CashRegister", 1},       {"TransactionNumber", 1}, {"UsedPoints", available},
-                         {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
+                         {"CashRegister", 1},       {"TransactionNumber", 1}, {"TransactionSign", 1},
+                         {"UsedPoints", available}, {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
         FakeHttpServer::Request save;
         save.method = "POST";
         save.path = save.target = BackOffice::engineBase.toUtf8() + "Transaction/SaveShoppingCart";
         save.body = QJsonDocument(sale).toJson();
         QCOMPARE(QJsonDocument::fromJson(store.office->answer(save).body).object().value("ResultCode").toInt(), 0);
         QCOMPARE(holds(), 0);
-        QCOMPARE(QJsonDocument::fromJson(store.office->answer(save).body).object().value("ResultCode").toInt(), 1);
+        sale.insert("TransactionNumber", 2);
+        save.body = QJsonDocument(sale).toJson();
+        const QJsonObject again = QJsonDocument::fromJson(store.office->answer(save).body).object();
+        QCOMPARE(again.value("ResultCode").toInt(), 1);
+        QCOMPARE(again.value("ResultMessage").toString(), QStringLiteral("Punti fedelta' non disponibili"));
         QCOMPARE(store.office->savedSales().size(), 1);
     }
 

@@ -126,6 +126,7 @@ private Q_SLOTS:
         spray.Name = QStringLiteral("Lens spray");
         spray.StyleId = 901;
         spray.SalePrice = 12.5;
+        spray.VatId = 1;
         spray.VatRate = 0.22;
         order->addProduct(spray);
         order->NetValueVatIncluded += 12.5;
@@ -228,8 +229,28 @@ private Q_SLOTS:
         QCOMPARE(sale.value(QLatin1String("ActionType")).toString(), QStringLiteral("RVS"));
         QCOMPARE(sale.value(QLatin1String("TransactionNumber")).toInteger(), 12);
         QCOMPARE(sale.value(QLatin1String("ReceiptFiscalNumber")).toInteger(), 41);
-        QCOMPARE(sale.value(QLatin1String("Items")).toArray().first().toObject().value(QLatin1String("NetRowValueVatIncluded")).toDouble(),
-                 order->OrderDetail.first()->NetRowValueVatIncluded);
+        // Its items are the rows the receipt sells: the pair's components, each at its value
+        // under its VAT, with its product's code and family.
+        QStringList items;
+        for (const QJsonValue& item : sale.value(QLatin1String("Items")).toArray()) {
+            const QJsonObject row = item.toObject();
+            items << QStringLiteral("%1 %2 %3 %4")
+                         .arg(row.value(QLatin1String("ProductCode")).toString(), row.value(QLatin1String("ProductFamilyCode")).toString())
+                         .arg(row.value(QLatin1String("VatId")).toInteger())
+                         .arg(row.value(QLatin1String("NetRowValueVatIncluded")).toDouble(), 0, 'f', 2);
+        }
+        QStringList components;
+        for (const auto& row : order->OrderDetail) {
+            if (!row->ParentOrderDetailId || row->ParentOrderDetailId->isEmpty())
+                continue;
+            const QString family = store.office->data().productByCode(row->ProductCode.value_or(QString()))->value(QLatin1String("ProductFamilyCode")).toString();
+            components << QStringLiteral("%1 %2 %3 %4")
+                              .arg(row->ProductCode.value_or(QString()), family)
+                              .arg(row->VatId.value_or(0))
+                              .arg(row->NetRowValueVatIncluded, 0, 'f', 2);
+        }
+        QCOMPARE(components.size(), 3);
+        QCOMPARE(items, components);
         QCOMPARE(sale.value(QLatin1String("Payments")), body.value(QLatin1String("OrderSale")).toObject().value(QLatin1String("Payments")));
         QCOMPARE(sale.value(QLatin1String("DeliveredRows")).toArray().size(), order->OrderDetail.size());
         // The order: every row delivered, closed, its advance used by the delivery's action.
