@@ -7,9 +7,6 @@
 #include "sim/StoreDevices.h"
 
 #include <QBuffer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
 
 namespace sim {
@@ -127,49 +124,19 @@ FakeHttpServer::Reply BackOffice::documents(const Call& call)
     const auto documentId = call.filter.identifier(QStringLiteral("DocumentId"));
     const bool withData = call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData"));
     QList<QJsonObject> found;
-    for (const QJsonValue& value : data_.documents()) {
+    for (const QJsonValue& value : storedDocuments()) {
         QJsonObject document = value.toObject();
         if ((contactId && !sameId(document.value(QLatin1String("ContactId")), *contactId))
             || (documentId && !sameId(document.value(QLatin1String("DocumentId")), *documentId)))
             continue;
-        if (withData)
-            document.insert(QStringLiteral("BinaryData"),
-                            QString::fromLatin1(documentFile(document.value(QLatin1String("DocumentId")).toString()).toBase64()));
+        if (withData) {
+            const auto bytes = documentBytes(document.value(QLatin1String("DocumentId")).toString());
+            document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(bytes.value_or(QByteArray()).toBase64()));
+        }
         found.append(document);
     }
     std::stable_sort(found.begin(), found.end(), newerFirst);
     return list(QStringLiteral("WSDocumentsView"), page(found, call.query));
-}
-
-QByteArray BackOffice::documentFile(const QString& documentId) const
-{
-    const auto found = std::find_if(data_.documents().begin(), data_.documents().end(), [&documentId](const QJsonValue& value) {
-        return sameId(value.toObject().value(QLatin1String("DocumentId")), documentId);
-    });
-    if (found == data_.documents().end())
-        return {};
-    const QStringList lines = data_.documentPage(found->toObject().value(QLatin1String("DocumentId")).toString());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!found->toObject().value(QLatin1String("Name")).toString().endsWith(QLatin1String(".pdf"))) {
-        // A page as scanned.
-        DeviceJournal::picture(lines).save(&buffer, "JPG", 85);
-        return bytes;
-    }
-    // A report the back office made: an A4 page of its text.
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    writer.setTitle(found->toObject().value(QLatin1String("Name")).toString());
-    QPainter painter(&writer);
-    int y = 60;
-    for (const QString& line : lines) {
-        painter.drawText(50, y, line);
-        y += 18;
-    }
-    painter.end();
-    return bytes;
 }
 
 FakeHttpServer::Reply BackOffice::attachmentTypes(const Call&)

@@ -33,6 +33,13 @@ QJsonArray demoValues(sim::BackOffice& office, const QByteArray& query)
     return demoReply(askOffice(office, "GET", demoOdata + target)).value(QLatin1String("value")).toArray();
 }
 
+// A stored document's file, as the document viewer reads it.
+QByteArray servedFile(sim::BackOffice& office, const QString& documentId)
+{
+    const QJsonObject reply = demoReply(askOffice(office, "GET", demoEngine + "GetDataReport/LoadDataReport?AttachmentId=" + documentId.toUtf8()));
+    return QByteArray::fromBase64(reply.value(QLatin1String("Document")).toString().toLatin1());
+}
+
 int ageOn(const QDate& birth, const QDate& day)
 {
     int age = day.year() - birth.year();
@@ -130,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(opticians, QStringList{QStringLiteral("ottico")});
     }
 
-    // Each document is named as its file: a scanned page ".jpg" is a JPEG, a report ".pdf" a PDF.
+    // Each document is named as its file: a scanned page ".jpg" is a JPEG, a report ".pdf" a PDF;
+    // the viewer reads them so.
     void documentsAreTheFilesTheirNamesSay()
     {
         SimulatedStore store;
@@ -138,7 +146,7 @@ private Q_SLOTS:
         for (const QJsonValue& value : store.office->data().documents()) {
             const QJsonObject document = value.toObject();
             const QString name = document.value("Name").toString();
-            const QByteArray file = store.office->documentFile(document.value("DocumentId").toString());
+            const QByteArray file = servedFile(*store.office, document.value("DocumentId").toString());
             if (name.endsWith(QLatin1String(".pdf"))) {
                 QVERIFY2(file.startsWith("%PDF-"), qPrintable(name));
                 kinds << QStringLiteral("pdf");
@@ -149,7 +157,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(kinds, (QSet<QString>{QStringLiteral("pdf"), QStringLiteral("jpg")}));
-        QVERIFY(store.office->documentFile(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")).isEmpty());
+        QVERIFY(servedFile(*store.office, QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")).isEmpty());
     }
 
     // The health-expense rows are the receipts of medical devices of customers, today's sale
