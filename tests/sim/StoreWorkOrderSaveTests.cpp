@@ -96,6 +96,24 @@ QJsonObject deliveryBodyOf(const std::shared_ptr<WorkOrder>& order, qint64 trans
     return QJsonDocument::fromJson(encodeJSONBody(*order)).object();
 }
 
+// This year's "Best sales" by family, in cents, as the report reads them.
+QMap<QString, qint64> familySalesOfYear(sim::BackOffice& office)
+{
+    const QJsonArray rows =
+        QJsonDocument::fromJson(askOffice(office, "GET", sim::BackOffice::odataBase.toUtf8() + "WSFamilySalesView?$filter=StoreId%20eq%201").body)
+            .object()
+            .value(QLatin1String("value"))
+            .toArray();
+    QMap<QString, qint64> sums;
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value(QLatin1String("CreateTime")).toInt() == office.data().today().year())
+            sums.insert(row.value(QLatin1String("ProductFamilyName")).toString(),
+                        std::llround(row.value(QLatin1String("SalesNetValue")).toString().toDouble() * 100));
+    }
+    return sums;
+}
+
 QString notConfirmedOrderId(const sim::StoreData& data)
 {
     for (const QJsonValue& value : data.workOrders()) {
@@ -217,6 +235,7 @@ private Q_SLOTS:
         const QJsonObject body = deliveryBodyOf(order, 12);
         QVERIFY(!body.isEmpty());
         const QByteArray sent = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const QMap<QString, qint64> bestBefore = familySalesOfYear(*store.office);
         const auto reply = askOffice(*store.office, "POST", deliveryPathOfTill, sent);
         QCOMPARE(reply.status, 200);
         const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
@@ -251,6 +270,15 @@ private Q_SLOTS:
         }
         QCOMPARE(components.size(), 3);
         QCOMPARE(items, components);
+        // "Best sales" grows by the frame (101.50) under frames and the two lenses (280.90 each)
+        // under lenses.
+        QMap<QString, qint64> grown;
+        const QMap<QString, qint64> bestAfter = familySalesOfYear(*store.office);
+        for (auto it = bestAfter.cbegin(); it != bestAfter.cend(); ++it) {
+            if (it.value() != bestBefore.value(it.key()))
+                grown.insert(it.key(), it.value() - bestBefore.value(it.key()));
+        }
+        QCOMPARE(grown, (QMap<QString, qint64>{{QStringLiteral("Montature"), 10150}, {QStringLiteral("Lenti oftalmiche"), 56180}}));
         QCOMPARE(sale.value(QLatin1String("Payments")), body.value(QLatin1String("OrderSale")).toObject().value(QLatin1String("Payments")));
         QCOMPARE(sale.value(QLatin1String("DeliveredRows")).toArray().size(), order->OrderDetail.size());
         // The order: every row delivered, closed, its advance used by the delivery's action.
