@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 
 SettingsController& SettingsController::shared()
 {
@@ -184,6 +185,31 @@ void SettingsController::saveLoginPassword(const QString& password, std::functio
 void SettingsController::loadLoginPassword(std::function<void(std::optional<QString>)> done)
 {
     CredentialStore::current().load(Keys::loggedInUserPassword, std::move(done));
+}
+
+void SettingsController::storeLoggedInUser(const UserValidationResponse& reply)
+{
+    UserDefaults& settings = defaults();
+    // A reply without its store (a broken one) leaves the device's store as it was set.
+    if (reply.storeId >= 0) {
+        settings.setString(Keys::storeId, QString::number(reply.storeId));
+        settings.setString(Keys::storeCode, reply.storeCode);
+    }
+    if (reply.userName)
+        settings.setString(Keys::loggedInUserName, *reply.userName);
+    else
+        settings.remove(Keys::loggedInUserName);
+    // A reply without a user id leaves no stale id of an earlier user behind.
+    if (reply.userId)
+        settings.setString(Keys::loggedInUserId, reply.userId->toString(QUuid::WithoutBraces).toUpper());
+    else
+        settings.remove(Keys::loggedInUserId);
+    if (reply.userCode)
+        settings.setString(Keys::loggedInUserCode, QString::number(*reply.userCode));
+    else
+        settings.remove(Keys::loggedInUserCode);
+    setTextList(Keys::loggedInUserPermissions, reply.userPermissions);
+    setTextList(Keys::loggedInUserRoles, reply.userRoles);
 }
 
 void SettingsController::forgetLoggedInUser(std::function<void()> done)
