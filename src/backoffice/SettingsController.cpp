@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <map>
+
 SettingsController& SettingsController::shared()
 {
     static SettingsController instance;
@@ -212,10 +214,33 @@ void SettingsController::storeLoggedInUser(const UserValidationResponse& reply)
     setTextList(Keys::loggedInUserRoles, reply.userRoles);
 }
 
+namespace {
+std::map<QString, std::function<void()>>& logoutForgetters()
+{
+    static std::map<QString, std::function<void()>> forgetters;
+    return forgetters;
+}
+}
+
+void SettingsController::forgetAtLogout(const QString& key, std::function<void()> forget)
+{
+    logoutForgetters()[key] = std::move(forget);
+}
+
 void SettingsController::forgetLoggedInUser(std::function<void()> done)
 {
     defaults().remove(Keys::loggedInUserName);
     defaults().remove(Keys::loggedInUserId);
+    // The rest of the store setup stays until the next login replaces it; its secrets do not.
+    if (storeSetupSettings_) {
+        storeSetupSettings_->securityKey.clear();
+        storeSetupSettings_->loginName.clear();
+        storeSetupSettings_->loginPassword.clear();
+    }
+    for (const auto& [key, forget] : logoutForgetters()) {
+        if (forget)
+            forget();
+    }
     // Never written here; removed in case a settings file from elsewhere holds it in clear.
     defaults().remove(Keys::loggedInUserPassword);
     CredentialStore::current().remove(Keys::loggedInUserPassword, [done = std::move(done)](bool) {

@@ -140,8 +140,13 @@ public:
     // The password is not in the reply: the login by hand saves it (saveLoginPassword).
     void storeLoggedInUser(const UserValidationResponse& reply);
     // Forgets the user saved for the automatic login: "ST_LOGGEDINUSERNAME",
-    // "ST_LOGGEDINUSERID" and the password (logout, failed automatic login).
+    // "ST_LOGGEDINUSERID" and the password (logout, failed automatic login), and with them the
+    // other secrets the run holds for the user: the lens supplier's credentials of the store
+    // setup, and whatever the areas named with forgetAtLogout() keep.
     void forgetLoggedInUser(std::function<void()> done = {});
+    // An area above this one that keeps a secret of the session (the lens supplier's login)
+    // names here what forgets it; naming it again under the same key replaces the earlier.
+    static void forgetAtLogout(const QString& key, std::function<void()> forget);
 
 private:
     std::shared_ptr<IPrinter> printer_;
