@@ -112,6 +112,7 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
     case Fault::Kind::CoverOpen:
     case Fault::Kind::Refused:
     case Fault::Kind::ProtocolError:
+    case Fault::Kind::WholeCardNumber:
         break; // the devices' own, never matched by a path
     }
     return carryOut(request);
@@ -1194,8 +1195,11 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
     }
-    // The terminal's own faults: a card refused, or the terminal's protocol failing.
-    if (const auto fault = faults_.takeDevice(Fault::paymentTerminal)) {
+    // The terminal's own faults: a card refused, the terminal's protocol failing, or a
+    // terminal that hands on the card's whole number.
+    const auto fault = faults_.takeDevice(Fault::paymentTerminal);
+    const bool wholeNumber = fault && fault->kind == Fault::Kind::WholeCardNumber;
+    if (fault && !wholeNumber) {
         if (fault->kind == Fault::Kind::ProtocolError)
             return json({{QStringLiteral("IsTransactionOK"), false},
                          {QStringLiteral("TransactionMessage"), QStringLiteral("IAE_PROTOCOL_ERROR")}});
@@ -1213,7 +1217,7 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
                  {QStringLiteral("IsTransactionOK"), true},
                  {QStringLiteral("TransactionMessage"), QStringLiteral("PAGAMENTO ESEGUITO")},
                  {QStringLiteral("STAN"), number},
-                 {QStringLiteral("PAN"), QStringLiteral("************4242")},
+                 {QStringLiteral("PAN"), wholeNumber ? QStringLiteral("4242424242424242") : QStringLiteral("************4242")},
                  {QStringLiteral("Ticket"), ticket},
                  {QStringLiteral("CardType"), QStringLiteral("VISA")}});
 }
