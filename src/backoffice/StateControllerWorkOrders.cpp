@@ -251,12 +251,13 @@ void StateController::confirmOrderAndDetails(const QString& orderId, std::functi
     UrlText url = address(ops::confirmOrderAndDetails);
     url.fixed(u"?OrderId=guid'").guid(orderId).fixed(u"'");
     if (!url.isValid()) {
-        failAtOnce(ops::confirmOrderAndDetails, completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)),
+        failAtOnce(ops::confirmOrderAndDetails, completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)),
                    QStringLiteral("the order id is not a GUID"));
         return;
     }
+    // A refusal may come as a result code with its message instead of the value.
     sendQuery(ops::confirmOrderAndDetails, url,
-              completion::writeResult(WriteSuccess::statusOnly(), [completion = std::move(completion)](WriteOutcome outcome) {
+              completion::writeResult(WriteSuccess::resultCodeIfAny(0), [completion = std::move(completion)](WriteOutcome outcome) {
                   if (outcome.isDone()) {
                       const auto confirmed = decodeRecord<BooleanResponse>(outcome.body);
                       if (!confirmed || !confirmed->value)
