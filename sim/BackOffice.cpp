@@ -78,8 +78,20 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
     return id;
 }
 
+int BackOffice::requestsTo(const QByteArray& method, const QString& pathEnd) const
+{
+    int count = 0;
+    const QString prefix = QString::fromLatin1(method) + QLatin1Char(' ');
+    for (auto it = asked_.cbegin(); it != asked_.cend(); ++it) {
+        if (it.key().startsWith(prefix) && it.key().endsWith(pathEnd))
+            count += it.value();
+    }
+    return count;
+}
+
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
+    ++asked_[QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.path)];
     const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
         return carryOut(request);

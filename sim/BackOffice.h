@@ -92,6 +92,9 @@ public:
     // One request, as the server hands it over (used by its rule; public for the control
     // interface's tests).
     FakeHttpServer::Reply answer(const FakeHttpServer::Request& request);
+    // How often the store was asked by `method` at a path ending so, every request counted
+    // (faulted ones too): a write sent twice shows here.
+    int requestsTo(const QByteArray& method, const QString& pathEnd) const;
 
 Q_SIGNALS:
     // A sale was saved (its "TransactionId" added).
@@ -349,6 +352,8 @@ private:
     QJsonArray prospects_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;
+    // Each route's requests, "METHOD path".
+    QHash<QString, int> asked_;
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

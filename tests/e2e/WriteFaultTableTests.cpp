@@ -1893,6 +1893,7 @@ private Q_SLOTS:
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
         const int requestsBefore = requestsTo(write);
+        const int askedBefore = store_->office->requestsTo("GET", QString::fromLatin1(write.path));
         using Kind = sim::Fault::Kind;
         switch (fault) {
         case MoneyFault::DoubleTap:
@@ -1939,6 +1940,7 @@ private Q_SLOTS:
         settle();
         // Asked once whatever the fault; what the store did stays as it did it.
         QCOMPARE(requestsTo(write) - requestsBefore, 1);
+        QCOMPARE(store_->office->requestsTo("GET", QString::fromLatin1(write.path)) - askedBefore, 1);
         const bool carriedOut = fault == MoneyFault::DoubleTap || fault == MoneyFault::LostAnswer
                                 || fault == MoneyFault::RefusedAfterCarriedOut;
         QCOMPARE(write.kept(cell), carriedOut ? cell.keptFirst : cell.keptBefore);

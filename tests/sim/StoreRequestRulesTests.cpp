@@ -344,6 +344,8 @@ private Q_SLOTS:
         // A voucher the store has as used is not redeemed.
         const auto unknown = askOffice(*store.office, "GET", QByteArray(use).replace("%1", "X").replace("SCONTO10-007", "SCONTO-USATO"));
         QVERIFY(!objectOf(unknown).value("IsVoucherRedeemed").toBool());
+        // Every try counted, so a repeat shows.
+        QCOMPARE(store.office->requestsTo("GET", QStringLiteral("/Transaction/TryUseVoucher")), 4);
     }
 
     // What binds but cannot be done is refused in the reply, never answered as done.
