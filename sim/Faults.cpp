@@ -16,6 +16,7 @@ constexpr std::array<std::pair<Fault::Kind, const char*>, 14> kindNames{{
     {Fault::Kind::DropAfter, "drop-after"},
     {Fault::Kind::RefusedByCode, "refuse-code"},
     {Fault::Kind::RefusedByStatus, "refuse-status"},
+    {Fault::Kind::RefusedAfter, "refuse-after"},
     {Fault::Kind::Offline, "offline"},
     {Fault::Kind::PaperEnd, "paper-end"},
     {Fault::Kind::CoverOpen, "cover-open"},
@@ -29,7 +30,7 @@ bool fits(const QString& device, Fault::Kind kind)
 {
     using Kind = Fault::Kind;
     if (device.isEmpty())
-        return kind <= Kind::RefusedByStatus;
+        return kind <= Kind::RefusedAfter;
     if (device == Fault::paymentTerminal)
         return kind == Kind::Refused || kind == Kind::ProtocolError || kind == Kind::WholeCardNumber;
     if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)
