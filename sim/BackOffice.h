@@ -85,6 +85,19 @@ public:
     QJsonArray dataReports() const { return dataReports_; }
     QJsonArray signedRequests() const { return signedRequests_; }
     QJsonArray prospects() const { return prospects_; }
+    // The welcome vouchers given (VoucherInfo's keys, with the customer's "ContactId").
+    QJsonArray welcomeVouchers() const { return welcomeVouchers_; }
+    // The loyalty enrolments made, in order: "FidelityCustomerId", "Barcode", "FirstName",
+    // "LastName"; the stores registered ("Email", "Name"); the users added from the till and
+    // the prescribers the store keeps, the seeded ones with them.
+    QJsonArray enrolments() const { return enrolments_; }
+    QJsonArray registrations() const { return registrations_; }
+    QJsonArray addedUsers() const { return addedUsers_; }
+    QJsonArray keptPrescribers()
+    {
+        seedPrescribers();
+        return prescribers_;
+    }
     QJsonArray appointmentList() { return storeAppointments(); }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
@@ -296,6 +309,7 @@ private:
     // The store's consent requests, made on first use: three waiting, one signed.
     QJsonArray& consentRequests();
     FakeHttpServer::Reply createProspect(const Call&);
+    FakeHttpServer::Reply prospectByKey(const Call&);
     FakeHttpServer::Reply appointments(const Call&);
     FakeHttpServer::Reply createAppointment(const Call&);
     FakeHttpServer::Reply changeAppointment(const Call&);
@@ -347,6 +361,9 @@ private:
     QJsonArray consentRequests_;
     bool consentRequestsSeeded_ = false;
     QJsonArray prospects_;
+    QJsonArray welcomeVouchers_;
+    QJsonArray enrolments_;
+    QJsonArray registrations_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;
 };

@@ -233,6 +233,18 @@ FakeHttpServer::Reply BackOffice::createProspect(const Call& call)
     return Reply::withStatus(201);
 }
 
+FakeHttpServer::Reply BackOffice::prospectByKey(const Call& call)
+{
+    const auto key = odata::Literal::read(call.key);
+    if (!key || key->type != odata::Literal::Type::Guid)
+        return entityRefusal(QStringLiteral("The key of Prospects is a guid literal, not %1.").arg(call.key.left(60)));
+    for (const QJsonValue& held : std::as_const(prospects_)) {
+        if (sameId(held.toObject().value(QLatin1String("ProspectsId")), key->text))
+            return json(held.toObject());
+    }
+    return entityRefusal(QStringLiteral("Resource not found for the segment 'Prospects'."), 404);
+}
+
 QJsonArray BackOffice::seededAppointments() const
 {
     // Two appointments of the fifth customer, this week, and one of the store without customer.

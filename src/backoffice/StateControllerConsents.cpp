@@ -77,12 +77,12 @@ void StateController::loadAuthorizationRequests(bool showProgress, std::function
 }
 
 void StateController::updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request,
-                                                 std::function<void(std::optional<bool>)> completion)
+                                                 std::function<void(WriteOutcome)> completion)
 {
     UrlText url = address(operations::updateAuthorizationRequest);
     url.fixed(u"(").wholeNumber(request ? request->authorizationRequestId : 0).fixed(u")");
     sendBody(operations::updateAuthorizationRequest, url, request ? jsonText(*request) : std::nullopt,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
 void StateController::loadContactClusters(

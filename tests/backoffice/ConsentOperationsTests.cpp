@@ -72,7 +72,6 @@ class ConsentOperationsTests : public QObject
 
     void start(Call call, std::function<void(QString)> done)
     {
-        const auto flag = [done](std::optional<bool> value) { done(describe(value)); };
         const auto written = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         const auto requests = [done] { done(QString::number(StateController::shared()._authorizationRequests.size())); };
         switch (call) {
@@ -90,7 +89,7 @@ class ConsentOperationsTests : public QObject
             auto request = std::make_shared<AuthorizationRequest>();
             request->authorizationRequestId = 31;
             request->signature = QStringLiteral("iVBOR");
-            return state().updateAuthorizationRequest(request, flag);
+            return state().updateAuthorizationRequest(request, written);
         }
         case Call::LoadContactClusters:
             return state().loadContactClusters([done](auto list) { done(describe(list)); });
@@ -263,7 +262,7 @@ private Q_SLOTS:
              odataPath + "AuthorizationRequests", Reply::json(200, R"({"value":[{"AuthorizationRequestId":1}]})"), "1",
              "0", "0", "0");
         rows("updateAuthorizationRequest", Call::UpdateAuthorizationRequest, "PATCH",
-             odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "true", "false", "true", "null");
+             odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "done", "refused 500: boom", "done", "lost");
         rows("loadContactClusters", Call::LoadContactClusters, get, odataPath + "ContactClusters",
              Reply::json(200, R"({"value":[{"Code":"VIP","Name":"Vip"}]})"), "list of 1", "null", "null", "null");
         // Done only with ResultCode 0: a refusal is never a save.
