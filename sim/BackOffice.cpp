@@ -95,6 +95,12 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
                      {QStringLiteral("ResultCode"), 1}},
                     400)
             .after(fault->answerDelay());
+    case Fault::Kind::RefusedAfter:
+        carryOut(request);
+        return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
+                     {QStringLiteral("ResultCode"), 1}},
+                    400)
+            .after(fault->answerDelay());
     case Fault::Kind::NoAnswer:
         return Reply::neverAnswer();
     case Fault::Kind::DropBefore:

@@ -101,6 +101,8 @@ public:
     QJsonArray appointmentList() { return storeAppointments(); }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
+    // Adds a consent request of the customer waiting for a signature at the till; returns it.
+    QJsonObject addConsentRequest(const QJsonObject& customer);
 
     // One request, as the server hands it over (used by its rule; public for the control
     // interface's tests).

@@ -169,6 +169,22 @@ QJsonArray& BackOffice::consentRequests()
     return consentRequests_;
 }
 
+QJsonObject BackOffice::addConsentRequest(const QJsonObject& customer)
+{
+    QJsonArray& requests = consentRequests();
+    qint64 highest = 0;
+    for (const QJsonValue& value : std::as_const(requests))
+        highest = std::max(highest, value.toObject().value(QLatin1String("AuthorizationRequestId")).toInteger());
+    const QJsonObject request{{QStringLiteral("AuthorizationRequestId"), highest + 1},
+                              {QStringLiteral("StoreId"), data_.storeId()},
+                              {QStringLiteral("CashRegister"), 1},
+                              {QStringLiteral("Reason"), QStringLiteral("Privacy - %1 %2")
+                                                             .arg(customer.value(QLatin1String("FirstName")).toString(),
+                                                                  customer.value(QLatin1String("LastName")).toString())}};
+    requests.append(request);
+    return request;
+}
+
 FakeHttpServer::Reply BackOffice::authorizationRequests(const Call& call)
 {
     // The store's requests, those still waiting for a signature when the filter asks for a

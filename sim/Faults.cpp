@@ -7,7 +7,7 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 14> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
@@ -16,6 +16,7 @@ constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
     {Fault::Kind::DropAfter, "drop-after"},
     {Fault::Kind::RefusedByCode, "refuse-code"},
     {Fault::Kind::RefusedByStatus, "refuse-status"},
+    {Fault::Kind::RefusedAfter, "refuse-after"},
     {Fault::Kind::Offline, "offline"},
     {Fault::Kind::PaperEnd, "paper-end"},
     {Fault::Kind::CoverOpen, "cover-open"},
@@ -28,7 +29,7 @@ bool fits(const QString& device, Fault::Kind kind)
 {
     using Kind = Fault::Kind;
     if (device.isEmpty())
-        return kind <= Kind::RefusedByStatus;
+        return kind <= Kind::RefusedAfter;
     if (device == Fault::paymentTerminal)
         return kind == Kind::Refused || kind == Kind::ProtocolError;
     if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)

@@ -609,9 +609,9 @@ public:
 
 
     // ---- Consents, clusters, documents and appointments ---------------------------------------
-    // Uploads a customer's document: true when the server answered below 300 with a result
-    // message and a result code of 0 or none.
-    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(bool)> completion);
+    // Uploads a customer's document: done when the server answered below 300 with a result
+    // message and a result code of 0 or none; a reply without its message tells nothing.
+    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(WriteOutcome)> completion);
     // The store's unsigned consent requests into _authorizationRequests (an empty list too;
     // a failure leaves it). Overlay and indicator only with showProgress.
     void loadAuthorizationRequests(bool showProgress, std::function<void()> completion);

@@ -359,11 +359,14 @@ void ContactEditorViewController::saveFidelityCardStep()
             return;
         case WriteOutcome::Kind::Lost:
             qCInfo(lcEditorLoyalty) << "No answer about the new fidelity card.";
+            // The card waits for the next save, which looks it up first.
+            self->enableSave();
             tellNotStored(self, QStringLiteral("FidelityCardMayHaveBeenStored"), next);
             return;
         case WriteOutcome::Kind::Refused:
         case WriteOutcome::Kind::Unsent:
             qCInfo(lcEditorLoyalty) << "Failed to add a new fidelity card:" << outcome.describe();
+            self->enableSave();
             tellNotStored(self, QStringLiteral("FidelityCardNotStored"), next, sendonce::reasonOf(outcome));
             return;
         }

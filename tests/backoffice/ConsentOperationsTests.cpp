@@ -79,7 +79,7 @@ class ConsentOperationsTests : public QObject
             auto attachment = std::make_shared<Attachment>();
             attachment->Name = QStringLiteral("tessera.jpg");
             attachment->TableKey = consentContactId;
-            return state().saveAttachments(attachment, [done](bool saved) { done(describe(saved)); });
+            return state().saveAttachments(attachment, written);
         }
         case Call::LoadAuthorizationRequests:
             return state().loadAuthorizationRequests(true, requests);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         const QByteArray appointments = odataPath + "Appointments";
         const Reply three = Reply::json(200, R"({"value":[{"UniqueID":1},{"UniqueID":2},{"UniqueID":3}]})");
         rows("saveAttachments", Call::SaveAttachments, "POST", enginePath + "Attachment/SaveAttachments",
-             Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"), "true", "false", "false", "false");
+             Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"), "done", "refused 500: boom", "lost", "lost");
         rows("loadAuthorizationRequests", Call::LoadAuthorizationRequests, get, odataPath + "AuthorizationRequests",
              Reply::json(200, R"({"value":[{"AuthorizationRequestId":1},{"AuthorizationRequestId":2}]})"), "2", "0",
              "0", "0");
@@ -287,19 +287,20 @@ private Q_SLOTS:
         rows("deleteAppointment", Call::DeleteAppointment, "DELETE", appointments + "(88)", Reply::withStatus(204),
              "done", "refused 500: boom", "done", "lost");
 
-        // The upload counts only with a message, a result code of 0 or none, and a status below 300.
+        // The upload is done only with a message, a result code of 0 or none, and a status below
+        // 300; without its message the reply tells nothing.
         const QByteArray upload = enginePath + "Attachment/SaveAttachments";
         QTest::newRow("saveAttachments: code without message")
-            << Call::SaveAttachments << QByteArray("POST") << upload << Reply::json(200, R"({"ResultCode":0})") << "false";
+            << Call::SaveAttachments << QByteArray("POST") << upload << Reply::json(200, R"({"ResultCode":0})") << "lost";
         QTest::newRow("saveAttachments: message without code")
             << Call::SaveAttachments << QByteArray("POST") << upload << Reply::json(200, R"({"ResultMessage":"ok"})")
-            << "true";
+            << "done";
         QTest::newRow("saveAttachments: refused with a message")
             << Call::SaveAttachments << QByteArray("POST") << upload
-            << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "false";
+            << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "refused 200: Too large";
         QTest::newRow("saveAttachments: error status with a message")
             << Call::SaveAttachments << QByteArray("POST") << upload
-            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "false";
+            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "refused 500: Saved";
         QTest::newRow("getContactAppointments: none") << Call::GetContactAppointments << get << appointments
                                                       << Reply::json(200, R"({"value":[]})") << "true 0";
     }

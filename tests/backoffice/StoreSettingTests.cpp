@@ -65,7 +65,7 @@ void start(StateController& state, const QString& name, const Said& said)
         state.createClinicalStatus(std::make_shared<ClinicalStatus>(),
                                    [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveAttachments") {
-        state.saveAttachments(std::make_shared<Attachment>(), [said](bool saved) { said(storeFlag(saved)); });
+        state.saveAttachments(std::make_shared<Attachment>(), [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveCustomProduct") {
         state.saveCustomProduct(std::make_shared<CustomProduct>(),
                                 [said](const WriteOutcome& outcome) { said(outcome.describe()); });
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTest::newRow("work-order report (store 0 in the body)") << "getWorkOrderReport" << "-1";
         QTest::newRow("conformity report (store 0 in the body)") << "getConformityReport" << "-1";
         QTest::newRow("new prescription (store 1 in the body)") << "createClinicalStatus" << "unsent";
-        QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "false";
+        QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "unsent";
         QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "unsent";
         QTest::newRow("product container (no store in the body)") << "saveProductContainer" << "unsent";
         QTest::newRow("gift card (store -1 in the body)") << "createVoucher" << "null";
