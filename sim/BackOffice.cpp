@@ -518,6 +518,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "GetDataReport", &BackOffice::dataReport, nullptr, &dataReportRequest},
         {odataBase, "PATCH", "AuthorizationRequests()", &BackOffice::signAuthorizationRequest},
         {odataBase, "POST", "Prospects", &BackOffice::createProspect},
+        {odataBase, "GET", "Prospects()", &BackOffice::prospectByKey},
         {odataBase, "GET", "Appointments", &BackOffice::appointments},
         {odataBase, "POST", "Appointments", &BackOffice::createAppointment},
         {odataBase, "PATCH", "Appointments()", &BackOffice::changeAppointment},
@@ -623,7 +624,11 @@ FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
 {
     const QString wanted = call.parameterText(QStringLiteral("Username"));
     QJsonArray roles;
-    for (const QJsonValue& value : data_.users()) {
+    QJsonArray users = data_.users();
+    // The users added from the till are users like the others.
+    for (const QJsonValue& added : std::as_const(addedUsers_))
+        users.append(added);
+    for (const QJsonValue& value : std::as_const(users)) {
         const QJsonObject user = value.toObject();
         if (!wanted.isEmpty() && user.value(QLatin1String("UserName")).toString().compare(wanted, Qt::CaseInsensitive) != 0)
             continue;
@@ -1167,9 +1172,20 @@ FakeHttpServer::Reply BackOffice::cardTypes(const Call&)
     return json({{QStringLiteral("FidelityCardTypes"), QJsonArray{data_.fidelityCardType()}}, {QStringLiteral("ResultCode"), 0}});
 }
 
-FakeHttpServer::Reply BackOffice::contactVouchers(const Call&)
+FakeHttpServer::Reply BackOffice::contactVouchers(const Call& call)
 {
-    return json({{QStringLiteral("ContactVouchers"), QJsonArray{}}});
+    // A customer's vouchers are the welcome vouchers it was given.
+    const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
+    QJsonArray vouchers;
+    for (const QJsonValue& value : std::as_const(welcomeVouchers_)) {
+        const QJsonObject voucher = value.toObject();
+        if (sameId(voucher.value(QLatin1String("ContactId")), contactId))
+            vouchers.append(QJsonObject{{QStringLiteral("ContactId"), voucher.value(QLatin1String("ContactId"))},
+                                        {QStringLiteral("VoucherCode"), voucher.value(QLatin1String("VoucherCode"))},
+                                        {QStringLiteral("VoucherName"), voucher.value(QLatin1String("Generator")).toObject()
+                                                                            .value(QLatin1String("VoucherGeneratorName"))}});
+    }
+    return json({{QStringLiteral("ContactVouchers"), vouchers}});
 }
 
 FakeHttpServer::Reply BackOffice::satispayPending(const Call&)

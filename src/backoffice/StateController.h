@@ -347,19 +347,20 @@ public:
                         const std::optional<QString>& terminalServiceHost, std::function<void(QString)> completion);
     void loadUsersAndRoles(const std::optional<QString>& userName,
                            std::function<void(std::optional<QList<std::shared_ptr<UserRole>>>)> completion);
-    void addUserAndUserRole(std::shared_ptr<UserRequest> userRequest,
-                            std::function<void(std::shared_ptr<UserResponse>)> completion);
+    // Done only with the new user's id ("UserId"); a result code other than 0 is a refusal
+    // (a user of that name already there), its reasons told.
+    void addUserAndUserRole(std::shared_ptr<UserRequest> userRequest, std::function<void(WriteOutcome)> completion);
     void loadCompany(std::function<void(std::shared_ptr<Company>)> completion);
     // No completion: a missing address or a failed call shows "Please be good spot" on `screen`.
     void sendRegistrationEmail(const std::optional<QString>& email, ViewController* screen);
     static QString appVersion();
 
     // ---- New-store registration ----
-    // Registers a new store and its first user, whose user name is the e-mail address. The
-    // reply, or null when none arrived or it could not be read.
+    // Registers a new store and its first user, whose user name is the e-mail address. Done
+    // only with the new user's id, its body the StoreInformationResponse; a reply without it
+    // is a refusal whose reason is the reply's message (a user already registered).
     void registerNewUser(const QString& name, const QString& vatCode, const QString& city, const QString& email,
-                         const QString& phone, const QString& password,
-                         std::function<void(std::shared_ptr<StoreInformationResponse>)> completion);
+                         const QString& phone, const QString& password, std::function<void(WriteOutcome)> completion);
 
     // ---- Sale operations --------------------------------------------------------------------
     // Prices a cart with the promotions engine; the reply as it came, else an empty reply.
@@ -474,8 +475,9 @@ public:
     // else done with the reply (a UseVoucherResult, which says whether it was redeemed) in
     // WriteOutcome::body; lost without an answer; unsent without a work order.
     void tryUseVoucherWrite(std::function<void(WriteOutcome)> completion);
-    // Sends the card without its card info and card type; the card passed in keeps both.
-    void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(std::optional<bool>)> completion);
+    // Sends the card without its card info and card type; the card passed in keeps both. An
+    // entity write: its status says it all.
+    void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(WriteOutcome)> completion);
     void getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
                              std::function<void(std::shared_ptr<FidelityResponse>)> completion);
     // Done unless refused (a result code, when the reply gives one, of 0), the reply (a
@@ -483,15 +485,24 @@ public:
     void getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request, std::function<void(WriteOutcome)> completion);
     // Fills _fidelityCardTypes from every decoded reply (an empty list too) and reports true.
     void loadFidelityCardTypes(std::function<void(bool)> completion);
+    // The enrolments: done only with the loyalty customer's id ("FidelityCustomerId"), the
+    // body a RegisterClientFidelityResponse; a result code other than 0 or an error message is
+    // a refusal.
     void requestVirtualFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
-                                std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+                                std::function<void(WriteOutcome)> completion);
     void registerClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
-                                std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+                                std::function<void(WriteOutcome)> completion);
+    // Done only with ResultCode 0.
     void updateClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
-                              std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
-    void tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request,
-                                   std::function<void(std::shared_ptr<WelcomeVoucherResponse>)> completion);
+                              std::function<void(WriteOutcome)> completion);
+    // Done unless refused (a result code, when the reply gives one, of 0), the body a
+    // WelcomeVoucherResponse. A request without its user or store is not sent (Unsent).
+    void tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request, std::function<void(WriteOutcome)> completion);
     void loadContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
+                             std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion);
+    // The same read for a look-up: null when the vouchers could not be read (no answer, a
+    // refusal, a reply without its list), never an empty list in their place.
+    void readContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
                              std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion);
     // The overlay and the indicator only with `showProgress`.
     void loadSatispayPendingPayments(bool showProgress,
@@ -538,7 +549,14 @@ public:
     // it cannot be told.
     void findContact(const QString& contactId, std::function<void(std::optional<bool>)> completion);
     void deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
-    void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion);
+    // An entity write: its status says it all.
+    void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(WriteOutcome)> completion);
+    // Whether the store keeps the prospect of that id ("Prospects(guid'…')"), as findContact.
+    void findProspect(const QString& prospectsId, std::function<void(std::optional<bool>)> completion);
+    // The customer of that id with its loyalty card ("FidelityCards", its type too) and its
+    // loyalty customer id: null when the store answers that there is none (404), nothing when
+    // it cannot be told.
+    void getContactWithCard(const QString& contactId, std::function<void(std::optional<std::shared_ptr<Contact>>)> completion);
     // A page of the store's customers into _contacts, newest first: offset 0 replaces the
     // list, a later offset extends it. With a search text the completion gets true whatever
     // the hits; without one, whether the page held anyone. None when nothing was read.
@@ -606,18 +624,19 @@ public:
     // Prescribers (id and name) by name, filtered when a text is given (an empty one too).
     void loadPrescribers(const std::optional<QString>& nameText,
                          std::function<void(std::optional<QList<std::shared_ptr<Prescriber>>>)> completion);
-    void createPrescriber(std::shared_ptr<Prescriber> prescriber, std::function<void(std::optional<bool>)> completion);
+    // An entity write: its status says it all.
+    void createPrescriber(std::shared_ptr<Prescriber> prescriber, std::function<void(WriteOutcome)> completion);
 
 
     // ---- Consents, clusters, documents and appointments ---------------------------------------
-    // Uploads a customer's document: true when the server answered below 300 with a result
-    // message and a result code of 0 or none.
-    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(bool)> completion);
+    // Uploads a customer's document: done when the server answered below 300 with a result
+    // message and a result code of 0 or none; a reply without its message tells nothing.
+    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(WriteOutcome)> completion);
     // The store's unsigned consent requests into _authorizationRequests (an empty list too;
     // a failure leaves it). Overlay and indicator only with showProgress.
     void loadAuthorizationRequests(bool showProgress, std::function<void()> completion);
-    void updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request,
-                                    std::function<void(std::optional<bool>)> completion);
+    // An entity write: its status says it all.
+    void updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request, std::function<void(WriteOutcome)> completion);
     // The active customer clusters by name; not kept.
     void loadContactClusters(std::function<void(std::optional<QList<std::shared_ptr<ContactClusters>>>)> completion);
     // The customer's clusters; done only with ResultCode 0.
@@ -724,9 +743,9 @@ public:
                             std::function<void(std::shared_ptr<WorkOrderReportResult>)> completion);
     void getClinicalStatusReport(std::shared_ptr<ClinicalStatusReportRequest> request,
                                  std::function<void(std::shared_ptr<ClinicalStatusReportResult>)> completion);
-    // True exactly when the server answered with ResultCode 0.
-    void sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(bool)> completion);
-    void sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(bool)> completion);
+    // Done only with ResultCode 0.
+    void sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(WriteOutcome)> completion);
+    void sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(WriteOutcome)> completion);
 
     // ---- Catalogue master data -----------------------------------------------------------------
     // A search text narrows a list to the entries whose name holds it (an empty text too);
@@ -847,7 +866,8 @@ public:
                            std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion);
     // The text of the order's SMS: done only with ResultCode 0, its body the WOSMSMessageResponse.
     void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request, std::function<void(WriteOutcome)> completion);
-    void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion);
+    // Done only with ResultCode 0.
+    void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(WriteOutcome)> completion);
     // The id of the current order's delivery ("RVS") action.
     void getDeliveryActionId(std::function<void(std::optional<QString>)> completion);
     // Work orders price themselves through the promotions engine of the shared instance

@@ -22,12 +22,6 @@
 namespace ops = operations::workorder;
 
 namespace {
-// Result-code flag: a reply that decoded with ResultCode 0.
-bool resultCodeIsZero(const std::shared_ptr<DefaultResponse>& reply)
-{
-    return reply && reply->resultCode == 0;
-}
-
 // The current order of `sender` when it is the order a reply was asked for: the screens
 // may have moved on to another order meanwhile.
 std::shared_ptr<WorkOrder> currentOrderWithId(const StateController& sender, const QString& orderId)
@@ -332,13 +326,11 @@ void StateController::getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest
              completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
-void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion)
+void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
     sendBody(ops::sendWorkOrderSMS, address(ops::sendWorkOrderSMS), body,
-             [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
-                 completion(resultCodeIsZero(completion::decoded<DefaultResponse>(reply)));
-             });
+             completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::getDeliveryActionId(std::function<void(std::optional<QString>)> completion)
