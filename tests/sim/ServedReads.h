@@ -179,7 +179,7 @@ inline constexpr Read reads[] = {
      "MON0004, Calibri montature, true"},
     {"WSProductsView?$select=ProductId,ImageIcon&$top=1&$filter=Code eq 'MON0002'",
      "ProductId",
-     "aba18c08-cf2d-5671-9978-d691a59b02a8"},
+     "{code:MON0002}"},
     {"WSStyleInfo?$top=1&$filter=StoreId eq 1 and Code eq 'SER0001'",
      "Code, StyleId, IsDefault",
      "SER0001, 1195, true"},
