@@ -10,10 +10,12 @@
 #include "platform/Window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <QTest>
+#include <QWindow>
 
 namespace testing_support {
 namespace {
@@ -110,6 +112,45 @@ bool clickButton(const QWidget* root, const QString& name, SourceLocation where)
     }
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+bool tapAt(QWidget* widget, QPoint point, SourceLocation where)
+{
+    QWidget* top = widget ? widget->window() : nullptr;
+    QWindow* window = top ? top->windowHandle() : nullptr;
+    if (!window || !widget->isVisible()) {
+        failAt(QStringLiteral("tapped %1, which is not shown in a window").arg(describe(widget)), where);
+        return false;
+    }
+    const QPoint inWindow = widget->mapTo(top, point);
+    if (!top->rect().contains(inWindow)) {
+        failAt(QStringLiteral("tapped %1 at (%2, %3), outside its window").arg(describe(widget)).arg(inWindow.x()).arg(inWindow.y()),
+               where);
+        return false;
+    }
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    return true;
+}
+
+bool tapRow(QAbstractItemView* view, const QModelIndex& index, SourceLocation where)
+{
+    if (!view || !index.isValid()) {
+        failAt(QStringLiteral("tapped a row that %1 does not have").arg(describe(view)), where);
+        return false;
+    }
+    view->scrollTo(index);
+    const QRect area = view->visualRect(index);
+    if (area.isEmpty()) {
+        failAt(QStringLiteral("row %1 of %2 has no place on the screen").arg(index.row()).arg(describe(view)), where);
+        return false;
+    }
+    return tapAt(view->viewport(), area.center(), where);
+}
+
+bool tapRow(QAbstractItemView* view, int row, SourceLocation where)
+{
+    return tapRow(view, view && view->model() ? view->model()->index(row, 0) : QModelIndex(), where);
 }
 
 QString grabToPng(QWidget* widget, const QString& name)
