@@ -1,4 +1,4 @@
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 
 #include <QFontMetrics>
 #include <QIcon>
