@@ -49,7 +49,7 @@ CustomGlassesFeaturesCell::CustomGlassesFeaturesCell(QWidget* parent)
     setObjectName(QStringLiteral("CellFeatures"));
     tfGlassesFeatures = new QLineEdit(this);
     tfGlassesFeatures->setObjectName(QStringLiteral("tfGlassesFeatures"));
-    tfGlassesFeatures->setMinimumHeight(44);
+    tfGlassesFeatures->setFixedHeight(kFieldHeight);
     tfGlassesFeatures->installEventFilter(this);
     nameLabel_ = new QLabel(tfGlassesFeatures);
     nameLabel_->setObjectName(QStringLiteral("featureName"));
@@ -65,7 +65,7 @@ CustomGlassesFeaturesCell::CustomGlassesFeaturesCell(QWidget* parent)
     inside->addStretch();
     inside->addWidget(nameLabel_);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setContentsMargins(12, kFieldRoom, 12, kFieldRoom);
     layout->addWidget(tfGlassesFeatures);
     connect(tfGlassesFeatures, &QLineEdit::textEdited, this, &CustomGlassesFeaturesCell::textChanged);
 }

@@ -20,7 +20,7 @@
 namespace {
 constexpr int serviceHeaderHeight = WorkOrderDetailCustomCell::rowHeight;
 constexpr int serviceActionHeight = CartItemEditCustomCell::rowHeight;
-constexpr int featureRowHeight = 45;
+constexpr int featureRowHeight = CustomGlassesFeaturesCell::kRowHeight;
 
 QPixmap serviceImage(const WorkOrderDetail& row)
 {
@@ -315,4 +315,7 @@ void WorkOrderConfiguratorViewController::reloadFeatures()
         cell->scrollView = scrollView;
         tvCustomGlasses->setRowHeight(row, featureRowHeight);
     }
+    // The box as tall as its rows: no empty band under the last, no row cut.
+    tvCustomGlasses->setFixedHeight(int(features.size()) * featureRowHeight + 2 * tvCustomGlasses->frameWidth());
+    tvCustomGlasses->setVisible(!features.isEmpty());
 }
