@@ -849,7 +849,7 @@ private Q_SLOTS:
             const QString where = QStringLiteral("row %1 at (%2, %3) %4 x %5 in %6 x %7")
                                       .arg(row).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
                                       .arg(inside.width()).arg(inside.height());
-            QVERIFY2(area.height() >= 44, qPrintable(where));
+            QVERIFY2(area.height() >= CustomGlassesFeaturesCell::kFieldHeight, qPrintable(where));
             QVERIFY2(inside.adjusted(2, 2, -2, -2).contains(area), qPrintable(where));
             if (row > 0)
                 QVERIFY2(area.top() - previous.bottom() >= 4, qPrintable(where));

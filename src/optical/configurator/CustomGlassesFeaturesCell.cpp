@@ -49,7 +49,8 @@ CustomGlassesFeaturesCell::CustomGlassesFeaturesCell(QWidget* parent)
     setObjectName(QStringLiteral("CellFeatures"));
     tfGlassesFeatures = new QLineEdit(this);
     tfGlassesFeatures->setObjectName(QStringLiteral("tfGlassesFeatures"));
-    tfGlassesFeatures->setFixedHeight(kFieldHeight);
+    tfGlassesFeatures->setMinimumHeight(kFieldHeight);
+    tfGlassesFeatures->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tfGlassesFeatures->installEventFilter(this);
     nameLabel_ = new QLabel(tfGlassesFeatures);
     nameLabel_->setObjectName(QStringLiteral("featureName"));
@@ -66,7 +67,7 @@ CustomGlassesFeaturesCell::CustomGlassesFeaturesCell(QWidget* parent)
     inside->addWidget(nameLabel_);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, kFieldRoom, 12, kFieldRoom);
-    layout->addWidget(tfGlassesFeatures);
+    layout->addWidget(tfGlassesFeatures, 0, Qt::AlignVCenter);
     connect(tfGlassesFeatures, &QLineEdit::textEdited, this, &CustomGlassesFeaturesCell::textChanged);
 }
 
