@@ -78,8 +78,20 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
     return id;
 }
 
+int BackOffice::requestsTo(const QByteArray& method, const QString& pathEnd) const
+{
+    int count = 0;
+    const QString prefix = QString::fromLatin1(method) + QLatin1Char(' ');
+    for (auto it = asked_.cbegin(); it != asked_.cend(); ++it) {
+        if (it.key().startsWith(prefix) && it.key().endsWith(pathEnd))
+            count += it.value();
+    }
+    return count;
+}
+
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
+    ++asked_[QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.path)];
     const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
         return carryOut(request);
@@ -91,6 +103,12 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
                      {QStringLiteral("ResultMessage"), QStringLiteral("Refused by the store (simulated)")}})
             .after(fault->answerDelay());
     case Fault::Kind::RefusedByStatus:
+        return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
+                     {QStringLiteral("ResultCode"), 1}},
+                    400)
+            .after(fault->answerDelay());
+    case Fault::Kind::RefusedAfter:
+        carryOut(request);
         return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
                      {QStringLiteral("ResultCode"), 1}},
                     400)
@@ -112,6 +130,7 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
     case Fault::Kind::CoverOpen:
     case Fault::Kind::Refused:
     case Fault::Kind::ProtocolError:
+    case Fault::Kind::WholeCardNumber:
         break; // the devices' own, never matched by a path
     }
     return carryOut(request);
@@ -931,10 +950,16 @@ FakeHttpServer::Reply BackOffice::receipts(const Call& call)
     const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
     const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
     const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    const auto cashRegister = call.filter.wholeNumber(QStringLiteral("CashRegister"));
+    const auto receiptNumber = call.filter.wholeNumber(QStringLiteral("ReceiptNumber"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : allReceipts()) {
         const QJsonObject receipt = value.toObject();
         if (day && localTime(receipt.value(QLatin1String("Day")).toString()).date() != day->date())
+            continue;
+        if (cashRegister && receipt.value(QLatin1String("CashRegister")).toInteger() != *cashRegister)
+            continue;
+        if (receiptNumber && receipt.value(QLatin1String("ReceiptNumber")).toInteger() != *receiptNumber)
             continue;
         if (contactId && !sameId(receipt.value(QLatin1String("ContactId")), *contactId))
             continue;
@@ -1117,10 +1142,14 @@ FakeHttpServer::Reply BackOffice::tryUseVoucher(const Call& call)
 {
     const QString code = unquoted(call.query.value(QStringLiteral("voucherCode"), call.query.value(QStringLiteral("VoucherCode"))));
     const auto voucher = data_.voucher(code);
+    // An active voucher is redeemed, and used from then on: it is used once, a second try (of
+    // this order or another) is not redeemed.
     const bool usable = voucher && voucher->value(QLatin1String("Status")).toInt() == 2;
+    if (usable)
+        data_.useVoucher(code);
     return json({{QStringLiteral("ShouldVoucherBeUnlocked"), false},
                  {QStringLiteral("IsVoucherUnlocked"), usable},
-                 {QStringLiteral("IsVoucherRedeemed"), false}});
+                 {QStringLiteral("IsVoucherRedeemed"), usable}});
 }
 
 FakeHttpServer::Reply BackOffice::cardInfo(const Call& call)
@@ -1207,8 +1236,11 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
     }
-    // The terminal's own faults: a card refused, or the terminal's protocol failing.
-    if (const auto fault = faults_.takeDevice(Fault::paymentTerminal)) {
+    // The terminal's own faults: a card refused, the terminal's protocol failing, or a
+    // terminal that hands on the card's whole number.
+    const auto fault = faults_.takeDevice(Fault::paymentTerminal);
+    const bool wholeNumber = fault && fault->kind == Fault::Kind::WholeCardNumber;
+    if (fault && !wholeNumber) {
         if (fault->kind == Fault::Kind::ProtocolError)
             return json({{QStringLiteral("IsTransactionOK"), false},
                          {QStringLiteral("TransactionMessage"), QStringLiteral("IAE_PROTOCOL_ERROR")}});
@@ -1226,7 +1258,7 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
                  {QStringLiteral("IsTransactionOK"), true},
                  {QStringLiteral("TransactionMessage"), QStringLiteral("PAGAMENTO ESEGUITO")},
                  {QStringLiteral("STAN"), number},
-                 {QStringLiteral("PAN"), QStringLiteral("************4242")},
+                 {QStringLiteral("PAN"), wholeNumber ? QStringLiteral("4242424242424242") : QStringLiteral("************4242")},
                  {QStringLiteral("Ticket"), ticket},
                  {QStringLiteral("CardType"), QStringLiteral("VISA")}});
 }

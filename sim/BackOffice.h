@@ -93,6 +93,9 @@ public:
     // One request, as the server hands it over (used by its rule; public for the control
     // interface's tests).
     FakeHttpServer::Reply answer(const FakeHttpServer::Request& request);
+    // How often the store was asked by `method` at a path ending so, every request counted
+    // (faulted ones too): a write sent twice shows here.
+    int requestsTo(const QByteArray& method, const QString& pathEnd) const;
     // Whether a request of that method to that path (a base's, with an entity's key in it
     // when it has one: "…/Contacts(guid'…')") reaches one of the operations the store serves.
     static bool serves(const QByteArray& method, const QString& path);
@@ -400,6 +403,8 @@ private:
     QJsonArray prospects_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;
+    // Each route's requests, "METHOD path".
+    QHash<QString, int> asked_;
     QJsonArray attachments_; // the documents uploaded, with their data
 };
 

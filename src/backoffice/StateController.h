@@ -67,6 +67,7 @@ class PromoEngineResponse;
 class PromoShoppingCart;
 class QImage;
 class TransactionResponse;
+class EffectVoucher;
 class WSProductView;
 
 // ---- Records of the voucher, loyalty, Satispay, container and goods-entrance operations ----
@@ -288,8 +289,13 @@ public:
     // DeviceSettings::storeId(), whose missing value keeps the request from being sent.
     static qint64 storeId();
     static qint64 cashRegister();
-    // "https" when "ST_ENABLESSL" is on, else "http".
+    // The back office's: "https" when "ST_ENABLESSL" is on or "ST_DATASERVICECERTSHA256" holds
+    // a pin (a pinned certificate is checked only over TLS, so a pin never lets the password
+    // go out in clear), else "http".
     static QString scheme();
+    // For a service on `host` (the payment-terminal service): "https" when "ST_ENABLESSL" is on,
+    // or when a pin is set and `host` is the back office's (the port aside), else "http".
+    static QString schemeFor(const QString& host);
     static QString odataBaseUrl();
     static QString promoEngineBaseUrl();
     static QString odataRootUrl();
@@ -369,6 +375,13 @@ public:
     // reply the completion gets a reply whose result code is -1.
     void saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
                           std::function<void(std::shared_ptr<TransactionResponse>)> completion);
+    // The same save read as every write is (writeoutcome::read, result code 0): done with the
+    // reply (a TransactionResponse) in WriteOutcome::body, refused with its reasons, or lost.
+    // Only a save done sets transactionId and has its vouchers printed.
+    void saveShoppingCartWrite(std::shared_ptr<PromoShoppingCart> cart, std::function<void(WriteOutcome)> completion);
+    // Sends the promotion vouchers to the current driver's voucher print, without waiting for
+    // them; false when some voucher with lines to print could not go (the driver prints none).
+    static bool printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers);
     // newTransactionNumber becomes 1, then the number of the reply. The completion gets
     // whether a number came: without one, 1 stays and must not be used for a sale. A number
     // counts only from a reply below status 300 and only above 0 (also for the next).
@@ -446,6 +459,9 @@ public:
     // Runs without overlay and indicator.
     void createVoucher(std::shared_ptr<CreateVoucherRequest> request,
                        std::function<void(std::shared_ptr<CreateVoucherResponse>)> completion);
+    // The same creation read as every write is: refused by a ResultCode other than 0 or an
+    // error, else done (the reply, a CreateVoucherResponse, in WriteOutcome::body), or lost.
+    void createVoucherWrite(std::shared_ptr<CreateVoucherRequest> request, std::function<void(WriteOutcome)> completion);
     void loadVoucherGenerators(std::function<void(std::optional<QList<std::shared_ptr<VoucherGenerators>>>)> completion);
     // The first generator of the style, or null.
     void getVoucherGeneratorForStyle(qint64 styleId, std::function<void(std::shared_ptr<VoucherGenerators>)> completion);
@@ -454,6 +470,10 @@ public:
                                      std::function<void(std::shared_ptr<VoucherGenerators>)> completion);
     // Tries the voucher of the current work order; null without a work order.
     void tryUseVoucher(std::function<void(std::shared_ptr<UseVoucherResult>)> completion);
+    // The same use read as every write is: refused by a result code other than 0 or an error,
+    // else done with the reply (a UseVoucherResult, which says whether it was redeemed) in
+    // WriteOutcome::body; lost without an answer; unsent without a work order.
+    void tryUseVoucherWrite(std::function<void(WriteOutcome)> completion);
     // Sends the card without its card info and card type; the card passed in keeps both.
     void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(std::optional<bool>)> completion);
     void getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
@@ -634,6 +654,12 @@ public:
     // _receiptView as the receipts screens last loaded it.
     void findReceiptsOfDay(const QString& day,
                            std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
+    // The receipts of the store filed under `day` for that register and receipt number, every
+    // page of them (a paging service links the next page by "odata.nextLink"; only a link to
+    // the same service and entity set is followed). None when a page could not be read, or a
+    // link was of another address.
+    void findReceiptsByNumber(const QString& day, qint64 cashRegister, qint64 receiptNumber,
+                              std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
     void loadReceiptMovements(const QUuid& receiptId, std::function<void(bool)> completion);
     // The loads of _receiptView (receipts of a day, of a customer) and of _commissionView
     // replace the list: only the latest load of a list applies. The reply of a load that a
@@ -805,6 +831,9 @@ public:
     // Posts the action without its receipt (the action's receipt is cleared). Done on a 2xx.
     void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(WriteOutcome)> completion);
     void confirmOrderAndDetails(std::function<void(bool)> completion);
+    // The confirmation of the order of that id read as every write is: done when the reply's
+    // value is true, refused when it is false or an error, lost without an answer.
+    void confirmOrderAndDetails(const QString& orderId, std::function<void(WriteOutcome)> completion);
     // Done only with ResultCode 0 (its body the TransactionResponse, which sets transactionId
     // when it names one); a write on the write road.
     void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
@@ -835,6 +864,8 @@ private:
 
     // A handler that runs only while its load is the latest of `loads` (begun now).
     ReplyHandler latestLoad(Generation StateController::*loads, ReplyHandler handler);
+    // The current work order's voucher use, answered to `handler`.
+    void sendVoucherUse(ReplyHandler handler);
 
     std::shared_ptr<Session> session_;
     // The loads that replace _receiptView, and _commissionView.

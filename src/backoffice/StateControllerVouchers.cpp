@@ -53,6 +53,13 @@ void StateController::createVoucher(std::shared_ptr<CreateVoucherRequest> reques
                           completion::recordResult<CreateVoucherResponse>(std::move(completion)));
 }
 
+void StateController::createVoucherWrite(std::shared_ptr<CreateVoucherRequest> request,
+                                         std::function<void(WriteOutcome)> completion)
+{
+    request_records::send(*this, operations::createVoucher, request,
+                          completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
+}
+
 void StateController::loadVoucherGenerators(
     std::function<void(std::optional<QList<std::shared_ptr<VoucherGenerators>>>)> completion)
 {
@@ -92,7 +99,16 @@ void StateController::getVoucherGeneratorByPrefix(const QString& voucherCode,
 
 void StateController::tryUseVoucher(std::function<void(std::shared_ptr<UseVoucherResult>)> completion)
 {
-    auto handler = completion::recordResult<UseVoucherResult>(std::move(completion));
+    sendVoucherUse(completion::recordResult<UseVoucherResult>(std::move(completion)));
+}
+
+void StateController::tryUseVoucherWrite(std::function<void(WriteOutcome)> completion)
+{
+    sendVoucherUse(completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
+}
+
+void StateController::sendVoucherUse(ReplyHandler handler)
+{
     const std::shared_ptr<WorkOrder> order = _workOrder;
     if (!order) {
         failAtOnce(operations::tryUseVoucher, std::move(handler), QStringLiteral("there is no current work order"));

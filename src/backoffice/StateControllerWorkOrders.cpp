@@ -246,6 +246,29 @@ void StateController::confirmOrderAndDetails(std::function<void(bool)> completio
               });
 }
 
+void StateController::confirmOrderAndDetails(const QString& orderId, std::function<void(WriteOutcome)> completion)
+{
+    UrlText url = address(ops::confirmOrderAndDetails);
+    url.fixed(u"?OrderId=guid'").guid(orderId).fixed(u"'");
+    if (!url.isValid()) {
+        failAtOnce(ops::confirmOrderAndDetails, completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)),
+                   QStringLiteral("the order id is not a GUID"));
+        return;
+    }
+    // A refusal may come as a result code with its message instead of the value.
+    sendQuery(ops::confirmOrderAndDetails, url,
+              completion::writeResult(WriteSuccess::resultCodeIfAny(0), [completion = std::move(completion)](WriteOutcome outcome) {
+                  if (outcome.isDone()) {
+                      const auto confirmed = decodeRecord<BooleanResponse>(outcome.body);
+                      if (!confirmed || !confirmed->value)
+                          outcome = WriteOutcome::lost();
+                      else if (!*confirmed->value)
+                          outcome = WriteOutcome::refused({});
+                  }
+                  completion(std::move(outcome));
+              }));
+}
+
 void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = order ? jsonText(*order) : std::nullopt;

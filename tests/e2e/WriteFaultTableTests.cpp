@@ -58,6 +58,7 @@
 #include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportsScreens.h"
 #include "sale/TransactionStatusViewController.h"
@@ -1031,6 +1032,44 @@ WriteRow productRow()
     return row;
 }
 
+// The delivery of the first pair of the order, paid in cash, on the payments screen.
+void openDelivery(Cell& cell, const QString& orderId)
+{
+    QVERIFY(!orderId.isEmpty());
+    WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+    QVERIFY(detail);
+    cell.orderScreen = detail;
+    NavigationController* navigation = cell.app.mainNavigation();
+    QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                      detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
+    QVERIFY(detail->selectedOrderDetail);
+    const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+    QVERIFY(detail->deliverButton->isEnabled());
+    QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
+    // A customer with a fiscal code is asked about the health insurance: not sent.
+    QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                         || alerts().count() > 0; }, 15000));
+    if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
+        const QString message = alerts().last().message;
+        QVERIFY2(alerts().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
+                                            ? "No"
+                                            : "Continue anyway")),
+                 qPrintable(message));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+    settle();
+    QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), price));
+    settle();
+    auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+    QVERIFY(payments);
+    cell.screen = payments;
+    cell.salesBefore = cell.store.office->savedSales().size();
+    cell.receiptsBefore = cell.store.fiscalReceipts().size();
+    cell.keptBefore = QStringLiteral("0 deliveries");
+    cell.keptFirst = QStringLiteral("1 deliveries");
+    cell.keptLast = cell.keptFirst;
+}
+
 WriteRow deliveryRow()
 {
     WriteRow row;
@@ -1041,42 +1080,7 @@ WriteRow deliveryRow()
     row.skipped = {Column::LateRefusalAfterLeaving};
     row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
     // A ready pair of its own order, paid in cash, on the payments screen.
-    row.open = [](Cell& cell) {
-        const QString orderId = copyReadyOrder(cell.store.office->data());
-        QVERIFY(!orderId.isEmpty());
-        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
-        QVERIFY(detail);
-        cell.orderScreen = detail;
-        NavigationController* navigation = cell.app.mainNavigation();
-        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
-                          detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
-        QVERIFY(detail->selectedOrderDetail);
-        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
-        QVERIFY(detail->deliverButton->isEnabled());
-        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
-        // A customer with a fiscal code is asked about the health insurance: not sent.
-        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
-                                             || alerts().count() > 0; }, 15000));
-        if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
-            const QString message = alerts().last().message;
-            QVERIFY2(alerts().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
-                                                ? "No"
-                                                : "Continue anyway")),
-                     qPrintable(message));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
-        settle();
-        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), price));
-        settle();
-        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
-        QVERIFY(payments);
-        cell.screen = payments;
-        cell.salesBefore = cell.store.office->savedSales().size();
-        cell.receiptsBefore = cell.store.fiscalReceipts().size();
-        cell.keptBefore = QStringLiteral("0 deliveries");
-        cell.keptFirst = QStringLiteral("1 deliveries");
-        cell.keptLast = cell.keptFirst;
-    };
+    row.open = [](Cell& cell) { openDelivery(cell, copyReadyOrder(cell.store.office->data())); };
     row.tap = [](Cell& cell) {
         auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
         QVERIFY(payments);
@@ -1261,7 +1265,7 @@ WriteRow dayCloseRow()
     row.name = QStringLiteral("day close");
     row.path = "/StoreDayCloses";
     row.method = "POST";
-    row.lostTold = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
+    row.lostTold = localized(QStringLiteral("DayCloseOutcomeUnknown"));
     row.alsoShown = {QStringLiteral("Are you sure you want to continue?")};
     // A new close of the register, from the day closes' Add, its counters read.
     row.open = [](Cell& cell) {
@@ -1496,10 +1500,168 @@ const QList<WriteRow>& rows()
     return table;
 }
 
+// ---- The money writes that go by GET ---------------------------------------------------------
+// The order voucher's use in a delivery and the order's confirmation change the store with a
+// GET. Their own table, with a column the other rows do not take: refused after it was carried
+// out (the store keeps it and answers a refusal: the refusal is told, nothing goes again by
+// itself). Each cell checks what the store kept, how often it was asked, and what was told.
+
+enum class MoneyFault { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, RefusedAfterCarriedOut };
+
+const QList<std::pair<MoneyFault, const char*>> kMoneyFaults{
+    {MoneyFault::DoubleTap, "double tap"},
+    {MoneyFault::RefusedByStatus, "refusal by status"},
+    {MoneyFault::RefusedByCode, "refusal by result code"},
+    {MoneyFault::LostAnswer, "lost answer"},
+    {MoneyFault::RefusedAfterCarriedOut, "refused after it was carried out"},
+};
+
+// The order's voucher, as the store keeps it: "voucher active", "voucher used".
+QString keptVoucher(const Cell& cell)
+{
+    const auto order = [&]() -> QJsonObject {
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+                return value.toObject();
+        }
+        return {};
+    }();
+    const auto voucher = cell.store.office->data().voucher(order.value(QLatin1String("VoucherCode")).toString());
+    if (!voucher)
+        return QStringLiteral("no voucher");
+    return voucher->value(QLatin1String("Status")).toInt() == 3 ? QStringLiteral("voucher used") : QStringLiteral("voucher active");
+}
+
+WriteRow orderVoucherRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("order voucher in a delivery");
+    row.path = "/Transaction/TryUseVoucher";
+    row.lostTold = localized(QStringLiteral("VoucherUseOutcomeUnknown"));
+    // A ready pair of its own order, which carries an active voucher of 10.00 of its own.
+    row.open = [](Cell& cell) {
+        sim::StoreData& data = cell.store.office->data();
+        const QString orderId = copyReadyOrder(data);
+        const QString generator =
+            data.voucherGenerators().first().toObject().value(QLatin1String("VoucherGeneratorCode")).toString();
+        const auto voucher = data.createVoucher(generator, 10, 0);
+        QVERIFY(voucher);
+        const QString code = voucher->value(QLatin1String("VoucherCode")).toString();
+        QVERIFY(data.activateVoucher(code));
+        QJsonArray& orders = data.changedWorkOrders();
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            QJsonObject order = orders.at(i).toObject();
+            if (order.value(QLatin1String("OrderId")).toString() != orderId)
+                continue;
+            order.insert(QStringLiteral("VoucherCode"), code);
+            order.insert(QStringLiteral("VoucherValue"), 10);
+            orders.replace(i, order);
+        }
+        openDelivery(cell, orderId);
+        cell.keptBefore = QStringLiteral("voucher active");
+        cell.keptFirst = QStringLiteral("voucher used");
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    // Retry looks the voucher up (used: not used again) and goes on with the delivery.
+    row.retry = [](Cell&) { closeAlert(localized(QStringLiteral("Retry"))); };
+    row.finished = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.orderScreen.data());
+        return detail && cell.app.mainNavigation()->topViewController() == detail && detail->deliverySale()
+               && !detail->deliverySale()->isClosing();
+    };
+    row.kept = keptVoucher;
+    // A delivery goes on only with its voucher used: its one receipt then, none otherwise, and
+    // nothing left in the journal.
+    row.check = [](Cell& cell) {
+        const bool delivered = keptOrderSales(cell, QStringLiteral("RVS"), QStringLiteral("deliveries"))
+                               == QStringLiteral("1 deliveries");
+        QCOMPARE(cell.store.fiscalReceipts().size() - cell.receiptsBefore, qsizetype(delivered ? 1 : 0));
+        if (delivered)
+            QCOMPARE(keptVoucher(cell), QStringLiteral("voucher used"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    };
+    return row;
+}
+
+// The order's state as the store keeps it: "new", "confirmed".
+QString keptOrderState(const Cell& cell)
+{
+    for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+        const QJsonObject order = value.toObject();
+        if (order.value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+            return order.value(QLatin1String("SaleState")).toInteger() >= 2 ? QStringLiteral("confirmed") : QStringLiteral("new");
+    }
+    return QStringLiteral("no order");
+}
+
+PayAdvenceViewController* advanceScreen(const Cell& cell)
+{
+    return qobject_cast<PayAdvenceViewController*>(cell.screen.data());
+}
+
+WriteRow orderConfirmationRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("order confirmation");
+    row.path = "/ConfirmOrderAndDetails";
+    row.lostTold = localized(QStringLiteral("OrderConfirmationOutcomeUnknown"));
+    // A new order of its own (a copy of a ready one, not confirmed), its advance screen asked
+    // for no advance: Pay confirms the order.
+    row.open = [](Cell& cell) {
+        sim::StoreData& data = cell.store.office->data();
+        const QString orderId = copyReadyOrder(data);
+        QJsonArray& orders = data.changedWorkOrders();
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            QJsonObject order = orders.at(i).toObject();
+            if (order.value(QLatin1String("OrderId")).toString() != orderId)
+                continue;
+            order.insert(QStringLiteral("SaleState"), 1);
+            orders.replace(i, order);
+        }
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.orderScreen = detail;
+        QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
+        QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(cell.app.mainNavigation()->topViewController()), 10000);
+        settle();
+        cell.screen = cell.app.mainNavigation()->topViewController();
+        advanceScreen(cell)->tfAdvancedPaymentSliderValue->setText(QStringLiteral("0"));
+        cell.keptBefore = QStringLiteral("new");
+        cell.keptFirst = QStringLiteral("confirmed");
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(advanceScreen(cell));
+        QTest::mouseClick(advanceScreen(cell)->payButton, Qt::LeftButton);
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(advanceScreen(cell));
+        QTest::mouseClick(advanceScreen(cell)->payButton, Qt::LeftButton);
+        settle();
+    };
+    row.finished = [](Cell& cell) {
+        return cell.orderScreen && cell.app.mainNavigation()->topViewController() == cell.orderScreen;
+    };
+    row.kept = keptOrderState;
+    return row;
+}
+
+const QList<WriteRow>& moneyRows()
+{
+    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow()};
+    return table;
+}
+
 }
 
 using namespace writetable;
 Q_DECLARE_METATYPE(writetable::Column)
+Q_DECLARE_METATYPE(writetable::MoneyFault)
 
 class WriteFaultTableTests : public QObject
 {
@@ -1707,6 +1869,132 @@ private Q_SLOTS:
         if (write.check)
             write.check(cell);
         table_ << QStringLiteral("%1 | %2 | %3 | %4").arg(write.name, columnName(column), whatTheUserSaw(), write.kept(cell));
+    }
+
+    void moneyWritesUnderEveryFault_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<MoneyFault>("fault");
+        for (int row = 0; row < moneyRows().size(); ++row) {
+            for (const auto& [fault, name] : kMoneyFaults)
+                QTest::addRow("%s, %s", qPrintable(moneyRows().at(row).name), name) << row << fault;
+        }
+    }
+
+    void moneyWritesUnderEveryFault()
+    {
+        QFETCH(int, row);
+        QFETCH(MoneyFault, fault);
+        const WriteRow& write = moneyRows().at(row);
+        Cell cell{*store_, app_, Column::DoubleTap, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        write.open(cell);
+        if (QTest::currentTestFailed())
+            return;
+        alerts().clear();
+        QCOMPARE(write.kept(cell), cell.keptBefore);
+        const int requestsBefore = requestsTo(write);
+        const int askedBefore = store_->office->requestsTo("GET", QString::fromLatin1(write.path));
+        using Kind = sim::Fault::Kind;
+        switch (fault) {
+        case MoneyFault::DoubleTap:
+            write.tap(cell);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            QVERIFY2(toldBeside(write.alsoShown).isEmpty(), qPrintable(whatTheUserSaw()));
+            break;
+        case MoneyFault::RefusedByStatus:
+        case MoneyFault::RefusedByCode: {
+            const bool byStatus = fault == MoneyFault::RefusedByStatus;
+            arm(write, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY2(told(byStatus ? refusedByStatusText : refusedByCodeText), qPrintable(whatTheUserSaw()));
+            QVERIFY(!write.finished(cell));
+            QCOMPARE(write.kept(cell), cell.keptBefore);
+            closeAlert();
+            break;
+        }
+        case MoneyFault::LostAnswer:
+            arm(write, Kind::DropAfter);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
+            QVERIFY(!write.finished(cell));
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            // Found done by the look-up: gone on with, not asked again.
+            write.retry(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            break;
+        case MoneyFault::RefusedAfterCarriedOut:
+            arm(write, Kind::RefusedAfter);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY2(told(refusedByStatusText), qPrintable(whatTheUserSaw()));
+            QVERIFY(!write.finished(cell));
+            closeAlert();
+            break;
+        }
+        settle();
+        // Asked once whatever the fault; what the store did stays as it did it.
+        QCOMPARE(requestsTo(write) - requestsBefore, 1);
+        QCOMPARE(store_->office->requestsTo("GET", QString::fromLatin1(write.path)) - askedBefore, 1);
+        const bool carriedOut = fault == MoneyFault::DoubleTap || fault == MoneyFault::LostAnswer
+                                || fault == MoneyFault::RefusedAfterCarriedOut;
+        QCOMPARE(write.kept(cell), carriedOut ? cell.keptFirst : cell.keptBefore);
+        if (write.check)
+            write.check(cell);
+        table_ << QStringLiteral("%1 | %2 | %3 | %4")
+                      .arg(write.name, QString::fromLatin1(kMoneyFaults.at(int(fault)).second), whatTheUserSaw(), write.kept(cell));
+    }
+
+    // A day close whose answer was lost outlives a restart of the app: the register's next close
+    // finds it, prints its Z report once, and sends nothing again.
+    void aDayCloseLostThenRestartedIsFoundNotSentAgain()
+    {
+        const WriteRow write = dayCloseRow();
+        Cell cell{*store_, app_, Column::LostAnswer, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        write.open(cell);
+        if (QTest::currentTestFailed())
+            return;
+        alerts().clear();
+        const int requestsBefore = requestsTo(write);
+        arm(write, sim::Fault::Kind::DropAfter);
+        write.tap(cell);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
+        QCOMPARE(write.kept(cell), cell.keptFirst);
+        closeAlert();
+
+        // The app goes down and starts again: nothing of the run is left but the profile.
+        app_.close();
+        settle();
+        WriteRoad::shared().forget(dayclosewrites::key());
+        StateController::replaceShared();
+        SettingsController::shared().setUserSettings(nullptr);
+        app_.showLogin();
+        app_.signIn(demoUser, demoPassword);
+        alerts().clear();
+
+        // The register's next close finds it on opening: shown as stored, its Z report printed
+        // once, nothing sent again.
+        auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
+                                                                            QStringLiteral("fiscalDayClosesViewController"));
+        QVERIFY(list);
+        app_.mainNavigation()->pushViewController(list, false);
+        settle();
+        list->navigationItem()->rightBarButtonItem()->trigger();
+        settle();
+        cell.screen = qobject_cast<FiscalDayClosesDetailViewController*>(app_.mainNavigation()->topViewController());
+        QVERIFY(cell.screen);
+        QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+        settle();
+        QCOMPARE(requestsTo(write) - requestsBefore, 1);
+        QCOMPARE(write.kept(cell), cell.keptFirst);
+        write.check(cell);
+        table_ << QStringLiteral("%1 | lost answer, then a restart | %2 | %3").arg(write.name, whatTheUserSaw(), write.kept(cell));
     }
 };
 
