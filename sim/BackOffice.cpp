@@ -865,6 +865,19 @@ QJsonArray BackOffice::allReceipts() const
         const QString id = receipt.value(QLatin1String("ReceiptId")).toString().toUpper();
         if (invoices_.contains(id))
             receipt.insert(QStringLiteral("InvoiceNumber"), invoices_.value(id).value(QLatin1String("InvoiceNumber")));
+        // The code its fiscal receipt printed under the lines: the store, the register, the day
+        // and the number, as the till builds it.
+        if (!receipt.contains(QLatin1String("ReceiptBarcode"))) {
+            const QChar zero = QLatin1Char('0');
+            const QDate day = localTime(receipt.value(QLatin1String("CreateTime")).toString()).date();
+            receipt.insert(QStringLiteral("ReceiptBarcode"),
+                           QStringLiteral("41")
+                               + QString::number(receipt.value(QLatin1String("StoreId")).toInteger()).rightJustified(4, zero)
+                               + QString::number(receipt.value(QLatin1String("CashRegister")).toInteger()).rightJustified(2, zero)
+                               + day.toString(QStringLiteral("yyMMdd"))
+                               + QString::number(receipt.value(QLatin1String("ReceiptNumber")).toInteger()).rightJustified(3, zero)
+                               + QStringLiteral("0"));
+        }
         // Each payment with its type, for a query that expands it.
         QJsonArray payments = receipt.value(QLatin1String("ReceiptPayments")).toArray();
         for (qsizetype n = 0; n < payments.size(); ++n) {

@@ -251,6 +251,7 @@ public:
         return container_ ? qobject_cast<NavigationController*>(container_->mainViewController()) : nullptr;
     }
 
+    SlideMenuController* container() const { return container_; }
     ShoppingCartViewController* cart() const { return cart_; }
     NavigationController* navigation() const { return navigation_; }
     ViewController* top() const { return navigation_ ? navigation_->topViewController() : nullptr; }

@@ -20,7 +20,7 @@
 namespace {
 constexpr int serviceHeaderHeight = WorkOrderDetailCustomCell::rowHeight;
 constexpr int serviceActionHeight = CartItemEditCustomCell::rowHeight;
-constexpr int featureRowHeight = 45;
+constexpr int featureRowHeight = CustomGlassesFeaturesCell::kRowHeight;
 
 QPixmap serviceImage(const WorkOrderDetail& row)
 {
@@ -305,6 +305,7 @@ void WorkOrderConfiguratorViewController::reloadFeatures()
         return;
     const QList<std::shared_ptr<Features>>& features = configuration_->features;
     tvCustomGlasses->setRowCount(int(features.size()));
+    int rowsHeight = 0;
     for (int row = 0; row < int(features.size()); ++row) {
         auto* cell = qobject_cast<CustomGlassesFeaturesCell*>(tvCustomGlasses->cellWidget(row, 0));
         if (!cell) {
@@ -313,6 +314,16 @@ void WorkOrderConfiguratorViewController::reloadFeatures()
         }
         cell->configure(features.at(row), configuration_);
         cell->scrollView = scrollView;
-        tvCustomGlasses->setRowHeight(row, featureRowHeight);
+        // The field as its style draws it (its border may add to its height), with its room.
+        cell->ensurePolished();
+        cell->tfGlassesFeatures->ensurePolished();
+        const int height = std::max(featureRowHeight, cell->sizeHint().height());
+        tvCustomGlasses->setRowHeight(row, height);
+        rowsHeight += height;
     }
+    // The box as tall as its rows: no empty band under the last, no row cut (its frame as its
+    // style sheet draws it).
+    tvCustomGlasses->ensurePolished();
+    tvCustomGlasses->setFixedHeight(rowsHeight + 2 * tvCustomGlasses->frameWidth());
+    tvCustomGlasses->setVisible(!features.isEmpty());
 }

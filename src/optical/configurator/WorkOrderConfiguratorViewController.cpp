@@ -310,7 +310,9 @@ void WorkOrderConfiguratorViewController::buildView()
     content->addWidget(tvExtraTreatments);
 
     tvCustomGlasses = makeTable(QStringLiteral("tvCustomGlasses"), contentView);
-    tvCustomGlasses->setMinimumHeight(135);
+    // As tall as its rows, once they are known; hidden without any.
+    tvCustomGlasses->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tvCustomGlasses->hide();
     content->addWidget(tvCustomGlasses);
     auto* endEditing = new TapGestureRecognizer([this](GestureRecognizer* recognizer) {
         if (recognizer->state() == GestureRecognizer::State::Ended)
