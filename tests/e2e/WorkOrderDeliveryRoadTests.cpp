@@ -6,6 +6,7 @@
 // - both pairs at once, every row ticked: the order's total is paid, and the receipt and the
 //   sale hold every row of the order, which closes.
 #include "StoreOnLoopback.h"
+#include "WorkOrderList.h"
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
@@ -186,59 +187,6 @@ class WorkOrderDeliveryRoadTests : public QObject
             return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
         }
         return nullptr;
-    }
-
-    static void tapTableRow(WorkOrderDetailViewContoller* detail, int tableRow)
-    {
-        detail->tableView->scrollToItem(detail->tableView->item(tableRow, 0));
-        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
-                          detail->tableView->visualRect(detail->tableView->model()->index(tableRow, 0)).center());
-    }
-
-    // Deliver pressed: the health-insurance question answered No, the rest of `total` paid in
-    // cash beside the advance row the screen offers, the receipt printed and the sale saved.
-    // The advance row's amount comes back; -1 when the delivery did not end on the order.
-    static double deliverPayingTheRestInCash(WorkOrderDetailViewContoller* detail, double total)
-    {
-        NavigationController* navigation = detail->navigationController();
-        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
-                                          || qobject_cast<PaymentViewController*>(navigation->topViewController())
-                                          || AlertRecorder::instance().count() > 0; }, 15000))
-            return -1;
-        if (AlertRecorder::instance().count() > 0) {
-            const QString message = AlertRecorder::instance().last().message;
-            AlertRecorder::instance().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
-                                                        ? "No"
-                                                        : "Continue anyway"));
-            AlertRecorder::instance().clear();
-        }
-        if (!QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
-                                          || qobject_cast<PaymentViewController*>(navigation->topViewController()); }, 10000))
-            return -1;
-        settle();
-        double advance = 0;
-        if (auto* entry = qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
-            auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().at(navigation->viewControllers().size() - 2));
-            for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
-                                               : QList<std::shared_ptr<Payment>>())
-                advance += payment ? payment->amount.value_or(0) : 0;
-            if (!AppWindow::pay(entry, QStringLiteral("CASH"), double(deliveryCents(total - advance)) / 100))
-                return -1;
-            settle();
-        } else if (auto* summary = qobject_cast<PaymentViewController*>(navigation->topViewController())) {
-            for (const auto& payment : summary->property("payments").value<QList<std::shared_ptr<Payment>>>())
-                advance += payment ? payment->amount.value_or(0) : 0;
-        }
-        if (auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController()))
-            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return navigation->topViewController() == detail && !detail->deliverySale()->isClosing(); }, 15000)) {
-            for (const auto& alert : AlertRecorder::instance().alerts())
-                qWarning().noquote() << "alert:" << alert.title << alert.message;
-            return -1;
-        }
-        settle();
-        return advance;
     }
 
     static QList<QJsonObject> deliveriesOf(const StoreOnLoopback& store, const QString& orderId)
