@@ -121,7 +121,7 @@ private Q_SLOTS:
 
     // What the theoretical cash of a new close counts: a pair of 877.50 delivered with the
     // 270.00 advanced on it and 607.50 in cash raises it by 607.50; a sale paid by card by
-    // nothing.
+    // nothing; a sale paid 20.00 by voucher by the rest only.
     void theTheoreticalCashCountsTheCashTakenOnly()
     {
         StoreOnLoopback store;
@@ -174,7 +174,30 @@ private Q_SLOTS:
             QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 1, 15000);
         settle();
-        QCOMPARE(theoretical() - afterPair, 0);
+        const qint64 afterCard = theoretical();
+        QCOMPARE(afterCard - afterPair, 0);
+
+        // A sale paid 20.00 by voucher and the rest in cash: the cash only.
+        QVERIFY(app.openCart());
+        app.typeCode(QStringLiteral("MON0003"));
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->cartItems.size() == 1 && sale()->isRecalculated, 10000);
+        const qint64 net = std::llround(sale()->netValue * 100);
+        QVERIFY(net > 2000);
+        entry = app.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("GIFT"), 20.00));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(app.top());
+        QVERIFY(payments);
+        payments->addButton()->trigger();
+        QTRY_VERIFY(qobject_cast<NewPaymentViewController*>(app.top()));
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(app.top()), QStringLiteral("CASH"), double(net - 2000) / 100));
+        settle();
+        if (auto* summary = qobject_cast<PaymentViewController*>(app.top()))
+            QTest::mouseClick(summary->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 2, 15000);
+        settle();
+        QCOMPARE(theoretical() - afterCard, net - 2000);
     }
 
     void aDayIsClosedOnceThoughItsAnswerWasLost()
