@@ -502,11 +502,15 @@ private Q_SLOTS:
                 screen->rowQuantityIncreased(1);
             QTRY_COMPARE(int(requestsTo(server_, odataPath + "DiscountCauses").size()), causeLookups + 1);
             QTRY_COMPARE(int(requestsTo(server_, enginePath + "ShoppingCartV2").size()), rounds + 1);
+            // The engine's answer redraws the row: wait for it, not only for its request.
+            const auto note = [screen] {
+                auto* cell = qobject_cast<WorkOrderDetailCustomCell*>(screen->cellAt(0));
+                return cell && cell->wOHdiscountCut->isVisible() ? cell->wOHdiscountCut->text() : QString();
+            };
+            QTRY_COMPARE(note(), notes.at(i));
             flushEvents();
             QCOMPARE(std::llround(row->DiscountValue.value_or(-1) * 100), discountCents.at(i));
-            auto* cell = qobject_cast<WorkOrderDetailCustomCell*>(screen->cellAt(0));
-            QVERIFY(cell);
-            QCOMPARE(cell->wOHdiscountCut->isVisible() ? cell->wOHdiscountCut->text() : QString(), notes.at(i));
+            QCOMPARE(note(), notes.at(i));
         }
     }
 
