@@ -112,6 +112,7 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
     case Fault::Kind::CoverOpen:
     case Fault::Kind::Refused:
     case Fault::Kind::ProtocolError:
+    case Fault::Kind::WholeCardNumber:
         break; // the devices' own, never matched by a path
     }
     return carryOut(request);
@@ -1052,11 +1053,14 @@ FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
                      {QStringLiteral("ResultMessage"), QStringLiteral("The sale has no rows")}},
                     400);
     QJsonObject sale = call.body;
-    // The loyalty points the sale redeems leave the card, or the sale is refused.
+    // Checked whole before anything of it is carried out (BackOfficeSales.cpp).
+    if (const QString fault = saleFault(sale); !fault.isEmpty())
+        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), fault}});
+    // The loyalty points the sale redeems leave the card; those it earns are added.
     const qint64 usedPoints = sale.value(QLatin1String("UsedPoints")).toInteger();
-    if (usedPoints > 0 && !data_.spendPoints(sale.value(QLatin1String("FidelityCardId")).toString(), usedPoints))
-        return json({{QStringLiteral("ResultCode"), 1},
-                     {QStringLiteral("ResultMessage"), QStringLiteral("Punti fedelta' non disponibili")}});
+    if (usedPoints > 0)
+        data_.spendPoints(sale.value(QLatin1String("FidelityCardId")).toString(), usedPoints);
+    creditPoints(sale, sale.value(QLatin1String("TransactionSign")).toInteger(1) * saleValueCents(sale));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     sale.insert(QStringLiteral("TransactionId"), id);
     sale.insert(QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
@@ -1191,8 +1195,11 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
     }
-    // The terminal's own faults: a card refused, or the terminal's protocol failing.
-    if (const auto fault = faults_.takeDevice(Fault::paymentTerminal)) {
+    // The terminal's own faults: a card refused, the terminal's protocol failing, or a
+    // terminal that hands on the card's whole number.
+    const auto fault = faults_.takeDevice(Fault::paymentTerminal);
+    const bool wholeNumber = fault && fault->kind == Fault::Kind::WholeCardNumber;
+    if (fault && !wholeNumber) {
         if (fault->kind == Fault::Kind::ProtocolError)
             return json({{QStringLiteral("IsTransactionOK"), false},
                          {QStringLiteral("TransactionMessage"), QStringLiteral("IAE_PROTOCOL_ERROR")}});
@@ -1210,7 +1217,7 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
                  {QStringLiteral("IsTransactionOK"), true},
                  {QStringLiteral("TransactionMessage"), QStringLiteral("PAGAMENTO ESEGUITO")},
                  {QStringLiteral("STAN"), number},
-                 {QStringLiteral("PAN"), QStringLiteral("************4242")},
+                 {QStringLiteral("PAN"), wholeNumber ? QStringLiteral("4242424242424242") : QStringLiteral("************4242")},
                  {QStringLiteral("Ticket"), ticket},
                  {QStringLiteral("CardType"), QStringLiteral("VISA")}});
 }

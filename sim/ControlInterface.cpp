@@ -60,7 +60,7 @@ FakeHttpServer::Reply ControlInterface::answer(const FakeHttpServer::Request& re
                                                   "drop-before, drop-after, refuse-code, refuse-status), \"times\" (once, always), "
                                                   "\"delayMs\" (0-60000); "
                                                   "or \"device\" (fiscal-printer, web-ecr, receipt-printer: offline, paper-end, "
-                                                  "cover-open; payment-terminal: refused, protocol-error), \"fault\", \"times\""));
+                                                  "cover-open; payment-terminal: refused, protocol-error, whole-pan), \"fault\", \"times\""));
                 faults.append(*fault);
             }
             for (const Fault& fault : std::as_const(faults))

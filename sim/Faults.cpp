@@ -7,7 +7,7 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 14> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
     {Fault::Kind::CoverOpen, "cover-open"},
     {Fault::Kind::Refused, "refused"},
     {Fault::Kind::ProtocolError, "protocol-error"},
+    {Fault::Kind::WholeCardNumber, "whole-pan"},
 }};
 
 // Which faults a device, or the back office (no device), can show.
@@ -30,7 +31,7 @@ bool fits(const QString& device, Fault::Kind kind)
     if (device.isEmpty())
         return kind <= Kind::RefusedByStatus;
     if (device == Fault::paymentTerminal)
-        return kind == Kind::Refused || kind == Kind::ProtocolError;
+        return kind == Kind::Refused || kind == Kind::ProtocolError || kind == Kind::WholeCardNumber;
     if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)
         return kind == Kind::Offline || kind == Kind::PaperEnd || kind == Kind::CoverOpen;
     return false;

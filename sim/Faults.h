@@ -29,6 +29,7 @@ struct Fault
         // The payment terminal's, in the answer of its amount exchange:
         Refused,          // the card refused by the terminal
         ProtocolError,    // the terminal's "IAE_PROTOCOL_ERROR"
+        WholeCardNumber,  // the card accepted, its whole number (PAN) in the answer, unmasked
     };
 
     // The devices a fault may name instead of a path.
@@ -67,7 +68,7 @@ struct Fault
     //  or for a device
     // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |
     //  "paper-end" | "cover-open", "times": …} and {"device": "payment-terminal", "fault":
-    //  "refused" | "protocol-error", "times": …}; none when it does not read.
+    //  "refused" | "protocol-error" | "whole-pan", "times": …}; none when it does not read.
     static std::optional<Fault> fromJson(const QJsonObject& object);
     QJsonObject toJson() const;
 };

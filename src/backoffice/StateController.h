@@ -288,8 +288,13 @@ public:
     // DeviceSettings::storeId(), whose missing value keeps the request from being sent.
     static qint64 storeId();
     static qint64 cashRegister();
-    // "https" when "ST_ENABLESSL" is on, else "http".
+    // The back office's: "https" when "ST_ENABLESSL" is on or "ST_DATASERVICECERTSHA256" holds
+    // a pin (a pinned certificate is checked only over TLS, so a pin never lets the password
+    // go out in clear), else "http".
     static QString scheme();
+    // For a service on `host` (the payment-terminal service): "https" when "ST_ENABLESSL" is on,
+    // or when a pin is set and `host` is the back office's (the port aside), else "http".
+    static QString schemeFor(const QString& host);
     static QString odataBaseUrl();
     static QString promoEngineBaseUrl();
     static QString odataRootUrl();

@@ -195,7 +195,8 @@ void StateController::testConnection(const QString& target, const QString& kind,
 
     if (kind == QLatin1String("terminal")) {
         UrlText url = address(operations::testTerminalConnection);
-        url.fixed(scheme() + QStringLiteral("://") + terminalServiceHost.value_or(QString()) + paymentTerminalService)
+        url.fixed(schemeFor(terminalServiceHost.value_or(QString())) + QStringLiteral("://")
+                  + terminalServiceHost.value_or(QString()) + paymentTerminalService)
             .fixed(u"WSExchangeAmount?IpAddress='")
             .literal(target)
             .fixed(u"'&Port=")

@@ -10,6 +10,7 @@
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
+#include "printing/PrintTexts.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "sale/PaymentViewControllerDelegate.h"
@@ -75,6 +76,10 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
 {
     Payment& payment = *charge->payment;
     const double amount = charge->amount;
+    // The service may hand on the card's whole number: from here on (the payment, the
+    // journal, the back office, the slips) nothing holds more of it than a slip prints.
+    if (reply && reply->pan)
+        reply->pan = printtext::maskedPan(*reply->pan);
     if (!reply) {
         // The request may have reached the terminal: say so, so that nobody charges twice.
         endCharge(charge);
