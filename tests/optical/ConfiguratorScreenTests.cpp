@@ -11,6 +11,7 @@
 #include "optical/OpticalScreens.h"
 #include "ui/PopupSelectorViewController.h"
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
+#include "optical/configurator/GlassesPricing.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
 #include "platform/AlertSheetPresenter.h"
@@ -330,6 +331,11 @@ private Q_SLOTS:
         server_.on("GET", odataPath + "DiscountCauses", Reply::json(200, opticalList({})));
         auto shared = screenOrder();
         shared->posAllowChangePrices = pricesChangeable;
+        // A frame the kit priced is kept so: the engine leaves it alone.
+        if (kitPriced) {
+            shared->OrderDetail.at(1)->applyPromoEngine = false;
+            shared->OrderDetail.at(1)->IsOriginalPriceChanged = true;
+        }
         auto* screen = open(shared, kit({kitDetail("FRM", kitPriced ? std::optional<double>(80) : std::nullopt),
                                          kitDetail("LNR")}));
         server_.clear();
@@ -881,6 +887,9 @@ private Q_SLOTS:
         right->ProductName = QStringLiteral("Single vision 1.5");
         const auto left = component("LNL", 25, 1, 4);
         left->ProductName = QStringLiteral("Single vision 1.5");
+        // Saved at the kit's 100.00: the 20.00 over it spread as kit discounts.
+        for (const auto& [row, share] : {std::pair{frame, 11.66}, std::pair{right, 4.17}, std::pair{left, 4.17}})
+            row->addDiscount(glasses_pricing::kitDiscountCauseId, WorkOrderDiscountType::KT, std::nullopt, share);
         auto shared = glassesOrder({frame, right, left});
         auto* screen = open(shared, kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}, 100));
         flushEvents();

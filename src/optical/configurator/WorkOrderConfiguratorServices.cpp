@@ -4,6 +4,7 @@
 
 #include "optical/WorkOrderDetailCustomCell.h"
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
+#include "optical/workorders/WorkOrderScreenParts.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
@@ -204,18 +205,21 @@ void WorkOrderConfiguratorViewController::changeServiceQuantity(std::optional<in
         return;
     cell->quantityVar += step;
     service->OrderedQuantity += step;
-    // Its manual discount is an amount for all the units: fewer units may hold less of it.
-    if (step < 0)
-        service->holdDiscountsToValue();
     cell->showQuantity();
     const QPointer<WorkOrderConfiguratorViewController> self(this);
     const int row = *selected;
-    recalculateThen([self, row] {
+    // Its discounts follow its units: a fixed cause's is worked out again, one given by hand is
+    // cut when it no longer fits.
+    workorderscreen::fitDiscountsToQuantity(service, [self, row] {
         if (!self)
             return;
-        self->markChangedAndReload();
-        // The same service stays selected with its actions open.
-        self->selectServiceRow(row);
+        self->recalculateThen([self, row] {
+            if (!self)
+                return;
+            self->markChangedAndReload();
+            // The same service stays selected with its actions open.
+            self->selectServiceRow(row);
+        });
     });
 }
 

@@ -20,7 +20,7 @@
 #include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/ProductSearchRecords.h"
-#include "sale/FixedDiscountCause.h"
+#include "records/FixedDiscountCause.h"
 #include "sale/PriceChangeDialog.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
