@@ -13,6 +13,8 @@
 #include "reports/ReportsScreens.h"
 #include "reports/ZReportPrint.h"
 
+#include <QTemporaryDir>
+
 namespace reports_testing {
 
 using namespace documents_testing;
@@ -77,7 +79,8 @@ public:
         counterReads.append({index, std::move(completion)});
     }
     // Answers the read of `group` (later, on the main thread, as drivers do).
-    bool answerCounter(int group, double value)
+    // No value: the read went unanswered.
+    bool answerCounter(int group, std::optional<double> value)
     {
         for (qsizetype i = 0; i < counterReads.size(); ++i) {
             if (counterReads.at(i).first == group) {
@@ -130,6 +133,8 @@ protected:
         setUpDocuments();
         UserDefaults::standard().setString(SettingsController::Keys::loggedInUserName, QStringLiteral("demo"));
         UserDefaults::standard().setString(SettingsController::Keys::loggedInUserId, userGuid);
+        static QTemporaryDir zReportNotes;
+        zreport::setDirectory(zReportNotes.path());
         zreport::resetForTesting();
         printer_.reset();
         // The user's closes of today: none until a test adds them.
