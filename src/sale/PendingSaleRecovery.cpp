@@ -158,9 +158,16 @@ void offerNext(QPointer<ViewController> screen, QSet<QString> offered)
             continue;
         if (entry.kind != PendingSalesJournal::kindCart) {
             const PendingSaleTaker taker = pendingSaleTakers().value(entry.kind);
-            if (!taker)
-                continue;
             offered.insert(entry.id);
+            if (!taker) {
+                // A kind nothing here takes on (written by another version, or damaged): set
+                // aside and told like an entry that does not read, never skipped unseen.
+                const std::optional<QString> renamed = PendingSalesJournal::setAside(entry.id + QStringLiteral(".json"));
+                qWarning().noquote() << "A pending sale of a kind nothing takes on:" << entry.kind << entry.id
+                                     << (renamed ? QStringLiteral("(set aside as %1)").arg(*renamed) : QStringLiteral("(not renamed)"));
+                tell(screen, offered, QStringLiteral("PendingSaleUnreadable"));
+                return;
+            }
             taker(screen, entry.id, [screen, offered] { offerNext(screen, offered); });
             return;
         }
@@ -193,5 +200,25 @@ void setPendingSaleTaker(const QString& kind, PendingSaleTaker taker)
 void offerPendingSales(ViewController* screen)
 {
     QPointer<ViewController> target(screen);
-    setAsideUnreadable(target, [target] { offerNext(target, {}); });
+    const auto offer = [target] { setAsideUnreadable(target, [target] { offerNext(target, {}); }); };
+    if (PendingSalesJournal::isWritable() || !screen) {
+        offer();
+        return;
+    }
+    qWarning().noquote() << "The pending-sales folder cannot be written:" << PendingSalesJournal::directory();
+    afterClosed(Util::showAlert(localized(QStringLiteral("PendingSaleTitle")), localized(QStringLiteral("JournalFolderNotWritable")),
+                                screen),
+                offer);
+}
+
+void tellJournalNotWritten(ViewController* screen, const QString& entryId)
+{
+    static QSet<QString> told;
+    if (told.contains(entryId))
+        return;
+    ViewController* over = screen ? screen : Util::topMostScreen();
+    if (!over)
+        return;
+    told.insert(entryId);
+    Util::showWarningAlert(over, localized(QStringLiteral("JournalEntryNotWritten")), {});
 }

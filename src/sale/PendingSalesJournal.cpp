@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QDebug>
 #include <algorithm>
@@ -143,6 +144,14 @@ void PendingSalesJournal::setDirectory(const QString& path)
 QString PendingSalesJournal::newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+bool PendingSalesJournal::isWritable()
+{
+    if (!QDir().mkpath(directory()))
+        return false;
+    QTemporaryFile probe(QDir(directory()).filePath(QStringLiteral("probe-XXXXXX")));
+    return probe.open() && probe.write("-", 1) == 1 && probe.flush();
 }
 
 bool PendingSalesJournal::write(const Entry& entry)

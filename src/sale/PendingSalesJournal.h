@@ -51,6 +51,8 @@ public:
     static void setDirectory(const QString& path);
 
     static QString newId();
+    // Whether an entry can be written in the folder now (made when missing).
+    static bool isWritable();
     // False (and the earlier file kept whole) when the entry could not be written, or its id
     // is not one newId() makes. The file and the folder are synced before it returns.
     static bool write(const Entry& entry);

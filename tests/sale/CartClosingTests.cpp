@@ -11,6 +11,7 @@
 #include "records/PaymentServiceRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "sale/CartSnapshot.h"
+#include "sale/FiscalPrintRun.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
@@ -39,7 +40,8 @@ constexpr int takingsCounter = 1;
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
 // as the drivers do. Its five takings counters (VAT groups 0 to 4) move on with what comes out:
 // a printed document, and an unanswered one when `comesOutUnanswered`; a counterless printer
-// reads 0 everywhere. Every answer comes on a later pass of the event loop.
+// reads 0 everywhere; the first `unansweredReads` reads get no answer (no value). Every answer
+// comes on a later pass of the event loop.
 class ScriptedPrinter : public IPrinter, public std::enable_shared_from_this<ScriptedPrinter>
 {
 public:
@@ -51,6 +53,7 @@ public:
     int takingsGroup = 1;
     bool comesOutUnanswered = false;
     bool counterless = false;
+    int unansweredReads = 0;
     QList<int> counterReads;
     qint64 lastReceiptNumber = 41;
 
@@ -62,7 +65,10 @@ public:
     void readPrinterCounter(int index, CounterCompletion done) override
     {
         counterReads << index;
-        const double value = counterless ? 0 : takings.value(index);
+        const std::optional<double> value = unansweredReads > 0 ? std::nullopt
+                                            : counterless       ? std::optional<double>(0)
+                                                                : std::optional<double>(takings.value(index));
+        unansweredReads = std::max(0, unansweredReads - 1);
         QTimer::singleShot(0, [done, value] { done(value); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
@@ -632,6 +638,65 @@ private Q_SLOTS:
         PendingSalesJournal::remove(entry.id);
     }
 
+    // A journal folder that cannot be written leaves every sale unguarded against a crash: the
+    // user is told after the login, and once at the sale whose entry could not be written,
+    // which goes on to its save.
+    void aJournalThatCannotBeWrittenIsTold()
+    {
+        // Under a file: no folder can be made there, whoever runs the test.
+        QFile blocker(journal_.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PendingSalesJournal::setDirectory(blocker.fileName() + QStringLiteral("/pending-sales"));
+        const auto restore = qScopeGuard([this] {
+            PendingSalesJournal::setDirectory(journal_.path());
+            QFile::remove(journal_.filePath(QStringLiteral("blocker")));
+        });
+        QVERIFY(!PendingSalesJournal::isWritable());
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("JournalFolderNotWritable"));
+        QVERIFY(alerts().tap("OK"));
+        settle();
+
+        alerts().clear();
+        payCart();
+        QTRY_COMPARE(saves(), 1);
+        QCOMPARE(alertMessages().count(localized("JournalEntryNotWritten")), 1);
+    }
+
+    // An entry whose kind nothing takes on ("cart" mistyped) is set aside and told like one that
+    // does not read, then the next sale is offered; it is not met again at the next login.
+    void anEntryOfAKindNothingTakesOnIsSetAsideAndTold()
+    {
+        const QDir folder(journal_.path());
+        PendingSalesJournal::Entry stray{.id = PendingSalesJournal::newId(), .kind = "cert",
+                                         .paidAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0)), .sendDays = {},
+                                         .record = {{"TransactionNumber", 60}}, .cart = {}, .sale = {}};
+        QVERIFY(PendingSalesJournal::write(stray));
+        PendingSalesJournal::Entry sale = stray;
+        sale.id = PendingSalesJournal::newId();
+        sale.kind = PendingSalesJournal::kindCart;
+        sale.paidAt = sale.paidAt.addSecs(60);
+        sale.record = {{"TransactionNumber", 61}};
+        QVERIFY(PendingSalesJournal::write(sale));
+        server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(61, 3, 0)})));
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("PendingSaleUnreadable"));
+        QVERIFY(alerts().tap("OK"));
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("61"));
+        QVERIFY(!QFile::exists(folder.filePath(stray.id + ".json")));
+        QCOMPARE(folder.entryList({stray.id + "*.unreadable"}, QDir::Files).size(), 1);
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        for (const QString& name : folder.entryList({"*.unreadable"}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(name)));
+        PendingSalesJournal::remove(sale.id);
+    }
+
     // After a login a sale left in the journal is offered; one already in the back office is
     // not sent again. A flag that is not a clear "no", or a record with a receipt number, means
     // that the receipt may have come out: the sale is only sent.
@@ -695,7 +760,7 @@ private Q_SLOTS:
         saveAnswers(2);
         payCart(TicketType::Receipt, QStringLiteral("CC"), QStringLiteral("EFT"));
         QTRY_VERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().actionTitles, (QStringList{"OK", localized("Retry")}));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
         // The app goes down with the alert open.
         delete cart_->closing();
         cart_->resetSale();
@@ -1033,6 +1098,11 @@ private Q_SLOTS:
         QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << "Receipt not printed!"
                                                                         << QStringList{"Retry"} << 1 << 1 << true << qint64(0)
                                                                         << "TransactionStatusViewController";
+        // Counters unanswered before the print are unknown, not 0: the real ones read after it
+        // show nothing moved on, and the user is asked.
+        QTest::newRow("no answer, counters unanswered before, it did not") << "unanswered, counters silent first" << "Receipt not printed!"
+                                                                           << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
+                                                                           << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it came out") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "Yes"}
                                                             << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it did not") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "No"}
@@ -1052,10 +1122,13 @@ private Q_SLOTS:
                                                                                   << "paymentViewController";
         QTest::newRow("save and receipts unreadable") << "save 500, receipts 500" << "Could not save the transaction, check your connection and try again later."
                                                       << QStringList{"Retry"} << 1 << 1 << false << qint64(42) << "paymentViewController";
-        QTest::newRow("save refused, OK gives up") << "save refused" << "Refused by rule 4" << QStringList{"OK"}
-                                                   << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
-        QTest::newRow("save warning code 1") << "save warning" << "Refused" << QStringList{"OK"}
-                                             << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        // A refusal is given up only by a confirmed "Give up": no plain OK drops a paid sale.
+        QTest::newRow("save refused, given up") << "save refused" << "Refused by rule 4" << QStringList{"Give up", "Give up"}
+                                                << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("save warning code 1, given up") << "save warning" << "Refused" << QStringList{"Give up", "Give up"}
+                                                       << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("save refused, Cancel keeps it") << "save refused" << "Refused by rule 4" << QStringList{"Cancel"}
+                                                       << 1 << 1 << false << qint64(42) << "paymentViewController";
         QTest::newRow("save unknown code") << "save code 7" << "Refused by rule 4" << QStringList{"Retry"}
                                            << 1 << 2 << false << qint64(42) << "paymentViewController";
     }
@@ -1092,6 +1165,8 @@ private Q_SLOTS:
             printer_->results = {PrintResult::NoReply};
             printer_->comesOutUnanswered = fault.endsWith("moved") || fault == "unanswered";
             printer_->counterless = fault == "unanswered";
+            if (fault.endsWith("silent first"))
+                printer_->unansweredReads = FiscalPrintRun::takingsCounters;
             if (fault.contains("group 3"))
                 printer_->takingsGroup = 3;
         } else if (fault.startsWith("save 500")) {
@@ -1219,7 +1294,8 @@ private Q_SLOTS:
         saveAnswers(2);
         payCart(TicketType::Receipt, code, "EFT");
         QTRY_VERIFY(alerts().openAlert());
-        QVERIFY(alerts().tap("OK"));
+        QVERIFY(alerts().tap("Give up"));
+        QVERIFY(alerts().tap("Give up"));
         settle();
         QCOMPARE(alertMessages().contains(localized("ElectronicPaymentsNotRegistred")), warned);
         if (warned) {
