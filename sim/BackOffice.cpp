@@ -236,27 +236,45 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
     return std::nullopt;
 }
 
+BackOffice::Routed BackOffice::routed(const QByteArray& method, const QString& path)
+{
+    Routed found;
+    for (QStringView candidate : {odataBase, engineBase, terminalBase}) {
+        if (path.startsWith(candidate))
+            found.base = candidate;
+    }
+    if (found.base.isEmpty())
+        return found;
+    found.operation = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(found.base.size()).toUtf8()));
+    // An entity by its key, "Contacts(guid'…')", routes as "Contacts()" with the key kept.
+    static const QRegularExpression keyed(QStringLiteral("^(\\w+)\\((.+)\\)$"));
+    found.name = found.operation;
+    if (const QRegularExpressionMatch match = keyed.match(found.operation); found.base == odataBase && match.hasMatch()) {
+        found.name = match.captured(1) + QStringLiteral("()");
+        found.key = match.captured(2);
+    }
+    found.route = routeFor(found.base, found.name, method);
+    return found;
+}
+
+bool BackOffice::serves(const QByteArray& method, const QString& path)
+{
+    return path == geocoderPath || routed(method, path).route;
+}
+
 FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& request)
 {
     const QString path = QString::fromUtf8(request.path);
     if (path == geocoderPath)
         return geocode(request);
-    QStringView base;
-    for (QStringView candidate : {odataBase, engineBase, terminalBase}) {
-        if (path.startsWith(candidate))
-            base = candidate;
-    }
+    const Routed found = routed(request.method, path);
+    const QStringView base = found.base;
+    const QString& routeName = found.name;
+    const Route* route = found.route;
     Call call;
     call.method = request.method;
-    call.operation = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path.mid(base.size())));
-    // An entity by its key, "Contacts(guid'…')", routes as "Contacts()" with the key kept.
-    static const QRegularExpression keyed(QStringLiteral("^(\\w+)\\((.+)\\)$"));
-    QString routed = call.operation;
-    if (const QRegularExpressionMatch match = keyed.match(call.operation); base == odataBase && match.hasMatch()) {
-        routed = match.captured(1) + QStringLiteral("()");
-        call.key = match.captured(2);
-    }
-    const Route* route = routeFor(base, routed, request.method);
+    call.operation = found.operation;
+    call.key = found.key;
     if (!route)
         return Reply::withStatus(404, "no such operation in the simulated back office", "text/plain");
     if (const auto refused = readQuery(request, base, *route, call))
@@ -265,7 +283,7 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
     // writes and what the reply holds.
     const entities::EntityType* entity = nullptr;
     if (base == odataBase) {
-        entity = entities::entityType(routed.endsWith(QStringLiteral("()")) ? routed.chopped(2) : routed);
+        entity = entities::entityType(routeName.endsWith(QStringLiteral("()")) ? routeName.chopped(2) : routeName);
         if (entity && request.method == "GET") {
             if (const QString fault = entities::queryFault(*entity, call.filter, call.query); !fault.isEmpty())
                 return odataError(fault);
@@ -388,6 +406,14 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "SendWorkOrderEmail", &BackOffice::sendWorkOrderEmail, nullptr, &workOrderEmailRequest},
         {odataBase, "GET", "WSDocumentsView", &BackOffice::documents},
         {odataBase, "GET", "AttachmentTypes", &BackOffice::attachmentTypes},
+        // BackOfficeOrderReports.cpp
+        {engineBase, "POST", "GetConformityReport", &BackOffice::conformityReport, nullptr, &conformityReportRequest},
+        {engineBase, "POST", "GetWorkOrderReport", &BackOffice::workOrderReport, nullptr, &workOrderReportRequest},
+        // BackOfficeCustomerFiles.cpp
+        {engineBase, "POST", "Attachment/SaveAttachments", &BackOffice::saveAttachment, nullptr, &attachmentRecord},
+        {engineBase, "GET", "GetDataReport/LoadDataReport", &BackOffice::storedDocument},
+        {odataBase, "POST", "FidelityCards", &BackOffice::createFidelityCard},
+        {engineBase, "POST", "Fidelity/UpdateClientFidelity", &BackOffice::updateFidelityCustomer, nullptr, &fidelityEnrolment},
         // BackOfficeGlasses.cpp
         {odataBase, "GET", "ItemTemplates", &BackOffice::itemTemplates},
         {odataBase, "GET", "RemoveExistingRVSAction", &BackOffice::removeExistingRVSAction, "ActionId:guid"},
@@ -400,6 +426,9 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {odataBase, "GET", "Sizes", &BackOffice::sizes},
         {odataBase, "GET", "Producers", &BackOffice::producers},
         {odataBase, "GET", "ProducerLines", &BackOffice::producerLines},
+        {odataBase, "GET", "WSFramesProducerLinesView", &BackOffice::producerLineTree},
+        {odataBase, "GET", "WSLensProducerLinesView", &BackOffice::producerLineTree},
+        {odataBase, "GET", "WSTreatmentsProducerLinesView", &BackOffice::producerLineTree},
         {odataBase, "GET", "ColorGroups", &BackOffice::colorGroups},
         {odataBase, "GET", "Colors", &BackOffice::colors},
         {odataBase, "GET", "Seasons", &BackOffice::seasons},

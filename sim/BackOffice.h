@@ -98,6 +98,9 @@ public:
     // One request, as the server hands it over (used by its rule; public for the control
     // interface's tests).
     FakeHttpServer::Reply answer(const FakeHttpServer::Request& request);
+    // Whether a request of that method to that path (a base's, with an entity's key in it
+    // when it has one: "…/Contacts(guid'…')") reaches one of the operations the store serves.
+    static bool serves(const QByteArray& method, const QString& path);
 
 Q_SIGNALS:
     // A sale was saved (its "TransactionId" added).
@@ -124,6 +127,17 @@ private:
     using Handler = FakeHttpServer::Reply (BackOffice::*)(const Call&);
     struct Route;
 
+    // Where a request goes: its service's base, the operation as addressed, the name it routes
+    // by ("Contacts()" for one entity), the entity's key, and the route (null for none).
+    struct Routed
+    {
+        QStringView base;
+        QString operation;
+        QString name;
+        QString key;
+        const Route* route = nullptr;
+    };
+    static Routed routed(const QByteArray& method, const QString& path);
     FakeHttpServer::Reply carryOut(const FakeHttpServer::Request& request);
     static const Route* routeFor(QStringView base, const QString& operation, const QByteArray& method);
     // Reads the request's query as the service does; the refusal when a part does not read.
@@ -198,6 +212,9 @@ private:
     FakeHttpServer::Reply sizes(const Call&);
     FakeHttpServer::Reply producers(const Call&);
     FakeHttpServer::Reply producerLines(const Call&);
+    // The pickers' trees of producers and their lines of frames, lenses, or services and
+    // treatments, by the view asked for.
+    FakeHttpServer::Reply producerLineTree(const Call&);
     FakeHttpServer::Reply colorGroups(const Call&);
     FakeHttpServer::Reply colors(const Call&);
     FakeHttpServer::Reply seasons(const Call&);
@@ -235,6 +252,22 @@ private:
     FakeHttpServer::Reply assembleWorkOrderKit(const Call&);
     FakeHttpServer::Reply documents(const Call&);
     FakeHttpServer::Reply attachmentTypes(const Call&);
+    // A work order's printed documents (BackOfficeOrderReports.cpp).
+    FakeHttpServer::Reply conformityReport(const Call&);
+    FakeHttpServer::Reply workOrderReport(const Call&);
+    std::optional<QJsonObject> keptWorkOrder(const QString& orderId) const;
+    QJsonArray keptWorkOrderRows(const QString& orderId) const;
+    QStringList workOrderHeading(const QJsonObject& order) const;
+    // Customers' documents and loyalty cards (BackOfficeCustomerFiles.cpp).
+    FakeHttpServer::Reply saveAttachment(const Call&);
+    FakeHttpServer::Reply storedDocument(const Call&);
+    FakeHttpServer::Reply createFidelityCard(const Call&);
+    FakeHttpServer::Reply updateFidelityCustomer(const Call&);
+    // Every customer's documents (WSDocumentsView's keys, without the data): the seeded ones,
+    // then those uploaded in the run.
+    QJsonArray storedDocuments() const;
+    // A document's bytes (a picture, or a PDF for one filed as such); none for no such document.
+    std::optional<QByteArray> documentBytes(const QString& documentId) const;
     // Customers, the head office's customer base, fiscal codes, countries, cities and the
     // geocoder (BackOfficeContacts.cpp).
     FakeHttpServer::Reply contacts(const Call&);
@@ -356,6 +389,7 @@ private:
     QJsonArray prospects_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;
+    QJsonArray attachments_; // the documents uploaded, with their data
 };
 
 // The promotions engine's pricing of one cart (the "ShoppingCartV2" request body), with the

@@ -124,19 +124,14 @@ FakeHttpServer::Reply BackOffice::documents(const Call& call)
     const auto documentId = call.filter.identifier(QStringLiteral("DocumentId"));
     const bool withData = call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData"));
     QList<QJsonObject> found;
-    for (const QJsonValue& value : data_.documents()) {
+    for (const QJsonValue& value : storedDocuments()) {
         QJsonObject document = value.toObject();
         if ((contactId && !sameId(document.value(QLatin1String("ContactId")), *contactId))
             || (documentId && !sameId(document.value(QLatin1String("DocumentId")), *documentId)))
             continue;
         if (withData) {
-            // The page as scanned.
-            QByteArray jpeg;
-            QBuffer buffer(&jpeg);
-            buffer.open(QIODevice::WriteOnly);
-            DeviceJournal::picture(data_.documentPage(document.value(QLatin1String("DocumentId")).toString()))
-                .save(&buffer, "JPG", 85);
-            document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(jpeg.toBase64()));
+            const auto bytes = documentBytes(document.value(QLatin1String("DocumentId")).toString());
+            document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(bytes.value_or(QByteArray()).toBase64()));
         }
         found.append(document);
     }

@@ -5,7 +5,9 @@
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 
@@ -174,6 +176,57 @@ FakeHttpServer::Reply BackOffice::producerLines(const Call& call)
         }
     }
     return list(QStringLiteral("ProducerLines"), found);
+}
+
+FakeHttpServer::Reply BackOffice::producerLineTree(const Call& call)
+{
+    // Each view's families: frames, lenses, or services and treatments.
+    QStringList families{QStringLiteral("MNT")};
+    if (call.operation == QLatin1String("WSLensProducerLinesView"))
+        families = {QStringLiteral("LOF")};
+    else if (call.operation == QLatin1String("WSTreatmentsProducerLinesView"))
+        families = {QStringLiteral("SRV"), QStringLiteral("TRT")};
+    // The producers that make products of those families, each with the lines those products
+    // are of.
+    QMap<qint64, QSet<qint64>> lines;
+    for (const QJsonValue& value : data_.products()) {
+        const QJsonObject product = value.toObject();
+        const qint64 producerId = product.value(QLatin1String("ProducerId")).toInteger();
+        if (producerId > 0 && families.contains(product.value(QLatin1String("ProductFamilyCode")).toString()))
+            lines[producerId].insert(producerLineOf(product));
+    }
+    QJsonArray tree;
+    for (const QJsonValue& value : data_.producers()) {
+        const QJsonObject producer = value.toObject();
+        const qint64 producerId = producer.value(QLatin1String("ProducerId")).toInteger();
+        if (!lines.contains(producerId))
+            continue;
+        tree.append(QJsonObject{{QStringLiteral("ParentId"), 0}, {QStringLiteral("KeyId"), -producerId},
+                                {QStringLiteral("Name"), producer.value(QLatin1String("Name"))}});
+        for (const EditorEntry& line : kLineNames) {
+            if (lines.value(producerId).contains(producerId * 10 + line.id))
+                tree.append(QJsonObject{{QStringLiteral("ParentId"), -producerId},
+                                        {QStringLiteral("KeyId"), producerId * 10 + line.id},
+                                        {QStringLiteral("Name"), QLatin1String(line.name)}});
+        }
+    }
+    // Read until the store's one evaluator of queries filters and sorts every set.
+    const auto parentId = call.filter.wholeNumber(QStringLiteral("ParentId"));
+    const auto searched = call.filter.searchedText();
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : std::as_const(tree)) {
+        const QJsonObject row = value.toObject();
+        if ((!parentId || row.value(QLatin1String("ParentId")).toInteger() == *parentId)
+            && containsText(row.value(QLatin1String("Name")).toString(), searched))
+            found.append(row);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("Name")).toString() < b.value(QLatin1String("Name")).toString();
+    });
+    QJsonArray rows;
+    for (const QJsonObject& row : std::as_const(found))
+        rows.append(row);
+    return list(call.operation, rows);
 }
 
 // One colour group per producer, named like it.

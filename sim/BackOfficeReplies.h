@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 #include <optional>
 
 namespace sim::replies {
@@ -31,6 +32,9 @@ inline Reply value(const QJsonValue& single)
     return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
                  {QStringLiteral("value"), single}});
 }
+
+// One A4 page of text lines, as the back office prints its documents (BackOfficeOrderReports.cpp).
+QByteArray pagePdf(const QString& title, const QStringList& lines);
 
 inline Reply badRequest(const QString& message)
 {

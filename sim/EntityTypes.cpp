@@ -102,6 +102,11 @@ const Declaration declarations[] = {
     {"Sizes", "SizeId:int Code:text SizeClassId:int"},
     {"Producers", "ProducerId:int Code:text Name:text ProducerTypeId:int"},
     {"ProducerLines", "ProducerLineId:int Code:text Name:text ProducerId:int"},
+    // The pickers' trees: a producer under 0 with its own key, its lines under that key (the
+    // producer's id negated).
+    {"WSFramesProducerLinesView", "ParentId:int KeyId:int Name:text"},
+    {"WSLensProducerLinesView", "ParentId:int KeyId:int Name:text"},
+    {"WSTreatmentsProducerLinesView", "ParentId:int KeyId:int Name:text"},
     {"ColorGroups", "ColorGroupId:int Name:text"},
     {"Colors", "ColorId:int Code:text Name:text ColorGroupId:int"},
     {"Seasons", "SeasonId:int Code:int Name:text StartDate:date EndDate:date IsEnabled:bool"},
@@ -139,7 +144,7 @@ const Declaration declarations[] = {
     {"Contacts", BREVAN_CONTACT_MEMBERS,
      "FidelityCards:FidelityCards Countries:Countries ContactClusterDetails:ContactClusterDetails*"},
     {"FidelityCards",
-     "ContactId:guid FidelityCardTypeId:int CardBarcode:text IsEnabled:bool ActivationStoreId:int "
+     "ContactId:guid! FidelityCardTypeId:int! CardBarcode:text! IsEnabled:bool ActivationStoreId:int "
      "ActivationTime:date PendingRequestTime:date CardInfo:obj",
      "FidelityCardTypes:FidelityCardTypes"},
     {"FidelityCardTypes",

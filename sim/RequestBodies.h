@@ -91,5 +91,10 @@ const Schema& productContainerRecord();
 // The customer screens' other writes (BackOfficeCustomersTwo.cpp).
 const Schema& clusterLinksRequest();  // ContactCluster/SaveContactClusterDetails
 const Schema& dataReportRequest();    // GetDataReport
+// A work order's reports (BackOfficeOrderReports.cpp) and a customer's document
+// (BackOfficeCustomerFiles.cpp).
+const Schema& conformityReportRequest(); // GetConformityReport
+const Schema& workOrderReportRequest();  // GetWorkOrderReport
+const Schema& attachmentRecord();        // Attachment/SaveAttachments
 
 }

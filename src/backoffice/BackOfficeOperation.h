@@ -15,6 +15,11 @@ struct BackOfficeOperation
     // For console lines.
     const char* name;
     const char* method = "GET";
+    // A read changes nothing at the back office: when its connection drops before the answer,
+    // the HTTP stack may send it again by itself. Every other operation, whatever its method
+    // (this back office hands out numbers, charges cards and uses vouchers with GET), goes out
+    // once per send, and a dropped connection is a lost answer for the write road to resolve.
+    bool read = false;
     Service service = Service::OData;
     // Resource path after the base, up to the query (without "?").
     const char* path = "";

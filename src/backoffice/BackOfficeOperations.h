@@ -9,19 +9,19 @@ using Service = BackOfficeOperation::Service;
 using Encoding = UrlText::Encoding;
 
 // ---- Login, server version and store setup ----------------------------------------------
-inline constexpr BackOfficeOperation validateUser{.name = "validateUser", .path = "ValidateUser",
+inline constexpr BackOfficeOperation validateUser{.name = "validateUser", .read = true, .path = "ValidateUser",
                                                   .encoding = Encoding::AsBuilt, .overlayKey = "Please wait",
                                                   .overlayEllipsis = true};
 inline constexpr BackOfficeOperation sendConfirmationEmail{.name = "sendConfirmationEmail",
                                                            .path = "SendConfirmationEmail",
                                                            .encoding = Encoding::AsBuilt,
                                                            .overlayKey = "Please wait", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getServiceVersion{.name = "getServiceVersion", .path = "GetVersion"};
-inline constexpr BackOfficeOperation loadStoreSetupSettings{.name = "loadStoreSetupSettings",
+inline constexpr BackOfficeOperation getServiceVersion{.name = "getServiceVersion", .read = true, .path = "GetVersion"};
+inline constexpr BackOfficeOperation loadStoreSetupSettings{.name = "loadStoreSetupSettings", .read = true,
                                                             .path = "GetSettingsFromStoreSetup",
                                                             .overlayKey = "Retrieving settings.Please wait!",
                                                             .overlayEllipsis = true, .timeoutSeconds = 300};
-inline constexpr BackOfficeOperation loadStores{.name = "loadStores", .service = Service::Custom,
+inline constexpr BackOfficeOperation loadStores{.name = "loadStores", .read = true, .service = Service::Custom,
                                                 .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation testDataSourceConnection{.name = "testConnection(dataSource)",
                                                               .service = Service::Custom,
@@ -33,13 +33,13 @@ inline constexpr BackOfficeOperation testTerminalConnection{.name = "testConnect
                                                             .service = Service::Custom,
                                                             .encoding = Encoding::AsBuilt,
                                                             .overlayKey = "Please wait", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadUsersAndRoles{.name = "loadUsersAndRoles", .path = "WSGetUserAndRole",
+inline constexpr BackOfficeOperation loadUsersAndRoles{.name = "loadUsersAndRoles", .read = true, .path = "WSGetUserAndRole",
                                                        .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation addUserAndUserRole{.name = "addUserAndUserRole", .method = "POST",
                                                         .service = Service::PromoEngine,
                                                         .path = "Users/AddUserAndUserRole",
                                                         .encoding = Encoding::AsBuilt, .overlayKey = "Please wait"};
-inline constexpr BackOfficeOperation loadCompany{.name = "loadCompany", .path = "Companies", .overlayKey = "Loading",
+inline constexpr BackOfficeOperation loadCompany{.name = "loadCompany", .read = true, .path = "Companies", .overlayKey = "Loading",
                                                  .overlayEllipsis = true};
 inline constexpr BackOfficeOperation sendRegistrationEmail{.name = "sendRegistrationEmail", .method = "POST",
                                                            .service = Service::PromoEngine,

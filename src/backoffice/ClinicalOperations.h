@@ -4,12 +4,12 @@
 #include "backoffice/BackOfficeOperation.h"
 
 namespace operations {
-inline constexpr BackOfficeOperation loadClinicalStatuses{.name = "loadClinicalStatuses", .path = "ClinicalStatus",
+inline constexpr BackOfficeOperation loadClinicalStatuses{.name = "loadClinicalStatuses", .read = true, .path = "ClinicalStatus",
                                                           .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getContactClinicalStatuses{.name = "getContactClinicalStatuses",
+inline constexpr BackOfficeOperation getContactClinicalStatuses{.name = "getContactClinicalStatuses", .read = true,
                                                                 .path = "ClinicalStatus", .overlayKey = "Loading",
                                                                 .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getLastClinicalStatusNumber{.name = "getLastClinicalStatusNumber",
+inline constexpr BackOfficeOperation getLastClinicalStatusNumber{.name = "getLastClinicalStatusNumber", .read = true,
                                                                  .path = "ClinicalStatus", .overlayKey = "Loading",
                                                                  .overlayEllipsis = true};
 inline constexpr BackOfficeOperation createClinicalStatus{.name = "createClinicalStatus", .method = "POST",
@@ -21,12 +21,12 @@ inline constexpr BackOfficeOperation updateClinicalStatus{.name = "updateClinica
                                                           .encoding = UrlText::Encoding::AsBuilt,
                                                           .overlayKey = "Please wait"};
 // One prescription by its key, to tell whether the store keeps it.
-inline constexpr BackOfficeOperation findClinicalStatus{.name = "findClinicalStatus", .path = "ClinicalStatus",
+inline constexpr BackOfficeOperation findClinicalStatus{.name = "findClinicalStatus", .read = true, .path = "ClinicalStatus",
                                                         .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadClinicalParameters{.name = "loadClinicalParameters",
+inline constexpr BackOfficeOperation loadClinicalParameters{.name = "loadClinicalParameters", .read = true,
                                                             .path = "ClinicalParameters", .overlayKey = "Loading",
                                                             .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadPrescribers{.name = "loadPrescribers", .path = "Prescribers",
+inline constexpr BackOfficeOperation loadPrescribers{.name = "loadPrescribers", .read = true, .path = "Prescribers",
                                                      .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation createPrescriber{.name = "createPrescriber", .method = "POST",
                                                       .path = "Prescribers", .encoding = UrlText::Encoding::AsBuilt,

@@ -9,14 +9,14 @@ inline constexpr BackOfficeOperation saveAttachments{.name = "saveAttachments", 
                                                      .path = "Attachment/SaveAttachments",
                                                      .encoding = UrlText::Encoding::AsBuilt, .overlayKey = "Saving",
                                                      .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadAuthorizationRequests{.name = "loadAuthorizationRequests",
+inline constexpr BackOfficeOperation loadAuthorizationRequests{.name = "loadAuthorizationRequests", .read = true,
                                                                .path = "AuthorizationRequests",
                                                                .overlayKey = "Please wait", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation updateAuthorizationRequest{.name = "updateAuthorizationRequest",
                                                                 .method = "PATCH", .path = "AuthorizationRequests",
                                                                 .encoding = UrlText::Encoding::AsBuilt,
                                                                 .overlayKey = "Please wait"};
-inline constexpr BackOfficeOperation loadContactClusters{.name = "loadContactClusters", .path = "ContactClusters",
+inline constexpr BackOfficeOperation loadContactClusters{.name = "loadContactClusters", .read = true, .path = "ContactClusters",
                                                          .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation saveContactClusterDetails{.name = "saveContactClusterDetails", .method = "POST",
                                                                .service = BackOfficeOperation::Service::PromoEngine,
@@ -26,12 +26,12 @@ inline constexpr BackOfficeOperation postGDPRData{.name = "postGDPRData", .metho
                                                   .service = BackOfficeOperation::Service::PromoEngine,
                                                   .path = "Contacts/PostGDPRDataToZovazOzu",
                                                   .overlayKey = "Please wait"};
-inline constexpr BackOfficeOperation loadAppointments{.name = "loadAppointments", .path = "Appointments",
+inline constexpr BackOfficeOperation loadAppointments{.name = "loadAppointments", .read = true, .path = "Appointments",
                                                       .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getContactAppointments{.name = "getContactAppointments",
+inline constexpr BackOfficeOperation getContactAppointments{.name = "getContactAppointments", .read = true,
                                                             .path = "Appointments", .overlayKey = "Loading",
                                                             .overlayEllipsis = true};
-inline constexpr BackOfficeOperation findAppointments{.name = "findAppointments", .path = "Appointments",
+inline constexpr BackOfficeOperation findAppointments{.name = "findAppointments", .read = true, .path = "Appointments",
                                                       .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation createAppointment{.name = "createAppointment", .method = "POST",
                                                        .path = "Appointments", .encoding = UrlText::Encoding::AsBuilt,

@@ -12,7 +12,7 @@ inline constexpr BackOfficeOperation updateContact{.name = "updateContact", .met
                                                    .encoding = UrlText::Encoding::AsBuilt,
                                                    .overlayKey = "Please wait"};
 // One customer by its key, to tell whether the store keeps it.
-inline constexpr BackOfficeOperation findContact{.name = "findContact", .path = "Contacts", .overlayKey = "Loading",
+inline constexpr BackOfficeOperation findContact{.name = "findContact", .read = true, .path = "Contacts", .overlayKey = "Loading",
                                                  .overlayEllipsis = true};
 inline constexpr BackOfficeOperation deleteContact{.name = "deleteContact", .method = "DELETE", .path = "Contacts",
                                                    .encoding = UrlText::Encoding::AsBuilt,
@@ -20,42 +20,42 @@ inline constexpr BackOfficeOperation deleteContact{.name = "deleteContact", .met
 inline constexpr BackOfficeOperation createProspect{.name = "createProspect", .method = "POST", .path = "Prospects",
                                                     .encoding = UrlText::Encoding::AsBuilt,
                                                     .overlayKey = "Please wait"};
-inline constexpr BackOfficeOperation searchContacts{.name = "searchContacts", .path = "Contacts",
+inline constexpr BackOfficeOperation searchContacts{.name = "searchContacts", .read = true, .path = "Contacts",
                                                     .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation searchContactOnCentralDB{.name = "searchContactOnCentralDB",
+inline constexpr BackOfficeOperation searchContactOnCentralDB{.name = "searchContactOnCentralDB", .read = true,
                                                               .path = "SearchContactOnCentralDB",
                                                               .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation downloadContactFromCentralDB{.name = "downloadContactFromCentralDB",
+inline constexpr BackOfficeOperation downloadContactFromCentralDB{.name = "downloadContactFromCentralDB", .read = true,
                                                                   .path = "DownloadContactFromCentralDB",
                                                                   .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation downloadContactByContactId{.name = "downloadContactByContactId",
+inline constexpr BackOfficeOperation downloadContactByContactId{.name = "downloadContactByContactId", .read = true,
                                                                 .path = "DownloadContactByContactId",
                                                                 .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation searchContactDuplicates{.name = "searchContactDuplicates",
+inline constexpr BackOfficeOperation searchContactDuplicates{.name = "searchContactDuplicates", .read = true,
                                                              .path = "SearchContactDuplicates",
                                                              .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getFiscalCode{.name = "getFiscalCode", .path = "GetFiscalCode",
+inline constexpr BackOfficeOperation getFiscalCode{.name = "getFiscalCode", .read = true, .path = "GetFiscalCode",
                                                    .overlayKey = "Generating", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation decodeFiscalCode{.name = "decodeFiscalCode", .path = "DecodeFiscalCode",
+inline constexpr BackOfficeOperation decodeFiscalCode{.name = "decodeFiscalCode", .read = true, .path = "DecodeFiscalCode",
                                                       .overlayKey = "Please wait", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation validateFiscalCodeCheckDigit{.name = "validateFiscalCodeCheckDigit",
+inline constexpr BackOfficeOperation validateFiscalCodeCheckDigit{.name = "validateFiscalCodeCheckDigit", .read = true,
                                                                   .path = "ValidateFiscalCodeCheckDigit",
                                                                   .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation getNextContactProgressive{.name = "getNextContactProgressive",
                                                                .path = "GetContactsNextProgressiveAndIncrement",
                                                                .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadCountries{.name = "loadCountries", .path = "Countries",
+inline constexpr BackOfficeOperation loadCountries{.name = "loadCountries", .read = true, .path = "Countries",
                                                    .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadCities{.name = "loadCities", .path = "Cities", .overlayKey = "Loading",
+inline constexpr BackOfficeOperation loadCities{.name = "loadCities", .read = true, .path = "Cities", .overlayKey = "Loading",
                                                 .overlayEllipsis = true};
 // The whole address is built by the operation: the service's base from its setting.
-inline constexpr BackOfficeOperation geocodePlace{.name = "geocodePlace",
+inline constexpr BackOfficeOperation geocodePlace{.name = "geocodePlace", .read = true,
                                                   .service = BackOfficeOperation::Service::Custom,
                                                   .encoding = UrlText::Encoding::AsBuilt,
                                                   .overlayKey = "Please wait", .overlayEllipsis = true};
 // The addresses that match a typed text, from the same service; quiet: the place search shows
 // its own activity.
-inline constexpr BackOfficeOperation findPlacePredictions{.name = "findPlacePredictions",
+inline constexpr BackOfficeOperation findPlacePredictions{.name = "findPlacePredictions", .read = true,
                                                           .service = BackOfficeOperation::Service::Custom,
                                                           .encoding = UrlText::Encoding::AsBuilt};
 }

@@ -7,7 +7,7 @@ using Service = BackOfficeOperation::Service;
 using Encoding = UrlText::Encoding;
 
 // ---- Product containers --------------------------------------------------------------------
-inline constexpr BackOfficeOperation loadProductContainers{.name = "loadProductContainers",
+inline constexpr BackOfficeOperation loadProductContainers{.name = "loadProductContainers", .read = true,
                                                            .path = "ProductContainers",
                                                            .overlayKey = "Please wait", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation saveProductContainer{.name = "saveProductContainer", .method = "POST",
@@ -20,7 +20,7 @@ inline constexpr BackOfficeOperation deleteProductContainer{.name = "deleteProdu
                                                             .path = "ProductContainer/DeleteProductContainerAndDetails",
                                                             .encoding = Encoding::AsBuilt,
                                                             .overlayKey = "Please wait", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadProductContainerDetails{.name = "loadProductContainerDetails",
+inline constexpr BackOfficeOperation loadProductContainerDetails{.name = "loadProductContainerDetails", .read = true,
                                                                  .service = Service::PromoEngine,
                                                                  .path = "ProductContainer/GetProductContainerDetails",
                                                                  .encoding = Encoding::AsBuilt,
@@ -32,10 +32,10 @@ inline constexpr BackOfficeOperation decodeStylesAndBarcode{.name = "decodeStyle
                                                             .overlayKey = "Please wait"};
 
 // ---- Goods entrance --------------------------------------------------------------------------
-inline constexpr BackOfficeOperation loadEntranceGoods{.name = "loadEntranceGoods", .service = Service::PromoEngine,
+inline constexpr BackOfficeOperation loadEntranceGoods{.name = "loadEntranceGoods", .read = true, .service = Service::PromoEngine,
                                                        .path = "EntranceGoods/GetEntranceGoods",
                                                        .overlayKey = "Please wait", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadEntranceGoodsDetails{.name = "loadEntranceGoodsDetails",
+inline constexpr BackOfficeOperation loadEntranceGoodsDetails{.name = "loadEntranceGoodsDetails", .read = true,
                                                               .service = Service::PromoEngine,
                                                               .path = "EntranceGoods/GetEntranceGoodsAndDetails",
                                                               .overlayKey = "Please wait", .overlayEllipsis = true};

@@ -10,7 +10,7 @@ using Encoding = UrlText::Encoding;
 // Reads of the OData service: the whole address percent-encoded, "Loading..." shown.
 constexpr BackOfficeOperation odataRead(const char* name, const char* path)
 {
-    return {.name = name, .path = path, .overlayKey = "Loading", .overlayEllipsis = true};
+    return {.name = name, .read = true, .path = path, .overlayKey = "Loading", .overlayEllipsis = true};
 }
 }
 
@@ -42,7 +42,7 @@ inline constexpr BackOfficeOperation loadFiscalDayCloses = receipts::odataRead("
                                                                                "FiscalDayClosesViewer");
 
 // The promotions engine.
-inline constexpr BackOfficeOperation loadStoreDayCloses{.name = "loadStoreDayCloses",
+inline constexpr BackOfficeOperation loadStoreDayCloses{.name = "loadStoreDayCloses", .read = true,
                                                         .service = receipts::Service::PromoEngine,
                                                         .path = "StoreDayCloses", .overlayKey = "Loading",
                                                         .overlayEllipsis = true};

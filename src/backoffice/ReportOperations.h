@@ -15,7 +15,7 @@ constexpr BackOfficeOperation enginePost(const char* name, const char* path, con
 inline constexpr BackOfficeOperation getInvoice = reports::enginePost("getInvoice", "GetInvoice", "Please wait");
 inline constexpr BackOfficeOperation getDataReport = reports::enginePost("getDataReport", "GetDataReport",
                                                                          "Please wait");
-inline constexpr BackOfficeOperation loadDataReport{.name = "loadDataReport",
+inline constexpr BackOfficeOperation loadDataReport{.name = "loadDataReport", .read = true,
                                                     .service = BackOfficeOperation::Service::PromoEngine,
                                                     .path = "GetDataReport/LoadDataReport", .overlayKey = "Loading",
                                                     .overlayEllipsis = true};

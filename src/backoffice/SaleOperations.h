@@ -12,7 +12,7 @@ inline constexpr BackOfficeOperation calculatePromotions{.name = "calculatePromo
                                                          .path = "ShoppingCartV2",
                                                          .encoding = UrlText::Encoding::AsBuilt,
                                                          .overlayKey = "Please wait"};
-inline constexpr BackOfficeOperation loadPaymentTypes{.name = "loadPaymentTypes", .path = "PosPaymentTypes",
+inline constexpr BackOfficeOperation loadPaymentTypes{.name = "loadPaymentTypes", .read = true, .path = "PosPaymentTypes",
                                                       .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation saveShoppingCart{.name = "saveShoppingCart", .method = "POST",
                                                       .service = BackOfficeOperation::Service::PromoEngine,
@@ -31,6 +31,6 @@ inline constexpr BackOfficeOperation requestTerminalPayment{.name = "requestTerm
                                                             .path = "WSExchangeAmount",
                                                             .overlayKey = "WaitingPayment", .overlayEllipsis = true,
                                                             .timeoutSeconds = 300};
-inline constexpr BackOfficeOperation loadDiscountCauses{.name = "loadDiscountCauses", .path = "DiscountCauses",
+inline constexpr BackOfficeOperation loadDiscountCauses{.name = "loadDiscountCauses", .read = true, .path = "DiscountCauses",
                                                         .overlayKey = "Loading", .overlayEllipsis = true};
 }

@@ -356,6 +356,7 @@ void StateController::send(const BackOfficeOperation& operation, HttpRequest req
     if (progress)
         RequestProgress::begin(operation);
     request.maximumBodyBytes = SettingsController::shared().maximumReplyBytes();
+    request.repeatable = operation.read;
     session_->client->send(
         request, [self = shared_from_this(), session = session_, handler = std::move(handler), progress,
                   name = operation.name](const HttpResponse& reply) {

@@ -17,14 +17,14 @@ inline constexpr BackOfficeOperation createVoucher{.name = "createVoucher", .met
                                                    .service = Service::PromoEngine,
                                                    .path = "Vouchers/CreateVoucher",
                                                    .encoding = Encoding::AsBuilt};
-inline constexpr BackOfficeOperation loadVoucherGenerators{.name = "loadVoucherGenerators",
+inline constexpr BackOfficeOperation loadVoucherGenerators{.name = "loadVoucherGenerators", .read = true,
                                                            .path = "VoucherGenerators",
                                                            .overlayKey = "Please wait", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getVoucherGeneratorForStyle{.name = "getVoucherGeneratorForStyle",
+inline constexpr BackOfficeOperation getVoucherGeneratorForStyle{.name = "getVoucherGeneratorForStyle", .read = true,
                                                                  .path = "VoucherGenerators",
                                                                  .overlayKey = "Please wait",
                                                                  .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getVoucherGeneratorByPrefix{.name = "getVoucherGeneratorByPrefix",
+inline constexpr BackOfficeOperation getVoucherGeneratorByPrefix{.name = "getVoucherGeneratorByPrefix", .read = true,
                                                                  .path = "VoucherGenerators",
                                                                  .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation tryUseVoucher{.name = "tryUseVoucher",
@@ -47,7 +47,7 @@ inline constexpr BackOfficeOperation getRedemptionRules{.name = "getRedemptionRu
                                                         .path = "Fidelity/GetRedemptionRules",
                                                         .encoding = Encoding::AsBuilt,
                                                         .overlayKey = "Please wait"};
-inline constexpr BackOfficeOperation loadFidelityCardTypes{.name = "loadFidelityCardTypes",
+inline constexpr BackOfficeOperation loadFidelityCardTypes{.name = "loadFidelityCardTypes", .read = true,
                                                            .service = Service::PromoEngine,
                                                            .path = "Fidelity/GetFidelityCardTypes",
                                                            .overlayKey = "Please wait", .overlayEllipsis = true};
@@ -76,7 +76,7 @@ inline constexpr BackOfficeOperation loadContactVouchers{.name = "loadContactVou
                                                          .overlayKey = "Please wait"};
 
 // ---- Satispay ------------------------------------------------------------------------------
-inline constexpr BackOfficeOperation loadSatispayPendingPayments{.name = "loadSatispayPendingPayments",
+inline constexpr BackOfficeOperation loadSatispayPendingPayments{.name = "loadSatispayPendingPayments", .read = true,
                                                                  .service = Service::PromoEngine,
                                                                  .path = "Satispay/GetPendingPaymentsList",
                                                                  .overlayKey = "Please wait"};

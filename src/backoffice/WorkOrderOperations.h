@@ -8,22 +8,22 @@ namespace workorder {
 using Service = BackOfficeOperation::Service;
 using Encoding = UrlText::Encoding;
 
-inline constexpr BackOfficeOperation searchWorkOrders{.name = "searchWorkOrders", .path = "Orders",
+inline constexpr BackOfficeOperation searchWorkOrders{.name = "searchWorkOrders", .read = true, .path = "Orders",
                                                       .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadWorkOrder{.name = "loadWorkOrder", .path = "Orders",
+inline constexpr BackOfficeOperation loadWorkOrder{.name = "loadWorkOrder", .read = true, .path = "Orders",
                                                    .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getWorkOrderModifyTime{.name = "getWorkOrderModifyTime", .path = "Orders",
+inline constexpr BackOfficeOperation getWorkOrderModifyTime{.name = "getWorkOrderModifyTime", .read = true, .path = "Orders",
                                                             .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation findWorkOrder{.name = "findWorkOrder", .path = "Orders",
+inline constexpr BackOfficeOperation findWorkOrder{.name = "findWorkOrder", .read = true, .path = "Orders",
                                                    .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation removeExistingRVSAction{.name = "removeExistingRVSAction",
                                                              .path = "RemoveExistingRVSAction",
                                                              .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadWorkOrderDetails{.name = "loadWorkOrderDetails", .path = "OrderDetails",
+inline constexpr BackOfficeOperation loadWorkOrderDetails{.name = "loadWorkOrderDetails", .read = true, .path = "OrderDetails",
                                                           .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadWorkOrderActions{.name = "loadWorkOrderActions", .path = "OrderActions",
+inline constexpr BackOfficeOperation loadWorkOrderActions{.name = "loadWorkOrderActions", .read = true, .path = "OrderActions",
                                                           .overlayKey = "Loading", .overlayEllipsis = true};
-inline constexpr BackOfficeOperation hasOrderActionForReceipt{.name = "hasOrderActionForReceipt",
+inline constexpr BackOfficeOperation hasOrderActionForReceipt{.name = "hasOrderActionForReceipt", .read = true,
                                                               .path = "OrderActions"};
 inline constexpr BackOfficeOperation createOrderAction{.name = "createOrderAction", .method = "POST",
                                                        .path = "OrderActions", .encoding = Encoding::AsBuilt,
@@ -42,7 +42,7 @@ inline constexpr BackOfficeOperation saveWorkOrder{.name = "saveWorkOrder", .met
                                                    .service = Service::PromoEngine, .path = "WorkOrder/SaveWorkOrder",
                                                    .encoding = Encoding::AsBuilt, .overlayKey = "Saving",
                                                    .overlayEllipsis = true};
-inline constexpr BackOfficeOperation loadItemTemplates{.name = "loadItemTemplates", .path = "ItemTemplates",
+inline constexpr BackOfficeOperation loadItemTemplates{.name = "loadItemTemplates", .read = true, .path = "ItemTemplates",
                                                        .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation getWorkOrderSMSMessage{.name = "getWorkOrderSMSMessage", .method = "POST",
                                                             .service = Service::PromoEngine,
@@ -54,7 +54,7 @@ inline constexpr BackOfficeOperation sendWorkOrderSMS{.name = "sendWorkOrderSMS"
                                                       .path = "WorkOrder/SendSMSNotification",
                                                       .encoding = Encoding::AsBuilt, .overlayKey = "Sending",
                                                       .overlayEllipsis = true};
-inline constexpr BackOfficeOperation getDeliveryActionId{.name = "getDeliveryActionId", .path = "OrderActions",
+inline constexpr BackOfficeOperation getDeliveryActionId{.name = "getDeliveryActionId", .read = true, .path = "OrderActions",
                                                          .overlayKey = "Loading", .overlayEllipsis = true};
 }
 }

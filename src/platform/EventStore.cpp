@@ -1,12 +1,13 @@
 #include "platform/EventStore.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -53,7 +54,7 @@ void setAside(EventDatabase& database)
         target = folder.filePath(held.completeBaseName() + QStringLiteral("-unreadable-%1").arg(n) + suffix);
     const bool moved = QFile::rename(database.file, target);
     if (moved && !QFileInfo(target).isSymLink())
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        privatefiles::narrow(target);
     database.unreadable = EventStore::UnreadableFile{moved ? target : database.file, moved};
     database.writable = moved;
     qWarning().noquote() << "The calendar file could not be read:" << database.file
@@ -91,21 +92,8 @@ bool persist(QString* error)
             *error = QStringLiteral("The calendar file could not be read nor moved aside");
         return false;
     }
-    QDir().mkpath(QFileInfo(database.file).absolutePath());
-    QSaveFile file(database.file);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(EventStore::iCalendarText());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    // The store's appointments name its customers.
+    return privatefiles::save(database.file, EventStore::iCalendarText(), error);
 }
 
 // ---- iCalendar text ----------------------------------------------------------------------------

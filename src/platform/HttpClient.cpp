@@ -72,14 +72,7 @@ QString withoutUrlDetails(QString text, const QUrl& url)
     return text;
 }
 
-// Requests whose repetition is harmless. Every other method changes data on the server.
-bool isIdempotent(const QByteArray& method)
-{
-    static const QByteArrayList safe{"GET", "HEAD", "OPTIONS", "TRACE"};
-    return safe.contains(method.toUpper());
-}
-
-// The body of a request that changes data, readable once. When a connection drops after the
+// The body of a request that may not be repeated, readable once. When a connection drops after the
 // server has read a request, QNetworkAccessManager sends the request again on a new
 // connection, rewinding its body: a sale would be saved twice. This body refuses to rewind
 // once it has been read (and always when it is empty, since then nothing shows whether it
@@ -217,7 +210,7 @@ HttpClient::RequestId HttpClient::send(const HttpRequest& request, Completion co
         networkRequest.setRawHeader(name, value);
 
     QNetworkReply* reply = nullptr;
-    if (!isIdempotent(request.method)) {
+    if (!request.repeatable) {
         // Sent at most once; without a body of its own it goes with an empty one.
         const QByteArray data = request.body.value_or(QByteArray());
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, data.size());

@@ -21,9 +21,9 @@ class QSslError;
 // fingerprint is pinned for the host: then that certificate alone is accepted (see
 // pinCertificate()). Each request ends with no response when the server falls silent for
 // longer than its time-out or the whole exchange outlasts its deadline.
-// A request that changes data (any method but GET, HEAD, OPTIONS and TRACE) reaches the
-// server at most once: when its connection drops before the answer, it fails rather than
-// being sent again. Such a request always carries a Content-Length, 0 without a body.
+// A request reaches the server at most once unless it is marked repeatable (a read, whatever
+// its method): when its connection drops before the answer, it fails rather than being sent
+// again. Such a request always carries a Content-Length, 0 without a body (a GET too).
 // Destroying the client drops its outstanding requests without calling their completions;
 // a completion that wants the client gone uses deleteLater(), since the reply that is
 // finishing still belongs to it.

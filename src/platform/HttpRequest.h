@@ -11,7 +11,7 @@
 // The URL is bytes that the caller has already percent-encoded; they go on the request line
 // as they are. The body is optional on every method: the back office takes GET and DELETE
 // requests with a body, and on GET "no body" (no Content-Length at all) differs from an
-// empty one; the methods that change data always carry a Content-Length (see HttpClient).
+// empty one. A request that is not repeatable always carries a Content-Length (see HttpClient).
 struct HttpRequest
 {
     static constexpr std::chrono::milliseconds defaultTimeout{60'000};
@@ -30,6 +30,10 @@ struct HttpRequest
     // The largest reply body taken; a longer one is cut off as it comes and the request
     // ends with no response.
     qint64 maximumBodyBytes = defaultMaximumBodyBytes;
+    // A read, whose repetition changes nothing: the HTTP stack may send it again when the
+    // connection it went out on drops before the answer. Any other request, whatever its
+    // method, reaches the server at most once and such a drop ends it with no response.
+    bool repeatable = false;
 
     // Replaces every header of that name (names compare without case).
     void setHeader(const QByteArray& name, const QByteArray& value);

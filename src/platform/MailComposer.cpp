@@ -1,5 +1,7 @@
 #include "platform/MailComposer.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -231,19 +233,13 @@ QString DesktopMailClient::writeMessageFile(const MailMessage& message, const QS
         return {};
     }
     folder.setAutoRemove(false);
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray boundary = "=_brevan_" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    QFile file(folder.filePath(QStringLiteral("message.eml")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(messageFile(message, boundary)) < 0 || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.close();
+    const QString path = folder.filePath(QStringLiteral("message.eml"));
+    if (!privatefiles::makeFolder(folder.path(), error) || !privatefiles::save(path, messageFile(message, boundary), error)) {
         folder.remove();
         return {};
     }
-    file.close();
-    return file.fileName();
+    return path;
 }
 
 bool DesktopMailClient::send(const MailMessage& message, QString* error)

@@ -2,6 +2,7 @@
 
 #include "platform/CredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -32,8 +33,9 @@ bool use(const QString& dir)
     const QDir root(QDir(dir).absolutePath());
     const QStringList folders{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"),
                               QStringLiteral("state")};
+    // The owner's alone, the profile's own folder included when it is made here.
     for (const QString& folder : folders) {
-        if (!root.mkpath(folder))
+        if (!privatefiles::makeFolder(root.filePath(folder)))
             return false;
     }
     if (!QFileInfo(root.filePath(QStringLiteral("config"))).isWritable())

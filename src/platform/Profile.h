@@ -13,7 +13,8 @@ namespace Profile {
 // "--profile" came without a folder.
 std::optional<QString> requested(int argc, const char* const* argv);
 
-// Makes `dir` (and its parents) and points every per-user folder Qt hands out there:
+// Makes `dir` (and its parents) and points every per-user folder Qt hands out there, each
+// the owner's alone (privatefiles::makeFolder):
 // "config" (the settings file), "data" (the pending-sales journal), "cache" and "state"; then
 // makes a store that keeps secrets in memory current. Call before the application object is
 // made, so nothing reads the user's folders first. False, with no setting changed, when the

@@ -1,5 +1,8 @@
 #include "platform/SettingsFile.h"
 
+#include "platform/PrivateFiles.h"
+
+#include <QFileDevice>
 #include <QIODevice>
 #include <QStringList>
 
@@ -300,6 +303,9 @@ bool read(QIODevice& device, QSettings::SettingsMap& map)
 
 bool write(QIODevice& device, const QSettings::SettingsMap& map)
 {
+    // The settings' own file is new at every write: the owner's alone before anything is in it.
+    if (auto* file = qobject_cast<QFileDevice*>(&device))
+        privatefiles::narrow(*file);
     std::map<QString, QStringList> sections;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const qsizetype slash = it.key().indexOf(u'/');

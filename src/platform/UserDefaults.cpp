@@ -1,7 +1,10 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/SettingsFile.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -13,10 +16,18 @@ QString& overridePath()
 
 std::unique_ptr<QSettings> openSettings()
 {
-    if (!overridePath().isEmpty())
-        return std::make_unique<QSettings>(overridePath(), settingsfile::format());
-    return std::make_unique<QSettings>(settingsfile::format(), QSettings::UserScope,
-                                       QStringLiteral("Brevan"), QStringLiteral("Brevan"));
+    auto settings = overridePath().isEmpty()
+        ? std::make_unique<QSettings>(settingsfile::format(), QSettings::UserScope, QStringLiteral("Brevan"),
+                                      QStringLiteral("Brevan"))
+        : std::make_unique<QSettings>(overridePath(), settingsfile::format());
+    // The file holds the settings password and the back office's address and pin: its folder
+    // and the file are the owner's alone, a file an earlier version left readable included.
+    // Each write makes a new file, narrowed before its first byte (settingsfile::write).
+    const QString file = settings->fileName();
+    QString error;
+    if (!privatefiles::makeFolder(QFileInfo(file).absolutePath(), &error) || !privatefiles::narrow(file, &error))
+        qWarning().noquote() << "The settings file could not be made private:" << error;
+    return settings;
 }
 }
 

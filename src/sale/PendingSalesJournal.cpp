@@ -1,19 +1,17 @@
 #include "sale/PendingSalesJournal.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QDebug>
 #include <algorithm>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,12 +42,7 @@ QString pathOf(const QString& id)
 // Makes what was written into the folder (a new name, a rename) survive a power cut.
 void syncFolder()
 {
-    const QByteArray path = QFile::encodeName(PendingSalesJournal::directory());
-    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    ::fsync(folder);
-    ::close(folder);
+    privatefiles::syncFolder(PendingSalesJournal::directory());
 }
 
 std::optional<QJsonObject> objectOrNothing(const QJsonObject& object, const QString& key, bool& broken)
@@ -156,7 +149,7 @@ bool PendingSalesJournal::isWritable()
 
 bool PendingSalesJournal::write(const Entry& entry)
 {
-    if (!isJournalId(entry.id) || !entry.paidAt.isValid() || !QDir().mkpath(directory()))
+    if (!isJournalId(entry.id) || !entry.paidAt.isValid())
         return false;
     QJsonArray sendDays;
     for (const QDate& day : entry.sendDays)
@@ -172,17 +165,12 @@ bool PendingSalesJournal::write(const Entry& entry)
         object.insert(QStringLiteral("cart"), entry.cart);
     if (!entry.sale.isEmpty())
         object.insert(QStringLiteral("sale"), entry.sale);
-    QSaveFile file(pathOf(entry.id));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    if (!file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
+    // It holds the customer and the card payments: the owner's alone, replaced whole and synced.
+    QString error;
+    if (!privatefiles::save(pathOf(entry.id), QJsonDocument(object).toJson(QJsonDocument::Compact), &error)) {
+        qWarning().noquote() << "A pending sale could not be kept:" << error;
         return false;
     }
-    if (!file.commit())
-        return false;
-    syncFolder();
     return true;
 }
 

@@ -367,6 +367,48 @@ private Q_SLOTS:
         QVERIFY(done->indicatorDuringCompletion);
     }
 
+    // A number handed out and a card charged are asked for with GET. On a kept-alive connection
+    // that drops once the request is read, none goes out a second time behind the caller's back:
+    // the caller hears of a lost answer.
+    void writesGoOutOnceWhenTheirConnectionDrops_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("getNextTransactionNumber") << Call::GetNextTransactionNumber << QByteArray("GET")
+                                                  << odataPath + "GetNextTransactionNumber" << "0 1";
+        QTest::newRow("getNextProgressive") << Call::GetNextProgressive << QByteArray("GET")
+                                            << odataPath + "GetNextProgressiveAndIncrement" << "none";
+        QTest::newRow("requestTerminalPayment") << Call::RequestTerminalPayment << QByteArray("GET")
+                                                << terminalPath + "WSExchangeAmount" << "null";
+        QTest::newRow("saveShoppingCart") << Call::SaveShoppingCart << QByteArray("POST")
+                                          << enginePath + "Transaction/SaveShoppingCart"
+                                          << "code -1 number 1 id set kept 0";
+    }
+    void writesGoOutOnceWhenTheirConnectionDrops()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QString, received);
+        server_.clear();
+        server_.on("GET", odataPath + "PosPaymentTypes", Reply::json(200, R"({"value":[]})"));
+        server_.on(method, path, Reply::closeWithoutAnswer());
+        auto read = outcome<QString>();
+        start(Call::LoadPaymentTypes, read);
+        QVERIFY(read->wait());
+        auto done = outcome<QString>();
+        start(call, done);
+        QVERIFY(done->wait());
+        QTest::qWait(200); // a request sent again would reach the server meanwhile
+        QCOMPARE(done->calls, 1);
+        QCOMPARE(done->value, received);
+        const auto requests = server_.requests();
+        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& r) { return r.path == path; }), 1);
+        QCOMPARE(requests.last().connection, requests.first().connection);
+    }
+
     void unsavedSaleKeepsTheLastTransactionAndGetsAFreshId()
     {
         const QUuid last = QUuid::createUuid();

@@ -129,6 +129,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         HttpClient client;
         HttpRequest request{.method = method, .url = server.baseUrl() + target};
+        // The GETs here are reads: one not marked so goes out with a Content-Length (HttpResendTests).
+        request.repeatable = method == "GET";
         request.setHeader("Accept", "application/json");
         request.setHeader("Content-Type", contentType);
         if (!authorization.isEmpty())

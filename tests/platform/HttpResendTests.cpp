@@ -1,5 +1,6 @@
-// A request that changes data (a sale, a customer) must reach the back office at most once,
-// even when the connection drops after the server has read it.
+// A request that changes data (a sale, a customer, a card charge asked for with GET) must reach
+// the back office at most once, even when the connection drops after the server has read it.
+// Only a read is left to the HTTP stack to send again.
 #include "FakeHttpServer.h"
 #include "TestRegistry.h"
 
@@ -44,7 +45,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("withBody");
         QTest::addColumn<bool>("reused"); // sent on a connection kept alive from an earlier answer
-        for (const char* method : {"POST", "PATCH", "PUT", "DELETE"}) {
+        for (const char* method : {"POST", "PATCH", "PUT", "DELETE", "GET"}) {
             for (const bool reused : {false, true}) {
                 QTest::addRow("%s with a body, %s connection", method, reused ? "kept-alive" : "new")
                     << QByteArray(method) << true << reused;
@@ -52,6 +53,9 @@ private Q_SLOTS:
         }
         QTest::newRow("POST without a body, new connection") << QByteArray("POST") << false << false;
         QTest::newRow("POST without a body, kept-alive connection") << QByteArray("POST") << false << true;
+        // The back office charges a card and uses a voucher with a GET that has no body.
+        QTest::newRow("GET without a body, new connection") << QByteArray("GET") << false << false;
+        QTest::newRow("GET without a body, kept-alive connection") << QByteArray("GET") << false << true;
     }
     void droppedChangesAreNotSentAgain()
     {
@@ -63,7 +67,7 @@ private Q_SLOTS:
         server.on(method, "/svc/Save", Reply::closeWithoutAnswer());
         HttpClient client;
         if (reused)
-            QCOMPARE(completionsOf(client, {.url = server.baseUrl() + "/svc/Ping"}), 1);
+            QCOMPARE(completionsOf(client, {.url = server.baseUrl() + "/svc/Ping", .repeatable = true}), 1);
 
         HttpRequest save{.method = method, .url = server.baseUrl() + "/svc/Save"};
         if (withBody)
@@ -84,7 +88,7 @@ private Q_SLOTS:
         server.on("GET", "/svc/Read", Reply::closeWithoutAnswer());
         HttpClient client;
         HttpResponse response;
-        QCOMPARE(completionsOf(client, {.url = server.baseUrl() + "/svc/Read"}, &response), 1);
+        QCOMPARE(completionsOf(client, {.url = server.baseUrl() + "/svc/Read", .repeatable = true}, &response), 1);
         QVERIFY(!response.arrived());
         QVERIFY(requestsTo(server, "/svc/Read") >= 1);
     }
@@ -95,7 +99,7 @@ private Q_SLOTS:
         server.on("GET", "/svc/Ping", Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"));
         server.on("POST", "/svc/Save", Reply::json(200, "{\"ResultCode\":0}"));
         HttpClient client;
-        QCOMPARE(completionsOf(client, {.url = server.baseUrl() + "/svc/Ping"}), 1);
+        QCOMPARE(completionsOf(client, {.url = server.baseUrl() + "/svc/Ping", .repeatable = true}), 1);
         HttpResponse response;
         QCOMPARE(completionsOf(client, {.method = "POST", .url = server.baseUrl() + "/svc/Save", .body = "{}"},
                                &response),
