@@ -3,14 +3,18 @@
 
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentMath.h"
+#include "payments/PaymentViewController.h"
 #include "payments/UnaddedPayment.h"
 
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "records/GenericResponses.h"
+#include "records/Money.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
+#include "sale/CardChargeNote.h"
+#include "sale/PaymentViewControllerDelegate.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QLabel>
@@ -189,10 +193,36 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         endAction();
         return;
     }
+    // Noted with the ticket's holder, by its id, before it is accepted: a crash from here on
+    // leaves it in sight at the next login.
+    auto noted = std::make_shared<std::optional<CardChargeNote>>();
+    auto* ticket = dynamic_cast<PaymentViewController*>(paymentsScreen.get());
+    if (PaymentViewControllerDelegate* holder = ticket ? ticket->holder() : nullptr) {
+        CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(payment->amount.value_or(0)).cents());
+        note.payment = std::make_shared<Payment>(*payment);
+        note.payment->STAN = pending->Id;
+        if (!holder->noteCardCharge(note)) {
+            Util::showAlert(this, localized(QStringLiteral("CardChargeNotNoted")), Util::kAppTitle);
+            endAction();
+            return;
+        }
+        *noted = std::move(note);
+    }
+    const auto answered = [noted, holderScreen = paymentsScreen](bool accepted) {
+        auto* screen = dynamic_cast<PaymentViewController*>(holderScreen.get());
+        PaymentViewControllerDelegate* holder = screen ? screen->holder() : nullptr;
+        if (!*noted || !holder)
+            return;
+        (*noted)->state = accepted ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;
+        holder->noteCardCharge(**noted);
+    };
     // The accepted payment must reach the sale even if this screen closes before the reply.
     StateController::shared().acceptSatispayPayment(
         pending->Id, [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
-                      sale = payment, pending](std::shared_ptr<DefaultResponse> reply) {
+                      sale = payment, pending, answered](std::shared_ptr<DefaultResponse> reply) {
+            // No reply leaves it noted as sent: its outcome is not known.
+            if (reply)
+                answered(!satispayFailureMessage(reply.get(), Call::Change));
             if (self) {
                 self->handleAcceptReply(pending, reply);
                 return;

@@ -3,6 +3,7 @@
 #include "backoffice/SettingsController.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
+#include "platform/PrivateFiles.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QDebug>
@@ -10,12 +11,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,43 +42,20 @@ QString notePath(const QUuid& closeId)
     return QDir(zreport::directory()).filePath(closeText(closeId) + noteExtension);
 }
 
-void syncNotesFolder()
-{
-    const QByteArray path = QFile::encodeName(zreport::directory());
-    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    ::fsync(folder);
-    ::close(folder);
-}
-
 // Notes the close's Z report as owed, or as sent; written whole and synced before it returns.
 void writeNote(const QUuid& closeId, bool sent)
 {
-    if (!QDir().mkpath(zreport::directory())) {
-        qWarning().noquote() << "The Z report owed could not be noted: no folder" << zreport::directory();
-        return;
-    }
-    QSaveFile file(notePath(closeId));
     const QJsonObject note{{QStringLiteral("closeId"), closeText(closeId)},
                            {QStringLiteral("state"), sent ? sentState : owedState}};
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(note).toJson(QJsonDocument::Compact)) < 0
-        || !file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        qWarning().noquote() << "The Z report owed could not be noted:" << closeText(closeId);
-        return;
-    }
-    if (!file.commit()) {
-        qWarning().noquote() << "The Z report owed could not be noted:" << closeText(closeId);
-        return;
-    }
-    syncNotesFolder();
+    QString error;
+    if (!privatefiles::save(notePath(closeId), QJsonDocument(note).toJson(QJsonDocument::Compact), &error))
+        qWarning().noquote() << "The Z report owed could not be noted:" << closeText(closeId) << error;
 }
 
 void dropNote(const QUuid& closeId)
 {
     if (QFile::remove(notePath(closeId)))
-        syncNotesFolder();
+        privatefiles::syncFolder(zreport::directory());
 }
 
 void printed(const QUuid& closeId, PrintResult result, QPointer<QWidget> from);

@@ -179,6 +179,15 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     return closing;
 }
 
+void SaleClosing::adoptJournalEntry(const QString& id)
+{
+    if (id.isEmpty() || record_ || busy_)
+        return;
+    closingIds().remove(journalId_);
+    journalId_ = id;
+    closingIds().insert(journalId_);
+}
+
 SaleClosing::~SaleClosing()
 {
     closingIds().remove(journalId_);

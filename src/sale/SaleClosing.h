@@ -79,6 +79,9 @@ public:
     // The transaction record; null until the sale has its numbers.
     const std::shared_ptr<PromoShoppingCart>& record() const { return record_; }
     const QString& journalId() const { return journalId_; }
+    // Takes over the journal entry the sale's card charges were noted in while it was being
+    // paid: the sale's entry replaces it. Only before the closing's first step.
+    void adoptJournalEntry(const QString& id);
     const cartsnapshot::SaleFacts& facts() const { return facts_; }
     const QDateTime& paidAt() const { return paidAt_; }
     // The printed receipt's numbers are in the record (or it came out without them).

@@ -207,6 +207,18 @@ struct Round
     {
         return std::any_of(runs.cbegin(), runs.cend(), [&text](const TillRun& run) { return run.wasTold(text); });
     }
+    // Whether one thing the till told holds both texts.
+    bool wasToldTogether(const QString& one, const QString& other) const
+    {
+        for (const TillRun& run : runs) {
+            for (const ToldLine& line : run.told) {
+                const QString text = line.title + QLatin1Char(' ') + line.message;
+                if (text.contains(one) && text.contains(other))
+                    return true;
+            }
+        }
+        return false;
+    }
     QString toldText() const
     {
         QStringList told;
@@ -317,7 +329,11 @@ public:
                 continue;
             }
             const QString shown = QString::number(amount / 100.0, 'f', 2);
-            if (!round_.wasTold(stan) || !round_.wasTold(shown))
+            // One whose answer never reached the till is known there by its amount alone, as
+            // of unknown outcome.
+            const bool named = round_.wasTold(stan) && round_.wasTold(shown);
+            const bool unanswered = round_.wasToldTogether(shown, QStringLiteral("outcome unknown"));
+            if (!named && !unanswered)
                 problem(QStringLiteral("charge %1 of %2 in no sale kept, and not told").arg(stan, shown));
         }
         for (auto it = paidByCard.cbegin(); it != paidByCard.cend(); ++it) {

@@ -10,6 +10,7 @@
 #include "records/CatalogueLookupRecords.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/StoreSetupRecords.h"
+#include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSaleRecovery.h"
@@ -224,6 +225,25 @@ class CartClosingTests : public CartScreenTestBase
                 titles << button->text();
         }
         return titles;
+    }
+
+    // A cart of 10.00 with two card charges noted: 6.00 approved (STAN 000777), 4.00 sent and
+    // never answered. The approved payment.
+    std::shared_ptr<Payment> noteTwoCardCharges()
+    {
+        fillCart({product("A1", 10.0)});
+        auto card = std::make_shared<PaymentType>();
+        card->Code = QStringLiteral("EP1");
+        card->CategoryCode = QStringLiteral("EFT");
+        card->Name = QStringLiteral("Card");
+        CardChargeNote approved = CardChargeNote::sent(600);
+        [&] { QVERIFY(cart_->noteCardCharge(approved)); }();
+        approved.state = CardChargeNote::State::Approved;
+        approved.payment = Payment::initWithPaymentType(card, 6.0);
+        approved.payment->STAN = QStringLiteral("000777");
+        [&] { QVERIFY(cart_->noteCardCharge(approved)); }();
+        [&] { QVERIFY(cart_->noteCardCharge(CardChargeNote::sent(400))); }();
+        return approved.payment;
     }
 
 private Q_SLOTS:
@@ -788,6 +808,91 @@ private Q_SLOTS:
         QVERIFY(!alerts().openAlert());
         QCOMPARE(StateController::shared()._receiptView.size(), 1);
         QCOMPARE(StateController::shared()._receiptView.first(), shown);
+    }
+
+    // A sale being paid by card notes each charge in the journal before it goes out: after a
+    // crash the next login names each (amount, STAN; one never answered as of unknown outcome)
+    // and gives it up only when confirmed, or keeps it for the next login.
+    void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("given up, confirmed") << localized("Give up") << false;
+        QTest::newRow("cancelled") << localized("Cancel") << true;
+    }
+    void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, kept);
+        noteTwoCardCharges();
+        // Offered at no login of this run while its sale is being paid.
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(!alerts().openAlert());
+        // The app goes down here, and starts again.
+        cardcharges::payingNow().clear();
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("6.00 (STAN 000777)"));
+        QVERIFY(alerts().last().message.contains(localized("PayingSaleUnknown").arg("4.00")));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Back to the sale"), localized("Give up"), localized("Cancel")}));
+        QVERIFY(alerts().tap(answer));
+        if (answer == localized("Give up")) {
+            QTRY_VERIFY(alerts().openAlert());
+            QCOMPARE(alerts().last().message, localized("PayingSaleGiveUpQuestion").arg("6.00 (STAN 000777), 4.00"));
+            QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(alerts().tap(localized("Give up")));
+        }
+        settle();
+        QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
+    }
+
+    // Taken back after a crash, the sale is paid with its approved charge in, and its entry
+    // becomes the sale's; refusals alone leave no entry behind.
+    void aSaleTakenBackIsPaidWithItsApprovedChargeUnderTheSameEntry()
+    {
+        Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
+                                   [] { return new StubScreen(QStringLiteral("paymentViewController")); });
+        const auto unregister = qScopeGuard([] { Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"), nullptr); });
+        const std::shared_ptr<Payment> approved = noteTwoCardCharges();
+        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().value(0);
+        QVERIFY(entry.paying);
+        cart_->resetSale();
+        QVERIFY(cartWasReset());
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        QVERIFY(cart_->resumePaying(entry));
+        settle();
+        QCOMPARE(sale()->cartItems.size(), 1);
+        QCOMPARE(topIdentifier(), "paymentViewController");
+        const auto payments = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first()->STAN, std::optional<QString>("000777"));
+        QCOMPARE(payments.first()->amount, std::optional<double>(6.0));
+
+        server_->on("GET", numberPath, Reply::json(200, R"({"value":45})").hold());
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cart_->paymentsCompleted({payments.first(), Payment::initWithPaymentType(cash, 4.0)}, 10.0, 0.0, 10.0, 0.0);
+        QVERIFY(server_->waitForRequestTo(numberPath));
+        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().id, entry.id);
+        QVERIFY(!pending.first().paying);
+        QVERIFY(server_->releaseHeld());
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        QCOMPARE(lastSaved().value("Payments").toArray().size(), 2);
+
+        // Refused charges alone: the sale left unpaid leaves nothing behind.
+        fillCart({product("A1", 10.0)});
+        CardChargeNote refused = CardChargeNote::sent(1000);
+        QVERIFY(cart_->noteCardCharge(refused));
+        refused.state = CardChargeNote::State::Refused;
+        QVERIFY(cart_->noteCardCharge(refused));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        cart_->resetSale();
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // Pending sales are offered in the order they were paid, whatever their files are called.

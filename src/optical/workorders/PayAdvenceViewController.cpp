@@ -439,7 +439,8 @@ void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>>
     totalPayed_ = totalValuePayed;
     change_ = change;
     paidAt_ = Clock::now();
-    journalId_ = PendingSalesJournal::newId();
+    // The entry its card charges were noted in becomes the advance's.
+    journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
     // In the journal before any request: a paid advance survives whatever comes next.
     writeJournal();
     afterPayments();
@@ -879,6 +880,14 @@ void PayAdvenceViewController::checkUnregisteredPayments()
     Util::showWarningAlert(this, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), leave);
 }
 
+bool PayAdvenceViewController::noteCardCharge(const CardChargeNote& note)
+{
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    const QJsonObject sale{{QStringLiteral("orderId"), order ? order->OrderId : QString()},
+                           {QStringLiteral("advance"), ticketType == TicketType::AdvancePayment ? advanceSlipKind : advanceReceiptKind}};
+    return paying_.note(note, journalKind, {}, sale);
+}
+
 void PayAdvenceViewController::paymentStateReset()
 {
     if (closing_)
@@ -891,6 +900,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
 {
     if (!isAdvancePaymentActive)
         return;
+    paying_.drop();
     StateController& state = StateController::shared();
     if (workOrderShoppingCart)
         state._shoppingCart = workOrderShoppingCart;

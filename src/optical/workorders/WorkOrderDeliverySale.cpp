@@ -105,6 +105,12 @@ Money WorkOrderDeliverySale::advanceUsed(const QList<std::shared_ptr<Payment>>& 
 
 // ---- After the payments -------------------------------------------------------------------------
 
+bool WorkOrderDeliverySale::noteCardCharge(const CardChargeNote& note)
+{
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    return paying_.note(note, journalKind, {}, QJsonObject{{QStringLiteral("orderId"), order ? order->OrderId : QString()}});
+}
+
 void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change)
 {
     if (closing_ || !facts_.selectedRow)
@@ -114,7 +120,8 @@ void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> pa
     totalPayed_ = totalPayed;
     change_ = change;
     paidAt_ = Clock::now();
-    journalId_ = PendingSalesJournal::newId();
+    // The entry its card charges were noted in becomes the delivery's.
+    journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
     if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
         orderId_ = order->OrderId;
     lotteryCode_ = StateController::shared().lotteryCode;
