@@ -124,6 +124,11 @@ function(brevan_test name)
             add_test(NAME ${name}.${class}
                 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run-test.sh $<TARGET_FILE:test_${name}> ${class})
             set_tests_properties(${name}.${class} PROPERTIES ENVIRONMENT "${test_environment}" TIMEOUT 300)
+            # The longest classes start first, so that a parallel run does not end on one of them alone.
+            get_property(seconds GLOBAL PROPERTY BREVAN_TEST_SECONDS_${name}.${class})
+            if(seconds)
+                set_tests_properties(${name}.${class} PROPERTIES COST ${seconds})
+            endif()
         endforeach()
     endforeach()
 endfunction()

@@ -26,8 +26,8 @@ class ProductPhotoStrip : public QWidget
 public:
     static constexpr double imageMaxLength = 200.0;
     static constexpr int kMarkSide = 25;
-    // A scaled photo taller than this (an extreme aspect ratio) is not taken.
-    static constexpr double kMaxPhotoHeight = 10000.0;
+    // A scaled photo taller than this (ten times its width: a strip, not a photo) is not taken.
+    static constexpr double kMaxPhotoHeight = 2000.0;
 
     ProductPhotoStrip(ViewController* screen, QWidget* parent = nullptr);
 

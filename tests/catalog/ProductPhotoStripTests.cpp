@@ -96,6 +96,8 @@ private Q_SLOTS:
         QTest::newRow("400 x 300 is 200 x 150") << photoOf(400, 300, Qt::red) << QSize(200, 150) << 1.0;
         QTest::newRow("at the picture's own pixel ratio") << photoOf(600, 800, Qt::red, 2.0) << QSize(200, 267) << 2.0;
         QTest::newRow("a picture that did not decode") << QImage() << QSize() << 1.0;
+        QTest::newRow("ten times as tall as wide is still a photo") << photoOf(30, 300, Qt::red) << QSize(200, 2000) << 1.0;
+        QTest::newRow("a strip 50 times as tall as wide") << photoOf(1, 50, Qt::red) << QSize() << 1.0;
         QTest::newRow("an extreme aspect ratio") << photoOf(1, 60000, Qt::red) << QSize() << 1.0;
     }
     void photosAreScaledTo200PointsWide()
