@@ -439,10 +439,14 @@ private:
             return fail(QStringLiteral("no cart"));
         if (!typeCode(options_.product))
             return false;
-        const auto cart = StateController::shared()._shoppingCart;
-        if (!waitFor([cart] { return cart && cart->cartItems.size() == 1 && cart->isRecalculated; }, 10000))
+        // Its price comes with the cart's recalculation, which may end after the row shows.
+        const auto priced = [] {
+            const auto cart = StateController::shared()._shoppingCart;
+            return cart && cart->cartItems.size() == 1 && cart->isRecalculated && cart->netValue > 0.005;
+        };
+        if (!waitFor(priced, 10000))
             return fail(QStringLiteral("the product did not come into the cart"));
-        const double total = cart->netValue;
+        const double total = StateController::shared()._shoppingCart->netValue;
         say({QStringLiteral("step"), QStringLiteral("sells %1").arg(QString::number(total, 'f', 2))});
         auto* cartScreen = topAs<ShoppingCartViewController>();
         QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
