@@ -1059,11 +1059,14 @@ FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
                      {QStringLiteral("ResultMessage"), QStringLiteral("The sale has no rows")}},
                     400);
     QJsonObject sale = call.body;
-    // The loyalty points the sale redeems leave the card, or the sale is refused.
+    // Checked whole before anything of it is carried out (BackOfficeSales.cpp).
+    if (const QString fault = saleFault(sale); !fault.isEmpty())
+        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), fault}});
+    // The loyalty points the sale redeems leave the card; those it earns are added.
     const qint64 usedPoints = sale.value(QLatin1String("UsedPoints")).toInteger();
-    if (usedPoints > 0 && !data_.spendPoints(sale.value(QLatin1String("FidelityCardId")).toString(), usedPoints))
-        return json({{QStringLiteral("ResultCode"), 1},
-                     {QStringLiteral("ResultMessage"), QStringLiteral("Punti fedelta' non disponibili")}});
+    if (usedPoints > 0)
+        data_.spendPoints(sale.value(QLatin1String("FidelityCardId")).toString(), usedPoints);
+    creditPoints(sale, sale.value(QLatin1String("TransactionSign")).toInteger(1) * saleValueCents(sale));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     sale.insert(QStringLiteral("TransactionId"), id);
     sale.insert(QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));

@@ -53,7 +53,8 @@ public:
     QJsonArray sentEmails() const { return emails_; }
     // The work-order texts sent (SMS), in order: order, message.
     QJsonArray sentWorkOrderMessages() const { return workOrderMessages_; }
-    // The products the product editors saved, in order, each as the app sent it.
+    // The products the product editors saved, in order, each as the app sent it but for what the
+    // store keeps of its own: an existing product's stock, a new one's style.
     QJsonArray savedProducts() const { return savedProducts_; }
     // The prescriptions the app created or updated, in order, each as the store keeps it after
     // the request.
@@ -231,6 +232,7 @@ private:
     QJsonObject editorRecordOf(const QJsonObject& product) const;
     qint64 producerLineOf(const QJsonObject& product) const;
     QList<QJsonObject> editorRecords() const;
+    QJsonObject catalogueChangesOf(const QJsonObject& record) const;
     // The glasses configurator's kits and delivery actions (BackOfficeGlasses.cpp).
     FakeHttpServer::Reply itemTemplates(const Call&);
     FakeHttpServer::Reply removeExistingRVSAction(const Call&);
@@ -239,11 +241,26 @@ private:
     FakeHttpServer::Reply workOrderDetails(const Call&);
     FakeHttpServer::Reply workOrderActions(const Call&);
     FakeHttpServer::Reply saveWorkOrder(const Call&); // BackOfficeWorkOrders.cpp
+    QString savedOrderFault(const QJsonObject& order) const;
     // BackOfficeWorkOrderWrites.cpp
     FakeHttpServer::Reply confirmWorkOrder(const Call&);
     FakeHttpServer::Reply saveWorkOrderTransaction(const Call&);
     FakeHttpServer::Reply fileWorkOrderDelivery(const Call&, qsizetype orderIndex);
     QString advanceFault(const QJsonObject& orderSale, double taken) const;
+    // BackOfficeSales.cpp. What the service refuses of a sale's header and payments: another
+    // store, a register it does not have, no number, a sign other than a sale's (or a return's,
+    // where one may be), payments of unknown types or that do not come to `dueCents` with the
+    // change (then `unpaid`), a number of that store and register filed that day.
+    QString transactionFault(const QJsonObject& sale, qint64 dueCents, bool returnAllowed, const QString& unpaid) const;
+    // What a cart's sale comes to, in cents: its rows at what they were paid, or, without rows,
+    // the vouchers it sells.
+    static qint64 saleValueCents(const QJsonObject& sale);
+    // The header's faults, a row number twice, a style, customer or voucher the store does not
+    // have, points beyond the card's.
+    QString saleFault(const QJsonObject& sale) const;
+    // The points a sale of `valueCents` earns on the card it names (FidelityCardId); a return
+    // takes them back.
+    void creditPoints(const QJsonObject& sale, qint64 valueCents);
     FakeHttpServer::Reply keepWorkOrderSale(const QJsonObject& sale, qsizetype orderIndex, double voucherValue, double amount);
     FakeHttpServer::Reply createWorkOrderAction(const Call&);
     FakeHttpServer::Reply workOrderSmsText(const Call&);
@@ -338,6 +355,7 @@ private:
     FakeHttpServer::Reply appointments(const Call&);
     FakeHttpServer::Reply createAppointment(const Call&);
     FakeHttpServer::Reply changeAppointment(const Call&);
+    std::optional<FakeHttpServer::Reply> appointmentFault(const QJsonObject& appointment) const;
     QJsonArray contactClustersList() const;
     QJsonArray seededAppointments() const;
     QJsonArray& storeAppointments();

@@ -133,8 +133,16 @@ void BackOffice::seedClinicalStatuses()
     if (clinicalSeeded_)
         return;
     clinicalSeeded_ = true;
+    // The store's optician took the measures.
     const QJsonArray users = data_.users();
-    const QJsonObject optician = users.isEmpty() ? QJsonObject() : users.first().toObject();
+    QJsonObject optician = users.isEmpty() ? QJsonObject() : users.first().toObject();
+    for (const QJsonValue& user : users) {
+        const QString role = user.toObject().value(QLatin1String("RoleCode")).toString();
+        if (role == QLatin1String("OP") || role == QLatin1String("OM")) {
+            optician = user.toObject();
+            break;
+        }
+    }
     qint64 number = 0;
     for (const QJsonValue& value : data_.customers()) {
         const QJsonObject customer = value.toObject();
@@ -156,11 +164,17 @@ void BackOffice::seedClinicalStatuses()
                 {QStringLiteral("OpticianId"), optician.value(QLatin1String("UserId"))},
                 {QStringLiteral("R_DIST_SPHERE"), refractionText(old.value(QLatin1String("RightSphere")).toDouble())},
                 {QStringLiteral("L_DIST_SPHERE"), refractionText(old.value(QLatin1String("LeftSphere")).toDouble())},
-                {QStringLiteral("R_DIST_CYLINDER"), refractionText(old.value(QLatin1String("RightCylinder")).toDouble())},
-                {QStringLiteral("L_DIST_CYLINDER"), refractionText(old.value(QLatin1String("LeftCylinder")).toDouble())},
-                {QStringLiteral("R_DIST_AXIS"), QString::number(old.value(QLatin1String("RightAxis")).toInt())},
-                {QStringLiteral("L_DIST_AXIS"), QString::number(old.value(QLatin1String("LeftAxis")).toInt())},
             };
+            // A cylinder and its axis only where the eye has one.
+            for (const char* eye : {"Right", "Left"}) {
+                const QString side = QLatin1String(eye).left(1) + QLatin1Char('_');
+                const double cylinder = old.value(QLatin1String(eye) + QLatin1String("Cylinder")).toDouble();
+                if (cylinder == 0)
+                    continue;
+                prescription.insert(side + QStringLiteral("DIST_CYLINDER"), refractionText(cylinder));
+                prescription.insert(side + QStringLiteral("DIST_AXIS"),
+                                    QString::number(old.value(QLatin1String(eye) + QLatin1String("Axis")).toInt()));
+            }
             const double addition = old.value(QLatin1String("Addition")).toDouble();
             if (addition > 0) {
                 for (const char* eye : {"R_", "L_"}) {
@@ -245,12 +259,22 @@ std::optional<FakeHttpServer::Reply> BackOffice::clinicalStatusFault(const QJson
         return clinicalRefusal(QStringLiteral("Unknown store."));
     if (!data_.customerById(body.value(QLatin1String("ContactId")).toString()))
         return clinicalRefusal(QStringLiteral("The ContactId names no customer."));
+    const QString prescriberId = body.value(QLatin1String("PrescriberId")).toString();
+    if (!prescriberId.isEmpty()
+        && std::none_of(prescribers_.begin(), prescribers_.end(), [&prescriberId](const QJsonValue& prescriber) {
+               return sameId(prescriber.toObject().value(QLatin1String("PrescriberId")), prescriberId);
+           }))
+        return clinicalRefusal(QStringLiteral("The PrescriberId names no prescriber."));
+    const QString opticianId = body.value(QLatin1String("OpticianId")).toString();
+    if (!opticianId.isEmpty() && !isStoreUser(opticianId))
+        return clinicalRefusal(QStringLiteral("The OpticianId names no user of the store."));
     return std::nullopt;
 }
 
 FakeHttpServer::Reply BackOffice::createClinicalStatus(const Call& call)
 {
     seedClinicalStatuses();
+    seedPrescribers();
     if (const auto refused = clinicalStatusFault(call.body))
         return *refused;
     const QString id = call.body.value(QLatin1String("ClinicalStatusId")).toString();
@@ -275,8 +299,7 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
         return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
-    if (const auto refused = clinicalStatusFault(call.body))
-        return *refused;
+    seedPrescribers();
     if (!sameId(call.body.value(QLatin1String("ClinicalStatusId")), key->text))
         return clinicalRefusal(QStringLiteral("The ClinicalStatusId of the body differs from the key of the address."));
     for (qsizetype index = 0; index < clinicalStatuses_.size(); ++index) {
@@ -291,6 +314,9 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
                 stored.insert(it.key(), it.value());
         }
         stored.insert(QStringLiteral("ClinicalStatusId"), key->text.toUpper());
+        // The prescription as the change leaves it is checked as a new one is.
+        if (const auto refused = clinicalStatusFault(stored))
+            return *refused;
         clinicalStatuses_.replace(index, stored);
         savedClinicalStatuses_.append(stored);
         return Reply::withStatus(204);

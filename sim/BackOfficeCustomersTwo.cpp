@@ -326,16 +326,28 @@ FakeHttpServer::Reply BackOffice::appointments(const Call& call)
     return list(QStringLiteral("Appointments"), values);
 }
 
-FakeHttpServer::Reply BackOffice::createAppointment(const Call& call)
+// What the service refuses of an appointment as it would stand: another store, an end before its
+// start, a customer the store does not have.
+std::optional<FakeHttpServer::Reply> BackOffice::appointmentFault(const QJsonObject& appointment) const
 {
-    if (call.body.contains(QLatin1String("Contacts")))
+    if (appointment.contains(QLatin1String("Contacts")))
         return entityRefusal(QStringLiteral("An appointment is written without its customer."));
-    if (call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
+    if (appointment.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
         return entityRefusal(QStringLiteral("Unknown store."));
-    const QDateTime start = localTime(call.body.value(QLatin1String("StartDate")).toString());
-    const QDateTime end = localTime(call.body.value(QLatin1String("EndDate")).toString());
+    const QDateTime start = localTime(appointment.value(QLatin1String("StartDate")).toString());
+    const QDateTime end = localTime(appointment.value(QLatin1String("EndDate")).toString());
     if (!start.isValid() || !end.isValid() || end < start)
         return entityRefusal(QStringLiteral("An appointment ends after it starts."));
+    const QJsonValue contactId = appointment.value(QLatin1String("ContactId"));
+    if (!contactId.isUndefined() && !contactId.isNull() && !data_.customerById(contactId.toString()))
+        return entityRefusal(QStringLiteral("The ContactId names no customer."));
+    return std::nullopt;
+}
+
+FakeHttpServer::Reply BackOffice::createAppointment(const Call& call)
+{
+    if (const auto refused = appointmentFault(call.body))
+        return *refused;
     QJsonArray& held = storeAppointments();
     qint64 next = 1;
     for (const QJsonValue& value : std::as_const(held))
@@ -361,12 +373,13 @@ FakeHttpServer::Reply BackOffice::changeAppointment(const Call& call)
             held.removeAt(n);
             return Reply::withStatus(204);
         }
-        if (call.body.contains(QLatin1String("Contacts")))
-            return entityRefusal(QStringLiteral("An appointment is written without its customer."));
+        // The appointment as the change leaves it is checked as a new one is.
         for (auto it = call.body.begin(); it != call.body.end(); ++it) {
             if (it.key() != QLatin1String("UniqueID"))
                 appointment.insert(it.key(), it.value());
         }
+        if (const auto refused = appointmentFault(appointment))
+            return *refused;
         held.replace(n, appointment);
         return Reply::withStatus(204);
     }

@@ -3,6 +3,7 @@
 // their sender, and the health-expense receipts held for the health-expense system.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
+#include "sim/FiscalCodes.h"
 #include "sim/JsonValues.h"
 #include "sim/RequestBodies.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QUuid>
+#include <algorithm>
 #include <array>
 
 namespace sim {
@@ -295,37 +297,59 @@ FakeHttpServer::Reply BackOffice::healthInsurance(const Call& call)
     if (!period || call.body.value(QLatin1String("Action")).toString() != QLatin1String("L"))
         return documentsRefusal(QStringLiteral("Richiesta non valida"));
     const bool unsentOnly = call.body.value(QLatin1String("LoadType")).toString() == QLatin1String("N");
-    QJsonArray rows;
-    qint64 row = 0;
-    for (const QJsonValue& value : data_.pastReceipts()) {
-        const QJsonObject receipt = value.toObject();
+    // What each receipt sold of medical devices, by its rows' products.
+    QHash<QString, std::pair<double, double>> split; // receipt id (upper case): medical devices, the rest
+    for (const QJsonObject& row : receiptRows()) {
+        auto& [medical, other] = split[row.value(QLatin1String("ReceiptId")).toString().toUpper()];
+        (row.value(QLatin1String("MedicalDevice")).toBool() ? medical : other) +=
+            numberOf(row.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+    }
+    // A receipt of a customer that sold a medical device, the glasses of an order among them. The
+    // back office sends them at the end of the second day; one whose fiscal code does not read
+    // is refused.
+    const QDate sentBefore = QDate::currentDate().addDays(-1);
+    QList<QJsonObject> rows;
+    const QJsonArray receipts = allReceipts();
+    for (qsizetype index = 0; index < receipts.size(); ++index) {
+        const QJsonObject receipt = receipts.at(index).toObject();
         const QJsonObject customer = receipt.value(QLatin1String("Contacts2")).toObject();
-        if (customer.isEmpty())
-            continue;
-        // The receipts with a customer take turns through the states: not sent, sent, refused.
-        const qint64 status = std::array<qint64, 3>{0, 1, 3}[std::size_t(row % 3)];
-        const QDateTime created = localTime(receipt.value(QLatin1String("CreateTime")).toString());
-        ++row;
-        if (created < period->from || created > period->to || (unsentOnly && status == 1))
+        if (customer.isEmpty() || receipt.value(QLatin1String("TransactionSign")).toInteger() == -1)
             continue;
         const double total = numberOf(receipt.value(QLatin1String("TotalAmount"))).value_or(0);
-        QJsonObject health{{QStringLiteral("HealthInsuranceReceiptId"), row},
+        auto [medical, other] = split.value(receipt.value(QLatin1String("ReceiptId")).toString().toUpper());
+        if (receipt.contains(QLatin1String("OrderId")))
+            medical = total, other = 0;
+        if (cents(medical) <= 0)
+            continue;
+        const QDateTime created = localTime(receipt.value(QLatin1String("CreateTime")).toString());
+        const QString fiscalCode = customer.value(QLatin1String("FiscalCode")).toString();
+        const qint64 status = !isValidFiscalCode(fiscalCode) ? 3 : created.date() < sentBefore ? 1 : 0;
+        if (created < period->from || created > period->to || (unsentOnly && status == 1))
+            continue;
+        QJsonObject health{{QStringLiteral("HealthInsuranceReceiptId"), index + 1},
                            {QStringLiteral("ReceiptNumber"), receipt.value(QLatin1String("ReceiptNumber"))},
                            {QStringLiteral("CreateTime"), receipt.value(QLatin1String("CreateTime"))},
                            {QStringLiteral("ContactName"), customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
                                                                + customer.value(QLatin1String("LastName")).toString()},
-                           {QStringLiteral("ContactFiscalCode"), customer.value(QLatin1String("FiscalCode"))},
-                           {QStringLiteral("TotalAmount"), cents(total)},
-                           {QStringLiteral("AmountOther"), 0.0},
-                           {QStringLiteral("AmountMedicalDevice"), cents(total)},
+                           {QStringLiteral("ContactFiscalCode"), fiscalCode},
+                           {QStringLiteral("TotalAmount"), cents(medical + other)},
+                           {QStringLiteral("AmountOther"), cents(other)},
+                           {QStringLiteral("AmountMedicalDevice"), cents(medical)},
                            {QStringLiteral("SendStatus"), status}};
         if (status == 3)
             health.insert(QStringLiteral("ResultMessage"), QStringLiteral("Codice fiscale non riconosciuto"));
         rows.append(health);
     }
+    // Newest first.
+    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
+    });
+    QJsonArray listed;
+    for (const QJsonObject& row : std::as_const(rows))
+        listed.append(row);
     const QSet<QString> amounts{QStringLiteral("TotalAmount"), QStringLiteral("AmountOther"),
                                 QStringLiteral("AmountMedicalDevice")};
-    return json(QJsonObject{{QStringLiteral("HealthInsuranceReceipts"), amountsAsText(rows, amounts)},
+    return json(QJsonObject{{QStringLiteral("HealthInsuranceReceipts"), amountsAsText(listed, amounts)},
                             {QStringLiteral("ResultCode"), 0},
                             {QStringLiteral("ErrorMessage"), QString()}});
 }

@@ -4,6 +4,7 @@
 // new barcodes, and the products saved (kept for the run, and found by their code afterwards).
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
+#include "sim/JsonValues.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -439,6 +440,70 @@ FakeHttpServer::Reply BackOffice::generateBarcode(const Call&)
     }
 }
 
+// What an editor's record changes of the catalogue's product (WSBarcodeInfo's keys): only the
+// keys it carries, its VAT, family and subfamily as the store's lists name them.
+QJsonObject BackOffice::catalogueChangesOf(const QJsonObject& record) const
+{
+    QJsonObject changes{{QStringLiteral("ProductId"), record.value(QLatin1String("ProductId"))}};
+    const auto carried = [&record](const char* key) {
+        const QJsonValue value = record.value(QLatin1String(key));
+        return !value.isUndefined() && !value.isNull();
+    };
+    const auto take = [&](const char* from, const char* to) {
+        if (carried(from))
+            changes.insert(QLatin1String(to), record.value(QLatin1String(from)));
+    };
+    take("ProductCode", "Code");
+    take("ProductName", "Name");
+    take("StyleId", "StyleId");
+    take("ProducerId", "ProducerId");
+    take("ProducerCode", "ProducerCode");
+    take("ProducerName", "ProducerName");
+    take("Description", "Description");
+    take("ColorName", "ColorName");
+    take("SizeCode", "SizeCode");
+    take("IsPriceChangeRequired", "IsPriceChangeRequired");
+    take("HasSerialNumber", "HasSerialNumber");
+    take("MedicalDevice", "MedicalDevice");
+    take("IsPosSaleEnabled", "IsPosSaleEnabled");
+    take("IsWorkOrderSaleEnabled", "IsWorkOrderSaleEnabled");
+    take("IsOutOfStockEnabled", "IsOutOfStockSaleEnabled");
+    take("IsDiscountEnabled", "IsDiscountEnabled");
+    take("AvailableStockQuantity", "AvailableStockQuantity");
+    if (!record.value(QLatin1String("Barcode")).toString().isEmpty())
+        changes.insert(QStringLiteral("Barcode"), record.value(QLatin1String("Barcode")));
+    if (const auto price = numberOf(record.value(QLatin1String("SalePrice"))))
+        changes.insert(QStringLiteral("SalePrice"), cents(*price));
+    for (const QJsonValue& value : data_.vats()) {
+        const QJsonObject vat = value.toObject();
+        if (!carried("VatCode") || vat.value(QLatin1String("Code")).toString() != record.value(QLatin1String("VatCode")).toString())
+            continue;
+        const double rate = vat.value(QLatin1String("Rate")).toDouble() / 100;
+        changes.insert(QStringLiteral("VatId"), vat.value(QLatin1String("VatId")));
+        changes.insert(QStringLiteral("VatRate"), rate);
+        changes.insert(QStringLiteral("WOVatId"), vat.value(QLatin1String("VatId")));
+        changes.insert(QStringLiteral("WOVatRate"), rate);
+        changes.insert(QStringLiteral("FiscalPrinterDepartment"), vat.value(QLatin1String("FiscalPrinterDepartment")));
+    }
+    for (const QJsonValue& value : data_.families()) {
+        const QJsonObject family = value.toObject();
+        if (!carried("ProductFamilyId") || family.value(QLatin1String("ProductFamilyId")).toInteger() != record.value(QLatin1String("ProductFamilyId")).toInteger())
+            continue;
+        changes.insert(QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId")));
+        changes.insert(QStringLiteral("ProductFamilyCode"), family.value(QLatin1String("Code")));
+        changes.insert(QStringLiteral("ProductFamilyName"), family.value(QLatin1String("Name")));
+        for (const QJsonValue& entry : family.value(QLatin1String("Subfamilies")).toArray()) {
+            const QJsonObject subfamily = entry.toObject();
+            if (subfamily.value(QLatin1String("Id")).toInteger() != record.value(QLatin1String("ProductSubfamilyId")).toInteger())
+                continue;
+            changes.insert(QStringLiteral("ProductSubfamilyId"), subfamily.value(QLatin1String("Id")));
+            changes.insert(QStringLiteral("ProductSubfamilyCode"), subfamily.value(QLatin1String("Code")));
+            changes.insert(QStringLiteral("ProductSubfamilyName"), subfamily.value(QLatin1String("Name")));
+        }
+    }
+    return changes;
+}
+
 // The product editors' record of a product of the catalogue, as "WSProductInfo" gives it: its
 // size class and size, its producer's line, its colour in the producer's colour group and the
 // generic attributes of a frame, all from the lists the editors pick from.
@@ -534,8 +599,8 @@ qint64 BackOffice::producerLineOf(const QJsonObject& product) const
     return producerId * 10 + kLineNames[n % 2].id;
 }
 
-// The products the editors read: the catalogue's, each as saved in this run when it was, then
-// the new ones saved, in order.
+// The products the editors read: the catalogue's (the new ones saved among them), each as
+// saved in this run when it was.
 QList<QJsonObject> BackOffice::editorRecords() const
 {
     QHash<QString, QJsonObject> saved; // by upper-case id
@@ -544,18 +609,13 @@ QList<QJsonObject> BackOffice::editorRecords() const
     QList<QJsonObject> records;
     for (const QJsonValue& value : data_.products()) {
         const QString id = value.toObject().value(QLatin1String("ProductId")).toString().toUpper();
-        records.append(saved.contains(id) ? saved.take(id) : editorRecordOf(value.toObject()));
-    }
-    for (const QJsonValue& value : savedProducts_) {
-        const QString id = value.toObject().value(QLatin1String("ProductId")).toString().toUpper();
-        if (saved.contains(id))
-            records.append(saved.take(id));
+        records.append(saved.contains(id) ? saved.value(id) : editorRecordOf(value.toObject()));
     }
     return records;
 }
 
-// A new product needs a code no product has, and gets its id and style; a product of the
-// store is replaced by what was sent, its code kept its own. Another store's product, or an id
+// A new product needs a code and a barcode no product has, and gets its id and style; a product
+// of the store is replaced by what was sent, its stock kept the store's. Another store's product, or an id
 // the store does not have, is refused.
 FakeHttpServer::Reply BackOffice::saveCustomProduct(const Call& call)
 {
@@ -581,22 +641,29 @@ FakeHttpServer::Reply BackOffice::saveCustomProduct(const Call& call)
     });
     if (taken)
         return refused(3, QStringLiteral("The product code %1 is already used").arg(code));
-    if (productId.isEmpty()) {
-        product.insert(QStringLiteral("ProductId"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-        if (product.value(QLatin1String("StyleId")).isNull() || product.value(QLatin1String("StyleId")).isUndefined())
-            product.insert(QStringLiteral("StyleId"), 900000 + savedProducts_.size() + 1);
-        savedProducts_.append(product);
-    } else {
-        bool replaced = false;
-        for (qsizetype index = 0; index < savedProducts_.size(); ++index) {
-            if (sameId(savedProducts_.at(index).toObject().value(QLatin1String("ProductId")), productId)) {
-                savedProducts_.replace(index, product);
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            savedProducts_.append(product);
+    const QString barcode = product.value(QLatin1String("Barcode")).toString();
+    if (!barcode.isEmpty()) {
+        const auto holder = data_.productByBarcode(barcode);
+        if (holder && (productId.isEmpty() || !sameId(holder->value(QLatin1String("ProductId")), productId)))
+            return refused(5, QStringLiteral("The barcode %1 is already used").arg(barcode));
     }
+    if (productId.isEmpty())
+        product.insert(QStringLiteral("ProductId"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    // One catalogue: every view reads the product as saved. The store keeps its own count of an
+    // existing product's stock (the editors send none), and gives a new one its style.
+    const QJsonObject kept = data_.putProduct(catalogueChangesOf(product));
+    product.insert(QStringLiteral("StyleId"), kept.value(QLatin1String("StyleId")));
+    product.insert(QStringLiteral("AvailableStockQuantity"), kept.value(QLatin1String("AvailableStockQuantity")));
+    bool replaced = false;
+    for (qsizetype index = 0; index < savedProducts_.size(); ++index) {
+        if (sameId(savedProducts_.at(index).toObject().value(QLatin1String("ProductId")),
+                   product.value(QLatin1String("ProductId")).toString())) {
+            savedProducts_.replace(index, product);
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        savedProducts_.append(product);
     return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 

@@ -7,12 +7,13 @@
 // one product-sale movement per payment (card payments under the card code the day close counts
 // them by) and, per fiscal printer VAT group, the sales ("V0" … "V4") and returns ("N0" … "N4")
 // with the VAT included. Months and families before the three weeks of receipts come from the
-// store's history, a fixed pattern, so that the charts have two years to show.
+// store's history, at the receipts' level, so that the charts show two years of a store.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
 #include "sim/RequestBodies.h"
 
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <map>
@@ -86,11 +87,37 @@ struct GroupTakings
     double returns = 0;
 };
 
-// The history of the months and families before the receipts: the same every run.
-double historyMonthTotal(int year, int month)
+// The store's takings before the past weeks' receipts, month by month from January of last
+// year: whole months at the level the receipts keep (their takings per open day, Sundays
+// closed), each varied by a fixed pattern, and of the month the receipts begin in only the days
+// before them. The same every run.
+std::map<std::pair<int, int>, double> historyMonths(const StoreData& data)
 {
-    const int index = year * 12 + month;
-    return 7000.0 + double((index * 7919) % 4000) + 600.0 * double(month % 4);
+    QDate first;
+    double taken = 0;
+    QSet<QDate> days;
+    for (const QJsonValue& value : data.pastReceipts()) {
+        const QJsonObject receipt = value.toObject();
+        const QDate day = localTime(receipt.value(QLatin1String("Day")).toString()).date();
+        const double sign = receipt.value(QLatin1String("TransactionSign")).toInteger() == -1 ? -1.0 : 1.0;
+        taken += sign * numberOf(receipt.value(QLatin1String("TotalAmount"))).value_or(0);
+        days.insert(day);
+        if (!first.isValid() || day < first)
+            first = day;
+    }
+    std::map<std::pair<int, int>, double> months;
+    if (days.isEmpty())
+        return months;
+    const double perDay = taken / double(days.size());
+    for (QDate month(data.today().year() - 1, 1, 1); month < first; month = month.addMonths(1)) {
+        int open = 0;
+        for (QDate day = month; day.month() == month.month() && day < first; day = day.addDays(1))
+            open += day.dayOfWeek() == Qt::Sunday ? 0 : 1;
+        const int index = month.year() * 12 + month.month();
+        const double variation = 0.85 + double((index * 7919) % 31) / 100.0;
+        months[{month.year(), month.month()}] = cents(perDay * open * variation);
+    }
+    return months;
 }
 
 }
@@ -360,15 +387,8 @@ FakeHttpServer::Reply BackOffice::salesView(const Call& call)
     QJsonArray values;
     if (storeId && *storeId != data_.storeId())
         return list(QStringLiteral("WSSalesView"), values);
-    std::map<std::pair<int, int>, double> months;
-    const QDate today = data_.today();
-    for (int year : {today.year() - 1, today.year()}) {
-        for (int month = 1; month <= 12 && QDate(year, month, 1) <= today; ++month) {
-            // The history runs up to the month the past weeks' receipts begin.
-            if (QDate(year, month, 1).addMonths(1) <= today.addDays(-21))
-                months[{year, month}] = historyMonthTotal(year, month);
-        }
-    }
+    // The history up to the past weeks' receipts, then what the receipts took.
+    std::map<std::pair<int, int>, double> months = historyMonths(data_);
     for (const QJsonValue& value : allReceipts()) {
         const QJsonObject receipt = value.toObject();
         const QDate day = localTime(receipt.value(QLatin1String("Day")).toString()).date();
@@ -402,12 +422,10 @@ FakeHttpServer::Reply BackOffice::familySalesView(const Call& call)
     const QList<double> shares{0.34, 0.22, 0.18, 0.12, 0.09, 0.05};
     std::map<std::pair<int, qint64>, double> sums;
     const QDate today = data_.today();
-    for (int year : {today.year() - 1, today.year()}) {
-        double history = 0;
-        for (int month = 1; month <= 12; ++month) {
-            if (QDate(year, month, 1).addMonths(1) <= today.addDays(-21))
-                history += historyMonthTotal(year, month);
-        }
+    std::map<int, double> historyOfYear;
+    for (const auto& [month, total] : historyMonths(data_))
+        historyOfYear[month.first] += total;
+    for (const auto& [year, history] : historyOfYear) {
         for (qsizetype i = 0; i < shares.size() && i < familyName.size(); ++i)
             sums[{year, qint64(i + 1)}] += history * shares.at(i) * (year == today.year() ? 1.0 : 1.0 - 0.03 * double(i));
     }

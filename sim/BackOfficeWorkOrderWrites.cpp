@@ -54,42 +54,12 @@ QJsonObject workOrderRefusal(const QString& message)
 
 }
 
-// What the service refuses of an advance that binds: another store, a register the store does
-// not have, no transaction number, a sign other than a sale's, payments of unknown types or that
-// do not come to the money taken and the change, a transaction of that store, register and
-// number already filed today.
+// What the service refuses of an advance that binds: the faults of any sale (BackOfficeSales.cpp),
+// a sign other than a sale's, payments that do not come to the money taken and the change.
 QString BackOffice::advanceFault(const QJsonObject& orderSale, double taken) const
 {
-    const qint64 store = orderSale.value(QLatin1String("StoreId")).toInteger();
-    const qint64 cashRegister = orderSale.value(QLatin1String("CashRegister")).toInteger();
-    const qint64 number = orderSale.value(QLatin1String("TransactionNumber")).toInteger();
-    if (store != data_.storeId() || !isCashRegister(cashRegister) || number <= 0
-        || orderSale.value(QLatin1String("TransactionSign")).toInteger() != 1)
-        return QStringLiteral("Cassa o numero di transazione non validi");
-    QSet<qint64> paymentTypes;
-    for (const QJsonValue& type : data_.paymentTypes())
-        paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger());
-    qint64 paidCents = 0;
-    for (const QJsonValue& value : orderSale.value(QLatin1String("Payments")).toArray()) {
-        const QJsonObject payment = value.toObject();
-        const double amount = payment.value(QLatin1String("Amount")).toDouble();
-        if (!paymentTypes.contains(payment.value(QLatin1String("PaymentTypeId")).toInteger()) || amount < 0)
-            return QStringLiteral("Pagamento non valido");
-        paidCents += std::llround(cents(amount) * 100);
-    }
-    const double rest = numberOf(orderSale.value(QLatin1String("RestValue"))).value_or(0);
-    if (rest < 0 || paidCents != std::llround(cents(taken) * 100) + std::llround(cents(rest) * 100))
-        return QStringLiteral("I pagamenti non corrispondono all'acconto");
-    const QDate today = QDate::currentDate();
-    for (const QJsonValue& value : sales_) {
-        const QJsonObject sale = value.toObject();
-        if (sale.value(QLatin1String("StoreId")).toInteger() == store
-            && sale.value(QLatin1String("CashRegister")).toInteger() == cashRegister
-            && sale.value(QLatin1String("TransactionNumber")).toInteger() == number
-            && QDateTime::fromString(sale.value(QLatin1String("SavedAt")).toString(), Qt::ISODateWithMs).date() == today)
-            return QStringLiteral("Transazione %1 della cassa %2 gia' registrata").arg(number).arg(cashRegister);
-    }
-    return {};
+    return transactionFault(orderSale, std::llround(cents(taken) * 100), false,
+                            QStringLiteral("I pagamenti non corrispondono all'acconto"));
 }
 
 FakeHttpServer::Reply BackOffice::confirmWorkOrder(const Call& call)
@@ -266,17 +236,44 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     const double amount = cents(paid - rest);
     const double voucherValue = numberOf(orderSale.value(QLatin1String("VoucherValue"))).value_or(-1);
     const double held = heldAdvanceOf(data_.changedWorkOrderActions(), orderId);
-    // What the trees handed over are worth: one row's value, or the whole order's.
+    // What the trees handed over are worth: one row's value, or the whole order's. The sale keeps
+    // the rows the receipt sells, each under its VAT with its product's code and family: a tree's
+    // components, or the tree itself when it has none.
     double deliveredValue = 0;
     QJsonArray items;
+    const auto sold = [&items, this](const QJsonObject& row) {
+        const QString code = row.value(QLatin1String("ProductCode")).toString();
+        const auto product = code.isEmpty() ? std::nullopt : data_.productByCode(code);
+        QJsonObject item{{QStringLiteral("RowNumber"), items.size() + 1},
+                         {QStringLiteral("ProductCode"), row.value(QLatin1String("ProductCode"))},
+                         {QStringLiteral("ProductName"), row.value(QLatin1String("ProductName"))},
+                         {QStringLiteral("Barcode"), row.value(QLatin1String("Barcode"))},
+                         {QStringLiteral("StyleId"), row.value(QLatin1String("StyleId"))},
+                         {QStringLiteral("Quantity"), QString::number(numberOf(row.value(QLatin1String("OrderedQuantity"))).value_or(1))},
+                         {QStringLiteral("VatId"), row.value(QLatin1String("VatId"))},
+                         {QStringLiteral("NewVatRate"), row.value(QLatin1String("VatRate"))},
+                         {QStringLiteral("OriginalVatRate"), row.value(QLatin1String("VatRate"))},
+                         {QStringLiteral("RowDiscountValue"), cents(numberOf(row.value(QLatin1String("DiscountValue"))).value_or(0))},
+                         {QStringLiteral("NetRowValueVatIncluded"),
+                          cents(numberOf(row.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0))}};
+        if (product) {
+            for (const char* key : {"ProductFamilyCode", "ProductFamilyName", "ProductSubfamilyCode", "ProductSubfamilyName"})
+                item.insert(QLatin1String(key), product->value(QLatin1String(key)));
+        }
+        items.append(item);
+    };
     for (const QJsonObject& tree : std::as_const(treeRows)) {
-        const double value = numberOf(tree.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
-        deliveredValue += value;
-        items.append(QJsonObject{{QStringLiteral("RowNumber"), items.size() + 1},
-                                 {QStringLiteral("ProductCode"), tree.value(QLatin1String("ProductCode"))},
-                                 {QStringLiteral("ProductName"), tree.value(QLatin1String("ProductName"))},
-                                 {QStringLiteral("Quantity"), QStringLiteral("1")},
-                                 {QStringLiteral("NetRowValueVatIncluded"), cents(value)}});
+        deliveredValue += numberOf(tree.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0);
+        bool hasComponents = false;
+        for (const qsizetype row : std::as_const(delivered)) {
+            const QJsonObject component = details.at(row).toObject();
+            if (sameId(component.value(QLatin1String("ParentOrderDetailId")), tree.value(QLatin1String("OrderDetailId")).toString())) {
+                hasComponents = true;
+                sold(component);
+            }
+        }
+        if (!hasComponents)
+            sold(tree);
     }
     const double orderValue = numberOf(order.value(QLatin1String("NetValueVatIncluded"))).value_or(0);
     const auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
@@ -322,6 +319,8 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
         order.insert(QStringLiteral("CloseTime"), now);
     }
     orders.replace(orderIndex, order);
+    // The card's points for what was handed over, the advance used among it.
+    creditPoints(orderSale, std::llround(cents(deliveredValue) * 100));
     return keepWorkOrderSale(sale, orderIndex, voucherValue, amount);
 }
 

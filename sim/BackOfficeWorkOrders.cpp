@@ -3,11 +3,13 @@
 // the order reads.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
+#include "sim/JsonValues.h"
 #include "sim/WorkOrderBodies.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sim {
 
@@ -58,16 +60,28 @@ const Schema& savedWorkOrder()
 }
 }
 
-namespace {
-// What the service refuses of an order that binds: rows of another order, a component whose
-// pair is not among the rows, a discount of a row that is not, a till of another store.
-QString savedOrderFault(const QJsonObject& order, qint64 storeId)
+// What the service refuses of an order that binds: a row sent twice, rows of another order, a
+// component whose pair is not among the rows, a discount of a row that is not, a negative
+// quantity or value, a VAT rate other than its VAT's, a header whose value is not its top-level
+// rows' to the cent, a customer the store does not have, a till of another store or a register
+// it does not have.
+QString BackOffice::savedOrderFault(const QJsonObject& order) const
 {
+    const qint64 storeId = data_.storeId();
     const QString orderId = order.value(QLatin1String("OrderId")).toString();
     const QJsonArray rows = order.value(QLatin1String("OrderDetails")).toArray();
+    QHash<qint64, double> rates; // by VAT id, as fractions
+    for (const QJsonValue& value : data_.vats())
+        rates.insert(value.toObject().value(QLatin1String("VatId")).toInteger(), value.toObject().value(QLatin1String("Rate")).toDouble() / 100);
+    const auto centsOf = [](const QJsonValue& value) { return std::llround(cents(numberOf(value).value_or(0)) * 100); };
     QSet<QString> ids;
-    for (const QJsonValue& value : rows)
-        ids.insert(value.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper());
+    for (const QJsonValue& value : rows) {
+        const QString id = value.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper();
+        if (ids.contains(id))
+            return QStringLiteral("The row %1 is sent twice").arg(id);
+        ids.insert(id);
+    }
+    qint64 topLevelCents = 0;
     for (const QJsonValue& value : rows) {
         const QJsonObject row = value.toObject();
         if (!replies::sameId(row.value(QLatin1String("OrderId")), orderId))
@@ -79,17 +93,35 @@ QString savedOrderFault(const QJsonObject& order, qint64 storeId)
             if (!ids.contains(discount.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper()))
                 return QStringLiteral("A discount belongs to a row that is not in the order");
         }
+        if (numberOf(row.value(QLatin1String("OrderedQuantity"))).value_or(0) < 0
+            || numberOf(row.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0) < 0)
+            return QStringLiteral("The row %1 has a negative quantity or value")
+                .arg(row.value(QLatin1String("OrderDetailRowNumber")).toInteger());
+        const QJsonValue vatId = row.value(QLatin1String("VatId"));
+        const std::optional<double> rate = numberOf(row.value(QLatin1String("VatRate")));
+        const bool hasVat = !vatId.isUndefined() && !vatId.isNull();
+        if ((hasVat && !rates.contains(vatId.toInteger())) || (rate && (!hasVat || std::fabs(*rate - rates.value(vatId.toInteger())) > 1e-6)))
+            return QStringLiteral("The VAT rate of row %1 is not its VAT's")
+                .arg(row.value(QLatin1String("OrderDetailRowNumber")).toInteger());
+        if (parent.isEmpty())
+            topLevelCents += centsOf(row.value(QLatin1String("NetRowValueVatIncluded")));
     }
+    if (centsOf(order.value(QLatin1String("NetValueVatIncluded"))) != topLevelCents)
+        return QStringLiteral("The order's value is not its rows'");
+    if (!data_.customerById(order.value(QLatin1String("CreateContactId")).toString()))
+        return QStringLiteral("The order's customer is not one of the store's");
+    const QJsonObject sale = order.value(QLatin1String("OrderSale")).toObject();
     if (order.value(QLatin1String("CreateStoreId")).toInteger() != storeId
-        || order.value(QLatin1String("OrderSale")).toObject().value(QLatin1String("StoreId")).toInteger() != storeId)
+        || sale.value(QLatin1String("StoreId")).toInteger() != storeId)
         return QStringLiteral("The order belongs to another store");
+    if (!isCashRegister(sale.value(QLatin1String("CashRegister")).toInteger()))
+        return QStringLiteral("The register %1 is not one of the store's").arg(sale.value(QLatin1String("CashRegister")).toInteger());
     return {};
-}
 }
 
 FakeHttpServer::Reply BackOffice::saveWorkOrder(const Call& call)
 {
-    if (const QString fault = savedOrderFault(call.body, data_.storeId()); !fault.isEmpty())
+    if (const QString fault = savedOrderFault(call.body); !fault.isEmpty())
         return replies::json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), fault}});
     data_.keepWorkOrder(call.body, QDateTime::currentDateTime());
     // The actions the order carries that the back office does not have yet.

@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace sim {
 namespace {
 const char* const storeColours[] = {"Nero", "Tartaruga", "Oro", "Argento", "Blu", "Havana", "Trasparente"};
@@ -140,6 +142,102 @@ void StoreData::countSoldQuantities()
             sold_[productId.toLower()] += qint64(quantity);
         }
     }
+}
+
+void StoreData::indexStyles()
+{
+    productsByStyle_.clear();
+    for (auto it = styles_.cbegin(); it != styles_.cend(); ++it) {
+        const qsizetype index = productsById_.value(it.key(), -1);
+        if (index < 0)
+            continue;
+        for (const QJsonValue& style : it.value())
+            productsByStyle_.insert(style.toObject().value(QLatin1String("StyleId")).toInteger(), index);
+    }
+}
+
+std::optional<QJsonObject> StoreData::productByStyle(qint64 styleId) const
+{
+    const auto found = productsByStyle_.constFind(styleId);
+    if (found == productsByStyle_.constEnd())
+        return std::nullopt;
+    QJsonObject product = products_.at(*found).toObject();
+    if (product.value(QLatin1String("StyleId")).toInteger() == styleId)
+        return product;
+    for (const QJsonValue& value : styles_.value(product.value(QLatin1String("ProductId")).toString().toLower())) {
+        const QJsonObject style = value.toObject();
+        if (style.value(QLatin1String("StyleId")).toInteger() != styleId)
+            continue;
+        for (const char* key : {"StyleId", "Barcode", "ColorName", "SizeCode", "AvailableStockQuantity"})
+            product.insert(QLatin1String(key), style.value(QLatin1String(key)));
+    }
+    return product;
+}
+
+QJsonObject StoreData::putProduct(const QJsonObject& changes)
+{
+    const QString productId = changes.value(QLatin1String("ProductId")).toString().toLower();
+    const qsizetype existing = productsById_.value(productId, -1);
+    QJsonObject product = existing >= 0 ? products_.at(existing).toObject() : QJsonObject();
+    const qsizetype index = existing >= 0 ? existing : products_.size();
+    // What the catalogue keeps of its own: the count in stock, when the product was made.
+    const QJsonObject kept = product;
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        product.insert(it.key(), it.value());
+    if (existing >= 0) {
+        for (const char* key : {"AvailableStockQuantity", "CreateTime", "ProductId", "StyleId"})
+            product.insert(QLatin1String(key), kept.value(QLatin1String(key)));
+        productsByCode_.remove(kept.value(QLatin1String("Code")).toString().toUpper());
+        productsByBarcode_.remove(kept.value(QLatin1String("Barcode")).toString());
+    } else {
+        if (product.value(QLatin1String("StyleId")).toInteger() <= 0
+            || productsByStyle_.contains(product.value(QLatin1String("StyleId")).toInteger())) {
+            qint64 highest = 0;
+            for (auto it = productsByStyle_.cbegin(); it != productsByStyle_.cend(); ++it)
+                highest = std::max(highest, it.key());
+            product.insert(QStringLiteral("StyleId"), highest + 1);
+        }
+        product.insert(QStringLiteral("ProductId"), changes.value(QLatin1String("ProductId")));
+        product.insert(QStringLiteral("StoreId"), storeId());
+        product.insert(QStringLiteral("CreateTime"), timeText(QDateTime(today_, QTime::currentTime())));
+        if (!product.contains(QLatin1String("AvailableStockQuantity")))
+            product.insert(QStringLiteral("AvailableStockQuantity"), 0);
+    }
+    const QString code = product.value(QLatin1String("Code")).toString();
+    const QString barcode = product.value(QLatin1String("Barcode")).toString();
+    product.insert(QStringLiteral("Product"), product.value(QLatin1String("ProductSubfamilyName")).toString()
+                                                  + QStringLiteral(" - ") + code);
+    productsByCode_.insert(code.toUpper(), index);
+    if (!barcode.isEmpty())
+        productsByBarcode_.insert(barcode, index);
+    productsById_.insert(productId, index);
+
+    // Its styles: its own with the product's barcode, every one at its price.
+    const qint64 ownStyle = product.value(QLatin1String("StyleId")).toInteger();
+    QJsonArray styles = styles_.value(productId);
+    if (styles.isEmpty())
+        styles.append(QJsonObject{{QStringLiteral("StoreId"), storeId()},
+                                  {QStringLiteral("StyleId"), ownStyle},
+                                  {QStringLiteral("ProductId"), product.value(QLatin1String("ProductId"))},
+                                  {QStringLiteral("IsDefault"), true},
+                                  {QStringLiteral("AvailableStockQuantity"), product.value(QLatin1String("AvailableStockQuantity"))},
+                                  {QStringLiteral("Discount"), 0}});
+    for (qsizetype at = 0; at < styles.size(); ++at) {
+        QJsonObject style = styles.at(at).toObject();
+        if (style.value(QLatin1String("StyleId")).toInteger() == ownStyle)
+            style.insert(QStringLiteral("Barcode"), barcode.isEmpty() ? QJsonValue() : QJsonValue(barcode));
+        style.insert(QStringLiteral("ProductName"), product.value(QLatin1String("Name")));
+        style.insert(QStringLiteral("SalePrice"), product.value(QLatin1String("SalePrice")));
+        styles.replace(at, style);
+        productsByStyle_.insert(style.value(QLatin1String("StyleId")).toInteger(), index);
+    }
+    styles_.insert(productId, styles);
+
+    if (existing >= 0)
+        products_.replace(index, product);
+    else
+        products_.append(product);
+    return product;
 }
 
 }

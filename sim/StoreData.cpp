@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 
 static void initSimData()
@@ -86,6 +87,7 @@ StoreData::StoreData(QDate today, Size size)
     makeWorkOrders();
     makeDocuments();
     makeGlassesKits();
+    indexStyles();
     satispay_ = seed_.value(QLatin1String("satispay")).toArray();
 }
 
@@ -186,8 +188,9 @@ void StoreData::makeCatalogue()
                 {QStringLiteral("Discount"), 0},
                 {QStringLiteral("FiscalPrinterDepartment"), vat.value(QLatin1String("FiscalPrinterDepartment"))},
                 {QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
-                {QStringLiteral("VatRate"), vat.value(QLatin1String("Rate"))},
-                // A work order sells it at the same VAT, its rate as a fraction (0.22).
+                // Rates as fractions (0.22), as every product view gives them; a work order sells
+                // it at the same VAT.
+                {QStringLiteral("VatRate"), vat.value(QLatin1String("Rate")).toDouble() / 100},
                 {QStringLiteral("WOVatId"), vat.value(QLatin1String("VatId"))},
                 {QStringLiteral("WOVatRate"), vat.value(QLatin1String("Rate")).toDouble() / 100},
                 {QStringLiteral("UnitOfMeasure"), QStringLiteral("PZ")},
@@ -266,7 +269,6 @@ void StoreData::makeCustomers()
     const QJsonArray birthTowns = people.value(QLatin1String("BirthTowns")).toArray();
     const QJsonArray streets = people.value(QLatin1String("Streets")).toArray();
     const QJsonArray cities = people.value(QLatin1String("Cities")).toArray();
-    const QDateTime opened(today_.addYears(-3), QTime(9, 0));
     for (int n = 1; n <= size_.customers; ++n) {
         // Three women in five; names of their sex, surnames spread over the list (the steps of 7
         // through lists of lengths prime to 7 meet a name again only after the whole list).
@@ -279,7 +281,12 @@ void StoreData::makeCustomers()
         const QString contactId = stableId(QStringLiteral("contact"), n);
         const QString cardBarcode = ean13(QStringLiteral("29%1").arg(n, 10, 10, QLatin1Char('0')));
         const int points = int(random.bounded(0, 900));
-        const QDateTime created = opened.addDays(n * 9);
+        // The store's customers came over three years, more of them lately: the demo's last ones
+        // in the past weeks; a chain's others anywhere in those years.
+        const int daysBack = n <= demoCustomers
+            ? 7 + int(std::lround(1085.0 * std::pow(double(demoCustomers - n) / double(demoCustomers - 1), 2)))
+            : 7 + (n * 7919) % 1085;
+        const QDateTime created(today_.addDays(-daysBack), QTime(9 + n % 9, (n * 17) % 60));
         const QDate birthDay(1950 + (n * 13) % 55, 1 + n % 12, 1 + n % 28);
         const QJsonObject card{
             {QStringLiteral("ContactId"), contactId},
@@ -295,19 +302,27 @@ void StoreData::makeCustomers()
                          {QStringLiteral("BlockedPointsAmount"), 100},
                          {QStringLiteral("CardStatus"), 1}}},
         };
-        // Right and left eye, as the optometrist wrote them at the last visit.
+        // Right and left eye, as the optometrist wrote them at the last visit: for those who
+        // order glasses (the first orders' customers) some weeks before the orders, for the others
+        // a few days after they came. The addition grows with the age from 43.
         const double sphere = (int(random.bounded(0, 25)) - 16) * 0.25;
+        const int visitBack = std::min(daysBack, n <= 35 ? 22 + (n * 17) % 40 : std::max(1, daysBack - (n * 3) % 5));
+        const QDateTime visit(today_.addDays(-visitBack), QTime(10 + n % 7, (n * 23) % 60));
+        int age = visit.date().year() - birthDay.year();
+        if (QDate(visit.date().year(), birthDay.month(), birthDay.day()) > visit.date())
+            --age;
+        const double addition = age < 43 ? 0.0 : std::min(2.5, 0.75 + 0.25 * double((age - 43) / 3));
         const QJsonArray prescriptions{QJsonObject{
             {QStringLiteral("PrescriptionId"), stableId(QStringLiteral("prescription"), n)},
             {QStringLiteral("ContactId"), contactId},
-            {QStringLiteral("PrescriptionDate"), timeText(created.addDays(30))},
+            {QStringLiteral("PrescriptionDate"), timeText(visit)},
             {QStringLiteral("RightSphere"), sphere},
-            {QStringLiteral("LeftSphere"), sphere - 0.25},
-            {QStringLiteral("RightCylinder"), -0.5},
-            {QStringLiteral("LeftCylinder"), -0.75},
-            {QStringLiteral("RightAxis"), 90},
-            {QStringLiteral("LeftAxis"), 85},
-            {QStringLiteral("Addition"), n % 3 == 0 ? 1.5 : 0.0},
+            {QStringLiteral("LeftSphere"), sphere + 0.25 * double(n % 5 - 2)},
+            {QStringLiteral("RightCylinder"), -0.25 * double((n * 7) % 9)},
+            {QStringLiteral("LeftCylinder"), -0.25 * double((n * 5 + 3) % 9)},
+            {QStringLiteral("RightAxis"), ((n * 7) % 36 + 1) * 5},
+            {QStringLiteral("LeftAxis"), ((n * 11 + 4) % 36 + 1) * 5},
+            {QStringLiteral("Addition"), addition},
         }};
         customersById_.insert(contactId.toUpper(), customers_.size());
         customersByCard_.insert(cardBarcode, customers_.size());
@@ -407,6 +422,25 @@ bool StoreData::spendPoints(const QString& contactId, qint64 points)
         return true;
     }
     return false;
+}
+
+bool StoreData::addPoints(const QString& contactId, qint64 points)
+{
+    const auto found = customersById_.constFind(contactId.toUpper());
+    if (found == customersById_.constEnd())
+        return false;
+    QJsonValueRef entry = customers_[*found];
+    QJsonObject customer = entry.toObject();
+    QJsonObject card = customer.value(QLatin1String("FidelityCards")).toObject();
+    QJsonObject info = card.value(QLatin1String("CardInfo")).toObject();
+    const qint64 available = info.value(QLatin1String("AvailablePointsAmount")).toInteger();
+    const qint64 added = std::max(points, -available);
+    info.insert(QStringLiteral("AvailablePointsAmount"), available + added);
+    info.insert(QStringLiteral("TotalPointsAmount"), info.value(QLatin1String("TotalPointsAmount")).toInteger() + added);
+    card.insert(QStringLiteral("CardInfo"), info);
+    customer.insert(QStringLiteral("FidelityCards"), card);
+    entry = customer;
+    return true;
 }
 
 std::optional<QJsonObject> StoreData::customerByCard(const QString& cardBarcode) const

@@ -64,6 +64,15 @@ public:
     std::optional<QJsonObject> productByBarcode(const QString& barcode) const;
     std::optional<QJsonObject> productByCode(const QString& code) const;
     std::optional<QJsonObject> productById(const QString& productId) const;
+    // The product sold under a style id: its own style, or one of its other styles' (then with
+    // that style's id, barcode, colour, size and stock).
+    std::optional<QJsonObject> productByStyle(qint64 styleId) const;
+    // A product the editors saved, kept in the catalogue so that every view reads it as saved
+    // (StoreCatalogue.cpp). A product of the same id is changed by the keys `product` carries:
+    // its stock, creation and other styles stay the store's, the styles take its price. Another
+    // is added with its one style, given a style id no style has when it brings none. Returns
+    // the product as the catalogue keeps it.
+    QJsonObject putProduct(const QJsonObject& product);
 
     // The catalogue's facets (StoreCatalogue.cpp): brands (the seed's "producers") and features
     // with their values (the seed's "features", each listing the family codes it describes).
@@ -92,6 +101,9 @@ public:
     // Takes `points` off the available points of the card of the customer with that id; false
     // (and nothing taken) for no such customer or too few points.
     bool spendPoints(const QString& contactId, qint64 points);
+    // Adds `points` to the card of the customer with that id (false for none); a negative number
+    // takes them back, never below none.
+    bool addPoints(const QString& contactId, qint64 points);
 
     // Vouchers and gift cards as the validation answers them (VoucherInfo's keys).
     std::optional<QJsonObject> voucher(const QString& code) const;
@@ -140,7 +152,8 @@ public:
     QJsonArray& changedWorkOrderDetails() { return workOrderDetails_; }
 
     // The kinds of customer document (AttachmentTypes' keys) and each customer's documents
-    // (WSDocumentsView's keys, without the data); a document's page as lines of text.
+    // (WSDocumentsView's keys, without the data), each named with the extension of its file: a
+    // scanned page ".jpg", a report of the back office ".pdf"; a document's page as lines of text.
     QJsonArray attachmentTypes() const { return seed_.value(QLatin1String("attachmentTypes")).toArray(); }
     const QJsonArray& documents() const { return documents_; }
     QStringList documentPage(const QString& documentId) const { return documentPages_.value(documentId); }
@@ -160,6 +173,7 @@ private:
     void makeWorkOrders(); // StoreRecords.cpp, after makeReceipts: its receipts join the days'
     void makeDocuments();  // StoreRecords.cpp, after makeWorkOrders
     void makeGlassesKits(); // StoreGlasses.cpp, last
+    void indexStyles();     // StoreCatalogue.cpp, after everything else
 
     QDate today_;
     Size size_;
@@ -180,6 +194,7 @@ private:
     QHash<QString, qsizetype> productsByBarcode_;
     QHash<QString, qsizetype> productsByCode_;
     QHash<QString, qsizetype> productsById_; // lower case
+    QHash<qint64, qsizetype> productsByStyle_; // every style of every product
     // The other styles' barcodes: the product and the style.
     QHash<QString, std::pair<qsizetype, QJsonObject>> stylesByBarcode_;
     QHash<QString, QJsonArray> styles_;          // by product id, lower case

@@ -53,7 +53,7 @@ void StoreData::makeGlassesKits()
             {QStringLiteral("Discount"), 0},
             {QStringLiteral("FiscalPrinterDepartment"), vat.value(QLatin1String("FiscalPrinterDepartment"))},
             {QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
-            {QStringLiteral("VatRate"), vat.value(QLatin1String("Rate"))},
+            {QStringLiteral("VatRate"), vat.value(QLatin1String("Rate")).toDouble() / 100},
             {QStringLiteral("WOVatId"), vat.value(QLatin1String("VatId"))},
             {QStringLiteral("WOVatRate"), vat.value(QLatin1String("Rate")).toDouble() / 100},
             {QStringLiteral("UnitOfMeasure"), QStringLiteral("PZ")},

@@ -45,9 +45,11 @@ QString dioptre(double value)
     return QString::asprintf("%+.2f", value);
 }
 
+// The VAT in a value that includes it, at a rate given as a fraction (0.22), as the till
+// reckons it: the rate of the value without VAT, each step in cents.
 double vatOf(double withVat, double rate)
 {
-    return cents(withVat * rate / (100 + rate));
+    return cents(rate * cents(withVat / (1 + rate)));
 }
 
 // The lines of a document's page, broken between words to the width of the page drawn (the
@@ -441,7 +443,8 @@ void StoreData::makeDocuments()
         const QString fullName = customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
             + customer.value(QLatin1String("LastName")).toString();
         documentPages_.insert(documentId, pageLines(QStringList{store().value(QLatin1String("Name")).toString(), QString(),
-                                                                name.toUpper(), fullName, dayOf(time), QString()}
+                                                                name.left(name.lastIndexOf(QLatin1Char('.'))).toUpper(),
+                                                                fullName, dayOf(time), QString()}
                                                     + page));
     };
     QHash<QString, QList<QJsonObject>> closedOrders;
@@ -464,7 +467,7 @@ void StoreData::makeDocuments()
                     + answer(customer, key);
         }
         consents << QString() << QStringLiteral("Firma del cliente: ____________");
-        file(customer, 1, QStringLiteral("Consenso privacy"), customer.value(QLatin1String("PrivacySignTime")), consents);
+        file(customer, 1, QStringLiteral("Consenso privacy.pdf"), customer.value(QLatin1String("PrivacySignTime")), consents);
 
         const QJsonObject prescription = customer.value(QLatin1String("Prescriptions")).toArray().first().toObject();
         const auto eye = [&prescription](const char* side) {
@@ -477,12 +480,12 @@ void StoreData::makeDocuments()
         QStringList lenses{QStringLiteral("OD ") + eye("Right"), QStringLiteral("OS ") + eye("Left")};
         if (prescription.value(QLatin1String("Addition")).toDouble() > 0)
             lenses << QStringLiteral("ADD ") + dioptre(prescription.value(QLatin1String("Addition")).toDouble());
-        file(customer, 2, QStringLiteral("Prescrizione oculistica"), prescription.value(QLatin1String("PrescriptionDate")),
+        file(customer, 2, QStringLiteral("Prescrizione oculistica.jpg"), prescription.value(QLatin1String("PrescriptionDate")),
              lenses);
 
         // Every other customer left a copy of an identity card.
         if (n % 2 == 0) {
-            file(customer, 3, QStringLiteral("Carta d'identita'"), customer.value(QLatin1String("CreateTime")),
+            file(customer, 3, QStringLiteral("Carta d'identita'.jpg"), customer.value(QLatin1String("CreateTime")),
                  {QStringLiteral("Codice fiscale ") + customer.value(QLatin1String("FiscalCode")).toString(),
                   QStringLiteral("Nato/a il ") + dayOf(customer.value(QLatin1String("BirthDate")))});
         }
@@ -498,7 +501,7 @@ void StoreData::makeDocuments()
                             + row.value(QLatin1String("ProductName")).toString();
             }
             rows << QStringLiteral("conformi al regolamento sui dispositivi medici");
-            file(customer, 4, QStringLiteral("Dichiarazione di conformita' ordine %1").arg(number),
+            file(customer, 4, QStringLiteral("Dichiarazione di conformita' ordine %1.pdf").arg(number),
                  order.value(QLatin1String("CloseTime")), rows);
         }
     }

@@ -12,6 +12,10 @@
 #include "customers/CustomerDashboardViewController.h"
 #include "customers/EditViewController.h"
 #include "customers/ProspectViewController.h"
+#include "documents/DocumentDetailViewController.h"
+#include "documents/DocumentView.h"
+#include "documents/DocumentsScreens.h"
+#include "documents/DocumentsViewController.h"
 #include "platform/EventScreens.h"
 #include "platform/EventStore.h"
 #include "platform/Localization.h"
@@ -80,6 +84,7 @@ private Q_SLOTS:
     {
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
+        registerDocumentScreens();
         Localization::setLanguage(QStringLiteral("en"));
         EventStore::setStorageFile({});
         EventStore::setAuthorizationStatus(EventStore::AuthorizationStatus::FullAccess);
@@ -181,6 +186,54 @@ private Q_SLOTS:
             QVERIFY2(alert.title == QStringLiteral("Brevan") && alert.message == localized(QStringLiteral("The email was sent successfully!")),
                      qPrintable(alert.title + QStringLiteral(": ") + alert.message));
         appointmentContact.reset();
+    }
+
+    // Her documents, from her dashboard: each opens in the viewer as the file its name says, a
+    // scanned page as a picture, a report of the store as a PDF.
+    void herDocumentsOpen()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        const QJsonObject customer = store.office->data().customers().first().toObject();
+        QStringList names;
+        for (const QJsonValue& document : store.office->data().documents()) {
+            if (document.toObject().value("ContactId").toString().compare(customer.value("ContactId").toString(), Qt::CaseInsensitive) == 0)
+                names << document.toObject().value("Name").toString();
+        }
+        QVERIFY(std::any_of(names.cbegin(), names.cend(), [](const QString& name) { return name.endsWith(".pdf"); }));
+        QVERIFY(std::any_of(names.cbegin(), names.cend(), [](const QString& name) { return name.endsWith(".jpg"); }));
+        CustomerDashboardViewController* dashboard = openDashboard(app, customer);
+        QVERIFY(dashboard);
+        dashboard->tabBar->button(CustomerDashboardViewController::kDocumentsTag)->click();
+        DocumentsViewController* documents = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            return (documents = qobject_cast<DocumentsViewController*>(app.mainNavigation()->topViewController()));
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(documents->tableView->rowCount(), int(names.size()), 15000);
+        settle();
+        for (int row = 0; row < documents->tableView->rowCount(); ++row) {
+            documents->tableView->scrollToItem(documents->tableView->item(row, 0));
+            QTest::mouseClick(documents->tableView->viewport(), Qt::LeftButton, {},
+                              documents->tableView->visualRect(documents->tableView->model()->index(row, 0)).center());
+            DocumentDetailViewController* viewer = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                return (viewer = qobject_cast<DocumentDetailViewController*>(app.mainNavigation()->topViewController()));
+            }));
+            settle();
+            const QString name = viewer->viewTitle.value_or(QString());
+            QVERIFY2(names.contains(name), qPrintable(name));
+            const DocumentView::Kind expected = name.endsWith(".pdf") ? DocumentView::Kind::Pdf : DocumentView::Kind::Picture;
+            QTRY_COMPARE_WITH_TIMEOUT(viewer->webView->kind(), expected, 15000);
+            QVERIFY(viewer->printButton->isEnabled());
+            for (const auto& alert : AlertRecorder::instance().alerts())
+                QFAIL(qPrintable(name + QStringLiteral(": ") + alert.message));
+            app.mainNavigation()->popViewController(false);
+            settle();
+        }
     }
 
     // The store's consent requests waiting at the till: one is opened, its consents given and

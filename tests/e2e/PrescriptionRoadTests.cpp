@@ -122,7 +122,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(!editor->sphereDataSource.isEmpty());
 
-        // Optician; the store has none yet, so one is added from the picker.
+        // Optician: the picker lists the store's one, and another is added from it.
         tapField(editor->tfPerformedByType);
         chooseValue(editor, localized("Optician"));
         QCOMPARE(editor->tfPerformedByName->text(), QString());
@@ -131,7 +131,11 @@ private Q_SLOTS:
         auto* pickerNavigation = qobject_cast<NavigationController*>(editor->presentedViewController());
         QVERIFY(pickerNavigation);
         auto* picker = qobject_cast<PopupSelectorViewController*>(pickerNavigation->topViewController());
-        QVERIFY(picker && picker->dataSource && picker->dataSource->isEmpty());
+        QVERIFY(picker && picker->dataSource);
+        QStringList listed;
+        for (const auto& user : *picker->dataSource)
+            listed << (user ? user->displayName() : QString());
+        QCOMPARE(listed, QStringList{QStringLiteral("ottico")});
         QCOMPARE(picker->dataSourceType, QStringLiteral("SecuritySystemUser_OP"));
         picker->itemSelectedCallback(QStringLiteral("Giulia Ottica"), std::nullopt);
         editor->dismiss(false);

@@ -18,6 +18,7 @@
 #include "platform/Localization.h"
 #include "platform/Switch.h"
 #include "records/ProductEditorRecords.h"
+#include "sale/ShoppingCartItem.h"
 #include "ui/PopupSelectorScreen.h"
 
 #include <QJsonDocument>
@@ -310,16 +311,18 @@ private Q_SLOTS:
         const QJsonArray kept = store.office->savedProducts();
         QCOMPARE(kept.size(), 1);
         const QJsonObject product = kept.first().toObject();
-        // Its stock is not the editor's to change: an existing product is saved with none.
+        // Its stock is not the editor's to change: the editor sends none for an existing
+        // product, and the store keeps its own count.
         QStringList changed;
         for (auto it = before.begin(); it != before.end(); ++it) {
             if (product.value(it.key()) != it.value())
                 changed << it.key();
         }
         changed.sort();
-        QCOMPARE(changed, (QStringList{"AvailableStockQuantity", "ProductImages", "SalePrice"}));
+        QCOMPARE(changed, (QStringList{"ProductImages", "SalePrice"}));
         QCOMPARE(product.value("SalePrice").toString().toDouble(), newPrice);
-        QCOMPARE(product.value("AvailableStockQuantity").toInteger(), 0);
+        QCOMPARE(product.value("AvailableStockQuantity").toInteger(), before.value("AvailableStockQuantity").toInteger());
+        QVERIFY(before.value("AvailableStockQuantity").toInteger() > 0);
         // Its values: the catalogue's by their value id, a frame's measures typed (no value id).
         QList<qint64> values;
         QStringList typed;
@@ -368,6 +371,28 @@ private Q_SLOTS:
         QCOMPARE(editor->editProductTableViewController->photoStrip->pageControl()->numberOfPages(), photosBefore + 1);
         ImagePicker::setPresenter({});
         ImagePicker::setAvailability({});
+
+        // Sold at the till by its code: at its new price, the store's stock as it was.
+        const QString code = before.value("ProductCode").toString();
+        QVERIFY(app.openCart());
+        app.typeCode(code);
+        const auto cart = StateController::shared()._shoppingCart;
+        QTRY_VERIFY_WITH_TIMEOUT(cart->cartItems.size() == 1 && cart->isRecalculated, 10000);
+        const auto sold = cart->cartItems.first();
+        QCOMPARE(sold->barcodeInfo->Code, code);
+        QCOMPARE(std::llround(sold->GrossUnitValue * 100), std::llround(newPrice * 100));
+        QCOMPARE(sold->barcodeInfo->AvailableStockQuantity, std::optional<qint64>(before.value("AvailableStockQuantity").toInteger()));
+        NewPaymentViewController* entry = app.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), sold->NetRowValue));
+        settle();
+        if (auto* payments = qobject_cast<PaymentViewController*>(app.top()))
+            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == 1, 15000);
+        settle();
+        const QJsonObject item = store.office->savedSales().first().toObject().value("Items").toArray().first().toObject();
+        QCOMPARE(item.value("ProductCode").toString(), code);
+        QCOMPARE(std::llround(item.value("OriginalUnitValueVatIncluded").toDouble() * 100), std::llround(newPrice * 100));
     }
 };
 

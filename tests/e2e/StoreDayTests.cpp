@@ -249,10 +249,11 @@ private Q_SLOTS:
             paymentsSaved << code + QLatin1Char(' ') + QString::number(std::llround(amount * 100));
         }
         QCOMPARE(paymentsSaved, (QStringList{QStringLiteral("CASH 5000"), QStringLiteral("EP1 %1").arg(totalCents - 5000)}));
-        // The voucher was used by the sale; the points left her card with it.
+        // The voucher was used by the sale; the points left her card with it, and those the
+        // receipt printed were added.
         QCOMPARE(store.office->data().voucher(QStringLiteral("SCONTO10-001"))->value("Status").toInt(), 3);
         QCOMPARE(saved.value("UsedPoints").toInteger(), 100);
-        QCOMPARE(pointsOf(customer), pointsBefore - 100);
+        QCOMPARE(pointsOf(customer), pointsBefore - 100 + qint64(total));
 
         // Among the back office's receipts of the day, asked of the simulator itself.
         const QByteArray path = sim::BackOffice::odataBase.toUtf8() + "Receipts";

@@ -17,6 +17,7 @@
 #include "records/WorkOrder.h"
 #include "sim/JsonValues.h"
 
+#include <QJsonDocument>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,6 +323,33 @@ private Q_SLOTS:
         }
         QCOMPARE(keptOrder(data, orderId).value("SaleState").toInteger(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(StateController::shared()._workOrder->SaleState, qint64(5), 10000);
+
+        // The store files the frames and lenses the receipt sold, each under its VAT: its open
+        // day's takings are the printer's, group by group.
+        FakeHttpServer::Request request;
+        request.method = "GET";
+        request.path = sim::BackOffice::engineBase.toUtf8() + "StoreDayCloses";
+        request.target = request.path + "?StoreId=1&CashRegister=1";
+        const QJsonObject day = QJsonDocument::fromJson(store.office->answer(request).body).object();
+        QMap<int, qint64> filed;
+        for (const QJsonValue& value : day.value("vats").toArray()) {
+            const QString code = value.toObject().value("Code").toString();
+            if (code.startsWith(QLatin1Char('V')))
+                filed.insert(code.mid(1).toInt(), deliveryCents(value.toObject().value("ValueVatIncluded").toDouble()));
+        }
+        QMap<int, qint64> printed;
+        const QMap<int, qint64> counters = store.printer.counters();
+        for (auto it = counters.cbegin(); it != counters.cend(); ++it) {
+            if (it.value() != 0)
+                printed.insert(it.key(), it.value() / 100);
+        }
+        QCOMPARE(filed, printed);
+        QVERIFY(filed.size() >= 2);
+        // Each row the sale files names its product's code and family.
+        for (const QJsonValue& item : sale.value("Items").toArray()) {
+            QVERIFY(!item.toObject().value("ProductCode").toString().isEmpty());
+            QVERIFY(!item.toObject().value("ProductFamilyCode").toString().isEmpty());
+        }
     }
 };
 

@@ -218,8 +218,10 @@ private Q_SLOTS:
         QCOMPARE(deliveries.size(), 1);
         const QJsonObject sale = deliveries.first();
         QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
-        QCOMPARE(roadCents(sale.value("Items").toArray().first().toObject().value("NetRowValueVatIncluded").toDouble()),
-                 roadCents(price));
+        qint64 itemsCents = 0;
+        for (const QJsonValue& item : sale.value("Items").toArray())
+            itemsCents += roadCents(item.toObject().value("NetRowValueVatIncluded").toDouble());
+        QCOMPARE(itemsCents, roadCents(price));
         QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), receipts.first().receiptNumber);
         QCOMPARE(sale.value("ZReportNumber").toInteger(), receipts.first().zReportNumber);
         QMap<qint64, qint64> paid;

@@ -39,12 +39,15 @@ bool serviceVersion(StateController& state)
     return answered->wait() && answered->value;
 }
 
+// A sale of 9.50 in cash, each under a number of its own: the store files a number once a day.
 std::shared_ptr<TransactionResponse> save(StateController& state)
 {
+    static qint64 number = 0;
     auto cart = std::make_shared<PromoShoppingCart>();
     cart->storeId = 1;
     cart->cashRegister = 1;
-    cart->transactionNumber = 1;
+    cart->transactionNumber = ++number;
+    cart->transactionSign = 1;
     auto item = std::make_shared<PromoCartItem>();
     item->productCode = QStringLiteral("SOLU0001");
     item->originalUnitValueVatIncluded = 9.5;

@@ -162,16 +162,74 @@ private Q_SLOTS:
 
         // Saved, the points leave the card; the same points a second time are refused.
         QJsonObject sale{{"Items", QJsonArray{}},  {"Payments", QJsonArray{}}, {"StoreId", 1},
-                         {"CashRegister", 1},       {"TransactionNumber", 1}, {"UsedPoints", available},
-                         {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
+                         {"CashRegister", 1},       {"TransactionNumber", 1}, {"TransactionSign", 1},
+                         {"UsedPoints", available}, {"FidelityCardId", customer.value("ContactId").toString().toUpper()}};
         FakeHttpServer::Request save;
         save.method = "POST";
         save.path = save.target = BackOffice::engineBase.toUtf8() + "Transaction/SaveShoppingCart";
         save.body = QJsonDocument(sale).toJson();
         QCOMPARE(QJsonDocument::fromJson(store.office->answer(save).body).object().value("ResultCode").toInt(), 0);
         QCOMPARE(holds(), 0);
-        QCOMPARE(QJsonDocument::fromJson(store.office->answer(save).body).object().value("ResultCode").toInt(), 1);
+        sale.insert("TransactionNumber", 2);
+        save.body = QJsonDocument(sale).toJson();
+        const QJsonObject again = QJsonDocument::fromJson(store.office->answer(save).body).object();
+        QCOMPARE(again.value("ResultCode").toInt(), 1);
+        QCOMPARE(again.value("ResultMessage").toString(), QStringLiteral("Punti fedelta' non disponibili"));
         QCOMPARE(store.office->savedSales().size(), 1);
+    }
+
+    // A sale with a loyalty card credits the points its receipt prints: one for every whole
+    // spend of the card type's amount (1.00) of what the rows were paid; a return takes back
+    // those of what it gives back, never below none. A sale without a card credits none.
+    void aCardSaleCreditsItsPointsAndAReturnTakesThemBack_data()
+    {
+        QTest::addColumn<int>("sign");
+        QTest::addColumn<double>("net");      // the row's net, signed as the till sends it
+        QTest::addColumn<double>("spread");   // a discount spread over the sale
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<qint64>("added");    // to the points held; -1000000 for all of them
+        QTest::newRow("a sale of 123.45") << 1 << 123.45 << 0.0 << true << qint64(123);
+        QTest::newRow("a sale paid less a spread discount") << 1 << 100.0 << 10.5 << true << qint64(89);
+        QTest::newRow("a sale of 0.99") << 1 << 0.99 << 0.0 << true << qint64(0);
+        QTest::newRow("a return of 50.00") << -1 << -50.0 << 0.0 << true << qint64(-50);
+        QTest::newRow("a return worth more than the card holds") << -1 << -5000.0 << 0.0 << true << qint64(-1000000);
+        QTest::newRow("a sale without a card") << 1 << 123.45 << 0.0 << false << qint64(0);
+    }
+    void aCardSaleCreditsItsPointsAndAReturnTakesThemBack()
+    {
+        QFETCH(int, sign);
+        QFETCH(double, net);
+        QFETCH(double, spread);
+        QFETCH(bool, card);
+        QFETCH(qint64, added);
+        SimulatedStore store;
+        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        const auto holds = [&store, &customer] {
+            return store.office->data().customerById(customer.value("ContactId").toString())->value("FidelityCards")
+                .toObject().value("CardInfo").toObject().value("AvailablePointsAmount").toInteger();
+        };
+        const qint64 before = holds();
+        const double paid = std::abs(net) - spread;
+        QJsonObject sale{{"StoreId", 1},
+                         {"CashRegister", 1},
+                         {"TransactionNumber", 3},
+                         {"TransactionSign", sign},
+                         {"ContactId", customer.value("ContactId")},
+                         {"Items", QJsonArray{QJsonObject{{"RowNumber", 1},
+                                                          {"ProductCode", "SOLU0001"},
+                                                          {"Quantity", sign < 0 ? "-1" : "1"},
+                                                          {"NetRowValueVatIncluded", net},
+                                                          {"DistributedDiscount", spread}}}},
+                         {"Payments", QJsonArray{QJsonObject{{"PaymentTypeId", 1}, {"Amount", paid}}}}};
+        if (card)
+            sale.insert("FidelityCardId", customer.value("ContactId").toString().toUpper());
+        FakeHttpServer::Request save;
+        save.method = "POST";
+        save.path = save.target = BackOffice::engineBase.toUtf8() + "Transaction/SaveShoppingCart";
+        save.body = QJsonDocument(sale).toJson();
+        const QJsonObject reply = QJsonDocument::fromJson(store.office->answer(save).body).object();
+        QCOMPARE(reply.value("ResultCode").toInt(-1), 0);
+        QCOMPARE(holds(), added == -1000000 ? 0 : before + added);
     }
 
 private:

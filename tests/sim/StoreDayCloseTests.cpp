@@ -197,6 +197,31 @@ private Q_SLOTS:
         QCOMPARE(months.first().toObject().value("Year").toInt(), data.today().year() - 1);
         QCOMPARE(months.last().toObject().value("Month").toInt(), data.today().month());
         QVERIFY(months.last().toObject().value("Total").toString().toDouble() >= 96.0);
+        // A store's year: every month before this one whole, near the others, the month the
+        // past weeks' receipts begin in too; this one so far at their pace per open day.
+        const auto openDays = [](QDate from, QDate to) { // from included, to not
+            int days = 0;
+            for (QDate day = from; day < to; day = day.addDays(1))
+                days += day.dayOfWeek() == Qt::Sunday ? 0 : 1;
+            return days;
+        };
+        QList<double> perOpenDay;
+        for (qsizetype i = 0; i + 1 < months.size(); ++i) {
+            const QJsonObject month = months.at(i).toObject();
+            const QDate first(month.value("Year").toInt(), month.value("Month").toInt(), 1);
+            perOpenDay << month.value("Total").toString().toDouble() / openDays(first, first.addMonths(1));
+        }
+        double level = 0;
+        for (double day : std::as_const(perOpenDay))
+            level += day / double(perOpenDay.size());
+        for (qsizetype i = 0; i < perOpenDay.size(); ++i)
+            QVERIFY2(perOpenDay.at(i) > 0.6 * level && perOpenDay.at(i) < 1.4 * level,
+                     qPrintable(QStringLiteral("month %1: %2 a day against %3").arg(i + 1).arg(perOpenDay.at(i)).arg(level)));
+        const QDate thisMonth(data.today().year(), data.today().month(), 1);
+        if (const int elapsed = openDays(thisMonth, data.today()); elapsed >= 6) {
+            const double soFar = (months.last().toObject().value("Total").toString().toDouble() - 96.0) / elapsed;
+            QVERIFY2(soFar > 0.4 * level && soFar < 2.0 * level, qPrintable(QStringLiteral("%1 a day against %2").arg(soFar).arg(level)));
+        }
         const QJsonArray families = replyObject(askOffice(*store.office, "GET", closeOdata + "WSFamilySalesView?$filter="
                                                                                           "StoreId%20eq%201"))
                                         .value("value").toArray();

@@ -75,7 +75,7 @@ QString withLetters(const QString& code, int letters)
     return first15 + checkLetter(first15);
 }
 
-QJsonObject objectOf(const FakeHttpServer::Reply& reply)
+QJsonObject codesReplyObject(const FakeHttpServer::Reply& reply)
 {
     return QJsonDocument::fromJson(reply.body).object();
 }
@@ -128,7 +128,7 @@ private Q_SLOTS:
         for (int letters = 0; letters <= 7; ++letters) {
             const QString given = withLetters(code, letters);
             const QString fiscalCode = QStringLiteral("FiscalCode='%1'").arg(given);
-            QCOMPARE(objectOf(askOffice(*store.office, "GET", kCodesBase + "ValidateFiscalCodeCheckDigit?" + fiscalCode.toUtf8()))
+            QCOMPARE(codesReplyObject(askOffice(*store.office, "GET", kCodesBase + "ValidateFiscalCodeCheckDigit?" + fiscalCode.toUtf8()))
                          .value(QLatin1String("value")),
                      QJsonValue(true));
             auto decoded = outcome<std::shared_ptr<DecodeFiscalCodeResponse>>();

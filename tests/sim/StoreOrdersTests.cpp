@@ -268,8 +268,12 @@ private Q_SLOTS:
         QCOMPARE(consent->createTime, std::optional(localTime(customer.value(QLatin1String("PrivacySignTime")))));
 
         // One document with its page as scanned.
+        const auto scanned = std::find_if(documents.cbegin(), documents.cend(), [](const auto& document) {
+            return document->name && document->name->endsWith(QLatin1String(".jpg"));
+        });
+        QVERIFY(scanned != documents.cend());
         auto read = outcome<std::optional<QList<std::shared_ptr<Document>>>>();
-        state.getDocumentData(contactId, consent->documentId.value_or(QString()), read->completion());
+        state.getDocumentData(contactId, (*scanned)->documentId.value_or(QString()), read->completion());
         QVERIFY(read->wait());
         QVERIFY(read->value);
         QCOMPARE(read->value->size(), 1);

@@ -163,6 +163,98 @@ private Q_SLOTS:
         QCOMPARE(read(id)->name, std::optional<QString>(QStringLiteral("Tonda")));
     }
 
+    // One catalogue: a product saved by the editors is what every view of the sale reads, at its
+    // new price, the store's count of its stock kept (the editor sends none for an existing
+    // product); a new one is found by its code, barcode and style from its save on.
+    void everyViewReadsTheSavedProducts_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target"); // {code}, {barcode}, {style}, {id} of the product
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("at"); // where the product is in the reply
+        QTest::newRow("WSBarcodeInfo by barcode")
+            << QByteArray("GET") << "O:WSBarcodeInfo?$top=1&$filter=StoreId eq 1 and Barcode eq '{barcode}'" << QString() << "value";
+        QTest::newRow("WSStyleInfo by style")
+            << QByteArray("GET") << "O:WSStyleInfo?$top=1&$filter=StoreId eq 1 and StyleId eq {style}" << QString() << "value";
+        QTest::newRow("WSStyleInfo by product")
+            << QByteArray("GET") << "O:WSStyleInfo?$top=1&$filter=StoreId eq 1 and ProductId eq '{id}' and IsDefault eq true"
+            << QString() << "value";
+        QTest::newRow("WSProductsView by style")
+            << QByteArray("GET") << "O:WSProductsView?$filter=StyleId eq {style}" << QString() << "value";
+        QTest::newRow("the barcode decoder, by barcode")
+            << QByteArray("POST") << "E:DecodeBarcode/DecodeBarcode"
+            << R"({"Barcode":"{barcode}","StoreId":1,"CashRegister":1,"Filter":{}})" << "ResultObject";
+        QTest::newRow("the barcode decoder, by code")
+            << QByteArray("POST") << "E:DecodeBarcode/DecodeBarcode"
+            << R"({"Barcode":"{code}","StoreId":1,"CashRegister":1,"Filter":{}})" << "ResultObject";
+    }
+    void everyViewReadsTheSavedProducts()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(QString, body);
+        QFETCH(QString, at);
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject frame = store.office->data().productByCode(QStringLiteral("MON0004")).value();
+        const auto save = [&state](const std::shared_ptr<CustomProduct>& product) {
+            auto saved = outcome<WriteOutcome>();
+            state.saveCustomProduct(product, saved->completion());
+            return saved->wait() ? saved->value.describe() : QStringLiteral("no answer");
+        };
+        auto opened = outcome<std::shared_ptr<CustomProduct>>();
+        state.getProductInfo(frame.value("ProductId").toString(), opened->completion());
+        QVERIFY(opened->wait() && opened->value);
+        const std::shared_ptr<CustomProduct> changed = opened->value;
+        changed->storeId = 1;
+        changed->salePrice = 151.25;
+        changed->stockQty = 0; // as the editor sends an existing product
+        QCOMPARE(save(changed), QStringLiteral("done"));
+        const auto added = std::make_shared<CustomProduct>();
+        added->storeId = 1;
+        added->code = QStringLiteral("ART9001");
+        added->name = QStringLiteral("Tonda");
+        added->barcode = QStringLiteral("2009999000017");
+        added->vatCode = QStringLiteral("22");
+        added->salePrice = 89;
+        added->stockQty = 4;
+        QCOMPARE(save(added), QStringLiteral("done"));
+        const QJsonObject addedKept = store.office->savedProducts().last().toObject();
+
+        const auto number = [](const QJsonValue& value) { return value.isString() ? value.toString().toDouble() : value.toDouble(); };
+        const struct
+        {
+            QString code, barcode, id;
+            qint64 style;
+            double price;
+            qint64 stock;
+        } expected[] = {
+            {"MON0004", frame.value("Barcode").toString(), frame.value("ProductId").toString(), frame.value("StyleId").toInteger(),
+             151.25, frame.value("AvailableStockQuantity").toInteger()},
+            {"ART9001", "2009999000017", addedKept.value("ProductId").toString(), addedKept.value("StyleId").toInteger(), 89, 4},
+        };
+        QVERIFY(expected[1].style > 0 && expected[1].style != expected[0].style);
+        for (const auto& product : expected) {
+            const auto filled = [&product](QString text) {
+                return text.replace("{code}", product.code)
+                    .replace("{barcode}", product.barcode)
+                    .replace("{id}", product.id)
+                    .replace("{style}", QString::number(product.style));
+            };
+            QString path = filled(target);
+            path.replace(0, 2, path.startsWith("O:") ? sim::BackOffice::odataBase.toString() : sim::BackOffice::engineBase.toString());
+            const qsizetype mark = path.indexOf('?');
+            const QByteArray sent = mark < 0 ? path.toUtf8()
+                                             : path.left(mark + 1).toUtf8() + path.mid(mark + 1).toUtf8().toPercentEncoding("&=");
+            const QJsonObject reply = replyObject(askOffice(*store.office, method, sent, filled(body).toUtf8()));
+            const QJsonValue found = reply.value(at);
+            const QJsonObject read = found.isArray() ? found.toArray().first().toObject() : found.toObject();
+            QCOMPARE(read.value("Code").toString(), product.code);
+            QCOMPARE(number(read.value("SalePrice")), product.price);
+            QCOMPARE(read.value("AvailableStockQuantity").toInteger(), product.stock);
+        }
+    }
+
     // A product of the catalogue has the values the catalogue gives it, then a frame's measures
     // (typed values, without a value id); the editor saves them back as it read them.
     void catalogueProductsFeatureValues()

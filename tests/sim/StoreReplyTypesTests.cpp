@@ -207,14 +207,20 @@ private Q_SLOTS:
         cart->storeId = 1;
         cart->cashRegister = 1;
         cart->transactionNumber = 1;
+        cart->transactionSign = 1;
         cart->contactId = QUuid::fromString(contactId);
         cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
         auto item = std::make_shared<PromoCartItem>();
         item->rowNumber = 1;
         item->productCode = QStringLiteral("MON0003");
-        item->originalUnitValueVatIncluded = frame.value(QLatin1String("SalePrice")).toString().toDouble();
+        item->originalUnitValueVatIncluded = frame.value(QLatin1String("SalePrice")).toDouble();
+        item->netRowValueVatIncluded = item->originalUnitValueVatIncluded;
         item->quantity = 1;
         cart->items.append(item);
+        auto cash = std::make_shared<Payment>();
+        cash->paymentTypeId = 1;
+        cash->amount = item->originalUnitValueVatIncluded;
+        cart->payments.append(cash);
         std::shared_ptr<TransactionResponse> saved;
         // The geocoding service on the same server, asked with the store's places key.
         UserDefaults::standard().setString(SettingsController::Keys::geocodingService,

@@ -245,11 +245,7 @@ private Q_SLOTS:
         }
         rows[0] = row;
         refund.insert("Items", rows);
-        QJsonArray payments = refund.value("Payments").toArray();
-        QJsonObject cash = payments.at(0).toObject();
-        cash.insert("Amount", -cash.value("Amount").toDouble());
-        payments[0] = cash;
-        refund.insert("Payments", payments);
+        // The money given back is a payment of its amount, as the app's refund writes it.
         SimulatedStore store;
         QCOMPARE(askOffice(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(refund)).status, 200);
         const QByteArray today = QDate::currentDate().toString("yyyy-MM-dd").toLatin1();

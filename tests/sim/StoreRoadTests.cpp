@@ -34,6 +34,7 @@ std::shared_ptr<PromoShoppingCart> cartOf(const QList<std::pair<QString, double>
     cart->storeId = 1;
     cart->cashRegister = 1;
     cart->transactionNumber = 1;
+    cart->transactionSign = 1;
     cart->transactionTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     qint64 row = 0;
     for (const auto& [code, price] : rows) {
@@ -41,9 +42,22 @@ std::shared_ptr<PromoShoppingCart> cartOf(const QList<std::pair<QString, double>
         item->rowNumber = ++row;
         item->productCode = code;
         item->originalUnitValueVatIncluded = price;
+        item->netRowValueVatIncluded = price;
         item->quantity = 1;
         cart->items.append(item);
     }
+    return cart;
+}
+
+// The cart paid in cash, to the cent of its rows.
+std::shared_ptr<PromoShoppingCart> paidInCash(std::shared_ptr<PromoShoppingCart> cart)
+{
+    auto cash = std::make_shared<Payment>();
+    cash->paymentTypeId = 1;
+    cash->amount = 0.0;
+    for (const auto& item : std::as_const(cart->items))
+        *cash->amount += item->netRowValueVatIncluded.value_or(0);
+    cart->payments = {cash};
     return cart;
 }
 }
@@ -329,7 +343,7 @@ private Q_SLOTS:
             QVERIFY(store.office->useDataFolder(folder.path()));
             StateController& state = store.connect();
             auto saved = outcome<std::shared_ptr<TransactionResponse>>();
-            state.saveShoppingCart(cartOf({{QStringLiteral("LAC0001"), 20.0}}), saved->completion());
+            state.saveShoppingCart(paidInCash(cartOf({{QStringLiteral("LAC0001"), 20.0}})), saved->completion());
             QVERIFY(saved->wait());
             QCOMPARE(saved->value->resultCode, 0);
             for (qint64 expected : {1, 2}) {
@@ -443,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(created->value->voucherInfo->status, std::optional(VoucherStatus::Inactive));
         QCOMPARE(created->value->voucherInfo->amount, 75.0);
 
-        auto cart = cartOf({{frame.value(QLatin1String("Code")).toString(), frame.value(QLatin1String("SalePrice")).toDouble()}});
+        auto cart = paidInCash(cartOf({{frame.value(QLatin1String("Code")).toString(), frame.value(QLatin1String("SalePrice")).toDouble()}}));
         cart->items.first()->barcode = frame.value(QLatin1String("Barcode")).toString();
         auto sold = std::make_shared<CartVouchers>();
         sold->voucherCode = giftCode;

@@ -2,8 +2,9 @@
 // query naming a member its entity lacks (in $filter, $select, $orderby or $expand), a text left
 // unquoted, a date that does not read, a photo that is no picture, a reference to a customer,
 // user, product, consent request, register or mail type the store does not have, an advance
-// that does not add up or is filed twice. Beside them, each request as the app's roads make it,
-// still served.
+// that does not add up or is filed twice; and (StoreWriteStrictnessTests) a sale, a work order,
+// an appointment or a prescription that names what the store lacks or does not add up. Beside
+// them, each request as the app's roads make it, still served.
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
@@ -89,6 +90,68 @@ QString prescription(const QString& key, const QString& value)
 QJsonObject replyObject(const FakeHttpServer::Reply& reply)
 {
     return QJsonDocument::fromJson(reply.body).object();
+}
+
+// ---- Writes that refer to what the store has ------------------------------------------------------
+
+// A sale at the till of one MON0004 (its style, at 120.00) to the store's first customer, paid
+// 120.00 in cash, with `changes` ("Key": value pairs, JSON) over the header and `row` over the row.
+QString cartSale(const QString& changes = {}, const QString& row = {})
+{
+    QJsonObject sale = QJsonDocument::fromJson(QStringLiteral(
+                                                    R"({"StoreId":1,"CashRegister":1,"TransactionNumber":905,"TransactionSign":1,)"
+                                                    R"("ContactId":"{contact}","RestValue":"0",)"
+                                                    R"("Payments":[{"PaymentTypeId":1,"Amount":120}]})")
+                                                    .toUtf8())
+                           .object();
+    QJsonObject item = QJsonDocument::fromJson(QStringLiteral(R"({"RowNumber":1,"ProductCode":"MON0004","StyleId":"{style}",)"
+                                                              R"("Quantity":"1","GrossUnitValueVatIncluded":120,)"
+                                                              R"("RowDiscountValue":0,"NetRowValueVatIncluded":120})")
+                                                   .toUtf8())
+                           .object();
+    const auto apply = [](QJsonObject& target, const QString& json) {
+        const QJsonObject over = QJsonDocument::fromJson('{' + json.toUtf8() + '}').object();
+        for (auto it = over.begin(); it != over.end(); ++it)
+            target.insert(it.key(), it.value());
+    };
+    apply(sale, changes);
+    apply(item, row);
+    QJsonArray items{item};
+    if (sale.contains(QLatin1String("SecondRow")))
+        items.append(sale.take(QLatin1String("SecondRow")));
+    sale.insert(QStringLiteral("Items"), items);
+    return QString::fromUtf8(QJsonDocument(sale).toJson(QJsonDocument::Compact));
+}
+
+// A new order of the store's first customer with one product row of 50.00 at 22 %, saved from
+// register 1; `changes` over the header, `row` over the row, "SecondRow" a second row.
+QString savedOrder(const QString& changes = {}, const QString& row = {})
+{
+    QJsonObject order = QJsonDocument::fromJson(QStringLiteral(
+                                                     R"({"OrderId":"{newOrder}","OrderNumber":0,"CreateContactId":"{contact}",)"
+                                                     R"("CreateStoreId":1,"SaleState":1,"NetValueVatIncluded":"50",)"
+                                                     R"("GrossValueVatIncluded":"50","OrderSale":{"StoreId":1,"CashRegister":1}})")
+                                                     .toUtf8())
+                            .object();
+    QJsonObject detail = QJsonDocument::fromJson(QStringLiteral(
+                                                     R"({"OrderDetailId":"{newRow}","OrderId":"{newOrder}","OrderDetailRowNumber":1,)"
+                                                     R"("RowType":"OTH","ProductCode":"SOLU0001","OrderedQuantity":"1",)"
+                                                     R"("GrossUnitValueVatIncluded":"50","NetRowValueVatIncluded":"50",)"
+                                                     R"("VatId":1,"VatRate":"0.22","VatValue":"9.02","SaleState":1})")
+                                                     .toUtf8())
+                             .object();
+    const auto apply = [](QJsonObject& target, const QString& json) {
+        const QJsonObject over = QJsonDocument::fromJson('{' + json.toUtf8() + '}').object();
+        for (auto it = over.begin(); it != over.end(); ++it)
+            target.insert(it.key(), it.value());
+    };
+    apply(order, changes);
+    apply(detail, row);
+    QJsonArray rows{detail};
+    if (order.contains(QLatin1String("SecondRow")))
+        rows.append(order.take(QLatin1String("SecondRow")));
+    order.insert(QStringLiteral("OrderDetails"), rows);
+    return QString::fromUtf8(QJsonDocument(order).toJson(QJsonDocument::Compact));
 }
 }
 
@@ -400,4 +463,173 @@ private Q_SLOTS:
 };
 
 BREVAN_TEST(StoreStrictnessTests)
+
+// Writes that refer to what the store has, or must add up, read as strictly as the rest: the
+// sale at the till and the work order beside the advance, appointments and prescriptions.
+class StoreWriteStrictnessTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Writes naming what the store does not have, or that do not add up, refused as the service
+    // refuses them; beside each kind, the same write as the app makes it, taken.
+    void refusedWrites_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // a part of the reply
+        const auto row = [](const char* name, const char* method, const QString& target, const QString& body, int status,
+                            const QString& said) {
+            QTest::newRow(name) << QByteArray(method) << target << body << status << said;
+        };
+        const QString nobody = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        // A sale at the till.
+        const QString save = QStringLiteral("E:Transaction/SaveShoppingCart");
+        row("refused: a sale filed twice", "POST", save, cartSale() + QStringLiteral("\ntwice"), 200,
+            "Transazione 905 della cassa 1 gia' registrata");
+        row("refused: a sale of 120.00 paid with 1.00", "POST", save, cartSale(R"("Payments":[{"PaymentTypeId":1,"Amount":1}])"), 200,
+            "I pagamenti non corrispondono alla vendita");
+        row("refused: a sale whose change is more than was over", "POST", save,
+            cartSale(R"("Payments":[{"PaymentTypeId":1,"Amount":150}],"RestValue":"20")"), 200,
+            "I pagamenti non corrispondono alla vendita");
+        row("refused: a sale of a register the store lacks", "POST", save, cartSale(R"("CashRegister":9)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: a sale without its number", "POST", save, cartSale(R"("TransactionNumber":0)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: a sale of another store", "POST", save, cartSale(R"("StoreId":2)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: a sale of sign 2", "POST", save, cartSale(R"("TransactionSign":2)"), 200,
+            "Cassa o numero di transazione non validi");
+        row("refused: a payment of a type the store lacks", "POST", save,
+            cartSale(R"("Payments":[{"PaymentTypeId":99,"Amount":120}])"), 200, "Pagamento non valido");
+        row("refused: a voucher the store lacks", "POST", save,
+            cartSale(R"("Payments":[{"PaymentTypeId":3,"Amount":120,"VoucherCode":"NESSUNO"}])"), 200,
+            "Buono sconosciuto: NESSUNO");
+        row("refused: a style the store lacks", "POST", save, cartSale({}, R"("StyleId":4242424)"), 200,
+            "Articolo sconosciuto: 4242424");
+        row("refused: a customer the store lacks", "POST", save, cartSale(QStringLiteral(R"("ContactId":"%1")").arg(nobody)),
+            200, "Cliente sconosciuto");
+        row("refused: a row number twice", "POST", save,
+            cartSale(R"("Payments":[{"PaymentTypeId":1,"Amount":240}],"SecondRow":{"RowNumber":1,"StyleId":"{style}",)"
+                     R"("Quantity":"1","NetRowValueVatIncluded":120})"),
+            200, "Riga 1 ripetuta");
+        row("served: a sale", "POST", save, cartSale(), 200, "\"ResultCode\":0");
+        row("served: a sale paid with a voucher and cash, with change", "POST", save,
+            cartSale(R"("Payments":[{"PaymentTypeId":3,"Amount":50,"VoucherCode":"REGALO50"},{"PaymentTypeId":1,"Amount":80}],)"
+                     R"("RestValue":"10")"),
+            200, "\"ResultCode\":0");
+        row("served: a return", "POST", save, cartSale(R"("TransactionSign":-1)", R"("Quantity":"-1","NetRowValueVatIncluded":-120)"),
+            200, "\"ResultCode\":0");
+        // A work order saved from the till.
+        const QString order = QStringLiteral("E:WorkOrder/SaveWorkOrder");
+        row("refused: an order row sent twice", "POST", order,
+            savedOrder(R"("NetValueVatIncluded":"100","SecondRow":{"OrderDetailId":"{newRow}","OrderId":"{newOrder}",)"
+                       R"("OrderDetailRowNumber":2,"OrderedQuantity":"1","GrossUnitValueVatIncluded":"50",)"
+                       R"("NetRowValueVatIncluded":"50","SaleState":1})"),
+            200, "is sent twice");
+        row("refused: an order of a customer the store lacks", "POST", order,
+            savedOrder(QStringLiteral(R"("CreateContactId":"%1")").arg(nobody)), 200, "The order's customer is not one of the store's");
+        row("refused: an order saved at a register the store lacks", "POST", order,
+            savedOrder(R"("OrderSale":{"StoreId":1,"CashRegister":9})"), 200, "The register 9 is not one of the store's");
+        row("refused: an order worth a cent more than its rows", "POST", order, savedOrder(R"("NetValueVatIncluded":"50.01")"),
+            200, "The order's value is not its rows'");
+        row("refused: a row of -1 x -50", "POST", order,
+            savedOrder({}, R"("OrderedQuantity":"-1","GrossUnitValueVatIncluded":"-50")"), 200,
+            "The row 1 has a negative quantity or value");
+        row("refused: a row of negative value", "POST", order,
+            savedOrder(R"("NetValueVatIncluded":"-5")", R"("NetRowValueVatIncluded":"-5")"), 200,
+            "The row 1 has a negative quantity or value");
+        row("refused: a VAT rate of 22 for 22 %", "POST", order, savedOrder({}, R"("VatRate":"22")"), 200,
+            "The VAT rate of row 1 is not its VAT's");
+        row("refused: a VAT the store lacks", "POST", order, savedOrder({}, R"("VatId":9)"), 200,
+            "The VAT rate of row 1 is not its VAT's");
+        row("served: an order", "POST", order, savedOrder(), 200, "\"ResultCode\":0");
+        // Appointments: a change is checked as a new one.
+        row("refused: an appointment of a customer the store lacks", "POST", "O:Appointments",
+            QStringLiteral(R"({"StartDate":"{today}T10:00:00","EndDate":"{today}T10:30:00","StoreId":1,"ContactId":"%1"})").arg(nobody),
+            400, "The ContactId names no customer.");
+        const QString change = QStringLiteral(R"({"UniqueID":3,"Subject":"Inventario","StartDate":"%1","EndDate":"%2","StoreId":%3%4})");
+        row("refused: an appointment changed to end before it starts", "PATCH", "O:Appointments(3)",
+            change.arg("{today}T10:00:00", "{today}T09:30:00", "1", ""), 400, "An appointment ends after it starts.");
+        row("refused: an appointment moved to store 7", "PATCH", "O:Appointments(3)",
+            change.arg("{today}T10:00:00", "{today}T10:30:00", "7", ""), 400, "Unknown store.");
+        row("refused: an appointment changed to a customer the store lacks", "PATCH", "O:Appointments(3)",
+            change.arg("{today}T10:00:00", "{today}T10:30:00", "1", QStringLiteral(R"(,"ContactId":"%1")").arg(nobody)), 400,
+            "The ContactId names no customer.");
+        row("served: an appointment moved within its day", "PATCH", "O:Appointments(3)",
+            change.arg("{today}T11:00:00", "{today}T11:30:00", "1", ""), 204, {});
+        // Prescriptions: who prescribed and who measured are the store's.
+        row("refused: a prescription of a prescriber the store lacks", "POST", "O:ClinicalStatus",
+            prescription(QStringLiteral("PrescriberId"), nobody), 400, "The PrescriberId names no prescriber.");
+        row("refused: a prescription measured by no user of the store", "POST", "O:ClinicalStatus",
+            prescription(QStringLiteral("OpticianId"), nobody), 400, "The OpticianId names no user of the store.");
+        row("refused: a prescription changed to a prescriber the store lacks", "PATCH", "O:ClinicalStatus(guid'{prescription}')",
+            prescription(QStringLiteral("PrescriberId"), nobody)
+                .replace(QStringLiteral("5E0C2A4B-1F6D-4A8E-9B3C-7D2E1F0A9B8C"), QStringLiteral("{prescription}")),
+            400, "The PrescriberId names no prescriber.");
+        row("served: a prescription of a prescriber, measured by the optician", "POST", "O:ClinicalStatus",
+            prescription(QStringLiteral("PrescriberId"), QStringLiteral("{prescriber}")).replace(
+                QStringLiteral("\"StoreId\""), QStringLiteral("\"OpticianId\":\"{optician}\",\"StoreId\"")),
+            201, "\"ClinicalStatusNumber\":900");
+    }
+    void refusedWrites()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        SimulatedStore store;
+        sim::StoreData& data = store.office->data();
+        const QJsonObject product = data.productByCode(QStringLiteral("MON0004")).value();
+        // The catalogue prices MON0004 at 120.00 in this test: the sale's rows are its.
+        QJsonObject priced = product;
+        priced.insert(QStringLiteral("SalePrice"), 120);
+        data.putProduct(priced);
+        QString prescriber;
+        const QJsonArray prescribers = replyObject(askOffice(*store.office, "GET", pathOf(QStringLiteral("O:Prescribers"))))
+                                           .value(QLatin1String("value")).toArray();
+        if (!prescribers.isEmpty())
+            prescriber = prescribers.first().toObject().value(QLatin1String("PrescriberId")).toString();
+        QString optician;
+        for (const QJsonValue& user : data.users()) {
+            if (user.toObject().value(QLatin1String("RoleCode")).toString() == QLatin1String("OP"))
+                optician = user.toObject().value(QLatin1String("UserId")).toString();
+        }
+        const auto filled = [&](QString text) {
+            text.replace(QStringLiteral("\"{style}\""), QString::number(product.value(QLatin1String("StyleId")).toInteger()));
+            text.replace(QStringLiteral("{newOrder}"), QStringLiteral("9A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D"));
+            text.replace(QStringLiteral("{newRow}"), QStringLiteral("1B2C3D4E-5F6A-4B7C-9D8E-0F1A2B3C4D5E"));
+            text.replace(QStringLiteral("{prescription}"), data.customers().first().toObject().value(QLatin1String("Prescriptions"))
+                                                                .toArray().first().toObject().value(QLatin1String("PrescriptionId"))
+                                                                .toString().toUpper());
+            text.replace(QStringLiteral("{prescriber}"), prescriber);
+            text.replace(QStringLiteral("{optician}"), optician);
+            return filledIn(text, data);
+        };
+        const QByteArray path = pathOf(filled(target));
+        const bool twice = body.endsWith(QLatin1String("\ntwice"));
+        if (twice)
+            body.chop(6);
+        const QByteArray sent = filled(body).toUtf8();
+        if (twice)
+            QCOMPARE(replyObject(askOffice(*store.office, method, path, sent)).value(QLatin1String("ResultCode")).toInt(-1), 0);
+        const QList<QJsonObject> salesBefore = [&] {
+            QList<QJsonObject> kept;
+            for (const QJsonValue& sale : store.office->savedSales())
+                kept << sale.toObject();
+            return kept;
+        }();
+        const FakeHttpServer::Reply reply = askOffice(*store.office, method, path, sent);
+        QVERIFY2(reply.status == status, reply.body.left(400).constData());
+        QVERIFY2(QString::fromUtf8(reply.body).contains(said), reply.body.left(400).constData());
+        // A refused sale is not filed.
+        if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("refused")))
+            QCOMPARE(store.office->savedSales().size(), salesBefore.size());
+    }
+};
+
+BREVAN_TEST(StoreWriteStrictnessTests)
 #include "StoreStrictnessTests.moc"

@@ -96,6 +96,24 @@ QJsonObject deliveryBodyOf(const std::shared_ptr<WorkOrder>& order, qint64 trans
     return QJsonDocument::fromJson(encodeJSONBody(*order)).object();
 }
 
+// This year's "Best sales" by family, in cents, as the report reads them.
+QMap<QString, qint64> familySalesOfYear(sim::BackOffice& office)
+{
+    const QJsonArray rows =
+        QJsonDocument::fromJson(askOffice(office, "GET", sim::BackOffice::odataBase.toUtf8() + "WSFamilySalesView?$filter=StoreId%20eq%201").body)
+            .object()
+            .value(QLatin1String("value"))
+            .toArray();
+    QMap<QString, qint64> sums;
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        if (row.value(QLatin1String("CreateTime")).toInt() == office.data().today().year())
+            sums.insert(row.value(QLatin1String("ProductFamilyName")).toString(),
+                        std::llround(row.value(QLatin1String("SalesNetValue")).toString().toDouble() * 100));
+    }
+    return sums;
+}
+
 QString notConfirmedOrderId(const sim::StoreData& data)
 {
     for (const QJsonValue& value : data.workOrders()) {
@@ -126,6 +144,7 @@ private Q_SLOTS:
         spray.Name = QStringLiteral("Lens spray");
         spray.StyleId = 901;
         spray.SalePrice = 12.5;
+        spray.VatId = 1;
         spray.VatRate = 0.22;
         order->addProduct(spray);
         order->NetValueVatIncluded += 12.5;
@@ -216,6 +235,7 @@ private Q_SLOTS:
         const QJsonObject body = deliveryBodyOf(order, 12);
         QVERIFY(!body.isEmpty());
         const QByteArray sent = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const QMap<QString, qint64> bestBefore = familySalesOfYear(*store.office);
         const auto reply = askOffice(*store.office, "POST", deliveryPathOfTill, sent);
         QCOMPARE(reply.status, 200);
         const QJsonObject answer = QJsonDocument::fromJson(reply.body).object();
@@ -228,8 +248,37 @@ private Q_SLOTS:
         QCOMPARE(sale.value(QLatin1String("ActionType")).toString(), QStringLiteral("RVS"));
         QCOMPARE(sale.value(QLatin1String("TransactionNumber")).toInteger(), 12);
         QCOMPARE(sale.value(QLatin1String("ReceiptFiscalNumber")).toInteger(), 41);
-        QCOMPARE(sale.value(QLatin1String("Items")).toArray().first().toObject().value(QLatin1String("NetRowValueVatIncluded")).toDouble(),
-                 order->OrderDetail.first()->NetRowValueVatIncluded);
+        // Its items are the rows the receipt sells: the pair's components, each at its value
+        // under its VAT, with its product's code and family.
+        QStringList items;
+        for (const QJsonValue& item : sale.value(QLatin1String("Items")).toArray()) {
+            const QJsonObject row = item.toObject();
+            items << QStringLiteral("%1 %2 %3 %4")
+                         .arg(row.value(QLatin1String("ProductCode")).toString(), row.value(QLatin1String("ProductFamilyCode")).toString())
+                         .arg(row.value(QLatin1String("VatId")).toInteger())
+                         .arg(row.value(QLatin1String("NetRowValueVatIncluded")).toDouble(), 0, 'f', 2);
+        }
+        QStringList components;
+        for (const auto& row : order->OrderDetail) {
+            if (!row->ParentOrderDetailId || row->ParentOrderDetailId->isEmpty())
+                continue;
+            const QString family = store.office->data().productByCode(row->ProductCode.value_or(QString()))->value(QLatin1String("ProductFamilyCode")).toString();
+            components << QStringLiteral("%1 %2 %3 %4")
+                              .arg(row->ProductCode.value_or(QString()), family)
+                              .arg(row->VatId.value_or(0))
+                              .arg(row->NetRowValueVatIncluded, 0, 'f', 2);
+        }
+        QCOMPARE(components.size(), 3);
+        QCOMPARE(items, components);
+        // "Best sales" grows by the frame (101.50) under frames and the two lenses (280.90 each)
+        // under lenses.
+        QMap<QString, qint64> grown;
+        const QMap<QString, qint64> bestAfter = familySalesOfYear(*store.office);
+        for (auto it = bestAfter.cbegin(); it != bestAfter.cend(); ++it) {
+            if (it.value() != bestBefore.value(it.key()))
+                grown.insert(it.key(), it.value() - bestBefore.value(it.key()));
+        }
+        QCOMPARE(grown, (QMap<QString, qint64>{{QStringLiteral("Montature"), 10150}, {QStringLiteral("Lenti oftalmiche"), 56180}}));
         QCOMPARE(sale.value(QLatin1String("Payments")), body.value(QLatin1String("OrderSale")).toObject().value(QLatin1String("Payments")));
         QCOMPARE(sale.value(QLatin1String("DeliveredRows")).toArray().size(), order->OrderDetail.size());
         // The order: every row delivered, closed, its advance used by the delivery's action.

@@ -193,24 +193,38 @@ std::optional<int> initialPrismRow(const QStringList& items, const std::optional
 
 void transposeDistance(ClinicalStatus& status, Distance distance)
 {
+    // Both eyes go to the other form or neither does: one distance never holds the two forms.
+    struct Turned
+    {
+        Eye eye;
+        QString sphere;
+        QString cylinder;
+    };
+    QList<Turned> turned;
     for (Eye eye : {Eye::Left, Eye::Right}) {
-        std::optional<QString>& sphere = recordValue(status, eye, distance, QStringLiteral("SPHERE"));
-        std::optional<QString>& cylinder = recordValue(status, eye, distance, QStringLiteral("CYLINDER"));
-        std::optional<QString>& axis = recordValue(status, eye, distance, QStringLiteral("AXIS"));
-        const auto s = prescription::readNumber(sphere);
+        const std::optional<QString>& sphere = recordValue(status, eye, distance, QStringLiteral("SPHERE"));
+        const std::optional<QString>& cylinder = recordValue(status, eye, distance, QStringLiteral("CYLINDER"));
+        if (!cylinder || cylinder->isEmpty())
+            continue; // no cylinder: nothing of this eye changes form
+        // A cylinder without a sphere is written over a plano sphere.
+        const auto s = sphere && !sphere->isEmpty() ? prescription::readNumber(sphere) : std::optional<double>(0.0);
         const auto c = prescription::readNumber(cylinder);
         if (!s || !c)
-            continue; // the axis turns only together with its sphere and cylinder
+            return;
         const std::optional<QString> newSphere = signedTwoDecimals(*s + *c);
         const std::optional<QString> newCylinder = signedTwoDecimals(-*c);
         if (!newSphere || !newCylinder)
-            continue; // half an eye in the other form would be a different prescription
-        sphere = newSphere;
-        cylinder = newCylinder;
+            return; // an eye in the other form would be a different prescription
+        turned.append({eye, *newSphere, *newCylinder});
+    }
+    for (const Turned& eye : std::as_const(turned)) {
+        recordValue(status, eye.eye, distance, QStringLiteral("SPHERE")) = eye.sphere;
+        recordValue(status, eye.eye, distance, QStringLiteral("CYLINDER")) = eye.cylinder;
+        std::optional<QString>& axis = recordValue(status, eye.eye, distance, QStringLiteral("AXIS"));
         if (axis && !axis->isEmpty()) {
             if (const auto a = readWhole(*axis); a && std::abs(*a) <= kAxisLimit) {
-                const qint64 turned = *a + 90 <= 180 ? *a + 90 : *a - 90;
-                axis = QString::number(turned);
+                const qint64 newAxis = *a + 90 <= 180 ? *a + 90 : *a - 90;
+                axis = QString::number(newAxis);
             }
         }
     }

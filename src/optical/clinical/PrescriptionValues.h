@@ -72,10 +72,11 @@ std::optional<int> initialRow(const QStringList& items, const std::optional<QStr
 // The same for a wheel of the prism picker: no value or an empty text start at row 0.
 std::optional<int> initialPrismRow(const QStringList& items, const std::optional<QString>& value);
 
-// Sphere and cylinder of both eyes at one distance in the other cylinder form (left eye
-// first); an axis turns by 90 degrees only when that eye's sphere and cylinder did. A sphere
-// or cylinder is read by prescription::readNumber ("Plano" is 0); an eye whose values do not
-// read, or whose new values would not read back, is left as it was.
+// Sphere and cylinder of both eyes at one distance in the other cylinder form; an axis turns by
+// 90 degrees with its eye's sphere and cylinder. A sphere or cylinder is read by
+// prescription::readNumber ("Plano" is 0), and an eye with a cylinder and no sphere is plano.
+// The distance turns whole or not at all: when an eye's values do not read, or its new values
+// would not read back, both eyes are left as they were.
 void transposeDistance(ClinicalStatus& status, Distance distance);
 // Far, near and intermediate.
 void transposeCylinders(ClinicalStatus& status);

@@ -172,6 +172,43 @@ private Q_SLOTS:
         }
     }
 
+    // One distance is never left with the two cylinder forms: both eyes turn, or neither.
+    void transpositionTurnsADistanceWhole_data()
+    {
+        QTest::addColumn<QStringList>("before"); // right sphere, cylinder, axis, left sphere, cylinder, axis
+        QTest::addColumn<QStringList>("after");  // "-" for no value
+        QTest::newRow("a cylinder without a sphere is over plano")
+            << QStringList{"-", "-1.00", "90", "-0.50", "-1.00", "90"}
+            << QStringList{"-1.00", "+1.00", "180", "-1.50", "+1.00", "180"};
+        QTest::newRow("an empty sphere is plano too")
+            << QStringList{"", "+0.75", "10", "+1.00", "-", "-"}
+            << QStringList{"+0.75", "-0.75", "100", "+1.00", "-", "-"};
+        QTest::newRow("an eye that does not read keeps the other as it was")
+            << QStringList{"-2.00", "-1.00", "90", "1e1", "-0.50", "45"}
+            << QStringList{"-2.00", "-1.00", "90", "1e1", "-0.50", "45"};
+        QTest::newRow("a cylinder that does not read keeps both")
+            << QStringList{"-2.00", "-1.00", "90", "-1.00", "-x", "45"}
+            << QStringList{"-2.00", "-1.00", "90", "-1.00", "-x", "45"};
+        QTest::newRow("both eyes read: both turn")
+            << QStringList{"-2.00", "-1.00", "90", "+1.25", "-0.50", "170"}
+            << QStringList{"-3.00", "+1.00", "180", "+0.75", "+0.50", "80"};
+    }
+    void transpositionTurnsADistanceWhole()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const QStringList suffixes{"SPHERE", "CYLINDER", "AXIS"};
+        const auto text = [](const QString& value) { return value == QLatin1String("-") ? OptionalText() : OptionalText(value); };
+        for (Distance distance : kDistances) {
+            ClinicalStatus status;
+            for (int i = 0; i < 6; ++i)
+                recordValue(status, i < 3 ? Eye::Right : Eye::Left, distance, suffixes.at(i % 3)) = text(before.at(i));
+            transposeCylinders(status);
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(recordValue(status, i < 3 ? Eye::Right : Eye::Left, distance, suffixes.at(i % 3)), text(after.at(i)));
+        }
+    }
+
     void transposingTwiceGivesTheValuesBack()
     {
         ClinicalStatus status;
