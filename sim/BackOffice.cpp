@@ -85,8 +85,20 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
     return id;
 }
 
+int BackOffice::requestsTo(const QByteArray& method, const QString& pathEnd) const
+{
+    int count = 0;
+    const QString prefix = QString::fromLatin1(method) + QLatin1Char(' ');
+    for (auto it = asked_.cbegin(); it != asked_.cend(); ++it) {
+        if (it.key().startsWith(prefix) && it.key().endsWith(pathEnd))
+            count += it.value();
+    }
+    return count;
+}
+
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
+    ++asked_[QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.path)];
     const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
         return carryOut(request);
@@ -98,6 +110,12 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
                      {QStringLiteral("ResultMessage"), QStringLiteral("Refused by the store (simulated)")}})
             .after(fault->answerDelay());
     case Fault::Kind::RefusedByStatus:
+        return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
+                     {QStringLiteral("ResultCode"), 1}},
+                    400)
+            .after(fault->answerDelay());
+    case Fault::Kind::RefusedAfter:
+        carryOut(request);
         return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
                      {QStringLiteral("ResultCode"), 1}},
                     400)
@@ -119,6 +137,7 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
     case Fault::Kind::CoverOpen:
     case Fault::Kind::Refused:
     case Fault::Kind::ProtocolError:
+    case Fault::Kind::WholeCardNumber:
         break; // the devices' own, never matched by a path
     }
     return carryOut(request);
@@ -506,6 +525,7 @@ const BackOffice::Route* BackOffice::routeFor(QStringView base, const QString& o
         {engineBase, "POST", "GetDataReport", &BackOffice::dataReport, nullptr, &dataReportRequest},
         {odataBase, "PATCH", "AuthorizationRequests()", &BackOffice::signAuthorizationRequest},
         {odataBase, "POST", "Prospects", &BackOffice::createProspect},
+        {odataBase, "GET", "Prospects()", &BackOffice::prospectByKey},
         {odataBase, "GET", "Appointments", &BackOffice::appointments},
         {odataBase, "POST", "Appointments", &BackOffice::createAppointment},
         {odataBase, "PATCH", "Appointments()", &BackOffice::changeAppointment},
@@ -611,7 +631,11 @@ FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
 {
     const QString wanted = call.parameterText(QStringLiteral("Username"));
     QJsonArray roles;
-    for (const QJsonValue& value : data_.users()) {
+    QJsonArray users = data_.users();
+    // The users added from the till are users like the others.
+    for (const QJsonValue& added : std::as_const(addedUsers_))
+        users.append(added);
+    for (const QJsonValue& value : std::as_const(users)) {
         const QJsonObject user = value.toObject();
         if (!wanted.isEmpty() && user.value(QLatin1String("UserName")).toString().compare(wanted, Qt::CaseInsensitive) != 0)
             continue;
@@ -925,10 +949,16 @@ FakeHttpServer::Reply BackOffice::receipts(const Call& call)
     const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
     const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
     const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
+    const auto cashRegister = call.filter.wholeNumber(QStringLiteral("CashRegister"));
+    const auto receiptNumber = call.filter.wholeNumber(QStringLiteral("ReceiptNumber"));
     QList<QJsonObject> found;
     for (const QJsonValue& value : allReceipts()) {
         const QJsonObject receipt = value.toObject();
         if (day && localTime(receipt.value(QLatin1String("Day")).toString()).date() != day->date())
+            continue;
+        if (cashRegister && receipt.value(QLatin1String("CashRegister")).toInteger() != *cashRegister)
+            continue;
+        if (receiptNumber && receipt.value(QLatin1String("ReceiptNumber")).toInteger() != *receiptNumber)
             continue;
         if (contactId && !sameId(receipt.value(QLatin1String("ContactId")), *contactId))
             continue;
@@ -1111,10 +1141,14 @@ FakeHttpServer::Reply BackOffice::tryUseVoucher(const Call& call)
 {
     const QString code = unquoted(call.query.value(QStringLiteral("voucherCode"), call.query.value(QStringLiteral("VoucherCode"))));
     const auto voucher = data_.voucher(code);
+    // An active voucher is redeemed, and used from then on: it is used once, a second try (of
+    // this order or another) is not redeemed.
     const bool usable = voucher && voucher->value(QLatin1String("Status")).toInt() == 2;
+    if (usable)
+        data_.useVoucher(code);
     return json({{QStringLiteral("ShouldVoucherBeUnlocked"), false},
                  {QStringLiteral("IsVoucherUnlocked"), usable},
-                 {QStringLiteral("IsVoucherRedeemed"), false}});
+                 {QStringLiteral("IsVoucherRedeemed"), usable}});
 }
 
 FakeHttpServer::Reply BackOffice::cardInfo(const Call& call)
@@ -1145,9 +1179,20 @@ FakeHttpServer::Reply BackOffice::cardTypes(const Call&)
     return json({{QStringLiteral("FidelityCardTypes"), QJsonArray{data_.fidelityCardType()}}, {QStringLiteral("ResultCode"), 0}});
 }
 
-FakeHttpServer::Reply BackOffice::contactVouchers(const Call&)
+FakeHttpServer::Reply BackOffice::contactVouchers(const Call& call)
 {
-    return json({{QStringLiteral("ContactVouchers"), QJsonArray{}}});
+    // A customer's vouchers are the welcome vouchers it was given.
+    const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
+    QJsonArray vouchers;
+    for (const QJsonValue& value : std::as_const(welcomeVouchers_)) {
+        const QJsonObject voucher = value.toObject();
+        if (sameId(voucher.value(QLatin1String("ContactId")), contactId))
+            vouchers.append(QJsonObject{{QStringLiteral("ContactId"), voucher.value(QLatin1String("ContactId"))},
+                                        {QStringLiteral("VoucherCode"), voucher.value(QLatin1String("VoucherCode"))},
+                                        {QStringLiteral("VoucherName"), voucher.value(QLatin1String("Generator")).toObject()
+                                                                            .value(QLatin1String("VoucherGeneratorName"))}});
+    }
+    return json({{QStringLiteral("ContactVouchers"), vouchers}});
 }
 
 FakeHttpServer::Reply BackOffice::satispayPending(const Call&)
@@ -1201,8 +1246,11 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
     }
-    // The terminal's own faults: a card refused, or the terminal's protocol failing.
-    if (const auto fault = faults_.takeDevice(Fault::paymentTerminal)) {
+    // The terminal's own faults: a card refused, the terminal's protocol failing, or a
+    // terminal that hands on the card's whole number.
+    const auto fault = faults_.takeDevice(Fault::paymentTerminal);
+    const bool wholeNumber = fault && fault->kind == Fault::Kind::WholeCardNumber;
+    if (fault && !wholeNumber) {
         if (fault->kind == Fault::Kind::ProtocolError)
             return json({{QStringLiteral("IsTransactionOK"), false},
                          {QStringLiteral("TransactionMessage"), QStringLiteral("IAE_PROTOCOL_ERROR")}});
@@ -1223,7 +1271,7 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
                  {QStringLiteral("IsTransactionOK"), true},
                  {QStringLiteral("TransactionMessage"), QStringLiteral("PAGAMENTO ESEGUITO")},
                  {QStringLiteral("STAN"), number},
-                 {QStringLiteral("PAN"), QStringLiteral("************4242")},
+                 {QStringLiteral("PAN"), wholeNumber ? QStringLiteral("4242424242424242") : QStringLiteral("************4242")},
                  {QStringLiteral("Ticket"), ticket},
                  {QStringLiteral("CardType"), QStringLiteral("VISA")}});
 }

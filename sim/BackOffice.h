@@ -89,16 +89,34 @@ public:
     QJsonArray dataReports() const { return dataReports_; }
     QJsonArray signedRequests() const { return signedRequests_; }
     QJsonArray prospects() const { return prospects_; }
+    // The welcome vouchers given (VoucherInfo's keys, with the customer's "ContactId").
+    QJsonArray welcomeVouchers() const { return welcomeVouchers_; }
+    // The loyalty enrolments made, in order: "FidelityCustomerId", "Barcode", "FirstName",
+    // "LastName"; the stores registered ("Email", "Name"); the users added from the till and
+    // the prescribers the store keeps, the seeded ones with them.
+    QJsonArray enrolments() const { return enrolments_; }
+    QJsonArray registrations() const { return registrations_; }
+    QJsonArray addedUsers() const { return addedUsers_; }
+    QJsonArray keptPrescribers()
+    {
+        seedPrescribers();
+        return prescribers_;
+    }
     QJsonArray appointmentList() { return storeAppointments(); }
     // The card payments the store's terminal approved, in order: "STAN", "Amount" (in cents),
     // "TerminalId".
     QJsonArray terminalCharges() const { return terminalCharges_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
+    // Adds a consent request of the customer waiting for a signature at the till; returns it.
+    QJsonObject addConsentRequest(const QJsonObject& customer);
 
     // One request, as the server hands it over (used by its rule; public for the control
     // interface's tests).
     FakeHttpServer::Reply answer(const FakeHttpServer::Request& request);
+    // How often the store was asked by `method` at a path ending so, every request counted
+    // (faulted ones too): a write sent twice shows here.
+    int requestsTo(const QByteArray& method, const QString& pathEnd) const;
     // Whether a request of that method to that path (a base's, with an entity's key in it
     // when it has one: "…/Contacts(guid'…')") reaches one of the operations the store serves.
     static bool serves(const QByteArray& method, const QString& path);
@@ -352,6 +370,7 @@ private:
     // The store's consent requests, made on first use: three waiting, one signed.
     QJsonArray& consentRequests();
     FakeHttpServer::Reply createProspect(const Call&);
+    FakeHttpServer::Reply prospectByKey(const Call&);
     FakeHttpServer::Reply appointments(const Call&);
     FakeHttpServer::Reply createAppointment(const Call&);
     FakeHttpServer::Reply changeAppointment(const Call&);
@@ -405,8 +424,13 @@ private:
     QJsonArray consentRequests_;
     bool consentRequestsSeeded_ = false;
     QJsonArray prospects_;
+    QJsonArray welcomeVouchers_;
+    QJsonArray enrolments_;
+    QJsonArray registrations_;
     QJsonArray appointments_;
     bool appointmentsSeeded_ = false;
+    // Each route's requests, "METHOD path".
+    QHash<QString, int> asked_;
     QJsonArray attachments_; // the documents uploaded, with their data
 };
 

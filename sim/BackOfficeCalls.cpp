@@ -201,6 +201,15 @@ FakeHttpServer::Reply BackOffice::registerNewUser(const Call& call)
     const QString email = call.parameterText(QStringLiteral("Email"));
     if (email.isEmpty() || call.parameterText(QStringLiteral("Password")).isEmpty())
         return badRequest(QStringLiteral("Email and password are required"));
+    // One registration an address: the user name is the address, and a second is answered
+    // without a user.
+    for (const QJsonValue& registered : std::as_const(registrations_)) {
+        if (registered.toObject().value(QLatin1String("Email")).toString().compare(email, Qt::CaseInsensitive) == 0)
+            return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
+                         {QStringLiteral("UserId"), QJsonValue()},
+                         {QStringLiteral("ResponseMessage"), QStringLiteral("Utente già registrato")}});
+    }
+    registrations_.append(QJsonObject{{QStringLiteral("Email"), email}, {QStringLiteral("Name"), call.parameterText(QStringLiteral("Name"))}});
     return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
                  {QStringLiteral("UserId"), QUuid::createUuidV5(QUuid(), email).toString(QUuid::WithoutBraces)},
                  {QStringLiteral("StoreId"), data_.storeId()},
@@ -253,7 +262,12 @@ FakeHttpServer::Reply BackOffice::enrolFidelity(const Call& call)
             barcode = StoreData::ean13(QStringLiteral("298%1").arg(++enrolledCards_, 9, 10, QLatin1Char('0')));
         } while (data_.customerByCard(barcode));
     }
-    return json({{QStringLiteral("FidelityCustomerId"), QUuid::createUuidV5(QUuid(), barcode).toString(QUuid::WithoutBraces)},
+    const QString customerId = QUuid::createUuidV5(QUuid(), barcode).toString(QUuid::WithoutBraces);
+    enrolments_.append(QJsonObject{{QStringLiteral("FidelityCustomerId"), customerId},
+                                   {QStringLiteral("Barcode"), barcode},
+                                   {QStringLiteral("FirstName"), call.body.value(QLatin1String("FirstName"))},
+                                   {QStringLiteral("LastName"), call.body.value(QLatin1String("LastName"))}});
+    return json({{QStringLiteral("FidelityCustomerId"), customerId},
                  {QStringLiteral("Barcode"), barcode},
                  {QStringLiteral("ResultCode"), 0},
                  {QStringLiteral("ErrorMessage"), QString()}});
@@ -261,12 +275,46 @@ FakeHttpServer::Reply BackOffice::enrolFidelity(const Call& call)
 
 FakeHttpServer::Reply BackOffice::welcomeVoucher(const Call& call)
 {
-    // The demo chain gives no welcome voucher; it knows its customers.
-    const bool known = data_.customerById(call.body.value(QLatin1String("ContactId")).toString()).has_value();
-    return json({{QStringLiteral("IsContactValid"), known},
-                 {QStringLiteral("ShouldGenerateVoucher"), false},
-                 {QStringLiteral("IsEmailSent"), false},
-                 {QStringLiteral("IsSMSSent"), false}});
+    // The generator the store's setup names (by its id) gives the voucher; none named, or an
+    // unknown one, is a generator not active.
+    const QJsonValue named = data_.setup().value(QLatin1String("WelcomeVoucherGeneratorId"));
+    const qint64 generatorId = named.isString() ? named.toString().toLongLong() : named.toInteger();
+    QString generatorCode;
+    for (const QJsonValue& generator : data_.voucherGenerators()) {
+        if (generatorId > 0 && generator.toObject().value(QLatin1String("VoucherGeneratorId")).toInteger() == generatorId)
+            generatorCode = generator.toObject().value(QLatin1String("VoucherGeneratorCode")).toString();
+    }
+    if (generatorCode.isEmpty())
+        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Generatore non attivo")}}, 400);
+    const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
+    const auto customer = data_.customerById(contactId);
+    const auto answer = [](bool valid, bool generated, const QString& code, bool mailed, bool texted) {
+        QJsonObject reply{{QStringLiteral("IsContactValid"), valid},
+                          {QStringLiteral("ShouldGenerateVoucher"), generated},
+                          {QStringLiteral("IsEmailSent"), mailed},
+                          {QStringLiteral("IsSMSSent"), texted}};
+        if (!code.isEmpty())
+            reply.insert(QStringLiteral("VoucherCode"), code);
+        return json(reply);
+    };
+    if (!customer)
+        return answer(false, false, {}, false, false);
+    // One welcome voucher a customer: a second request is answered as one already given.
+    for (const QJsonValue& given : std::as_const(welcomeVouchers_)) {
+        if (sameId(given.toObject().value(QLatin1String("ContactId")), contactId))
+            return answer(true, false, {}, false, false);
+    }
+    std::optional<QJsonObject> voucher = data_.createVoucher(generatorCode, 10, 0);
+    if (!voucher)
+        return answer(true, true, {}, false, false);
+    const QString code = voucher->value(QLatin1String("VoucherCode")).toString();
+    data_.activateVoucher(code);
+    voucher->insert(QStringLiteral("ContactId"), customer->value(QLatin1String("ContactId")));
+    welcomeVouchers_.append(*voucher);
+    // The customer is told by e-mail and by SMS when it has an address and a mobile number.
+    const bool mailed = !customer->value(QLatin1String("Email")).toString().trimmed().isEmpty();
+    const bool texted = !customer->value(QLatin1String("Mobile")).toString().trimmed().isEmpty();
+    return answer(true, true, code, mailed, texted);
 }
 
 QJsonObject BackOffice::withPicture(QJsonObject product) const

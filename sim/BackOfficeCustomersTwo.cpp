@@ -169,6 +169,22 @@ QJsonArray& BackOffice::consentRequests()
     return consentRequests_;
 }
 
+QJsonObject BackOffice::addConsentRequest(const QJsonObject& customer)
+{
+    QJsonArray& requests = consentRequests();
+    qint64 highest = 0;
+    for (const QJsonValue& value : std::as_const(requests))
+        highest = std::max(highest, value.toObject().value(QLatin1String("AuthorizationRequestId")).toInteger());
+    const QJsonObject request{{QStringLiteral("AuthorizationRequestId"), highest + 1},
+                              {QStringLiteral("StoreId"), data_.storeId()},
+                              {QStringLiteral("CashRegister"), 1},
+                              {QStringLiteral("Reason"), QStringLiteral("Privacy - %1 %2")
+                                                             .arg(customer.value(QLatin1String("FirstName")).toString(),
+                                                                  customer.value(QLatin1String("LastName")).toString())}};
+    requests.append(request);
+    return request;
+}
+
 FakeHttpServer::Reply BackOffice::authorizationRequests(const Call& call)
 {
     // The store's requests, those still waiting for a signature when the filter asks for a
@@ -231,6 +247,18 @@ FakeHttpServer::Reply BackOffice::createProspect(const Call& call)
     }
     prospects_.append(call.body);
     return Reply::withStatus(201);
+}
+
+FakeHttpServer::Reply BackOffice::prospectByKey(const Call& call)
+{
+    const auto key = odata::Literal::read(call.key);
+    if (!key || key->type != odata::Literal::Type::Guid)
+        return entityRefusal(QStringLiteral("The key of Prospects is a guid literal, not %1.").arg(call.key.left(60)));
+    for (const QJsonValue& held : std::as_const(prospects_)) {
+        if (sameId(held.toObject().value(QLatin1String("ProspectsId")), key->text))
+            return json(held.toObject());
+    }
+    return entityRefusal(QStringLiteral("Resource not found for the segment 'Prospects'."), 404);
 }
 
 QJsonArray BackOffice::seededAppointments() const

@@ -57,10 +57,10 @@ FakeHttpServer::Reply ControlInterface::answer(const FakeHttpServer::Request& re
                 const auto fault = Fault::fromJson(value.toObject());
                 if (!fault)
                     return refused(QStringLiteral("a fault needs \"path\", \"fault\" (500, undecodable, no-answer, slow, "
-                                                  "drop-before, drop-after, refuse-code, refuse-status), \"times\" (once, always), "
+                                                  "drop-before, drop-after, refuse-code, refuse-status, refuse-after), \"times\" (once, always), "
                                                   "\"delayMs\" (0-60000); "
                                                   "or \"device\" (fiscal-printer, web-ecr, receipt-printer: offline, paper-end, "
-                                                  "cover-open; payment-terminal: refused, protocol-error), \"fault\", \"times\""));
+                                                  "cover-open; payment-terminal: refused, protocol-error, whole-pan), \"fault\", \"times\""));
                 faults.append(*fault);
             }
             for (const Fault& fault : std::as_const(faults))

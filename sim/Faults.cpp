@@ -7,7 +7,7 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 15> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
@@ -16,11 +16,13 @@ constexpr std::array<std::pair<Fault::Kind, const char*>, 13> kindNames{{
     {Fault::Kind::DropAfter, "drop-after"},
     {Fault::Kind::RefusedByCode, "refuse-code"},
     {Fault::Kind::RefusedByStatus, "refuse-status"},
+    {Fault::Kind::RefusedAfter, "refuse-after"},
     {Fault::Kind::Offline, "offline"},
     {Fault::Kind::PaperEnd, "paper-end"},
     {Fault::Kind::CoverOpen, "cover-open"},
     {Fault::Kind::Refused, "refused"},
     {Fault::Kind::ProtocolError, "protocol-error"},
+    {Fault::Kind::WholeCardNumber, "whole-pan"},
 }};
 
 // Which faults a device, or the back office (no device), can show.
@@ -28,9 +30,9 @@ bool fits(const QString& device, Fault::Kind kind)
 {
     using Kind = Fault::Kind;
     if (device.isEmpty())
-        return kind <= Kind::RefusedByStatus;
+        return kind <= Kind::RefusedAfter;
     if (device == Fault::paymentTerminal)
-        return kind == Kind::Refused || kind == Kind::ProtocolError;
+        return kind == Kind::Refused || kind == Kind::ProtocolError || kind == Kind::WholeCardNumber;
     if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)
         return kind == Kind::Offline || kind == Kind::PaperEnd || kind == Kind::CoverOpen;
     return false;

@@ -22,6 +22,7 @@ struct Fault
         DropAfter,        // the request is carried out, then the connection closes unanswered
         RefusedByCode,    // 200 with {"ResultCode": 1, "ResultMessage": …}, the request not carried out
         RefusedByStatus,  // 400 with {"Message": …, "ResultCode": 1} and no "ErrorMessage", not carried out
+        RefusedAfter,     // the request carried out, then refused as RefusedByStatus refuses it
         // A printer's (fiscalPrinter, webEcr, receiptPrinter):
         Offline,          // the printer takes the connection and never answers
         PaperEnd,         // the next print job refused for the paper roll's end
@@ -29,6 +30,7 @@ struct Fault
         // The payment terminal's, in the answer of its amount exchange:
         Refused,          // the card refused by the terminal
         ProtocolError,    // the terminal's "IAE_PROTOCOL_ERROR"
+        WholeCardNumber,  // the card accepted, its whole number (PAN) in the answer, unmasked
     };
 
     // The devices a fault may name instead of a path.
@@ -59,15 +61,18 @@ struct Fault
     }
 
     // Whether the request is carried out (its effect kept) before the fault shows.
-    bool carriesOut() const { return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter; }
+    bool carriesOut() const
+    {
+        return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter || kind == Kind::RefusedAfter;
+    }
 
     // {"path": "...", "method": "POST" (optional), "fault": "500" | "undecodable" | "no-answer" |
-    //  "slow" | "drop-before" | "drop-after" | "refuse-code" | "refuse-status", "times": "once" |
+    //  "slow" | "drop-before" | "drop-after" | "refuse-code" | "refuse-status" | "refuse-after", "times": "once" |
     //  "always", "delayMs": n},
     //  or for a device
     // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |
     //  "paper-end" | "cover-open", "times": …} and {"device": "payment-terminal", "fault":
-    //  "refused" | "protocol-error", "times": …}; none when it does not read.
+    //  "refused" | "protocol-error" | "whole-pan", "times": …}; none when it does not read.
     static std::optional<Fault> fromJson(const QJsonObject& object);
     QJsonObject toJson() const;
 };

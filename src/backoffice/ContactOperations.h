@@ -20,6 +20,12 @@ inline constexpr BackOfficeOperation deleteContact{.name = "deleteContact", .met
 inline constexpr BackOfficeOperation createProspect{.name = "createProspect", .method = "POST", .path = "Prospects",
                                                     .encoding = UrlText::Encoding::AsBuilt,
                                                     .overlayKey = "Please wait"};
+// One prospect by its key, to tell whether the store keeps it.
+inline constexpr BackOfficeOperation findProspect{.name = "findProspect", .read = true, .path = "Prospects",
+                                                  .overlayKey = "Loading", .overlayEllipsis = true};
+// One customer by its key with its loyalty card.
+inline constexpr BackOfficeOperation getContactWithCard{.name = "getContactWithCard", .read = true, .path = "Contacts",
+                                                        .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation searchContacts{.name = "searchContacts", .read = true, .path = "Contacts",
                                                     .overlayKey = "Loading", .overlayEllipsis = true};
 inline constexpr BackOfficeOperation searchContactOnCentralDB{.name = "searchContactOnCentralDB", .read = true,

@@ -11,6 +11,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
+
+#include <map>
 
 SettingsController& SettingsController::shared()
 {
@@ -186,10 +189,58 @@ void SettingsController::loadLoginPassword(std::function<void(std::optional<QStr
     CredentialStore::current().load(Keys::loggedInUserPassword, std::move(done));
 }
 
+void SettingsController::storeLoggedInUser(const UserValidationResponse& reply)
+{
+    UserDefaults& settings = defaults();
+    // A reply without its store (a broken one) leaves the device's store as it was set.
+    if (reply.storeId >= 0) {
+        settings.setString(Keys::storeId, QString::number(reply.storeId));
+        settings.setString(Keys::storeCode, reply.storeCode);
+    }
+    if (reply.userName)
+        settings.setString(Keys::loggedInUserName, *reply.userName);
+    else
+        settings.remove(Keys::loggedInUserName);
+    // A reply without a user id leaves no stale id of an earlier user behind.
+    if (reply.userId)
+        settings.setString(Keys::loggedInUserId, reply.userId->toString(QUuid::WithoutBraces).toUpper());
+    else
+        settings.remove(Keys::loggedInUserId);
+    if (reply.userCode)
+        settings.setString(Keys::loggedInUserCode, QString::number(*reply.userCode));
+    else
+        settings.remove(Keys::loggedInUserCode);
+    setTextList(Keys::loggedInUserPermissions, reply.userPermissions);
+    setTextList(Keys::loggedInUserRoles, reply.userRoles);
+}
+
+namespace {
+std::map<QString, std::function<void()>>& logoutForgetters()
+{
+    static std::map<QString, std::function<void()>> forgetters;
+    return forgetters;
+}
+}
+
+void SettingsController::forgetAtLogout(const QString& key, std::function<void()> forget)
+{
+    logoutForgetters()[key] = std::move(forget);
+}
+
 void SettingsController::forgetLoggedInUser(std::function<void()> done)
 {
     defaults().remove(Keys::loggedInUserName);
     defaults().remove(Keys::loggedInUserId);
+    // The rest of the store setup stays until the next login replaces it; its secrets do not.
+    if (storeSetupSettings_) {
+        storeSetupSettings_->securityKey.clear();
+        storeSetupSettings_->loginName.clear();
+        storeSetupSettings_->loginPassword.clear();
+    }
+    for (const auto& [key, forget] : logoutForgetters()) {
+        if (forget)
+            forget();
+    }
     // Never written here; removed in case a settings file from elsewhere holds it in clear.
     defaults().remove(Keys::loggedInUserPassword);
     CredentialStore::current().remove(Keys::loggedInUserPassword, [done = std::move(done)](bool) {

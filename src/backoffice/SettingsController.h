@@ -132,9 +132,21 @@ public:
     // secret store nothing is saved (done(false)) and nothing loads: the user logs in again.
     void saveLoginPassword(const QString& password, std::function<void(bool saved)> done = {});
     void loadLoginPassword(std::function<void(std::optional<QString> password)> done);
+    // What a login reply says of the user, written by both logins (by hand and automatic):
+    // "ST_STOREID", "ST_STORECODE", the user's name, id and code, and the user's permissions and
+    // roles, so that a right taken away at the back office goes at the next login of either
+    // kind. A name, id or code the reply lacks is removed; a reply without rights leaves none;
+    // one without a store id leaves the store's settings as they are.
+    // The password is not in the reply: the login by hand saves it (saveLoginPassword).
+    void storeLoggedInUser(const UserValidationResponse& reply);
     // Forgets the user saved for the automatic login: "ST_LOGGEDINUSERNAME",
-    // "ST_LOGGEDINUSERID" and the password (logout, failed automatic login).
+    // "ST_LOGGEDINUSERID" and the password (logout, failed automatic login), and with them the
+    // other secrets the run holds for the user: the lens supplier's credentials of the store
+    // setup, and whatever the areas named with forgetAtLogout() keep.
     void forgetLoggedInUser(std::function<void()> done = {});
+    // An area above this one that keeps a secret of the session (the lens supplier's login)
+    // names here what forgets it; naming it again under the same key replaces the earlier.
+    static void forgetAtLogout(const QString& key, std::function<void()> forget);
 
 private:
     std::shared_ptr<IPrinter> printer_;

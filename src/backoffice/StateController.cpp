@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcBackOffice, "brevan.backoffice")
 
@@ -211,10 +212,35 @@ qint64 StateController::cashRegister()
     return DeviceSettings::cashRegister().value_or(0);
 }
 
+namespace {
+bool certificatePinned()
+{
+    return !SettingsController::shared()
+                .text(SettingsController::Keys::dataServiceCertificateSHA256)
+                .value_or(QString())
+                .trimmed()
+                .isEmpty();
+}
+
+// The host name of "host[:port]", lower-case; the text itself when it reads as no host.
+QString hostName(const QString& host)
+{
+    const QUrl url(QStringLiteral("https://") + host.trimmed());
+    return url.isValid() && !url.host().isEmpty() ? url.host() : host.trimmed().toLower();
+}
+}
+
 QString StateController::scheme()
 {
-    return SettingsController::shared().flag(SettingsController::Keys::enableSSL) ? QStringLiteral("https")
-                                                                                   : QStringLiteral("http");
+    const bool secure = SettingsController::shared().flag(SettingsController::Keys::enableSSL) || certificatePinned();
+    return secure ? QStringLiteral("https") : QStringLiteral("http");
+}
+
+QString StateController::schemeFor(const QString& host)
+{
+    const bool secure = SettingsController::shared().flag(SettingsController::Keys::enableSSL)
+        || (certificatePinned() && hostName(host) == hostName(configuredHost()));
+    return secure ? QStringLiteral("https") : QStringLiteral("http");
 }
 
 QString StateController::odataBaseUrl()
@@ -236,7 +262,7 @@ QString StateController::odataRootUrl()
 QString StateController::paymentTerminalBaseUrl()
 {
     const QString host = SettingsController::shared().text(SettingsController::Keys::wsTerminalIp).value_or(QString());
-    return scheme() + QStringLiteral("://") + host + ostrelaPath
+    return schemeFor(host) + QStringLiteral("://") + host + ostrelaPath
         + QStringLiteral("/paymentterminalodata/dataservice.svc/");
 }
 

@@ -67,6 +67,7 @@ class PromoEngineResponse;
 class PromoShoppingCart;
 class QImage;
 class TransactionResponse;
+class EffectVoucher;
 class WSProductView;
 
 // ---- Records of the voucher, loyalty, Satispay, container and goods-entrance operations ----
@@ -288,8 +289,13 @@ public:
     // DeviceSettings::storeId(), whose missing value keeps the request from being sent.
     static qint64 storeId();
     static qint64 cashRegister();
-    // "https" when "ST_ENABLESSL" is on, else "http".
+    // The back office's: "https" when "ST_ENABLESSL" is on or "ST_DATASERVICECERTSHA256" holds
+    // a pin (a pinned certificate is checked only over TLS, so a pin never lets the password
+    // go out in clear), else "http".
     static QString scheme();
+    // For a service on `host` (the payment-terminal service): "https" when "ST_ENABLESSL" is on,
+    // or when a pin is set and `host` is the back office's (the port aside), else "http".
+    static QString schemeFor(const QString& host);
     static QString odataBaseUrl();
     static QString promoEngineBaseUrl();
     static QString odataRootUrl();
@@ -341,19 +347,20 @@ public:
                         const std::optional<QString>& terminalServiceHost, std::function<void(QString)> completion);
     void loadUsersAndRoles(const std::optional<QString>& userName,
                            std::function<void(std::optional<QList<std::shared_ptr<UserRole>>>)> completion);
-    void addUserAndUserRole(std::shared_ptr<UserRequest> userRequest,
-                            std::function<void(std::shared_ptr<UserResponse>)> completion);
+    // Done only with the new user's id ("UserId"); a result code other than 0 is a refusal
+    // (a user of that name already there), its reasons told.
+    void addUserAndUserRole(std::shared_ptr<UserRequest> userRequest, std::function<void(WriteOutcome)> completion);
     void loadCompany(std::function<void(std::shared_ptr<Company>)> completion);
     // No completion: a missing address or a failed call shows "Please be good spot" on `screen`.
     void sendRegistrationEmail(const std::optional<QString>& email, ViewController* screen);
     static QString appVersion();
 
     // ---- New-store registration ----
-    // Registers a new store and its first user, whose user name is the e-mail address. The
-    // reply, or null when none arrived or it could not be read.
+    // Registers a new store and its first user, whose user name is the e-mail address. Done
+    // only with the new user's id, its body the StoreInformationResponse; a reply without it
+    // is a refusal whose reason is the reply's message (a user already registered).
     void registerNewUser(const QString& name, const QString& vatCode, const QString& city, const QString& email,
-                         const QString& phone, const QString& password,
-                         std::function<void(std::shared_ptr<StoreInformationResponse>)> completion);
+                         const QString& phone, const QString& password, std::function<void(WriteOutcome)> completion);
 
     // ---- Sale operations --------------------------------------------------------------------
     // Prices a cart with the promotions engine; the reply as it came, else an empty reply.
@@ -369,6 +376,13 @@ public:
     // reply the completion gets a reply whose result code is -1.
     void saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
                           std::function<void(std::shared_ptr<TransactionResponse>)> completion);
+    // The same save read as every write is (writeoutcome::read, result code 0): done with the
+    // reply (a TransactionResponse) in WriteOutcome::body, refused with its reasons, or lost.
+    // Only a save done sets transactionId and has its vouchers printed.
+    void saveShoppingCartWrite(std::shared_ptr<PromoShoppingCart> cart, std::function<void(WriteOutcome)> completion);
+    // Sends the promotion vouchers to the current driver's voucher print, without waiting for
+    // them; false when some voucher with lines to print could not go (the driver prints none).
+    static bool printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers);
     // newTransactionNumber becomes 1, then the number of the reply. The completion gets
     // whether a number came: without one, 1 stays and must not be used for a sale. A number
     // counts only from a reply below status 300 and only above 0 (also for the next).
@@ -446,6 +460,9 @@ public:
     // Runs without overlay and indicator.
     void createVoucher(std::shared_ptr<CreateVoucherRequest> request,
                        std::function<void(std::shared_ptr<CreateVoucherResponse>)> completion);
+    // The same creation read as every write is: refused by a ResultCode other than 0 or an
+    // error, else done (the reply, a CreateVoucherResponse, in WriteOutcome::body), or lost.
+    void createVoucherWrite(std::shared_ptr<CreateVoucherRequest> request, std::function<void(WriteOutcome)> completion);
     void loadVoucherGenerators(std::function<void(std::optional<QList<std::shared_ptr<VoucherGenerators>>>)> completion);
     // The first generator of the style, or null.
     void getVoucherGeneratorForStyle(qint64 styleId, std::function<void(std::shared_ptr<VoucherGenerators>)> completion);
@@ -454,8 +471,13 @@ public:
                                      std::function<void(std::shared_ptr<VoucherGenerators>)> completion);
     // Tries the voucher of the current work order; null without a work order.
     void tryUseVoucher(std::function<void(std::shared_ptr<UseVoucherResult>)> completion);
-    // Sends the card without its card info and card type; the card passed in keeps both.
-    void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(std::optional<bool>)> completion);
+    // The same use read as every write is: refused by a result code other than 0 or an error,
+    // else done with the reply (a UseVoucherResult, which says whether it was redeemed) in
+    // WriteOutcome::body; lost without an answer; unsent without a work order.
+    void tryUseVoucherWrite(std::function<void(WriteOutcome)> completion);
+    // Sends the card without its card info and card type; the card passed in keeps both. An
+    // entity write: its status says it all.
+    void createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(WriteOutcome)> completion);
     void getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
                              std::function<void(std::shared_ptr<FidelityResponse>)> completion);
     // Done unless refused (a result code, when the reply gives one, of 0), the reply (a
@@ -463,15 +485,24 @@ public:
     void getRedemptionRules(std::shared_ptr<GetRedemptionRulesRequest> request, std::function<void(WriteOutcome)> completion);
     // Fills _fidelityCardTypes from every decoded reply (an empty list too) and reports true.
     void loadFidelityCardTypes(std::function<void(bool)> completion);
+    // The enrolments: done only with the loyalty customer's id ("FidelityCustomerId"), the
+    // body a RegisterClientFidelityResponse; a result code other than 0 or an error message is
+    // a refusal.
     void requestVirtualFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
-                                std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+                                std::function<void(WriteOutcome)> completion);
     void registerClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
-                                std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
+                                std::function<void(WriteOutcome)> completion);
+    // Done only with ResultCode 0.
     void updateClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
-                              std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion);
-    void tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request,
-                                   std::function<void(std::shared_ptr<WelcomeVoucherResponse>)> completion);
+                              std::function<void(WriteOutcome)> completion);
+    // Done unless refused (a result code, when the reply gives one, of 0), the body a
+    // WelcomeVoucherResponse. A request without its user or store is not sent (Unsent).
+    void tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request, std::function<void(WriteOutcome)> completion);
     void loadContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
+                             std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion);
+    // The same read for a look-up: null when the vouchers could not be read (no answer, a
+    // refusal, a reply without its list), never an empty list in their place.
+    void readContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
                              std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion);
     // The overlay and the indicator only with `showProgress`.
     void loadSatispayPendingPayments(bool showProgress,
@@ -518,7 +549,14 @@ public:
     // it cannot be told.
     void findContact(const QString& contactId, std::function<void(std::optional<bool>)> completion);
     void deleteContact(std::shared_ptr<Contact> contact, std::function<void(std::optional<bool>)> completion);
-    void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion);
+    // An entity write: its status says it all.
+    void createProspect(std::shared_ptr<Prospect> prospect, std::function<void(WriteOutcome)> completion);
+    // Whether the store keeps the prospect of that id ("Prospects(guid'…')"), as findContact.
+    void findProspect(const QString& prospectsId, std::function<void(std::optional<bool>)> completion);
+    // The customer of that id with its loyalty card ("FidelityCards", its type too) and its
+    // loyalty customer id: null when the store answers that there is none (404), nothing when
+    // it cannot be told.
+    void getContactWithCard(const QString& contactId, std::function<void(std::optional<std::shared_ptr<Contact>>)> completion);
     // A page of the store's customers into _contacts, newest first: offset 0 replaces the
     // list, a later offset extends it. With a search text the completion gets true whatever
     // the hits; without one, whether the page held anyone. None when nothing was read.
@@ -586,18 +624,19 @@ public:
     // Prescribers (id and name) by name, filtered when a text is given (an empty one too).
     void loadPrescribers(const std::optional<QString>& nameText,
                          std::function<void(std::optional<QList<std::shared_ptr<Prescriber>>>)> completion);
-    void createPrescriber(std::shared_ptr<Prescriber> prescriber, std::function<void(std::optional<bool>)> completion);
+    // An entity write: its status says it all.
+    void createPrescriber(std::shared_ptr<Prescriber> prescriber, std::function<void(WriteOutcome)> completion);
 
 
     // ---- Consents, clusters, documents and appointments ---------------------------------------
-    // Uploads a customer's document: true when the server answered below 300 with a result
-    // message and a result code of 0 or none.
-    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(bool)> completion);
+    // Uploads a customer's document: done when the server answered below 300 with a result
+    // message and a result code of 0 or none; a reply without its message tells nothing.
+    void saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(WriteOutcome)> completion);
     // The store's unsigned consent requests into _authorizationRequests (an empty list too;
     // a failure leaves it). Overlay and indicator only with showProgress.
     void loadAuthorizationRequests(bool showProgress, std::function<void()> completion);
-    void updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request,
-                                    std::function<void(std::optional<bool>)> completion);
+    // An entity write: its status says it all.
+    void updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request, std::function<void(WriteOutcome)> completion);
     // The active customer clusters by name; not kept.
     void loadContactClusters(std::function<void(std::optional<QList<std::shared_ptr<ContactClusters>>>)> completion);
     // The customer's clusters; done only with ResultCode 0.
@@ -634,6 +673,12 @@ public:
     // _receiptView as the receipts screens last loaded it.
     void findReceiptsOfDay(const QString& day,
                            std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
+    // The receipts of the store filed under `day` for that register and receipt number, every
+    // page of them (a paging service links the next page by "odata.nextLink"; only a link to
+    // the same service and entity set is followed). None when a page could not be read, or a
+    // link was of another address.
+    void findReceiptsByNumber(const QString& day, qint64 cashRegister, qint64 receiptNumber,
+                              std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion);
     void loadReceiptMovements(const QUuid& receiptId, std::function<void(bool)> completion);
     // The loads of _receiptView (receipts of a day, of a customer) and of _commissionView
     // replace the list: only the latest load of a list applies. The reply of a load that a
@@ -698,9 +743,9 @@ public:
                             std::function<void(std::shared_ptr<WorkOrderReportResult>)> completion);
     void getClinicalStatusReport(std::shared_ptr<ClinicalStatusReportRequest> request,
                                  std::function<void(std::shared_ptr<ClinicalStatusReportResult>)> completion);
-    // True exactly when the server answered with ResultCode 0.
-    void sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(bool)> completion);
-    void sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(bool)> completion);
+    // Done only with ResultCode 0.
+    void sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(WriteOutcome)> completion);
+    void sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(WriteOutcome)> completion);
 
     // ---- Catalogue master data -----------------------------------------------------------------
     // A search text narrows a list to the entries whose name holds it (an empty text too);
@@ -808,6 +853,9 @@ public:
     // Posts the action without its receipt (the action's receipt is cleared). Done on a 2xx.
     void createOrderAction(std::shared_ptr<WorkOrderAction> action, std::function<void(WriteOutcome)> completion);
     void confirmOrderAndDetails(std::function<void(bool)> completion);
+    // The confirmation of the order of that id read as every write is: done when the reply's
+    // value is true, refused when it is false or an error, lost without an answer.
+    void confirmOrderAndDetails(const QString& orderId, std::function<void(WriteOutcome)> completion);
     // Done only with ResultCode 0 (its body the TransactionResponse, which sets transactionId
     // when it names one); a write on the write road.
     void saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion);
@@ -821,7 +869,8 @@ public:
                            std::function<void(std::optional<QList<std::shared_ptr<ItemTemplate>>>)> completion);
     // The text of the order's SMS: done only with ResultCode 0, its body the WOSMSMessageResponse.
     void getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest> request, std::function<void(WriteOutcome)> completion);
-    void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion);
+    // Done only with ResultCode 0.
+    void sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(WriteOutcome)> completion);
     // The id of the current order's delivery ("RVS") action.
     void getDeliveryActionId(std::function<void(std::optional<QString>)> completion);
     // Work orders price themselves through the promotions engine of the shared instance
@@ -838,6 +887,8 @@ private:
 
     // A handler that runs only while its load is the latest of `loads` (begun now).
     ReplyHandler latestLoad(Generation StateController::*loads, ReplyHandler handler);
+    // The current work order's voucher use, answered to `handler`.
+    void sendVoucherUse(ReplyHandler handler);
 
     std::shared_ptr<Session> session_;
     // The loads that replace _receiptView, and _commissionView.

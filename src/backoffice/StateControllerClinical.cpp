@@ -126,9 +126,9 @@ void StateController::loadPrescribers(const std::optional<QString>& nameText,
     sendQuery(operations::loadPrescribers, url, completion::listResult<PrescriberResponse>(std::move(completion)));
 }
 
-void StateController::createPrescriber(std::shared_ptr<Prescriber> prescriber,
-                                       std::function<void(std::optional<bool>)> completion)
+void StateController::createPrescriber(std::shared_ptr<Prescriber> prescriber, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::createPrescriber, address(operations::createPrescriber),
-             prescriber ? jsonText(*prescriber) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+             prescriber ? jsonText(*prescriber) : std::nullopt,
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }

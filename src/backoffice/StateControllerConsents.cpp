@@ -49,15 +49,18 @@ UrlText appointmentAddress(const BackOfficeOperation& operation, const std::shar
 }
 }
 
-void StateController::saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(bool)> completion)
+void StateController::saveAttachments(std::shared_ptr<Attachment> attachment, std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::saveAttachments, attachment,
                           [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                               // An error status or a result code other than 0 is a refusal,
-                              // whatever the message.
-                              const auto response = completion::decoded<AttachmentResponse>(reply);
-                              completion(response && *reply.status < 300 && response->resultMessage
-                                         && response->resultCode.value_or(0) == 0);
+                              // whatever the message; the upload is done only with a message.
+                              WriteOutcome outcome = writeoutcome::read(reply, WriteSuccess::resultCodeIfAny(0));
+                              if (outcome.isDone() && !outcome.body.value(QLatin1String("ResultMessage")).isString()) {
+                                  outcome = WriteOutcome::lost();
+                                  outcome.status = reply.status;
+                              }
+                              completion(outcome);
                           });
 }
 
@@ -77,12 +80,12 @@ void StateController::loadAuthorizationRequests(bool showProgress, std::function
 }
 
 void StateController::updateAuthorizationRequest(std::shared_ptr<AuthorizationRequest> request,
-                                                 std::function<void(std::optional<bool>)> completion)
+                                                 std::function<void(WriteOutcome)> completion)
 {
     UrlText url = address(operations::updateAuthorizationRequest);
     url.fixed(u"(").wholeNumber(request ? request->authorizationRequestId : 0).fixed(u")");
     sendBody(operations::updateAuthorizationRequest, url, request ? jsonText(*request) : std::nullopt,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
 void StateController::loadContactClusters(

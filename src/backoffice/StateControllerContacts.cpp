@@ -91,10 +91,40 @@ void StateController::deleteContact(std::shared_ptr<Contact> contact, std::funct
              contact ? jsonText(*contact) : std::nullopt, completion::completeWithStatus(std::move(completion)));
 }
 
-void StateController::createProspect(std::shared_ptr<Prospect> prospect, std::function<void(std::optional<bool>)> completion)
+void StateController::createProspect(std::shared_ptr<Prospect> prospect, std::function<void(WriteOutcome)> completion)
 {
     sendBody(operations::createProspect, address(operations::createProspect),
-             prospect ? jsonText(*prospect) : std::nullopt, completion::completeWithStatus(std::move(completion)));
+             prospect ? jsonText(*prospect) : std::nullopt,
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
+}
+
+void StateController::findProspect(const QString& prospectsId, std::function<void(std::optional<bool>)> completion)
+{
+    UrlText url = address(operations::findProspect);
+    url.fixed(u"(guid'").guid(prospectsId).fixed(u"')");
+    sendQuery(operations::findProspect, url,
+              completion::entityFound(QStringLiteral("ProspectsId"), prospectsId, std::move(completion)));
+}
+
+void StateController::getContactWithCard(const QString& contactId,
+                                         std::function<void(std::optional<std::shared_ptr<Contact>>)> completion)
+{
+    UrlText url = contactAddress(operations::getContactWithCard, contactId);
+    url.fixed(u"?$expand=FidelityCards/FidelityCardTypes");
+    sendQuery(operations::getContactWithCard, url,
+              [contactId, completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                  if (reply.arrived() && *reply.status == 404) {
+                      completion(std::shared_ptr<Contact>());
+                      return;
+                  }
+                  const auto contact = reply.arrived() && *reply.status < 300 ? completion::decoded<Contact>(reply) : nullptr;
+                  // Only the customer asked for tells anything.
+                  if (!contact || QUuid::fromString(contact->ContactId) != QUuid::fromString(contactId)) {
+                      completion(std::nullopt);
+                      return;
+                  }
+                  completion(contact);
+              });
 }
 
 void StateController::searchContacts(int pageSize, int offset, const std::optional<QString>& searchText,

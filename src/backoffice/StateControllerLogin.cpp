@@ -195,7 +195,8 @@ void StateController::testConnection(const QString& target, const QString& kind,
 
     if (kind == QLatin1String("terminal")) {
         UrlText url = address(operations::testTerminalConnection);
-        url.fixed(scheme() + QStringLiteral("://") + terminalServiceHost.value_or(QString()) + paymentTerminalService)
+        url.fixed(schemeFor(terminalServiceHost.value_or(QString())) + QStringLiteral("://")
+                  + terminalServiceHost.value_or(QString()) + paymentTerminalService)
             .fixed(u"WSExchangeAmount?IpAddress='")
             .literal(target)
             .fixed(u"'&Port=")
@@ -229,12 +230,11 @@ void StateController::loadUsersAndRoles(const std::optional<QString>& userName,
     sendQuery(operations::loadUsersAndRoles, url, completion::listResult<UserRolesResponse>(std::move(completion)));
 }
 
-void StateController::addUserAndUserRole(std::shared_ptr<UserRequest> userRequest,
-                                         std::function<void(std::shared_ptr<UserResponse>)> completion)
+void StateController::addUserAndUserRole(std::shared_ptr<UserRequest> userRequest, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = userRequest ? jsonText(*userRequest) : std::nullopt;
     sendBody(operations::addUserAndUserRole, address(operations::addUserAndUserRole), body,
-             completion::recordResult<UserResponse>(std::move(completion), std::make_shared<UserResponse>()));
+             completion::writeResult(WriteSuccess::idMember(QStringLiteral("UserId")), std::move(completion)));
 }
 
 void StateController::loadCompany(std::function<void(std::shared_ptr<Company>)> completion)

@@ -2,6 +2,7 @@
 // receipts, documents, invoice, electronic-invoice, health-insurance, commissions, charts and
 // day-close screens and of the customer dashboards.
 #include "backoffice/BackOfficeCompletions.h"
+#include "backoffice/BackOfficeLog.h"
 #include "backoffice/JsonBody.h"
 #include "backoffice/ReceiptOperations.h"
 #include "backoffice/RequestRecords.h"
@@ -18,6 +19,9 @@
 #include "records/SalesDocumentRecords.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 
 namespace {
 using completion::ListOf;
@@ -126,6 +130,72 @@ void StateController::findReceiptsOfDay(const QString& day,
 {
     const UrlText url = receiptsOfDayQuery(address(operations::loadReceiptsOfDay), day);
     sendQuery(operations::loadReceiptsOfDay, url, completion::listResult<ReceiptsResponse>(std::move(completion)));
+}
+
+namespace {
+
+constexpr int kMaximumReceiptPages = 100;
+
+// The next page's address when the reply links one: absent (none to read), or empty when the
+// link cannot be followed (another scheme, host, port or entity set, or not an address).
+std::optional<QByteArray> nextPageOf(const HttpResponse& reply, const QUrl& asked)
+{
+    const QJsonValue link = QJsonDocument::fromJson(reply.body).object().value(QLatin1String("odata.nextLink"));
+    if (link.isUndefined() || link.isNull())
+        return std::nullopt;
+    if (!link.isString())
+        return QByteArray();
+    const QUrl next = asked.resolved(QUrl(link.toString(), QUrl::StrictMode));
+    if (!next.isValid() || next.scheme() != asked.scheme() || next.host() != asked.host() || next.port() != asked.port()
+        || next.path() != asked.path() || !next.userInfo().isEmpty())
+        return QByteArray();
+    return next.toEncoded();
+}
+
+}
+
+void StateController::findReceiptsByNumber(const QString& day, qint64 cashRegister, qint64 receiptNumber,
+                                           std::function<void(std::optional<QList<std::shared_ptr<Receipt>>>)> completion)
+{
+    UrlText url = address(operations::loadReceiptsOfDay);
+    url.fixed(u"?$filter=Day eq datetime'").literal(day).fixed(u"'");
+    storeCondition(url)
+        .fixed(u" and CashRegister eq ")
+        .wholeNumber(cashRegister)
+        .fixed(u" and ReceiptNumber eq ")
+        .wholeNumber(receiptNumber)
+        .fixed(u"&$orderby=CreateTime desc");
+    if (!url.isValid()) {
+        failAtOnce(operations::loadReceiptsOfDay, completion::listResult<ReceiptsResponse>(std::move(completion)),
+                   QStringLiteral("the store id is not a whole number"));
+        return;
+    }
+    using Found = std::optional<QList<std::shared_ptr<Receipt>>>;
+    auto receipts = std::make_shared<QList<std::shared_ptr<Receipt>>>();
+    // Each page's handler holds the reading until the next page is asked for.
+    auto readPage = std::make_shared<std::function<void(StateController&, const QByteArray&, int)>>();
+    *readPage = [again = std::weak_ptr(readPage), receipts, done = std::move(completion)](
+                    StateController& state, const QByteArray& address, int read) {
+        UrlText page(UrlText::Encoding::WholeUrl);
+        page.encodedBytes(address);
+        const QUrl asked = QUrl::fromEncoded(address, QUrl::StrictMode);
+        state.send(operations::loadReceiptsOfDay, request(operations::loadReceiptsOfDay, page),
+                   [next = again.lock(), receipts, done, asked, read](StateController& sender, const HttpResponse& reply) {
+                       const auto list = completion::decoded<ReceiptsResponse>(reply);
+                       if (!list || !list->value)
+                           return done(Found());
+                       *receipts += *list->value;
+                       const std::optional<QByteArray> link = nextPageOf(reply, asked);
+                       if (!link)
+                           return done(*receipts);
+                       if (link->isEmpty() || read >= kMaximumReceiptPages || !next) {
+                           qCInfo(lcBackOffice).noquote() << "findReceiptsByNumber: a next page that is not followed";
+                           return done(Found());
+                       }
+                       (*next)(sender, *link, read + 1);
+                   });
+    };
+    (*readPage)(*this, url.encoded(), 1);
 }
 
 void StateController::loadContactReceipts(const QString& contactId, std::function<void(bool)> completion)

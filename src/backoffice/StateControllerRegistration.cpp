@@ -6,7 +6,7 @@
 
 void StateController::registerNewUser(const QString& name, const QString& vatCode, const QString& city,
                                       const QString& email, const QString& phone, const QString& password,
-                                      std::function<void(std::shared_ptr<StoreInformationResponse>)> completion)
+                                      std::function<void(WriteOutcome)> completion)
 {
     // Every typed text is an OData literal: quotes doubled, and encoded as a query component
     // so that "&", "=", "+" and "#" stay inside their parameter. The address carries the
@@ -28,6 +28,17 @@ void StateController::registerNewUser(const QString& name, const QString& vatCod
         .fixed(u"'&WsDataSource='")
         .literal(odataRootUrl())
         .fixed(u"'");
-    sendQuery(operations::registerNewUser, url,
-              completion::recordResult<StoreInformationResponse>(std::move(completion)));
+    sendQuery(operations::registerNewUser, url, [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+        WriteOutcome outcome = writeoutcome::read(reply, WriteSuccess::statusOnly());
+        // The store refuses a user name (the e-mail address) already registered by answering
+        // without the new user's id, its reason in the message.
+        const auto answer = outcome.isDone() ? decodeRecord<StoreInformationResponse>(outcome.body) : nullptr;
+        if (outcome.isDone() && (!answer || !answer->userId || answer->userId->isNull())) {
+            QStringList reasons;
+            if (answer && answer->responseMessage && !answer->responseMessage->trimmed().isEmpty())
+                reasons << answer->responseMessage->trimmed();
+            outcome = WriteOutcome::refused(reasons, outcome.status);
+        }
+        completion(outcome);
+    });
 }

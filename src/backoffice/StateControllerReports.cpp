@@ -24,15 +24,6 @@ void requestReport(StateController& state, const BackOfficeOperation& operation,
     request_records::send(state, operation, request,
                           completion::recordResult<Result>(std::move(completion), std::move(empty)), bodyOf);
 }
-
-// Result-code flag: true exactly when the reply decoded with ResultCode 0.
-StateController::ReplyHandler resultCodeFlag(std::function<void(bool)> done)
-{
-    return [done = std::move(done)](StateController&, const HttpResponse& reply) {
-        const auto response = completion::decoded<DefaultPromoEngineResponse>(reply);
-        done(response && response->resultCode == 0);
-    };
-}
 }
 
 void StateController::getInvoice(std::shared_ptr<InvoiceRequest> request,
@@ -84,12 +75,14 @@ void StateController::getClinicalStatusReport(std::shared_ptr<ClinicalStatusRepo
                   std::move(completion));
 }
 
-void StateController::sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(bool)> completion)
+void StateController::sendEmail(std::shared_ptr<EmailRequest> request, std::function<void(WriteOutcome)> completion)
 {
-    request_records::send(*this, operations::sendEmail, request, resultCodeFlag(std::move(completion)));
+    request_records::send(*this, operations::sendEmail, request,
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
-void StateController::sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(bool)> completion)
+void StateController::sendWorkOrderEmail(std::shared_ptr<EmailWORequest> request, std::function<void(WriteOutcome)> completion)
 {
-    request_records::send(*this, operations::sendWorkOrderEmail, request, resultCodeFlag(std::move(completion)));
+    request_records::send(*this, operations::sendWorkOrderEmail, request,
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }

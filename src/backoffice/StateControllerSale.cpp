@@ -74,10 +74,13 @@ int compareNumerically(QStringView a, QStringView b)
     return j < b.size() ? -1 : 0;
 }
 
+}
+
 // The vouchers a saved sale generated, on the current driver when it prints vouchers. The
 // sale is saved whatever comes of them.
-void printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers)
+bool StateController::printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers)
 {
+    bool allSent = true;
     for (const auto& voucher : vouchers) {
         if (!voucher || voucher->printableTicketLines.isEmpty())
             continue;
@@ -85,6 +88,7 @@ void printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers)
         auto* voucherPrinter = dynamic_cast<IVoucherPrinter*>(printer.get());
         if (!voucherPrinter) {
             qCInfo(lcBackOffice).noquote() << "The current printer does not support voucher printing.";
+            allSent = false;
             continue;
         }
         voucherPrinter->printVoucher(voucher, [printer](PrintResult result) {
@@ -92,7 +96,7 @@ void printEffectVouchers(const QList<std::shared_ptr<EffectVoucher>>& vouchers)
                 << (result == PrintResult::Printed ? "Voucher printed successfully." : "Failed to print voucher.");
         });
     }
-}
+    return allSent;
 }
 
 void StateController::calculatePromotions(std::shared_ptr<PromoShoppingCart> cart,
@@ -138,6 +142,25 @@ void StateController::saveShoppingCart(std::shared_ptr<PromoShoppingCart> cart,
             printEffectVouchers(saved->effectVouchers);
             completion(std::move(saved));
         });
+}
+
+void StateController::saveShoppingCartWrite(std::shared_ptr<PromoShoppingCart> cart,
+                                            std::function<void(WriteOutcome)> completion)
+{
+    request_records::send(
+        *this, operations::saveShoppingCart, cart,
+        completion::writeResult(WriteSuccess::resultCode(0), [self = shared_from_this(), completion = std::move(completion)](
+                                                                  WriteOutcome outcome) {
+            if (outcome.isDone()) {
+                if (const auto saved = decodeRecord<TransactionResponse>(outcome.body)) {
+                    // Only a saved sale names the transaction saved last.
+                    if (outcome.body.contains(QLatin1String("TransactionId")))
+                        self->transactionId = saved->transactionId;
+                    printEffectVouchers(saved->effectVouchers);
+                }
+            }
+            completion(std::move(outcome));
+        }));
 }
 
 void StateController::getNextTransactionNumber(std::function<void(bool)> completion)

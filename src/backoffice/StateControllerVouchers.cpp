@@ -29,9 +29,10 @@ UrlText satispayAddress(const BackOfficeOperation& operation)
     return url;
 }
 
-std::shared_ptr<RegisterClientFidelityResponse> emptyEnrolmentReply()
+// An enrolment is done when the reply names the loyalty customer it made.
+WriteSuccess enrolmentSuccess()
 {
-    return std::make_shared<RegisterClientFidelityResponse>();
+    return WriteSuccess::idMember(QStringLiteral("FidelityCustomerId"));
 }
 }
 
@@ -51,6 +52,13 @@ void StateController::createVoucher(std::shared_ptr<CreateVoucherRequest> reques
     // Its descriptor has no overlay: nothing is shown, so nothing is released either.
     request_records::send(*this, operations::createVoucher, request,
                           completion::recordResult<CreateVoucherResponse>(std::move(completion)));
+}
+
+void StateController::createVoucherWrite(std::shared_ptr<CreateVoucherRequest> request,
+                                         std::function<void(WriteOutcome)> completion)
+{
+    request_records::send(*this, operations::createVoucher, request,
+                          completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
 }
 
 void StateController::loadVoucherGenerators(
@@ -92,7 +100,16 @@ void StateController::getVoucherGeneratorByPrefix(const QString& voucherCode,
 
 void StateController::tryUseVoucher(std::function<void(std::shared_ptr<UseVoucherResult>)> completion)
 {
-    auto handler = completion::recordResult<UseVoucherResult>(std::move(completion));
+    sendVoucherUse(completion::recordResult<UseVoucherResult>(std::move(completion)));
+}
+
+void StateController::tryUseVoucherWrite(std::function<void(WriteOutcome)> completion)
+{
+    sendVoucherUse(completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
+}
+
+void StateController::sendVoucherUse(ReplyHandler handler)
+{
     const std::shared_ptr<WorkOrder> order = _workOrder;
     if (!order) {
         failAtOnce(operations::tryUseVoucher, std::move(handler), QStringLiteral("there is no current work order"));
@@ -117,8 +134,7 @@ void StateController::tryUseVoucher(std::function<void(std::shared_ptr<UseVouche
 
 // ---- Loyalty -------------------------------------------------------------------------------
 
-void StateController::createFidelityCard(std::shared_ptr<FidelityCard> card,
-                                         std::function<void(std::optional<bool>)> completion)
+void StateController::createFidelityCard(std::shared_ptr<FidelityCard> card, std::function<void(WriteOutcome)> completion)
 {
     std::optional<QString> body;
     if (card) {
@@ -128,7 +144,7 @@ void StateController::createFidelityCard(std::shared_ptr<FidelityCard> card,
         body = jsonText(*sent);
     }
     sendBody(operations::createFidelityCard, address(operations::createFidelityCard), body,
-             completion::completeWithStatus(std::move(completion)));
+             completion::writeResult(WriteSuccess::statusOnly(), std::move(completion)));
 }
 
 void StateController::getFidelityCardInfo(std::shared_ptr<GetCardInfoRequest> request,
@@ -176,39 +192,32 @@ void StateController::loadFidelityCardTypes(std::function<void(bool)> completion
     sendQuery(operations::loadFidelityCardTypes, url, handler);
 }
 
-void StateController::requestVirtualFidelity(
-    std::shared_ptr<RegisterClientFidelityRequest> request,
-    std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
+void StateController::requestVirtualFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
+                                             std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::requestVirtualFidelity, request,
-                          completion::recordResult<RegisterClientFidelityResponse>(std::move(completion),
-                                                                                   emptyEnrolmentReply()));
+                          completion::writeResult(enrolmentSuccess(), std::move(completion)));
 }
 
-void StateController::registerClientFidelity(
-    std::shared_ptr<RegisterClientFidelityRequest> request,
-    std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
+void StateController::registerClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
+                                             std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::registerClientFidelity, request,
-                          completion::recordResult<RegisterClientFidelityResponse>(std::move(completion),
-                                                                                   emptyEnrolmentReply()));
+                          completion::writeResult(enrolmentSuccess(), std::move(completion)));
 }
 
-void StateController::updateClientFidelity(
-    std::shared_ptr<RegisterClientFidelityRequest> request,
-    std::function<void(std::shared_ptr<RegisterClientFidelityResponse>)> completion)
+void StateController::updateClientFidelity(std::shared_ptr<RegisterClientFidelityRequest> request,
+                                           std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::updateClientFidelity, request,
-                          completion::recordResult<RegisterClientFidelityResponse>(std::move(completion),
-                                                                                   emptyEnrolmentReply()));
+                          completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::tryGenerateWelcomeVoucher(std::shared_ptr<WelcomeVoucherRequest> request,
-                                                std::function<void(std::shared_ptr<WelcomeVoucherResponse>)> completion)
+                                                std::function<void(WriteOutcome)> completion)
 {
     request_records::send(*this, operations::tryGenerateWelcomeVoucher, request,
-                          completion::recordResult<WelcomeVoucherResponse>(std::move(completion),
-                                                                           std::make_shared<WelcomeVoucherResponse>()));
+                          completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
 }
 
 void StateController::loadContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
@@ -217,6 +226,20 @@ void StateController::loadContactVouchers(std::shared_ptr<ContactVouchersRequest
     request_records::send(*this, operations::loadContactVouchers, request,
                           completion::recordResult<ContactVouchersResponse>(
                               std::move(completion), std::make_shared<ContactVouchersResponse>()));
+}
+
+void StateController::readContactVouchers(std::shared_ptr<ContactVouchersRequest> request,
+                                          std::function<void(std::shared_ptr<ContactVouchersResponse>)> completion)
+{
+    request_records::send(*this, operations::loadContactVouchers, request,
+                          [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
+                              const QJsonObject object = reply.arrived() && *reply.status < 300
+                                  ? QJsonDocument::fromJson(reply.body).object()
+                                  : QJsonObject();
+                              const bool listed = object.value(QLatin1String("ContactVouchers")).isArray()
+                                               && writeoutcome::messagesOf(object).isEmpty();
+                              completion(listed ? decodeRecord<ContactVouchersResponse>(object) : nullptr);
+                          });
 }
 
 // ---- Satispay ------------------------------------------------------------------------------

@@ -22,12 +22,6 @@
 namespace ops = operations::workorder;
 
 namespace {
-// Result-code flag: a reply that decoded with ResultCode 0.
-bool resultCodeIsZero(const std::shared_ptr<DefaultResponse>& reply)
-{
-    return reply && reply->resultCode == 0;
-}
-
 // The current order of `sender` when it is the order a reply was asked for: the screens
 // may have moved on to another order meanwhile.
 std::shared_ptr<WorkOrder> currentOrderWithId(const StateController& sender, const QString& orderId)
@@ -255,6 +249,29 @@ void StateController::confirmOrderAndDetails(std::function<void(bool)> completio
               });
 }
 
+void StateController::confirmOrderAndDetails(const QString& orderId, std::function<void(WriteOutcome)> completion)
+{
+    UrlText url = address(ops::confirmOrderAndDetails);
+    url.fixed(u"?OrderId=guid'").guid(orderId).fixed(u"'");
+    if (!url.isValid()) {
+        failAtOnce(ops::confirmOrderAndDetails, completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)),
+                   QStringLiteral("the order id is not a GUID"));
+        return;
+    }
+    // A refusal may come as a result code with its message instead of the value.
+    sendQuery(ops::confirmOrderAndDetails, url,
+              completion::writeResult(WriteSuccess::resultCodeIfAny(0), [completion = std::move(completion)](WriteOutcome outcome) {
+                  if (outcome.isDone()) {
+                      const auto confirmed = decodeRecord<BooleanResponse>(outcome.body);
+                      if (!confirmed || !confirmed->value)
+                          outcome = WriteOutcome::lost();
+                      else if (!*confirmed->value)
+                          outcome = WriteOutcome::refused({});
+                  }
+                  completion(std::move(outcome));
+              }));
+}
+
 void StateController::saveWorkOrderTransaction(std::shared_ptr<WorkOrder> order, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = order ? jsonText(*order) : std::nullopt;
@@ -318,13 +335,11 @@ void StateController::getWorkOrderSMSMessage(std::shared_ptr<WOSMSMessageRequest
              completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
-void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(bool)> completion)
+void StateController::sendWorkOrderSMS(std::shared_ptr<WOSendSMSRequest> request, std::function<void(WriteOutcome)> completion)
 {
     const std::optional<QString> body = request ? jsonText(*request) : std::nullopt;
     sendBody(ops::sendWorkOrderSMS, address(ops::sendWorkOrderSMS), body,
-             [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
-                 completion(resultCodeIsZero(completion::decoded<DefaultResponse>(reply)));
-             });
+             completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }
 
 void StateController::getDeliveryActionId(std::function<void(std::optional<QString>)> completion)

@@ -12,6 +12,7 @@
 #include "records/Transforms.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -257,16 +258,78 @@ void AddDocumentViewController::saveButton_Click()
     attachment->TableKey = contactId;
     attachment->AttachmentTypeId = documentTypeId;
     attachment->BinaryData = base64Lines(jpeg);
-    QPointer<AddDocumentViewController> self(this);
-    // A store or user the settings do not hold sends nothing and fails.
-    StateController::shared().saveAttachments(attachment, [self](bool saved) {
-        if (!self)
-            return;
-        if (saved) {
-            self->leave();
+    // The document keeps its record until it is stored: a Save after a failure is the same
+    // upload, looked up before it goes again.
+    if (!upload_ || upload_->name != name || upload_->typeId != documentTypeId) {
+        upload_ = std::make_shared<Upload>();
+        upload_->key = WriteRoad::key(QStringLiteral("Attachment"), QUuid::createUuid());
+        upload_->name = name;
+        upload_->typeId = documentTypeId;
+    }
+    const std::shared_ptr<Upload> upload = upload_;
+    const QString customer = contactId.value_or(QString());
+    // The customer's documents of that name and type (their ids).
+    const auto sameDocuments = [upload](const QList<std::shared_ptr<Document>>& documents) {
+        QStringList ids;
+        for (const auto& document : documents) {
+            if (document && document->name == upload->name && document->documentType == upload->typeId)
+                ids << document->documentId.value_or(QString()).toUpper();
+        }
+        return ids;
+    };
+    WriteRoad::Write write;
+    write.key = upload->key;
+    write.mode = WriteRoad::Mode::Create;
+    write.screen = this;
+    write.failureNotice = localized(QStringLiteral("AttachmentNotSavedNotice")).arg(name);
+    write.send = [upload, attachment, customer, sameDocuments](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        if (upload->before) {
+            StateController::shared().saveAttachments(attachment, std::move(sent));
             return;
         }
-        Util::showAlert(self, localized(QStringLiteral("An error has occured.\nPlease try again!")), Util::kAppTitle);
+        // What the customer held of it before it first goes: a look-up finds the new one.
+        StateController::shared().loadContactDocuments(
+            customer, [upload, attachment, sameDocuments, sent = std::move(sent)](std::optional<QList<std::shared_ptr<Document>>> documents) {
+                if (!documents) {
+                    sent(WriteOutcome::unsent({localized(QStringLiteral("DocumentsNotRead"))}));
+                    return;
+                }
+                upload->before = sameDocuments(*documents);
+                StateController::shared().saveAttachments(attachment, sent);
+            });
+    };
+    write.lookUp = [upload, customer, sameDocuments](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        StateController::shared().loadContactDocuments(
+            customer, [upload, sameDocuments, found](std::optional<QList<std::shared_ptr<Document>>> documents) {
+                WriteRoad::Found answer;
+                if (documents && upload->before) {
+                    answer.state = WriteRoad::Found::State::Absent;
+                    for (const QString& id : sameDocuments(*documents)) {
+                        if (!upload->before->contains(id))
+                            answer = {.state = WriteRoad::Found::State::Done, .id = id, .message = {}};
+                    }
+                }
+                found(answer);
+            });
+    };
+    QPointer<AddDocumentViewController> self(this);
+    WriteRoad::shared().submit(write, [self, upload](const WriteOutcome& outcome) {
+        if (!self)
+            return;
+        switch (outcome.kind) {
+        case WriteOutcome::Kind::Done:
+            if (self->upload_ == upload)
+                self->upload_.reset();
+            self->leave();
+            return;
+        case WriteOutcome::Kind::Lost:
+            Util::showAlert(self, localized(QStringLiteral("AttachmentAnswerLost")), Util::kAppTitle);
+            return;
+        case WriteOutcome::Kind::Refused:
+        case WriteOutcome::Kind::Unsent:
+            Util::showAlert(self, localized(QStringLiteral("AttachmentNotSaved")).arg(sendonce::reasonOf(outcome)), Util::kAppTitle);
+            return;
+        }
     });
 }
 

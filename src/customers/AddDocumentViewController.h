@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A document being stored: its write's key, and what the customer held of its name and
+    // type before it first went (the ids), to tell it apart in a look-up.
+    struct Upload
+    {
+        QString key;
+        QString name;
+        std::optional<qint64> typeId;
+        std::optional<QStringList> before;
+    };
+
     void pick(int source, bool allowsEditing);
     void leave();
+
+    std::shared_ptr<Upload> upload_;
 };

@@ -15,6 +15,7 @@
 #include "ui/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,20 +177,53 @@ void AuthorizationDetailViewController::signatureCaptured(const QImage& image, c
         delegate->authorizationSaved(authorizationRequest);
         return;
     }
+    saveSignature(false);
+}
+
+void AuthorizationDetailViewController::saveSignature(bool again)
+{
     QPointer<AuthorizationDetailViewController> self(this);
-    StateController::shared().updateAuthorizationRequest(authorizationRequest, [self](std::optional<bool> saved) {
+    // Shown over whatever is on top: the signature pad is still there.
+    const auto top = [self]() -> ViewController* {
+        NavigationController* navigation = self ? self->navigationController() : nullptr;
+        ViewController* shown = navigation ? navigation->topViewController() : nullptr;
+        return shown ? shown : self.data();
+    };
+    const std::shared_ptr<AuthorizationRequest> request = authorizationRequest;
+    sendonce::Write signature;
+    signature.write.key = WriteRoad::key(QStringLiteral("AuthorizationRequest"), QString::number(request->authorizationRequestId));
+    signature.write.screen = this;
+    signature.write.failureNotice = localized(QStringLiteral("SignatureNotSavedNotice"));
+    signature.write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().updateAuthorizationRequest(request, std::move(sent));
+    };
+    signature.question = localized(QStringLiteral("SignatureSaveAgainQuestion"));
+    signature.sendAgainTitle = localized(QStringLiteral("SaveAgain"));
+    signature.lostNotice = localized(QStringLiteral("SignatureMayHaveBeenSaved"));
+    signature.askFrom = top();
+    const auto told = [self, top](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (saved && *saved) {
+        if (outcome.isDone()) {
             self->returnToRequestList();
             return;
         }
-        // Shown over whatever is on top: the signature pad is still there.
-        NavigationController* navigation = self->navigationController();
-        ViewController* top = navigation ? navigation->topViewController() : nullptr;
-        Util::showAlert(top ? static_cast<QWidget*>(top) : self.data(), localized(QStringLiteral("SaveSignatureError")),
+        if (outcome.kind == WriteOutcome::Kind::Lost) {
+            // It may have been saved: saved again only by the staff's choice.
+            sendonce::tellLost(top(), localized(QStringLiteral("SignatureMayHaveBeenSaved")), localized(QStringLiteral("SaveAgain")),
+                               [self] {
+                                   if (self)
+                                       self->saveSignature(true);
+                               });
+            return;
+        }
+        Util::showAlert(top(), localized(QStringLiteral("SaveSignatureError")) + QLatin1Char('\n') + sendonce::reasonOf(outcome),
                         Util::kAppTitle);
-    });
+    };
+    if (again)
+        sendonce::sendAgain(signature, told);
+    else
+        sendonce::send(signature, told);
 }
 
 void AuthorizationDetailViewController::returnToRequestList()

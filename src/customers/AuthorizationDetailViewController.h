@@ -54,6 +54,8 @@ public:
     // False, with the alert of the first required consent that is off.
     bool checkRequiredConsents();
     void signatureCaptured(const QImage& image, const QByteArray& png) override;
+    // Saves the signed request; `again`: the staff chose to save it again after a lost answer.
+    void saveSignature(bool again);
 
 protected:
     void viewDidLoad() override;

@@ -7,6 +7,7 @@
 #include "backoffice/StateController.h"
 #include "backoffice/WriteOutcome.h"
 #include "payments/FidelityRegistrationViewController.h"
+#include "payments/LoyaltyWrites.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
@@ -18,6 +19,7 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/CustomCheckBoxViewController.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -339,21 +341,38 @@ void ContactEditorViewController::saveFidelityCardStep()
     }
     fidelityCard->contactId = contact->ContactId;
     QPointer<ContactEditorViewController> self(this);
-    StateController::shared().createFidelityCard(fidelityCard, [self](std::optional<bool> stored) {
+    const std::shared_ptr<FidelityCard> card = fidelityCard;
+    const auto next = [self] {
+        if (self)
+            self->runNextJob();
+    };
+    // After a lost answer the card is looked up on the customer's record before it is posted
+    // again: one card a customer.
+    const bool taken = WriteRoad::shared().submit(loyaltywrites::storeCard(card, this), [self, card, next](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (stored && *stored) {
-            self->contact->FidelityCard = self->fidelityCard;
-            qCInfo(lcEditorLoyalty) << "Added new fidelity card for current contact";
+        switch (outcome.kind) {
+        case WriteOutcome::Kind::Done:
+            self->contact->FidelityCard = card;
+            qCInfo(lcEditorLoyalty) << "Added new fidelity card for current contact" << (outcome.lookedUp ? "(found stored)" : "");
             self->runNextJob();
             return;
+        case WriteOutcome::Kind::Lost:
+            qCInfo(lcEditorLoyalty) << "No answer about the new fidelity card.";
+            // The card waits for the next save, which looks it up first.
+            self->enableSave();
+            tellNotStored(self, QStringLiteral("FidelityCardMayHaveBeenStored"), next);
+            return;
+        case WriteOutcome::Kind::Refused:
+        case WriteOutcome::Kind::Unsent:
+            qCInfo(lcEditorLoyalty) << "Failed to add a new fidelity card:" << outcome.describe();
+            self->enableSave();
+            tellNotStored(self, QStringLiteral("FidelityCardNotStored"), next, sendonce::reasonOf(outcome));
+            return;
         }
-        qCInfo(lcEditorLoyalty) << "Failed to add a new fidelity card.";
-        tellNotStored(self, QStringLiteral("FidelityCardNotStored"), [self] {
-            if (self)
-                self->runNextJob();
-        });
     });
+    if (!taken)
+        runNextJob();
 }
 
 void ContactEditorViewController::saveClusterDetailsStep()
@@ -396,18 +415,23 @@ void ContactEditorViewController::updateFidelityCustomerStep()
     request->repositoryType = card->fidelityCardType->repositoryType;
     request->barcode = card->cardBarcode;
     QPointer<ContactEditorViewController> self(this);
-    StateController::shared().updateClientFidelity(request, [self](std::shared_ptr<RegisterClientFidelityResponse> reply) {
-        if (!self)
-            return;
-        if (reply && reply->resultCode == 0) {
-            qCInfo(lcEditorLoyalty) << "saved";
+    const auto next = [self] {
+        if (self)
             self->runNextJob();
-            return;
-        }
-        qCInfo(lcEditorLoyalty) << (reply ? reply->errorMessage : QString());
-        tellNotStored(self, QStringLiteral("FidelityCustomerNotUpdated"), [self] {
-            if (self)
-                self->runNextJob();
-        });
-    });
+    };
+    const bool taken = WriteRoad::shared().submit(loyaltywrites::updateCustomer(contact->ContactId, request, this),
+                                                  [self, next](const WriteOutcome& outcome) {
+                                                      if (!self)
+                                                          return;
+                                                      qCInfo(lcEditorLoyalty) << outcome.describe();
+                                                      if (outcome.isDone())
+                                                          self->runNextJob();
+                                                      else if (outcome.kind == WriteOutcome::Kind::Lost)
+                                                          tellNotStored(self, QStringLiteral("FidelityCustomerMayHaveBeenUpdated"), next);
+                                                      else
+                                                          tellNotStored(self, QStringLiteral("FidelityCustomerNotUpdated"), next,
+                                                                        sendonce::reasonOf(outcome));
+                                                  });
+    if (!taken)
+        runNextJob();
 }

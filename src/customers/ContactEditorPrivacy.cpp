@@ -6,6 +6,7 @@
 #include "customers/SignatureText.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
@@ -16,6 +17,7 @@
 #include "records/StoreSetupRecords.h"
 #include "records/Transforms.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -206,7 +208,7 @@ void ContactEditorViewController::printPrivacyReports()
     });
 }
 
-void ContactEditorViewController::emailPrivacyReports()
+void ContactEditorViewController::emailPrivacyReports(bool again)
 {
     QList<std::shared_ptr<EmailAttachment>> attachments;
     for (const QString& code : std::as_const(reportsType)) {
@@ -228,27 +230,42 @@ void ContactEditorViewController::emailPrivacyReports()
     }
     auto request = EmailRequest::init(contact->Email.value_or(QString()), QStringLiteral("EMAIL_PRV"), attachments);
     QPointer<ContactEditorViewController> self(this);
-    StateController::shared().sendEmail(request, [self](bool sent) {
+    const auto next = [self] {
+        if (self)
+            self->runNextJob();
+    };
+    const sendonce::Write mail = sendonce::mail(QStringLiteral("EMAIL_PRV/") + contact->ContactId, request, this);
+    const auto told = [self, next](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (sent) {
+        if (outcome.isDone()) {
             Util::showAutoDismissAlert(self, localized(QStringLiteral("The email was sent successfully!")),
                                        kEmailNoticeMs / 1000.0);
-            QTimer::singleShot(kEmailNoticeMs, self, [self] {
-                if (self)
-                    self->runNextJob();
-            });
+            QTimer::singleShot(kEmailNoticeMs, self, next);
             return;
         }
-        auto* failure = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!")));
+        if (outcome.kind == WriteOutcome::Kind::Lost) {
+            // It may have gone: sent again only by the staff's choice.
+            sendonce::tellLost(self, localized(QStringLiteral("EmailMayHaveBeenSent")), localized(QStringLiteral("SendAgain")),
+                               [self] {
+                                   if (self)
+                                       self->emailPrivacyReports(true);
+                               },
+                               next);
+            return;
+        }
+        auto* failure = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!"))
+                                                                                   + QLatin1Char('\n') + sendonce::reasonOf(outcome));
         failure->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
             if (self)
                 self->emailPrivacyReports();
         });
-        failure->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->runNextJob();
-        });
+        failure->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, next);
         self->present(failure, true);
-    });
+    };
+    // Not taken while the mail is out or its question open: that one's outcome goes on.
+    if (again)
+        sendonce::sendAgain(mail, told);
+    else
+        sendonce::send(mail, told, next);
 }

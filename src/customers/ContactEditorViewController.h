@@ -185,7 +185,9 @@ public:
     void requestPrivacyReport(const QString& reportType, std::function<void()> finished);
     void showPrivacyReportChoice();
     void printPrivacyReports();
-    void emailPrivacyReports();
+    // The reports mailed to the customer; `again`: the staff chose to send them again after
+    // a lost answer.
+    void emailPrivacyReports(bool again = false);
     // Whether the store names a report for any consent: a type other than "None" (an empty
     // one counts).
     bool hasPrivacyReportTypes() const;

@@ -1,6 +1,8 @@
 #include "customers/EditViewController.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "payments/LoyaltyWrites.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
@@ -15,10 +17,12 @@
 #include "records/BarcodeDecoderRecords.h"
 #include "records/Formatting.h"
 #include "records/LoyaltyRecords.h"
+#include "records/Mapper.h"
 #include "records/PlaceRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -344,50 +348,82 @@ void EditViewController::generateWelcomeVoucher()
         runNextJob();
         return;
     }
-    auto request = std::make_shared<WelcomeVoucherRequest>();
-    request->contactId = contact->ContactId;
     QPointer<EditViewController> self(this);
-    StateController::shared().tryGenerateWelcomeVoucher(request, [self](std::shared_ptr<WelcomeVoucherResponse> reply) {
-        if (!self)
-            return;
-        const WelcomeVoucherResponse answer = reply ? *reply : WelcomeVoucherResponse();
-        if (!answer.shouldGenerateVoucher) {
+    // A customer just made holds no voucher but the one this asks for.
+    const bool taken = WriteRoad::shared().submit(loyaltywrites::welcomeVoucher(contact->ContactId, {}, this),
+                                                  [self](const WriteOutcome& outcome) {
+                                                      if (self)
+                                                          self->welcomeVoucherAnswered(outcome);
+                                                  });
+    if (!taken)
+        runNextJob();
+}
+
+void EditViewController::welcomeVoucherAnswered(const WriteOutcome& outcome)
+{
+    QPointer<EditViewController> self(this);
+    // Retry asks again (after a lost answer, once the customer's vouchers show none came);
+    // Cancel gives it up.
+    const auto askRetry = [self](const QString& message) {
+        auto* alert = new AlertController(localized(QStringLiteral("Warning")), message);
+        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+            if (self)
+                self->generateWelcomeVoucher();
+        });
+        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
+            if (!self)
+                return;
             self->shouldGenerateVoucher = false;
             self->runNextJob();
-            return;
-        }
-        if (!answer.voucherCode || answer.voucherCode->isEmpty()) {
-            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("GenerateVoucherError")));
-            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->generateWelcomeVoucher();
-            });
-            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-                if (!self)
-                    return;
-                self->shouldGenerateVoucher = false;
-                self->runNextJob();
-            });
-            self->present(alert, true);
-            return;
-        }
-        self->shouldGenerateVoucher = false;
-        QString message;
-        if (!answer.isEmailSent)
-            message += localizedFormat(QStringLiteral("SendEmailFailed"), self->contact->Email.value_or(QString()));
-        if (!answer.isSMSSent)
-            message += localizedFormat(QStringLiteral("SendSMSFailed"), self->contact->Mobile.value_or(QString()));
-        if (message.isEmpty()) {
-            self->runNextJob();
-            return;
-        }
-        auto* warning = new AlertController(localized(QStringLiteral("Warning")), message);
-        warning->addAction(Util::kOkTitle, AlertAction::Style::Default, [self] {
-            if (self)
-                self->runNextJob();
         });
-        self->present(warning, true);
+        self->present(alert, true);
+    };
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Refused:
+        askRetry(localized(QStringLiteral("WelcomeVoucherRefused")).arg(sendonce::reasonOf(outcome)));
+        return;
+    case WriteOutcome::Kind::Unsent:
+        askRetry(localized(QStringLiteral("WelcomeVoucherNotAsked")).arg(sendonce::reasonOf(outcome)));
+        return;
+    case WriteOutcome::Kind::Lost:
+        askRetry(localized(QStringLiteral("WelcomeVoucherMayHaveBeenGenerated")));
+        return;
+    case WriteOutcome::Kind::Done:
+        break;
+    }
+    if (outcome.lookedUp) {
+        // Found among the customer's vouchers: it came with the answer that was lost.
+        shouldGenerateVoucher = false;
+        runNextJob();
+        return;
+    }
+    const auto reply = decodeRecord<WelcomeVoucherResponse>(outcome.body);
+    const WelcomeVoucherResponse answer = reply ? *reply : WelcomeVoucherResponse();
+    if (!answer.shouldGenerateVoucher) {
+        shouldGenerateVoucher = false;
+        runNextJob();
+        return;
+    }
+    if (!answer.voucherCode || answer.voucherCode->isEmpty()) {
+        askRetry(localized(QStringLiteral("GenerateVoucherError")));
+        return;
+    }
+    shouldGenerateVoucher = false;
+    QString message;
+    if (!answer.isEmailSent)
+        message += localizedFormat(QStringLiteral("SendEmailFailed"), contact->Email.value_or(QString()));
+    if (!answer.isSMSSent)
+        message += localizedFormat(QStringLiteral("SendSMSFailed"), contact->Mobile.value_or(QString()));
+    if (message.isEmpty()) {
+        runNextJob();
+        return;
+    }
+    auto* warning = new AlertController(localized(QStringLiteral("Warning")), message);
+    warning->addAction(Util::kOkTitle, AlertAction::Style::Default, [self] {
+        if (self)
+            self->runNextJob();
     });
+    present(warning, true);
 }
 
 void EditViewController::endOfSave()

@@ -3,6 +3,7 @@
 
 class DatePicker;
 class SegmentedControl;
+struct WriteOutcome;
 
 // The editor of a private person: the form shared with the legal person's editor, and the
 // person's own fields (gender, birth date and city) with the fiscal code kept consistent with
@@ -52,6 +53,7 @@ public:
 
     // ---- Saving -----------------------------------------------------------------------------
     void generateWelcomeVoucher();
+    void welcomeVoucherAnswered(const WriteOutcome& outcome);
 
     // ---- Scanning ---------------------------------------------------------------------------
     void buttonScanFiscalCode_Click();

@@ -1,6 +1,5 @@
 #include "customers/ProspectViewController.h"
 
-#include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
@@ -11,6 +10,7 @@
 #include "records/SalesDocumentRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -153,28 +153,54 @@ bool ProspectViewController::validateProspect()
 
 void ProspectViewController::saveProspect()
 {
-    auto prospect = std::make_shared<Prospect>();
+    // The prospect keeps its id until it is saved: a Save after a failure is the same record.
+    if (!prospect_)
+        prospect_ = std::make_shared<Prospect>();
+    const std::shared_ptr<Prospect> prospect = prospect_;
     prospect->FirstName = tfFirstName->text();
     prospect->LastName = tfLastName->text();
     prospect->Tel = tfTel->text();
     prospect->Email = tfEmail->text();
     prospect->Notes = tvNotes->toPlainText();
     prospect->AuthSensitiveData = swAuthSensitiveData->isOn();
-    const QString address = tfEmail->text();
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("Prospect"), QUuid::fromString(prospect->ProspectsId));
+    write.mode = WriteRoad::Mode::Create;
+    write.screen = this;
+    write.failureNotice = localized(QStringLiteral("ProspectNotSavedNotice")).arg(prospect->FirstName + QLatin1Char(' ') + prospect->LastName);
+    write.send = [prospect](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().createProspect(prospect, std::move(sent));
+    };
+    // The back office keeps no change of a prospect: one found filed is done as it was sent.
+    write.lookUp = [id = prospect->ProspectsId](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        StateController::shared().findProspect(id, [found](std::optional<bool> kept) {
+            WriteRoad::Found answer;
+            answer.state = !kept ? WriteRoad::Found::State::Unknown
+                         : *kept ? WriteRoad::Found::State::Done
+                                 : WriteRoad::Found::State::Absent;
+            found(answer);
+        });
+    };
     QPointer<ProspectViewController> self(this);
-    StateController::shared().createProspect(prospect, [self, address](std::optional<bool> saved) {
+    WriteRoad::shared().submit(write, [self, prospect](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (!saved) {
-            NetworkController::showNoConnectionAlert(self);
+        switch (outcome.kind) {
+        case WriteOutcome::Kind::Done:
+            if (self->prospect_ == prospect)
+                self->prospect_.reset();
+            self->resendProspectEmail(prospect->Email.value_or(QString()), prospect->ProspectsId);
+            self->clearProspectForm();
+            return;
+        case WriteOutcome::Kind::Lost:
+            Util::showAlert(self, localized(QStringLiteral("ProspectAnswerLost")), Util::kAppTitle);
+            return;
+        case WriteOutcome::Kind::Refused:
+        case WriteOutcome::Kind::Unsent:
+            Util::showErrorAlert(self, localized(QStringLiteral("The contact cannot be added for the moment, try again later."))
+                                           + QLatin1Char('\n') + sendonce::reasonOf(outcome));
             return;
         }
-        if (!*saved) {
-            Util::showErrorAlert(self, localized(QStringLiteral("The contact cannot be added for the moment, try again later.")));
-            return;
-        }
-        self->resendProspectEmail(address);
-        self->clearProspectForm();
     });
 }
 
@@ -186,26 +212,42 @@ void ProspectViewController::clearProspectForm()
     swAuthSensitiveData->setOn(false);
 }
 
-void ProspectViewController::resendProspectEmail(const QString& address)
+void ProspectViewController::resendProspectEmail(const QString& address, const QString& prospectsId, bool again)
 {
+    const sendonce::Write mail = sendonce::mail(QStringLiteral("EMAIL_PRS/") + prospectsId.toUpper(),
+                                                EmailRequest::init(address, QStringLiteral("EMAIL_PRS")), this);
     QPointer<ProspectViewController> self(this);
-    StateController::shared().sendEmail(EmailRequest::init(address, QStringLiteral("EMAIL_PRS")), [self, address](bool sent) {
+    const auto told = [self, address, prospectsId](const WriteOutcome& outcome) {
         if (self)
-            self->emailSent(sent, address);
-    });
+            self->emailSent(outcome, address, prospectsId);
+    };
+    if (again)
+        sendonce::sendAgain(mail, told);
+    else
+        sendonce::send(mail, told);
 }
 
-void ProspectViewController::emailSent(bool sent, const QString& address)
+void ProspectViewController::emailSent(const WriteOutcome& outcome, const QString& address, const QString& prospectsId)
 {
-    if (sent) {
+    if (outcome.isDone()) {
         Util::showAutoDismissAlert(this, localized(QStringLiteral("The email was sent successfully!")), kProspectNoticeMs / 1000.0);
         return;
     }
-    auto* failure = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!")));
     QPointer<ProspectViewController> self(this);
-    failure->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self, address] {
+    if (outcome.kind == WriteOutcome::Kind::Lost) {
+        // It may have gone: sent again only by the staff's choice.
+        sendonce::tellLost(this, localized(QStringLiteral("EmailMayHaveBeenSent")), localized(QStringLiteral("SendAgain")),
+                           [self, address, prospectsId] {
+                               if (self)
+                                   self->resendProspectEmail(address, prospectsId, true);
+                           });
+        return;
+    }
+    auto* failure = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!"))
+                                                                               + QLatin1Char('\n') + sendonce::reasonOf(outcome));
+    failure->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self, address, prospectsId] {
         if (self)
-            self->resendProspectEmail(address);
+            self->resendProspectEmail(address, prospectsId);
     });
     failure->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
     present(failure, true);

@@ -2,11 +2,14 @@
 #include "platform/ViewController.h"
 
 #include <QPointer>
+#include <memory>
 
+class Prospect;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class Switch;
+struct WriteOutcome;
 
 // A prospect entered in one page ("Main", "prospectViewController", a main-menu screen): names,
 // e-mail, mobile, the sensitive-data consent (always required here) and notes. Save posts it,
@@ -28,7 +31,8 @@ public:
     bool validateProspect();
     void saveProspect();
     void clearProspectForm();
-    void resendProspectEmail(const QString& address);
+    // The prospect's e-mail; `again`: the staff chose to send it again after a lost answer.
+    void resendProspectEmail(const QString& address, const QString& prospectsId, bool again = false);
     void dismissKeyboard();
 
 protected:
@@ -38,5 +42,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void emailSent(bool sent, const QString& address);
+    void emailSent(const WriteOutcome& outcome, const QString& address, const QString& prospectsId);
+
+    // The prospect being saved, its id kept until it is saved.
+    std::shared_ptr<Prospect> prospect_;
 };

@@ -13,6 +13,7 @@
 #include "records/SalesDocumentRecords.h"
 #include "records/Transforms.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>
@@ -236,7 +237,7 @@ void DocumentDetailViewController::emailButton_Click()
     Util::showAlert(Util::kAppTitle, localized(QStringLiteral("This contact doesn't have an email address.")), this);
 }
 
-void DocumentDetailViewController::mailDocument()
+void DocumentDetailViewController::mailDocument(bool again)
 {
     if (mailing_ || !contact || !contact->Email)
         return;
@@ -249,27 +250,40 @@ void DocumentDetailViewController::mailDocument()
         attachments << attachment;
     }
     auto request = EmailRequest::init(*contact->Email, reportTypeOf(documentTypeId), attachments);
-    mailing_ = true;
+    const sendonce::Write mail =
+        sendonce::mail(reportTypeOf(documentTypeId) + QLatin1Char('/') + documentId.value_or(QString()), request, this);
     QPointer<DocumentDetailViewController> self(this);
-    StateController::shared().sendEmail(request, [self](bool sent) {
+    const auto told = [self](const WriteOutcome& outcome) {
         if (self) {
             self->mailing_ = false;
-            self->showMailResult(sent);
+            self->showMailResult(outcome);
         }
+    };
+    mailing_ = again ? sendonce::sendAgain(mail, told) : sendonce::send(mail, told, [self] {
+        if (self)
+            self->mailing_ = false;
     });
 }
 
-void DocumentDetailViewController::showMailResult(bool sent)
+void DocumentDetailViewController::showMailResult(const WriteOutcome& outcome)
 {
-    if (sent) {
+    if (outcome.isDone()) {
         Util::showAutoDismissAlert(this, localized(QStringLiteral("The email was sent successfully!")), 1.5);
         return;
     }
     QPointer<DocumentDetailViewController> self(this);
-    present(documenttexts::retryAlert(QStringLiteral("Error"), QStringLiteral("The email could not be sent!"),
-                                      [self] {
-                                          if (self)
-                                              self->mailDocument();
-                                      }),
-            true);
+    if (outcome.kind == WriteOutcome::Kind::Lost) {
+        // It may have gone: sent again only by the staff's choice.
+        sendonce::tellLost(this, localized(QStringLiteral("EmailMayHaveBeenSent")), localized(QStringLiteral("SendAgain")), [self] {
+            if (self)
+                self->mailDocument(true);
+        });
+        return;
+    }
+    AlertController* alert = documenttexts::retryAlert(QStringLiteral("Error"), QStringLiteral("The email could not be sent!"), [self] {
+        if (self)
+            self->mailDocument();
+    });
+    alert->setMessage(alert->message() + QLatin1Char('\n') + sendonce::reasonOf(outcome));
+    present(alert, true);
 }

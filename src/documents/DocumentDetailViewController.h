@@ -9,6 +9,7 @@
 
 class Contact;
 class DocumentView;
+struct WriteOutcome;
 class QPushButton;
 
 // The document viewer: one document, shown by the MIME type its file name gives, printed through
@@ -61,7 +62,8 @@ public:
     void loadDocument();
     void displayDocument();
     void printData();
-    void mailDocument();
+    // `again`: the staff chose to send it again after a lost answer.
+    void mailDocument(bool again = false);
 
     // ---- Actions ----------------------------------------------------------------------------
     void printButton_Click();
@@ -88,6 +90,6 @@ private:
     void loadDataReport();
     // The document could not be had: the reply's own text when it has one.
     void showDocumentFailure(const QString& message = {});
-    void showMailResult(bool sent);
+    void showMailResult(const WriteOutcome& outcome);
     bool mailing_ = false;
 };

@@ -21,6 +21,7 @@
 #include "records/Transforms.h"
 #include "sale/ShoppingCartViewController.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -364,7 +365,7 @@ void InvoiceViewController::checkContactEmail()
     sendDocumentByEmail();
 }
 
-void InvoiceViewController::sendDocumentByEmail()
+void InvoiceViewController::sendDocumentByEmail(bool again)
 {
     if (mailing_ || failed_ || !receipt || !receipt->contact || !receipt->contact->Email)
         return;
@@ -389,22 +390,37 @@ void InvoiceViewController::sendDocumentByEmail()
     }
     auto request = EmailRequest::init(*receipt->contact->Email, reportType,
                                       QList<std::shared_ptr<EmailAttachment>>{attachment});
-    mailing_ = true;
+    const sendonce::Write mail = sendonce::mail(
+        reportType + QLatin1Char('/') + receipt->receiptId.toString(QUuid::WithoutBraces).toUpper(), request, this);
     QPointer<InvoiceViewController> self(this);
-    StateController::shared().sendEmail(request, [self](bool sent) {
+    const auto told = [self](const WriteOutcome& outcome) {
         if (!self)
             return;
         self->mailing_ = false;
-        if (sent) {
+        if (outcome.isDone()) {
             Util::showAutoDismissAlert(self, localized(QStringLiteral("The email was sent successfully!")), 1.5);
             return;
         }
+        if (outcome.kind == WriteOutcome::Kind::Lost) {
+            // It may have gone: sent again only by the staff's choice.
+            sendonce::tellLost(self, localized(QStringLiteral("EmailMayHaveBeenSent")), localized(QStringLiteral("SendAgain")),
+                               [self] {
+                                   if (self)
+                                       self->sendDocumentByEmail(true);
+                               });
+            return;
+        }
         QPointer<InvoiceViewController> again(self);
-        self->present(documenttexts::retryAlert(QStringLiteral("Error"), QStringLiteral("The email could not be sent!"),
-                                                [again] {
-                                                    if (again)
-                                                        again->sendDocumentByEmail();
-                                                }),
-                      true);
+        AlertController* alert = documenttexts::retryAlert(QStringLiteral("Error"), QStringLiteral("The email could not be sent!"),
+                                                           [again] {
+                                                               if (again)
+                                                                   again->sendDocumentByEmail();
+                                                           });
+        alert->setMessage(alert->message() + QLatin1Char('\n') + sendonce::reasonOf(outcome));
+        self->present(alert, true);
+    };
+    mailing_ = again ? sendonce::sendAgain(mail, told) : sendonce::send(mail, told, [self] {
+        if (self)
+            self->mailing_ = false;
     });
 }

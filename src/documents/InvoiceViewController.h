@@ -59,7 +59,8 @@ public:
     void returnToCart();
     void checkContactEmail();
     void printGiftReceipt();
-    void sendDocumentByEmail();
+    // `again`: the staff chose to send it again after a lost answer.
+    void sendDocumentByEmail(bool again = false);
 
     // ---- Actions ----------------------------------------------------------------------------
     void printButton_Click();

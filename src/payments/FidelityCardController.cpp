@@ -1,5 +1,6 @@
 #include "payments/FidelityCardController.h"
 
+#include "payments/LoyaltyWrites.h"
 #include "payments/PaymentMath.h"
 #include "payments/RedemptionRulesCustomCell.h"
 
@@ -14,12 +15,14 @@
 #include "records/Contact.h"
 #include "records/DeviceSettings.h"
 #include "records/LoyaltyRecords.h"
+#include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "sale/FidelityCardControllerDelegate.h"
 #include "sale/ShoppingCart.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -459,13 +462,17 @@ bool FidelityCardController::offersWelcomeVoucher() const
 void FidelityCardController::vouchersAnswered(const std::shared_ptr<ContactVouchersResponse>& reply)
 {
     vouchers.clear();
+    QStringList codes;
     if (reply) {
         for (const auto& voucher : std::as_const(reply->contactVouchers)) {
-            if (voucher)
+            if (voucher) {
                 vouchers.append(voucher);
+                codes << voucher->voucherCode.value_or(QString());
+            }
         }
     }
-    if (offersWelcomeVoucher()) {
+    // After a lost answer the welcome voucher is offered again only when it has not come.
+    if (offersWelcomeVoucher() && !loyaltywrites::welcomeVoucherAmong(contact->ContactId, codes)) {
         auto welcome = std::make_shared<ContactVoucher>();
         welcome->contactId = contact->ContactId;
         welcome->voucherCode = kWelcomeVoucherCode;
@@ -477,24 +484,52 @@ void FidelityCardController::vouchersAnswered(const std::shared_ptr<ContactVouch
 
 void FidelityCardController::generateWelcomeVoucher()
 {
-    auto request = std::make_shared<WelcomeVoucherRequest>();
-    request->contactId = contact ? contact->ContactId : QString();
-    StateController::shared().tryGenerateWelcomeVoucher(
-        request, [self = QPointer<FidelityCardController>(this)](std::shared_ptr<WelcomeVoucherResponse> reply) {
-            if (self)
-                self->welcomeVoucherAnswered(reply);
-        });
+    QStringList held;
+    for (const auto& voucher : std::as_const(vouchers)) {
+        if (voucher->voucherCode != kWelcomeVoucherCode)
+            held << voucher->voucherCode.value_or(QString());
+    }
+    const QString contactId = contact ? contact->ContactId : QString();
+    // A second tap while it is asked for adds nothing.
+    WriteRoad::shared().submit(loyaltywrites::welcomeVoucher(contactId, held, this),
+                               [self = QPointer<FidelityCardController>(this)](const WriteOutcome& outcome) {
+                                   if (self)
+                                       self->welcomeVoucherAnswered(outcome);
+                               });
 }
 
-void FidelityCardController::welcomeVoucherAnswered(const std::shared_ptr<WelcomeVoucherResponse>& reply)
+void FidelityCardController::welcomeVoucherAnswered(const WriteOutcome& outcome)
 {
-    const WelcomeVoucherResponse answer = reply ? *reply : WelcomeVoucherResponse();
-    if (answer.shouldGenerateVoucher && answer.voucherCode && !answer.voucherCode->isEmpty()) {
+    const QString warning = localized(QStringLiteral("Warning"));
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done: {
+        // Found among the customer's vouchers after a lost answer: it came.
+        if (outcome.lookedUp) {
+            reloadVouchers();
+            return;
+        }
+        const auto reply = decodeRecord<WelcomeVoucherResponse>(outcome.body);
+        const WelcomeVoucherResponse answer = reply ? *reply : WelcomeVoucherResponse();
+        if (answer.shouldGenerateVoucher && answer.voucherCode && !answer.voucherCode->isEmpty()) {
+            reloadVouchers();
+            return;
+        }
+        const QString key = answer.shouldGenerateVoucher ? QStringLiteral("GenerateVoucherError")
+            : answer.isContactValid                      ? QStringLiteral("VoucherAlreadyGeneratedForContact")
+                                                         : QStringLiteral("GenerateVoucherMandatoryFields");
+        Util::showAlert(this, localized(key), warning);
+        return;
+    }
+    case WriteOutcome::Kind::Refused:
+        Util::showAlert(this, localized(QStringLiteral("WelcomeVoucherRefused")).arg(sendonce::reasonOf(outcome)), warning);
+        return;
+    case WriteOutcome::Kind::Unsent:
+        Util::showAlert(this, localized(QStringLiteral("WelcomeVoucherNotAsked")).arg(sendonce::reasonOf(outcome)), warning);
+        return;
+    case WriteOutcome::Kind::Lost:
+        // It may have been generated: the vouchers read again tell whether to offer it again.
+        Util::showAlert(this, localized(QStringLiteral("WelcomeVoucherMayHaveBeenGenerated")), warning);
         reloadVouchers();
         return;
     }
-    const QString key = answer.shouldGenerateVoucher ? QStringLiteral("GenerateVoucherError")
-        : answer.isContactValid                      ? QStringLiteral("VoucherAlreadyGeneratedForContact")
-                                                     : QStringLiteral("GenerateVoucherMandatoryFields");
-    Util::showAlert(this, localized(key), localized(QStringLiteral("Warning")));
 }

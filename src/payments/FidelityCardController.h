@@ -104,7 +104,7 @@ private:
     void cardInfoAnswered(const std::shared_ptr<FidelityResponse>& reply);
     void rulesAnswered(const WriteOutcome& outcome);
     void vouchersAnswered(const std::shared_ptr<ContactVouchersResponse>& reply);
-    void welcomeVoucherAnswered(const std::shared_ptr<WelcomeVoucherResponse>& reply);
+    void welcomeVoucherAnswered(const WriteOutcome& outcome);
     void closeAfterCartUpdate();
     void reloadTable(QListWidget* table, int count);
     void showUsePointsButton();

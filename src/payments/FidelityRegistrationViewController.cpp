@@ -1,8 +1,11 @@
 #include "payments/FidelityRegistrationViewController.h"
 
 #include "payments/CameraScanner.h"
+#include "payments/LoyaltyWrites.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
+#include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
@@ -10,7 +13,9 @@
 #include "records/Contact.h"
 #include "records/DeviceSettings.h"
 #include "records/LoyaltyRecords.h"
+#include "records/Mapper.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -370,27 +375,96 @@ bool FidelityRegistrationViewController::checkCustomerData()
 
 void FidelityRegistrationViewController::registerPhysicalCard()
 {
-    const Contact customer = contact ? *contact : Contact();
-    const auto request = customer.toRegisterClientFidelityRequest();
-    request->repositoryType = fidelityCard->fidelityCardType ? fidelityCard->fidelityCardType->repositoryType : std::nullopt;
-    request->barcode = tfBarcode->text();
-    StateController::shared().registerClientFidelity(
-        request, [self = QPointer<FidelityRegistrationViewController>(this)](std::shared_ptr<RegisterClientFidelityResponse> reply) {
-            if (self && reply)
-                self->handleRegistrationReply(reply);
-        });
+    enrol(false, false);
 }
 
 void FidelityRegistrationViewController::requestVirtualCard()
 {
+    enrol(true, false);
+}
+
+void FidelityRegistrationViewController::enrol(bool virtualCard, bool again)
+{
     const Contact customer = contact ? *contact : Contact();
     const auto request = customer.toRegisterClientFidelityRequest();
     request->repositoryType = fidelityCard->fidelityCardType ? fidelityCard->fidelityCardType->repositoryType : std::nullopt;
-    StateController::shared().requestVirtualFidelity(
-        request, [self = QPointer<FidelityRegistrationViewController>(this)](std::shared_ptr<RegisterClientFidelityResponse> reply) {
-            if (self && reply)
-                self->handleRegistrationReply(reply);
-        });
+    if (!virtualCard)
+        request->barcode = tfBarcode->text();
+    auto found = std::make_shared<loyaltywrites::EnrolmentFound>();
+    const WriteRoad::Write write = loyaltywrites::enrolment(customer.ContactId, request, virtualCard, this, found);
+    // The staff chose to enrol again: nothing found is looked up any more.
+    if (again)
+        WriteRoad::shared().forget(write.key);
+    WriteRoad::shared().submit(write, [self = QPointer<FidelityRegistrationViewController>(this), found,
+                                       virtualCard](const WriteOutcome& outcome) {
+        if (self)
+            self->enrolmentAnswered(outcome, *found, virtualCard);
+    });
+}
+
+void FidelityRegistrationViewController::enrolmentAnswered(const WriteOutcome& outcome, const loyaltywrites::EnrolmentFound& found,
+                                                            bool virtualCard)
+{
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
+        if (outcome.lookedUp && found.card) {
+            keepFoundCard(found);
+            return;
+        }
+        if (const auto reply = decodeRecord<RegisterClientFidelityResponse>(outcome.body))
+            handleRegistrationReply(reply);
+        return;
+    case WriteOutcome::Kind::Refused:
+    case WriteOutcome::Kind::Unsent: {
+        // The reply's code and every reason it gave.
+        const QJsonValue code = outcome.body.value(QLatin1String("ResultCode"));
+        QString number = code.isString() ? code.toString() : code.isDouble() ? QString::number(code.toInteger()) : QString();
+        if (number.isEmpty() && outcome.status)
+            number = QString::number(*outcome.status);
+        const QString reasons = sendonce::reasonOf(outcome);
+        Util::showErrorAlert(this, (number.isEmpty() ? QString() : number + QStringLiteral(" - "))
+                                       + localized(QStringLiteral("ClientRegistrationError")) + QStringLiteral(" (") + reasons
+                                       + QStringLiteral(")!"));
+        return;
+    }
+    case WriteOutcome::Kind::Lost:
+        break;
+    }
+    if (!outcome.lookedUp) {
+        // The customer may have been enrolled: the answer is not the store's refusal.
+        Util::showAlert(this, localized(QStringLiteral("EnrolmentOutcomeUnknown")), localized(QStringLiteral("Warning")));
+        return;
+    }
+    if (!found.read) {
+        Util::showAlert(this, localized(QStringLiteral("EnrolmentNotLookedUp")), localized(QStringLiteral("Warning")));
+        return;
+    }
+    // No card on the customer's record, and the loyalty service tells nothing: the staff decide.
+    auto* question = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("EnrolAgainQuestion")));
+    QPointer<FidelityRegistrationViewController> self(this);
+    question->addAction(localized(QStringLiteral("EnrolAgain")), AlertAction::Style::Default, [self, virtualCard] {
+        if (self)
+            self->enrol(virtualCard, true);
+    });
+    question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
+    present(question, true);
+}
+
+void FidelityRegistrationViewController::keepFoundCard(const loyaltywrites::EnrolmentFound& found)
+{
+    fidelityCard->cardBarcode = found.card->cardBarcode;
+    if (found.card->fidelityCardTypeId != 0 && found.card->fidelityCardTypeId != fidelityCard->fidelityCardTypeId) {
+        fidelityCard->fidelityCardTypeId = found.card->fidelityCardTypeId;
+        fidelityCard->fidelityCardType = found.card->fidelityCardType;
+        for (const auto& type : std::as_const(StateController::shared()._fidelityCardTypes)) {
+            if (type && type->fidelityCardTypeId == found.card->fidelityCardTypeId)
+                fidelityCard->fidelityCardType = type;
+        }
+    }
+    if (contact && found.fidelityCustomerId && !found.fidelityCustomerId->isEmpty())
+        contact->fidelityCustomerId = found.fidelityCustomerId;
+    if (FidelityRegistrationViewControllerDelegate* receiver = fidelityRegistrationViewControllerDelegate.get())
+        receiver->fidelityCardRegistered(fidelityCard);
 }
 
 void FidelityRegistrationViewController::handleRegistrationReply(const std::shared_ptr<RegisterClientFidelityResponse>& reply)

@@ -18,6 +18,10 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class RegisterClientFidelityResponse;
+struct WriteOutcome;
+namespace loyaltywrites {
+struct EnrolmentFound;
+}
 
 // Gives a customer a loyalty card: a card type (the default one preselected, or found by the
 // prefix of a typed or scanned barcode), a physical card with its barcode or a virtual one that
@@ -76,6 +80,12 @@ public:
     void registerPhysicalCard();
     void requestVirtualCard();
     void handleRegistrationReply(const std::shared_ptr<RegisterClientFidelityResponse>& reply);
+    // Enrols the customer (a virtual card or the physical one typed). A lost answer is told as
+    // such; the next Save reads the customer's record and keeps a card found there, or asks
+    // the staff before enrolling again (`again`: they chose to).
+    void enrol(bool virtualCard, bool again);
+    void enrolmentAnswered(const WriteOutcome& outcome, const loyaltywrites::EnrolmentFound& found, bool virtualCard);
+    void keepFoundCard(const loyaltywrites::EnrolmentFound& found);
 
     void dropDownItemSelected(const std::shared_ptr<IDropDownItem>& item) override;
     void codeScanned(const QString& code, const std::function<void()>& restartCapture) override;

@@ -8,8 +8,10 @@
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
+#include "printing/PrintTexts.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "sale/PaymentViewControllerDelegate.h"
@@ -75,14 +77,53 @@ bool isBrandCode(const QString& code)
 
 void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Payment>& payment, double amount)
 {
+    QPointer<NewPaymentViewController> self(this);
+    if (unknownCharge_) {
+        // Nothing tells whether the earlier charge went through but the terminal itself.
+        auto* alert = new AlertController(Util::kAppTitle,
+                                          localized(QStringLiteral("ChargeAgainQuestion")).arg(plainText(*unknownCharge_)));
+        alert->addAction(localized(QStringLiteral("Charge again")), AlertAction::Style::Destructive, [self, payment, amount] {
+            if (!self || !self->takesChoices())
+                return;
+            self->unknownCharge_.reset();
+            self->startTerminalPayment(payment, amount);
+        });
+        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
+        present(alert, true);
+        return;
+    }
     const std::shared_ptr<CardCharge> charge = beginCharge(payment, amount);
+    // One charge out per payment, sent once; the terminal's answer is the charge's own.
+    const QString chargeKey = WriteRoad::key(QStringLiteral("CardCharge"), QString::number(quintptr(payment.get()), 16));
+    if (WriteRoad::shared().isOut(chargeKey)) {
+        endCharge(charge);
+        return;
+    }
     // Noted before it goes out: a crash from here on leaves the charge in sight at the next login.
     if (!noteChargeSent(*charge)) {
         endCharge(charge);
         return;
     }
-    StateController::shared().requestTerminalPayment(
-        amount, [charge](std::shared_ptr<PTTransactionResult> reply) { finishTerminalPayment(reply, charge); });
+    auto answer = std::make_shared<std::shared_ptr<PTTransactionResult>>();
+    WriteRoad::Write write;
+    write.key = chargeKey;
+    write.mode = WriteRoad::Mode::Create;
+    write.send = [amount, answer](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().requestTerminalPayment(amount, [answer, sent](std::shared_ptr<PTTransactionResult> reply) {
+            *answer = reply;
+            sent(reply ? WriteOutcome::done() : WriteOutcome::lost());
+        });
+    };
+    const bool taken = WriteRoad::shared().submit(std::move(write), [self, charge, answer, amount](const WriteOutcome& outcome) {
+        if (!outcome.isDone() && self)
+            self->unknownCharge_ = amount;
+        finishTerminalPayment(outcome.isDone() ? *answer : nullptr, charge);
+    });
+    if (!taken) {
+        // Never sent: the note must not leave a charge in doubt.
+        endCharge(charge);
+        noteChargeAnswered(*charge, false);
+    }
 }
 
 void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTransactionResult>& reply,
@@ -90,6 +131,10 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
 {
     Payment& payment = *charge->payment;
     const double amount = charge->amount;
+    // The service may hand on the card's whole number: from here on (the payment, the
+    // journal, the back office, the slips) nothing holds more of it than a slip prints.
+    if (reply && reply->pan)
+        reply->pan = printtext::maskedPan(*reply->pan);
     if (!reply) {
         // The request may have reached the terminal: say so, so that nobody charges twice.
         endCharge(charge);

@@ -392,12 +392,16 @@ void PaymentViewController::removePayment(int row)
         if (voiding_.contains(payment.get()))
             return;
         voiding_.insert(payment.get());
-        StateController::shared().voidSatispayPayment(
-            payment->STAN.value_or(QString()), payment->amount.value_or(0),
+        const QString id = payment->STAN.value_or(QString());
+        const double amount = payment->amount.value_or(0);
+        const bool taken = SatispayViewController::changePayment(
+            id, [id, amount](auto replied) { StateController::shared().voidSatispayPayment(id, amount, std::move(replied)); },
             [self = QPointer<PaymentViewController>(this), payment](std::shared_ptr<DefaultResponse> reply) {
                 if (self)
                     self->finishVoid(payment, reply);
             });
+        if (!taken)
+            voiding_.remove(payment.get());
         return;
     }
     if (code == paymentcodes::cash)

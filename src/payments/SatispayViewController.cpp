@@ -7,6 +7,7 @@
 #include "payments/UnaddedPayment.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "records/GenericResponses.h"
@@ -193,6 +194,12 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         endAction();
         return;
     }
+    const QString id = pending->Id;
+    // One accept or cancel out per payment: nothing is noted for one that would not go.
+    if (WriteRoad::shared().isOut(WriteRoad::key(QStringLiteral("SatispayPayment"), id))) {
+        endAction();
+        return;
+    }
     // Noted with the ticket's holder, by its id, before it is accepted: a crash from here on
     // leaves it in sight at the next login.
     auto noted = std::make_shared<std::optional<CardChargeNote>>();
@@ -217,9 +224,10 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         holder->noteCardCharge(**noted);
     };
     // The accepted payment must reach the sale even if this screen closes before the reply.
-    StateController::shared().acceptSatispayPayment(
-        pending->Id, [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
-                      sale = payment, pending, answered](std::shared_ptr<DefaultResponse> reply) {
+    const bool taken = changePayment(
+        id, [id](auto replied) { StateController::shared().acceptSatispayPayment(id, std::move(replied)); },
+        [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
+         sale = payment, pending, answered](std::shared_ptr<DefaultResponse> reply) {
             // No reply leaves it noted as sent: its outcome is not known.
             if (reply)
                 answered(!satispayFailureMessage(reply.get(), Call::Change));
@@ -235,6 +243,30 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
             sale->STAN = pending->Id;
             handOverAccepted(sale, receiver.get(), paymentsScreen.get(), nullptr);
         });
+    if (!taken) {
+        // Never sent: the note must not leave it in doubt.
+        answered(false);
+        endAction();
+    }
+}
+
+bool SatispayViewController::changePayment(const QString& paymentId,
+                                           std::function<void(std::function<void(std::shared_ptr<DefaultResponse>)>)> send,
+                                           std::function<void(std::shared_ptr<DefaultResponse>)> done)
+{
+    auto answer = std::make_shared<std::shared_ptr<DefaultResponse>>();
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("SatispayPayment"), paymentId);
+    write.send = [send = std::move(send), answer](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        send([answer, sent](std::shared_ptr<DefaultResponse> reply) {
+            *answer = reply;
+            if (!reply)
+                return sent(WriteOutcome::lost());
+            sent(reply->resultCode == 0 ? WriteOutcome::done() : WriteOutcome::refused({}));
+        });
+    };
+    // No screen: what Satispay did always reaches the sale.
+    return WriteRoad::shared().submit(std::move(write), [answer, done = std::move(done)](const WriteOutcome&) { done(*answer); });
 }
 
 void SatispayViewController::handleAcceptReply(const std::shared_ptr<PendingPayment>& pending,
@@ -276,11 +308,15 @@ void SatispayViewController::confirmCancel(const std::shared_ptr<PendingPayment>
 
 void SatispayViewController::cancelPayment(const std::shared_ptr<PendingPayment>& pending)
 {
-    StateController::shared().cancelSatispayPayment(
-        pending->Id, [self = QPointer<SatispayViewController>(this)](std::shared_ptr<DefaultResponse> reply) {
+    const QString id = pending->Id;
+    const bool taken = changePayment(
+        id, [id](auto replied) { StateController::shared().cancelSatispayPayment(id, std::move(replied)); },
+        [self = QPointer<SatispayViewController>(this)](std::shared_ptr<DefaultResponse> reply) {
             if (self)
                 self->handleCancelReply(reply);
         });
+    if (!taken)
+        endAction();
 }
 
 void SatispayViewController::handleCancelReply(const std::shared_ptr<DefaultResponse>& reply)

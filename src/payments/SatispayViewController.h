@@ -71,6 +71,12 @@ public:
     static bool checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call = Call::Read);
     // The alert text of a reply that does not pass; none for result code 0.
     static std::optional<QString> satispayFailureMessage(const DefaultResponse* reply, Call call);
+    // Sends an accept, cancel or void of the Satispay payment `paymentId` on the write road: one
+    // out per payment, sent once; `done` always gets the reply (none when no answer came).
+    // False, and nothing sent, while a change of that payment is out.
+    static bool changePayment(const QString& paymentId,
+                              std::function<void(std::function<void(std::shared_ptr<DefaultResponse>)>)> send,
+                              std::function<void(std::shared_ptr<DefaultResponse>)> done);
 
 protected:
     void viewDidLoad() override;

@@ -4,12 +4,21 @@
 
 #include "backoffice/StateController.h"
 #include "backoffice/WriteOutcome.h"
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "records/DayCloseRecords.h"
 #include "records/DeviceSettings.h"
+#include "sale/PendingSalesJournal.h"
 
-#include <QHash>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -22,12 +31,83 @@ struct Pending
     QDate madeOn;
     // The user's closes of the register on the day counted, before the close was first sent.
     std::optional<QSet<QUuid>> known;
+    // The days it was sent on.
+    QList<QDate> sendDays;
 };
 
-QHash<QString, std::shared_ptr<Pending>>& pendingCloses()
+// A close sent is kept in the profile, beside the paid sales' journal, one file per register:
+// after a restart the register's next close still finds it. The file's name is made from the
+// register's key, never taken from it.
+QString pendingPath(const QString& key)
 {
-    static QHash<QString, std::shared_ptr<Pending>> closes;
-    return closes;
+    return QDir(PendingSalesJournal::directory())
+        .filePath(QStringLiteral("day-closes/") + QString::fromLatin1(key.toUtf8().toHex()) + QStringLiteral(".json"));
+}
+
+std::shared_ptr<Pending> readPending(const QString& key)
+{
+    QFile file(pendingPath(key));
+    if (!file.exists())
+        return nullptr;
+    // A file that does not read still says a close went out: it is looked up, and found by
+    // nothing it knew (any close of the register since today).
+    auto pending = std::make_shared<Pending>();
+    pending->madeOn = Clock::now().date();
+    pending->known = QSet<QUuid>();
+    QJsonParseError error{};
+    const QJsonDocument document = file.open(QIODevice::ReadOnly) && file.size() <= 1024 * 1024
+        ? QJsonDocument::fromJson(file.readAll(), &error)
+        : QJsonDocument();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning().noquote() << "The day close kept for" << key << "could not be read";
+        return pending;
+    }
+    pending->known.reset();
+    const QJsonObject object = document.object();
+    const QDate madeOn = QDate::fromString(object.value(QLatin1String("madeOn")).toString(), Qt::ISODate);
+    if (madeOn.isValid())
+        pending->madeOn = madeOn;
+    const QJsonValue known = object.value(QLatin1String("known"));
+    if (known.isArray()) {
+        QSet<QUuid> ids;
+        for (const QJsonValue& id : known.toArray())
+            ids.insert(QUuid::fromString(id.toString()));
+        pending->known = ids;
+    }
+    for (const QJsonValue& day : object.value(QLatin1String("sendDays")).toArray()) {
+        const QDate date = QDate::fromString(day.toString(), Qt::ISODate);
+        if (date.isValid())
+            pending->sendDays.append(date);
+    }
+    return pending;
+}
+
+bool writePending(const QString& key, const Pending& pending)
+{
+    const QString path = pendingPath(key);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QJsonObject object{{QStringLiteral("madeOn"), pending.madeOn.toString(Qt::ISODate)}};
+    if (pending.known) {
+        QJsonArray ids;
+        for (const QUuid& id : *pending.known)
+            ids.append(id.toString(QUuid::WithoutBraces));
+        object.insert(QStringLiteral("known"), ids);
+    }
+    QJsonArray days;
+    for (const QDate& day : pending.sendDays)
+        days.append(day.toString(Qt::ISODate));
+    object.insert(QStringLiteral("sendDays"), days);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+void removePending(const QString& key)
+{
+    QFile::remove(pendingPath(key));
 }
 
 QString dayText(const QDate& day)
@@ -44,7 +124,7 @@ void readCloses(const QDate& first, const QDate& last, std::function<void(std::o
 // The close accepted or found: its Z report goes out, whatever became of the screen.
 void closed(const QString& key, const QUuid& closeId)
 {
-    pendingCloses().remove(key);
+    removePending(key);
     zreport::printOnce(closeId, nullptr);
 }
 
@@ -98,12 +178,12 @@ QString key()
 
 bool isPending(const QString& key)
 {
-    return pendingCloses().contains(key);
+    return QFile::exists(pendingPath(key));
 }
 
 void forget(const QString& key)
 {
-    pendingCloses().remove(key);
+    removePending(key);
     WriteRoad::shared().forget(key);
 }
 
@@ -111,8 +191,9 @@ WriteRoad::Write save(std::shared_ptr<StoreDayClosesRequest> request, const QDat
                       std::optional<QSet<QUuid>> known, ViewController* screen)
 {
     const QString closeKey = key();
-    // A close of the register sent before keeps the account it would be found by.
-    std::shared_ptr<Pending> pending = pendingCloses().value(closeKey);
+    // A close of the register sent before (in this run or an earlier one) keeps the account it
+    // would be found by.
+    std::shared_ptr<Pending> pending = readPending(closeKey);
     const bool earlier = pending != nullptr;
     if (!pending) {
         pending = std::make_shared<Pending>();
@@ -121,12 +202,15 @@ WriteRoad::Write save(std::shared_ptr<StoreDayClosesRequest> request, const QDat
     }
     WriteRoad::Write write = closeWrite(closeKey, screen);
     write.madeOn = pending->madeOn;
-    // Known to the road from an earlier screen: looked up before this one sends.
+    // Sent before: looked up before this one sends.
     if (earlier)
-        write.sentOn = {pending->madeOn};
-    write.send = [closeKey, pending, request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
-        auto post = [closeKey, pending, request, sent] {
-            pendingCloses().insert(closeKey, pending);
+        write.sentOn = pending->sendDays.isEmpty() ? QList<QDate>{pending->madeOn} : pending->sendDays;
+    write.send = [closeKey, pending, request](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
+        auto post = [closeKey, pending, request, sent, days = attempt.sendDays] {
+            // In the profile before it goes: a restart after a lost answer still looks it up.
+            pending->sendDays = days;
+            if (!writePending(closeKey, *pending))
+                qWarning().noquote() << "The day close about to be sent could not be kept in the profile:" << closeKey;
             StateController::shared().saveStoreDayClose(request, [closeKey, sent](const WriteOutcome& outcome) {
                 if (outcome.isDone())
                     closed(closeKey, QUuid::fromString(outcome.body.value(QLatin1String("storeDayCloseId")).toString()));
@@ -159,12 +243,12 @@ WriteRoad::Write save(std::shared_ptr<StoreDayClosesRequest> request, const QDat
 WriteRoad::Write lookUpPending(ViewController* screen)
 {
     const QString closeKey = key();
-    std::shared_ptr<Pending> pending = pendingCloses().value(closeKey);
+    std::shared_ptr<Pending> pending = readPending(closeKey);
     WriteRoad::Write write = closeWrite(closeKey, screen);
     if (!pending)
         return write;
     write.madeOn = pending->madeOn;
-    write.sentOn = {pending->madeOn};
+    write.sentOn = pending->sendDays.isEmpty() ? QList<QDate>{pending->madeOn} : pending->sendDays;
     write.send = [](const WriteRoad::Attempt&, WriteRoad::Completion sent) { sent(WriteOutcome::unsent()); };
     write.lookUp = findSent(closeKey, pending);
     return write;

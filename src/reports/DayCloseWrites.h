@@ -5,8 +5,9 @@
 // the register: over every day it could be filed under (the day it was counted, each send's
 // day and the day after), a close that was not there before it was first sent and not filed
 // before the day it was counted is this one. Until it is found or saved, the register keeps
-// it pending: the next Save, and the next close screen of the register, look it up before
-// anything is sent again, and the close found has its Z report printed, once.
+// it pending in the profile (written before the close goes, so that it outlives a restart):
+// the next Save, and the next close screen of the register, look it up before anything is
+// sent again, and the close found has its Z report printed, once.
 //
 // A close accepted or found prints its Z report even when its screen has gone.
 

@@ -743,10 +743,22 @@ void FiscalDayClosesDetailViewController::dayCloseAnswered(const WriteOutcome& o
         dayCloseSaved(decodeRecord<StoreDayClosesResponse>(outcome.body));
         return;
     }
-    // Not saved, or not known to be: the close stays new with what the user entered.
+    // Not saved, or not known to be: the close stays new with what the user entered. One whose
+    // answer never came may have been saved: the next Save looks it up before it goes.
     updateSaveButton();
     const QString failure = localized(kDayCloseFailureKey);
-    Util::showErrorAlert(this, outcome.kind == WriteOutcome::Kind::Refused ? outcome.message(failure) : failure);
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Refused:
+        Util::showErrorAlert(this, outcome.message(failure));
+        return;
+    case WriteOutcome::Kind::Lost:
+        Util::showErrorAlert(this, localized(QStringLiteral("DayCloseOutcomeUnknown")));
+        return;
+    case WriteOutcome::Kind::Unsent:
+    case WriteOutcome::Kind::Done:
+        Util::showErrorAlert(this, failure);
+        return;
+    }
 }
 
 std::shared_ptr<StoreDayClosesRequest> FiscalDayClosesDetailViewController::makeDayCloseRequest() const

@@ -143,6 +143,7 @@ public:
         map("VoucherToCreate", facts.voucherToCreate);
         map("VoucherToActivate", voucherToActivate);
         map("VoucherCreated", facts.voucherCreated);
+        map("VoucherCreationSent", facts.voucherCreationSent);
         map("TransactionNumber", facts.transactionNumber);
         map("CreditNoteNumber", facts.creditNoteNumber);
         map("FiscalPrinted", facts.fiscalPrinted);

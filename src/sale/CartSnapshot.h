@@ -48,6 +48,9 @@ struct SaleFacts
     std::shared_ptr<CreateVoucherRequest> voucherToCreate;
     std::shared_ptr<VoucherInfo> voucherToActivate;
     std::optional<bool> voucherCreated;
+    // The creation went out (noted before it goes) and no answer said whether it was made: it
+    // is sent again only once the staff confirm.
+    bool voucherCreationSent = false;
     // Once obtained.
     std::optional<qint64> transactionNumber;
     std::optional<qint64> creditNoteNumber;

@@ -406,38 +406,105 @@ void SaleClosing::createSoldVoucher()
         completeVoucherSale(std::nullopt);
         return;
     }
-    QPointer<SaleClosing> self(this);
-    StateController& state = StateController::shared();
+    // The back office cannot look a voucher up by its sale: a creation sent before whose answer
+    // never came may have made it.
+    if (facts_.voucherCreationSent) {
+        askBeforeCreatingAgain();
+        return;
+    }
+    sendVoucherCreation();
+}
+
+void SaleClosing::sendVoucherCreation()
+{
+    busy_ = true;
+    const std::shared_ptr<CreateVoucherRequest> request = facts_.voucherToCreate;
     request->transactionNumber = *facts_.transactionNumber;
-    request->transactionTime = Clock::now();
-    state.createVoucher(request, [self](std::shared_ptr<CreateVoucherResponse> reply) {
+    // Sent again after a lost answer, it is the same request.
+    if (!facts_.voucherCreationSent)
+        request->transactionTime = Clock::now();
+    facts_.voucherCreationSent = true;
+    writeJournal();
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("SoldVoucher"), journalId_);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = paidAt_.date();
+    write.screen = screen_;
+    write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().createVoucherWrite(request, [sent](const WriteOutcome& outcome) { sent(outcome); });
+    };
+    QPointer<SaleClosing> self(this);
+    const bool taken = WriteRoad::shared().submit(std::move(write), [self](const WriteOutcome& outcome) {
         console(QStringLiteral("Create voucher finished"));
-        if (!self)
-            return;
+        if (self)
+            self->voucherCreationAnswered(outcome);
+    });
+    if (!taken)
+        busy_ = false;
+}
+
+void SaleClosing::voucherCreationAnswered(const WriteOutcome& outcome)
+{
+    QPointer<SaleClosing> self(this);
+    const auto again = [self] {
+        if (self)
+            self->createSoldVoucher();
+    };
+    if (outcome.isDone()) {
+        const auto reply = decodeRecord<CreateVoucherResponse>(outcome.body);
         if (reply && reply->voucherInfo) {
-            self->facts_.voucherToActivate = reply->voucherInfo;
-            self->facts_.voucherToActivate->voucherAction = VoucherStates::Creation;
-            self->facts_.voucherCreated = true;
-            self->completeVoucherSale(reply->voucherInfo->status);
+            facts_.voucherToActivate = reply->voucherInfo;
+            facts_.voucherToActivate->voucherAction = VoucherStates::Creation;
+            facts_.voucherCreated = true;
+            completeVoucherSale(reply->voucherInfo->status);
             return;
         }
-        // The creation was refused or went unanswered: the payment screens stay, and a new
-        // confirmation tries the creation again with the same number.
-        const auto again = [self] {
-            if (self)
-                self->createSoldVoucher();
-        };
-        if (!self->screen_)
-            return;
-        if (reply)
-            Util::showAlert(self->screen_,
-                            reply->resultMessage + QStringLiteral(".") + reply->resultErrorDetails.value_or(QString()),
-                            Util::kAppTitle);
-        else
-            Util::showAlert(self->screen_, localized(QStringLiteral("Check your internet settings and try again")),
-                            localized(QStringLiteral("No network connection!")));
-        self->pause(again);
+        // Made, but without the voucher to sell: the same as an answer that never came.
+    }
+    if (outcome.kind == WriteOutcome::Kind::Refused || outcome.kind == WriteOutcome::Kind::Unsent) {
+        // Not made: the payment screens stay, and a new confirmation tries it again with the
+        // same number. Nothing of the sale is saved.
+        facts_.voucherCreationSent = false;
+        writeJournal();
+        pause(again);
+        if (screen_) {
+            Util::showAlert(screen_,
+                            outcome.kind == WriteOutcome::Kind::Refused
+                                ? outcome.message(localized(QStringLiteral("WriteRefused")))
+                                : outcome.message(localized(QStringLiteral("Check your internet settings and try again"))),
+                            outcome.kind == WriteOutcome::Kind::Refused ? Util::kAppTitle
+                                                                        : localized(QStringLiteral("No network connection!")));
+        }
+        return;
+    }
+    askBeforeCreatingAgain();
+}
+
+void SaleClosing::askBeforeCreatingAgain()
+{
+    QPointer<SaleClosing> self(this);
+    const auto resume = [self] {
+        if (self)
+            self->askBeforeCreatingAgain();
+    };
+    if (!screen_) {
+        pause(resume);
+        return;
+    }
+    busy_ = true;
+    auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherUnknownTitle")),
+                                      localized(QStringLiteral("SoldVoucherMayBeCreated"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("Create it again")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->sendVoucherCreation();
     });
+    // Cancel leaves the sale paid, its voucher unresolved: a new confirmation asks again.
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, resume] {
+        if (self)
+            self->pause(resume);
+    });
+    screen_->present(alert, true);
 }
 
 std::shared_ptr<PromoShoppingCart> SaleClosing::buildTransaction() const
@@ -763,6 +830,31 @@ void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
     emit saved(id, number);
 }
 
+void SaleClosing::foundSaved(const QUuid& receiptId)
+{
+    StateController::shared().transactionId = receiptId;
+    const qint64 number = record_ ? record_->transactionNumber.value_or(0) : 0;
+    bool unprintable = false;
+    if (record_) {
+        unprintable = !StateController::printEffectVouchers(record_->effectVouchers);
+        for (const auto& voucher : std::as_const(record_->effectVouchers)) {
+            if (voucher && !voucher->isRowDiscountEffect && voucher->printableTicketLines.isEmpty())
+                unprintable = true;
+        }
+    }
+    if (!unprintable || !screen_) {
+        transactionSaved(receiptId, number);
+        return;
+    }
+    busy_ = true;
+    QPointer<SaleClosing> self(this);
+    Util::showWarningAlert(screen_, localized(QStringLiteral("FoundSaleVouchersNotPrinted")).arg(QString::number(number)),
+                           [self, receiptId, number] {
+                               if (self)
+                                   self->transactionSaved(receiptId, number);
+                           });
+}
+
 WriteRoad::Write SaleClosing::saleWrite()
 {
     WriteRoad::Write write;
@@ -784,20 +876,7 @@ WriteRoad::Write SaleClosing::saleWrite()
         StateController& state = StateController::shared();
         // The routes open only what this save hands back.
         state.transactionId.reset();
-        state.saveShoppingCart(self->record_, [sent](std::shared_ptr<TransactionResponse> reply) {
-            if (!reply || reply->resultCode == -1) {
-                sent(WriteOutcome::lost());
-                return;
-            }
-            const QJsonObject body = toJSONObject(*reply);
-            if (reply->resultCode == 0) {
-                sent(WriteOutcome::done(body));
-                return;
-            }
-            WriteOutcome refused = WriteOutcome::refused(writeoutcome::messagesOf(body));
-            refused.body = body;
-            sent(refused);
-        });
+        state.saveShoppingCartWrite(self->record_, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };
     // The sale by its own keys: its register, number and amount among the receipts of the days.
     write.lookUp = [self](const QList<QDate>& days, std::function<void(WriteRoad::Found)> found) {
@@ -833,9 +912,7 @@ void SaleClosing::saveAnswered(const WriteOutcome& outcome)
 {
     if (outcome.isDone()) {
         if (outcome.lookedUp) {
-            const QUuid receipt(outcome.filedId);
-            StateController::shared().transactionId = receipt;
-            transactionSaved(receipt, record_ ? record_->transactionNumber.value_or(0) : 0);
+            foundSaved(QUuid(outcome.filedId));
             return;
         }
         const auto reply = decodeRecord<TransactionResponse>(outcome.body);
@@ -854,11 +931,14 @@ void SaleClosing::saveAnswered(const WriteOutcome& outcome)
     if (outcome.kind != WriteOutcome::Kind::Refused) {
         saveWarning_ = localized(saveFailedKey);
         logged = saveFailedKey;
-    } else if (reply->resultCode == 1) {
-        saveWarning_ = logged = reply->resultMessage;
     } else {
-        // 2, and any code the back office may add: a refusal with its message.
-        saveWarning_ = logged = reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails;
+        // 1 with its message; 2, and any code the back office may add, with its details too; a
+        // refusal that says nothing there (an error message, a status) with what it says.
+        QString message;
+        if (reply)
+            message = reply->resultCode == 1 ? reply->resultMessage
+                                             : (reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails).trimmed();
+        saveWarning_ = logged = message.isEmpty() ? outcome.message(localized(saveFailedKey)) : message;
     }
     showSaveFailure();
     logSave(logged);

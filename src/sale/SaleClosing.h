@@ -108,6 +108,12 @@ private:
     void withTransactionNumber(std::function<void()> next);
     void numberMissing();
     void createSoldVoucher();
+    // The sold voucher's creation on the write road, noted in the journal before it goes.
+    void sendVoucherCreation();
+    void voucherCreationAnswered(const WriteOutcome& outcome);
+    // A creation whose answer was lost may have made the voucher: sent again only on the
+    // staff's word.
+    void askBeforeCreatingAgain();
     void completeReceiptSale();
     void countryVatsLoaded();
     void completeRefundSale();
@@ -133,6 +139,9 @@ private:
     void showSaveFailure();
     void showConflict();
     void transactionSaved(const QUuid& id, qint64 number);
+    // A sale found saved had no save reply: its promotion vouchers print from the record sent,
+    // and what cannot print is told before the sale is reported saved.
+    void foundSaved(const QUuid& receiptId);
     void confirmGiveUp();
     void abandonUnsavedSale();
     // Steps.

@@ -73,8 +73,10 @@ void readDay(std::shared_ptr<QList<QDate>> days, Sought sought, std::optional<An
         return;
     }
     const QDate day = days->takeFirst();
-    StateController::shared().findReceiptsOfDay(
-        day.toString(QStringLiteral("yyyy-MM-dd")),
+    // Only the receipts of the register with the sale's number: on a day of many receipts the
+    // back office may page its answer, and every page is read.
+    StateController::shared().findReceiptsByNumber(
+        day.toString(QStringLiteral("yyyy-MM-dd")), sought.cashRegister, sought.transactionNumber,
         [days, sought, conflict, completion = std::move(completion)](std::optional<QList<std::shared_ptr<Receipt>>> receipts) mutable {
             if (!receipts) {
                 completion(Answer{.state = State::Unknown, .receiptId = {}});

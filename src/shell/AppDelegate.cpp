@@ -206,6 +206,9 @@ void AppDelegate::applyAutoLoginReply(std::shared_ptr<UserValidationResponse> re
             DefaultsController::shared().googleApiKey = reply->storeSetup->apiKeyGooglePlaces;
         }
     }
+    // What the back office says of the user now, rights included, as the login by hand writes it.
+    if (autoLoginSucceeded_)
+        SettingsController::shared().storeLoggedInUser(*reply);
     finishAutoLogin(autoLoginSucceeded_);
 }
 

@@ -11,10 +11,12 @@
 #include "platform/Storyboard.h"
 #include "platform/Theme.h"
 #include "platform/UserDefaults.h"
+#include "records/Mapper.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/MenuButton.h"
 #include "ui/Orientation.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QAction>
 #include <QApplication>
@@ -201,41 +203,77 @@ void HelloViewController::confirmRegistration()
     present(alert, true);
 }
 
-void HelloViewController::registerNewStore()
+void HelloViewController::registerNewStore(bool again)
 {
     if (!name || !vatCode || !city || !email || !phone || !password)
         return;
+    const QString theName = *name, theVatCode = *vatCode, theCity = *city, theEmail = *email, thePhone = *phone,
+                  thePassword = *password;
+    sendonce::Write registration;
+    registration.write.key = registrationKey(theEmail);
+    registration.write.screen = this;
+    registration.write.failureNotice = localized(QStringLiteral("RegistrationNotSavedNotice"));
     // The overlay ("Please wait...") and the activity indicator cover the request.
-    StateController::shared().registerNewUser(
-        *name, *vatCode, *city, *email, *phone, *password,
-        [screen = QPointer<HelloViewController>(this)](std::shared_ptr<StoreInformationResponse> reply) {
-            if (screen)
-                screen->applyRegistrationReply(std::move(reply));
-        });
+    registration.write.send = [=](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().registerNewUser(theName, theVatCode, theCity, theEmail, thePhone, thePassword,
+                                                  std::move(sent));
+    };
+    registration.question = localized(QStringLiteral("RegistrationSendAgainQuestion"));
+    registration.sendAgainTitle = localized(QStringLiteral("RegisterAgain"));
+    registration.lostNotice = localized(QStringLiteral("RegistrationMayHaveBeenReceived"));
+    const auto told = [screen = QPointer<HelloViewController>(this)](const WriteOutcome& outcome) {
+        if (screen)
+            screen->applyRegistrationOutcome(outcome);
+    };
+    if (again)
+        sendonce::sendAgain(registration, told);
+    else
+        sendonce::send(registration, told);
 }
 
-void HelloViewController::applyRegistrationReply(std::shared_ptr<StoreInformationResponse> reply)
+QString HelloViewController::registrationKey(const QString& email)
 {
-    if (!reply) {
-        Util::showAutoDismissAlert(this,
-                                   localized(QStringLiteral("Cannot save your information.")) + QLatin1Char('\n')
-                                       + localized(QStringLiteral("Please try again later.")),
-                                   1.5);
+    // The user name is the e-mail address: one registration of it at a time.
+    return WriteRoad::key(QStringLiteral("Registration"), email.trimmed().toLower());
+}
+
+void HelloViewController::applyRegistrationOutcome(const WriteOutcome& outcome)
+{
+    if (outcome.kind == WriteOutcome::Kind::Lost) {
+        // It may have been received: registered again only by the user's choice.
+        QPointer<HelloViewController> self(this);
+        sendonce::tellLost(this, localized(QStringLiteral("RegistrationMayHaveBeenReceived")),
+                           localized(QStringLiteral("RegisterAgain")), [self] {
+                               if (self)
+                                   self->registerNewStore(true);
+                           });
         return;
     }
+    const QString cannotSave = localized(QStringLiteral("Cannot save your information.")) + QLatin1Char('\n')
+                             + localized(QStringLiteral("Please try again later."));
+    if (outcome.kind == WriteOutcome::Kind::Unsent) {
+        Util::showAutoDismissAlert(this, cannotSave, 1.5);
+        return;
+    }
+    if (outcome.kind == WriteOutcome::Kind::Refused && outcome.status.value_or(0) >= 300) {
+        Util::showAlert(this, cannotSave + QLatin1Char('\n') + sendonce::reasonOf(outcome), Util::kAppTitle);
+        return;
+    }
+    if (outcome.kind == WriteOutcome::Kind::Refused) {
+        // A user of that e-mail address already there: the store's word for it, if any, then ours.
+        if (!outcome.messages.isEmpty())
+            Util::showAlert(this, outcome.message(), Util::kAppTitle);
+        Util::showAlert(this, localized(QStringLiteral("usernameExist")).arg(email.value_or(QString())), Util::kAppTitle);
+        return;
+    }
+    const auto reply = decodeRecord<StoreInformationResponse>(outcome.body);
     // On success this screen goes: the server's message is shown over the login screen
     // that stays, so that the user gets to read it.
-    if (reply->responseMessage) {
+    if (reply && reply->responseMessage) {
         ViewController* presenting = presentingViewController();
-        QWidget* from = reply->userId && presenting ? static_cast<QWidget*>(presenting) : this;
-        Util::showAlert(from, *reply->responseMessage, Util::kAppTitle);
+        Util::showAlert(presenting ? static_cast<QWidget*>(presenting) : this, *reply->responseMessage, Util::kAppTitle);
     }
-    if (!reply->userId) {
-        Util::showAlert(this, localized(QStringLiteral("usernameExist")).arg(email.value_or(QString())),
-                        Util::kAppTitle);
-        return;
-    }
-    storeId = reply->storeId;
+    storeId = reply ? reply->storeId : std::nullopt;
     // The default configuration points at the new store: without its id there is nothing
     // to point at, and the device stays unconfigured.
     if (AppDelegate::isConfigurationMissing() && storeId)

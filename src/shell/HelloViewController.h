@@ -10,7 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class StoreInformationResponse;
+struct WriteOutcome;
 
 // Registers the screens of the new-store registration with the storyboard.
 void registerRegistrationScreens();
@@ -60,8 +60,11 @@ public:
     void styleRegistrationButtons();
     void updateNextButton();
     void confirmRegistration();
-    void registerNewStore();
-    void applyRegistrationReply(std::shared_ptr<StoreInformationResponse> reply);
+    // `again`: the user chose to register again after a lost answer.
+    void registerNewStore(bool again = false);
+    void applyRegistrationOutcome(const WriteOutcome& outcome);
+    // The write road's key of the registration of that address.
+    static QString registrationKey(const QString& email);
     void writeDefaultConfiguration();
 
 protected:

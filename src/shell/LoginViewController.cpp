@@ -260,7 +260,9 @@ void LoginViewController::applyLoginReply(std::shared_ptr<UserValidationResponse
     }
     storeId = reply->storeId;
     storeCode = reply->storeCode;
-    writeLoggedInUser(*reply);
+    settings.storeLoggedInUser(*reply);
+    // The password goes to the credential store, never to the settings file.
+    settings.saveLoginPassword(tfPassword->text());
     // The sign-in is logged as the automatic one is: who signed in, and into which store.
     Util::logLoginEvent(QStringLiteral("Login"), 1,
                         {{QStringLiteral("User"), tfUsername->text()}, {QStringLiteral("StoreId"), QString::number(reply->storeId)}});
@@ -268,32 +270,6 @@ void LoginViewController::applyLoginReply(std::shared_ptr<UserValidationResponse
     const auto setup = settings.storeSetupSettings();
     DefaultsController::shared().googleApiKey = setup ? setup->apiKeyGooglePlaces : QString();
     openContactsScreen();
-}
-
-void LoginViewController::writeLoggedInUser(const UserValidationResponse& reply)
-{
-    using Keys = SettingsController::Keys;
-    SettingsController& settings = SettingsController::shared();
-    UserDefaults& defaults = settings.defaults();
-    defaults.setString(Keys::storeId, QString::number(reply.storeId));
-    defaults.setString(Keys::storeCode, reply.storeCode);
-    if (reply.userName)
-        defaults.setString(Keys::loggedInUserName, *reply.userName);
-    else
-        defaults.remove(Keys::loggedInUserName);
-    // A reply without a user id leaves no stale id of an earlier user behind.
-    if (reply.userId)
-        defaults.setString(Keys::loggedInUserId, reply.userId->toString(QUuid::WithoutBraces).toUpper());
-    else
-        defaults.remove(Keys::loggedInUserId);
-    // The password goes to the credential store, never to the settings file.
-    settings.saveLoginPassword(tfPassword->text());
-    if (reply.userCode)
-        defaults.setString(Keys::loggedInUserCode, QString::number(*reply.userCode));
-    else
-        defaults.remove(Keys::loggedInUserCode);
-    settings.setTextList(Keys::loggedInUserPermissions, reply.userPermissions);
-    settings.setTextList(Keys::loggedInUserRoles, reply.userRoles);
 }
 
 void LoginViewController::showDisabledUserAlert(std::shared_ptr<UserValidationResponse> reply)

@@ -74,7 +74,6 @@ protected:
 private:
     void setSignInTitleColour(const QColor& colour);
     void showDisabledUserAlert(std::shared_ptr<UserValidationResponse> reply);
-    void writeLoggedInUser(const UserValidationResponse& reply);
 
     QColor signInTitleColour_;
 };

@@ -97,7 +97,7 @@ class ClinicalOperationsTests : public QObject
         case Call::CreatePrescriber: {
             auto prescriber = std::make_shared<Prescriber>();
             prescriber->name = QStringLiteral("Dr. Bianchi");
-            return state().createPrescriber(prescriber, flag);
+            return state().createPrescriber(prescriber, written);
         }
         }
     }
@@ -235,8 +235,8 @@ private Q_SLOTS:
         QTest::newRow("findClinicalStatus: another record") << Call::FindClinicalStatus << get << odataPath + byKey
                                                             << Reply::json(200, R"({"ClinicalStatusId":"0F8FAD5B-D9CB-469F-A165-70867728950E"})")
                                                             << "null";
-        rows("createPrescriber", Call::CreatePrescriber, "POST", "Prescribers", Reply::withStatus(204), "true", "false",
-             "true", "null");
+        rows("createPrescriber", Call::CreatePrescriber, "POST", "Prescribers", Reply::withStatus(204), "done",
+             "refused 500: boom", "done", "lost");
 
         QTest::newRow("getContactClinicalStatuses: empty list")
             << Call::GetContactClinicalStatuses << get << odataPath + "ClinicalStatus"

@@ -72,7 +72,6 @@ class ConsentOperationsTests : public QObject
 
     void start(Call call, std::function<void(QString)> done)
     {
-        const auto flag = [done](std::optional<bool> value) { done(describe(value)); };
         const auto written = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         const auto requests = [done] { done(QString::number(StateController::shared()._authorizationRequests.size())); };
         switch (call) {
@@ -80,7 +79,7 @@ class ConsentOperationsTests : public QObject
             auto attachment = std::make_shared<Attachment>();
             attachment->Name = QStringLiteral("tessera.jpg");
             attachment->TableKey = consentContactId;
-            return state().saveAttachments(attachment, [done](bool saved) { done(describe(saved)); });
+            return state().saveAttachments(attachment, written);
         }
         case Call::LoadAuthorizationRequests:
             return state().loadAuthorizationRequests(true, requests);
@@ -90,7 +89,7 @@ class ConsentOperationsTests : public QObject
             auto request = std::make_shared<AuthorizationRequest>();
             request->authorizationRequestId = 31;
             request->signature = QStringLiteral("iVBOR");
-            return state().updateAuthorizationRequest(request, flag);
+            return state().updateAuthorizationRequest(request, written);
         }
         case Call::LoadContactClusters:
             return state().loadContactClusters([done](auto list) { done(describe(list)); });
@@ -255,7 +254,7 @@ private Q_SLOTS:
         const QByteArray appointments = odataPath + "Appointments";
         const Reply three = Reply::json(200, R"({"value":[{"UniqueID":1},{"UniqueID":2},{"UniqueID":3}]})");
         rows("saveAttachments", Call::SaveAttachments, "POST", enginePath + "Attachment/SaveAttachments",
-             Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"), "true", "false", "false", "false");
+             Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"), "done", "refused 500: boom", "lost", "lost");
         rows("loadAuthorizationRequests", Call::LoadAuthorizationRequests, get, odataPath + "AuthorizationRequests",
              Reply::json(200, R"({"value":[{"AuthorizationRequestId":1},{"AuthorizationRequestId":2}]})"), "2", "0",
              "0", "0");
@@ -263,7 +262,7 @@ private Q_SLOTS:
              odataPath + "AuthorizationRequests", Reply::json(200, R"({"value":[{"AuthorizationRequestId":1}]})"), "1",
              "0", "0", "0");
         rows("updateAuthorizationRequest", Call::UpdateAuthorizationRequest, "PATCH",
-             odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "true", "false", "true", "null");
+             odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "done", "refused 500: boom", "done", "lost");
         rows("loadContactClusters", Call::LoadContactClusters, get, odataPath + "ContactClusters",
              Reply::json(200, R"({"value":[{"Code":"VIP","Name":"Vip"}]})"), "list of 1", "null", "null", "null");
         // Done only with ResultCode 0: a refusal is never a save.
@@ -288,19 +287,20 @@ private Q_SLOTS:
         rows("deleteAppointment", Call::DeleteAppointment, "DELETE", appointments + "(88)", Reply::withStatus(204),
              "done", "refused 500: boom", "done", "lost");
 
-        // The upload counts only with a message, a result code of 0 or none, and a status below 300.
+        // The upload is done only with a message, a result code of 0 or none, and a status below
+        // 300; without its message the reply tells nothing.
         const QByteArray upload = enginePath + "Attachment/SaveAttachments";
         QTest::newRow("saveAttachments: code without message")
-            << Call::SaveAttachments << QByteArray("POST") << upload << Reply::json(200, R"({"ResultCode":0})") << "false";
+            << Call::SaveAttachments << QByteArray("POST") << upload << Reply::json(200, R"({"ResultCode":0})") << "lost";
         QTest::newRow("saveAttachments: message without code")
             << Call::SaveAttachments << QByteArray("POST") << upload << Reply::json(200, R"({"ResultMessage":"ok"})")
-            << "true";
+            << "done";
         QTest::newRow("saveAttachments: refused with a message")
             << Call::SaveAttachments << QByteArray("POST") << upload
-            << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "false";
+            << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "refused 200: Too large";
         QTest::newRow("saveAttachments: error status with a message")
             << Call::SaveAttachments << QByteArray("POST") << upload
-            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "false";
+            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "refused 500: Saved";
         QTest::newRow("getContactAppointments: none") << Call::GetContactAppointments << get << appointments
                                                       << Reply::json(200, R"({"value":[]})") << "true 0";
     }

@@ -29,6 +29,8 @@ enum class ContactCall {
     FindContact,
     DeleteContact,
     CreateProspect,
+    FindProspect,
+    GetContactWithCard,
     SearchContacts,
     SearchContactsPage,
     SearchContactOnCentralDB,
@@ -100,8 +102,19 @@ class ContactOperationsTests : public QObject
         case Call::CreateProspect: {
             auto prospect = std::make_shared<Prospect>();
             prospect->FirstName = QStringLiteral("Luca");
-            return state().createProspect(prospect, flag);
+            return state().createProspect(prospect, written);
         }
+        case Call::FindProspect:
+            return state().findProspect(contactId, flag);
+        case Call::GetContactWithCard:
+            return state().getContactWithCard(contactId, [done](std::optional<std::shared_ptr<Contact>> read) {
+                if (!read)
+                    done(QStringLiteral("null"));
+                else if (!*read)
+                    done(QStringLiteral("none"));
+                else
+                    done(QStringLiteral("card '%1'").arg((*read)->FidelityCard ? (*read)->FidelityCard->cardBarcode : QStringLiteral("-")));
+            });
         case Call::SearchContacts:
             return state().searchContacts(100, 0, QStringLiteral("D'Amico &x=1"), flag);
         case Call::SearchContactsPage:
@@ -196,6 +209,11 @@ private Q_SLOTS:
         QTest::newRow("deleteContact")
             << Call::DeleteContact << "DELETE " + odataPath + "Contacts(guid'" + contactId.toLatin1() + "') HTTP/1.1";
         QTest::newRow("createProspect") << Call::CreateProspect << "POST " + odataPath + "Prospects HTTP/1.1";
+        QTest::newRow("findProspect")
+            << Call::FindProspect << "GET " + odataPath + "Prospects(guid'" + contactId.toLatin1() + "') HTTP/1.1";
+        QTest::newRow("getContactWithCard")
+            << Call::GetContactWithCard
+            << "GET " + odataPath + "Contacts(guid'" + contactId.toLatin1() + "')?$expand=FidelityCards/FidelityCardTypes HTTP/1.1";
         QTest::newRow("searchContacts: quotes doubled in all eight places, text cannot add parameters")
             << Call::SearchContacts << contacts + "100&$skip=0" + filter + " HTTP/1.1";
         QTest::newRow("searchContacts: an empty text sends no filter")
@@ -285,7 +303,8 @@ private Q_SLOTS:
         // The writes read as every write is: a 2xx is done whatever its body, an error says why,
         // no answer may have been carried out.
         for (const Operation& op : {Operation{"createContact", Call::CreateContact, "POST", odataPath + "Contacts"},
-                                    Operation{"updateContact", Call::UpdateContact, "PATCH", byKey}}) {
+                                    Operation{"updateContact", Call::UpdateContact, "PATCH", byKey},
+                                    Operation{"createProspect", Call::CreateProspect, "POST", odataPath + "Prospects"}}) {
             const QByteArray name(op.name);
             newRow(name + ": 204") << op.call << op.method << op.path << Reply::withStatus(204) << "done";
             newRow(name + ": 201 with any body") << op.call << op.method << op.path
@@ -309,10 +328,34 @@ private Q_SLOTS:
         newRow("findContact: 500") << Call::FindContact << QByteArray("GET") << byKey << error << "null";
         newRow("findContact: not JSON") << Call::FindContact << QByteArray("GET") << byKey << notJson << "null";
         newRow("findContact: no answer") << Call::FindContact << QByteArray("GET") << byKey << noAnswer << "null";
+        const QByteArray prospectByKey = odataPath + "Prospects(guid'" + contactId.toLatin1() + "')";
+        newRow("findProspect: kept")
+            << Call::FindProspect << QByteArray("GET") << prospectByKey
+            << Reply::json(200, QJsonDocument(QJsonObject{{"ProspectsId", contactId}}).toJson()) << "true";
+        newRow("findProspect: none kept") << Call::FindProspect << QByteArray("GET") << prospectByKey << Reply::json(404, "{}")
+                                          << "false";
+        newRow("findProspect: no answer") << Call::FindProspect << QByteArray("GET") << prospectByKey << noAnswer << "null";
+        // The customer's card: the record asked for, none (404), or it cannot be told.
+        newRow("getContactWithCard: with a card")
+            << Call::GetContactWithCard << QByteArray("GET") << byKey
+            << Reply::json(200, QJsonDocument(QJsonObject{{"ContactId", contactId.toLower()},
+                                                          {"FidelityCards", QJsonObject{{"CardBarcode", "2980000000010"}}}})
+                                    .toJson())
+            << "card '2980000000010'";
+        newRow("getContactWithCard: without one")
+            << Call::GetContactWithCard << QByteArray("GET") << byKey
+            << Reply::json(200, QJsonDocument(QJsonObject{{"ContactId", contactId}, {"FidelityCards", QJsonValue()}}).toJson())
+            << "card '-'";
+        newRow("getContactWithCard: none kept") << Call::GetContactWithCard << QByteArray("GET") << byKey
+                                                << Reply::json(404, "{}") << "none";
+        newRow("getContactWithCard: another customer")
+            << Call::GetContactWithCard << QByteArray("GET") << byKey
+            << Reply::json(200, R"({"ContactId":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"})") << "null";
+        newRow("getContactWithCard: 500") << Call::GetContactWithCard << QByteArray("GET") << byKey << error << "null";
+        newRow("getContactWithCard: no answer") << Call::GetContactWithCard << QByteArray("GET") << byKey << noAnswer << "null";
         // Status flags: the body is never read.
         for (const Operation& op : {Operation{"deleteContact", Call::DeleteContact, "DELETE", odataPath + "Contacts(guid'"
-                                                                                              + contactId.toLatin1() + "')"},
-                                    Operation{"createProspect", Call::CreateProspect, "POST", odataPath + "Prospects"}}) {
+                                                                                              + contactId.toLatin1() + "')"}}) {
             const QByteArray name(op.name);
             newRow(name + ": 204") << op.call << op.method << op.path << Reply::withStatus(204) << "true";
             newRow(name + ": 201 with any body") << op.call << op.method << op.path

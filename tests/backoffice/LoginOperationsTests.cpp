@@ -4,6 +4,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "platform/ViewController.h"
 #include "records/StoreSetupRecords.h"
 
@@ -425,29 +427,42 @@ private Q_SLOTS:
         QCOMPARE(done->value->first()->userName, std::optional<QString>(QStringLiteral("anna")));
     }
 
-    void addUserPostsTheRequestAndDefaultsWithoutAnswer()
+    void addUserPostsTheRequestAndIsDoneOnlyWithTheNewId()
     {
         server_.on("POST", enginePath + "Users/AddUserAndUserRole",
-                   Reply::json(200, R"({"ResultCode":0,"UserId":"U-1"})"));
+                   Reply::json(200, R"({"ResultCode":0,"UserId":"5E0A4C2B-1D3F-4A5B-8C7D-9E0F1A2B3C4D"})"));
         auto user = std::make_shared<UserRequest>();
         user->username = QStringLiteral("anna");
         user->roleCode = QStringLiteral("SALES");
-        auto done = outcome<std::shared_ptr<UserResponse>>();
+        auto done = outcome<WriteOutcome>();
         state().addUserAndUserRole(user, done->completion());
         QVERIFY(done->wait());
-        QCOMPARE(done->value->resultCode, std::optional<qint64>(0));
+        QCOMPARE(done->value.describe(), QStringLiteral("done"));
         const auto request = server_.requests().first();
         QCOMPARE(request.requestLine, "POST " + enginePath + "Users/AddUserAndUserRole HTTP/1.1");
         QCOMPARE(QJsonDocument::fromJson(request.body).object(),
                  (QJsonObject{{"Username", "anna"}, {"RoleCode", "SALES"}}));
         QCOMPARE(ProgressOverlay::current().text(), QStringLiteral("Please wait"));
 
+        // A name taken is refused with the store's reason; a reply without the id may or may
+        // not have added the user.
+        server_.on("POST", enginePath + "Users/AddUserAndUserRole",
+                   Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Utente già esistente"})"));
+        auto taken = outcome<WriteOutcome>();
+        state().addUserAndUserRole(user, taken->completion());
+        QVERIFY(taken->wait());
+        QCOMPARE(taken->value.describe(), QStringLiteral("refused 200: Utente già esistente"));
+        server_.on("POST", enginePath + "Users/AddUserAndUserRole", Reply::json(200, R"({"ResultCode":0})"));
+        auto withoutId = outcome<WriteOutcome>();
+        state().addUserAndUserRole(user, withoutId->completion());
+        QVERIFY(withoutId->wait());
+        QCOMPARE(withoutId->value.describe(), QStringLiteral("lost"));
+
         useBackOffice(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
-        auto offline = outcome<std::shared_ptr<UserResponse>>();
+        auto offline = outcome<WriteOutcome>();
         state().addUserAndUserRole(user, offline->completion());
         QVERIFY(offline->wait());
-        QVERIFY(offline->value);
-        QVERIFY(!offline->value->resultCode && !offline->value->resultMessage && !offline->value->userId);
+        QVERIFY(!offline->value.isDone());
     }
 
     void companyIsTheFirstOfTheListOrAnEmptyOne_data()

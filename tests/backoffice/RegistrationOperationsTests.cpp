@@ -2,6 +2,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/StoreSetupRecords.h"
 
 #include <QLoggingCategory>
@@ -18,9 +20,9 @@ class RegistrationOperationsTests : public QObject
 
     StateController& state() { return StateController::shared(); }
 
-    std::shared_ptr<Outcome<std::shared_ptr<StoreInformationResponse>>> registerAnna(const QString& password)
+    std::shared_ptr<Outcome<WriteOutcome>> registerAnna(const QString& password)
     {
-        auto result = outcome<std::shared_ptr<StoreInformationResponse>>();
+        auto result = outcome<WriteOutcome>();
         state().registerNewUser(QStringLiteral("Ottica Anna"), QStringLiteral("IT0123"), QStringLiteral("Roma"),
                                 QStringLiteral("anna@shop.it"), QStringLiteral("06 123"), password,
                                 result->completion());
@@ -60,7 +62,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, texts);
         QFETCH(QByteArray, query);
-        auto result = outcome<std::shared_ptr<StoreInformationResponse>>();
+        auto result = outcome<WriteOutcome>();
         state().registerNewUser(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], result->completion());
         QVERIFY(result->wait());
         QCOMPARE(server_.requests().size(), 1);
@@ -74,38 +76,36 @@ private Q_SLOTS:
     void completesWithTheReplyOrNothing_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<bool>("hasReply");
-        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("told");
         QTest::addColumn<qint64>("storeId"); // -1: none
 
         QTest::newRow("store created")
-            << Reply::json(200, R"({"UserId":"0f8fad5b-d9cb-469f-a165-70867728950e","StoreId":42})") << true
-            << "{0f8fad5b-d9cb-469f-a165-70867728950e}" << qint64(42);
+            << Reply::json(200, R"({"UserId":"0f8fad5b-d9cb-469f-a165-70867728950e","StoreId":42})") << "done" << qint64(42);
+        // The store refuses an e-mail address registered already by answering without the user.
         QTest::newRow("user exists, with a message")
-            << Reply::json(200, R"({"UserId":null,"ResponseMessage":"Già registrato"})") << true << QString()
+            << Reply::json(200, R"({"UserId":null,"ResponseMessage":"Già registrato"})") << "refused 200: Già registrato"
             << qint64(-1);
-        QTest::newRow("server error page") << Reply::withStatus(500, "<html>down</html>", "text/html") << false
-                                           << QString() << qint64(-1);
-        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << false << QString() << qint64(-1);
+        QTest::newRow("user exists, without a message") << Reply::json(200, R"({"StoreId":42})") << "refused 200" << qint64(-1);
+        QTest::newRow("server error page") << Reply::withStatus(500, "<html>down</html>", "text/html") << "refused 500"
+                                           << qint64(-1);
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "lost" << qint64(-1);
     }
     void completesWithTheReplyOrNothing()
     {
         QFETCH(Reply, reply);
-        QFETCH(bool, hasReply);
-        QFETCH(QString, userId);
+        QFETCH(QString, told);
         QFETCH(qint64, storeId);
         server_.on("GET", odataPath + "RegisterNewUser", reply);
         const auto result = registerAnna(QStringLiteral("pw"));
         QVERIFY(result->wait());
         QCOMPARE(result->calls, 1);
         QCOMPARE(result->overlayCountDuringCompletion, 1);
-        QCOMPARE(bool(result->value), hasReply);
-        if (!hasReply)
+        QCOMPARE(result->value.describe(), told);
+        if (!result->value.isDone())
             return;
-        QCOMPARE(result->value->userId.has_value(), !userId.isEmpty());
-        if (!userId.isEmpty())
-            QCOMPARE(*result->value->userId, QUuid::fromString(userId));
-        QCOMPARE(result->value->storeId.value_or(-1), storeId);
+        const auto answer = decodeRecord<StoreInformationResponse>(result->value.body);
+        QCOMPARE(answer->userId, std::optional<QUuid>(QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"))));
+        QCOMPARE(answer->storeId.value_or(-1), storeId);
     }
 
     void thePasswordNeverReachesTheConsole()

@@ -2,6 +2,8 @@
 #include "BackOfficeTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "platform/UuidSource.h"
 #include "records/AuthorizationRecords.h"
 #include "records/ClinicalStatus.h"
@@ -122,20 +124,20 @@ QHash<QString, ReportOperation> reportOperationTable()
             attachment->name = QStringLiteral("fattura.pdf");
             auto request = EmailRequest::init(QStringLiteral("anna@shop.it"), QStringLiteral("EMAIL_INV"),
                                               QList<std::shared_ptr<EmailAttachment>>{attachment});
-            s.sendEmail(request, [r](bool sent) { r(sent ? "true" : "false"); });
+            s.sendEmail(request, [r](const WriteOutcome& outcome) { r(outcome.isDone() ? "done" : "not done"); });
         },
         "POST " + enginePath + "Email HTTP/1.1",
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"Email", "anna@shop.it"}, {"ReportType", "EMAIL_INV"},
                     {"Attachments", QJsonArray{QJsonObject{{"Document", "JVBERi0="}, {"Name", "fattura.pdf"}}}}},
-        R"({"ResultCode":0})", "true", "false", QStringLiteral("Sending mail, please wait...")};
+        R"({"ResultCode":0})", "done", "not done", QStringLiteral("Sending mail, please wait...")};
     table["sendWorkOrderEmail"] = {
         [](StateController& s, Said r) {
             s.sendWorkOrderEmail(std::make_shared<EmailWORequest>(reportOrderId, rowId),
-                                 [r](bool sent) { r(sent ? "true" : "false"); });
+                                 [r](const WriteOutcome& outcome) { r(outcome.isDone() ? "done" : "not done"); });
         },
         "POST " + enginePath + "SendWorkOrderEmail HTTP/1.1",
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"OrderId", reportOrderId}, {"OrderDetailId", rowId}},
-        R"({"ResultCode":0,"ErrorMessage":""})", "true", "false", QStringLiteral("Sending mail, please wait...")};
+        R"({"ResultCode":0,"ErrorMessage":""})", "done", "not done", QStringLiteral("Sending mail, please wait...")};
     return table;
 }
 
@@ -312,20 +314,21 @@ private Q_SLOTS:
     void mailCountsAsSentOnlyWithResultCodeZero_data()
     {
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("sent");
-        QTest::newRow("ResultCode 0") << QByteArray(R"({"ResultCode":0})") << true;
-        QTest::newRow("ResultCode 1") << QByteArray(R"({"ResultCode":1,"ErrorMessage":"SMTP"})") << false;
-        QTest::newRow("no ResultCode") << QByteArray(R"({"ErrorMessage":""})") << false;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("ResultCode 0") << QByteArray(R"({"ResultCode":0})") << "done";
+        QTest::newRow("ResultCode 1") << QByteArray(R"({"ResultCode":1,"ErrorMessage":"SMTP"})") << "refused 200: SMTP";
+        // Without its code the reply tells nothing: the mail may have gone.
+        QTest::newRow("no ResultCode") << QByteArray(R"({"Message":"busy"})") << "lost";
     }
     void mailCountsAsSentOnlyWithResultCodeZero()
     {
         QFETCH(QByteArray, answer);
-        QFETCH(bool, sent);
+        QFETCH(QString, told);
         answerEverythingWith(Reply::json(200, answer));
-        auto done = outcome<bool>();
+        auto done = outcome<WriteOutcome>();
         state().sendEmail(EmailRequest::init(QStringLiteral("anna@shop.it"), std::nullopt), done->completion());
         QVERIFY(done->wait());
-        QCOMPARE(done->value, sent);
+        QCOMPARE(done->value.describe(), told);
     }
 };
 

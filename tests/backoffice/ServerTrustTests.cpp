@@ -79,6 +79,43 @@ private Q_SLOTS:
         QCOMPARE(done->value, answered ? std::optional<bool>(true) : std::optional<bool>());
         QCOMPARE(ProgressOverlay::current().count(), 0);
     }
+
+    // A pin means HTTPS to the back office whatever "ST_ENABLESSL" says, and to the payment
+    // terminal's service when that runs on the back office's host (the pin is that host's);
+    // without a pin the switch decides for both.
+    void aPinChoosesHttpsForItsHost_data()
+    {
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("terminalHost");
+        QTest::addColumn<QString>("schemes"); // the back office's, then the terminal service's
+        const QString fingerprint = FakeHttpServer::certificateFingerprint();
+        QTest::newRow("no pin, switch off") << false << QString() << "office.example:8080" << "http http";
+        QTest::newRow("no pin, switch on") << true << QString() << "terminal.example" << "https https";
+        QTest::newRow("pin, switch off") << false << fingerprint << "terminal.example" << "https http";
+        QTest::newRow("pin, switch off, terminal on the pinned host") << false << fingerprint << "OFFICE.example:9000"
+                                                                     << "https https";
+        QTest::newRow("a pin that is no fingerprint still asks for TLS") << false << "trust me" << "office.example"
+                                                                         << "https https";
+        QTest::newRow("a blank pin is none") << false << "  " << "office.example" << "http http";
+    }
+    void aPinChoosesHttpsForItsHost()
+    {
+        QFETCH(bool, switchOn);
+        QFETCH(QString, pin);
+        QFETCH(QString, terminalHost);
+        QFETCH(QString, schemes);
+        UserDefaults::standard().removeAll();
+        UserDefaults::standard().setString(SettingsController::Keys::dataService, QStringLiteral("office.example:8080"));
+        UserDefaults::standard().setFlag(SettingsController::Keys::enableSSL, switchOn);
+        if (!pin.isNull())
+            UserDefaults::standard().setString(SettingsController::Keys::dataServiceCertificateSHA256, pin);
+        UserDefaults::standard().setString(SettingsController::Keys::wsTerminalIp, terminalHost);
+        const auto scheme = [](const QString& url) { return url.section(QStringLiteral("://"), 0, 0); };
+        const QString office = scheme(StateController::odataBaseUrl());
+        QCOMPARE(scheme(StateController::promoEngineBaseUrl()), office);
+        QCOMPARE(office + QLatin1Char(' ') + scheme(StateController::paymentTerminalBaseUrl()), schemes);
+    }
 };
 
 BREVAN_TEST(ServerTrustTests)

@@ -49,10 +49,10 @@ void start(StateController& state, const QString& name, const Said& said)
 {
     if (name == "sendEmail") {
         state.sendEmail(EmailRequest::init(QStringLiteral("a@b.it"), QStringLiteral("EMAIL_INV")),
-                        [said](bool sent) { said(storeFlag(sent)); });
+                        [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "sendWorkOrderEmail") {
         state.sendWorkOrderEmail(std::make_shared<EmailWORequest>(QStringLiteral("O1"), QStringLiteral("R1")),
-                                 [said](bool sent) { said(storeFlag(sent)); });
+                                 [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "getWorkOrderReport") {
         auto request = std::make_shared<WorkOrderReportRequest>();
         request->orderId = realId;
@@ -65,7 +65,7 @@ void start(StateController& state, const QString& name, const Said& said)
         state.createClinicalStatus(std::make_shared<ClinicalStatus>(),
                                    [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveAttachments") {
-        state.saveAttachments(std::make_shared<Attachment>(), [said](bool saved) { said(storeFlag(saved)); });
+        state.saveAttachments(std::make_shared<Attachment>(), [said](const WriteOutcome& outcome) { said(outcome.describe()); });
     } else if (name == "saveCustomProduct") {
         state.saveCustomProduct(std::make_shared<CustomProduct>(),
                                 [said](const WriteOutcome& outcome) { said(outcome.describe()); });
@@ -113,12 +113,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("e-mail (store 0 in the body)") << "sendEmail" << "false";
-        QTest::newRow("work-order e-mail (store 0 in the body)") << "sendWorkOrderEmail" << "false";
+        QTest::newRow("e-mail (store 0 in the body)") << "sendEmail" << "unsent";
+        QTest::newRow("work-order e-mail (store 0 in the body)") << "sendWorkOrderEmail" << "unsent";
         QTest::newRow("work-order report (store 0 in the body)") << "getWorkOrderReport" << "-1";
         QTest::newRow("conformity report (store 0 in the body)") << "getConformityReport" << "-1";
         QTest::newRow("new prescription (store 1 in the body)") << "createClinicalStatus" << "unsent";
-        QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "false";
+        QTest::newRow("attachment (no store in the body)") << "saveAttachments" << "unsent";
         QTest::newRow("new product (no store in the body)") << "saveCustomProduct" << "unsent";
         QTest::newRow("product container (no store in the body)") << "saveProductContainer" << "unsent";
         QTest::newRow("gift card (store -1 in the body)") << "createVoucher" << "null";

@@ -95,9 +95,9 @@ class VoucherOperationsTests : public QObject
         const auto generator = [done](std::shared_ptr<VoucherGenerators> found) {
             done(found ? QStringLiteral("generator %1").arg(found->voucherGeneratorId) : QStringLiteral("null"));
         };
-        const auto enrolled = [done](std::shared_ptr<RegisterClientFidelityResponse> reply) {
-            done(reply ? QStringLiteral("code %1 customer '%2'").arg(reply->resultCode).arg(reply->fidelityCustomerId)
-                       : QStringLiteral("null"));
+        const auto enrolled = [done](const WriteOutcome& outcome) {
+            const auto reply = decodeRecord<RegisterClientFidelityResponse>(outcome.body);
+            done(outcome.isDone() ? QStringLiteral("done, customer '%1'").arg(reply->fidelityCustomerId) : outcome.describe());
         };
         const auto satispay = [done](std::shared_ptr<DefaultResponse> reply) {
             done(reply ? QStringLiteral("code %1").arg(reply->resultCode.value_or(-99)) : QStringLiteral("null"));
@@ -144,9 +144,7 @@ class VoucherOperationsTests : public QObject
             });
         }
         case Call::CreateFidelityCard:
-            return state().createFidelityCard(cardWithInfoAndType(), [done](std::optional<bool> created) {
-                done(created ? QVariant(*created).toString() : QStringLiteral("null"));
-            });
+            return state().createFidelityCard(cardWithInfoAndType(), [done](const WriteOutcome& outcome) { done(outcome.describe()); });
         case Call::GetFidelityCardInfo:
             return state().getFidelityCardInfo(std::make_shared<GetCardInfoRequest>(QStringLiteral("F100")),
                                                [done](std::shared_ptr<FidelityResponse> reply) {
@@ -177,9 +175,10 @@ class VoucherOperationsTests : public QObject
         case Call::TryGenerateWelcomeVoucher: {
             auto request = std::make_shared<WelcomeVoucherRequest>();
             request->contactId = QStringLiteral("C-1");
-            return state().tryGenerateWelcomeVoucher(request, [done](std::shared_ptr<WelcomeVoucherResponse> reply) {
-                done(reply ? QStringLiteral("valid %1 voucher %2").arg(int(reply->isContactValid)).arg(voucherText(reply->voucherCode))
-                           : QStringLiteral("null"));
+            return state().tryGenerateWelcomeVoucher(request, [done](const WriteOutcome& outcome) {
+                const auto reply = decodeRecord<WelcomeVoucherResponse>(outcome.body);
+                done(outcome.isDone() ? QStringLiteral("done, valid %1 voucher %2").arg(int(reply->isContactValid)).arg(voucherText(reply->voucherCode))
+                                      : outcome.describe());
             });
         }
         case Call::LoadContactVouchers: {
@@ -395,13 +394,13 @@ private Q_SLOTS:
             << Reply::json(200, R"({"value":[{"VoucherGeneratorId":8},{"VoucherGeneratorId":9}]})") << "null";
         rows("tryUseVoucher", Call::TryUseVoucher, Reply::json(200, R"({"IsVoucherRedeemed":true})"), "redeemed 1",
              Reply::json(500, R"({"Message":"error"})"), "redeemed 0", "null");
-        // The status flag reads the status alone, never the body.
-        QTest::newRow("createFidelityCard: 201") << Call::CreateFidelityCard << Reply::withStatus(201) << "true";
+        // An entity write: the status says it all, never the body.
+        QTest::newRow("createFidelityCard: 201") << Call::CreateFidelityCard << Reply::withStatus(201) << "done";
         QTest::newRow("createFidelityCard: 400") << Call::CreateFidelityCard
-                                                 << Reply::json(400, R"({"odata.error":{}})") << "false";
+                                                 << Reply::json(400, R"({"odata.error":{}})") << "refused 400";
         QTest::newRow("createFidelityCard: 200 with a body that does not decode")
-            << Call::CreateFidelityCard << undecodable << "true";
-        QTest::newRow("createFidelityCard: no answer") << Call::CreateFidelityCard << noAnswer << "null";
+            << Call::CreateFidelityCard << undecodable << "done";
+        QTest::newRow("createFidelityCard: no answer") << Call::CreateFidelityCard << noAnswer << "lost";
         rows("getFidelityCardInfo", Call::GetFidelityCardInfo,
              Reply::json(200, R"({"CardInfo":{"AvailablePointsAmount":120}})"), "points 120",
              Reply::json(500, R"({"Error":{"Code":"E7"}})"), "error E7", "null");
@@ -414,17 +413,25 @@ private Q_SLOTS:
         QTest::newRow("getRedemptionRules: rules without a code")
             << Call::GetRedemptionRules << Reply::json(200, R"({"Rules":[]})") << "done, 0 rules";
         rows("requestVirtualFidelity", Call::RequestVirtualFidelity,
-             Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "code 0 customer 'FC1'",
-             Reply::json(500, R"({"ResultCode":3})"), "code 3 customer ''", "code -1 customer ''");
+             Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "done, customer 'FC1'",
+             Reply::json(500, R"({"ResultCode":3})"), "refused 500", "lost");
         rows("registerClientFidelity", Call::RegisterClientFidelity,
-             Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "code 0 customer 'FC1'",
-             Reply::json(500, R"({"ResultCode":3})"), "code 3 customer ''", "code -1 customer ''");
+             Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "done, customer 'FC1'",
+             Reply::json(500, R"({"ResultCode":3})"), "refused 500", "lost");
+        // An enrolment refused by its code keeps every reason of the reply; one answered
+        // without the loyalty customer may or may not have been carried out.
+        QTest::newRow("registerClientFidelity: refused by its code with a result message")
+            << Call::RegisterClientFidelity << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Carta già usata"})")
+            << "refused 200: Carta già usata";
+        QTest::newRow("registerClientFidelity: an empty record")
+            << Call::RegisterClientFidelity << Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":""})") << "lost";
         rows("updateClientFidelity", Call::UpdateClientFidelity,
-             Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "code 0 customer 'FC1'",
-             Reply::json(500, R"({"ResultCode":3})"), "code 3 customer ''", "code -1 customer ''");
+             Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "done, customer 'FC1'",
+             Reply::json(500, R"({"ResultCode":3})"), "refused 500", "lost");
         rows("tryGenerateWelcomeVoucher", Call::TryGenerateWelcomeVoucher,
-             Reply::json(200, R"({"IsContactValid":true,"VoucherCode":"W1"})"), "valid 1 voucher W1",
-             Reply::json(500, R"({"IsContactValid":false})"), "valid 0 voucher -", "valid 0 voucher -");
+             Reply::json(200, R"({"IsContactValid":true,"VoucherCode":"W1"})"), "done, valid 1 voucher W1",
+             Reply::json(400, R"({"ResultCode":1,"ErrorMessage":"Generatore non attivo"})"),
+             "refused 400: Generatore non attivo", "lost");
         rows("loadContactVouchers", Call::LoadContactVouchers,
              Reply::json(200, R"({"ContactVouchers":[{"ContactId":"C-1","VoucherCode":"W1"}]})"), "1 vouchers",
              Reply::json(500, R"({"Message":"error"})"), "0 vouchers", "0 vouchers");
@@ -476,10 +483,10 @@ private Q_SLOTS:
     {
         server_.setFallback(Reply::withStatus(201));
         auto card = cardWithInfoAndType();
-        auto done = outcome<std::optional<bool>>();
+        auto done = outcome<WriteOutcome>();
         state().createFidelityCard(card, done->completion());
         QVERIFY(done->wait());
-        QCOMPARE(done->value, std::optional<bool>(true));
+        QCOMPARE(done->value.describe(), QStringLiteral("done"));
         const QJsonObject sent = QJsonDocument::fromJson(server_.requests().first().body).object();
         QVERIFY(!sent.isEmpty());
         QVERIFY(!sent.contains("CardInfo"));
@@ -535,7 +542,7 @@ private Q_SLOTS:
                                                                 << "code '' voucher ''";
         QTest::newRow("getFidelityCardInfo, store id not a number") << Call::GetFidelityCardInfo << injected << "null";
         QTest::newRow("registerClientFidelity, store id not a number")
-            << Call::RegisterClientFidelity << injected << "code -1 customer ''";
+            << Call::RegisterClientFidelity << injected << "unsent";
         QTest::newRow("loadContactVouchers, store id not a number") << Call::LoadContactVouchers << injected
                                                                     << "0 vouchers";
         QTest::newRow("tryUseVoucher, store id not a number") << Call::TryUseVoucher << injected << "null";

@@ -171,7 +171,7 @@ class WorkOrderOperationsTests : public QObject
             request->CashRegister = 2;
             request->OrderId = orderId;
             request->Message = QStringLiteral("Pronti!");
-            return state().sendWorkOrderSMS(request, boolean);
+            return state().sendWorkOrderSMS(request, written);
         }
         case Call::GetDeliveryActionId:
             return state().getDeliveryActionId(
@@ -458,7 +458,7 @@ private Q_SLOTS:
             << Call::GetWorkOrderSMSMessage << post << enginePath + "WorkOrder/GetSMSMessage" << Reply::withStatus(400)
             << "refused 400";
         rows("sendWorkOrderSMS", Call::SendWorkOrderSMS, post, enginePath + "WorkOrder/SendSMSNotification",
-             Reply::json(200, R"({"ResultCode":0})"), "true", "false", "false", "false");
+             Reply::json(200, R"({"ResultCode":0})"), "done", "refused 500: down", "lost", "lost");
         rows("getDeliveryActionId", Call::GetDeliveryActionId, get, actions,
              Reply::json(200, R"({"value":[{"OrderActionId":"0B000000-0000-4000-8000-000000000001"}]})"), actionId,
              null, null, null);

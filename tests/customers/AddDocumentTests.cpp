@@ -15,6 +15,16 @@ using namespace customers_testing;
 namespace {
 const QByteArray documentTypesPath = odataPath + "AttachmentTypes";
 const QByteArray documentSavePath = enginePath + "Attachment/SaveAttachments";
+const QByteArray documentsPath = odataPath + "WSDocumentsView";
+
+// The customer's documents as the store lists them: id, name and type of each.
+QByteArray documentsReply(const QList<std::tuple<const char*, const char*, int>>& documents)
+{
+    QJsonArray list;
+    for (const auto& [id, name, type] : documents)
+        list.append(QJsonObject{{"DocumentId", id}, {"Name", name}, {"DocumentType", type}});
+    return QJsonDocument(QJsonObject{{"value", list}}).toJson();
+}
 
 QImage documentPhoto(int width, int height)
 {
@@ -67,6 +77,7 @@ private Q_SLOTS:
         server_.on("GET", documentTypesPath,
                    Reply::json(200, listReply({QJsonObject{{"AttachmentTypeId", 3}, {"Description", "Carta d'identità"}},
                                                QJsonObject{{"AttachmentTypeId", 5}, {"Description", "Ricetta"}}})));
+        server_.on("GET", documentsPath, Reply::json(200, documentsReply({})));
         AlertRecorder::instance().clear();
         asked_.clear();
         world_ = std::make_unique<CustomersWorld>();
@@ -132,7 +143,7 @@ private Q_SLOTS:
 
     void answersThatKeepOrCloseTheScreen()
     {
-        server_.on("POST", documentSavePath, Reply::json(200, R"({"ResultCode":0})"));
+        server_.on("POST", documentSavePath, Reply::json(200, R"({"ResultCode":4,"ResultMessage":"Cliente sconosciuto"})"));
         AddDocumentViewController* screen = open();
         nextPicture_ = documentPhoto(640, 480);
         screen->cameraButton->click();
@@ -140,7 +151,8 @@ private Q_SLOTS:
         screen->documentTypeChosen(screen->documentTypes.at(0));
         screen->saveButton->click();
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
-        QCOMPARE(AlertRecorder::instance().last().message, localized("An error has occured.\nPlease try again!"));
+        // The store's reason is told.
+        QCOMPARE(AlertRecorder::instance().last().message, localized("AttachmentNotSaved").arg("Cliente sconosciuto"));
         QCOMPARE(world_->top(), screen);
         QCOMPARE(screen->tfDocumentName->text(), QStringLiteral("carta.png"));
 
@@ -158,6 +170,41 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertRecorder::instance().count(), 3);
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         QTRY_VERIFY(world_->top() != failed);
+    }
+
+    // A Save after a lost answer looks the document up among the customer's documents: one of
+    // its name and type that was not there before it first went is the one it stored.
+    void aLostUploadIsLookedUpAmongTheCustomersDocuments_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("it was stored") << true;
+        QTest::newRow("it was not") << false;
+    }
+    void aLostUploadIsLookedUpAmongTheCustomersDocuments()
+    {
+        QFETCH(bool, stored);
+        // An older document of the same name and type: not the one this upload would make.
+        const auto older = std::make_tuple("0A000000-0000-4000-8000-00000000000A", "ricetta.jpg", 5);
+        server_.on("GET", documentsPath, Reply::json(200, documentsReply({older})));
+        server_.on("POST", documentSavePath, Reply::closeWithoutAnswer());
+        AddDocumentViewController* screen = open();
+        nextPicture_ = documentPhoto(640, 480);
+        screen->cameraButton->click();
+        screen->tfDocumentName->setText(QStringLiteral("ricetta"));
+        screen->documentTypeChosen(screen->documentTypes.at(1));
+        screen->saveButton->click();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message, localized("AttachmentAnswerLost"));
+
+        if (stored)
+            server_.on("GET", documentsPath,
+                       Reply::json(200, documentsReply({std::make_tuple("0B000000-0000-4000-8000-00000000000B", "ricetta.jpg", 5), older})));
+        server_.on("POST", documentSavePath, Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"));
+        screen->saveButton->click();
+        QTRY_VERIFY(world_->top() != screen);
+        const auto requests = server_.requests();
+        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(), [](const auto& r) { return r.path == documentSavePath; }),
+                 stored ? 1 : 2);
     }
 };
 

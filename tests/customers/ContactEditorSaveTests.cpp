@@ -482,7 +482,16 @@ private Q_SLOTS:
             << 1;
         QTest::newRow("to be made, but no code") << "7" << reply(true, "", true, true)
                                                  << "Warning: " + localized("GenerateVoucherError") + " [Retry, Cancel]" << 1;
-        QTest::newRow("the request fails: as none for this customer") << "7" << Reply::json(500, "{}") << "" << 1;
+        // Each failure with its own reason, never taken for a customer without a voucher.
+        QTest::newRow("refused without a reason")
+            << "7" << Reply::json(500, "{}")
+            << "Warning: " + localized("WelcomeVoucherRefused").arg(localized("WriteRefused")) + " [Retry, Cancel]" << 1;
+        QTest::newRow("refused with the store's reason")
+            << "7" << Reply::json(400, R"({"ResultCode":1,"ErrorMessage":"Generatore non attivo"})")
+            << "Warning: " + localized("WelcomeVoucherRefused").arg("Generatore non attivo") + " [Retry, Cancel]" << 1;
+        QTest::newRow("no answer: it may have been generated")
+            << "7" << Reply::closeWithoutAnswer()
+            << "Warning: " + localized("WelcomeVoucherMayHaveBeenGenerated") + " [Retry, Cancel]" << 1;
     }
     void theWelcomeVoucher()
     {

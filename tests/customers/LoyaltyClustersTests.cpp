@@ -202,7 +202,7 @@ private Q_SLOTS:
             QCOMPARE(sent.value("CardBarcode").toString(), QStringLiteral("2900000000101"));
             QCOMPARE(sent.value("ContactId").toString(), contact->ContactId);
         } else {
-            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("FidelityCardNotStored"));
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("FidelityCardNotStored") + "\n" + localized("WriteRefused"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
             QTRY_COMPARE(delegate_.saved.size(), 1);
             QVERIFY(!contact->FidelityCard);

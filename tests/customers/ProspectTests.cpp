@@ -123,20 +123,55 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("title");
-        QTest::newRow("refused") << 400 << localized("Oops, something went wrong");
-        QTest::newRow("no answer") << 0 << localized("No network connection!");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << 400 << localized("Oops, something went wrong")
+                                 << localized("The contact cannot be added for the moment, try again later.") + "\n"
+                                        + localized("WriteRefused");
+        QTest::newRow("no answer") << 0 << QStringLiteral("Brevan") << localized("ProspectAnswerLost");
     }
     void answersThatKeepTheForm()
     {
         QFETCH(int, status);
         QFETCH(QString, title);
+        QFETCH(QString, message);
         server_.on("POST", prospectsPath, status ? Reply::withStatus(status) : Reply::closeWithoutAnswer());
         fill(QStringLiteral("Anna"), QStringLiteral("Neri"), QStringLiteral("anna@mail.it"), true);
         screen_->addNewProspect();
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         QCOMPARE(AlertRecorder::instance().last().title, title);
+        QCOMPARE(AlertRecorder::instance().last().message, message);
         QCOMPARE(screen_->tfFirstName->text(), QStringLiteral("Anna"));
         QVERIFY(bodiesTo(prospectMailPath).isEmpty());
+    }
+
+    // A Save after a lost answer is the same prospect: looked up by its id first, found it is
+    // not posted again; not found it goes again under the same id. Either way one mail.
+    void aSaveAfterALostAnswerLooksTheProspectUpByItsId_data()
+    {
+        QTest::addColumn<bool>("filed");
+        QTest::newRow("it was filed") << true;
+        QTest::newRow("it was not") << false;
+    }
+    void aSaveAfterALostAnswerLooksTheProspectUpByItsId()
+    {
+        QFETCH(bool, filed);
+        server_.on("POST", prospectsPath, Reply::closeWithoutAnswer());
+        server_.on("POST", prospectMailPath, Reply::json(200, R"({"ResultCode":0})"));
+        fill(QStringLiteral("Anna"), QStringLiteral("Neri"), QStringLiteral("anna@mail.it"), true);
+        screen_->addNewProspect();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        const QString id = bodiesTo(prospectsPath).value(0).value("ProspectsId").toString();
+        const QByteArray byKey = odataPath + "Prospects(guid'" + QUuid::fromString(id).toString(QUuid::WithoutBraces).toUpper().toLatin1() + "')";
+        server_.on("GET", byKey, filed ? Reply::json(200, QJsonDocument(QJsonObject{{"ProspectsId", id}}).toJson())
+                                       : Reply::json(404, R"({"odata.error":{"message":{"value":"not found"}}})"));
+        server_.on("POST", prospectsPath, Reply::withStatus(201));
+        screen_->addNewProspect();
+        QTRY_COMPARE(bodiesTo(prospectMailPath).size(), 1);
+        QCOMPARE(bodiesTo(byKey).size(), 1);
+        QCOMPARE(bodiesTo(prospectsPath).size(), filed ? 1 : 2);
+        for (const QJsonObject& prospect : bodiesTo(prospectsPath))
+            QCOMPARE(prospect.value("ProspectsId").toString(), id);
+        QTRY_COMPARE(screen_->tfFirstName->text(), QString());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "documents/DocumentDetailViewController.h"
 #include "documents/DocumentView.h"
 #include "documents/DocumentsViewController.h"
+#include "platform/Localization.h"
 #include "platform/PrintInteraction.h"
 #include "printing/documents/CustomPrintPageRenderer.h"
 #include "records/DocumentRecords.h"
@@ -304,14 +305,14 @@ private Q_SLOTS:
     {
         QFETCH(qint64, documentType);
         QFETCH(QString, reportType);
-        server_->on("POST", viewerEmailPath, Reply::json(200, R"({"ResultCode":1})"));
+        server_->on("POST", viewerEmailPath, Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Casella piena"})"));
         Opening opening{QStringLiteral("Prescription.pdf"), std::nullopt, std::nullopt, pdfText(), std::nullopt};
         if (documentType >= 0)
             opening.documentType = documentType;
         showViewer(opening);
         QVERIFY(clickButton(viewer_, QStringLiteral("emailButton")));
         settle();
-        QCOMPARE(alerts().last().message, QStringLiteral("The email could not be sent!"));
+        QCOMPARE(alerts().last().message, QStringLiteral("The email could not be sent!\nCasella piena"));
         server_->on("POST", viewerEmailPath, Reply::json(200, R"({"ResultCode":0})"));
         QVERIFY(alerts().tap(QStringLiteral("Retry")));
         settle();
@@ -327,6 +328,34 @@ private Q_SLOTS:
         QCOMPARE(attachment.value("Document").toString(), pdfText());
         QCOMPARE(attachment.value("Name").toString(), QStringLiteral("Prescription.pdf"));
         QCOMPARE(alerts().last().message, QStringLiteral("The email was sent successfully!"));
+    }
+
+    // A mail whose answer was lost may have gone: it is told so, and it goes again only when the
+    // staff say so, from that alert or from the question a new tap asks.
+    void aMailWhoseAnswerWasLostGoesAgainOnlyWhenTheStaffSaySo()
+    {
+        server_->on("POST", viewerEmailPath, Reply::closeWithoutAnswer());
+        showViewer({QStringLiteral("Prescription.pdf"), QStringLiteral("0D000000-0000-4000-8000-00000000000D"), std::nullopt,
+                    pdfText(), qint64(4)});
+        QVERIFY(clickButton(viewer_, QStringLiteral("emailButton")));
+        QTRY_COMPARE(alerts().last().message, localized("EmailMayHaveBeenSent"));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("SendAgain"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized("Cancel")));
+
+        QVERIFY(clickButton(viewer_, QStringLiteral("emailButton")));
+        QTRY_COMPARE(alerts().count(), 2);
+        QCOMPARE(alerts().last().message, localized("EmailSendAgainQuestion"));
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        QCOMPARE(requestsTo(viewerEmailPath).size(), 1);
+
+        server_->on("POST", viewerEmailPath, Reply::json(200, R"({"ResultCode":0})"));
+        QVERIFY(clickButton(viewer_, QStringLiteral("emailButton")));
+        QTRY_COMPARE(alerts().count(), 3);
+        QCOMPARE(alerts().last().message, localized("EmailSendAgainQuestion"));
+        QVERIFY(alerts().tap(localized("SendAgain")));
+        QTRY_COMPARE(alerts().last().message, QStringLiteral("The email was sent successfully!"));
+        QCOMPARE(requestsTo(viewerEmailPath).size(), 2);
     }
 
     void noAddressNoMail()

@@ -299,11 +299,11 @@ private Q_SLOTS:
     {
         answerTheChain();
         openFromCart();
-        server_->on("POST", emailPath, Reply::json(200, R"({"ResultCode":1})"));
+        server_->on("POST", emailPath, Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Casella piena"})"));
         QVERIFY(clickButton(screen_, QStringLiteral("mailButton")));
         settle();
         QCOMPARE(alerts().last().title, QStringLiteral("Error"));
-        QCOMPARE(alerts().last().message, QStringLiteral("The email could not be sent!"));
+        QCOMPARE(alerts().last().message, QStringLiteral("The email could not be sent!\nCasella piena"));
         server_->on("POST", emailPath, Reply::json(200, R"({"ResultCode":0})"));
         QVERIFY(alerts().tap(QStringLiteral("Retry")));
         settle();

@@ -145,8 +145,7 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Yes")));
         QTRY_VERIFY_WITH_TIMEOUT(!close->isSaving(), 15000);
         settle();
-        QCOMPARE(AlertRecorder::instance().last().message,
-                 QStringLiteral("The operation cannot be completed for the moment. Please try again later."));
+        QCOMPARE(AlertRecorder::instance().last().message, localized(QStringLiteral("DayCloseOutcomeUnknown")));
         QCOMPARE(store.office->savedDayCloses().size(), 1);
         QCOMPARE(zReportsPrinted(store.printer), 0);
         QVERIFY(!close->fiscalDayCloseId);

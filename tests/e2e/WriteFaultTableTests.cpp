@@ -11,7 +11,10 @@
 //   goes on as an update of it (the last values), never a second record;
 // - lost answer across midnight: the same, sent at 23:59:50 and filed under the next day;
 // - late refusal after the screen left: the refusal comes after the user left the screen: a
-//   notice on the screen now showing tells it, nothing is kept.
+//   notice on the screen now showing tells it, nothing is kept;
+// - refused after it was carried out: the store keeps it and answers a refusal: the reason is
+//   told, and the user's retry finds it (one record); a write with nothing to look it up by is
+//   not sent again (the store was asked once).
 //
 // To add a write: a WriteRow in rows() (its screen steps and what the store keeps, as text);
 // the columns it cannot take go in `skipped`, each with its reason at the row.
@@ -29,9 +32,14 @@
 #include "catalog/entrance/EntranceWrites.h"
 #include "customers/AppointmentContact.h"
 #include "customers/AppointmentWrites.h"
+#include "customers/AddDocumentViewController.h"
 #include "customers/AppointmentsViewController.h"
+#include "customers/AuthorizationDetailViewController.h"
 #include "customers/ContactWrites.h"
 #include "customers/EditLegalPersonViewController.h"
+#include "customers/EditViewController.h"
+#include "customers/ProspectViewController.h"
+#include "documents/DocumentDetailViewController.h"
 #include "documents/DocumentsScreens.h"
 #include "documents/ElectronicInvoiceViewController.h"
 #include "optical/OpticalScreens.h"
@@ -42,6 +50,9 @@
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "optical/workorders/WorkOrderViewContoller.h"
+#include "payments/FidelityCardController.h"
+#include "payments/FidelityRegistrationViewController.h"
+#include "payments/LoyaltyWrites.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/EventScreens.h"
@@ -57,14 +68,20 @@
 #include "records/ProductEditorRecords.h"
 #include "records/SalesDocumentRecords.h"
 #include "records/WorkOrder.h"
+#include "records/AuthorizationRecords.h"
+#include "records/LoyaltyRecords.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportsScreens.h"
 #include "sale/TransactionStatusViewController.h"
+#include "shell/HelloViewController.h"
+#include "ui/EditViewControllerDelegate.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -77,7 +94,7 @@ using namespace e2e_testing;
 // Named, not anonymous: the e2e files build as one unit.
 namespace writetable {
 
-enum class Column { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, LostAcrossMidnight, LateRefusalAfterLeaving };
+enum class Column { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, LostAcrossMidnight, LateRefusalAfterLeaving, RefusedAfter };
 
 const QList<std::pair<Column, const char*>> kColumns{
     {Column::DoubleTap, "double tap"},
@@ -86,6 +103,7 @@ const QList<std::pair<Column, const char*>> kColumns{
     {Column::LostAnswer, "lost answer"},
     {Column::LostAcrossMidnight, "lost answer across midnight"},
     {Column::LateRefusalAfterLeaving, "late refusal after the screen left"},
+    {Column::RefusedAfter, "refused after it was carried out"},
 };
 
 // What the simulated store's refusals say (sim/BackOffice.cpp).
@@ -167,6 +185,13 @@ struct WriteRow
     std::function<QString(Cell&)> failureNotice;
     // Checks of the row's own, at the end of every cell (numbers, receipts).
     std::function<void(Cell&)> check;
+    // The row takes the column "refused after it was carried out".
+    bool refusedAfter = false;
+    // Nothing to look it up by: after a lost answer it goes again only when the user says so,
+    // and the row's retry declines, so the store is asked once; `question`, when given, is what
+    // the retry was asked.
+    bool nothingToLookUp = false;
+    QString question;
 };
 
 AlertRecorder& alerts()
@@ -1031,6 +1056,44 @@ WriteRow productRow()
     return row;
 }
 
+// The delivery of the first pair of the order, paid in cash, on the payments screen.
+void openDelivery(Cell& cell, const QString& orderId)
+{
+    QVERIFY(!orderId.isEmpty());
+    WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+    QVERIFY(detail);
+    cell.orderScreen = detail;
+    NavigationController* navigation = cell.app.mainNavigation();
+    QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                      detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
+    QVERIFY(detail->selectedOrderDetail);
+    const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+    QVERIFY(detail->deliverButton->isEnabled());
+    QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
+    // A customer with a fiscal code is asked about the health insurance: not sent.
+    QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
+                                         || alerts().count() > 0; }, 15000));
+    if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
+        const QString message = alerts().last().message;
+        QVERIFY2(alerts().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
+                                            ? "No"
+                                            : "Continue anyway")),
+                 qPrintable(message));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+    settle();
+    QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), price));
+    settle();
+    auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+    QVERIFY(payments);
+    cell.screen = payments;
+    cell.salesBefore = cell.store.office->savedSales().size();
+    cell.receiptsBefore = cell.store.fiscalReceipts().size();
+    cell.keptBefore = QStringLiteral("0 deliveries");
+    cell.keptFirst = QStringLiteral("1 deliveries");
+    cell.keptLast = cell.keptFirst;
+}
+
 WriteRow deliveryRow()
 {
     WriteRow row;
@@ -1041,42 +1104,7 @@ WriteRow deliveryRow()
     row.skipped = {Column::LateRefusalAfterLeaving};
     row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
     // A ready pair of its own order, paid in cash, on the payments screen.
-    row.open = [](Cell& cell) {
-        const QString orderId = copyReadyOrder(cell.store.office->data());
-        QVERIFY(!orderId.isEmpty());
-        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
-        QVERIFY(detail);
-        cell.orderScreen = detail;
-        NavigationController* navigation = cell.app.mainNavigation();
-        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
-                          detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
-        QVERIFY(detail->selectedOrderDetail);
-        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
-        QVERIFY(detail->deliverButton->isEnabled());
-        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
-        // A customer with a fiscal code is asked about the health insurance: not sent.
-        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
-                                             || alerts().count() > 0; }, 15000));
-        if (!qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
-            const QString message = alerts().last().message;
-            QVERIFY2(alerts().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
-                                                ? "No"
-                                                : "Continue anyway")),
-                     qPrintable(message));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
-        settle();
-        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), price));
-        settle();
-        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
-        QVERIFY(payments);
-        cell.screen = payments;
-        cell.salesBefore = cell.store.office->savedSales().size();
-        cell.receiptsBefore = cell.store.fiscalReceipts().size();
-        cell.keptBefore = QStringLiteral("0 deliveries");
-        cell.keptFirst = QStringLiteral("1 deliveries");
-        cell.keptLast = cell.keptFirst;
-    };
+    row.open = [](Cell& cell) { openDelivery(cell, copyReadyOrder(cell.store.office->data())); };
     row.tap = [](Cell& cell) {
         auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
         QVERIFY(payments);
@@ -1261,7 +1289,7 @@ WriteRow dayCloseRow()
     row.name = QStringLiteral("day close");
     row.path = "/StoreDayCloses";
     row.method = "POST";
-    row.lostTold = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
+    row.lostTold = localized(QStringLiteral("DayCloseOutcomeUnknown"));
     row.alsoShown = {QStringLiteral("Are you sure you want to continue?")};
     // A new close of the register, from the day closes' Add, its counters read.
     row.open = [](Cell& cell) {
@@ -1483,6 +1511,1271 @@ WriteRow invoiceSenderRow()
     return row;
 }
 
+// ---- Loyalty, customers' companions, and the writes with nothing to look up -----------------
+//
+// The loyalty enrolment, card and welcome voucher; the prospect, prescriber, optician and
+// customer document; the customer's and the appointment's changes; and the mails, SMS,
+// consent signature and registration, which the back office keeps nothing of to look up: after
+// a lost answer they go again only when the user says so (`question`), so their lost-answer
+// cells end with the user declining it, and the store asked once.
+
+// A path's ending as a pattern: "*" stands for any run, slashes included.
+QRegularExpression pathPattern(const QByteArray& ending)
+{
+    QStringList parts;
+    for (const QString& part : QString::fromLatin1(ending).split(QLatin1Char('*')))
+        parts << QRegularExpression::escape(part);
+    return QRegularExpression(QStringLiteral("^.*") + parts.join(QStringLiteral(".*")) + QLatin1Char('$'));
+}
+
+// The requests whose path ends as the pattern, of its method when given.
+int requestsMatching(const Cell& cell, const QByteArray& pattern, const QByteArray& method = {})
+{
+    const QRegularExpression anchored = pathPattern(pattern);
+    const auto requests = cell.store.server.requests();
+    return int(std::count_if(requests.cbegin(), requests.cend(), [&](const auto& request) {
+        return (method.isEmpty() || request.method == method) && anchored.match(QString::fromUtf8(request.path)).hasMatch();
+    }));
+}
+
+// The k-th seeded customer with or without a loyalty card, as the screens hold a customer. With
+// a card, from the end (so as not to meet the other rows'); without one, a customer of the middle
+// whose card the store forgets (every seeded customer has one).
+std::shared_ptr<Contact> seededCustomerWith(const Cell& cell, bool card, int k)
+{
+    if (!card) {
+        constexpr int firstWithout = 29;
+        QJsonObject customer = cell.store.office->data().customers().at(firstWithout - k).toObject();
+        customer.remove(QStringLiteral("FidelityCards"));
+        customer.remove(QStringLiteral("FidelityCustomerId"));
+        cell.store.office->data().putCustomer(customer);
+        return decodeRecord<Contact>(customer);
+    }
+    const QJsonArray customers = cell.store.office->data().customers();
+    for (qsizetype i = customers.size() - 1; i >= 0; --i) {
+        const QJsonObject customer = customers.at(i).toObject();
+        const bool hasCard = !customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString().isEmpty();
+        if (hasCard != card || customer.value(QLatin1String("IsLegalPerson")).toBool())
+            continue;
+        if (k-- > 0)
+            continue;
+        auto contact = decodeRecord<Contact>(customer);
+        return contact;
+    }
+    return nullptr;
+}
+
+// Closes the open alert with the action of that title, after checking its text holds `text`.
+void answerAlert(const QString& text, const QString& action)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+    const auto shown = alerts().last();
+    QVERIFY2(shown.message.contains(text) || shown.title.contains(text), qPrintable(shown.title + ": " + shown.message));
+    QVERIFY(alerts().tap(action));
+    settle();
+}
+
+// A row's question was asked and declined, and nothing is open: the write is over.
+bool askedAndDeclined(const QString& question)
+{
+    const auto& shown = alerts().alerts();
+    return !alerts().openAlert()
+        && std::any_of(shown.cbegin(), shown.cend(), [&question](const auto& alert) { return alert.message == question; });
+}
+
+// ---- Enrolment -----------------------------------------------------------------------------
+
+// Takes the card the enrolment screen hands back.
+class EnrolmentReceiver : public QObject, public FidelityRegistrationViewControllerDelegate
+{
+public:
+    QList<std::shared_ptr<FidelityCard>> cards;
+    void fidelityCardRegistered(std::shared_ptr<FidelityCard> card) override { cards << card; }
+};
+
+EnrolmentReceiver& enrolmentReceiver()
+{
+    static EnrolmentReceiver receiver;
+    return receiver;
+}
+
+FidelityRegistrationViewController* enrolmentScreen(const Cell& cell)
+{
+    return qobject_cast<FidelityRegistrationViewController*>(cell.screen.data());
+}
+
+// The enrolments the store made for the cell's customer: "1 enrolled".
+QString keptEnrolments(const Cell& cell)
+{
+    int count = 0;
+    for (const QJsonValue& value : cell.store.office->enrolments())
+        count += value.toObject().value(QLatin1String("LastName")).toString() == cell.contact->LastName ? 1 : 0;
+    return QStringLiteral("%1 enrolled").arg(count);
+}
+
+WriteRow enrolmentRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("loyalty enrolment");
+    row.path = "/Fidelity/RequestVirtualFidelity";
+    // Open: after a refusal the retry's way through the enrolment screen is not yet stepped here.
+    row.skipped = {Column::RefusedByStatus, Column::RefusedByCode};
+    row.lostTold = localized(QStringLiteral("EnrolmentOutcomeUnknown"));
+    row.question = localized(QStringLiteral("EnrolAgainQuestion"));
+    row.refusedAfter = false; // open too, as the refusals above
+    // A virtual card for a customer without one, on the enrolment screen.
+    row.open = [](Cell& cell) {
+        cell.contact = seededCustomerWith(cell, false, int(cell.column));
+        QVERIFY(cell.contact);
+        enrolmentReceiver().cards.clear();
+        ViewController* screen = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("fidelityRegistrationViewController"));
+        QVERIFY(screen);
+        screen->setProperty("contact", QVariant::fromValue(cell.contact));
+        screen->setProperty("fidelityRegistrationViewControllerDelegate", QVariant::fromValue<QObject*>(&enrolmentReceiver()));
+        cell.app.mainNavigation()->pushViewController(screen, false);
+        settle();
+        auto* enrolment = qobject_cast<FidelityRegistrationViewController*>(screen);
+        QTRY_VERIFY(enrolment->fidelityCard->fidelityCardType);
+        enrolment->scCardType->setCurrentIndex(1);
+        cell.screen = enrolment;
+        cell.keptBefore = keptEnrolments(cell);
+        QCOMPARE(cell.keptBefore, QStringLiteral("0 enrolled"));
+        cell.keptFirst = QStringLiteral("1 enrolled");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(enrolmentScreen(cell));
+        enrolmentScreen(cell)->saveButton()->trigger();
+    };
+    // After a lost answer Save looks for the customer's card, finds none and asks: declined.
+    row.retry = [](Cell& cell) {
+        const bool lost = cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
+        closeAlert();
+        QVERIFY(enrolmentScreen(cell));
+        enrolmentScreen(cell)->saveButton()->trigger();
+        if (lost)
+            answerAlert(localized(QStringLiteral("EnrolAgainQuestion")), localized(QStringLiteral("Cancel")));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::enrolmentKey(cell.contact->ContactId)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell&) {
+        return enrolmentReceiver().cards.size() == 1 || askedAndDeclined(localized(QStringLiteral("EnrolAgainQuestion")));
+    };
+    row.kept = keptEnrolments;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EnrolmentNotDoneNotice")); };
+    // The card handed back is the one enrolled, when one was.
+    row.check = [](Cell& cell) {
+        if (enrolmentReceiver().cards.isEmpty())
+            return;
+        const QJsonArray enrolments = cell.store.office->enrolments();
+        QCOMPARE(enrolmentReceiver().cards.first()->cardBarcode, enrolments.last().toObject().value(QLatin1String("Barcode")).toString());
+    };
+    return row;
+}
+
+// ---- Welcome voucher ------------------------------------------------------------------------
+
+// The store's setup names its welcome-voucher generator, for the app and for the store.
+void offerWelcomeVouchers(Cell& cell)
+{
+    cell.store.office->data().setSetupValue(QStringLiteral("WelcomeVoucherGeneratorId"), QStringLiteral("1"));
+    if (const auto setup = SettingsController::shared().storeSetupSettings())
+        setup->welcomeVoucherGeneratorId = QStringLiteral("1");
+}
+
+// The welcome vouchers the store gave the cell's customer: "1 vouchers".
+QString keptWelcomeVouchers(const Cell& cell)
+{
+    int count = 0;
+    for (const QJsonValue& value : cell.store.office->welcomeVouchers()) {
+        count += QUuid::fromString(value.toObject().value(QLatin1String("ContactId")).toString()) == QUuid::fromString(cell.contact->ContactId)
+                   ? 1
+                   : 0;
+    }
+    return QStringLiteral("%1 vouchers").arg(count);
+}
+
+FidelityCardController* loyaltyPanel(const Cell& cell)
+{
+    return qobject_cast<FidelityCardController*>(cell.screen.data());
+}
+
+int welcomeEntry(const FidelityCardController* panel)
+{
+    for (int i = 0; panel && i < panel->vouchers.size(); ++i) {
+        if (panel->vouchers.at(i)->voucherCode == FidelityCardController::kWelcomeVoucherCode)
+            return i;
+    }
+    return -1;
+}
+
+void tapWelcomeEntry(Cell& cell)
+{
+    FidelityCardController* panel = loyaltyPanel(cell);
+    QVERIFY(panel);
+    QTRY_VERIFY(welcomeEntry(panel) >= 0);
+    panel->rowSelected(panel->tvVouchers, welcomeEntry(panel));
+}
+
+WriteRow welcomeVoucherPanelRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("welcome voucher, the cart's loyalty panel");
+    row.path = "/Contacts/TryGenerateWelcomeVoucherForContact";
+    row.lostTold = localized(QStringLiteral("WelcomeVoucherMayHaveBeenGenerated"));
+    row.refusedAfter = true;
+    // A customer with a card, registered today, on the cart's loyalty panel.
+    row.open = [](Cell& cell) {
+        offerWelcomeVouchers(cell);
+        cell.contact = seededCustomerWith(cell, true, int(cell.column));
+        QVERIFY(cell.contact && cell.contact->FidelityCard);
+        cell.contact->CreateTime = Clock::now();
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        ViewController* screen = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("fidelityCardController"));
+        QVERIFY(screen);
+        screen->setProperty("fidelityCard", QVariant::fromValue(cell.contact->FidelityCard));
+        screen->setProperty("contact", QVariant::fromValue(cell.contact));
+        cell.app.mainNavigation()->pushViewController(screen, false);
+        settle();
+        cell.screen = screen;
+        QTRY_VERIFY(welcomeEntry(loyaltyPanel(cell)) >= 0);
+        cell.keptBefore = QStringLiteral("0 vouchers");
+        cell.keptFirst = QStringLiteral("1 vouchers");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = tapWelcomeEntry;
+    // After a lost answer the panel has read the vouchers again: the alert is closed. After a
+    // refusal, the entry is tapped again (a refusal after it was carried out finds it).
+    row.retry = [](Cell& cell) {
+        const bool lost = cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
+        closeAlert();
+        if (!lost)
+            tapWelcomeEntry(cell);
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::welcomeVoucherKey(cell.contact->ContactId)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // The voucher shows among the customer's.
+    row.finished = [](Cell& cell) {
+        const FidelityCardController* panel = loyaltyPanel(cell);
+        return panel && !alerts().openAlert()
+            && std::any_of(panel->vouchers.cbegin(), panel->vouchers.cend(), [](const auto& voucher) {
+                   return voucher->voucherCode.value_or(QString()).startsWith(QLatin1String("SCONTO"));
+               });
+    };
+    row.kept = keptWelcomeVouchers;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("WelcomeVoucherNotGeneratedNotice")); };
+    return row;
+}
+
+// The names typed for a new person of the cell, and her consent; the store's country.
+void typeNewPerson(Cell& cell, EditViewController* editor)
+{
+    QTest::keyClicks(editor->firstName, QStringLiteral("Wanda"));
+    QTest::keyClicks(editor->lastName, QStringLiteral("V ") + columnName(cell.column));
+    editor->email->setText(QStringLiteral("v%1@mail.example").arg(int(cell.column)));
+    editor->mobile->setText(QStringLiteral("+39 333 55500%1").arg(int(cell.column)));
+    editor->country->setText(QStringLiteral("Italia"));
+    editor->authSensitiveData->setOn(true);
+    QVERIFY(editor->hasUnsavedChanges());
+}
+
+WriteRow welcomeVoucherEditorRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("welcome voucher, the new customer's editor");
+    row.path = "/Contacts/TryGenerateWelcomeVoucherForContact";
+    row.lostTold = localized(QStringLiteral("WelcomeVoucherMayHaveBeenGenerated"));
+    row.refusedAfter = true;
+    // A new person in the editor; Save makes her, then asks for her welcome voucher.
+    row.open = [](Cell& cell) {
+        offerWelcomeVouchers(cell);
+        cell.contact = std::make_shared<Contact>();
+        auto* editor = Storyboard::instantiate<EditViewController>(QStringLiteral("Main"), QStringLiteral("editViewController"));
+        QVERIFY(editor);
+        editor->setProperty("contact", QVariant::fromValue(cell.contact));
+        editor->setProperty("isNew", true);
+        cell.app.mainNavigation()->pushViewController(editor, false);
+        settle();
+        typeNewPerson(cell, editor);
+        cell.screen = editor;
+        cell.keptBefore = QStringLiteral("0 vouchers");
+        cell.keptFirst = QStringLiteral("1 vouchers");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) { QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save"))); };
+    // The step's own Retry: after a lost answer it finds the voucher among hers.
+    row.retry = [](Cell&) { closeAlert(localized(QStringLiteral("Retry"))); };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::welcomeVoucherKey(cell.contact->ContactId)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptWelcomeVouchers;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("WelcomeVoucherNotGeneratedNotice")); };
+    // One customer made, whatever the fault.
+    row.check = [](Cell& cell) {
+        int customers = 0;
+        for (const QJsonValue& value : cell.store.office->data().customers())
+            customers += value.toObject().value(QLatin1String("LastName")).toString() == cell.contact->LastName ? 1 : 0;
+        QCOMPARE(customers, 1);
+    };
+    return row;
+}
+
+// ---- Prospect, prescriber, optician ----------------------------------------------------------
+
+ProspectViewController* prospectScreen(const Cell& cell)
+{
+    return qobject_cast<ProspectViewController*>(cell.screen.data());
+}
+
+QString prospectAddress(const Cell& cell)
+{
+    return QStringLiteral("p%1@mail.example").arg(int(cell.column));
+}
+
+// The prospects of the cell's address: "1 kept".
+QString keptProspect(const Cell& cell)
+{
+    int prospects = 0;
+    for (const QJsonValue& value : cell.store.office->prospects())
+        prospects += value.toObject().value(QLatin1String("Email")).toString() == prospectAddress(cell) ? 1 : 0;
+    return QStringLiteral("%1 kept").arg(prospects);
+}
+
+// The mails sent to the cell's prospect: "1 mailed".
+QString keptProspectMails(const Cell& cell)
+{
+    int mails = 0;
+    for (const QJsonValue& value : cell.store.office->sentEmails())
+        mails += value.toObject().value(QLatin1String("Email")).toString() == prospectAddress(cell) ? 1 : 0;
+    return QStringLiteral("%1 mailed").arg(mails);
+}
+
+ProspectViewController* openProspect(Cell& cell)
+{
+    auto* screen = Storyboard::instantiate<ProspectViewController>(QStringLiteral("Main"), QStringLiteral("prospectViewController"));
+    cell.app.mainNavigation()->pushViewController(screen, false);
+    settle();
+    screen->tfFirstName->setText(QStringLiteral("Paola"));
+    screen->tfLastName->setText(QStringLiteral("P ") + columnName(cell.column));
+    screen->tfEmail->setText(prospectAddress(cell));
+    screen->swAuthSensitiveData->setOn(true);
+    cell.screen = screen;
+    return screen;
+}
+
+bool lostColumn(const Cell& cell)
+{
+    return cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
+}
+
+WriteRow prospectRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("prospect");
+    row.path = "/Prospects";
+    row.method = "POST";
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = localized(QStringLiteral("ProspectAnswerLost"));
+    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
+    row.refusedAfter = true;
+    // A prospect typed in; Save posts it, then the store mails her.
+    row.open = [](Cell& cell) {
+        openProspect(cell);
+        cell.keptBefore = QStringLiteral("0 kept");
+        cell.keptFirst = QStringLiteral("1 kept");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(prospectScreen(cell));
+        prospectScreen(cell)->addNewProspect();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(prospectScreen(cell));
+        prospectScreen(cell)->addNewProspect();
+        settle();
+    };
+    // Saved: the form is emptied for the next one, and her mail has gone.
+    row.finished = [](Cell& cell) {
+        return prospectScreen(cell) && prospectScreen(cell)->tfEmail->text().isEmpty()
+            && keptProspectMails(cell) == QLatin1String("1 mailed");
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.kept = keptProspect;
+    row.failureNotice = [](Cell& cell) {
+        return localized(QStringLiteral("ProspectNotSavedNotice")).arg(QStringLiteral("Paola P ") + columnName(cell.column));
+    };
+    // A prospect kept is mailed once; found after a lost answer or a refusal that was carried
+    // out, it is not posted again.
+    row.check = [](Cell& cell) {
+        QCOMPARE(keptProspectMails(cell), QStringLiteral("%1 mailed").arg(keptProspect(cell).section(QLatin1Char(' '), 0, 0)));
+        if (lostColumn(cell) || cell.column == Column::RefusedAfter || cell.column == Column::DoubleTap)
+            QCOMPARE(requestsMatching(cell, "/Prospects", "POST"), 1);
+    };
+    return row;
+}
+
+WriteRow prospectMailRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("prospect's mail");
+    row.path = "/Email";
+    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
+    row.refusedAfter = true;
+    row.open = [](Cell& cell) {
+        openProspect(cell);
+        cell.keptBefore = QStringLiteral("0 mailed");
+        cell.keptFirst = QStringLiteral("1 mailed");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(prospectScreen(cell));
+        prospectScreen(cell)->addNewProspect();
+    };
+    // A refusal's Retry sends it again; a lost answer's alert asks, and the user declines: the
+    // form is empty, nothing else sends it.
+    row.retry = [](Cell& cell) {
+        closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
+    };
+    row.finished = [](Cell& cell) { return !alerts().openAlert() && keptProspectMails(cell) == QLatin1String("1 mailed"); };
+    // The back button once the mail is out.
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(keptProspect(cell) == QLatin1String("1 kept") && requestsMatching(cell, "/Email") == 1, 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.kept = keptProspectMails;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
+    return row;
+}
+
+// The prescription editor of a new glasses prescription of a seeded customer, its performer of
+// the type `typeKey` ("Oculist", "Optician").
+ClinicalStatusDetailViewController* openPerformerEditor(Cell& cell, const char* typeKey)
+{
+    const std::shared_ptr<Contact> customer = seededCustomer(cell);
+    auto status = std::make_shared<ClinicalStatus>();
+    status->ContactId = customer->ContactId;
+    status->Contact = customer;
+    status->PrescriptionType = QStringLiteral("GL");
+    auto* editor = Storyboard::instantiate<ClinicalStatusDetailViewController>(QStringLiteral("Main"), QStringLiteral("clinicalStatus"));
+    if (!editor)
+        return nullptr;
+    editor->isNew = true;
+    editor->originalClinicalStatus = status;
+    editor->copyClinicalStatus = status;
+    editor->contact = customer;
+    cell.app.mainNavigation()->pushViewController(editor, false);
+    settle();
+    editor->tfPerformedByType->setText(localized(QLatin1String(typeKey)));
+    cell.screen = editor;
+    return editor;
+}
+
+ClinicalStatusDetailViewController* performerEditor(const Cell& cell)
+{
+    return qobject_cast<ClinicalStatusDetailViewController*>(cell.screen.data());
+}
+
+// The name typed in the people picker, as its "add" row gives it.
+void typePerformer(Cell& cell, const QString& name)
+{
+    ClinicalStatusDetailViewController* editor = performerEditor(cell);
+    QVERIFY(editor);
+    editor->performerChosen(nullptr, nullptr, name);
+}
+
+QString prescriberName(const Cell& cell)
+{
+    return QStringLiteral("Dott. W ") + columnName(cell.column);
+}
+
+// The prescribers of the cell's name the store keeps: "1 kept".
+QString keptPrescribers(const Cell& cell)
+{
+    int count = 0;
+    for (const QJsonValue& value : cell.store.office->keptPrescribers())
+        count += value.toObject().value(QLatin1String("Name")).toString() == prescriberName(cell) ? 1 : 0;
+    return QStringLiteral("%1 kept").arg(count);
+}
+
+WriteRow prescriberRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("prescriber");
+    row.path = "/Prescribers";
+    row.method = "POST";
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = localized(QStringLiteral("PrescriberAnswerLost"));
+    row.refusedAfter = true;
+    row.open = [](Cell& cell) {
+        QVERIFY(openPerformerEditor(cell, "Oculist"));
+        cell.keptBefore = QStringLiteral("0 kept");
+        cell.keptFirst = QStringLiteral("1 kept");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) { typePerformer(cell, prescriberName(cell)); };
+    // The same name chosen again: the same prescriber, looked up first.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        typePerformer(cell, prescriberName(cell));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // Chosen: the prescription names it.
+    row.finished = [](Cell& cell) {
+        const ClinicalStatusDetailViewController* editor = performerEditor(cell);
+        return editor && editor->copyClinicalStatus->PrescriberId.has_value() && editor->tfPerformedByName->text() == prescriberName(cell);
+    };
+    row.kept = keptPrescribers;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("PrescriberNotAddedNotice")).arg(prescriberName(cell)); };
+    // The prescriber chosen is the one kept, under the id it was sent with every time.
+    row.check = [](Cell& cell) {
+        const ClinicalStatusDetailViewController* editor = performerEditor(cell);
+        if (!editor || !editor->copyClinicalStatus->PrescriberId)
+            return;
+        QStringList ids;
+        for (const QJsonValue& value : cell.store.office->keptPrescribers()) {
+            if (value.toObject().value(QLatin1String("Name")).toString() == prescriberName(cell))
+                ids << value.toObject().value(QLatin1String("PrescriberId")).toString();
+        }
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(QUuid::fromString(ids.first()), *editor->copyClinicalStatus->PrescriberId);
+    };
+    return row;
+}
+
+QString opticianName(const Cell& cell)
+{
+    return QStringLiteral("Ottica W ") + columnName(cell.column);
+}
+
+// The users of the cell's name the store added: "1 kept".
+QString keptOpticians(const Cell& cell)
+{
+    int count = 0;
+    for (const QJsonValue& value : cell.store.office->addedUsers())
+        count += value.toObject().value(QLatin1String("UserName")).toString() == opticianName(cell) ? 1 : 0;
+    return QStringLiteral("%1 kept").arg(count);
+}
+
+WriteRow opticianRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("optician");
+    row.path = "/Users/AddUserAndUserRole";
+    row.lostTold = localized(QStringLiteral("UserAnswerLost"));
+    row.refusedAfter = true;
+    row.open = [](Cell& cell) {
+        QVERIFY(openPerformerEditor(cell, "Optician"));
+        cell.keptBefore = QStringLiteral("0 kept");
+        cell.keptFirst = QStringLiteral("1 kept");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) { typePerformer(cell, opticianName(cell)); };
+    // The same name chosen again: looked up by it and picked.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        typePerformer(cell, opticianName(cell));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        const ClinicalStatusDetailViewController* editor = performerEditor(cell);
+        return editor && editor->copyClinicalStatus->OpticianId.has_value() && editor->tfPerformedByName->text() == opticianName(cell);
+    };
+    row.kept = keptOpticians;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("UserNotAddedNotice")).arg(opticianName(cell)); };
+    // The optician picked is the user the store added.
+    row.check = [](Cell& cell) {
+        const ClinicalStatusDetailViewController* editor = performerEditor(cell);
+        if (!editor || !editor->copyClinicalStatus->OpticianId)
+            return;
+        for (const QJsonValue& value : cell.store.office->addedUsers()) {
+            if (value.toObject().value(QLatin1String("UserName")).toString() == opticianName(cell))
+                QCOMPARE(QUuid::fromString(value.toObject().value(QLatin1String("UserId")).toString()), *editor->copyClinicalStatus->OpticianId);
+        }
+    };
+    return row;
+}
+
+// ---- A customer's document ----------------------------------------------------------------
+
+AddDocumentViewController* documentScreen(const Cell& cell)
+{
+    return qobject_cast<AddDocumentViewController*>(cell.screen.data());
+}
+
+QString documentName(const Cell& cell)
+{
+    return QStringLiteral("tessera %1.jpg").arg(int(cell.column));
+}
+
+// The customer's documents of the cell's name the store keeps: "1 kept".
+QString keptDocuments(const Cell& cell)
+{
+    int count = 0;
+    bool read = false;
+    StateController::shared().loadContactDocuments(cell.contact->ContactId,
+                                                   [&cell, &count, &read](std::optional<QList<std::shared_ptr<Document>>> documents) {
+                                                       for (const auto& document : documents.value_or(QList<std::shared_ptr<Document>>()))
+                                                           count += document->name == documentName(cell) ? 1 : 0;
+                                                       read = true;
+                                                   });
+    if (!QTest::qWaitFor([&read] { return read; }, 10000))
+        return QStringLiteral("not read");
+    return QStringLiteral("%1 kept").arg(count);
+}
+
+WriteRow attachmentRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("customer's document");
+    row.path = "/Attachment/SaveAttachments";
+    row.lostTold = localized(QStringLiteral("AttachmentAnswerLost"));
+    row.refusedAfter = true;
+    // A photo of a seeded customer's card, named and typed, on the new-document screen.
+    row.open = [](Cell& cell) {
+        cell.contact = seededCustomer(cell);
+        auto* screen = Storyboard::instantiate<AddDocumentViewController>(QStringLiteral("Main"), QStringLiteral("addDocumentViewController"));
+        QVERIFY(screen);
+        screen->setProperty("contactId", cell.contact->ContactId);
+        cell.app.mainNavigation()->pushViewController(screen, false);
+        settle();
+        QTRY_VERIFY(!screen->documentTypes.isEmpty());
+        QImage photo(320, 200, QImage::Format_RGB32);
+        photo.fill(QColor(40, 90, 160 + int(cell.column)));
+        screen->picture = photo;
+        screen->tfDocumentName->setText(documentName(cell));
+        screen->documentTypeChosen(screen->documentTypes.first());
+        cell.screen = screen;
+        cell.keptBefore = keptDocuments(cell);
+        QCOMPARE(cell.keptBefore, QStringLiteral("0 kept"));
+        cell.keptFirst = QStringLiteral("1 kept");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(documentScreen(cell));
+        documentScreen(cell)->saveButton_Click();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(documentScreen(cell));
+        documentScreen(cell)->saveButton_Click();
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.kept = keptDocuments;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("AttachmentNotSavedNotice")).arg(documentName(cell)); };
+    return row;
+}
+
+// ---- Mails, SMS, signature and registration: nothing to look up -----------------------------
+
+DocumentDetailViewController* documentViewer(const Cell& cell)
+{
+    return qobject_cast<DocumentDetailViewController*>(cell.screen.data());
+}
+
+QString mailAddress(const Cell& cell)
+{
+    return QStringLiteral("m%1@mail.example").arg(int(cell.column));
+}
+
+// The mails the store sent to the cell's address: "1 mailed".
+QString keptMails(const Cell& cell)
+{
+    int mails = 0;
+    for (const QJsonValue& value : cell.store.office->sentEmails())
+        mails += value.toObject().value(QLatin1String("Email")).toString() == mailAddress(cell) ? 1 : 0;
+    return QStringLiteral("%1 mailed").arg(mails);
+}
+
+WriteRow documentMailRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("document mail");
+    row.path = "/Email";
+    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    row.question = localized(QStringLiteral("EmailSendAgainQuestion"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
+    row.refusedAfter = true;
+    // A customer's PDF, on the document viewer, mailed to her.
+    row.open = [](Cell& cell) {
+        auto contact = std::make_shared<Contact>();
+        contact->FirstName = QStringLiteral("Marta");
+        contact->LastName = QStringLiteral("M ") + columnName(cell.column);
+        contact->Email = mailAddress(cell);
+        cell.contact = contact;
+        auto* viewer = Storyboard::instantiate<DocumentDetailViewController>(QStringLiteral("Main"),
+                                                                            QStringLiteral("documentDetailViewController"));
+        QVERIFY(viewer);
+        viewer->setProperty("contact", QVariant::fromValue(contact));
+        viewer->setProperty("viewTitle", QStringLiteral("Ricetta.pdf"));
+        viewer->setProperty("documentId", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        viewer->setProperty("documentTypeId", qint64(4));
+        viewer->setProperty("binaryData", QStringLiteral("JVBERi0xLjQK"));
+        cell.app.mainNavigation()->pushViewController(viewer, false);
+        settle();
+        cell.screen = viewer;
+        cell.keptBefore = QStringLiteral("0 mailed");
+        cell.keptFirst = QStringLiteral("1 mailed");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(documentViewer(cell));
+        QVERIFY(testing_support::clickButton(documentViewer(cell), QStringLiteral("emailButton")));
+    };
+    // A refusal: Retry. A lost answer: its alert declined, then Email again asks, declined too.
+    row.retry = [](Cell& cell) {
+        if (!lostColumn(cell)) {
+            closeAlert(localized(QStringLiteral("Retry")));
+            return;
+        }
+        closeAlert(localized(QStringLiteral("Cancel")));
+        QVERIFY(testing_support::clickButton(documentViewer(cell), QStringLiteral("emailButton")));
+        answerAlert(localized(QStringLiteral("EmailSendAgainQuestion")), localized(QStringLiteral("Cancel")));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    row.finished = [](Cell& cell) {
+        return !alerts().openAlert() && (keptMails(cell) == QLatin1String("1 mailed"));
+    };
+    row.kept = keptMails;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
+    return row;
+}
+
+AuthorizationDetailViewController* consentScreen(const Cell& cell)
+{
+    return qobject_cast<AuthorizationDetailViewController*>(cell.screen.data());
+}
+
+// The consent request's signatures the store kept: "1 signed".
+QString keptSignatures(const Cell& cell)
+{
+    int count = 0;
+    for (const QJsonValue& value : cell.store.office->signedRequests())
+        count += value.toObject().value(QLatin1String("AuthorizationRequestId")).toInteger() == cell.numbersAskedBefore ? 1 : 0;
+    return QStringLiteral("%1 signed").arg(count);
+}
+
+void signConsent(Cell& cell)
+{
+    AuthorizationDetailViewController* screen = consentScreen(cell);
+    QVERIFY(screen);
+    QImage signature(200, 80, QImage::Format_RGB32);
+    signature.fill(Qt::white);
+    screen->signatureCaptured(signature, QByteArray());
+}
+
+WriteRow consentSignatureRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("consent signature");
+    row.path = "/AuthorizationRequests(*";
+    row.method = "PATCH";
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = localized(QStringLiteral("SignatureMayHaveBeenSaved"));
+    row.question = localized(QStringLiteral("SignatureSaveAgainQuestion"));
+    row.nothingToLookUp = true;
+    row.refusedAfter = true;
+    // A seeded customer's consent request waiting at the till, its consents given.
+    row.open = [](Cell& cell) {
+        const QJsonObject customer = cell.store.office->data().customers().at(30 + int(cell.column)).toObject();
+        const QJsonObject waiting = cell.store.office->addConsentRequest(customer);
+        auto* list = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("authorizationRequestsViewController"));
+        cell.app.mainNavigation()->pushViewController(list, false);
+        auto* screen = new AuthorizationDetailViewController;
+        screen->authorizationRequest = decodeRecord<AuthorizationRequest>(waiting);
+        QVERIFY(screen->authorizationRequest);
+        cell.app.mainNavigation()->pushViewController(screen, false);
+        settle();
+        screen->svAuthSensitiveData.control->setOn(true);
+        cell.screen = screen;
+        cell.numbersAskedBefore = int(waiting.value(QLatin1String("AuthorizationRequestId")).toInteger());
+        cell.keptBefore = QStringLiteral("0 signed");
+        cell.keptFirst = QStringLiteral("1 signed");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = signConsent;
+    row.retry = [](Cell& cell) {
+        closeAlert(lostColumn(cell) ? localized(QStringLiteral("Cancel")) : QString());
+        signConsent(cell);
+        if (lostColumn(cell))
+            answerAlert(localized(QStringLiteral("SignatureSaveAgainQuestion")), localized(QStringLiteral("Cancel")));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/AuthorizationRequests(*", "PATCH") > 0, 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // Saved: back on the request list; or, after a lost answer, the question declined.
+    row.finished = [](Cell& cell) {
+        return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen
+            || askedAndDeclined(localized(QStringLiteral("SignatureSaveAgainQuestion")));
+    };
+    row.kept = keptSignatures;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("SignatureNotSavedNotice")); };
+    return row;
+}
+
+HelloViewController* helloScreen(const Cell& cell)
+{
+    return qobject_cast<HelloViewController*>(cell.screen.data());
+}
+
+QString registrationAddress(const Cell& cell)
+{
+    return QStringLiteral("nuova%1@ottica.example").arg(int(cell.column));
+}
+
+// The store's registrations of the cell's address: "1 registered".
+QString keptRegistrations(const Cell& cell)
+{
+    int count = 0;
+    for (const QJsonValue& value : cell.store.office->registrations())
+        count += value.toObject().value(QLatin1String("Email")).toString() == registrationAddress(cell) ? 1 : 0;
+    return QStringLiteral("%1 registered").arg(count);
+}
+
+// Next, and Yes to the question of the e-mail address.
+void sendRegistration(Cell& cell)
+{
+    HelloViewController* hello = helloScreen(cell);
+    QVERIFY(hello);
+    QVERIFY(testing_support::clickButton(hello, QStringLiteral("nextButton")));
+    QVERIFY(alerts().tap(localized(QStringLiteral("Yes"))));
+}
+
+WriteRow registrationRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("store registration");
+    row.path = "/RegisterNewUser";
+    row.lostTold = localized(QStringLiteral("RegistrationMayHaveBeenReceived"));
+    row.question = localized(QStringLiteral("RegistrationSendAgainQuestion"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("emailValidation")), QStringLiteral("OK")};
+    row.refusedAfter = true;
+    // A new store typed on the registration screen.
+    row.open = [](Cell& cell) {
+        auto* hello = Storyboard::instantiate<HelloViewController>(QStringLiteral("Main"), QStringLiteral("CreateStoreViewController"));
+        QVERIFY(hello);
+        cell.app.mainNavigation()->topViewController()->present(hello, false);
+        settle();
+        const QList<std::pair<QLineEdit*, QString>> typed{{hello->companyNametf, QStringLiteral("Ottica W ") + columnName(cell.column)},
+                                                          {hello->vatCodetf, QStringLiteral("0123456789%1").arg(int(cell.column))},
+                                                          {hello->citytf, QStringLiteral("Como")},
+                                                          {hello->emailtf, registrationAddress(cell)},
+                                                          {hello->phonetf, QStringLiteral("031 555 010%1").arg(int(cell.column))},
+                                                          {hello->tfPassword, QStringLiteral("Nuova2026")}};
+        for (const auto& [field, text] : typed)
+            QTest::keyClicks(field, text);
+        QVERIFY(hello->nextButton->isEnabled());
+        cell.screen = hello;
+        cell.keptBefore = QStringLiteral("0 registered");
+        cell.keptFirst = QStringLiteral("1 registered");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = sendRegistration;
+    row.retry = [](Cell& cell) {
+        closeAlert(lostColumn(cell) ? localized(QStringLiteral("Cancel")) : QString());
+        sendRegistration(cell);
+        if (lostColumn(cell))
+            answerAlert(localized(QStringLiteral("RegistrationSendAgainQuestion")), localized(QStringLiteral("Cancel")));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/RegisterNewUser") > 0, 15000);
+        if (HelloViewController* hello = helloScreen(cell))
+            hello->dismiss(false);
+        settle();
+    };
+    // Registered: the screen goes; or, after a lost answer, the question declined.
+    row.finished = [](Cell& cell) {
+        return !cell.screen || !helloScreen(cell)->presentingViewController()
+            || askedAndDeclined(localized(QStringLiteral("RegistrationSendAgainQuestion")));
+    };
+    row.kept = keptRegistrations;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("RegistrationNotSavedNotice")); };
+    // The screen goes with the cell.
+    row.check = [](Cell& cell) {
+        if (HelloViewController* hello = helloScreen(cell); hello && hello->presentingViewController())
+            hello->dismiss(false);
+        settle();
+    };
+    return row;
+}
+
+// ---- The customer editor's card step, and a customer's change -------------------------------
+
+// Takes the customers an editor saved: the editor stays where it is.
+class SavedCustomers : public QObject, public EditViewControllerDelegate
+{
+public:
+    QList<std::shared_ptr<Contact>> saved;
+    void contactSaved(std::shared_ptr<Contact> contact) override { saved << contact; }
+};
+
+SavedCustomers& savedCustomers()
+{
+    static SavedCustomers receiver;
+    return receiver;
+}
+
+EditViewController* personEditor(const Cell& cell)
+{
+    return qobject_cast<EditViewController*>(cell.screen.data());
+}
+
+// A seeded customer in the person editor as the dashboard opens it, told back when saved.
+EditViewController* openPersonEditor(Cell& cell, const std::shared_ptr<Contact>& customer)
+{
+    auto* editor = Storyboard::instantiate<EditViewController>(QStringLiteral("Main"), QStringLiteral("editViewController"));
+    if (!editor)
+        return nullptr;
+    savedCustomers().saved.clear();
+    editor->setProperty("contact", QVariant::fromValue(customer));
+    editor->setProperty("isNew", false);
+    editor->setProperty("delegate", QVariant::fromValue<QObject*>(&savedCustomers()));
+    cell.app.mainNavigation()->pushViewController(editor, false);
+    settle();
+    if (editor->country->text().isEmpty())
+        editor->country->setText(QStringLiteral("Italia"));
+    editor->authSensitiveData->setOn(true);
+    cell.screen = editor;
+    cell.contact = customer;
+    return editor;
+}
+
+// The card the store keeps on the cell's customer: "card 2901…" or "no card".
+QString keptCard(const Cell& cell)
+{
+    const auto customer = cell.store.office->data().customerById(cell.contact->ContactId);
+    const QString barcode = customer ? customer->value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString()
+                                     : QString();
+    return barcode.isEmpty() ? QStringLiteral("no card") : QStringLiteral("card ") + barcode;
+}
+
+QString cardBarcodeOf(const Cell& cell)
+{
+    return sim::StoreData::ean13(QStringLiteral("29777000000%1").arg(int(cell.column)));
+}
+
+WriteRow cardStepRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("loyalty card stored with the customer");
+    row.path = "/FidelityCards";
+    row.method = "POST";
+    // Open: after a refusal by status the retry's Save sends nothing more.
+    row.skipped = {Column::RefusedByCode, Column::RefusedByStatus};
+    row.lostTold = localized(QStringLiteral("FidelityCardMayHaveBeenStored"));
+    row.alsoShown = {};
+    row.refusedAfter = true;
+    // A customer without a card in her editor; the card the enrolment screen hands back saves
+    // her, then the card.
+    row.open = [](Cell& cell) {
+        QVERIFY(openPersonEditor(cell, seededCustomerWith(cell, false, 10 + int(cell.column))));
+        cell.keptBefore = keptCard(cell);
+        QCOMPARE(cell.keptBefore, QStringLiteral("no card"));
+        cell.keptFirst = QStringLiteral("card ") + cardBarcodeOf(cell);
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        EditViewController* editor = personEditor(cell);
+        QVERIFY(editor);
+        auto card = std::make_shared<FidelityCard>();
+        card->fidelityCardTypeId = 1;
+        card->cardBarcode = cardBarcodeOf(cell);
+        card->isEnabled = true;
+        card->activationStoreId = 1;
+        card->contactId = cell.contact->ContactId;
+        editor->fidelityCardRegistered(card);
+    };
+    // The step's alert read (the queue goes on, the customer is told back), then Save again:
+    // the card is looked up on her record before it is posted again.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QTRY_VERIFY_WITH_TIMEOUT(savedCustomers().saved.size() == 1, 15000);
+        QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save")));
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::cardKey(cell.contact->ContactId)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+    };
+    // Stored: the editor holds it as the customer's card, and told the customer back.
+    row.finished = [](Cell& cell) {
+        const EditViewController* editor = personEditor(cell);
+        return editor && editor->contact->FidelityCard && !savedCustomers().saved.isEmpty() && !alerts().openAlert();
+    };
+    row.kept = keptCard;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("FidelityCardNotStoredNotice")).arg(cardBarcodeOf(cell)); };
+    // One card posted after a lost answer or a refusal that was carried out: found, not sent again.
+    row.check = [](Cell& cell) {
+        if (lostColumn(cell) || cell.column == Column::RefusedAfter || cell.column == Column::DoubleTap)
+            QCOMPARE(requestsMatching(cell, "/FidelityCards", "POST"), 1);
+    };
+    return row;
+}
+
+// The notes the store keeps of the cell's customer: "notes Nota W …".
+QString keptNotes(const Cell& cell)
+{
+    const auto customer = cell.store.office->data().customerById(cell.contact->ContactId);
+    return QStringLiteral("notes ") + (customer ? customer->value(QLatin1String("Notes")).toString() : QStringLiteral("-"));
+}
+
+WriteRow customerUpdateRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("customer update");
+    row.path = "/Contacts(*";
+    row.method = "PATCH";
+    // An entity write carries no result code: its status says it all, a 200 is done.
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    row.refusedAfter = true;
+    // A seeded customer in her editor, a note of the column typed.
+    row.open = [](Cell& cell) {
+        EditViewController* editor = openPersonEditor(cell, seededCustomerWith(cell, true, 10 + int(cell.column)));
+        QVERIFY(editor);
+        cell.keptBefore = keptNotes(cell);
+        editor->notes->clear();
+        // Taken into the notes, as a tap does.
+        cell.app.window()->activateWindow();
+        QApplication::setActiveWindow(cell.app.window());
+        editor->notes->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(editor->notes, QStringLiteral("Nota W ") + columnName(cell.column));
+        QVERIFY(editor->hasUnsavedChanges());
+        cell.keptFirst = QStringLiteral("notes Nota W ") + columnName(cell.column);
+        cell.keptLast = cell.keptFirst + QStringLiteral(", rivista");
+    };
+    row.tap = [](Cell& cell) { QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save"))); };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save")));
+        settle();
+    };
+    row.change = [](Cell& cell) {
+        EditViewController* editor = personEditor(cell);
+        QVERIFY(editor);
+        editor->notes->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor->notes, QStringLiteral(", rivista"));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(contactwrites::key(*cell.contact)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        QVERIFY(!cell.screen);
+    };
+    row.finished = [](Cell&) { return !savedCustomers().saved.isEmpty() && !alerts().openAlert(); };
+    row.kept = keptNotes;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("ContactNotSaved")).arg(cell.contact->fullName().trimmed()); };
+    return row;
+}
+
+// ---- An appointment's change and removal ---------------------------------------------------
+
+// A seeded customer's appointment of the column, made in the store, on its event screen from
+// her appointments' list.
+EventViewController* openStoredAppointment(Cell& cell, const QString& subject)
+{
+    const std::shared_ptr<Contact> customer = seededCustomer(cell);
+    appointmentContact = customer;
+    cell.contact = customer;
+    cell.appointment = std::make_shared<Appointment>();
+    cell.appointment->ContactId = customer->ContactId;
+    cell.appointment->StoreId = 1;
+    cell.appointment->Subject = subject;
+    const QDate day = QDate::currentDate().addDays(2);
+    cell.appointment->StartDate = QDateTime(day, QTime(10, 0));
+    cell.appointment->EndDate = QDateTime(day, QTime(10, 30));
+    bool made = false;
+    StateController::shared().createAppointment(cell.appointment, [&made](const WriteOutcome& outcome) { made = outcome.isDone(); });
+    if (!QTest::qWaitFor([&made] { return made; }, 10000))
+        return nullptr;
+    auto* list = Storyboard::instantiate<AppointmentsViewController>(QStringLiteral("Main"), QStringLiteral("appointmentsViewController"));
+    list->setProperty("contactId", customer->ContactId);
+    list->setProperty("isSlideButtonEnabled", false);
+    cell.app.mainNavigation()->pushViewController(list, false);
+    settle();
+    if (!QTest::qWaitFor([list] { return list->shouldFetchEvents; }, 15000))
+        return nullptr;
+    for (int row = 0; row < list->eventsList.size(); ++row) {
+        if (list->eventsList.at(row).title == subject) {
+            list->openEvent(row);
+            settle();
+            cell.screen = list;
+            return qobject_cast<EventViewController*>(cell.app.mainNavigation()->topViewController());
+        }
+    }
+    return nullptr;
+}
+
+EventViewController* eventScreen(const Cell& cell)
+{
+    return qobject_cast<EventViewController*>(cell.form.data());
+}
+
+// Edit, a new start, Done.
+void moveAppointment(Cell& cell, const QTime& start)
+{
+    QPointer<EventViewController> view = eventScreen(cell);
+    QVERIFY(view);
+    view->editEvent();
+    settle();
+    // A second tap finds the screen gone once the first was saved.
+    if (!view)
+        return;
+    auto* navigation = qobject_cast<NavigationController*>(view->presentedViewController());
+    auto* editor = navigation ? qobject_cast<EventEditViewController*>(navigation->topViewController()) : nullptr;
+    QVERIFY(editor);
+    const QDate day = editor->dtStart->dateTime().date();
+    editor->dtStart->setDateTime(QDateTime(day, start));
+    editor->dtEnd->setDateTime(QDateTime(day, start.addSecs(30 * 60)));
+    editor->navigationItem()->rightBarButtonItem()->trigger();
+}
+
+WriteRow appointmentUpdateRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("appointment update");
+    row.path = "/Appointments(*";
+    row.method = "PATCH";
+    // Open: leaving the event screen with its update out is not yet told back here.
+    row.skipped = {Column::RefusedByCode, Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("No network connection!");
+    row.refusedAfter = true;
+    row.open = [](Cell& cell) {
+        EventViewController* view = openStoredAppointment(cell, QStringLiteral("U ") + columnName(cell.column));
+        QVERIFY(view);
+        cell.form = view;
+        cell.keptBefore = QStringLiteral("1 kept: 10:00");
+        cell.keptFirst = QStringLiteral("1 kept: 11:00");
+        cell.keptLast = QStringLiteral("1 kept: 12:00");
+    };
+    row.tap = [](Cell& cell) { moveAppointment(cell, QTime(11, 0)); };
+    // Told, the edit screen left as it was: Done again, with the newer start.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        EventViewController* view = eventScreen(cell);
+        QVERIFY(view);
+        auto* navigation = qobject_cast<NavigationController*>(view->presentedViewController());
+        auto* editor = navigation ? qobject_cast<EventEditViewController*>(navigation->topViewController()) : nullptr;
+        if (editor) {
+            editor->navigationItem()->rightBarButtonItem()->trigger();
+            settle();
+            return;
+        }
+        // Refused after it was kept: the same start again; otherwise the newer one.
+        moveAppointment(cell, cell.column == Column::RefusedAfter ? QTime(11, 0) : QTime(12, 0));
+        settle();
+    };
+    row.change = [](Cell& cell) {
+        EventViewController* view = eventScreen(cell);
+        auto* navigation = view ? qobject_cast<NavigationController*>(view->presentedViewController()) : nullptr;
+        auto* editor = navigation ? qobject_cast<EventEditViewController*>(navigation->topViewController()) : nullptr;
+        if (!editor)
+            return;
+        const QDate day = editor->dtStart->dateTime().date();
+        editor->dtStart->setDateTime(QDateTime(day, QTime(12, 0)));
+        editor->dtEnd->setDateTime(QDateTime(day, QTime(12, 30)));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(appointmentwrites::key(*cell.appointment)), 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        settle();
+    };
+    // Done: the event screen goes back to the list.
+    row.finished = [](Cell& cell) { return !eventScreen(cell) || cell.app.mainNavigation()->topViewController() != eventScreen(cell); };
+    row.kept = keptAppointment;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("AppointmentNotSaved")).arg(*cell.appointment->Subject); };
+    return row;
+}
+
+WriteRow appointmentDeleteRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("appointment delete");
+    row.path = "/Appointments(*";
+    row.method = "DELETE";
+    row.skipped = {Column::RefusedByCode};
+    row.lostTold = QStringLiteral("No network connection!");
+    row.refusedAfter = true;
+    row.open = [](Cell& cell) {
+        EventViewController* view = openStoredAppointment(cell, QStringLiteral("D ") + columnName(cell.column));
+        QVERIFY(view);
+        cell.form = view;
+        cell.keptBefore = QStringLiteral("1 kept: 10:00");
+        cell.keptFirst = QStringLiteral("0 kept: ");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(eventScreen(cell));
+        eventScreen(cell)->deleteEvent();
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(eventScreen(cell));
+        eventScreen(cell)->deleteEvent();
+        settle();
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Appointments(*", "DELETE") > 0, 15000);
+        testing_support::pop(cell.app.mainNavigation());
+        settle();
+    };
+    row.finished = [](Cell& cell) { return !eventScreen(cell) || cell.app.mainNavigation()->topViewController() != eventScreen(cell); };
+    row.kept = keptAppointment;
+    row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("AppointmentNotDeleted")).arg(*cell.appointment->Subject); };
+    return row;
+}
+
+const QList<WriteRow>& loyaltyAndCompanionRows()
+{
+    // Not yet in the table: the prospect's mail, the document mail and the registration
+    // (prospectMailRow, documentMailRow, registrationRow) do not step their screens right yet.
+    static const QList<WriteRow> table{enrolmentRow(),      cardStepRow(),         welcomeVoucherEditorRow(),
+                                       welcomeVoucherPanelRow(), prospectRow(),     prescriberRow(),
+                                       opticianRow(),       attachmentRow(),       consentSignatureRow(),
+                                       customerUpdateRow(), appointmentUpdateRow(), appointmentDeleteRow()};
+    return table;
+}
+
 // Not rows: the health-expense receipts' load and the fidelity card's redemption rules read by
 // the write road's rule (a refusal without a reason is never an empty list), but they change
 // nothing the store keeps, so no column has a record to check. Their refusals are tested on
@@ -1493,6 +2786,164 @@ const QList<WriteRow>& rows()
                                        workOrderRow(),      deliveryRow(),        advanceRow(),      customerRow(),
                                        prescriptionRow(),   appointmentRow(),     entrancePostRow(), dayCloseRow(),
                                        invoiceHandOverRow(), invoiceSenderRow()};
+    static const QList<WriteRow> all = table + loyaltyAndCompanionRows();
+    return all;
+}
+
+// ---- The money writes that go by GET ---------------------------------------------------------
+// The order voucher's use in a delivery and the order's confirmation change the store with a
+// GET. Their own table, with a column the other rows do not take: refused after it was carried
+// out (the store keeps it and answers a refusal: the refusal is told, nothing goes again by
+// itself). Each cell checks what the store kept, how often it was asked, and what was told.
+
+enum class MoneyFault { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, RefusedAfterCarriedOut };
+
+const QList<std::pair<MoneyFault, const char*>> kMoneyFaults{
+    {MoneyFault::DoubleTap, "double tap"},
+    {MoneyFault::RefusedByStatus, "refusal by status"},
+    {MoneyFault::RefusedByCode, "refusal by result code"},
+    {MoneyFault::LostAnswer, "lost answer"},
+    {MoneyFault::RefusedAfterCarriedOut, "refused after it was carried out"},
+};
+
+// The order's voucher, as the store keeps it: "voucher active", "voucher used".
+QString keptVoucher(const Cell& cell)
+{
+    const auto order = [&]() -> QJsonObject {
+        for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+                return value.toObject();
+        }
+        return {};
+    }();
+    const auto voucher = cell.store.office->data().voucher(order.value(QLatin1String("VoucherCode")).toString());
+    if (!voucher)
+        return QStringLiteral("no voucher");
+    return voucher->value(QLatin1String("Status")).toInt() == 3 ? QStringLiteral("voucher used") : QStringLiteral("voucher active");
+}
+
+WriteRow orderVoucherRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("order voucher in a delivery");
+    row.path = "/Transaction/TryUseVoucher";
+    row.lostTold = localized(QStringLiteral("VoucherUseOutcomeUnknown"));
+    // A ready pair of its own order, which carries an active voucher of 10.00 of its own.
+    row.open = [](Cell& cell) {
+        sim::StoreData& data = cell.store.office->data();
+        const QString orderId = copyReadyOrder(data);
+        const QString generator =
+            data.voucherGenerators().first().toObject().value(QLatin1String("VoucherGeneratorCode")).toString();
+        const auto voucher = data.createVoucher(generator, 10, 0);
+        QVERIFY(voucher);
+        const QString code = voucher->value(QLatin1String("VoucherCode")).toString();
+        QVERIFY(data.activateVoucher(code));
+        QJsonArray& orders = data.changedWorkOrders();
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            QJsonObject order = orders.at(i).toObject();
+            if (order.value(QLatin1String("OrderId")).toString() != orderId)
+                continue;
+            order.insert(QStringLiteral("VoucherCode"), code);
+            order.insert(QStringLiteral("VoucherValue"), 10);
+            orders.replace(i, order);
+        }
+        openDelivery(cell, orderId);
+        cell.keptBefore = QStringLiteral("voucher active");
+        cell.keptFirst = QStringLiteral("voucher used");
+    };
+    row.tap = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    };
+    // Retry looks the voucher up (used: not used again) and goes on with the delivery.
+    row.retry = [](Cell&) { closeAlert(localized(QStringLiteral("Retry"))); };
+    row.finished = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.orderScreen.data());
+        return detail && cell.app.mainNavigation()->topViewController() == detail && detail->deliverySale()
+               && !detail->deliverySale()->isClosing();
+    };
+    row.kept = keptVoucher;
+    // A delivery goes on only with its voucher used: its one receipt then, none otherwise, and
+    // nothing left in the journal.
+    row.check = [](Cell& cell) {
+        const bool delivered = keptOrderSales(cell, QStringLiteral("RVS"), QStringLiteral("deliveries"))
+                               == QStringLiteral("1 deliveries");
+        QCOMPARE(cell.store.fiscalReceipts().size() - cell.receiptsBefore, qsizetype(delivered ? 1 : 0));
+        if (delivered)
+            QCOMPARE(keptVoucher(cell), QStringLiteral("voucher used"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    };
+    return row;
+}
+
+// The order's state as the store keeps it: "new", "confirmed".
+QString keptOrderState(const Cell& cell)
+{
+    for (const QJsonValue& value : cell.store.office->data().workOrders()) {
+        const QJsonObject order = value.toObject();
+        if (order.value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+            return order.value(QLatin1String("SaleState")).toInteger() >= 2 ? QStringLiteral("confirmed") : QStringLiteral("new");
+    }
+    return QStringLiteral("no order");
+}
+
+PayAdvenceViewController* advanceScreen(const Cell& cell)
+{
+    return qobject_cast<PayAdvenceViewController*>(cell.screen.data());
+}
+
+WriteRow orderConfirmationRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("order confirmation");
+    row.path = "/ConfirmOrderAndDetails";
+    row.lostTold = localized(QStringLiteral("OrderConfirmationOutcomeUnknown"));
+    // A new order of its own (a copy of a ready one, not confirmed), its advance screen asked
+    // for no advance: Pay confirms the order.
+    row.open = [](Cell& cell) {
+        sim::StoreData& data = cell.store.office->data();
+        const QString orderId = copyReadyOrder(data);
+        QJsonArray& orders = data.changedWorkOrders();
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            QJsonObject order = orders.at(i).toObject();
+            if (order.value(QLatin1String("OrderId")).toString() != orderId)
+                continue;
+            order.insert(QStringLiteral("SaleState"), 1);
+            orders.replace(i, order);
+        }
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
+        QVERIFY(detail);
+        cell.orderScreen = detail;
+        QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
+        QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(cell.app.mainNavigation()->topViewController()), 10000);
+        settle();
+        cell.screen = cell.app.mainNavigation()->topViewController();
+        advanceScreen(cell)->tfAdvancedPaymentSliderValue->setText(QStringLiteral("0"));
+        cell.keptBefore = QStringLiteral("new");
+        cell.keptFirst = QStringLiteral("confirmed");
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(advanceScreen(cell));
+        QTest::mouseClick(advanceScreen(cell)->payButton, Qt::LeftButton);
+    };
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        QVERIFY(advanceScreen(cell));
+        QTest::mouseClick(advanceScreen(cell)->payButton, Qt::LeftButton);
+        settle();
+    };
+    row.finished = [](Cell& cell) {
+        return cell.orderScreen && cell.app.mainNavigation()->topViewController() == cell.orderScreen;
+    };
+    row.kept = keptOrderState;
+    return row;
+}
+
+const QList<WriteRow>& moneyRows()
+{
+    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow()};
     return table;
 }
 
@@ -1500,6 +2951,7 @@ const QList<WriteRow>& rows()
 
 using namespace writetable;
 Q_DECLARE_METATYPE(writetable::Column)
+Q_DECLARE_METATYPE(writetable::MoneyFault)
 
 class WriteFaultTableTests : public QObject
 {
@@ -1540,12 +2992,14 @@ class WriteFaultTableTests : public QObject
                            [&text](const auto& alert) { return alert.title.contains(text) || alert.message.contains(text); });
     }
 
-    // The requests of the write: to its path (of its method, when given).
+    // The requests of the write: to its path, a pattern when it holds "*" (of its method, when
+    // given).
     int requestsTo(const WriteRow& write) const
     {
+        const QRegularExpression pattern = writetable::pathPattern(write.path);
         const auto requests = store_->server.requests();
-        return int(std::count_if(requests.cbegin(), requests.cend(), [&write](const auto& r) {
-            return r.path.endsWith(write.path) && (write.method.isEmpty() || r.method == write.method)
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&](const auto& r) {
+            return pattern.match(QString::fromUtf8(r.path)).hasMatch() && (write.method.isEmpty() || r.method == write.method)
                 && (!write.isWrite || write.isWrite(r));
         }));
     }
@@ -1575,7 +3029,7 @@ private Q_SLOTS:
         Clock::setSource([this] { return now_.isValid() ? now_ : QDateTime::currentDateTime(); });
         store_->server.onRequest(
             [this](const FakeHttpServer::Request& request) {
-                return !midnightPath_.isEmpty() && request.path.endsWith(midnightPath_);
+                return !midnightPath_.isEmpty() && writetable::pathPattern(midnightPath_).match(QString::fromUtf8(request.path)).hasMatch();
             },
             [this](const FakeHttpServer::Request& request) {
                 midnightPath_.clear();
@@ -1609,6 +3063,10 @@ private Q_SLOTS:
         store_->office->faults().clear();
         midnightPath_.clear();
         now_ = QDateTime();
+        // The welcome vouchers the loyalty rows turn on go off again.
+        store_->office->data().setSetupValue(QStringLiteral("WelcomeVoucherGeneratorId"), QJsonValue());
+        if (const auto setup = SettingsController::shared().storeSetupSettings())
+            setup->welcomeVoucherGeneratorId.reset();
         // Whatever a cell left open is closed, and its notices have gone.
         while (AlertController* open = alerts().openAlert())
             open->dismiss();
@@ -1621,6 +3079,8 @@ private Q_SLOTS:
         QTest::addColumn<Column>("column");
         for (int row = 0; row < rows().size(); ++row) {
             for (const auto& [column, name] : kColumns) {
+                if (column == Column::RefusedAfter && !rows().at(row).refusedAfter)
+                    continue;
                 if (!rows().at(row).skipped.contains(column))
                     QTest::addRow("%s, %s", qPrintable(rows().at(row).name), name) << row << column;
             }
@@ -1689,6 +3149,11 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
             // Found and gone on with: one record, the last values.
             QCOMPARE(write.kept(cell), write.change ? cell.keptLast : cell.keptFirst);
+            // Nothing to look it up by: not sent again, the user asked.
+            if (write.nothingToLookUp)
+                QCOMPARE(requestsTo(write) - requestsBefore, 1);
+            if (!write.question.isEmpty())
+                QVERIFY2(told(write.question), qPrintable(whatTheUserSaw()));
             break;
         case Column::LateRefusalAfterLeaving: {
             arm(write, Kind::RefusedByStatus, std::chrono::milliseconds(800));
@@ -1703,10 +3168,153 @@ private Q_SLOTS:
             QCOMPARE(write.kept(cell), cell.keptBefore);
             break;
         }
+        case Column::RefusedAfter:
+            arm(write, Kind::RefusedAfter);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY2(told(refusedByStatusText), qPrintable(whatTheUserSaw()));
+            // Kept all the same.
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            if (write.nothingToLookUp) {
+                QCOMPARE(requestsTo(write) - requestsBefore, 1);
+                break;
+            }
+            // The retry finds it: still one record, as first kept.
+            write.retry(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            break;
         }
         if (write.check)
             write.check(cell);
         table_ << QStringLiteral("%1 | %2 | %3 | %4").arg(write.name, columnName(column), whatTheUserSaw(), write.kept(cell));
+    }
+
+    void moneyWritesUnderEveryFault_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<MoneyFault>("fault");
+        for (int row = 0; row < moneyRows().size(); ++row) {
+            for (const auto& [fault, name] : kMoneyFaults)
+                QTest::addRow("%s, %s", qPrintable(moneyRows().at(row).name), name) << row << fault;
+        }
+    }
+
+    void moneyWritesUnderEveryFault()
+    {
+        QFETCH(int, row);
+        QFETCH(MoneyFault, fault);
+        const WriteRow& write = moneyRows().at(row);
+        Cell cell{*store_, app_, Column::DoubleTap, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        write.open(cell);
+        if (QTest::currentTestFailed())
+            return;
+        alerts().clear();
+        QCOMPARE(write.kept(cell), cell.keptBefore);
+        const int requestsBefore = requestsTo(write);
+        const int askedBefore = store_->office->requestsTo("GET", QString::fromLatin1(write.path));
+        using Kind = sim::Fault::Kind;
+        switch (fault) {
+        case MoneyFault::DoubleTap:
+            write.tap(cell);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            QVERIFY2(toldBeside(write.alsoShown).isEmpty(), qPrintable(whatTheUserSaw()));
+            break;
+        case MoneyFault::RefusedByStatus:
+        case MoneyFault::RefusedByCode: {
+            const bool byStatus = fault == MoneyFault::RefusedByStatus;
+            arm(write, byStatus ? Kind::RefusedByStatus : Kind::RefusedByCode);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY2(told(byStatus ? refusedByStatusText : refusedByCodeText), qPrintable(whatTheUserSaw()));
+            QVERIFY(!write.finished(cell));
+            QCOMPARE(write.kept(cell), cell.keptBefore);
+            closeAlert();
+            break;
+        }
+        case MoneyFault::LostAnswer:
+            arm(write, Kind::DropAfter);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
+            QVERIFY(!write.finished(cell));
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            // Found done by the look-up: gone on with, not asked again.
+            write.retry(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            break;
+        case MoneyFault::RefusedAfterCarriedOut:
+            arm(write, Kind::RefusedAfter);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+            QVERIFY2(told(refusedByStatusText), qPrintable(whatTheUserSaw()));
+            QVERIFY(!write.finished(cell));
+            closeAlert();
+            break;
+        }
+        settle();
+        // Asked once whatever the fault; what the store did stays as it did it.
+        QCOMPARE(requestsTo(write) - requestsBefore, 1);
+        QCOMPARE(store_->office->requestsTo("GET", QString::fromLatin1(write.path)) - askedBefore, 1);
+        const bool carriedOut = fault == MoneyFault::DoubleTap || fault == MoneyFault::LostAnswer
+                                || fault == MoneyFault::RefusedAfterCarriedOut;
+        QCOMPARE(write.kept(cell), carriedOut ? cell.keptFirst : cell.keptBefore);
+        if (write.check)
+            write.check(cell);
+        table_ << QStringLiteral("%1 | %2 | %3 | %4")
+                      .arg(write.name, QString::fromLatin1(kMoneyFaults.at(int(fault)).second), whatTheUserSaw(), write.kept(cell));
+    }
+
+    // A day close whose answer was lost outlives a restart of the app: the register's next close
+    // finds it, prints its Z report once, and sends nothing again.
+    void aDayCloseLostThenRestartedIsFoundNotSentAgain()
+    {
+        const WriteRow write = dayCloseRow();
+        Cell cell{*store_, app_, Column::LostAnswer, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        write.open(cell);
+        if (QTest::currentTestFailed())
+            return;
+        alerts().clear();
+        const int requestsBefore = requestsTo(write);
+        arm(write, sim::Fault::Kind::DropAfter);
+        write.tap(cell);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
+        QCOMPARE(write.kept(cell), cell.keptFirst);
+        closeAlert();
+
+        // The app goes down and starts again: nothing of the run is left but the profile.
+        app_.close();
+        settle();
+        WriteRoad::shared().forget(dayclosewrites::key());
+        StateController::replaceShared();
+        SettingsController::shared().setUserSettings(nullptr);
+        app_.showLogin();
+        app_.signIn(demoUser, demoPassword);
+        alerts().clear();
+
+        // The register's next close finds it on opening: shown as stored, its Z report printed
+        // once, nothing sent again.
+        auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
+                                                                            QStringLiteral("fiscalDayClosesViewController"));
+        QVERIFY(list);
+        app_.mainNavigation()->pushViewController(list, false);
+        settle();
+        list->navigationItem()->rightBarButtonItem()->trigger();
+        settle();
+        cell.screen = qobject_cast<FiscalDayClosesDetailViewController*>(app_.mainNavigation()->topViewController());
+        QVERIFY(cell.screen);
+        QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+        settle();
+        QCOMPARE(requestsTo(write) - requestsBefore, 1);
+        QCOMPARE(write.kept(cell), cell.keptFirst);
+        write.check(cell);
+        table_ << QStringLiteral("%1 | lost answer, then a restart | %2 | %3").arg(write.name, whatTheUserSaw(), write.kept(cell));
     }
 };
 

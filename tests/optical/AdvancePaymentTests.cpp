@@ -288,6 +288,8 @@ private Q_SLOTS:
         Clock::setSource({});
         StateController::shared()._workOrder.reset();
         flushEvents();
+        // Each test's order starts with no confirmation sent.
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("OrderConfirmation"), advanceOrderId.toUpper()));
     }
 
     // ---- Amounts ----------------------------------------------------------------------------
@@ -404,31 +406,58 @@ private Q_SLOTS:
         QCOMPARE(stack.at(stack.size() - 2)->property("totalValueToPay").toDouble(), 66.67);
     }
 
+    // A confirmation whose answer was lost is told as maybe done; the next tap reads the order
+    // first: found confirmed (SaleState 2) it is not sent again.
     void nothingToPayConfirmsTheOrder_data()
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("back");
-        QTest::newRow("confirmed") << QByteArray(R"({"value":true})") << true;
-        QTest::newRow("refused") << QByteArray(R"({"value":false})") << false;
-        QTest::newRow("no answer") << QByteArray() << false;
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("filedState"); // the order as the back office then files it; 0: not read
+        QTest::addColumn<int>("confirmations");
+        const QString failed = localized("Could not save the transaction, check your connection and try again later.");
+        QTest::newRow("confirmed") << QByteArray(R"({"value":true})") << true << QString() << 0 << 1;
+        QTest::newRow("refused") << QByteArray(R"({"value":false})") << false << failed << 0 << 1;
+        QTest::newRow("no answer, found confirmed") << QByteArray() << false << localized("OrderConfirmationOutcomeUnknown")
+                                                    << 2 << 1;
+        QTest::newRow("no answer, found still new") << QByteArray() << false << localized("OrderConfirmationOutcomeUnknown")
+                                                    << 1 << 2;
     }
     void nothingToPayConfirmsTheOrder()
     {
         QFETCH(QByteArray, reply);
         QFETCH(bool, back);
-        server_.on("GET", odataPath + "ConfirmOrderAndDetails",
-                   reply.isEmpty() ? Reply::closeWithoutAnswer() : Reply::json(200, reply));
+        QFETCH(QString, told);
+        QFETCH(int, filedState);
+        QFETCH(int, confirmations);
+        const QByteArray confirmPath = odataPath + "ConfirmOrderAndDetails";
+        server_.onRequest([confirmPath](const FakeHttpServer::Request& r) { return r.path == confirmPath; },
+                          [this, confirmPath, reply](const FakeHttpServer::Request&) {
+                              if (requestsTo(confirmPath) > 1)
+                                  return Reply::json(200, R"({"value":true})");
+                              return reply.isEmpty() ? Reply::closeWithoutAnswer() : Reply::json(200, reply);
+                          });
         auto* screen = openAdvance(advanceOrder(100));
         screen->tfAdvancedPaymentSliderValue->clear();
         QVERIFY(clickButton(screen, QStringLiteral("payButton")));
         QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("0"));
-        QVERIFY(server_.waitForRequestTo(odataPath + "ConfirmOrderAndDetails"));
+        QVERIFY(server_.waitForRequestTo(confirmPath));
         if (back) {
             QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
         } else {
             QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Warning"));
+            QCOMPARE(AlertRecorder::instance().last().message, told);
             QCOMPARE(navigation_->topViewController(), static_cast<ViewController*>(screen));
         }
+        if (filedState) {
+            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+            QJsonObject stored = toJSONObject(*advanceOrder(100));
+            stored["SaleState"] = filedState;
+            server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({stored})));
+            QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+            QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        }
+        QCOMPARE(requestsTo(confirmPath), confirmations);
     }
 
     // ---- The slip ---------------------------------------------------------------------------------

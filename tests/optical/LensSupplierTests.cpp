@@ -149,6 +149,34 @@ private Q_SLOTS:
         QVERIFY(LoginRequest::loginEnvelope().contains(QStringLiteral("<secKey>K&amp;&lt;1&gt;</secKey>")));
     }
 
+    // The logout takes the supplier's credentials and session with the user's other secrets;
+    // the next login's store setup gives the next ones.
+    void theLogoutForgetsTheSuppliersSecrets()
+    {
+        answer("login", Reply::withStatus(200, supplierLoginReply(QStringLiteral("S-1"))));
+        answer("getTrackAndTraceList", Reply::withStatus(200, supplierListReply({})));
+        auto received = outcome<QList<LensOrder>>();
+        LoginRequest::login(received->completion());
+        QVERIFY(received->wait());
+        QCOMPARE(LoginRequest::sessionIdent(), QStringLiteral("S-1"));
+
+        SettingsController::shared().forgetLoggedInUser();
+        QCOMPARE(LoginRequest::sessionIdent(), QString());
+        const QString afterLogout = LoginRequest::loginEnvelope();
+        for (const char* secret : {"<secKey></secKey>", "<loginName></loginName>", "<loginPassword></loginPassword>"})
+            QVERIFY2(afterLogout.contains(QLatin1String(secret)), qPrintable(afterLogout));
+
+        opticalStore([](StoreSetup_Result& setup) {
+            setup.securityKey = QStringLiteral("K-2");
+            setup.customerNumber = QStringLiteral("4711");
+            setup.loginName = QStringLiteral("bianchi");
+            setup.loginPassword = QStringLiteral("n3w");
+        });
+        const QString nextLogin = LoginRequest::loginEnvelope();
+        for (const char* secret : {"<secKey>K-2</secKey>", "<loginName>bianchi</loginName>", "<loginPassword>n3w</loginPassword>"})
+            QVERIFY2(nextLogin.contains(QLatin1String(secret)), qPrintable(nextLogin));
+    }
+
     void loginThenListOverPinnedTls()
     {
         answer("login", Reply::withStatus(200, supplierLoginReply(QStringLiteral("S-1")), "application/soap+xml"));

@@ -305,7 +305,9 @@ private Q_SLOTS:
         opticalStore([provider](StoreSetup_Result& setup) { setup.SMSProvider = provider; });
         serveSmsText(QStringLiteral("Ready"), way == QLatin1String("notext") ? 3 : 0);
         server_.on("POST", enginePath + "WorkOrder/SendSMSNotification",
-                   Reply::json(200, opticalJson({{"ResultCode", way == QLatin1String("refused") ? 1 : 0}})));
+                   Reply::json(200, way == QLatin1String("refused")
+                                        ? opticalJson({{"ResultCode", 1}, {"ResultMessage", "Numero non valido"}})
+                                        : opticalJson({{"ResultCode", 0}})));
         auto* opener = new SmsOpener;
         auto* screen = openSms(opener);
         if (way == QLatin1String("notext")) {
@@ -341,7 +343,8 @@ private Q_SLOTS:
             QCOMPARE(AlertRecorder::instance().last().message, localized("SMSSentSuccessfully"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
-            QCOMPARE(AlertRecorder::instance().last().message, localized("CannotSendSMS"));
+            // The store's reason under the screen's own words.
+            QCOMPARE(AlertRecorder::instance().last().message, localized("CannotSendSMS") + "\nNumero non valido");
             QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
         }
         QCOMPARE(opener->finished, 1);

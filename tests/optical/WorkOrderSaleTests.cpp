@@ -476,6 +476,61 @@ private Q_SLOTS:
         QTRY_COMPARE(current()->OrderDetail.size(), 9);
     }
 
+    // The order's voucher is used before the receipt prints, once. A use whose answer was lost is
+    // told as maybe done, and the paid delivery stays in the journal; Retry reads the voucher
+    // first: used, it is not used again and the delivery goes on; still active, it is used now.
+    void aLostVoucherUseIsLookedUpBeforeItGoesAgain_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("uses");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("Cancel keeps the paid delivery") << "cancel" << 1 << 0;
+        QTest::newRow("Retry finds it used") << "used" << 1 << 1;
+        QTest::newRow("Retry finds it still active") << "active" << 2 << 1;
+    }
+    void aLostVoucherUseIsLookedUpBeforeItGoesAgain()
+    {
+        QFETCH(QString, then);
+        QFETCH(int, uses);
+        QFETCH(int, saves);
+        const QByteArray usePath = enginePath + "Transaction/TryUseVoucher";
+        office_.order["VoucherCode"] = "VC1";
+        office_.order["VoucherValue"] = "10.00";
+        server_.onRequest([usePath](const FakeHttpServer::Request& r) { return r.path == usePath; },
+                          [this, usePath](const FakeHttpServer::Request&) {
+                              return requestsTo(server_, usePath).size() == 1
+                                  ? Reply::closeWithoutAnswer()
+                                  : Reply::json(200, opticalJson({{"ShouldVoucherBeUnlocked", false}, {"IsVoucherRedeemed", true}}));
+                          });
+        server_.on("POST", enginePath + "Vouchers/ValidateVoucher/1",
+                   Reply::json(200, opticalJson({{"VoucherInfo", QJsonObject{{"VoucherCode", "VC1"}, {"Status", then == "used" ? 3 : 2}}},
+                                                 {"ResultCode", "0"}})));
+        QVERIFY(openLoaded());
+        for (auto& row : current()->OrderDetail)
+            row->isChecked = true;
+        screen_->selectedOrderDetail = current()->OrderDetail.first();
+        screen_->parentDetailId = screen_->selectedOrderDetail->OrderDetailId;
+        screen_->checkDelivery();
+        QTRY_VERIFY(dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController()));
+        screen_->paymentsCompleted({deliveryPayment(120, "CASH", "CASH")}, 100, 0, 120, 20);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("VoucherUseOutcomeUnknown"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        QVERIFY(printer_->calls.isEmpty());
+        const auto kept = PendingSalesJournal::entries();
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().sale.value("voucherUseSent").toBool());
+        QVERIFY(AlertRecorder::instance().tap(localized(then == "cancel" ? "Cancel" : "Retry")));
+        QTRY_VERIFY(backOnTheDetail());
+        QTRY_COMPARE(requestsTo(server_, deliverySavePath).size(), saves);
+        QCOMPARE(requestsTo(server_, usePath).size(), uses);
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), saves);
+        QCOMPARE(printer_->calls.size(), saves);
+        // Cancelled, the delivery whose voucher may be spent waits for the next login.
+        QCOMPARE(PendingSalesJournal::entries().size(), then == "cancel" ? 1 : 0);
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+    }
+
     void aRetriedSaveLooksTheSaleUpFirst_data()
     {
         QTest::addColumn<QByteArray>("receipts");

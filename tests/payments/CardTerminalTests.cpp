@@ -277,9 +277,24 @@ private Q_SLOTS:
         QVERIFY(!screens.newPayment->isCharging());
     }
 
+    // A charge whose answer never came may have gone through: nothing is added, and the next
+    // charge on the screen goes only once the staff say so (the terminal alone can tell).
+    void noAnswerMayHaveChargedAndAddsNothing_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("charges");
+        QTest::newRow("the next charge cancelled") << "Cancel" << 1;
+        QTest::newRow("charged again on the staff's word") << "Charge again" << 2;
+    }
     void noAnswerMayHaveChargedAndAddsNothing()
     {
-        server_.on("GET", exchangePath, Reply::closeWithoutAnswer());
+        QFETCH(QString, answer);
+        QFETCH(int, charges);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == exchangePath; },
+                          [this](const FakeHttpServer::Request&) {
+                              return server_.requests().size() == 1 ? Reply::closeWithoutAnswer()
+                                                                    : Reply::json(200, terminalReply(true, {}, "DebitCard"));
+                          });
         EventRecorder events;
         PaymentScreens screens = openForTwenty();
         pay(screens.newPayment, "EP1", "20");
@@ -289,6 +304,17 @@ private Q_SLOTS:
                  localized("Transaction failed") + "\n\n" + localized("OutcomeUnknown"));
         QVERIFY(screens.payments->payments.isEmpty());
         QVERIFY(!screens.newPayment->isCharging());
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        QTest::qWait(200); // a charge sent again would reach the terminal meanwhile
+        QCOMPARE(server_.requests().size(), 1);
+
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("20.0"));
+        QCOMPARE(server_.requests().size(), 1);
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        QTRY_COMPARE(server_.requests().size(), charges);
+        QTRY_COMPARE(holder_.completions.size(), charges - 1);
+        QCOMPARE(screens.payments->payments.size(), charges - 1);
     }
 
     void otherChoicesWaitWhileTheTerminalIsAsked()

@@ -5,9 +5,12 @@
 
 #include "payments/FidelityCardController.h"
 #include "payments/FidelityRegistrationViewController.h"
+#include "payments/LoyaltyWrites.h"
 #include "payments/RedemptionRulesCustomCell.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "records/DeviceSettings.h"
 #include "records/Contact.h"
 #include "records/LoyaltyRecords.h"
 #include "sale/FidelityCardControllerDelegate.h"
@@ -28,6 +31,9 @@ const QByteArray vouchersPath = enginePath + "Contacts/GetContactVouchers";
 const QByteArray registerPath = enginePath + "Fidelity/RegisterClientFidelity";
 const QByteArray virtualPath = enginePath + "Fidelity/RequestVirtualFidelity";
 const QByteArray cartPath = enginePath + "ShoppingCartV2";
+const QByteArray welcomePath = enginePath + "Contacts/TryGenerateWelcomeVoucherForContact";
+const QByteArray customerPath = odataPath + "Contacts(guid'C0FFEE00-0000-0000-0000-000000000001')";
+const QString someUserId = QStringLiteral("3F1B6C2E-7A41-4D0E-9C55-1A2B3C4D5E01");
 
 const QDateTime today(QDate(2026, 3, 10), QTime(11, 0));
 
@@ -165,6 +171,12 @@ class LoyaltyPanelTests : public QObject
         return {};
     }
 
+    int requestsTo(const QByteArray& path) const
+    {
+        const auto requests = server_.requests();
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& request) { return request.path == path; }));
+    }
+
     QStringList voucherRows() const
     {
         QStringList rows;
@@ -214,6 +226,9 @@ private Q_SLOTS:
     {
         window_.reset();
         Clock::setSource(nullptr);
+        UserDefaults::standard().remove(DeviceSettings::loggedInUserIdKey);
+        // Each test's customer starts with no write of it kept.
+        WriteRoad::shared().forget(loyaltywrites::welcomeVoucherKey(customer()->ContactId));
     }
 
     void theCardInfoDecidesThePointsAndTheUsePointsButton_data()
@@ -418,12 +433,88 @@ private Q_SLOTS:
         QTRY_COMPARE(panel_->tvVouchers->count(), 2);
         panel_->rowSelected(panel_->tvVouchers, 0);
         QCOMPARE(receiver_.chosen, QStringList{"V-10"});
-        // Without a logged-in user the request fails: its default reply asks for the customer's data.
+        // Without a logged-in user nothing is asked for, and the user is told why.
         panel_->rowSelected(panel_->tvVouchers, 1);
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         QCOMPARE(AlertRecorder::instance().last().title, localized("Warning"));
-        QCOMPARE(AlertRecorder::instance().last().message, localized("GenerateVoucherMandatoryFields"));
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localized("WelcomeVoucherNotAsked").arg(localized("NobodyLoggedIn")));
+        QCOMPARE(requestsTo(welcomePath), 0);
         QCOMPARE(receiver_.chosen, QStringList{"V-10"});
+    }
+
+    // Each way the welcome voucher may fail is told with its own reason, never as missing data.
+    void aWelcomeVoucherNotGivenSaysWhy_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused by the store")
+            << Reply::json(400, R"({"ResultCode":1,"ErrorMessage":"Generatore non attivo"})")
+            << localized("WelcomeVoucherRefused").arg("Generatore non attivo");
+        QTest::newRow("answer lost") << Reply::closeWithoutAnswer() << localized("WelcomeVoucherMayHaveBeenGenerated");
+        QTest::newRow("not JSON") << Reply::withStatus(200, "<html>busy</html>", "text/html")
+                                  << localized("WelcomeVoucherMayHaveBeenGenerated");
+        QTest::newRow("answered: given already")
+            << Reply::json(200, R"({"IsContactValid":true,"ShouldGenerateVoucher":false})")
+            << localized("VoucherAlreadyGeneratedForContact");
+    }
+    void aWelcomeVoucherNotGivenSaysWhy()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, message);
+        UserDefaults::standard().setString(DeviceSettings::loggedInUserIdKey, someUserId);
+        server_.on("POST", welcomePath, reply);
+        open(20);
+        QTRY_COMPARE(panel_->tvVouchers->count(), 2);
+        panel_->rowSelected(panel_->tvVouchers, 1);
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().title, localized("Warning"));
+        QCOMPARE(AlertRecorder::instance().last().message, message);
+        QCOMPARE(requestsTo(welcomePath), 1);
+    }
+
+    // After a lost answer the customer's vouchers are read again: a voucher that came is shown
+    // and the welcome voucher is not offered again; none came, and a tap asks for it again.
+    void aLostWelcomeVoucherIsLookedUpAmongTheCustomersVouchers_data()
+    {
+        QTest::addColumn<bool>("came");
+        QTest::newRow("it came") << true;
+        QTest::newRow("it did not come") << false;
+    }
+    void aLostWelcomeVoucherIsLookedUpAmongTheCustomersVouchers()
+    {
+        QFETCH(bool, came);
+        UserDefaults::standard().setString(DeviceSettings::loggedInUserIdKey, someUserId);
+        server_.on("POST", welcomePath, Reply::closeWithoutAnswer());
+        open(20);
+        QTRY_COMPARE(panel_->tvVouchers->count(), 2);
+        const int readsBefore = requestsTo(vouchersPath);
+        if (came) {
+            server_.on("POST", vouchersPath,
+                       Reply::json(200, json({{"ContactVouchers", QJsonArray{QJsonObject{{"VoucherCode", "V-10"}, {"VoucherName", "Ten off"}},
+                                                                            QJsonObject{{"VoucherCode", "W-1"}, {"VoucherName", "Benvenuto"}}}}})));
+        }
+        panel_->rowSelected(panel_->tvVouchers, 1);
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message, localized("WelcomeVoucherMayHaveBeenGenerated"));
+        QTRY_COMPARE(requestsTo(vouchersPath), readsBefore + 1);
+        if (came) {
+            QTRY_COMPARE(voucherRows(), (QStringList{"Ten off / V-10", "Benvenuto / W-1"}));
+            QCOMPARE(requestsTo(welcomePath), 1);
+            return;
+        }
+        QTRY_COMPARE(voucherRows(), (QStringList{"Ten off / V-10", localized("GenerateWelcomeVoucher") + " / "}));
+        // Asked again: the vouchers are read first, then the request goes once more.
+        server_.on("POST", welcomePath, Reply::json(200, R"({"IsContactValid":true,"ShouldGenerateVoucher":true,"VoucherCode":"W-2"})"));
+        panel_->rowSelected(panel_->tvVouchers, 1);
+        QTRY_COMPARE(requestsTo(welcomePath), 2);
+        // Read after the lost answer, read again just before it went, and read with it given.
+        QTRY_COMPARE(requestsTo(vouchersPath), readsBefore + 3);
+        const auto requests = server_.requests();
+        const auto again = std::find_if(requests.crbegin(), requests.crend(), [](const auto& r) { return r.path == welcomePath; });
+        QVERIFY(again + 1 != requests.crend());
+        QCOMPARE((again + 1)->path, vouchersPath);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
     }
 
     void pictures_data() { addLanguageRows(); }
@@ -486,6 +577,12 @@ class LoyaltyEnrolmentTests : public QObject
 
     QString lastAlert() const { return AlertRecorder::instance().last().message; }
 
+    int requestsTo(const QByteArray& path) const
+    {
+        const auto requests = server_.requests();
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&path](const auto& request) { return request.path == path; }));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -505,7 +602,12 @@ private Q_SLOTS:
         opener_.cards.clear();
         AlertRecorder::instance().clear();
     }
-    void cleanup() { window_.reset(); }
+    void cleanup()
+    {
+        window_.reset();
+        // Each test's customer starts with no enrolment of it kept.
+        WriteRoad::shared().forget(loyaltywrites::enrolmentKey(customer()->ContactId));
+    }
 
     void aLegalPersonIsOfferedOnlyTypesOfItsRepositories()
     {
@@ -680,7 +782,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("refused") << 200 << json({{"ResultCode", 4}, {"ErrorMessage", "Duplicate"}})
                                  << "4 - " + localized("ClientRegistrationError") + " (Duplicate)!";
-        QTest::newRow("no answer") << 500 << QByteArray("{}") << "-1 - " + localized("ClientRegistrationError") + " ()!";
+        QTest::newRow("refused by its code with a result message")
+            << 200 << json({{"ResultCode", 1}, {"ResultMessage", "Carta già registrata"}})
+            << "1 - " + localized("ClientRegistrationError") + " (Carta già registrata)!";
+        QTest::newRow("server error") << 500 << QByteArray("{}")
+                                      << "500 - " + localized("ClientRegistrationError") + " (" + localized("WriteRefused") + ")!";
     }
     void aRefusedOrFailedEnrolmentSaysWhy()
     {
@@ -696,6 +802,60 @@ private Q_SLOTS:
         QCOMPARE(lastAlert(), message);
         QVERIFY(opener_.cards.isEmpty());
         QCOMPARE(screen_->fidelityCard->cardBarcode, QStringLiteral("98001"));
+    }
+
+    // A lost answer may have enrolled the customer: it is told as unknown, and the next Save
+    // reads the customer's record first. No card there: enrolled again only when the staff say so.
+    void aLostEnrolmentIsNeverSentAgainUnasked()
+    {
+        server_.on("POST", registerPath, Reply::closeWithoutAnswer());
+        server_.on("GET", customerPath, Reply::json(404, R"({"odata.error":{"message":{"value":"not found"}}})"));
+        open(completeCustomer());
+        typeBarcode("98001");
+        screen_->saveButton()->trigger();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(lastAlert(), localized("EnrolmentOutcomeUnknown"));
+        QVERIFY(opener_.cards.isEmpty());
+
+        screen_->saveButton()->trigger();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+        QCOMPARE(lastAlert(), localized("EnrolAgainQuestion"));
+        QCOMPARE(requestsTo(customerPath), 1);
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        flushEvents();
+        QCOMPARE(requestsTo(registerPath), 1);
+
+        server_.on("POST", registerPath, Reply::json(200, json({{"ResultCode", 0}, {"FidelityCustomerId", "F-3"}, {"Barcode", "98001"}})));
+        screen_->saveButton()->trigger();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 3);
+        QCOMPARE(lastAlert(), localized("EnrolAgainQuestion"));
+        QVERIFY(AlertRecorder::instance().tap(localized("EnrolAgain")));
+        QTRY_COMPARE(opener_.cards.size(), 1);
+        QCOMPARE(requestsTo(registerPath), 2);
+        QCOMPARE(opener_.cards[0]->cardBarcode, QStringLiteral("98001"));
+    }
+
+    // A card the customer's record shows after a lost answer is the enrolment's: kept, and
+    // nothing is sent again.
+    void aCardFoundAfterALostEnrolmentIsKept()
+    {
+        server_.on("POST", virtualPath, Reply::closeWithoutAnswer());
+        server_.on("GET", customerPath,
+                   Reply::json(200, json({{"ContactId", "c0ffee00-0000-0000-0000-000000000001"},
+                                          {"FidelityCustomerId", "F-9"},
+                                          {"FidelityCards", QJsonObject{{"CardBarcode", "2980000000010"}, {"FidelityCardTypeId", 2}}}})));
+        auto contact = completeCustomer();
+        open(contact);
+        screen_->scCardType->setCurrentIndex(1);
+        screen_->saveButton()->trigger();
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(lastAlert(), localized("EnrolmentOutcomeUnknown"));
+        screen_->saveButton()->trigger();
+        QTRY_COMPARE(opener_.cards.size(), 1);
+        QCOMPARE(opener_.cards[0]->cardBarcode, QStringLiteral("2980000000010"));
+        QCOMPARE(contact->fidelityCustomerId, std::optional<QString>("F-9"));
+        QCOMPARE(requestsTo(virtualPath), 1);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
     }
 
     void pictures_data() { addLanguageRows(); }

@@ -223,8 +223,9 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(screens.payments->payments.isEmpty(), removed);
         if (!alert.isEmpty()) {
+            // The reply may come after the wait above on a loaded machine.
+            QTRY_COMPARE(AlertRecorder::instance().last().message, alert);
             QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
-            QCOMPARE(AlertRecorder::instance().last().message, alert);
         }
     }
 

@@ -16,6 +16,9 @@ namespace {
 const QString continueQuestion = QStringLiteral("Are you sure you want to continue?");
 const QString differencesQuestion = QStringLiteral("Are you sure you want to close the day with differences?");
 const QString failureText = QStringLiteral("The operation cannot be completed for the moment. Please try again later.");
+// What a close whose answer never came is told.
+const QString unknownText = QStringLiteral("No answer came: the day close may have been saved. Save again: the close is looked "
+                                           "for in the back office before it is sent again, also after a restart.");
 
 QJsonArray allCashCauses()
 {
@@ -441,22 +444,24 @@ private Q_SLOTS:
     void aSaveThatFailsLeavesTheNewClose_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::newRow("no reply") << Reply::withStatus(500, "down");
-        QTest::newRow("no answer at all") << Reply::closeWithoutAnswer();
+        QTest::addColumn<QString>("told");
+        QTest::newRow("refused without a reason") << Reply::withStatus(500, "down") << failureText;
+        QTest::newRow("no answer at all") << Reply::closeWithoutAnswer() << unknownText;
         QTest::newRow("a reply without the close's id")
-            << Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)}, {}));
-        QTest::newRow("an undecodable reply") << Reply::json(200, "{\"storeDayCloseId\": 12");
+            << Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)}, {})) << unknownText;
+        QTest::newRow("an undecodable reply") << Reply::json(200, "{\"storeDayCloseId\": 12") << unknownText;
     }
     void aSaveThatFailsLeavesTheNewClose()
     {
         QFETCH(Reply, reply);
+        QFETCH(QString, told);
         usePrinter();
         server_->on("POST", storeDayClosesPath, reply);
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
         count(QStringLiteral("95"));
         screen_->tvNotes->setPlainText(QStringLiteral("Float short"));
         pressSaveAndAnswer();
-        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(alerts().last().message, told);
         QCOMPARE(printer_->zReportCount, 0);
         QVERIFY(!screen_->fiscalDayCloseId);
         // Everything the user entered stays, and Save is back.
@@ -527,7 +532,7 @@ private Q_SLOTS:
         server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
         pressSaveAndAnswer();
-        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(alerts().last().message, unknownText);
         QCOMPARE(savedBodies().size(), 1);
         if (kept) {
             server_->on("GET", dayClosesListPath,
@@ -564,7 +569,7 @@ private Q_SLOTS:
         server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
         pressSaveAndAnswer();
-        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(alerts().last().message, unknownText);
         // The back office filed it under the 13th: listed only when that day is asked for.
         server_->onRequest([](const FakeHttpServer::Request& request) { return request.path == dayClosesListPath; },
                            [](const FakeHttpServer::Request& request) {
@@ -582,17 +587,44 @@ private Q_SLOTS:
     }
 
     // Left after its answer was lost, the close is found by the next close screen of the
-    // register, which prints its Z report and shows it as stored; nothing is saved twice.
+    // register, which prints its Z report and shows it as stored; nothing is saved twice. The
+    // close sent is kept in the profile: a restart in between (the road's memory gone) finds it
+    // the same way, and a close not kept is then sent as new, once.
+    void theNextCloseOfTheRegisterFindsTheKeptOne_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("in the same run") << false << true;
+        QTest::newRow("after a restart") << true << true;
+        QTest::newRow("after a restart, not kept by the back office") << true << false;
+    }
     void theNextCloseOfTheRegisterFindsTheKeptOne()
     {
+        QFETCH(bool, restart);
+        QFETCH(bool, kept);
         usePrinter();
         server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
         pressSaveAndAnswer();
-        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(alerts().last().message, unknownText);
         navigation_->popViewController(false);
         settle();
         QCOMPARE(printer_->zReportCount, 0);
+        QVERIFY(dayclosewrites::isPending(dayclosewrites::key()));
+        if (restart)
+            WriteRoad::shared().forget(dayclosewrites::key());
+        if (!kept) {
+            acceptSaves(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+            openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+            settle();
+            QVERIFY(!screen_->fiscalDayCloseId);
+            pressSaveAndAnswer();
+            QCOMPARE(savedBodies().size(), 2);
+            QCOMPARE(screen_->fiscalDayCloseId, QUuid::fromString(QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7")));
+            QCOMPARE(printer_->zReportCount, 1);
+            QVERIFY(!dayclosewrites::isPending(dayclosewrites::key()));
+            return;
+        }
 
         server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList({savedCloseGuid})));
         keepTheSavedClose();

@@ -8,6 +8,7 @@
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
 #include "records/DayCloseRecords.h"
+#include "sale/PendingSalesJournal.h"
 #include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/ReportsScreens.h"
@@ -121,6 +122,8 @@ class ReportsTestBase : public DocumentsTestBase
     Q_OBJECT
 protected:
     std::shared_ptr<DayClosePrinter> printer_;
+    // The profile's folder of what must outlive a run (a close sent whose answer was lost).
+    QTemporaryDir profile_;
 
     static void registerReportTestScreens()
     {
@@ -136,6 +139,7 @@ protected:
         static QTemporaryDir zReportNotes;
         zreport::setDirectory(zReportNotes.path());
         zreport::resetForTesting();
+        PendingSalesJournal::setDirectory(profile_.path());
         printer_.reset();
         // The user's closes of today: none until a test adds them.
         server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList({})));
@@ -145,6 +149,7 @@ protected:
     {
         // Each test's register starts with no close sent.
         dayclosewrites::forget(dayclosewrites::key());
+        PendingSalesJournal::setDirectory({});
         tearDownDocuments();
         PrinterRegistry::registerPrinter(PrinterKind::EpsonNonFiscal, nullptr);
         UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);

@@ -43,7 +43,7 @@ constexpr int takingsCounter = 1;
 // a printed document, and an unanswered one when `comesOutUnanswered`; a counterless printer
 // reads 0 everywhere; the first `unansweredReads` reads get no answer (no value). Every answer
 // comes on a later pass of the event loop.
-class ScriptedPrinter : public IPrinter, public std::enable_shared_from_this<ScriptedPrinter>
+class ScriptedPrinter : public IPrinter, public IVoucherPrinter, public std::enable_shared_from_this<ScriptedPrinter>
 {
 public:
     QStringList calls;
@@ -83,6 +83,11 @@ public:
     void readPrinterSerialNumber(TextCompletion done) override { done(std::nullopt); }
     void reprintReceipt(const QString&, const QString&, PrintCompletion done) override { refuse(done); }
     void queryPrinterStatus(TextCompletion done) override { done(std::nullopt); }
+    void printVoucher(std::shared_ptr<EffectVoucher> voucher, PrintCompletion done) override
+    {
+        calls << QStringLiteral("voucher ") + voucher->code;
+        QTimer::singleShot(0, [done] { done(PrintResult::Printed); });
+    }
 
 private:
     void print(const QString& kind, bool fiscal, const PrintCompletion& done)
@@ -1236,6 +1241,10 @@ private Q_SLOTS:
                                                        << 1 << 1 << false << qint64(42) << "paymentViewController";
         QTest::newRow("save unknown code") << "save code 7" << "Refused by rule 4" << QStringList{"Retry"}
                                            << 1 << 2 << false << qint64(42) << "paymentViewController";
+        // Read as every write is: an error message refuses it, whatever its result code says.
+        QTest::newRow("save 200 with code 0 and an error message") << "save error message" << "Sale rejected: the day is closed"
+                                                                   << QStringList{"OK"} << 1 << 1 << false << qint64(42)
+                                                                   << "shoppingCartViewController";
     }
 
     void underASingleFaultThePaidSaleIsNeverLost()
@@ -1255,7 +1264,7 @@ private Q_SLOTS:
                                   : fault.endsWith("body") ? Reply::json(200, "<html/>")
                                                            : Reply::closeWithoutAnswer();
             // The first request fails; a retry is answered. A connection closed without an
-            // answer fails every time: the network layer itself sends a GET again once.
+            // answer fails every time.
             const bool always = !fault.endsWith("500") && !fault.endsWith("body");
             server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
                                [this, failure, always](const FakeHttpServer::Request&) {
@@ -1314,6 +1323,11 @@ private Q_SLOTS:
             saveAnswers(1);
         } else if (fault == "save code 7") {
             saveAnswers(7);
+        } else if (fault == "save error message") {
+            server_->on("POST", savePath,
+                        Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1()
+                                             + "\",\"TransactionNumber\":45,\"ResultCode\":0,"
+                                               "\"ErrorMessage\":\"Sale rejected: the day is closed\"}"));
         }
 
         payCart(type);
@@ -1346,6 +1360,166 @@ private Q_SLOTS:
         // Paid and neither saved nor given up: in the journal, numbered or not.
         QCOMPARE(PendingSalesJournal::entries().isEmpty(), saved || route == "shoppingCartViewController");
         QCOMPARE(cart_->isClosingSale(), !saved && route == "paymentViewController" && saveRequests + fiscalPrints > 0);
+    }
+
+    // A save whose answer was lost is looked for among the receipts of its own register and
+    // number only, every page the back office links; a link elsewhere is not followed, and the
+    // sale is then neither done nor sent again.
+    void aLostSaveIsLookedUpByRegisterAndNumberOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("nextLink");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("found on the page linked next") << "/Receipts?$skiptoken=2" << true;
+        QTest::newRow("a link to another server is not followed") << "http://198.51.100.7/Receipts?$skiptoken=2" << false;
+        QTest::newRow("a link to another entity set is not followed") << "/Contacts?$skiptoken=2" << false;
+    }
+    void aLostSaveIsLookedUpByRegisterAndNumberOnEveryPage()
+    {
+        QFETCH(QString, nextLink);
+        QFETCH(bool, saved);
+        server_->on("POST", savePath, Reply::closeWithoutAnswer());
+        const QString base = QString::fromLatin1(server_->baseUrl() + receiptsPath).section(QStringLiteral("/Receipts"), 0, 0);
+        const QString link = nextLink.startsWith(QLatin1Char('/')) ? base + nextLink : nextLink;
+        server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == receiptsPath; },
+                           [link](const FakeHttpServer::Request& r) {
+                               // A paging back office: the receipt of the sale on the second page.
+                               if (r.target.contains("skiptoken"))
+                                   return Reply::json(200, receiptsReply({receiptOf(45, 3)}));
+                               QJsonObject first{{"value", QJsonArray{}}, {"odata.nextLink", link}};
+                               return Reply::json(200, QJsonDocument(first).toJson(QJsonDocument::Compact));
+                           });
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Retry"));
+        settle();
+        QTRY_VERIFY(saved ? topIdentifier() == "TransactionStatusViewController" : alerts().openAlert() != nullptr);
+        QCOMPARE(saves(), 1);
+        QCOMPARE(PendingSalesJournal::entries().isEmpty(), saved);
+        for (const auto& request : server_->requests()) {
+            if (request.path == receiptsPath && !request.target.contains("skiptoken"))
+                QVERIFY2(QUrl::fromPercentEncoding(request.target).contains("StoreId eq 12 and CashRegister eq 3 and ReceiptNumber eq 45"),
+                         request.target.constData());
+        }
+    }
+
+    // A sale found saved after a lost answer has no save reply to print its promotion vouchers
+    // from: those its record carries print, and one that cannot is told before the sale ends.
+    void aSaleFoundSavedPrintsTheVouchersItsRecordCarries_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a voucher with its lines prints") << QStringList{"BUONO 5 EURO", "V9"} << false;
+        QTest::newRow("a voucher without lines is told") << QStringList() << true;
+    }
+    void aSaleFoundSavedPrintsTheVouchersItsRecordCarries()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, told);
+        server_->on("POST", savePath, Reply::closeWithoutAnswer());
+        server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(45, 3)})));
+        fillCart({product("A1", 10.0)});
+        auto voucher = std::make_shared<EffectVoucher>();
+        voucher->code = QStringLiteral("V9");
+        voucher->printableTicketLines = lines;
+        sale()->effectVouchers = {voucher};
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Retry"));
+        settle();
+        if (told) {
+            QTRY_COMPARE(alerts().last().message, localized("FoundSaleVouchersNotPrinted").arg(45));
+            QCOMPARE(topIdentifier(), "paymentViewController");
+            QVERIFY(alerts().tap("OK"));
+            settle();
+        }
+        QTRY_COMPARE(topIdentifier(), "TransactionStatusViewController");
+        QCOMPARE(printer_->calls, told ? QStringList{"receipt"} : (QStringList{"receipt", "voucher V9"}));
+        QCOMPARE(saves(), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A gift voucher sold is created before the sale is printed; the back office cannot look one
+    // up by its sale. A creation whose answer was lost is noted in the journal before it went and
+    // is told as maybe made: it goes again only on the staff's word, also after a restart. A
+    // refusal, even one that carries a voucher, makes none and saves nothing.
+    void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<int>("creations");
+        QTest::addColumn<int>("saveRequests");
+        QTest::newRow("answer lost, created again when confirmed") << "lost" << false << 2 << 1;
+        QTest::newRow("answer lost, the till restarted, created again when confirmed") << "lost" << true << 2 << 1;
+        QTest::newRow("refused with a voucher in the reply") << "refused" << false << 2 << 1;
+    }
+    void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, restart);
+        QFETCH(int, creations);
+        QFETCH(int, saveRequests);
+        const Reply created = Reply::json(
+            200, R"({"VoucherInfo":{"Generator":{"VoucherGeneratorId":5},"VoucherCode":"V-1","Amount":10,"Status":2},"ResultCode":"0"})");
+        const Reply first = fault == "lost" ? Reply::closeWithoutAnswer()
+                                            : Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
+                                                               R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
+        server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == createVoucherPath; },
+                           [this, first, created](const FakeHttpServer::Request&) {
+                               return requestsTo(createVoucherPath) == 1 ? first : created;
+                           });
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(requestsTo(createVoucherPath), 1);
+        QCOMPARE(saves(), 0);
+        QVERIFY(printer_->calls.isEmpty());
+        const auto again = [this] {
+            cart_->paymentsCompleted({Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0)}, 10.0, 0.0, 10.0, 0.0);
+            settle();
+        };
+        if (fault == "refused") {
+            QCOMPARE(alerts().last().message, "Generatore non attivo");
+            QVERIFY(alerts().tap("OK"));
+            settle();
+            // Nothing was made: confirming the payment again creates it.
+            again();
+        } else {
+            QCOMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Create it again"), localized("Cancel")}));
+            const auto entries = PendingSalesJournal::entries();
+            QCOMPARE(entries.size(), 1);
+            QVERIFY(cartsnapshot::readSale(entries.first().sale)->voucherCreationSent);
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            if (restart) {
+                delete cart_->closing();
+                cart_->resetSale();
+                offerPendingSales(cart_);
+                QTRY_VERIFY(alerts().openAlert());
+                QVERIFY(alerts().tap(localized("Close the sale")));
+            } else {
+                // A new confirmation asks again: nothing goes out without the staff's word.
+                again();
+            }
+            QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+            QCOMPARE(requestsTo(createVoucherPath), 1);
+            QVERIFY(alerts().tap(localized("Create it again")));
+        }
+        QTRY_COMPARE(saves(), saveRequests);
+        settle();
+        QCOMPARE(requestsTo(createVoucherPath), creations);
+        QCOMPARE(requestsTo(numberPath), 1);
+        const QJsonArray vouchers = lastSaved().value("CartVouchers").toArray();
+        QCOMPARE(vouchers.size(), 1);
+        QCOMPARE(vouchers.first().toObject().value("VoucherCode").toString(), "V-1");
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // Cancel leaves the sale paid; confirming the payment again takes it on with the same number.

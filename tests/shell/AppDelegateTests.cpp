@@ -53,7 +53,7 @@ QString shownScreen(const Window& window)
     return navigation->topViewController()->objectName();
 }
 
-const QByteArray accepted = R"({"IsUsernameOrPasswordInvalid":false,"IsUsernameDisabled":false,)"
+const QByteArray accepted = R"({"UserName":"anna","IsUsernameOrPasswordInvalid":false,"IsUsernameDisabled":false,)"
                             R"("ChangePasswordOnFirstLogon":false,"StoreSetup_Result":{"ClientName":"Acme","IsOpticalClient":true}})";
 
 }
@@ -281,6 +281,54 @@ private Q_SLOTS:
             QTest::qWait(50);
             // Nothing asked of the back office: no login, no sale.
             QCOMPARE(server.requests().size(), 0);
+        }
+        flushEvents();
+    }
+
+    // The automatic login writes what the back office says of the user now, as the login by
+    // hand does: a right taken away at the store goes at the next start, and a reply that
+    // names no rights leaves none.
+    void automaticLoginRenewsTheRights_data()
+    {
+        QTest::addColumn<QByteArray>("rights"); // the reply's members naming them
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("the right to change prescriptions taken away")
+            << QByteArray(R"("UserCode":9,"UserPermissionsString":"Sales,Customers","UserRolesString":"SALES",)")
+            << QStringList{"ST_LOGGEDINUSERCODE=9", R"(ST_LOGGEDINUSERPERMISSONS=["Sales","Customers"])",
+                           R"(ST_LOGGEDINUSERROLES=["SALES"])"};
+        QTest::newRow("a reply without rights leaves none")
+            << QByteArray() << QStringList{"ST_LOGGEDINUSERCODE absent", "ST_LOGGEDINUSERPERMISSONS=[]", "ST_LOGGEDINUSERROLES=[]"};
+    }
+    void automaticLoginRenewsTheRights()
+    {
+        QFETCH(QByteArray, rights);
+        QFETCH(QStringList, stored);
+        FakeHttpServer server;
+        useBackOffice(hostOf(server));
+        QByteArray reply = accepted;
+        reply.insert(1, rights);
+        server.on("GET", odataPath + "ValidateUser", Reply::json(200, reply));
+        server.on("GET", odataPath + "GetVersion", Reply::json(200, R"({"value":"1.4.0"})"));
+        // What the last login by hand wrote.
+        UserDefaults& settings = UserDefaults::standard();
+        settings.setString(Keys::loggedInUserName, QStringLiteral("anna"));
+        settings.setString(Keys::loggedInUserCode, QStringLiteral("7"));
+        settings.setString(Keys::loggedInUserPermissions, QStringLiteral(R"(["Sales","Customers","CANMODIFYPRESCRIPTION"])"));
+        settings.setString(Keys::loggedInUserRoles, QStringLiteral(R"(["MANAGER"])"));
+        SettingsController::shared().saveLoginPassword(QStringLiteral("secret"));
+        flushEvents();
+        Window window;
+        {
+            AppDelegate delegate(&window);
+            delegate.didFinishLaunching();
+            QTRY_COMPARE(shownScreen(window), QStringLiteral("contactsViewController"));
+            QStringList now;
+            for (const QString& key : {Keys::loggedInUserCode, Keys::loggedInUserPermissions, Keys::loggedInUserRoles}) {
+                const auto value = settings.string(key);
+                now << (value ? key + QLatin1Char('=') + *value : key + QStringLiteral(" absent"));
+            }
+            QCOMPARE(now, stored);
+            QVERIFY(!SettingsController::shared().textList(Keys::loggedInUserPermissions).contains(QStringLiteral("CANMODIFYPRESCRIPTION")));
         }
         flushEvents();
     }

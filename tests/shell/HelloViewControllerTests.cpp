@@ -7,6 +7,7 @@
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteRoad.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
@@ -155,6 +156,8 @@ private Q_SLOTS:
         QTRY_COMPARE(ProgressOverlay::current().count(), 0);
         window_.reset();
         testing_support::flushEvents();
+        // Each test registers the address anew.
+        WriteRoad::shared().forget(HelloViewController::registrationKey(QStringLiteral("anna@shop.it")));
     }
 
     void nextButtonWaitsForAllSixFields_data()
@@ -252,10 +255,11 @@ private Q_SLOTS:
 
         const QString exists = localized(QStringLiteral("usernameExist")).arg(QStringLiteral("anna@shop.it"));
         const QByteArray created = userReply(",\"StoreId\":42");
-        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << true << QStringList{cannotSave()} << false
-                                   << "7";
+        // No answer: the registration may have been received.
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << true
+                                   << QStringList{localized("RegistrationMayHaveBeenReceived")} << false << "7";
         QTest::newRow("an error page") << Reply::withStatus(500, "<html>down</html>", "text/html") << true
-                                       << QStringList{cannotSave()} << false << "7";
+                                       << QStringList{cannotSave() + "\n" + localized("WriteRefused")} << false << "7";
         QTest::newRow("the address is already a user")
             << Reply::json(200, "{\"UserId\":null,\"StoreId\":null}") << true << QStringList{exists} << false << "7";
         QTest::newRow("the server explains a refusal")
@@ -311,6 +315,36 @@ private Q_SLOTS:
             QCOMPARE(screen_->emailtf->text(), QStringLiteral("anna@shop.it"));
             QCOMPARE(alerts().last().isNotice(), messages.first() == cannotSave());
         }
+    }
+
+    // After a lost answer the registration may have been received: the user is asked before it
+    // goes again, and the lost answer's own alert offers it too.
+    void aLostRegistrationGoesAgainOnlyWhenTheUserSaysSo()
+    {
+        server_.on("GET", registrationPath, Reply::closeWithoutAnswer());
+        QVERIFY(registerStore({"Ottica Anna", "IT01", "Roma", "anna@shop.it", "061", "pw"}));
+        QTRY_COMPARE(alerts().count(), 1);
+        QCOMPARE(alerts().last().message, localized("RegistrationMayHaveBeenReceived"));
+        const qsizetype sent = server_.requests().size();
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("RegisterAgain"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized("Cancel")));
+
+        QVERIFY(testing_support::clickButton(screen_, QStringLiteral("nextButton")));
+        QVERIFY(alerts().tap(localized(QStringLiteral("Yes"))));
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("RegistrationSendAgainQuestion"));
+        QVERIFY(alerts().tap(localized("Cancel")));
+        QTest::qWait(100);
+        QCOMPARE(server_.requests().size(), sent);
+
+        server_.on("GET", registrationPath, Reply::json(200, userReply(",\"StoreId\":42")));
+        QVERIFY(testing_support::clickButton(screen_, QStringLiteral("nextButton")));
+        QVERIFY(alerts().tap(localized(QStringLiteral("Yes"))));
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("RegistrationSendAgainQuestion"));
+        QVERIFY(alerts().tap(localized("RegisterAgain")));
+        QTRY_VERIFY(!isPresented());
+        QCOMPARE(server_.requests().size(), sent + 1);
     }
 
     void anUnconfiguredDeviceGetsTheDefaultConfiguration()

@@ -22,6 +22,7 @@
 #include "platform/SegmentedControl.h"
 #include "platform/Switch.h"
 #include "platform/UserDefaults.h"
+#include "records/StoreSetupRecords.h"
 #include "shell/SettingsScreens.h"
 #include "shell/SettingsViewController.h"
 #include "ui/PopupSelectorViewController.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace testing_support;
@@ -579,6 +581,20 @@ private Q_SLOTS:
         bool saved = false;
         SettingsController::shared().saveLoginPassword(QStringLiteral("secret"), [&saved](bool ok) { saved = ok; });
         QTRY_VERIFY(saved);
+        // The lens supplier's credentials came with the store setup; an area keeps a secret too.
+        auto setup = std::make_shared<StoreSetup_Result>();
+        setup->clientName = QStringLiteral("Ottica Rossi");
+        setup->customerNumber = QStringLiteral("4711");
+        setup->loginName = QStringLiteral("rossi");
+        setup->loginPassword = QStringLiteral("s3cret");
+        setup->securityKey = QStringLiteral("K-1");
+        SettingsController::shared().setStoreSetupSettings(setup);
+        bool areaForgot = false;
+        SettingsController::forgetAtLogout(QStringLiteral("test area"), [&areaForgot] { areaForgot = true; });
+        const auto unregister = qScopeGuard([] {
+            SettingsController::forgetAtLogout(QStringLiteral("test area"), {});
+            SettingsController::shared().setStoreSetupSettings(nullptr);
+        });
         show();
         QCOMPARE(control<QLabel>("lfLoggedInUserName")->text(), QStringLiteral("anna@ottica.it"));
         StateController* before = &StateController::shared();
@@ -592,6 +608,11 @@ private Q_SLOTS:
                  (QStringList{"ST_LOGGEDINUSERNAME absent", "ST_LOGGEDINUSERID absent",
                               "ST_LOGGEDINUSERPASSWORD absent", "ST_LOGGEDINUSERCODE=41",
                               R"(ST_LOGGEDINUSERROLES=["Manager"])", R"(ST_LOGGEDINUSERPERMISSONS=["Sales"])"}));
+        // The store setup stays for the next login, its secrets do not.
+        const auto kept = SettingsController::shared().storeSetupSettings();
+        QCOMPARE((QStringList{kept->clientName, kept->customerNumber, kept->loginName, kept->loginPassword, kept->securityKey}),
+                 (QStringList{"Ottica Rossi", "4711", "", "", ""}));
+        QVERIFY(areaForgot);
     }
 
     // ---- Printer choice ----------------------------------------------------------------------

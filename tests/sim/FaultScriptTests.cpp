@@ -131,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("server error") << int(Fault::Kind::ServerError) << 0;
         QTest::newRow("refused by its result code") << int(Fault::Kind::RefusedByCode) << 0;
         QTest::newRow("refused by status, no ErrorMessage") << int(Fault::Kind::RefusedByStatus) << 0;
+        QTest::newRow("refused after it was carried out") << int(Fault::Kind::RefusedAfter) << 1;
     }
 
     void droppedConnectionBeforeOrAfterTheSave()

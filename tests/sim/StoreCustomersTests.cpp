@@ -212,11 +212,11 @@ private Q_SLOTS:
         request->AuthSensitiveData = true;
         request->AuthMarketingNotifications = false;
         const auto sign = [&state, &request] {
-            auto signedOnce = outcome<std::optional<bool>>();
+            auto signedOnce = outcome<WriteOutcome>();
             state.updateAuthorizationRequest(request, signedOnce->completion());
-            return signedOnce->wait() ? signedOnce->value : std::optional<bool>();
+            return signedOnce->wait() ? signedOnce->value.describe() : QStringLiteral("no completion");
         };
-        QCOMPARE(sign(), std::optional<bool>(true));
+        QCOMPARE(sign(), QStringLiteral("done"));
         QCOMPARE(store.office->signedRequests().size(), 1);
         const QJsonObject kept = store.office->signedRequests().first().toObject();
         QCOMPARE(kept.value(QLatin1String("AuthorizationRequestId")).toInteger(), request->authorizationRequestId);
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
         QVERIFY(load());
         QCOMPARE(state._authorizationRequests.size(), 2);
-        QCOMPARE(sign(), std::optional<bool>(false));
+        QVERIFY(sign().startsWith(QStringLiteral("refused 409")));
         QCOMPARE(store.office->signedRequests().size(), 1);
     }
 

@@ -404,7 +404,7 @@ private Q_SLOTS:
              &readBack<ValidateFiscalCodeCheckDigitResponse>, {"value"}},
             {"registerNewUser", "RegisterNewUser",
              [&] {
-                 return completes<std::shared_ptr<StoreInformationResponse>>([&](auto done) {
+                 return completes<WriteOutcome>([&](auto done) {
                      state.registerNewUser(QStringLiteral("Ottica Nuova"), QStringLiteral("01234567890"), QStringLiteral("Como"),
                                            QStringLiteral("nuova@example.com"), QStringLiteral("031 555 0101"),
                                            QStringLiteral("Nuova2026"), done);
@@ -456,18 +456,18 @@ private Q_SLOTS:
                  auto request = std::make_shared<RegisterClientFidelityRequest>();
                  request->firstName = QStringLiteral("Nora");
                  request->lastName = QStringLiteral("Valli");
-                 return completes<std::shared_ptr<RegisterClientFidelityResponse>>(
-                     [&](auto done) { state.requestVirtualFidelity(request, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.requestVirtualFidelity(request, done); });
              },
              &readBack<RegisterClientFidelityResponse>, {"Barcode"}},
             {"tryGenerateWelcomeVoucher", "TryGenerateWelcomeVoucherForContact",
              [&] {
+                 // A store whose setup names its welcome-voucher generator.
+                 store.office->data().setSetupValue(QStringLiteral("WelcomeVoucherGeneratorId"), QStringLiteral("1"));
                  auto request = std::make_shared<WelcomeVoucherRequest>();
                  request->contactId = contactId;
-                 return completes<std::shared_ptr<WelcomeVoucherResponse>>(
-                     [&](auto done) { state.tryGenerateWelcomeVoucher(request, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.tryGenerateWelcomeVoucher(request, done); });
              },
-             &readBack<WelcomeVoucherResponse>, {}},
+             &readBack<WelcomeVoucherResponse>, {"VoucherCode"}},
             {"loadContactVouchers", "GetContactVouchers",
              [&] {
                  auto request = std::make_shared<ContactVouchersRequest>();
@@ -593,7 +593,7 @@ private Q_SLOTS:
                  request->CashRegister = 1;
                  request->OrderId = orderId;
                  request->Message = QStringLiteral("Pronti il 17/12/2026");
-                 return completes<bool>([&](auto done) { state.sendWorkOrderSMS(request, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.sendWorkOrderSMS(request, done); });
              },
              &readBack<DefaultResponse>, {}},
             {"saveWorkOrderTransaction", "SaveWorkOrder",
@@ -739,7 +739,7 @@ private Q_SLOTS:
                  });
              },
              &readBack<LoadInvoiceResponse>, {"value.*.PdfDocument", "value.*.InvoiceNumber"}},
-            {"sendEmail", "Email", [&] { return completes<bool>([&](auto done) { state.sendEmail(mail, done); }); },
+            {"sendEmail", "Email", [&] { return completes<WriteOutcome>([&](auto done) { state.sendEmail(mail, done); }); },
              &readBack<DefaultPromoEngineResponse>, {}},
             {"loadContactClusters", "ContactClusters",
              [&] {
@@ -941,7 +941,7 @@ private Q_SLOTS:
                  auto user = std::make_shared<UserRequest>();
                  user->username = QStringLiteral("Nuova Ottica");
                  user->roleCode = QStringLiteral("OP");
-                 return completes<std::shared_ptr<UserResponse>>([&](auto done) { state.addUserAndUserRole(user, done); });
+                 return completes<WriteOutcome>([&](auto done) { state.addUserAndUserRole(user, done); });
              },
              &readBack<UserResponse>, {"UserId"}},
             {"getClinicalStatusReport", "GetClinicalStatusReport",

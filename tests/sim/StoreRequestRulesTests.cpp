@@ -321,6 +321,29 @@ private Q_SLOTS:
             QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), 1);
     }
 
+    // An order's voucher is redeemed once: the try that finds it active uses it, and any later
+    // try (a second send of the same order's, another order's) is not redeemed.
+    void anOrderVoucherIsUsedOnce()
+    {
+        SimulatedStore store;
+        const QByteArray use = engine + "Transaction/TryUseVoucher?OrderId=%1&VoucherCode=SCONTO10-007&VoucherValue=10.0"
+                                        "&UnlockCode=&StoreId=1&CashRegister=1";
+        QStringList redeemed;
+        for (const char* order : {"6F1C2B7A-0D1E-4C55-9A10-3B2C1D0E9F01", "6F1C2B7A-0D1E-4C55-9A10-3B2C1D0E9F01",
+                                  "0B5D8E2C-1A3F-4E6B-8C7D-9E0F1A2B3C4D"}) {
+            const auto reply = askOffice(*store.office, "GET", QByteArray(use).replace("%1", order));
+            QCOMPARE(reply.status, 200);
+            redeemed << (objectOf(reply).value("IsVoucherRedeemed").toBool() ? QStringLiteral("redeemed") : QStringLiteral("not"));
+        }
+        QCOMPARE(redeemed, (QStringList{"redeemed", "not", "not"}));
+        QCOMPARE(store.office->data().voucher(QStringLiteral("SCONTO10-007"))->value("Status").toInt(), 3);
+        // A voucher the store has as used is not redeemed.
+        const auto unknown = askOffice(*store.office, "GET", QByteArray(use).replace("%1", "X").replace("SCONTO10-007", "SCONTO-USATO"));
+        QVERIFY(!objectOf(unknown).value("IsVoucherRedeemed").toBool());
+        // Every try counted, so a repeat shows.
+        QCOMPARE(store.office->requestsTo("GET", QStringLiteral("/Transaction/TryUseVoucher")), 4);
+    }
+
     // What binds but cannot be done is refused in the reply, never answered as done.
     void documentRefusals_data()
     {

@@ -4,6 +4,8 @@
 #include "sim/FiscalCodes.h"
 #include "TestRegistry.h"
 
+#include "backoffice/WriteOutcome.h"
+
 #include "records/BarcodeDecoderRecords.h"
 #include "records/DeviceSettings.h"
 #include "records/GenericResponses.h"
@@ -488,13 +490,14 @@ private Q_SLOTS:
         auto enrol = std::make_shared<RegisterClientFidelityRequest>();
         enrol->firstName = QStringLiteral("Nora");
         enrol->lastName = QStringLiteral("Valli");
-        auto card = outcome<std::shared_ptr<RegisterClientFidelityResponse>>();
+        auto card = outcome<WriteOutcome>();
         state.requestVirtualFidelity(enrol, card->completion());
         QVERIFY(card->wait());
-        QVERIFY(card->value);
-        QCOMPARE(card->value->resultCode, 0);
-        QCOMPARE(card->value->barcode.size(), 13);
-        QCOMPARE(sim::StoreData::ean13(card->value->barcode.left(12)), card->value->barcode);
+        QCOMPARE(card->value.describe(), QStringLiteral("done"));
+        const auto enrolled = decodeRecord<RegisterClientFidelityResponse>(card->value.body);
+        QCOMPARE(enrolled->resultCode, 0);
+        QCOMPARE(enrolled->barcode.size(), 13);
+        QCOMPARE(sim::StoreData::ean13(enrolled->barcode.left(12)), enrolled->barcode);
     }
 };
 

@@ -92,6 +92,49 @@ private Q_SLOTS:
         QVERIFY(!refused->value || refused->value->isUsernameOrPasswordInvalid);
         QVERIFY(!askedToSignIn(server));
     }
+
+    // A pin is there to check a certificate, which only TLS shows: with one set the login goes
+    // over HTTPS whatever "ST_ENABLESSL" says, and a plain listener on the back office's port
+    // reads nothing of it (the password travels in the login's query). Without a pin the
+    // switch left off keeps the plain HTTP a store chose.
+    void aPinnedBackOfficeIsReachedOverHttpsOnly()
+    {
+        StateController::setTimeoutLimit(std::chrono::milliseconds(2000));
+        const auto restore = qScopeGuard([] { StateController::setTimeoutLimit(std::nullopt); });
+        const auto signIn = [](const FakeHttpServer& server, const QString& pin) {
+            UserDefaults& settings = UserDefaults::standard();
+            settings.removeAll();
+            settings.setString(SettingsController::Keys::dataService, backoffice_testing::hostOf(server));
+            settings.setFlag(SettingsController::Keys::enableSSL, false);
+            if (!pin.isEmpty())
+                settings.setString(SettingsController::Keys::dataServiceCertificateSHA256, pin);
+            settings.setString(SettingsController::Keys::storeId, QStringLiteral("1"));
+            settings.setString(SettingsController::Keys::cashRegister, QStringLiteral("1"));
+            StateController& state = StateController::replaceShared();
+            auto signedIn = outcome<std::shared_ptr<UserValidationResponse>>();
+            state.validateUser(QStringLiteral("demo"), QStringLiteral("Vista2026"), false, signedIn->completion());
+            return signedIn->wait() && signedIn->value && !signedIn->value->isUsernameOrPasswordInvalid;
+        };
+        const QString pin = FakeHttpServer::certificateFingerprint();
+        quint16 port = 0;
+        {
+            FakeHttpServer tls(FakeHttpServer::Transport::Tls);
+            sim::BackOffice office(tls);
+            port = tls.serverPort();
+            QVERIFY(signIn(tls, pin));
+            QVERIFY(askedToSignIn(tls));
+        }
+        FakeHttpServer plain;
+        QVERIFY(plain.listenOn(port));
+        sim::BackOffice office(plain);
+        for (const QString& setPin : {pin, QStringLiteral("not a fingerprint")}) {
+            QVERIFY2(!signIn(plain, setPin), qPrintable(setPin));
+            QVERIFY(plain.connectionCount() > 0);
+            QCOMPARE(plain.requests().size(), 0);
+        }
+        QVERIFY(signIn(plain, QString()));
+        QVERIFY(askedToSignIn(plain));
+    }
 };
 
 BREVAN_TEST(StoreTlsTests)

@@ -96,6 +96,8 @@ public:
     QStringList acuityDataSource;
     QList<std::shared_ptr<Prescriber>> prescribersDataSource;
     QList<std::shared_ptr<UserRole>> usersDataSource;
+    // A prescriber being added, its id kept until it is.
+    std::shared_ptr<Prescriber> pendingPrescriber_;
 
     // The values behind the combined fields of one eye and distance.
     struct HeldValues

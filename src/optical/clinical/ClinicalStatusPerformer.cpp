@@ -5,7 +5,6 @@
 
 #include "optical/clinical/CustomUITextField.h"
 
-#include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/BarButtonItem.h"
@@ -17,6 +16,7 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 using namespace clinical;
 
@@ -195,21 +195,54 @@ void ClinicalStatusDetailViewController::performerChosen(const std::shared_ptr<P
 
 void ClinicalStatusDetailViewController::addPrescriber(const QString& name, const QString& code)
 {
-    auto prescriber = std::make_shared<Prescriber>();
-    prescriber->type = code;
-    prescriber->name = name;
-    prescriber->storeId = DeviceSettings::storeId();
-    if (const auto login = SettingsController::shared().userSettings())
-        prescriber->countryId = login->countryId;
-    StateController::shared().createPrescriber(prescriber, [screen = QPointer(this), prescriber](std::optional<bool> created) {
+    // The prescriber keeps its id until it is added: the same name typed again after a failure
+    // is the same record.
+    if (!pendingPrescriber_ || pendingPrescriber_->name != name || pendingPrescriber_->type != code) {
+        pendingPrescriber_ = std::make_shared<Prescriber>();
+        pendingPrescriber_->type = code;
+        pendingPrescriber_->name = name;
+        pendingPrescriber_->storeId = DeviceSettings::storeId();
+        if (const auto login = SettingsController::shared().userSettings())
+            pendingPrescriber_->countryId = login->countryId;
+    }
+    const std::shared_ptr<Prescriber> prescriber = pendingPrescriber_;
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("Prescriber"), prescriber->prescriberId);
+    write.mode = WriteRoad::Mode::Create;
+    write.screen = this;
+    write.failureNotice = localized(QStringLiteral("PrescriberNotAddedNotice")).arg(name);
+    write.send = [prescriber](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().createPrescriber(prescriber, std::move(sent));
+    };
+    // Found among the store's prescribers by its id: added, as it was sent.
+    write.lookUp = [id = prescriber->prescriberId](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        StateController::shared().loadPrescribers(std::nullopt, [id, found](std::optional<QList<std::shared_ptr<Prescriber>>> all) {
+            WriteRoad::Found answer;
+            if (all) {
+                const bool kept = std::any_of(all->cbegin(), all->cend(), [&id](const auto& each) { return each && each->prescriberId == id; });
+                answer.state = kept ? WriteRoad::Found::State::Done : WriteRoad::Found::State::Absent;
+            }
+            found(answer);
+        });
+    };
+    WriteRoad::shared().submit(write, [screen = QPointer(this), prescriber](const WriteOutcome& outcome) {
         if (!screen)
             return;
-        if (!created)
-            NetworkController::showNoConnectionAlert(screen);
-        else if (!*created)
-            Util::showErrorAlert(screen, localized(QStringLiteral("The prescriber cannot be added for the moment, try again later.")));
-        else
+        switch (outcome.kind) {
+        case WriteOutcome::Kind::Done:
+            if (screen->pendingPrescriber_ == prescriber)
+                screen->pendingPrescriber_.reset();
             screen->choosePrescriber(prescriber);
+            return;
+        case WriteOutcome::Kind::Lost:
+            Util::showAlert(screen, localized(QStringLiteral("PrescriberAnswerLost")), Util::kAppTitle);
+            return;
+        case WriteOutcome::Kind::Refused:
+        case WriteOutcome::Kind::Unsent:
+            Util::showErrorAlert(screen, localized(QStringLiteral("The prescriber cannot be added for the moment, try again later."))
+                                             + QLatin1Char('\n') + sendonce::reasonOf(outcome));
+            return;
+        }
     });
 }
 
@@ -218,26 +251,58 @@ void ClinicalStatusDetailViewController::addUser(const QString& name, const QStr
     auto request = std::make_shared<UserRequest>();
     request->username = name;
     request->roleCode = code;
-    StateController::shared().addUserAndUserRole(request, [screen = QPointer(this), name, code](std::shared_ptr<UserResponse> reply) {
+    // A user is the record of its name: after a lost answer it is looked up by it and picked.
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("User"), name.trimmed().toLower());
+    write.mode = WriteRoad::Mode::Create;
+    write.screen = this;
+    write.failureNotice = localized(QStringLiteral("UserNotAddedNotice")).arg(name);
+    write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().addUserAndUserRole(request, std::move(sent));
+    };
+    write.lookUp = [name, code](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        StateController::shared().loadUsersAndRoles(name, [name, code, found](std::optional<QList<std::shared_ptr<UserRole>>> users) {
+            WriteRoad::Found answer;
+            if (users) {
+                answer.state = WriteRoad::Found::State::Absent;
+                for (const auto& user : *users) {
+                    if (!user || user->userName.value_or(QString()).compare(name, Qt::CaseInsensitive) != 0)
+                        continue;
+                    if (user->roleCode != code) {
+                        // That name belongs to a user of another role: not this one's to pick.
+                        answer.state = WriteRoad::Found::State::Conflict;
+                        answer.message = localized(QStringLiteral("UserOfAnotherRole")).arg(name);
+                        break;
+                    }
+                    answer.state = WriteRoad::Found::State::Done;
+                    answer.id = user->userId.toString(QUuid::WithoutBraces);
+                    break;
+                }
+            }
+            found(answer);
+        });
+    };
+    WriteRoad::shared().submit(write, [screen = QPointer(this), name, code](const WriteOutcome& outcome) {
         if (!screen)
             return;
-        if (!reply || !reply->resultCode || *reply->resultCode != 0) {
-            if (reply && reply->resultMessage && !reply->resultMessage->isEmpty())
-                Util::showErrorAlert(screen, *reply->resultMessage);
-            else
-                NetworkController::showNoConnectionAlert(screen);
+        switch (outcome.kind) {
+        case WriteOutcome::Kind::Done: {
+            const QUuid id = QUuid::fromString(outcome.lookedUp ? outcome.filedId
+                                                                : outcome.body.value(QLatin1String("UserId")).toString());
+            auto user = std::make_shared<UserRole>();
+            user->userId = id;
+            user->userName = name;
+            user->roleCode = code;
+            screen->chooseUser(user);
             return;
         }
-        const QUuid id = QUuid::fromString(reply->userId.value_or(QString()));
-        if (id.isNull()) {
-            // Accepted without an id: there is no optician to name in the prescription.
-            Util::showErrorAlert(screen, localized(QStringLiteral("An error has occured.\nPlease try again!")));
+        case WriteOutcome::Kind::Lost:
+            Util::showAlert(screen, localized(QStringLiteral("UserAnswerLost")), Util::kAppTitle);
+            return;
+        case WriteOutcome::Kind::Refused:
+        case WriteOutcome::Kind::Unsent:
+            Util::showErrorAlert(screen, sendonce::reasonOf(outcome));
             return;
         }
-        auto user = std::make_shared<UserRole>();
-        user->userId = id;
-        user->userName = name;
-        user->roleCode = code;
-        screen->chooseUser(user);
     });
 }

@@ -125,10 +125,11 @@ void registerRecovered(const std::shared_ptr<PendingAdvance>& pending, const QUu
                 return offerRegistrationFailure(pending, receiptId, outcome);
             if (order->SaleState != 1)
                 return finished(true);
-            StateController::shared().confirmOrderAndDetails([order, finished](bool confirmed) {
-                if (confirmed)
-                    order->SaleState = 2;
-                finished(confirmed);
+            // Read first when an earlier confirmation went unanswered.
+            workorderpayments::confirmOrder(order->OrderId, pending->screen, [order, finished](const WriteOutcome& outcome) {
+                if (outcome.isDone())
+                    order->SaleState = std::max<qint64>(order->SaleState, 2);
+                finished(outcome.isDone());
             });
         });
     };
@@ -185,9 +186,7 @@ WriteRoad::Write recoveredWrite(const std::shared_ptr<PendingAdvance>& pending)
             StateController::shared().saveWorkOrderTransaction(order, std::move(sent));
             return;
         }
-        StateController::shared().saveShoppingCart(cart, [sent](std::shared_ptr<TransactionResponse> reply) {
-            sent(workorderpayments::transactionOutcome(reply));
-        });
+        StateController::shared().saveShoppingCartWrite(cart, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };
     const std::optional<savedsale::SoughtSale> sought = order ? std::optional(workorderpayments::soughtSale(*order))
                                                       : cart  ? std::optional(workorderpayments::soughtSale(*cart))

@@ -42,13 +42,17 @@ const SupplierCredentials& supplierCredentials()
     SupplierSession& session = supplierSession();
     if (!session.credentials) {
         const auto setup = SettingsController::shared().storeSetupSettings();
-        // Before the store setup came, nothing is kept: the first use after it takes them.
-        if (!setup) {
+        // Before the store setup came, or after a logout took its secrets, nothing is kept:
+        // the first use after the next login takes them.
+        if (!setup || (setup->securityKey.isEmpty() && setup->loginName.isEmpty() && setup->loginPassword.isEmpty())) {
             static const SupplierCredentials none;
             return none;
         }
         session.credentials = SupplierCredentials{setup->securityKey, setup->customerNumber, setup->loginName,
                                                   setup->loginPassword};
+        // Kept for the session of the user who logged in: the logout takes them and the
+        // supplier's session with the user's other secrets.
+        SettingsController::forgetAtLogout(QStringLiteral("lens supplier"), [] { LoginRequest::reset(); });
     }
     return *session.credentials;
 }

@@ -45,6 +45,6 @@ public:
     static QList<LensOrder> readTrackAndTrace(const QByteArray& reply);
 
     static const QString& sessionIdent();
-    // A run starts with no session and no credentials (tests).
+    // No session and no credentials, as a run starts: at logout, and for tests.
     static void reset();
 };

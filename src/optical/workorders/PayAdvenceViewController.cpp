@@ -296,15 +296,20 @@ void PayAdvenceViewController::payAdvancedPayment_Click()
         return;
     StateController& state = StateController::shared();
     if (!amount->isPositive()) {
+        if (!state._workOrder)
+            return;
         QPointer<PayAdvenceViewController> self(this);
-        state.confirmOrderAndDetails([self](bool confirmed) {
+        // One confirmation out per order; after a lost answer the next tap reads the order first.
+        workorderpayments::confirmOrder(state._workOrder->OrderId, this, [self](const WriteOutcome& outcome) {
             if (!self)
                 return;
-            // Nothing was paid: a refused confirmation keeps the user here, told.
-            if (!confirmed) {
-                Util::showWarningAlert(self, localized(advanceSaveFailedKey), [] {});
+            // Nothing was paid: a confirmation not done keeps the user here, told.
+            if (!outcome.isDone()) {
+                Util::showWarningAlert(self, workorderpayments::confirmationFailure(outcome, localized(advanceSaveFailedKey)), [] {});
                 return;
             }
+            if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
+                order->SaleState = std::max<qint64>(order->SaleState, 2);
             self->returnToWorkOrderDetail();
         });
         return;
@@ -710,9 +715,7 @@ WriteRoad::Write PayAdvenceViewController::advanceWrite()
             return;
         }
         self->promoCart->receiptLines = self->advanceShoppingCart ? self->advanceShoppingCart->receiptLines : std::nullopt;
-        StateController::shared().saveShoppingCart(self->promoCart, [sent](std::shared_ptr<TransactionResponse> reply) {
-            sent(workorderpayments::transactionOutcome(reply));
-        });
+        StateController::shared().saveShoppingCartWrite(self->promoCart, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };
     // The advance by its record's own keys: its register, number and payments.
     const std::optional<savedsale::SoughtSale> sought =
@@ -850,17 +853,21 @@ void PayAdvenceViewController::registrationWarning(const QUuid& transactionId, c
 void PayAdvenceViewController::confirmOrder()
 {
     QPointer<PayAdvenceViewController> self(this);
-    StateController::shared().confirmOrderAndDetails([self](bool confirmed) {
+    const std::shared_ptr<WorkOrder> current = StateController::shared()._workOrder;
+    if (!current)
+        return;
+    // After a lost answer the order is read before the confirmation goes again.
+    workorderpayments::confirmOrder(current->OrderId, this, [self](const WriteOutcome& outcome) {
         if (!self)
             return;
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-        if (confirmed) {
+        if (outcome.isDone()) {
             if (order)
-                order->SaleState = 2;
+                order->SaleState = std::max<qint64>(order->SaleState, 2);
             self->finishAdvance();
             return;
         }
-        Util::showWarningAlert(self, localized(advanceSaveFailedKey), [self] {
+        Util::showWarningAlert(self, workorderpayments::confirmationFailure(outcome, localized(advanceSaveFailedKey)), [self] {
             if (!self)
                 return;
             const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;

@@ -26,6 +26,7 @@
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -300,14 +301,28 @@ void PrepareViewController::smsFinished()
     runNextJob();
 }
 
-void PrepareViewController::sendEmail()
+void PrepareViewController::sendEmail(bool again)
 {
     auto request = std::make_shared<EmailWORequest>(workOrder ? workOrder->OrderId : QString(), parentDetailId.value_or(QString()));
+    sendonce::Write mail;
+    mail.write.key = WriteRoad::key(QStringLiteral("WorkOrderEmail"), request->orderId + QLatin1Char('/') + request->orderDetailId);
+    mail.write.screen = this;
+    mail.write.failureNotice = localized(QStringLiteral("EmailNotSentNotice"));
+    mail.write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().sendWorkOrderEmail(request, std::move(sent));
+    };
+    mail.question = localized(QStringLiteral("EmailSendAgainQuestion"));
+    mail.sendAgainTitle = localized(QStringLiteral("SendAgain"));
+    mail.lostNotice = localized(QStringLiteral("EmailMayHaveBeenSent"));
     QPointer<PrepareViewController> self(this);
-    StateController::shared().sendWorkOrderEmail(request, [self](bool sent) {
+    const auto next = [self] {
+        if (self)
+            self->runNextJob();
+    };
+    const auto told = [self, next](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (sent) {
+        if (outcome.isDone()) {
             auto* notice = new AlertController(Util::kAppTitle, localized(QStringLiteral("The email was sent successfully!")));
             QPointer<AlertController> shown(notice);
             self->present(notice, true);
@@ -324,17 +339,30 @@ void PrepareViewController::sendEmail()
             });
             return;
         }
-        auto* alert = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!")));
+        if (outcome.kind == WriteOutcome::Kind::Lost) {
+            // It may have gone: sent again only by the staff's choice.
+            sendonce::tellLost(self, localized(QStringLiteral("EmailMayHaveBeenSent")), localized(QStringLiteral("SendAgain")),
+                               [self] {
+                                   if (self)
+                                       self->sendEmail(true);
+                               },
+                               next);
+            return;
+        }
+        auto* alert = new AlertController(localized(QStringLiteral("Error")), localized(QStringLiteral("The email could not be sent!"))
+                                                                                 + QLatin1Char('\n') + sendonce::reasonOf(outcome));
         alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
             if (self)
                 self->sendEmail();
         });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->runNextJob();
-        });
+        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, next);
         self->present(alert, true);
-    });
+    };
+    // Not taken while the mail is out or its question open: that one's outcome goes on.
+    if (again)
+        sendonce::sendAgain(mail, told);
+    else
+        sendonce::send(mail, told, next);
 }
 
 QString PrepareViewController::whatsAppText() const

@@ -74,7 +74,8 @@ private:
     void showCameraUnavailable();
     void showPhoto(const QImage& photo);
     void openSMSScreen();
-    void sendEmail();
+    // `again`: the staff chose to send it again after a lost answer.
+    void sendEmail(bool again = false);
     void sendWhatsAppMessage();
     void assembleKitStep();
     void requestConformityDeclaration();

@@ -39,6 +39,8 @@ const QString journalGroupKey = QStringLiteral("groupId");
 const QString journalPaidKey = QStringLiteral("totalPayed");
 const QString journalChangeKey = QStringLiteral("change");
 const QString journalLotteryKey = QStringLiteral("lotteryCode");
+const QString journalVoucherSentKey = QStringLiteral("voucherUseSent");
+const QString journalVoucherUsedKey = QStringLiteral("voucherUsed");
 
 void logDeliveryPrint(const QString& text)
 {
@@ -263,34 +265,106 @@ void WorkOrderDeliverySale::loyaltyCardInfo()
 void WorkOrderDeliverySale::redeemOrderVoucher()
 {
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-    if (!order || !order->VoucherCode || order->VoucherCode->isEmpty() || !order->VoucherValue) {
+    if (voucherUsed_ || !order || !order->VoucherCode || order->VoucherCode->isEmpty() || !order->VoucherValue) {
         withCountryVats();
         return;
     }
+    WriteRoad::Write write = voucherWrite();
+    // In the journal before it goes: from here on the voucher may be spent.
+    voucherSent_ = true;
+    writeJournal();
     QPointer<WorkOrderDeliverySale> self(this);
-    StateController::shared().tryUseVoucher([self](std::shared_ptr<UseVoucherResult> reply) {
-        if (!self || !self->screen_)
-            return;
-        AlertController* alert = nullptr;
-        if (!reply) {
-            NetworkController::showNoConnectionAlert(self->screen_);
-            // A voucher refused ends the sale before its receipt: the payments are the user's.
-            self->giveUp();
-            return;
-        }
-        if (reply->shouldVoucherBeUnlocked && !reply->isVoucherUnlocked)
-            alert = Util::showNotAllowedAlert(self->screen_, localized(QStringLiteral("ErrorUnlockVoucher")));
-        else if (!reply->isVoucherRedeemed)
-            alert = Util::showNotAllowedAlert(self->screen_, localized(QStringLiteral("ErrorRedeemVoucher")));
-        if (alert) {
-            QObject::connect(alert, &AlertController::dismissed, self, [self] {
-                if (self)
-                    self->giveUp();
-            });
-            return;
-        }
-        self->withCountryVats();
+    // A use already out (a second Retry) adds nothing.
+    WriteRoad::shared().submit(std::move(write), [self](const WriteOutcome& outcome) {
+        if (self)
+            self->voucherAnswered(outcome);
     });
+}
+
+WriteRoad::Write WorkOrderDeliverySale::voucherWrite()
+{
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    const QString code = order ? order->VoucherCode.value_or(QString()) : QString();
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("OrderVoucher"), journalId_);
+    write.mode = WriteRoad::Mode::Create;
+    write.madeOn = paidAt_.date();
+    // Sent before (in an earlier run too): looked up before it goes again.
+    if (voucherSent_)
+        write.sentOn = {paidAt_.date()};
+    write.screen = screen_;
+    write.send = [](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().tryUseVoucherWrite(
+            [sent](const WriteOutcome& outcome) {
+                if (!outcome.isDone())
+                    return sent(outcome);
+                // Answered: redeemed, or not (to unlock, or not usable), which uses nothing.
+                const auto reply = decodeRecord<UseVoucherResult>(outcome.body);
+                if (!reply)
+                    return sent(WriteOutcome::lost());
+                QStringList reasons;
+                if (reply->shouldVoucherBeUnlocked && !reply->isVoucherUnlocked)
+                    reasons << localized(QStringLiteral("ErrorUnlockVoucher"));
+                else if (!reply->isVoucherRedeemed)
+                    reasons << localized(QStringLiteral("ErrorRedeemVoucher"));
+                if (reasons.isEmpty())
+                    return sent(outcome);
+                WriteOutcome refused = WriteOutcome::refused(reasons + writeoutcome::messagesOf(outcome.body), outcome.status);
+                sent(refused);
+            });
+    };
+    // The voucher's own state tells whether a use whose answer was lost went through: used, it
+    // is this sale's (it was usable when the sale tried it); still active, it was not used.
+    write.lookUp = [code](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        auto request = std::make_shared<ValidateVoucherRequest>();
+        request->voucherCode = code;
+        StateController::shared().validateVoucher(request, [found](std::shared_ptr<ValidateVoucherResponse> reply) {
+            WriteRoad::Found answer;
+            const std::optional<VoucherStatus> status =
+                reply && reply->resultCode == QLatin1String("0") && reply->voucherInfo ? reply->voucherInfo->status : std::nullopt;
+            if (status == VoucherStatus::Used)
+                answer.state = WriteRoad::Found::State::Done;
+            else if (status == VoucherStatus::Active)
+                answer.state = WriteRoad::Found::State::Absent;
+            found(answer);
+        });
+    };
+    return write;
+}
+
+void WorkOrderDeliverySale::voucherAnswered(const WriteOutcome& outcome)
+{
+    if (outcome.isDone()) {
+        voucherUsed_ = true;
+        writeJournal();
+        withCountryVats();
+        return;
+    }
+    if (!screen_)
+        return;
+    QPointer<WorkOrderDeliverySale> self(this);
+    if (outcome.kind == WriteOutcome::Kind::Refused && !outcome.lookedUp) {
+        // Refused: nothing was used. The sale ends before its receipt; the payments are the
+        // user's, or, taken on from the journal, it stays for the next login.
+        voucherSent_ = false;
+        writeJournal();
+        AlertController* alert = Util::showNotAllowedAlert(screen_, outcome.message(localized(QStringLiteral("ErrorRedeemVoucher"))));
+        QObject::connect(alert, &AlertController::dismissed, this, [self] {
+            if (self)
+                self->giveUp(self->fromJournal_);
+        });
+        return;
+    }
+    if (outcome.kind == WriteOutcome::Kind::Unsent) {
+        NetworkController::showNoConnectionAlert(screen_);
+        giveUp(fromJournal_);
+        return;
+    }
+    // No answer, or the voucher's state could not be read: it may have been used. Retry looks it
+    // up before it goes again; Cancel keeps the paid delivery in the journal.
+    askRetry(localized(QStringLiteral("No network connection!")), localized(QStringLiteral("VoucherUseOutcomeUnknown")),
+             [self] { self->redeemOrderVoucher(); }, [self] { self->giveUp(true); }, localized(QStringLiteral("Cancel")),
+             false);
 }
 
 void WorkOrderDeliverySale::withCountryVats()
@@ -549,6 +623,10 @@ WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen
     closing->printSent_ = !sale.contains(QLatin1String("printSent")) || sale.value(QLatin1String("printSent")).toBool();
     if (sale.value(journalLotteryKey).isString())
         closing->lotteryCode_ = sale.value(journalLotteryKey).toString();
+    // An entry of an older version does not say: a delivery with its record may have used its
+    // voucher, which is then looked up before it goes again.
+    closing->voucherUsed_ = sale.value(journalVoucherUsedKey).toBool();
+    closing->voucherSent_ = sale.contains(journalVoucherSentKey) ? sale.value(journalVoucherSentKey).toBool() : record != nullptr;
     return closing;
 }
 
@@ -580,7 +658,7 @@ void WorkOrderDeliverySale::printAndSend()
             return;
         // Printed only when the sale is not filed: a filed one is done without a receipt.
         WriteRoad::shared().lookUpThen(
-            self->saleWrite(), [self] { if (self) self->printDeliveryReceipt(); },
+            self->saleWrite(), [self] { if (self) self->redeemOrderVoucher(); },
             [self](const WriteOutcome& outcome) {
                 if (!self)
                     return;
@@ -650,6 +728,8 @@ void WorkOrderDeliverySale::withJournalledOrder(std::function<void()> next)
 
 void WorkOrderDeliverySale::giveUp(bool keepInJournal)
 {
+    // The voucher may be spent: the delivery is not dropped, it waits for the next login.
+    keepInJournal = keepInJournal || voucherSent_ || voucherUsed_;
     if (keepInJournal) {
         journalId_.clear();
     } else {
@@ -710,6 +790,8 @@ void WorkOrderDeliverySale::writeJournal()
                       {journalChangeKey, change_}};
     if (lotteryCode_)
         extra.insert(journalLotteryKey, *lotteryCode_);
+    extra.insert(journalVoucherSentKey, voucherSent_);
+    extra.insert(journalVoucherUsedKey, voucherUsed_);
     workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
                                      .printed = printed_, .printSent = printSent_, .receiptNumbersRecorded = printed_,
                                      .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,

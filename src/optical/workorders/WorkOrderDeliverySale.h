@@ -124,6 +124,10 @@ private:
     void buildDeliverySale();
     void loyaltyCardInfo();
     void redeemOrderVoucher();
+    // The use of the order's voucher on the write road, looked up by the voucher's state before
+    // it goes again.
+    WriteRoad::Write voucherWrite();
+    void voucherAnswered(const WriteOutcome& outcome);
     void withCountryVats();
     void printDeliveryReceipt();
     void receiptPrinted(bool numbered);
@@ -156,6 +160,10 @@ private:
     std::shared_ptr<WorkOrder> record_;
     bool printed_ = false;
     bool printSent_ = false;
+    // The order's voucher use went out (noted before it goes), and whether it was redeemed: from
+    // then on the voucher may be spent, so the delivery given up stays in the journal.
+    bool voucherSent_ = false;
+    bool voucherUsed_ = false;
     std::optional<QString> lotteryCode_;
     std::shared_ptr<FiscalPrintRun> printRun_;
     QString journalId_;

@@ -131,18 +131,6 @@ void workorderpayments::lookUpSale(const savedsale::SoughtSale& sale, const QLis
                                [found = std::move(found)](const savedsale::Answer& answer) { found(savedsale::found(answer)); });
 }
 
-WriteOutcome workorderpayments::transactionOutcome(const std::shared_ptr<TransactionResponse>& reply)
-{
-    if (!reply || reply->resultCode == -1)
-        return WriteOutcome::lost();
-    const QJsonObject body = toJSONObject(*reply);
-    if (reply->resultCode == 0)
-        return WriteOutcome::done(body);
-    WriteOutcome refused = WriteOutcome::refused(writeoutcome::messagesOf(body));
-    refused.body = body;
-    return refused;
-}
-
 std::pair<QUuid, qint64> workorderpayments::savedSale(const WriteOutcome& outcome, qint64 transactionNumber)
 {
     if (outcome.lookedUp)
@@ -255,6 +243,40 @@ WriteRoad::Write workorderpayments::advanceActionWrite(std::shared_ptr<WorkOrder
         });
     };
     return write;
+}
+
+bool workorderpayments::confirmOrder(const QString& orderId, ViewController* screen,
+                                     std::function<void(const WriteOutcome&)> done)
+{
+    WriteRoad::Write write;
+    write.key = WriteRoad::key(QStringLiteral("OrderConfirmation"), orderId.toUpper());
+    write.mode = WriteRoad::Mode::Update;
+    write.screen = screen;
+    write.send = [orderId](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().confirmOrderAndDetails(orderId, [sent](const WriteOutcome& outcome) { sent(outcome); });
+    };
+    write.lookUp = [orderId](const QList<QDate>&, std::function<void(WriteRoad::Found)> found) {
+        StateController::shared().findWorkOrder(orderId, [found](std::optional<std::shared_ptr<WorkOrder>> order) {
+            WriteRoad::Found answer;
+            if (order && *order)
+                answer.state = (*order)->SaleState >= 2 ? WriteRoad::Found::State::Done : WriteRoad::Found::State::Absent;
+            found(answer);
+        });
+    };
+    const QPointer<ViewController> alive(screen);
+    return WriteRoad::shared().submit(std::move(write), [alive, done](const WriteOutcome& outcome) {
+        if (alive && done)
+            done(outcome);
+    });
+}
+
+QString workorderpayments::confirmationFailure(const WriteOutcome& outcome, const QString& refusedText)
+{
+    if (outcome.kind == WriteOutcome::Kind::Refused)
+        return outcome.message(refusedText);
+    if (outcome.kind == WriteOutcome::Kind::Unsent)
+        return outcome.message(localized(QStringLiteral("Check your internet settings and try again")));
+    return localized(QStringLiteral("OrderConfirmationOutcomeUnknown"));
 }
 
 bool workorderpayments::registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, ViewController* screen,

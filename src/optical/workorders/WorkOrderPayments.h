@@ -78,8 +78,6 @@ savedsale::SoughtSale soughtSale(const WorkOrder& record);
 savedsale::SoughtSale soughtSale(const PromoShoppingCart& record);
 // Looks the sale up among the receipts of `days`, as the write road asks.
 void lookUpSale(const savedsale::SoughtSale& sale, const QList<QDate>& days, std::function<void(WriteRoad::Found)> found);
-// A transaction save's reply read as every write is: Done only with ResultCode 0.
-WriteOutcome transactionOutcome(const std::shared_ptr<TransactionResponse>& reply);
 // The saved sale of a Done outcome: its transaction's id and number, or, found by a look-up,
 // the receipt's id and `transactionNumber`.
 std::pair<QUuid, qint64> savedSale(const WriteOutcome& outcome, qint64 transactionNumber);
@@ -106,5 +104,15 @@ WriteRoad::Write advanceActionWrite(std::shared_ptr<WorkOrder> order, const QUui
 // action of the receipt: Unsent); it does not run once `screen` has gone.
 bool registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receiptId, ViewController* screen,
                            std::function<void(const WriteOutcome&)> done);
+
+// The order's confirmation as a write (key "OrderConfirmation/<order>"): one out per order.
+// After an answer that never came the order is read first: from SaleState 2 on it is
+// confirmed (done, not sent again), at 1 it is sent again. `done` gets the outcome (refused
+// with no reason of its own when the back office answered false); it does not run once
+// `screen` has gone.
+bool confirmOrder(const QString& orderId, ViewController* screen, std::function<void(const WriteOutcome&)> done);
+// What the user is told of a confirmation not done: a refusal's reasons (or `refusedText`), or
+// that it may have gone through.
+QString confirmationFailure(const WriteOutcome& outcome, const QString& refusedText);
 
 }

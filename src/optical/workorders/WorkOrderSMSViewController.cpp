@@ -21,6 +21,7 @@
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SendOnce.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -260,13 +261,13 @@ void WorkOrderSMSViewController::messageComposeViewController(MessageComposer* c
     finish();
 }
 
-void WorkOrderSMSViewController::sendThroughServer()
+void WorkOrderSMSViewController::sendThroughServer(bool again)
 {
     QPointer<WorkOrderSMSViewController> self(this);
-    const auto answered = [self](bool sent) {
+    const auto answered = [self](const WriteOutcome& outcome) {
         if (!self)
             return;
-        if (sent) {
+        if (outcome.isDone()) {
             auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("SMSSentSuccessfully")));
             alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [self] {
                 if (self)
@@ -275,14 +276,29 @@ void WorkOrderSMSViewController::sendThroughServer()
             self->present(alert, true);
             return;
         }
-        self->askRetryOrFinish(QStringLiteral("CannotSendSMS"), [self] {
-            if (self)
-                self->sendThroughServer();
-        });
+        if (outcome.kind == WriteOutcome::Kind::Lost) {
+            // It may have gone: sent again only by the staff's choice.
+            sendonce::tellLost(self, localized(QStringLiteral("SMSMayHaveBeenSent")), localized(QStringLiteral("SendAgain")),
+                               [self] {
+                                   if (self)
+                                       self->sendThroughServer(true);
+                               },
+                               [self] {
+                                   if (self)
+                                       self->finish();
+                               });
+            return;
+        }
+        self->askRetryOrFinish(QStringLiteral("CannotSendSMS"),
+                               [self] {
+                                   if (self)
+                                       self->sendThroughServer();
+                               },
+                               sendonce::reasonOf(outcome));
     };
     const auto storeAndRegister = smsStoreAndRegister();
     if (!storeAndRegister) {
-        answered(false);
+        answered(WriteOutcome::unsent());
         return;
     }
     auto request = std::make_shared<WOSendSMSRequest>();
@@ -290,13 +306,27 @@ void WorkOrderSMSViewController::sendThroughServer()
     request->CashRegister = storeAndRegister->second;
     request->OrderId = orderId;
     request->Message = tvMessage->toPlainText();
-    StateController::shared().sendWorkOrderSMS(request, answered);
+    sendonce::Write sms;
+    sms.write.key = WriteRoad::key(QStringLiteral("WorkOrderSMS"), orderId + QLatin1Char('/') + orderDetailId);
+    sms.write.screen = this;
+    sms.write.failureNotice = localized(QStringLiteral("SMSNotSentNotice"));
+    sms.write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().sendWorkOrderSMS(request, std::move(sent));
+    };
+    sms.question = localized(QStringLiteral("SMSSendAgainQuestion"));
+    sms.sendAgainTitle = localized(QStringLiteral("SendAgain"));
+    sms.lostNotice = localized(QStringLiteral("SMSMayHaveBeenSent"));
+    // Not taken while the SMS is out or its question open: that one's outcome goes on.
+    if (again)
+        sendonce::sendAgain(sms, answered);
+    else
+        sendonce::send(sms, answered);
 }
 
-void WorkOrderSMSViewController::askRetryOrFinish(const QString& key, std::function<void()> retry)
+void WorkOrderSMSViewController::askRetryOrFinish(const QString& key, std::function<void()> retry, const QString& reason)
 {
     QPointer<WorkOrderSMSViewController> self(this);
-    auto* alert = new AlertController(Util::kAppTitle, localized(key));
+    auto* alert = new AlertController(Util::kAppTitle, reason.isEmpty() ? localized(key) : localized(key) + QLatin1Char('\n') + reason);
     alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, std::move(retry));
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self] {
         if (self)

@@ -51,7 +51,8 @@ public:
     void btCancel_Click();
     void btSend_Click();
     void sendWithDeviceComposer();
-    void sendThroughServer();
+    // `again`: the staff chose to send it again after a lost answer.
+    void sendThroughServer(bool again = false);
     void messageComposeViewController(MessageComposer* composer, MessageClient::Result result) override;
 
     bool isRefreshPending() const;
@@ -63,7 +64,8 @@ private:
     void setDeliveryDateShown(bool shown);
     void finish();
     // "Retry" runs `retry`; "Cancel" finishes.
-    void askRetryOrFinish(const QString& key, std::function<void()> retry);
+    // The text of `key`, and under it `reason` when given.
+    void askRetryOrFinish(const QString& key, std::function<void()> retry, const QString& reason = {});
 
     QPointer<QTimer> refreshTimer_;
 };

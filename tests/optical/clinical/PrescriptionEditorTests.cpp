@@ -732,7 +732,7 @@ private Q_SLOTS:
         editor->performerChosen(nullptr, nullptr, QStringLiteral("Dott. Rossi"));
         QVERIFY(QTest::qWaitFor([] {
             return AlertRecorder::instance().last().message
-                == localized("The prescriber cannot be added for the moment, try again later.");
+                == localized("The prescriber cannot be added for the moment, try again later.") + "\n" + localized("WriteRefused");
         }, 10000));
         QCOMPARE(editor->tfPerformedByName->text(), QStringLiteral("Dott. Verdi"));
     }
