@@ -1243,7 +1243,7 @@ private Q_SLOTS:
                                            << 1 << 2 << false << qint64(42) << "paymentViewController";
         // Read as every write is: an error message refuses it, whatever its result code says.
         QTest::newRow("save 200 with code 0 and an error message") << "save error message" << "Sale rejected: the day is closed"
-                                                                   << QStringList{"OK"} << 1 << 1 << false << qint64(42)
+                                                                   << QStringList{"Give up", "Give up"} << 1 << 1 << false << qint64(42)
                                                                    << "shoppingCartViewController";
     }
 
