@@ -188,6 +188,7 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
                                                            const Route& route, Call& call)
 {
     const qsizetype mark = request.target.indexOf('?');
+    QStringList repeated;
     if (mark >= 0) {
         for (const QByteArray& pair : request.target.mid(mark + 1).split('&')) {
             if (pair.isEmpty())
@@ -196,13 +197,29 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
             const QByteArray key = equals >= 0 ? pair.left(equals) : pair;
             const QByteArray text = equals >= 0 ? pair.mid(equals + 1) : QByteArray();
             // The service takes the blanks around a name and its equals sign ("$filter = …").
-            call.query.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)).trimmed(),
-                              QString::fromUtf8(QByteArray::fromPercentEncoding(text)));
+            const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(key)).trimmed();
+            if (call.query.contains(name))
+                repeated << name;
+            call.query.insert(name, QString::fromUtf8(QByteArray::fromPercentEncoding(text)));
         }
     }
     // The promotions engine is a REST service: its query parameters are plain texts.
     if (base == engineBase)
         return std::nullopt;
+
+    // A query option, or a parameter of the operation, says one thing once.
+    const QStringList declared = QString::fromLatin1(route.parameters ? route.parameters : "").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& name : std::as_const(repeated)) {
+        const bool parameter = std::any_of(declared.begin(), declared.end(), [&name](const QString& declaration) {
+            QString declaredName = declaration.section(QLatin1Char(':'), 0, 0);
+            if (declaredName.endsWith(QLatin1Char('?')))
+                declaredName.chop(1);
+            return declaredName == name;
+        });
+        if (name.startsWith(QLatin1Char('$')) || parameter)
+            return odataError(QStringLiteral("Query option '%1' was specified more than once, but it must be specified at most once.")
+                                  .arg(name));
+    }
 
     static const QStringList options{QStringLiteral("$filter"), QStringLiteral("$orderby"), QStringLiteral("$top"),
                                      QStringLiteral("$skip"), QStringLiteral("$expand"), QStringLiteral("$select"),
@@ -225,7 +242,6 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
     call.filter = *filter;
 
     // An operation's parameters are literals of their types: a text between single quotes.
-    const QStringList declared = QString::fromLatin1(route.parameters ? route.parameters : "").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& declaration : declared) {
         QString name = declaration.section(QLatin1Char(':'), 0, 0);
         const QString type = declaration.section(QLatin1Char(':'), 1);
@@ -274,6 +290,13 @@ BackOffice::Routed BackOffice::routed(const QByteArray& method, const QString& p
     }
     found.route = routeFor(found.base, found.name, method);
     return found;
+}
+
+FakeHttpServer::Reply BackOffice::yield(const Call& call, const QJsonArray& rows, std::function<QJsonObject(QJsonObject)> complete)
+{
+    call.rows = rows;
+    call.completeRow = std::move(complete);
+    return Reply::json(200, QByteArray());
 }
 
 bool BackOffice::serves(const QByteArray& method, const QString& path)
@@ -328,25 +351,19 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
             return odataError(fault);
     }
     Reply reply = (this->*route->handler)(call);
-    if (entity && request.method == "GET" && reply.status == 200) {
-        QJsonObject listReply = QJsonDocument::fromJson(reply.body).object();
-        if (listReply.value(QLatin1String("value")).isArray()) {
-            listReply.insert(QStringLiteral("value"),
-                             entities::shaped(*entity, listReply.value(QLatin1String("value")).toArray(), call.query));
-            reply.body = QJsonDocument(listReply).toJson(QJsonDocument::Compact);
-        }
+    // A read of a set or of one entity: the handler gives the records as the store keeps them,
+    // and the query is carried out here, once, for every set.
+    if (entity && request.method == "GET" && call.rows && reply.status == 200) {
+        const entities::Answer rows = entities::answered(*entity, *call.rows, call.filter, call.query, call.completeRow);
+        QJsonObject answer{{QStringLiteral("odata.metadata"), odataBase.toString() + QStringLiteral("$metadata#") + entity->name},
+                           {QStringLiteral("value"), rows.rows}};
+        if (call.query.value(QStringLiteral("$inlinecount")).trimmed() == QLatin1String("allpages"))
+            answer.insert(QStringLiteral("odata.count"), QString::number(rows.held));
+        reply.body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    } else if (entity && request.method == "GET" && reply.status == 200 && !call.key.isEmpty()) {
+        reply.body = QJsonDocument(entities::shapedEntity(*entity, QJsonDocument::fromJson(reply.body).object(), call.query))
+                         .toJson(QJsonDocument::Compact);
     }
-    if (entity && request.method == "GET" && reply.status == 200) {
-        QJsonObject listReply = QJsonDocument::fromJson(reply.body).object();
-        if (listReply.value(QLatin1String("value")).isArray()) {
-            listReply.insert(QStringLiteral("value"),
-                             entities::shaped(*entity, listReply.value(QLatin1String("value")).toArray(), call.query));
-            reply.body = QJsonDocument(listReply).toJson(QJsonDocument::Compact);
-        }
-    }
-    // A value of the wrong type in the filter: the whole query is refused.
-    if (!call.filter.typeError().isEmpty())
-        return odataError(call.filter.typeError());
     return reply;
 }
 
@@ -617,14 +634,7 @@ FakeHttpServer::Reply BackOffice::stores(const Call& call)
 {
     QJsonObject store = data_.store();
     store.insert(QStringLiteral("Companies"), data_.company());
-    bool included = true;
-    if (const auto id = call.filter.wholeNumber(QStringLiteral("StoreId")))
-        included = *id == data_.storeId();
-    if (const auto text = call.filter.searchedText()) {
-        included = store.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive)
-            || store.value(QLatin1String("Code")).toString().contains(*text, Qt::CaseInsensitive);
-    }
-    return list(QStringLiteral("Stores"), included ? QJsonArray{store} : QJsonArray{});
+    return yield(call, {store});
 }
 
 FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
@@ -652,33 +662,31 @@ FakeHttpServer::Reply BackOffice::usersAndRoles(const Call& call)
 
 FakeHttpServer::Reply BackOffice::companies(const Call& call)
 {
-    // The suppliers are the companies of type SUP.
-    if (call.filter.text(QStringLiteral("Type")) == QLatin1String("SUP"))
-        return list(QStringLiteral("Companies"), suppliers());
-    return list(QStringLiteral("Companies"), {data_.company()});
+    // The store's own company, then its suppliers (the companies of type SUP).
+    QJsonArray companies{data_.company()};
+    for (const QJsonValue& supplier : suppliers())
+        companies.append(supplier);
+    return yield(call, companies);
 }
 
-FakeHttpServer::Reply BackOffice::paymentTypes(const Call&)
+FakeHttpServer::Reply BackOffice::paymentTypes(const Call& call)
 {
-    return list(QStringLiteral("PosPaymentTypes"), data_.paymentTypes());
+    return yield(call, data_.paymentTypes());
 }
 
 FakeHttpServer::Reply BackOffice::vats(const Call& call)
 {
-    const auto id = call.filter.wholeNumber(QStringLiteral("VatId"));
     QJsonArray vats;
     for (const QJsonValue& value : data_.vats()) {
         const QJsonObject vat = value.toObject();
-        if (id && vat.value(QLatin1String("VatId")).toInteger() != *id)
-            continue;
         vats.append(QJsonObject{{QStringLiteral("VatId"), vat.value(QLatin1String("VatId"))},
                                 {QStringLiteral("Code"), vat.value(QLatin1String("Code"))},
                                 {QStringLiteral("Name"), vat.value(QLatin1String("Name"))}});
     }
-    return list(QStringLiteral("Vats"), vats);
+    return yield(call, vats);
 }
 
-FakeHttpServer::Reply BackOffice::countryVats(const Call&)
+FakeHttpServer::Reply BackOffice::countryVats(const Call& call)
 {
     QJsonArray vats;
     for (const QJsonValue& value : data_.vats()) {
@@ -687,39 +695,14 @@ FakeHttpServer::Reply BackOffice::countryVats(const Call&)
         vat.insert(QStringLiteral("IsPosVisible"), true);
         vats.append(vat);
     }
-    return list(QStringLiteral("CountryVats"), vats);
-}
-
-namespace {
-// A list sorted as "$orderby=Name" asks, the one order the catalogue's lists take; none for
-// another order.
-std::optional<QJsonArray> orderedByName(const QJsonArray& list, const QString& order)
-{
-    if (order.trimmed().isEmpty())
-        return list;
-    if (order.trimmed() != QLatin1String("Name"))
-        return std::nullopt;
-    QList<QJsonValue> values(list.begin(), list.end());
-    std::stable_sort(values.begin(), values.end(), [](const QJsonValue& a, const QJsonValue& b) {
-        return a.toObject().value(QLatin1String("Name")).toString().compare(b.toObject().value(QLatin1String("Name")).toString(),
-                                                                              Qt::CaseInsensitive)
-            < 0;
-    });
-    QJsonArray sorted;
-    for (const QJsonValue& value : std::as_const(values))
-        sorted.append(value);
-    return sorted;
-}
+    return yield(call, vats);
 }
 
 FakeHttpServer::Reply BackOffice::families(const Call& call)
 {
-    const auto text = call.filter.searchedText();
     QJsonArray families;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
-        if (text && !family.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
-            continue;
         // Frames and sunglasses are sized by caliber (size class 1), the rest in one size (2).
         const QString code = family.value(QLatin1String("Code")).toString();
         families.append(QJsonObject{{QStringLiteral("ProductFamilyId"), family.value(QLatin1String("ProductFamilyId"))},
@@ -728,97 +711,57 @@ FakeHttpServer::Reply BackOffice::families(const Call& call)
                                     {QStringLiteral("VatId"), family.value(QLatin1String("VatId"))},
                                     {QStringLiteral("SizeClassId"), sizeClassOfFamily(code).value(QLatin1String("SizeClassId"))}});
     }
-    const auto ordered = orderedByName(families, call.query.value(QStringLiteral("$orderby")));
-    if (!ordered)
-        return odataError(QStringLiteral("ProductFamilies are not sorted by '%1'.").arg(call.query.value(QStringLiteral("$orderby"))));
-    return list(QStringLiteral("ProductFamilies"), *ordered);
+    return yield(call, families);
 }
 
 FakeHttpServer::Reply BackOffice::subfamilies(const Call& call)
 {
-    const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
-    const auto text = call.filter.searchedText();
     QJsonArray subfamilies;
     for (const QJsonValue& value : data_.families()) {
         const QJsonObject family = value.toObject();
         const qint64 id = family.value(QLatin1String("ProductFamilyId")).toInteger();
-        if (familyId && *familyId != id)
-            continue;
         for (const QJsonValue& sub : family.value(QLatin1String("Subfamilies")).toArray()) {
-            if (text && !sub.toObject().value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive))
-                continue;
             subfamilies.append(QJsonObject{{QStringLiteral("ProductSubfamilyId"), sub.toObject().value(QLatin1String("Id"))},
                                            {QStringLiteral("ProductFamilyId"), id},
                                            {QStringLiteral("Code"), sub.toObject().value(QLatin1String("Code"))},
                                            {QStringLiteral("Name"), sub.toObject().value(QLatin1String("Name"))}});
         }
     }
-    const auto ordered = orderedByName(subfamilies, call.query.value(QStringLiteral("$orderby")));
-    if (!ordered)
-        return odataError(QStringLiteral("ProductSubfamilies are not sorted by '%1'.").arg(call.query.value(QStringLiteral("$orderby"))));
-    return list(QStringLiteral("ProductSubfamilies"), *ordered);
+    return yield(call, subfamilies);
 }
 
 FakeHttpServer::Reply BackOffice::barcodeInfo(const Call& call)
 {
-    // A 13-digit code with a leading zero is asked together with the code without it, the
-    // highest first, and the first one taken ($top=1).
-    if (const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId")); storeId && *storeId != data_.storeId())
-        return list(QStringLiteral("WSBarcodeInfo"), QJsonArray{});
-    QList<QJsonObject> found;
-    for (const odata::Literal& barcode : call.filter.equalTo(QStringLiteral("Barcode"))) {
-        if (barcode.type != odata::Literal::Type::Text)
-            return badRequest(QStringLiteral("Barcode is compared with a value that is no text"));
-        if (const auto product = data_.productByBarcode(barcode.text))
-            found.append(withPicture(*product));
+    // Every barcode of the store: each product's own and its other styles', each with the
+    // product as that style.
+    QJsonArray barcodes;
+    for (const QJsonValue& value : data_.products()) {
+        const QJsonObject product = value.toObject();
+        for (const QJsonValue& style : data_.stylesOf(product.value(QLatin1String("ProductId")).toString())) {
+            const QString barcode = style.toObject().value(QLatin1String("Barcode")).toString();
+            if (const auto styled = barcode.isEmpty() ? std::nullopt : data_.productByBarcode(barcode))
+                barcodes.append(*styled);
+        }
     }
-    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
-    if (order == QLatin1String("Barcode desc")) {
-        std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-            return a.value(QLatin1String("Barcode")).toString() > b.value(QLatin1String("Barcode")).toString();
-        });
-    } else if (!order.isEmpty()) {
-        return odataError(QStringLiteral("WSBarcodeInfo is not sorted by '%1'.").arg(order));
-    }
-    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
-    const qsizetype top = topText.isEmpty() ? found.size() : std::min<qsizetype>(found.size(), topText.toLongLong());
-    QJsonArray page;
-    for (qsizetype at = 0; at < top; ++at)
-        page.append(found.at(at));
-    return list(QStringLiteral("WSBarcodeInfo"), page);
+    return yield(call, barcodes, [this](const QJsonObject& row) { return withPicture(row); });
 }
 
 FakeHttpServer::Reply BackOffice::productsView(const Call& call)
 {
-    // Searches by a text in the name, code or barcode, and by family; $top and $skip page.
-    const auto text = call.filter.searchedText();
-    const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
-    const auto styleId = call.filter.wholeNumber(QStringLiteral("StyleId"));
-    const qsizetype skip = std::max(0LL, call.query.value(QStringLiteral("$skip")).trimmed().toLongLong());
-    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
-    const qsizetype top = topText.isEmpty() ? 100 : std::clamp(topText.toLongLong(), 0LL, 1000LL);
-    QJsonArray matching;
+    QJsonArray products;
     for (const QJsonValue& value : data_.products()) {
         const QJsonObject product = value.toObject();
-        if (familyId && product.value(QLatin1String("ProductFamilyId")).toInteger() != *familyId)
-            continue;
-        if (styleId && product.value(QLatin1String("StyleId")).toInteger() != *styleId)
-            continue;
-        if (text && !product.value(QLatin1String("Name")).toString().contains(*text, Qt::CaseInsensitive)
-            && !product.value(QLatin1String("Code")).toString().contains(*text, Qt::CaseInsensitive)
-            && !product.value(QLatin1String("Barcode")).toString().contains(*text))
-            continue;
         QJsonObject view = product;
         view.insert(QStringLiteral("DefaultBarcode"), product.value(QLatin1String("Barcode")));
         view.insert(QStringLiteral("CountryVatId"), product.value(QLatin1String("VatId")));
-        matching.append(view);
+        if (const qint64 line = producerLineOf(product); line > 0)
+            view.insert(QStringLiteral("ProducerLineId"), line);
+        products.append(view);
     }
-    // Pictures only when asked for, and only for the page: a page of a hundred would be heavy.
-    const bool withPictures = call.query.value(QStringLiteral("$select")).contains(QLatin1String("ImageIcon"));
-    QJsonArray page;
-    for (qsizetype i = skip; i < matching.size() && page.size() < top; ++i)
-        page.append(withPictures ? withPicture(matching.at(i).toObject()) : matching.at(i));
-    return list(QStringLiteral("WSProductsView"), page);
+    // Pictures only when asked for, and only for the rows of the answer.
+    if (!call.query.value(QStringLiteral("$select")).contains(QLatin1String("ImageIcon")))
+        return yield(call, products);
+    return yield(call, products, [this](const QJsonObject& row) { return withPicture(row); });
 }
 
 FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
@@ -929,6 +872,19 @@ QJsonArray BackOffice::allReceipts() const
         const QString id = receipt.value(QLatin1String("ReceiptId")).toString().toUpper();
         if (invoices_.contains(id))
             receipt.insert(QStringLiteral("InvoiceNumber"), invoices_.value(id).value(QLatin1String("InvoiceNumber")));
+        // The code its fiscal receipt printed under the lines: the store, the register, the day
+        // and the number, as the till builds it.
+        if (!receipt.contains(QLatin1String("ReceiptBarcode"))) {
+            const QChar zero = QLatin1Char('0');
+            const QDate day = localTime(receipt.value(QLatin1String("CreateTime")).toString()).date();
+            receipt.insert(QStringLiteral("ReceiptBarcode"),
+                           QStringLiteral("41")
+                               + QString::number(receipt.value(QLatin1String("StoreId")).toInteger()).rightJustified(4, zero)
+                               + QString::number(receipt.value(QLatin1String("CashRegister")).toInteger()).rightJustified(2, zero)
+                               + day.toString(QStringLiteral("yyMMdd"))
+                               + QString::number(receipt.value(QLatin1String("ReceiptNumber")).toInteger()).rightJustified(3, zero)
+                               + QStringLiteral("0"));
+        }
         // Each payment with its type, for a query that expands it.
         QJsonArray payments = receipt.value(QLatin1String("ReceiptPayments")).toArray();
         for (qsizetype n = 0; n < payments.size(); ++n) {
@@ -945,69 +901,43 @@ QJsonArray BackOffice::allReceipts() const
 
 FakeHttpServer::Reply BackOffice::receipts(const Call& call)
 {
-    const auto day = call.filter.dateTime(QStringLiteral("Day"));
-    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
-    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    const auto cashRegister = call.filter.wholeNumber(QStringLiteral("CashRegister"));
-    const auto receiptNumber = call.filter.wholeNumber(QStringLiteral("ReceiptNumber"));
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : allReceipts()) {
-        const QJsonObject receipt = value.toObject();
-        if (day && localTime(receipt.value(QLatin1String("Day")).toString()).date() != day->date())
-            continue;
-        if (cashRegister && receipt.value(QLatin1String("CashRegister")).toInteger() != *cashRegister)
-            continue;
-        if (receiptNumber && receipt.value(QLatin1String("ReceiptNumber")).toInteger() != *receiptNumber)
-            continue;
-        if (contactId && !sameId(receipt.value(QLatin1String("ContactId")), *contactId))
-            continue;
-        if (receiptId && !sameId(receipt.value(QLatin1String("ReceiptId")), *receiptId))
-            continue;
-        if (storeId && receipt.value(QLatin1String("StoreId")).toInteger() != *storeId)
-            continue;
-        found.append(receipt);
-    }
-    // Newest first, as the app asks.
-    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
+    return yield(call, allReceipts(), [](QJsonObject receipt) {
+        if (receipt.value(QLatin1String("Contacts2")).isObject())
+            receipt.insert(QStringLiteral("Contacts2"), customerAsRead(receipt.value(QLatin1String("Contacts2")).toObject()));
+        return receipt;
     });
-    QJsonArray values;
-    for (const QJsonObject& receipt : std::as_const(found))
-        values.append(receipt);
-    return list(QStringLiteral("Receipts"), values);
 }
 
 FakeHttpServer::Reply BackOffice::receiptPayments(const Call& call)
 {
-    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
     QJsonArray payments;
     for (const QJsonValue& value : allReceipts()) {
-        if (!receiptId || sameId(value.toObject().value(QLatin1String("ReceiptId")), *receiptId)) {
-            for (const QJsonValue& payment : value.toObject().value(QLatin1String("ReceiptPayments")).toArray())
-                payments.append(payment);
-        }
+        for (const QJsonValue& payment : value.toObject().value(QLatin1String("ReceiptPayments")).toArray())
+            payments.append(payment);
     }
-    return list(QStringLiteral("ReceiptPayments"), payments);
+    return yield(call, payments);
 }
 
-FakeHttpServer::Reply BackOffice::discountCauses(const Call&)
+FakeHttpServer::Reply BackOffice::discountCauses(const Call& call)
 {
     QJsonArray causes;
-    static const char* const names[] = {"Cliente abituale", "Convenzione aziendale", "Difetto estetico", "Omaggio"};
-    for (int i = 0; i < 4; ++i) {
+    // The causes the till offers, and one the chain no longer uses.
+    static const char* const names[] = {"Cliente abituale", "Convenzione aziendale", "Difetto estetico", "Omaggio",
+                                        "Saldi di fine stagione"};
+    for (int i = 0; i < 5; ++i) {
         causes.append(QJsonObject{{QStringLiteral("DiscountCauseId"), i + 1},
                                   {QStringLiteral("Code"), QStringLiteral("SC%1").arg(i + 1)},
                                   {QStringLiteral("Name"), QLatin1String(names[i])},
-                                  {QStringLiteral("IsEnabled"), true},
-                                  // The country as text here, unlike the other views.
+                                  {QStringLiteral("IsEnabled"), i < 4},
+                                  // Written as text, as the app's record reads it; compared as
+                                  // the whole number the app's filter gives.
                                   {QStringLiteral("CountryId"),
                                    QString::number(data_.country().value(QLatin1String("CountryId")).toInteger())}});
     }
-    return list(QStringLiteral("DiscountCauses"), causes);
+    return yield(call, causes);
 }
 
-FakeHttpServer::Reply BackOffice::voucherGenerators(const Call&)
+FakeHttpServer::Reply BackOffice::voucherGenerators(const Call& call)
 {
     // This view names the category and the voucher type by their codes; a voucher's generator
     // gives their numbers.
@@ -1034,7 +964,7 @@ FakeHttpServer::Reply BackOffice::voucherGenerators(const Call&)
             {QStringLiteral("Prefix"), generator.value(QLatin1String("VoucherGeneratorCode"))},
         });
     }
-    return list(QStringLiteral("VoucherGenerators"), generators);
+    return yield(call, generators);
 }
 
 // ---- The promotions engine --------------------------------------------------------------------

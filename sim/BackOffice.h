@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QUrlQuery>
+#include <functional>
+#include <optional>
 
 namespace sim {
 
@@ -140,6 +142,9 @@ private:
         QJsonArray bodyList; // a body that is a JSON array
         bool bodyIsList = false;
         QString key; // an entity's key in its address: "guid'…'" of "Contacts(guid'…')"
+        // What a read of a set yields (yield()): carried out for the query by carryOut.
+        mutable std::optional<QJsonArray> rows;
+        mutable std::function<QJsonObject(QJsonObject)> completeRow;
 
         QString parameterText(const QString& name) const { return parameters.value(name).text; }
     };
@@ -158,6 +163,13 @@ private:
     };
     static Routed routed(const QByteArray& method, const QString& path);
     FakeHttpServer::Reply carryOut(const FakeHttpServer::Request& request);
+    // The answer of a read of a set: every record of the set as the store keeps it, with its
+    // navigations (those the query does not expand are left out of the answer). `complete`
+    // adds what is costly to make for every record (its navigations, a picture): to the rows
+    // of the answer, or to every record when the query looks through a navigation. The query's
+    // filter, order, paging and shape are carried out once, by carryOut.
+    static FakeHttpServer::Reply yield(const Call& call, const QJsonArray& rows,
+                                       std::function<QJsonObject(QJsonObject)> complete = {});
     static const Route* routeFor(QStringView base, const QString& operation, const QByteArray& method);
     // Reads the request's query as the service does; the refusal when a part does not read.
     static std::optional<FakeHttpServer::Reply> readQuery(const FakeHttpServer::Request& request, QStringView base,
@@ -221,8 +233,11 @@ private:
     FakeHttpServer::Reply filteredProducts(const Call&);
     FakeHttpServer::Reply productInfo(const Call&);
     FakeHttpServer::Reply stylesView(const Call&);
-    // A product's photos as ProductImages lists them.
+    // A product's photos as ProductImages lists them, and how many it has.
     QJsonArray imagesOf(const QJsonObject& product) const;
+    static int photoCountOf(const QJsonObject& product);
+    // Every product as each of its styles (WSStyleInfo's keys, "IsDefault" for its own style).
+    QJsonArray productStyles() const;
     // The product editors' lists, labels, barcodes and saves (BackOfficeProductEditor.cpp).
     FakeHttpServer::Reply sizeClasses(const Call&);
     // The size class of a family's products: "SizeClassId" and "SizeClassName" (frames and
@@ -306,6 +321,9 @@ private:
     // Customers, the head office's customer base, fiscal codes, countries, cities and the
     // geocoder (BackOfficeContacts.cpp).
     FakeHttpServer::Reply contacts(const Call&);
+    // A customer as the store's entity gives her, with all her navigations (her card and its
+    // type, her country, her clusters): what a read through a navigation to her finds.
+    static QJsonObject customerAsRead(const QJsonObject& customer);
     FakeHttpServer::Reply createContact(const Call&);
     FakeHttpServer::Reply updateContact(const Call&);
     FakeHttpServer::Reply contactByKey(const Call&);

@@ -20,42 +20,27 @@ FakeHttpServer::Reply BackOffice::validateFiscalCode(const Call& call)
     return value(isValidFiscalCode(call.parameterText(QStringLiteral("FiscalCode"))));
 }
 
-FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
+QJsonArray BackOffice::productStyles() const
 {
-    // By style id, product id, code or barcode (of any style), as the app's look-ups ask; a
-    // product's default style is its own.
-    const auto styleId = call.filter.wholeNumber(QStringLiteral("StyleId"));
-    const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
-    const auto code = call.filter.text(QStringLiteral("Code"));
-    const auto barcode = call.filter.text(QStringLiteral("Barcode"));
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    const auto isDefault = call.filter.firstEqualTo(QStringLiteral("IsDefault"));
-    if (isDefault && isDefault->type != odata::Literal::Type::Boolean)
-        return badRequest(QStringLiteral("IsDefault is compared with a value that is not true or false"));
-    QJsonArray found;
-    const bool asked = styleId || productId || code || barcode;
-    if (asked && (!storeId || *storeId == data_.storeId()) && (!isDefault || isDefault->truth)) {
-        const auto fits = [&](const QJsonObject& product) {
-            return !(styleId && product.value(QLatin1String("StyleId")).toInteger() != *styleId)
-                && !(productId && !sameId(product.value(QLatin1String("ProductId")), *productId))
-                && !(code && product.value(QLatin1String("Code")).toString().compare(*code, Qt::CaseInsensitive) != 0);
-        };
-        if (barcode) {
-            const auto product = data_.productByBarcode(*barcode);
-            const auto own = product ? data_.productById(product->value(QLatin1String("ProductId")).toString()) : std::nullopt;
-            const bool ownStyle = own && own->value(QLatin1String("StyleId")) == product->value(QLatin1String("StyleId"));
-            if (product && fits(*product) && (!isDefault || ownStyle))
-                found.append(withPicture(*product));
-        } else {
-            for (const QJsonValue& value : data_.products()) {
-                if (fits(value.toObject())) {
-                    found.append(withPicture(value.toObject()));
-                    break;
-                }
-            }
+    QJsonArray styles;
+    for (const QJsonValue& value : data_.products()) {
+        const QJsonObject product = value.toObject();
+        const QJsonArray own = data_.stylesOf(product.value(QLatin1String("ProductId")).toString());
+        for (qsizetype at = 0; at < own.size(); ++at) {
+            const QJsonObject style = own.at(at).toObject();
+            QJsonObject styled = product;
+            for (const char* key : {"StyleId", "Barcode", "ColorName", "SizeCode", "AvailableStockQuantity"})
+                styled.insert(QLatin1String(key), style.value(QLatin1String(key)));
+            styled.insert(QStringLiteral("IsDefault"), at == 0);
+            styles.append(styled);
         }
     }
-    return list(QStringLiteral("WSStyleInfo"), found);
+    return styles;
+}
+
+FakeHttpServer::Reply BackOffice::styleInfo(const Call& call)
+{
+    return yield(call, productStyles(), [this](const QJsonObject& row) { return withPicture(row); });
 }
 
 QList<QJsonObject> BackOffice::receiptRows() const
@@ -119,75 +104,54 @@ QList<QJsonObject> BackOffice::receiptRows() const
 
 FakeHttpServer::Reply BackOffice::movements(const Call& call)
 {
-    // A receipt's rows in their order, or a customer's purchases (of the families the filter
-    // names, "ProductFamilyId eq 1 or ProductFamilyId eq 2"), newest first.
-    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
-    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
-    QSet<qint64> families;
-    for (const odata::Literal& family : call.filter.equalTo(QStringLiteral("ProductFamilyId")))
-        families.insert(family.type == odata::Literal::Type::Text ? family.text.toLongLong() : family.whole);
-    QList<QJsonObject> found;
-    for (QJsonObject row : receiptRows()) {
-        if ((receiptId && !sameId(row.value(QLatin1String("ReceiptId")), *receiptId))
-            || (contactId && !sameId(row.value(QLatin1String("ContactId")), *contactId))
-            || (!families.isEmpty() && !families.contains(row.value(QLatin1String("ProductFamilyId")).toString().toLongLong())))
-            continue;
-        // The product under both navigations; the reply keeps the one the query expands.
-        row.insert(QStringLiteral("WSBarcodeInfo"), row.value(QLatin1String("WSStyleInfo")));
-        found.append(row);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+    // The view's rows newest first, a receipt's in their order; the product under both
+    // navigations (the answer keeps the one the query expands).
+    QList<QJsonObject> rows = receiptRows();
+    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
         const QString timeA = a.value(QLatin1String("MovementTime")).toString();
         const QString timeB = b.value(QLatin1String("MovementTime")).toString();
         if (timeA != timeB)
             return timeA > timeB;
         return a.value(QLatin1String("MovementNumber")).toInteger() < b.value(QLatin1String("MovementNumber")).toInteger();
     });
-    QJsonArray answered;
-    for (const QJsonObject& row : std::as_const(found))
-        answered.append(row);
-    return list(QStringLiteral("WSMovementsView"), answered);
+    QJsonArray view;
+    for (QJsonObject& row : rows) {
+        row.insert(QStringLiteral("WSBarcodeInfo"), row.value(QLatin1String("WSStyleInfo")));
+        view.append(row);
+    }
+    return yield(call, view);
 }
 
 FakeHttpServer::Reply BackOffice::contactBestsellers(const Call& call)
 {
-    // What a customer bought of each family, from the rows of her receipts: the pieces and the
-    // money (refunds take theirs off), the year of her last purchase of it as the view's sort key.
-    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
-    if (!contactId)
-        return odataRefusal(QStringLiteral("WSContactBestsellersView is read for one customer: the filter names no ContactId."));
-    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
-    if (!order.isEmpty() && order != QLatin1String("SalesNetValue desc"))
-        return odataRefusal(QStringLiteral("WSContactBestsellersView is not sorted by '%1'.").arg(order));
+    // What each customer bought of each family, from the rows of her receipts: the pieces and
+    // the money (refunds take theirs off), the year of her last purchase of it.
     QHash<qint64, QString> familyNames;
     for (const QJsonValue& value : data_.families())
         familyNames.insert(value.toObject().value(QLatin1String("ProductFamilyId")).toInteger(),
                            value.toObject().value(QLatin1String("Name")).toString());
-    QMap<qint64, QJsonObject> byFamily;
+    QMap<std::pair<QString, qint64>, QJsonObject> sold;
     for (const QJsonObject& row : receiptRows()) {
-        const qint64 family = row.value(QLatin1String("ProductFamilyId")).toString().toLongLong();
-        if (!sameId(row.value(QLatin1String("ContactId")), *contactId) || !familyNames.contains(family))
+        const QString contactId = row.value(QLatin1String("ContactId")).toString().toUpper();
+        const qint64 family = numberOf(row.value(QLatin1String("ProductFamilyId"))).value_or(0);
+        if (contactId.isEmpty() || !familyNames.contains(family))
             continue;
-        QJsonObject& sold = byFamily[family];
-        sold.insert(QStringLiteral("ContactId"), row.value(QLatin1String("ContactId")));
-        sold.insert(QStringLiteral("ProductFamilyId"), family);
-        sold.insert(QStringLiteral("ProductFamilyName"), familyNames.value(family));
-        sold.insert(QStringLiteral("Quantity"), sold.value(QLatin1String("Quantity")).toDouble()
-                                                    + numberOf(row.value(QLatin1String("Quantity"))).value_or(0));
-        sold.insert(QStringLiteral("SalesNetValue"), cents(sold.value(QLatin1String("SalesNetValue")).toDouble()
-                                                           + numberOf(row.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0)));
-        sold.insert(QStringLiteral("CreateTime"),
-                    std::max<qint64>(sold.value(QLatin1String("CreateTime")).toInteger(),
-                                     localTime(row.value(QLatin1String("MovementTime")).toString()).date().year()));
+        QJsonObject& bought = sold[{contactId, family}];
+        bought.insert(QStringLiteral("ContactId"), row.value(QLatin1String("ContactId")));
+        bought.insert(QStringLiteral("ProductFamilyId"), family);
+        bought.insert(QStringLiteral("ProductFamilyName"), familyNames.value(family));
+        bought.insert(QStringLiteral("Quantity"), bought.value(QLatin1String("Quantity")).toDouble()
+                                                      + numberOf(row.value(QLatin1String("Quantity"))).value_or(0));
+        bought.insert(QStringLiteral("SalesNetValue"), cents(bought.value(QLatin1String("SalesNetValue")).toDouble()
+                                                             + numberOf(row.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0)));
+        bought.insert(QStringLiteral("CreateTime"),
+                      std::max<qint64>(bought.value(QLatin1String("CreateTime")).toInteger(),
+                                       localTime(row.value(QLatin1String("MovementTime")).toString()).date().year()));
     }
-    QList<QJsonObject> rows = byFamily.values();
-    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("SalesNetValue")).toDouble() > b.value(QLatin1String("SalesNetValue")).toDouble();
-    });
-    QJsonArray answered;
-    for (const QJsonObject& row : std::as_const(rows))
-        answered.append(row);
-    return list(QStringLiteral("WSContactBestsellersView"), answered);
+    QJsonArray view;
+    for (const QJsonObject& bought : std::as_const(sold))
+        view.append(bought);
+    return yield(call, view);
 }
 
 FakeHttpServer::Reply BackOffice::sendConfirmationEmail(const Call&)
@@ -329,17 +293,39 @@ QJsonObject BackOffice::withPicture(QJsonObject product) const
 
 FakeHttpServer::Reply BackOffice::productImages(const Call& call)
 {
-    // A product saved in this run with its photos shows those.
-    const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
-    if (productId) {
-        for (const QJsonValue& saved : savedProducts_) {
-            if (sameId(saved.toObject().value(QLatin1String("ProductId")), *productId)
-                && saved.toObject().contains(QLatin1String("ProductImages")))
-                return list(QStringLiteral("ProductImages"), saved.toObject().value(QLatin1String("ProductImages")).toArray());
-        }
+    // Every product's photos; a product saved in this run with its photos shows those. The
+    // pictures are drawn for the rows of the answer only.
+    QHash<QString, QJsonArray> saved; // by upper-case id
+    for (const QJsonValue& value : savedProducts_) {
+        const QJsonObject product = value.toObject();
+        if (product.contains(QLatin1String("ProductImages")))
+            saved.insert(product.value(QLatin1String("ProductId")).toString().toUpper(),
+                         product.value(QLatin1String("ProductImages")).toArray());
     }
-    const auto product = productId ? data_.productById(*productId) : std::nullopt;
-    return list(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray{});
+    QJsonArray images;
+    for (const QJsonValue& value : data_.products()) {
+        const QJsonObject product = value.toObject();
+        const QString id = product.value(QLatin1String("ProductId")).toString();
+        if (const auto own = saved.constFind(id.toUpper()); own != saved.constEnd()) {
+            for (const QJsonValue& image : *own) {
+                QJsonObject row = image.toObject();
+                row.insert(QStringLiteral("ProductId"), id);
+                images.append(row);
+            }
+            continue;
+        }
+        for (int view = 0; view < photoCountOf(product); ++view)
+            images.append(QJsonObject{{QStringLiteral("ProductImageId"), view + 1},
+                                      {QStringLiteral("ProductId"), id},
+                                      {QStringLiteral("IsDefault"), view == 0}});
+    }
+    return yield(call, images, [this](QJsonObject row) {
+        if (row.contains(QLatin1String("ProductImage")))
+            return row;
+        const auto product = data_.productById(row.value(QLatin1String("ProductId")).toString());
+        const int view = int(row.value(QLatin1String("ProductImageId")).toInteger()) - 1;
+        return product ? imagesOf(*product).at(view).toObject() : row;
+    });
 }
 
 }

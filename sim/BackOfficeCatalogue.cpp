@@ -212,53 +212,46 @@ FakeHttpServer::Reply BackOffice::filteredProducts(const Call& call)
 
 FakeHttpServer::Reply BackOffice::productInfo(const Call& call)
 {
-    // By id (the product editor's record) or by code (whether a new code is free), the
-    // products saved in this run as they were saved.
-    const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
-    const auto code = call.filter.text(QStringLiteral("ProductCode"));
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
-    const qsizetype top = topText.isEmpty() ? 100 : std::clamp(topText.toLongLong(), 0LL, 1000LL);
-    const bool withImages = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("ProductImages"));
-    QJsonArray found;
-    if (!storeId || *storeId == data_.storeId()) {
-        for (QJsonObject record : editorRecords()) {
-            if (found.size() >= top)
-                break;
-            if ((productId && !sameId(record.value(QLatin1String("ProductId")), *productId))
-                || (code && record.value(QLatin1String("ProductCode")).toString().compare(*code, Qt::CaseInsensitive) != 0))
-                continue;
-            // The feature values are read apart (WSProductsGetFeaturesForProduct).
-            record.remove(QStringLiteral("FeaturesForProduct"));
-            if (!withImages) {
-                record.remove(QStringLiteral("ProductImages"));
-            } else if (!record.contains(QLatin1String("ProductImages"))) {
-                const auto product = data_.productById(record.value(QLatin1String("ProductId")).toString());
-                record.insert(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray());
-            }
-            found.append(record);
-        }
+    // The product editors' records, the products saved in this run as they were saved; their
+    // photos drawn for the rows of the answer, when expanded.
+    QJsonArray records;
+    for (QJsonObject record : editorRecords()) {
+        // The feature values are read apart (WSProductsGetFeaturesForProduct).
+        record.remove(QStringLiteral("FeaturesForProduct"));
+        records.append(record);
     }
-    return list(QStringLiteral("WSProductInfo"), found);
+    if (!call.query.value(QStringLiteral("$expand")).contains(QLatin1String("ProductImages")))
+        return yield(call, records);
+    return yield(call, records, [this](QJsonObject record) {
+        if (!record.contains(QLatin1String("ProductImages"))) {
+            const auto product = data_.productById(record.value(QLatin1String("ProductId")).toString());
+            record.insert(QStringLiteral("ProductImages"), product ? imagesOf(*product) : QJsonArray());
+        }
+        return record;
+    });
 }
 
 FakeHttpServer::Reply BackOffice::stylesView(const Call& call)
 {
-    const auto productId = call.filter.identifier(QStringLiteral("ProductId"));
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
     QJsonArray styles;
-    if (productId && (!storeId || *storeId == data_.storeId()))
-        styles = data_.stylesOf(*productId);
-    return list(QStringLiteral("WSStylesView"), styles);
+    for (const QJsonValue& product : data_.products()) {
+        for (const QJsonValue& style : data_.stylesOf(product.toObject().value(QLatin1String("ProductId")).toString()))
+            styles.append(style);
+    }
+    return yield(call, styles);
+}
+
+int BackOffice::photoCountOf(const QJsonObject& product)
+{
+    // Frames and sunglasses in three photos, the other goods in one, the services in none.
+    const qint64 familyId = product.value(QLatin1String("ProductFamilyId")).toInteger();
+    return familyId == 1 || familyId == 2 ? 3 : familyId == 6 ? 0 : 1;
 }
 
 QJsonArray BackOffice::imagesOf(const QJsonObject& product) const
 {
-    // Frames and sunglasses in three photos, the other goods in one, the services in none.
-    const qint64 familyId = product.value(QLatin1String("ProductFamilyId")).toInteger();
-    const int photos = familyId == 1 || familyId == 2 ? 3 : familyId == 6 ? 0 : 1;
     QJsonArray images;
-    for (int view = 0; view < photos; ++view) {
+    for (int view = 0; view < photoCountOf(product); ++view) {
         images.append(QJsonObject{{QStringLiteral("ProductImageId"), view + 1},
                                   {QStringLiteral("ProductId"), product.value(QLatin1String("ProductId"))},
                                   {QStringLiteral("ProductImage"), productPictureText(product, 480, view)},

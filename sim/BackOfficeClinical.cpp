@@ -193,7 +193,7 @@ QJsonObject BackOffice::expandedClinicalStatus(const QJsonObject& prescription) 
 {
     QJsonObject expanded = prescription;
     if (const auto customer = data_.customerById(prescription.value(QLatin1String("ContactId")).toString()))
-        expanded.insert(QStringLiteral("Contacts"), *customer);
+        expanded.insert(QStringLiteral("Contacts"), customerAsRead(*customer));
     const QString prescriberId = prescription.value(QLatin1String("PrescriberId")).toString();
     for (const QJsonValue& prescriber : prescribers_) {
         if (!prescriberId.isEmpty() && sameId(prescriber.toObject().value(QLatin1String("PrescriberId")), prescriberId))
@@ -214,43 +214,7 @@ QJsonObject BackOffice::expandedClinicalStatus(const QJsonObject& prescription) 
 FakeHttpServer::Reply BackOffice::clinicalStatuses(const Call& call)
 {
     seedClinicalStatuses();
-    const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    if (!store)
-        return clinicalRefusal(QStringLiteral("ClinicalStatus is read for one store: the filter names no StoreId."));
-    const QString order = call.query.value(QStringLiteral("$orderby")).simplified();
-    QList<QJsonObject> rows;
-    for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
-        const QJsonObject prescription = value.toObject();
-        if (prescription.value(QLatin1String("StoreId")).toInteger() != *store)
-            continue;
-        if (const auto contact = call.filter.identifier(QStringLiteral("ContactId"));
-            contact && !sameId(prescription.value(QLatin1String("ContactId")), *contact))
-            continue;
-        const QList<odata::Literal> types = call.filter.equalTo(QStringLiteral("PrescriptionType"));
-        if (!types.isEmpty() && prescription.value(QLatin1String("PrescriptionType")).toString() != types.first().text)
-            continue;
-        rows << prescription;
-    }
-    if (order == QLatin1String("ClinicalStatusNumber desc")) {
-        std::sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
-            return a.value(QLatin1String("ClinicalStatusNumber")).toInteger()
-                > b.value(QLatin1String("ClinicalStatusNumber")).toInteger();
-        });
-    } else if (order == QLatin1String("CreateTime desc")) {
-        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
-            return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
-        });
-    } else {
-        return clinicalRefusal(QStringLiteral("ClinicalStatus is not sorted by '%1'.").arg(order));
-    }
-    const qsizetype skip = std::max<qsizetype>(0, call.query.value(QStringLiteral("$skip")).trimmed().toLongLong());
-    const QString topText = call.query.value(QStringLiteral("$top")).trimmed();
-    const qsizetype top = topText.isEmpty() ? rows.size() : topText.toLongLong();
-    const bool expand = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Contacts"));
-    QJsonArray page;
-    for (qsizetype index = skip; index < rows.size() && index < skip + top; ++index)
-        page.append(expand ? expandedClinicalStatus(rows.at(index)) : rows.at(index));
-    return list(QStringLiteral("ClinicalStatus"), page);
+    return yield(call, clinicalStatuses_, [this](const QJsonObject& prescription) { return expandedClinicalStatus(prescription); });
 }
 
 std::optional<FakeHttpServer::Reply> BackOffice::clinicalStatusFault(const QJsonObject& body) const
@@ -337,9 +301,9 @@ FakeHttpServer::Reply BackOffice::clinicalStatusByKey(const Call& call)
     return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
 }
 
-FakeHttpServer::Reply BackOffice::clinicalParameters(const Call&)
+FakeHttpServer::Reply BackOffice::clinicalParameters(const Call& call)
 {
-    return list(QStringLiteral("ClinicalParameters"), clinicalParameterValues());
+    return yield(call, clinicalParameterValues());
 }
 
 // ---- Prescribers and users ---------------------------------------------------------------------
@@ -361,19 +325,7 @@ void BackOffice::seedPrescribers()
 FakeHttpServer::Reply BackOffice::prescribers(const Call& call)
 {
     seedPrescribers();
-    const QString order = call.query.value(QStringLiteral("$orderby")).trimmed();
-    if (!order.isEmpty() && order != QLatin1String("Name"))
-        return clinicalRefusal(QStringLiteral("Prescribers are not sorted by '%1'.").arg(order));
-    QList<QJsonObject> rows;
-    for (const QJsonValue& value : std::as_const(prescribers_))
-        rows << value.toObject();
-    std::sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("Name")).toString() < b.value(QLatin1String("Name")).toString();
-    });
-    QJsonArray values;
-    for (const QJsonObject& row : rows)
-        values.append(row);
-    return list(QStringLiteral("Prescribers"), values);
+    return yield(call, prescribers_);
 }
 
 FakeHttpServer::Reply BackOffice::createPrescriber(const Call& call)

@@ -204,89 +204,6 @@ QString cardOf(const QJsonObject& customer)
     return customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
 }
 
-// Whether a customer is one the store's search filter asks for: a part of "first last" or
-// "last first", or one of the fields compared whole (texts compare without case, as the
-// service's collation does).
-bool matchesSearch(const QJsonObject& customer, const odata::Filter& filter)
-{
-    if (filter.isEmpty())
-        return true;
-    const QString first = customer.value(QLatin1String("FirstName")).toString();
-    const QString last = customer.value(QLatin1String("LastName")).toString();
-    if (const auto part = filter.searchedText()) {
-        if ((first + u' ' + last).contains(*part, Qt::CaseInsensitive) || (last + u' ' + first).contains(*part, Qt::CaseInsensitive))
-            return true;
-    }
-    for (const char* key : {"Mobile", "FiscalCode", "VatCode", "Email", "Tel"}) {
-        for (const odata::Literal& literal : filter.equalTo(QLatin1String(key))) {
-            if (sameText(customer.value(QLatin1String(key)), literal.text))
-                return true;
-        }
-    }
-    for (const odata::Literal& literal : filter.equalTo(QStringLiteral("FidelityCards/CardBarcode"))) {
-        if (!literal.text.isEmpty() && cardOf(customer) == literal.text)
-            return true;
-    }
-    return false;
-}
-
-// $orderby of the customers: "Key [asc|desc]" separated by commas, over the keys a list sorts
-// by; none (and the refusal in `error`) for another key.
-using ContactOrder = QList<std::pair<QString, bool>>; // key, descending
-std::optional<ContactOrder> contactOrder(const QString& text, QString* error)
-{
-    static const QStringList sortable{QStringLiteral("CreateTime"), QStringLiteral("LastName"), QStringLiteral("FirstName"),
-                                      QStringLiteral("NumericId"), QStringLiteral("City")};
-    ContactOrder order;
-    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList words = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const bool direction = words.size() == 2 && (words.at(1) == QLatin1String("asc") || words.at(1) == QLatin1String("desc"));
-        if (words.isEmpty() || words.size() > 2 || (words.size() == 2 && !direction) || !sortable.contains(words.at(0))) {
-            *error = QStringLiteral("Syntax error in $orderby at '%1'.").arg(part.trimmed());
-            return std::nullopt;
-        }
-        order.append({words.at(0), words.size() == 2 && words.at(1) == QLatin1String("desc")});
-    }
-    return order;
-}
-
-// A customer's value of one key of the order, read once per customer and not at every comparison
-// of a sort over the whole register: a number as a number, a text with its case folded.
-struct ContactSortKey
-{
-    bool number = false;
-    double value = 0;
-    QString folded;
-};
-
-QList<ContactSortKey> contactSortKeys(const QJsonObject& contact, const ContactOrder& order)
-{
-    QList<ContactSortKey> keys;
-    keys.reserve(order.size());
-    for (const auto& key : order) {
-        const QJsonValue value = contact.value(key.first);
-        keys.append({value.isDouble(), value.toDouble(), value.toString().toCaseFolded()});
-    }
-    return keys;
-}
-
-bool contactBefore(const QList<ContactSortKey>& a, const QList<ContactSortKey>& b, const ContactOrder& order)
-{
-    for (qsizetype at = 0; at < order.size(); ++at) {
-        const bool descending = order.at(at).second;
-        const ContactSortKey& x = a.at(at);
-        const ContactSortKey& y = b.at(at);
-        int sign = 0;
-        if (x.number || y.number)
-            sign = x.value < y.value ? -1 : (x.value > y.value ? 1 : 0);
-        else
-            sign = x.folded.compare(y.folded);
-        if (sign != 0)
-            return descending ? sign > 0 : sign < 0;
-    }
-    return false;
-}
-
 // The geocoder's places: streets of the store's town and around it.
 struct GeocodedPlace
 {
@@ -391,31 +308,30 @@ QJsonObject copiedToStore(QJsonObject customer)
 
 // ---- The store's customers ---------------------------------------------------------------------
 
+namespace {
+// A customer of the store's list, with every navigation a query may expand.
+QJsonObject listedContact(const QJsonObject& customer)
+{
+    return contactAsRead(customer, QStringLiteral("FidelityCards/FidelityCardTypes,Countries,ContactClusterDetails/ContactClusters"));
+}
+}
+
+QJsonObject BackOffice::customerAsRead(const QJsonObject& customer)
+{
+    // Reached from another record, her card carries its balance too.
+    QJsonObject read = listedContact(customer);
+    const QJsonObject card = customer.value(QLatin1String("FidelityCards")).toObject();
+    if (card.contains(QLatin1String("CardInfo"))) {
+        QJsonObject readCard = read.value(QLatin1String("FidelityCards")).toObject();
+        readCard.insert(QStringLiteral("CardInfo"), card.value(QLatin1String("CardInfo")));
+        read.insert(QStringLiteral("FidelityCards"), readCard);
+    }
+    return read;
+}
+
 FakeHttpServer::Reply BackOffice::contacts(const Call& call)
 {
-    QString error;
-    const auto order = contactOrder(call.query.value(QStringLiteral("$orderby")), &error);
-    if (!order)
-        return contactsRefusal(error);
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : data_.customers()) {
-        if (matchesSearch(value.toObject(), call.filter))
-            found.append(value.toObject());
-    }
-    QList<std::pair<QList<ContactSortKey>, qsizetype>> sorted; // the keys of each customer found, and its place
-    sorted.reserve(found.size());
-    for (qsizetype at = 0; at < found.size(); ++at)
-        sorted.append({contactSortKeys(found.at(at), *order), at});
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&order](const auto& a, const auto& b) { return contactBefore(a.first, b.first, *order); });
-    const qsizetype skip = call.query.value(QStringLiteral("$skip"), QStringLiteral("0")).trimmed().toLongLong();
-    const qsizetype top = call.query.contains(QStringLiteral("$top"))
-        ? call.query.value(QStringLiteral("$top")).trimmed().toLongLong()
-        : found.size();
-    QJsonArray page;
-    for (qsizetype i = skip; i < sorted.size() && i < skip + top; ++i)
-        page.append(contactAsRead(found.at(sorted.at(i).second), call.query.value(QStringLiteral("$expand"))));
-    return list(QStringLiteral("Contacts"), page);
+    return yield(call, data_.customers(), &listedContact);
 }
 
 // The body binds to the customer's entity type before these run (BackOffice.cpp).
@@ -452,7 +368,7 @@ FakeHttpServer::Reply BackOffice::contactByKey(const Call& call)
     const auto stored = data_.customerById(key->text);
     if (!stored)
         return contactsRefusal(QStringLiteral("Resource not found for the segment 'Contacts'."), 404);
-    return json(contactAsRead(*stored, call.query.value(QStringLiteral("$expand"))));
+    return json(listedContact(*stored));
 }
 
 FakeHttpServer::Reply BackOffice::nextContactNumber(const Call& call)
@@ -623,35 +539,23 @@ FakeHttpServer::Reply BackOffice::decodeFiscalCode(const Call& call)
 
 // ---- Places ------------------------------------------------------------------------------------
 
-FakeHttpServer::Reply BackOffice::countries(const Call&)
+FakeHttpServer::Reply BackOffice::countries(const Call& call)
 {
     QJsonArray all;
     for (const PlaceCountry& country : placeCountries)
         all.append(countryObject(country));
-    return list(QStringLiteral("Countries"), all);
+    return yield(call, all);
 }
 
 FakeHttpServer::Reply BackOffice::cities(const Call& call)
 {
-    // Cities sort by name only.
-    if (const QString asked = call.query.value(QStringLiteral("$orderby")).trimmed(); !asked.isEmpty() && asked != QLatin1String("Name"))
-        return contactsRefusal(QStringLiteral("Syntax error in $orderby at '%1'.").arg(asked));
-    const std::optional<QString> part = call.filter.searchedText();
-    QList<const PlaceCity*> found;
-    for (const PlaceCity& city : placeCities) {
-        if (!part || QString::fromUtf8(city.name).contains(*part, Qt::CaseInsensitive))
-            found.append(&city);
-    }
-    std::sort(found.begin(), found.end(), [](const PlaceCity* a, const PlaceCity* b) {
-        return QString::fromUtf8(a->name).compare(QString::fromUtf8(b->name), Qt::CaseInsensitive) < 0;
-    });
-    QJsonArray answered;
-    for (const PlaceCity* city : std::as_const(found))
-        answered.append(QJsonObject{{QStringLiteral("CityId"), city->id},
-                                    {QStringLiteral("Code"), QLatin1String(city->cadastralCode)},
-                                    {QStringLiteral("Name"), QString::fromUtf8(city->name)},
-                                    {QStringLiteral("RegionCode"), QLatin1String(city->region)}});
-    return list(QStringLiteral("Cities"), answered);
+    QJsonArray all;
+    for (const PlaceCity& city : placeCities)
+        all.append(QJsonObject{{QStringLiteral("CityId"), city.id},
+                               {QStringLiteral("Code"), QLatin1String(city.cadastralCode)},
+                               {QStringLiteral("Name"), QString::fromUtf8(city.name)},
+                               {QStringLiteral("RegionCode"), QLatin1String(city.region)}});
+    return yield(call, all);
 }
 
 // ---- The registration mail of a new customer ---------------------------------------------------

@@ -150,27 +150,14 @@ QJsonArray BackOffice::suppliers() const
 
 FakeHttpServer::Reply BackOffice::productContainers(const Call& call)
 {
-    if (call.query.value(QStringLiteral("$orderby")).trimmed() != QLatin1String("CreateTime desc"))
-        return odataRefusal(QStringLiteral("ProductContainers are listed newest first only ($orderby=CreateTime desc)."));
-    const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    if (!store)
-        return odataRefusal(QStringLiteral("ProductContainers are listed per store ($filter=StoreId eq …)."));
-    QList<QJsonObject> listed;
+    QJsonArray listed;
     for (const QJsonValue& value : std::as_const(containers_)) {
         QJsonObject container = value.toObject();
-        if (container.value(QLatin1String("StoreId")).toInteger() != *store)
-            continue;
         // The list carries no rows.
         container.remove(QStringLiteral("Details"));
         listed.append(container);
     }
-    std::stable_sort(listed.begin(), listed.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
-    });
-    QJsonArray values;
-    for (const QJsonObject& container : listed)
-        values.append(container);
-    return list(QStringLiteral("ProductContainers"), values);
+    return yield(call, listed);
 }
 
 FakeHttpServer::Reply BackOffice::saveProductContainer(const Call& call)

@@ -84,10 +84,7 @@ QJsonArray BackOffice::contactClustersList() const
 
 FakeHttpServer::Reply BackOffice::contactClusters(const Call& call)
 {
-    const QString filter = call.query.value(QStringLiteral("$filter"));
-    if (filter.simplified() != QLatin1String("IsActive eq true"))
-        return entityRefusal(QStringLiteral("The clusters are read with IsActive eq true, not %1.").arg(filter.left(60)));
-    return list(QStringLiteral("ContactClusters"), contactClustersList());
+    return yield(call, contactClustersList());
 }
 
 FakeHttpServer::Reply BackOffice::saveClusterLinks(const Call& call)
@@ -187,21 +184,7 @@ QJsonObject BackOffice::addConsentRequest(const QJsonObject& customer)
 
 FakeHttpServer::Reply BackOffice::authorizationRequests(const Call& call)
 {
-    // The store's requests, those still waiting for a signature when the filter asks for a
-    // null one ("Signature eq null").
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    const QList<odata::Literal> signatures = call.filter.equalTo(QStringLiteral("Signature"));
-    const bool pendingOnly = std::any_of(signatures.begin(), signatures.end(),
-                                         [](const odata::Literal& literal) { return literal.type == odata::Literal::Type::Null; });
-    QJsonArray found;
-    for (const QJsonValue& value : consentRequests()) {
-        const QJsonObject request = value.toObject();
-        if ((storeId && request.value(QLatin1String("StoreId")).toInteger() != *storeId)
-            || (pendingOnly && request.contains(QLatin1String("Signature"))))
-            continue;
-        found.append(request);
-    }
-    return list(QStringLiteral("AuthorizationRequests"), found);
+    return yield(call, consentRequests());
 }
 
 FakeHttpServer::Reply BackOffice::signAuthorizationRequest(const Call& call)
@@ -295,63 +278,11 @@ QJsonArray& BackOffice::storeAppointments()
 
 FakeHttpServer::Reply BackOffice::appointments(const Call& call)
 {
-    const auto store = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    // The window as the filter bounds it ("StartDate ge datetime'…' and EndDate le datetime'…'"),
-    // each bound compared as its operator says, the time of day included (a day alone is its
-    // midnight).
-    struct Bound
-    {
-        QString member;
-        QString comparison;
-        QDateTime time;
-    };
-    QList<Bound> bounds;
-    for (const QString& member : {QStringLiteral("StartDate"), QStringLiteral("EndDate")}) {
-        for (const QString& comparison : {QStringLiteral("eq"), QStringLiteral("ge"), QStringLiteral("gt"), QStringLiteral("le"),
-                                          QStringLiteral("lt")}) {
-            if (const auto time = call.filter.dateTime(member, comparison); time && time->isValid())
-                bounds.append({member, comparison, *time});
-        }
-    }
-    const auto within = [&bounds](const QJsonObject& appointment) {
-        return std::all_of(bounds.begin(), bounds.end(), [&appointment](const Bound& bound) {
-            const QDateTime time = localTime(appointment.value(bound.member).toString());
-            if (bound.comparison == QLatin1String("eq"))
-                return time == bound.time;
-            if (bound.comparison == QLatin1String("ge"))
-                return time >= bound.time;
-            if (bound.comparison == QLatin1String("gt"))
-                return time > bound.time;
-            if (bound.comparison == QLatin1String("le"))
-                return time <= bound.time;
-            return time < bound.time;
-        });
-    };
-    const bool fromBound = std::any_of(bounds.begin(), bounds.end(), [](const Bound& b) { return b.member == QLatin1String("StartDate"); });
-    const bool toBound = std::any_of(bounds.begin(), bounds.end(), [](const Bound& b) { return b.member == QLatin1String("EndDate"); });
-    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
-    if (!store || !fromBound || !toBound)
-        return entityRefusal(QStringLiteral("The appointments are read by store and dates."));
-    const bool withCustomers = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Contacts"));
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : storeAppointments()) {
-        QJsonObject appointment = value.toObject();
-        if (appointment.value(QLatin1String("StoreId")).toInteger() != *store || !within(appointment)
-            || (contactId && !sameId(appointment.value(QLatin1String("ContactId")), *contactId)))
-            continue;
-        if (withCustomers) {
-            if (const auto customer = data_.customerById(appointment.value(QLatin1String("ContactId")).toString()))
-                appointment.insert(QStringLiteral("Contacts"), *customer);
-        }
-        found.append(appointment);
-    }
-    std::sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("StartDate")).toString() > b.value(QLatin1String("StartDate")).toString();
+    return yield(call, storeAppointments(), [this](QJsonObject appointment) {
+        if (const auto customer = data_.customerById(appointment.value(QLatin1String("ContactId")).toString()))
+            appointment.insert(QStringLiteral("Contacts"), customerAsRead(*customer));
+        return appointment;
     });
-    QJsonArray values;
-    for (const QJsonObject& appointment : std::as_const(found))
-        values.append(appointment);
-    return list(QStringLiteral("Appointments"), values);
 }
 
 // What the service refuses of an appointment as it would stand: another store, an end before its

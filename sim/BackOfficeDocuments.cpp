@@ -163,11 +163,16 @@ QByteArray invoicePdf(const QString& number, const QJsonObject& receipt)
 
 FakeHttpServer::Reply BackOffice::receiptInvoices(const Call& call)
 {
-    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
-    QJsonArray found;
-    if (receiptId && invoices_.contains(receiptId->toUpper()))
-        found.append(invoices_.value(receiptId->toUpper()));
-    return list(QStringLiteral("Invoices"), found);
+    // In the order they were made: by their running number.
+    QList<QJsonObject> made = invoices_.values();
+    const auto number = [](const QJsonObject& invoice) {
+        return invoice.value(QLatin1String("InvoiceNumber")).toString().section(QLatin1Char('/'), -1).toLongLong();
+    };
+    std::sort(made.begin(), made.end(), [&number](const QJsonObject& a, const QJsonObject& b) { return number(a) < number(b); });
+    QJsonArray invoices;
+    for (const QJsonObject& invoice : std::as_const(made))
+        invoices.append(invoice);
+    return yield(call, invoices);
 }
 
 FakeHttpServer::Reply BackOffice::issueInvoice(const Call& call)

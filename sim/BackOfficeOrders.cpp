@@ -12,136 +12,59 @@
 namespace sim {
 using namespace replies;
 
-namespace {
-// $skip and $top of a list (everything from $skip without a $top).
-QJsonArray page(const QList<QJsonObject>& found, const QHash<QString, QString>& query)
-{
-    const qsizetype skip = std::max(0LL, query.value(QStringLiteral("$skip")).trimmed().toLongLong());
-    const QString topText = query.value(QStringLiteral("$top")).trimmed();
-    const qsizetype top = topText.isEmpty() ? found.size() : std::max(0LL, topText.toLongLong());
-    QJsonArray values;
-    for (qsizetype i = skip; i < found.size() && values.size() < top; ++i)
-        values.append(found.at(i));
-    return values;
-}
-
-bool newerFirst(const QJsonObject& a, const QJsonObject& b)
-{
-    return a.value(QLatin1String("CreateTime")).toString() > b.value(QLatin1String("CreateTime")).toString();
-}
-}
-
 FakeHttpServer::Reply BackOffice::workOrders(const Call& call)
 {
-    // One order by id, or the store's orders, of one customer, whose customer's name or whose
-    // barcode holds a text; newest first, as the app asks.
-    const auto orderId = call.filter.identifier(QStringLiteral("OrderId"));
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("CreateStoreId"));
-    const auto contactId = call.filter.identifier(QStringLiteral("CreateContactId"));
-    const auto text = call.filter.searchedText();
-    const QString expand = call.query.value(QStringLiteral("$expand"));
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : data_.workOrders()) {
-        QJsonObject order = value.toObject();
-        if ((orderId && !sameId(order.value(QLatin1String("OrderId")), *orderId))
-            || (storeId && order.value(QLatin1String("CreateStoreId")).toInteger() != *storeId)
-            || (contactId && !sameId(order.value(QLatin1String("CreateContactId")), *contactId)))
-            continue;
-        const auto customer = data_.customerById(order.value(QLatin1String("CreateContactId")).toString());
-        if (text) {
-            const QString first = customer ? customer->value(QLatin1String("FirstName")).toString() : QString();
-            const QString last = customer ? customer->value(QLatin1String("LastName")).toString() : QString();
-            if (!(first + QLatin1Char(' ') + last).contains(*text, Qt::CaseInsensitive)
-                && !(last + QLatin1Char(' ') + first).contains(*text, Qt::CaseInsensitive)
-                && !order.value(QLatin1String("Barcode")).toString().contains(*text))
-                continue;
+    // The orders, each with its customer (and her card with its type), its rows and actions.
+    return yield(call, data_.workOrders(), [this](QJsonObject order) {
+        const QString orderId = order.value(QLatin1String("OrderId")).toString();
+        if (const auto customer = data_.customerById(order.value(QLatin1String("CreateContactId")).toString()))
+            order.insert(QStringLiteral("Contacts"), customerAsRead(*customer));
+        order.insert(QStringLiteral("OrderDetails"), keptWorkOrderRows(orderId));
+        QJsonArray actions;
+        for (const QJsonValue& action : data_.workOrderActions()) {
+            if (sameId(action.toObject().value(QLatin1String("OrderId")), orderId))
+                actions.append(action);
         }
-        if (customer && expand.contains(QLatin1String("Contacts"))) {
-            QJsonObject contact = *customer;
-            if (expand.contains(QLatin1String("FidelityCardTypes"))) {
-                QJsonObject card = contact.value(QLatin1String("FidelityCards")).toObject();
-                card.insert(QStringLiteral("FidelityCardTypes"), data_.fidelityCardType());
-                contact.insert(QStringLiteral("FidelityCards"), card);
-            }
-            order.insert(QStringLiteral("Contacts"), contact);
-        }
-        found.append(order);
-    }
-    std::stable_sort(found.begin(), found.end(), newerFirst);
-    return list(QStringLiteral("Orders"), page(found, call.query));
+        order.insert(QStringLiteral("OrderActions"), actions);
+        return order;
+    });
 }
 
 FakeHttpServer::Reply BackOffice::workOrderDetails(const Call& call)
 {
-    const auto orderId = call.filter.identifier(QStringLiteral("OrderId"));
-    const QString expand = call.query.value(QStringLiteral("$expand"));
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : data_.workOrderDetails()) {
-        QJsonObject row = value.toObject();
-        if (orderId && !sameId(row.value(QLatin1String("OrderId")), *orderId))
-            continue;
-        // The glasses' data, discounts and custom values only when asked for.
-        for (const char* key : {"OrderDetailGlasses", "OrderDetailDiscounts", "OrderDetailCustomizations"}) {
-            if (!expand.contains(QLatin1String(key)))
-                row.remove(QLatin1String(key));
-        }
-        found.append(row);
-    }
-    return list(QStringLiteral("OrderDetails"), page(found, call.query));
+    return yield(call, data_.workOrderDetails());
 }
 
 FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
 {
-    // An order's actions, or the actions of a receipt; each with its receipt and that
-    // receipt's payments when asked for.
-    const auto orderId = call.filter.identifier(QStringLiteral("OrderId"));
-    const auto receiptId = call.filter.identifier(QStringLiteral("ReceiptId"));
-    const auto type = call.filter.text(QStringLiteral("ActionType"));
-    const bool withReceipts = call.query.value(QStringLiteral("$expand")).contains(QLatin1String("Receipts"));
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : data_.workOrderActions()) {
-        QJsonObject action = value.toObject();
-        if ((orderId && !sameId(action.value(QLatin1String("OrderId")), *orderId))
-            || (receiptId && !sameId(action.value(QLatin1String("ReceiptId")), *receiptId))
-            || (type && action.value(QLatin1String("ActionType")).toString() != *type))
-            continue;
-        const QString actionReceipt = action.value(QLatin1String("ReceiptId")).toString();
-        if (withReceipts && !actionReceipt.isEmpty()) {
-            for (const QJsonValue& receipt : data_.pastReceipts()) {
-                if (sameId(receipt.toObject().value(QLatin1String("ReceiptId")), actionReceipt))
+    // Each action with the receipt it names, and that receipt's payments.
+    return yield(call, data_.workOrderActions(), [this](QJsonObject action) {
+        const QString receiptId = action.value(QLatin1String("ReceiptId")).toString();
+        if (!receiptId.isEmpty()) {
+            for (const QJsonValue& receipt : allReceipts()) {
+                if (sameId(receipt.toObject().value(QLatin1String("ReceiptId")), receiptId))
                     action.insert(QStringLiteral("Receipts"), receipt);
             }
         }
-        found.append(action);
-    }
-    return list(QStringLiteral("OrderActions"), page(found, call.query));
+        return action;
+    });
 }
 
 FakeHttpServer::Reply BackOffice::documents(const Call& call)
 {
-    // A customer's documents, newest first; their data only when selected (one document's).
-    const auto contactId = call.filter.identifier(QStringLiteral("ContactId"));
-    const auto documentId = call.filter.identifier(QStringLiteral("DocumentId"));
-    const bool withData = call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData"));
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : storedDocuments()) {
-        QJsonObject document = value.toObject();
-        if ((contactId && !sameId(document.value(QLatin1String("ContactId")), *contactId))
-            || (documentId && !sameId(document.value(QLatin1String("DocumentId")), *documentId)))
-            continue;
-        if (withData) {
-            const auto bytes = documentBytes(document.value(QLatin1String("DocumentId")).toString());
-            document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(bytes.value_or(QByteArray()).toBase64()));
-        }
-        found.append(document);
-    }
-    std::stable_sort(found.begin(), found.end(), newerFirst);
-    return list(QStringLiteral("WSDocumentsView"), page(found, call.query));
+    // The customers' documents; their data drawn for the rows of the answer, when selected.
+    if (!call.query.value(QStringLiteral("$select")).contains(QLatin1String("BinaryData")))
+        return yield(call, storedDocuments());
+    return yield(call, storedDocuments(), [this](QJsonObject document) {
+        const auto bytes = documentBytes(document.value(QLatin1String("DocumentId")).toString());
+        document.insert(QStringLiteral("BinaryData"), QString::fromLatin1(bytes.value_or(QByteArray()).toBase64()));
+        return document;
+    });
 }
 
-FakeHttpServer::Reply BackOffice::attachmentTypes(const Call&)
+FakeHttpServer::Reply BackOffice::attachmentTypes(const Call& call)
 {
-    return list(QStringLiteral("AttachmentTypes"), data_.attachmentTypes());
+    return yield(call, data_.attachmentTypes());
 }
 
 }

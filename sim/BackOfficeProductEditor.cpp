@@ -25,16 +25,6 @@ QJsonArray editorJoined(QJsonArray first, const QJsonArray& second)
     return first;
 }
 
-// The service's refusal of a query it cannot answer.
-FakeHttpServer::Reply editorRefusal(const QString& message)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                400);
-}
-
 struct EditorEntry
 {
     qint64 id;
@@ -70,17 +60,6 @@ const char* const kAttributeLabels[10][2] = {
     {"Età", "Age"},        {"Genere", "Gender"},
 };
 
-bool orderIsNameOrNone(const QHash<QString, QString>& query)
-{
-    const QString order = query.value(QStringLiteral("$orderby")).trimmed();
-    return order.isEmpty() || order == QLatin1String("Name");
-}
-
-bool containsText(const QString& value, const std::optional<QString>& searched)
-{
-    return !searched || value.contains(*searched, Qt::CaseInsensitive);
-}
-
 // The check digit of the twelve digits of an EAN-13.
 int eanCheckDigit(const QString& twelve)
 {
@@ -101,82 +80,49 @@ QJsonObject BackOffice::sizeClassOfFamily(const QString& familyCode)
 
 FakeHttpServer::Reply BackOffice::sizeClasses(const Call& call)
 {
-    if (!orderIsNameOrNone(call.query))
-        return editorRefusal(QStringLiteral("SizeClasses are not sorted by that."));
-    const auto id = call.filter.wholeNumber(QStringLiteral("SizeClassId"));
-    const auto searched = call.filter.searchedText();
     QJsonArray found;
-    for (const EditorEntry& entry : kSizeClasses) {
-        const QString code = QLatin1String(entry.code);
-        const QString name = QString::fromUtf8(entry.name);
-        if ((id && *id != entry.id) || !(containsText(name, searched) || containsText(code, searched)))
-            continue;
-        found.append(QJsonObject{{QStringLiteral("SizeClassId"), entry.id}, {QStringLiteral("Code"), code},
-                                 {QStringLiteral("Name"), name}});
-    }
-    return list(QStringLiteral("SizeClasses"), found);
+    for (const EditorEntry& entry : kSizeClasses)
+        found.append(QJsonObject{{QStringLiteral("SizeClassId"), entry.id}, {QStringLiteral("Code"), QLatin1String(entry.code)},
+                                 {QStringLiteral("Name"), QString::fromUtf8(entry.name)}});
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::sizes(const Call& call)
 {
-    const auto sizeClassId = call.filter.wholeNumber(QStringLiteral("SizeClassId"));
-    if (!sizeClassId)
-        return editorRefusal(QStringLiteral("Sizes are read by their SizeClassId."));
+    // The calibers of frames and sunglasses, and the one size of the rest.
     QJsonArray found;
-    if (*sizeClassId == 1) {
-        for (const EditorEntry& entry : kCalibers)
-            found.append(QJsonObject{{QStringLiteral("SizeId"), entry.id}, {QStringLiteral("Code"), QLatin1String(entry.code)},
-                                     {QStringLiteral("SizeClassId"), *sizeClassId}});
-    } else if (*sizeClassId == 2) {
-        found.append(QJsonObject{{QStringLiteral("SizeId"), 201}, {QStringLiteral("Code"), QStringLiteral("TU")},
-                                 {QStringLiteral("SizeClassId"), *sizeClassId}});
-    }
-    return list(QStringLiteral("Sizes"), found);
+    for (const EditorEntry& entry : kCalibers)
+        found.append(QJsonObject{{QStringLiteral("SizeId"), entry.id}, {QStringLiteral("Code"), QLatin1String(entry.code)},
+                                 {QStringLiteral("SizeClassId"), kSizeClasses[0].id}});
+    found.append(QJsonObject{{QStringLiteral("SizeId"), 201}, {QStringLiteral("Code"), QStringLiteral("TU")},
+                             {QStringLiteral("SizeClassId"), kSizeClasses[1].id}});
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::producers(const Call& call)
 {
-    if (!orderIsNameOrNone(call.query))
-        return editorRefusal(QStringLiteral("Producers are not sorted by that."));
-    const auto searched = call.filter.searchedText();
-    QList<QJsonObject> found;
+    QJsonArray found;
     for (const QJsonValue& value : data_.producers()) {
         const QJsonObject producer = value.toObject();
-        if (!containsText(producer.value(QLatin1String("Name")).toString(), searched))
-            continue;
         found.append(QJsonObject{{QStringLiteral("ProducerId"), producer.value(QLatin1String("ProducerId"))},
                                  {QStringLiteral("Code"), producer.value(QLatin1String("Code"))},
                                  {QStringLiteral("Name"), producer.value(QLatin1String("Name"))}});
     }
-    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("Name")).toString() < b.value(QLatin1String("Name")).toString();
-    });
-    QJsonArray sorted;
-    for (const QJsonObject& producer : std::as_const(found))
-        sorted.append(producer);
-    return list(QStringLiteral("Producers"), sorted);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::producerLines(const Call& call)
 {
-    const auto producerId = call.filter.wholeNumber(QStringLiteral("ProducerId"));
-    if (!producerId)
-        return editorRefusal(QStringLiteral("ProducerLines are read by their ProducerId."));
-    const auto searched = call.filter.searchedText();
     QJsonArray found;
     for (const QJsonValue& value : data_.producers()) {
-        if (value.toObject().value(QLatin1String("ProducerId")).toInteger() != *producerId)
-            continue;
-        for (const EditorEntry& line : kLineNames) {
-            if (!containsText(QLatin1String(line.name), searched))
-                continue;
-            found.append(QJsonObject{{QStringLiteral("ProducerLineId"), *producerId * 10 + line.id},
+        const qint64 producerId = value.toObject().value(QLatin1String("ProducerId")).toInteger();
+        for (const EditorEntry& line : kLineNames)
+            found.append(QJsonObject{{QStringLiteral("ProducerLineId"), producerId * 10 + line.id},
                                      {QStringLiteral("Code"), QLatin1String(line.code)},
                                      {QStringLiteral("Name"), QLatin1String(line.name)},
-                                     {QStringLiteral("ProducerId"), *producerId}});
-        }
+                                     {QStringLiteral("ProducerId"), producerId}});
     }
-    return list(QStringLiteral("ProducerLines"), found);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::producerLineTree(const Call& call)
@@ -211,93 +157,55 @@ FakeHttpServer::Reply BackOffice::producerLineTree(const Call& call)
                                         {QStringLiteral("Name"), QLatin1String(line.name)}});
         }
     }
-    // Read until the store's one evaluator of queries filters and sorts every set.
-    const auto parentId = call.filter.wholeNumber(QStringLiteral("ParentId"));
-    const auto searched = call.filter.searchedText();
-    QList<QJsonObject> found;
-    for (const QJsonValue& value : std::as_const(tree)) {
-        const QJsonObject row = value.toObject();
-        if ((!parentId || row.value(QLatin1String("ParentId")).toInteger() == *parentId)
-            && containsText(row.value(QLatin1String("Name")).toString(), searched))
-            found.append(row);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("Name")).toString() < b.value(QLatin1String("Name")).toString();
-    });
-    QJsonArray rows;
-    for (const QJsonObject& row : std::as_const(found))
-        rows.append(row);
-    return list(call.operation, rows);
+    return yield(call, tree);
 }
 
 // One colour group per producer, named like it.
 FakeHttpServer::Reply BackOffice::colorGroups(const Call& call)
 {
-    const auto name = call.filter.text(QStringLiteral("Name"));
-    if (!name)
-        return editorRefusal(QStringLiteral("ColorGroups are read by their Name."));
     QJsonArray found;
     for (const QJsonValue& value : data_.producers()) {
         const QJsonObject producer = value.toObject();
-        if (producer.value(QLatin1String("Name")).toString() == *name)
-            found.append(QJsonObject{{QStringLiteral("ColorGroupId"), producer.value(QLatin1String("ProducerId"))},
-                                     {QStringLiteral("Name"), *name}});
+        found.append(QJsonObject{{QStringLiteral("ColorGroupId"), producer.value(QLatin1String("ProducerId"))},
+                                 {QStringLiteral("Name"), producer.value(QLatin1String("Name"))}});
     }
-    return list(QStringLiteral("ColorGroups"), found);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::colors(const Call& call)
 {
-    const auto groupId = call.filter.wholeNumber(QStringLiteral("ColorGroupId"));
-    if (!groupId)
-        return editorRefusal(QStringLiteral("Colors are read by their ColorGroupId."));
-    if (!orderIsNameOrNone(call.query))
-        return editorRefusal(QStringLiteral("Colors are not sorted by that."));
-    const auto searched = call.filter.searchedText();
-    QList<EditorEntry> colours(std::begin(kColorNames), std::end(kColorNames));
-    if (!call.query.value(QStringLiteral("$orderby")).trimmed().isEmpty())
-        std::sort(colours.begin(), colours.end(), [](const EditorEntry& a, const EditorEntry& b) {
-            return QString::fromUtf8(a.name) < QString::fromUtf8(b.name);
-        });
+    // The store's colours in every colour group.
     QJsonArray found;
-    if (*groupId > 0) {
-        for (const EditorEntry& colour : std::as_const(colours)) {
-            if (!containsText(QLatin1String(colour.name), searched))
-                continue;
-            found.append(QJsonObject{{QStringLiteral("ColorId"), *groupId * 100 + colour.id},
+    for (const QJsonValue& value : data_.producers()) {
+        const qint64 groupId = value.toObject().value(QLatin1String("ProducerId")).toInteger();
+        for (const EditorEntry& colour : kColorNames)
+            found.append(QJsonObject{{QStringLiteral("ColorId"), groupId * 100 + colour.id},
                                      {QStringLiteral("Code"), QLatin1String(colour.code)},
                                      {QStringLiteral("Name"), QLatin1String(colour.name)},
-                                     {QStringLiteral("ColorGroupId"), *groupId}});
-        }
+                                     {QStringLiteral("ColorGroupId"), groupId}});
     }
-    return list(QStringLiteral("Colors"), found);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::seasons(const Call& call)
 {
-    const auto searched = call.filter.searchedText();
     QJsonArray found;
-    for (const EditorEntry& season : kSeasons) {
-        if (!containsText(QString::fromUtf8(season.name), searched))
-            continue;
+    for (const EditorEntry& season : kSeasons)
         found.append(QJsonObject{{QStringLiteral("SeasonId"), season.id},
                                  {QStringLiteral("Code"), QString::fromLatin1(season.code).toLongLong()},
                                  {QStringLiteral("Name"), QString::fromUtf8(season.name)},
                                  {QStringLiteral("IsEnabled"), true}});
-    }
-    return list(QStringLiteral("Seasons"), found);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::materials(const Call& call)
 {
-    if (!orderIsNameOrNone(call.query))
-        return editorRefusal(QStringLiteral("Materials are not sorted by that."));
     QJsonArray found;
     for (const EditorEntry& material : kMaterials)
         found.append(QJsonObject{{QStringLiteral("MaterialId"), material.id},
                                  {QStringLiteral("Code"), QLatin1String(material.code)},
                                  {QStringLiteral("Name"), QLatin1String(material.name)}});
-    return list(QStringLiteral("Materials"), found);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::productAttributes(const Call& call)
@@ -309,40 +217,33 @@ FakeHttpServer::Reply BackOffice::productAttributes(const Call& call)
     for (const EditorEntry& entry : entries)
         found.append(QJsonObject{{idKey, entry.id}, {QStringLiteral("Code"), QString::fromUtf8(entry.code)},
                                  {QStringLiteral("Name"), QString::fromUtf8(entry.name)}});
-    return list(call.operation, found);
+    return yield(call, found);
 }
 
 // The features of the family (by its code in the seed) or of the subfamily, each with its
 // visible values; a feature belongs to the families the seed names.
 FakeHttpServer::Reply BackOffice::features(const Call& call)
 {
-    if (call.query.value(QStringLiteral("$orderby")).trimmed() != QLatin1String("SortIndex"))
-        return editorRefusal(QStringLiteral("Features are sorted by SortIndex."));
-    const auto familyId = call.filter.wholeNumber(QStringLiteral("ProductFamilyId"));
-    const bool expanded = call.query.value(QStringLiteral("$expand")).trimmed() == QLatin1String("FeatureValues");
-    QString familyCode;
-    for (const QJsonValue& value : editorJoined(data_.families(), QJsonArray{data_.kitFamily()})) {
-        if (familyId && value.toObject().value(QLatin1String("ProductFamilyId")).toInteger() == *familyId)
-            familyCode = value.toObject().value(QLatin1String("Code")).toString();
-    }
     QJsonArray found;
-    int sortIndex = 0;
-    for (const QJsonValue& value : editorJoined(data_.features(), data_.glassesFeatures())) {
-        const QJsonObject feature = value.toObject();
-        if (familyCode.isEmpty() || !feature.value(QLatin1String("Families")).toArray().contains(familyCode))
-            continue;
-        QJsonObject entry{{QStringLiteral("FeatureId"), feature.value(QLatin1String("FeatureId"))},
-                          {QStringLiteral("ProductFamilyId"), *familyId},
-                          {QStringLiteral("Name"), feature.value(QLatin1String("Name"))},
-                          {QStringLiteral("IsVisible"), true},
-                          {QStringLiteral("IsRequired"), feature.value(QLatin1String("IsRequired")).toBool(false)},
-                          {QStringLiteral("SortIndex"), ++sortIndex}};
-        // The glasses' features carry their code, how a value is entered and their default.
-        for (const char* key : {"Code", "EditorType", "DefaultValueId"}) {
-            if (feature.contains(QLatin1String(key)))
-                entry.insert(QLatin1String(key), feature.value(QLatin1String(key)));
-        }
-        if (expanded) {
+    for (const QJsonValue& familyValue : editorJoined(data_.families(), QJsonArray{data_.kitFamily()})) {
+        const QString familyCode = familyValue.toObject().value(QLatin1String("Code")).toString();
+        const qint64 familyId = familyValue.toObject().value(QLatin1String("ProductFamilyId")).toInteger();
+        int sortIndex = 0;
+        for (const QJsonValue& value : editorJoined(data_.features(), data_.glassesFeatures())) {
+            const QJsonObject feature = value.toObject();
+            if (!feature.value(QLatin1String("Families")).toArray().contains(familyCode))
+                continue;
+            QJsonObject entry{{QStringLiteral("FeatureId"), feature.value(QLatin1String("FeatureId"))},
+                              {QStringLiteral("ProductFamilyId"), familyId},
+                              {QStringLiteral("Name"), feature.value(QLatin1String("Name"))},
+                              {QStringLiteral("IsVisible"), true},
+                              {QStringLiteral("IsRequired"), feature.value(QLatin1String("IsRequired")).toBool(false)},
+                              {QStringLiteral("SortIndex"), ++sortIndex}};
+            // The glasses' features carry their code, how a value is entered and their default.
+            for (const char* key : {"Code", "EditorType", "DefaultValueId"}) {
+                if (feature.contains(QLatin1String(key)))
+                    entry.insert(QLatin1String(key), feature.value(QLatin1String(key)));
+            }
             QJsonArray values;
             for (const QJsonValue& valueEntry : feature.value(QLatin1String("Values")).toArray()) {
                 QJsonObject listed = valueEntry.toObject();
@@ -351,32 +252,27 @@ FakeHttpServer::Reply BackOffice::features(const Call& call)
                 values.append(listed);
             }
             entry.insert(QStringLiteral("FeatureValues"), values);
+            found.append(entry);
         }
-        found.append(entry);
     }
-    return list(QStringLiteral("Features"), found);
+    return yield(call, found);
 }
 
 FakeHttpServer::Reply BackOffice::featureValues(const Call& call)
 {
-    const auto featureId = call.filter.wholeNumber(QStringLiteral("FeatureId"));
-    if (!featureId)
-        return editorRefusal(QStringLiteral("FeatureValues are read by their FeatureId."));
     QJsonArray found;
     for (const QJsonValue& value : editorJoined(data_.features(), data_.glassesFeatures())) {
         const QJsonObject feature = value.toObject();
-        if (feature.value(QLatin1String("FeatureId")).toInteger() != *featureId)
-            continue;
         int sortIndex = 0;
         for (const QJsonValue& valueEntry : feature.value(QLatin1String("Values")).toArray()) {
             QJsonObject listed = valueEntry.toObject();
-            listed.insert(QStringLiteral("FeatureId"), *featureId);
+            listed.insert(QStringLiteral("FeatureId"), feature.value(QLatin1String("FeatureId")));
             listed.insert(QStringLiteral("SortIndex"), ++sortIndex);
             listed.insert(QStringLiteral("IsVisible"), true);
             found.append(listed);
         }
     }
-    return list(QStringLiteral("FeatureValues"), found);
+    return yield(call, found);
 }
 
 // The values of a product saved in this run; of the seed's products, the values the catalogue

@@ -383,10 +383,7 @@ FakeHttpServer::Reply BackOffice::saveStoreDayClose(const Call& call)
 
 FakeHttpServer::Reply BackOffice::salesView(const Call& call)
 {
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
     QJsonArray values;
-    if (storeId && *storeId != data_.storeId())
-        return list(QStringLiteral("WSSalesView"), values);
     // The history up to the past weeks' receipts, then what the receipts took.
     std::map<std::pair<int, int>, double> months = historyMonths(data_);
     for (const QJsonValue& value : allReceipts()) {
@@ -403,14 +400,11 @@ FakeHttpServer::Reply BackOffice::salesView(const Call& call)
                                   {QStringLiteral("StoreId"), data_.storeId()},
                                   {QStringLiteral("Total"), QString::number(cents(total), 'f', 2)}});
     }
-    return list(QStringLiteral("WSSalesView"), values);
+    return yield(call, values);
 }
 
 FakeHttpServer::Reply BackOffice::familySalesView(const Call& call)
 {
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
-    if (storeId && *storeId != data_.storeId())
-        return list(QStringLiteral("WSFamilySalesView"), {});
     QHash<QString, qint64> familyOfCode;
     QHash<qint64, QString> familyName;
     for (const QJsonValue& value : data_.families()) {
@@ -469,21 +463,15 @@ FakeHttpServer::Reply BackOffice::familySalesView(const Call& call)
     QJsonArray values;
     for (const QJsonObject& row : rows)
         values.append(row);
-    return list(QStringLiteral("WSFamilySalesView"), values);
+    return yield(call, values);
 }
 
 FakeHttpServer::Reply BackOffice::commissionsView(const Call& call)
 {
-    const auto from = call.filter.dateTime(QStringLiteral("Day"), QStringLiteral("ge"));
-    const auto to = call.filter.dateTime(QStringLiteral("Day"), QStringLiteral("le"));
-    const auto storeId = call.filter.wholeNumber(QStringLiteral("StoreId"));
     std::map<QDate, std::pair<double, double>> days; // sales, orders
     for (const QJsonValue& value : allReceipts()) {
         const QJsonObject receipt = value.toObject();
         const QDate day = localTime(receipt.value(QLatin1String("Day")).toString()).date();
-        if ((from && day < from->date()) || (to && day > to->date())
-            || (storeId && receipt.value(QLatin1String("StoreId")).toInteger() != *storeId))
-            continue;
         const double sign = receipt.value(QLatin1String("TransactionSign")).toInteger() == -1 ? -1.0 : 1.0;
         const double amount = sign * numberOf(receipt.value(QLatin1String("TotalAmount"))).value_or(0);
         auto& [sales, orders] = days[day];
@@ -491,12 +479,12 @@ FakeHttpServer::Reply BackOffice::commissionsView(const Call& call)
     }
     QJsonArray values;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
-        values.append(QJsonObject{{QStringLiteral("StoreId"), storeId.value_or(data_.storeId())},
+        values.append(QJsonObject{{QStringLiteral("StoreId"), data_.storeId()},
                                   {QStringLiteral("Day"), StoreData::timeText(QDateTime(it->first, QTime(0, 0)))},
                                   {QStringLiteral("SalesAmount"), QString::number(cents(it->second.first), 'f', 2)},
                                   {QStringLiteral("OrdersAmount"), QString::number(cents(it->second.second), 'f', 2)}});
     }
-    return list(QStringLiteral("WSCommissionsView"), values);
+    return yield(call, values);
 }
 
 }

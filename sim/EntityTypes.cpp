@@ -18,7 +18,7 @@ struct Declaration
 
 // What the three product views share (WSBarcodeInfo, WSStyleInfo, WSProductsView).
 #define BREVAN_PRODUCT_MEMBERS                                                                                          \
-    "ProductId:guid Code:text Name:text Barcode:text StyleId:int StoreId:int ColorName:text SizeCode:text SalePrice:dec " \
+    "ProductId:text Code:text Name:text Barcode:text StyleId:int StoreId:int ColorName:text SizeCode:text SalePrice:dec " \
     "Discount:dec FiscalPrinterDepartment:int VatId:int VatRate:dec WOVatId:int WOVatRate:dec UnitOfMeasure:text "       \
     "DecimalPlaces:int IsPriceChangeRequired:bool IsPosSaleEnabled:bool IsOutOfStockSaleEnabled:bool "                   \
     "IsWorkOrderSaleEnabled:bool IsDiscountEnabled:bool MedicalDevice:bool AvailableStockQuantity:int Description:text " \
@@ -56,7 +56,7 @@ const Declaration declarations[] = {
      "CountryVatId:int Code:text Name:text VatId:int CountryId:int Rate:num FiscalPrinterDepartment:int "
      "IsPosVisible:bool PrinterVatGroup:int"},
     {"DiscountCauses",
-     "DiscountCauseId:int Code:text Name:text CountryId:text MaxDiscount:dec MaxValoricDiscount:dec IsEnabled:bool "
+     "DiscountCauseId:int Code:text Name:text CountryId:int MaxDiscount:dec MaxValoricDiscount:dec IsEnabled:bool "
      "IsFixedDiscount:bool"},
     {"VoucherGenerators",
      "VoucherGeneratorId:int Code:text Name:text StyleId:int VoucherType:text IsGiftCard:bool IsolationLevel:int "
@@ -80,7 +80,7 @@ const Declaration declarations[] = {
      "ColorGroupId:int ColorGroupName:text"},
     {"ProductImages", "ProductImageId:int ProductId:text ProductImage:text ProductImageIcon:text IsDefault:bool"},
     {"WSProductInfo",
-     "StoreId:int ProductId:guid StyleId:int ProductCode:text ProductName:text Barcode:text ProducerId:int "
+     "StoreId:int ProductId:text StyleId:int ProductCode:text ProductName:text Barcode:text ProducerId:int "
      "ProducerCode:text ProducerName:text ProducerLineId:int ProducerLineName:text SupplierId:int SupplierName:text "
      "SeasonId:int SeasonName:text MaterialId:int MaterialName:text ColorGroupId:int ColorGroupName:text ColorId:int "
      "ColorName:text ProductSubfamilyId:int ProductSubfamilyName:text ProductFamilyName:text ProductFamilyId:int "
@@ -129,7 +129,7 @@ const Declaration declarations[] = {
     {"WSMovementsView",
      "MovementId:guid MovementTime:date MovementNumber:int StoreId:int CashRegister:int StyleId:int "
      "GrossUnitValueVatIncluded:dec NetRowValueVatIncluded:dec NetUnitValueVatIncluded:dec NetRowValueVatExcluded:dec "
-     "Quantity:dec TotalDiscountValue:dec ReceiptId:guid ReceiptNumber:int ContactId:guid ProductFamilyId:text "
+     "Quantity:dec TotalDiscountValue:dec ReceiptId:guid ReceiptNumber:int ContactId:guid ProductFamilyId:int "
      "VatId:int VatRate:num FiscalExpenseTypeId:int MedicalDevice:bool",
      "WSStyleInfo:WSStyleInfo WSBarcodeInfo:WSBarcodeInfo"},
     {"Invoices",
@@ -169,7 +169,7 @@ const Declaration declarations[] = {
      "Label:int StoreId:int! ContactId:guid",
      "Contacts:Contacts"},
     {"WSDocumentsView",
-     "DocumentId:guid Name:text CreateTime:date ContactId:guid DocumentType:int LayoutId:int LayoutType:text "
+     "DocumentId:text Name:text CreateTime:date ContactId:text DocumentType:int LayoutId:int LayoutType:text "
      "BinaryData:text InvoiceNumber:text DocumentTypeName:text"},
     {"AttachmentTypes", "AttachmentTypeId:int Description:text"},
     {"WSContactBestsellersView",
@@ -230,7 +230,7 @@ const Declaration declarations[] = {
      "AdditionalInterventions:text FilterCategory:text"},
     {"OrderActions",
      "OrderActionId:guid! OrderId:guid! ActionIndex:int ActionIndexRowNumber:int ActionType:text! CreateTime:date "
-     "ExpiryTime:date VoucherGeneratorId:int VoucherValue:dec ActionState:int ReceiptId:text Description:text "
+     "ExpiryTime:date VoucherGeneratorId:int VoucherValue:dec ActionState:int ReceiptId:guid Description:text "
      "TransferTime:date ModifyTime:date Amount:dec CreateUserId:text",
      "Receipts:Receipts"},
     {"ItemTemplates",
@@ -339,39 +339,6 @@ const QHash<QString, EntityType>& allTypes()
 {
     static const QHash<QString, EntityType> types = makeTypes();
     return types;
-}
-
-// The type a member path ends in, walking its navigations; the refusal when a step is none.
-struct Resolved
-{
-    const EntityType* owner = nullptr; // the type of the last step
-    const Member* member = nullptr;
-    const Navigation* navigation = nullptr;
-    QString fault;
-};
-
-Resolved resolve(const EntityType& type, const QString& path)
-{
-    Resolved resolved;
-    const EntityType* current = &type;
-    const QStringList steps = path.split(QLatin1Char('/'));
-    for (qsizetype at = 0; at < steps.size(); ++at) {
-        const QString& step = steps.at(at);
-        resolved = Resolved{};
-        resolved.owner = current;
-        if (const Member* member = current->member(step); member && at == steps.size() - 1) {
-            resolved.member = member;
-            return resolved;
-        }
-        const Navigation* navigation = current->navigation(step);
-        if (!navigation) {
-            resolved.fault = missingProperty(step, *current);
-            return resolved;
-        }
-        resolved.navigation = navigation;
-        current = entityType(navigation->target);
-    }
-    return resolved;
 }
 
 void collectMembers(const odata::Expression& expression, QStringList& paths)
@@ -512,6 +479,33 @@ QString missingProperty(const QString& name, const EntityType& type)
     return QStringLiteral("Could not find a property named '%1' on type '%2'.").arg(name, type.name);
 }
 
+Resolved resolve(const EntityType& type, const QString& path)
+{
+    Resolved resolved;
+    const EntityType* current = &type;
+    bool throughMany = false;
+    const QStringList steps = path.split(QLatin1Char('/'));
+    for (qsizetype at = 0; at < steps.size(); ++at) {
+        const QString& step = steps.at(at);
+        resolved = Resolved{};
+        resolved.owner = current;
+        resolved.throughMany = throughMany;
+        if (const Member* member = current->member(step); member && at == steps.size() - 1) {
+            resolved.member = member;
+            return resolved;
+        }
+        const Navigation* navigation = current->navigation(step);
+        if (!navigation) {
+            resolved.fault = missingProperty(step, *current);
+            return resolved;
+        }
+        resolved.navigation = navigation;
+        throughMany = throughMany || navigation->many;
+        current = entityType(navigation->target);
+    }
+    return resolved;
+}
+
 QString queryFault(const EntityType& type, const odata::Filter& filter, const QHash<QString, QString>& query)
 {
     QStringList filtered;
@@ -523,7 +517,11 @@ QString queryFault(const EntityType& type, const odata::Filter& filter, const QH
             return resolved.fault;
         if (!resolved.member)
             return QStringLiteral("The navigation property '%1' is compared as a value.").arg(path);
+        if (resolved.throughMany)
+            return QStringLiteral("The path '%1' goes through a collection of entities; it names no single value.").arg(path);
     }
+    if (const QString fault = filterFault(type, filter); !fault.isEmpty())
+        return fault;
     for (const QString& path : listed(query.value(QStringLiteral("$select")))) {
         if (path == QLatin1String("*"))
             continue;
@@ -539,7 +537,15 @@ QString queryFault(const EntityType& type, const odata::Filter& filter, const QH
             return resolved.fault;
         if (!resolved.member)
             return QStringLiteral("The navigation property '%1' cannot be sorted by.").arg(words.first());
+        if (resolved.throughMany || resolved.member->type == Type::Complex)
+            return QStringLiteral("The property '%1' cannot be sorted by.").arg(words.first());
     }
+    if (const QString count = query.value(QStringLiteral("$inlinecount")).trimmed();
+        query.contains(QStringLiteral("$inlinecount")) && count != QLatin1String("allpages") && count != QLatin1String("none"))
+        return QStringLiteral("Invalid value '%1' for $inlinecount query option found. Valid values are 'allpages' and 'none'.").arg(count);
+    if (const QString format = query.value(QStringLiteral("$format")).trimmed();
+        query.contains(QStringLiteral("$format")) && format != QLatin1String("json"))
+        return QStringLiteral("The format '%1' is not supported; this service answers in JSON.").arg(format);
     for (const QString& path : listed(query.value(QStringLiteral("$expand")))) {
         const EntityType* current = &type;
         for (const QString& step : path.split(QLatin1Char('/'))) {
@@ -560,6 +566,11 @@ QJsonArray shaped(const EntityType& type, const QJsonArray& records, const QHash
     return shapedValue(type, records, listed(query.value(QStringLiteral("$expand"))),
                        listed(query.value(QStringLiteral("$select"))))
         .toArray();
+}
+
+QJsonObject shapedEntity(const EntityType& type, const QJsonObject& record, const QHash<QString, QString>& query)
+{
+    return shapedRecord(type, record, listed(query.value(QStringLiteral("$expand"))), listed(query.value(QStringLiteral("$select"))));
 }
 
 QString bodyFault(const EntityType& type, const QJsonObject& body)

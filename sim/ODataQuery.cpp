@@ -307,8 +307,15 @@ private:
             } else {
                 // The service takes a day alone too (datetime'2026-12-14').
                 static const QRegularExpression dateTime(
-                    QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(T\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,7})?)?)?$"));
-                if (!dateTime.match(*value).hasMatch() || !QDate::fromString(value->left(10), Qt::ISODate).isValid())
+                    QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(T(\\d{2}:\\d{2})(:\\d{2})?(\\.\\d{1,7})?)?$"));
+                const QRegularExpressionMatch match = dateTime.match(*value);
+                if (!match.hasMatch() || !QDate::fromString(match.captured(1), Qt::ISODate).isValid())
+                    return std::nullopt;
+                // Every part a real one: no hour 99, no minute 61.
+                if (!match.captured(2).isEmpty()
+                    && !QTime::fromString(match.captured(3) + (match.captured(4).isEmpty() ? QStringLiteral(":00") : match.captured(4)),
+                                          QStringLiteral("HH:mm:ss"))
+                            .isValid())
                     return std::nullopt;
                 literal.type = Literal::Type::DateTime;
             }
@@ -350,45 +357,6 @@ private:
     QString error_;
 };
 
-void collectEqual(const Expression& expression, const QString& member, QList<Literal>& found)
-{
-    if (expression.kind == Expression::Kind::Compare && expression.name == QLatin1String("eq")
-        && expression.operands.size() == 2) {
-        const Expression& a = expression.operands.at(0);
-        const Expression& b = expression.operands.at(1);
-        if (a.kind == Expression::Kind::Member && a.name == member && b.kind == Expression::Kind::Value)
-            found.append(b.literal);
-        else if (b.kind == Expression::Kind::Member && b.name == member && a.kind == Expression::Kind::Value)
-            found.append(a.literal);
-    }
-    for (const Expression& operand : expression.operands)
-        collectEqual(operand, member, found);
-}
-
-// The first literal that `member` (on the left) is compared with by `comparison`.
-const Literal* firstCompared(const Expression& expression, const QString& member, const QString& comparison)
-{
-    if (expression.kind == Expression::Kind::Compare && expression.name == comparison && expression.operands.size() == 2
-        && expression.operands.at(0).kind == Expression::Kind::Member && expression.operands.at(0).name == member
-        && expression.operands.at(1).kind == Expression::Kind::Value)
-        return &expression.operands.at(1).literal;
-    for (const Expression& operand : expression.operands) {
-        if (const Literal* found = firstCompared(operand, member, comparison))
-            return found;
-    }
-    return nullptr;
-}
-
-const Expression* firstCall(const Expression& expression, const QString& function)
-{
-    if (expression.kind == Expression::Kind::Call && expression.name == function)
-        return &expression;
-    for (const Expression& operand : expression.operands) {
-        if (const Expression* found = firstCall(operand, function))
-            return found;
-    }
-    return nullptr;
-}
 }
 
 std::optional<Literal> Literal::read(const QString& text)
@@ -424,98 +392,6 @@ std::optional<Filter> Filter::read(const QString& text, QString* error)
     }
     filter.root_ = std::make_shared<const Expression>(std::move(*root));
     return filter;
-}
-
-QList<Literal> Filter::equalTo(const QString& member) const
-{
-    QList<Literal> found;
-    if (root_)
-        collectEqual(*root_, member, found);
-    return found;
-}
-
-std::optional<Literal> Filter::firstEqualTo(const QString& member) const
-{
-    const QList<Literal> found = equalTo(member);
-    return found.isEmpty() ? std::nullopt : std::optional(found.first());
-}
-
-std::optional<QString> Filter::searchedText() const
-{
-    const Expression* call = root_ ? firstCall(*root_, QStringLiteral("substringof")) : nullptr;
-    if (!call || call->operands.first().kind != Expression::Kind::Value
-        || call->operands.first().literal.type != Literal::Type::Text)
-        return std::nullopt;
-    return call->operands.first().literal.text;
-}
-
-namespace {
-QString mismatch(const QString& member, const Literal& literal, const QString& wanted)
-{
-    return QStringLiteral("Operator 'eq' incompatible with operand types '%1' and '%2' for %3")
-        .arg(wanted, Literal::typeName(literal.type), member);
-}
-}
-
-std::optional<qint64> Filter::wholeNumber(const QString& member) const
-{
-    const auto literal = firstEqualTo(member);
-    if (!literal)
-        return std::nullopt;
-    if (literal->type != Literal::Type::Integer) {
-        typeError_ = mismatch(member, *literal, QStringLiteral("Edm.Int32"));
-        return std::nullopt;
-    }
-    return literal->whole;
-}
-
-std::optional<QString> Filter::text(const QString& member) const
-{
-    const auto literal = firstEqualTo(member);
-    if (!literal)
-        return std::nullopt;
-    if (literal->type != Literal::Type::Text) {
-        typeError_ = mismatch(member, *literal, QStringLiteral("Edm.String"));
-        return std::nullopt;
-    }
-    return literal->text;
-}
-
-std::optional<QString> Filter::identifier(const QString& member) const
-{
-    const auto literal = firstEqualTo(member);
-    if (!literal)
-        return std::nullopt;
-    if (literal->type != Literal::Type::Guid && literal->type != Literal::Type::Text) {
-        typeError_ = mismatch(member, *literal, QStringLiteral("Edm.Guid"));
-        return std::nullopt;
-    }
-    return literal->text;
-}
-
-std::optional<QDateTime> Filter::dateTime(const QString& member, const QString& comparison) const
-{
-    const Literal* compared = root_ ? firstCompared(*root_, member, comparison) : nullptr;
-    return compared ? dateTimeOf(member, *compared) : std::nullopt;
-}
-
-std::optional<QDateTime> Filter::dateTime(const QString& member) const
-{
-    const auto literal = firstEqualTo(member);
-    return literal ? dateTimeOf(member, *literal) : std::nullopt;
-}
-
-std::optional<QDateTime> Filter::dateTimeOf(const QString& member, const Literal& compared) const
-{
-    if (compared.type != Literal::Type::DateTime) {
-        typeError_ = mismatch(member, compared, QStringLiteral("Edm.DateTime"));
-        return std::nullopt;
-    }
-    const QString& text = compared.text;
-    const QString full = text.size() == 10 ? text + QStringLiteral("T00:00:00")
-        : text.size() == 16                ? text + QStringLiteral(":00")
-                                           : text.left(19);
-    return QDateTime::fromString(full, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 }

@@ -47,31 +47,8 @@ public:
     // The whole expression; null for no filter.
     const Expression* root() const { return root_.get(); }
 
-    // The literals compared for equality with `member` ("member eq literal" or the other way
-    // round) anywhere in the expression, in order.
-    QList<Literal> equalTo(const QString& member) const;
-    std::optional<Literal> firstEqualTo(const QString& member) const;
-    // The text that the first substringof(…) looks for, whatever it looks in.
-    std::optional<QString> searchedText() const;
-
-    // The value compared with `member`, read as the type the caller needs; none when the
-    // filter does not name the member. A value of another type makes the filter refused
-    // (typeError()), as the service refuses comparing a number with a text.
-    std::optional<qint64> wholeNumber(const QString& member) const;
-    std::optional<QString> text(const QString& member) const;
-    // An identifier: a guid'…' literal, or a text literal where the entity keeps it as text.
-    std::optional<QString> identifier(const QString& member) const;
-    std::optional<QDateTime> dateTime(const QString& member) const;
-    // The date and time `member` is compared with by `comparison` ("ge", "le", …, the member
-    // on the left), read as dateTime() reads it.
-    std::optional<QDateTime> dateTime(const QString& member, const QString& comparison) const;
-    QString typeError() const { return typeError_; }
-
 private:
-    std::optional<QDateTime> dateTimeOf(const QString& member, const Literal& compared) const;
-
     std::shared_ptr<const Expression> root_;
-    mutable QString typeError_;
 };
 
 }

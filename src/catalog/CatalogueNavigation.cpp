@@ -8,7 +8,7 @@
 #include "records/ProductSearchRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "sale/ShoppingCartItem.h"
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 #include "ui/ProductPricing.h"
 
 #include <QDebug>

@@ -15,7 +15,7 @@
 #include "platform/Storyboard.h"
 #include "records/DeviceSettings.h"
 #include "records/DocumentRecords.h"
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 

@@ -12,7 +12,7 @@
 #include "platform/Switch.h"
 #include "records/AuthorizationRecords.h"
 #include "records/StoreSetupRecords.h"
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 #include "ui/SendOnce.h"

@@ -489,7 +489,8 @@ void CustomerDashboardViewController::receiptsLoaded(bool loaded)
     receipts_ = loaded ? StateController::shared()._receiptView : QList<std::shared_ptr<Receipt>>();
     if (receipts_.isEmpty()) {
         lfTotalSales->setText(localized(QStringLiteral(" No ")));
-        lfAvgSales->setText(localized(QStringLiteral(" No ")));
+        // No sales have no average: a dash, in either language.
+        lfAvgSales->setText(QString(QChar(0x2013)));
         lfNumberOfSales->setText(localized(QStringLiteral("SalesClient")));
         btSales->hide();
         return;

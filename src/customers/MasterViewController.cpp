@@ -11,7 +11,7 @@
 #include "platform/Storyboard.h"
 #include "records/Contact.h"
 #include "records/StoreSetupRecords.h"
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 

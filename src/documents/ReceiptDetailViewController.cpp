@@ -12,6 +12,7 @@
 #include "platform/Storyboard.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/ProductRecords.h"
 #include "records/SalesDocumentRecords.h"
 #include "records/Transforms.h"
@@ -183,16 +184,17 @@ void ReceiptDetailViewController::updateSummary()
     const qsizetype count = rows.size();
     nrOfProducts->setText(QString::number(count) + QLatin1Char(' ')
                           + localized(count == 1 ? QStringLiteral("Product") : QStringLiteral("Products")));
-    double total = 0;
+    // In cents, each row's value as its line shows it.
+    Money total;
     if (isPurchasesMode()) {
         for (const auto& row : rows) {
             if (row)
-                total += row->netRowValueVatIncluded.value_or(0);
+                total += Money::fromAmountOr(row->netRowValueVatIncluded.value_or(0));
         }
     } else if (receipt) {
-        total = receipt->totalAmount.value_or(0) * double(receipt->transactionSign.value_or(1));
+        total = Money::fromAmountOr(receipt->totalAmount.value_or(0)).times(receipt->transactionSign.value_or(1));
     }
-    receiptTotal->setText(amountWithSymbol(total));
+    receiptTotal->setText(amountWithSymbol(total.amount()));
 }
 
 void ReceiptDetailViewController::reloadData()

@@ -16,6 +16,7 @@
 #include "platform/Toolbar.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/SalesDocumentRecords.h"
 #include "ui/ScreenHelpers.h"
 
@@ -36,10 +37,11 @@ QString dayText(const QDate& day)
     return formatDayMonthYear(day.day(), day.month(), day.year());
 }
 
-// A receipt's total with its sign; a receipt without a sign is a sale.
-double signedAmount(const Receipt& receipt)
+// A receipt's total with its sign, in cents as its row shows it; a receipt without a sign is a
+// sale.
+Money signedAmount(const Receipt& receipt)
 {
-    return receipt.totalAmount.value_or(0) * double(receipt.transactionSign.value_or(1));
+    return Money::fromAmountOr(receipt.totalAmount.value_or(0)).times(receipt.transactionSign.value_or(1));
 }
 
 QLabel* totalLabel(const QString& name, QWidget* parent)
@@ -223,8 +225,8 @@ void ReceiptViewController::loadReceipt()
 
 void ReceiptViewController::calculateTotals()
 {
-    double economic = 0;
-    double financial = 0;
+    Money economic;
+    Money financial;
     for (const auto& receipt : std::as_const(StateController::shared()._receiptView)) {
         if (!receipt)
             continue;
@@ -234,10 +236,10 @@ void ReceiptViewController::calculateTotals()
             financial += signedAmount(*receipt);
     }
     const QString symbol = currencySymbolText();
-    lfEconomicTotal->setText(localized(QStringLiteral("EconomicTotal")) + QLatin1Char(' ') + formatAmount(economic)
+    lfEconomicTotal->setText(localized(QStringLiteral("EconomicTotal")) + QLatin1Char(' ') + formatAmount(economic.amount())
                              + symbol);
     lfFinanciarTotal->setText(localized(QStringLiteral("FinanciarTotal")) + QLatin1Char(' ')
-                              + formatAmount(financial) + symbol);
+                              + formatAmount(financial.amount()) + symbol);
 }
 
 void ReceiptViewController::reloadData()
@@ -264,7 +266,7 @@ void ReceiptViewController::fillCell(ReceiptCustomCell* cell, const Receipt& rec
     };
     cell->lfReceiptNumber->setText(QLatin1Char('#') + whole(receipt.receiptNumber) + QStringLiteral("/C")
                                    + whole(receipt.cashRegister));
-    cell->lfTotal->setText(documenttexts::amountWithSymbol(signedAmount(receipt)));
+    cell->lfTotal->setText(documenttexts::amountWithSymbol(signedAmount(receipt).amount()));
     const QDateTime created = receipt.createTime.toLocalTime();
     cell->lfCreateTime->setText(created.toString(QStringLiteral("HH:mm")));
     if (isLoadReceiptsAvailable) {

@@ -2,6 +2,7 @@
 
 #include "backoffice/SettingsController.h"
 #include "optical/configurator/GlassesPricing.h"
+#include "platform/Localization.h"
 #include "records/Formatting.h"
 #include "records/Money.h"
 #include "records/NumberText.h"
@@ -56,6 +57,11 @@ WorkOrderDetailCustomCell::WorkOrderDetailCustomCell(QWidget* parent)
     wOHrowPrice = new QLabel(this);
     wOHrowPrice->setObjectName(QStringLiteral("wOHrowPrice"));
     wOHrowPrice->hide();
+    wOHdiscountCut = new QLabel(this);
+    wOHdiscountCut->setObjectName(QStringLiteral("wOHdiscountCut"));
+    wOHdiscountCut->setTextFormat(Qt::PlainText);
+    paintText(wOHdiscountCut, Qt::red);
+    wOHdiscountCut->hide();
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -65,6 +71,7 @@ WorkOrderDetailCustomCell::WorkOrderDetailCustomCell(QWidget* parent)
     amounts->addWidget(wOHquantity);
     amounts->addWidget(wOHprice);
     amounts->addWidget(wOHrowPrice);
+    amounts->addWidget(wOHdiscountCut);
     amounts->addStretch();
     texts->addLayout(amounts);
     auto* layout = new QHBoxLayout(this);
@@ -102,6 +109,19 @@ void WorkOrderDetailCustomCell::showPrices(const WorkOrderDetail& row)
         paintText(wOHStatus, Qt::black);
     }
     wOHStatus->setText(formatAmount(net.amount()) + QLatin1Char(' ') + symbol);
+    showDiscountCut(row);
+}
+
+void WorkOrderDetailCustomCell::showDiscountCut(const WorkOrderDetail& row)
+{
+    if (!row.discountCutFrom) {
+        wOHdiscountCut->clear();
+        wOHdiscountCut->hide();
+        return;
+    }
+    wOHdiscountCut->setText(localizedFormat(QStringLiteral("DiscountCutFrom"),
+                                            formatAmount(*row.discountCutFrom) + QLatin1Char(' ') + detailCellSymbol()));
+    wOHdiscountCut->show();
 }
 
 void WorkOrderDetailCustomCell::setSelected(bool selected)

@@ -27,6 +27,9 @@ public:
     QPointer<QLabel> wOHStatus;
     // The row's net value beside its unit price (work-order detail); hidden while empty.
     QPointer<QLabel> wOHrowPrice;
+    // Beside the prices when the row's discount was cut to fit fewer units: the amount it had.
+    // Hidden otherwise.
+    QPointer<QLabel> wOHdiscountCut;
     double quantityVar = 1.0;
 
     // "1.0 x ": the shortest decimal text of the quantity with a fraction digit, then " x ".
@@ -34,5 +37,7 @@ public:
     void showQuantity();
     // The row's unit price, discount and net value, the currency symbol after each.
     void showPrices(const WorkOrderDetail& row);
+    // The note of a discount cut to fit (WorkOrderDetail::discountCutFrom), or none.
+    void showDiscountCut(const WorkOrderDetail& row);
     void setSelected(bool selected);
 };

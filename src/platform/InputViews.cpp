@@ -12,6 +12,21 @@
 #include <QVBoxLayout>
 
 namespace {
+// A picker's strip: as wide as asked where the window has room, never wider than the window
+// (after a turn of the tablet too), so that no wheel lies beyond its edge.
+class PickerStrip : public QWidget
+{
+public:
+    explicit PickerStrip(QSize size)
+        : size_(size)
+    {
+    }
+    QSize sizeHint() const override { return size_; }
+
+private:
+    QSize size_;
+};
+
 
 class FieldInput;
 
@@ -258,13 +273,14 @@ void setInputAccessoryView(QWidget* field, QWidget* accessory)
 void setPickerInput(QWidget* field, QWidget* picker, const QSize& stripSize, const QString& stripName,
                     const QString& toolbarName, const QList<BarButtonItem*>& toolbarItems)
 {
-    auto* strip = new QWidget;
+    auto* strip = new PickerStrip(stripSize);
     strip->setObjectName(stripName);
     strip->setAutoFillBackground(true);
     QPalette palette = strip->palette();
     palette.setColor(QPalette::Window, Qt::white);
     strip->setPalette(palette);
-    strip->setFixedSize(stripSize);
+    strip->setFixedHeight(stripSize.height());
+    strip->setMaximumWidth(stripSize.width());
     auto* centred = new QHBoxLayout(strip);
     centred->setContentsMargins(0, 0, 0, 0);
     picker->setParent(strip);

@@ -31,9 +31,9 @@ QWidget* inputAccessoryView(const QWidget* field);
 // can still build or replace the views. It stops with `context`'s destruction.
 void onBeginEditing(QWidget* field, QObject* context, std::function<void()> handler);
 
-// A wheel picker as `field`'s input view: centred on a white strip of `stripSize` named
-// `stripName`, under a toolbar named `toolbarName` holding `toolbarItems` (null items are
-// flexible space). The picker moves into the new strip before the field's old one, which may
+// A wheel picker as `field`'s input view: centred on a white strip of `stripSize` (narrower in a
+// narrower window) named `stripName`, under a toolbar named `toolbarName` holding `toolbarItems`
+// (null items are flexible space). The picker moves into the new strip before the field's old one, which may
 // hold it, is replaced and deleted.
 void setPickerInput(QWidget* field, QWidget* picker, const QSize& stripSize, const QString& stripName,
                     const QString& toolbarName, const QList<BarButtonItem*>& toolbarItems);

@@ -1,5 +1,6 @@
 #include "platform/PickerWheel.h"
 
+#include <QResizeEvent>
 #include <QScrollBar>
 
 PickerWheel::PickerWheel(QWidget* parent)
@@ -57,6 +58,31 @@ void PickerWheel::tapRow(int row)
     emit rowChosen(row);
 }
 
+int PickerWheel::centringOffset(int row) const
+{
+    return row * kRowHeight + kRowHeight / 2 - viewport()->height() / 2;
+}
+
+void PickerWheel::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    // The list scrolls by pixels, from the first row at the middle to the last at the middle:
+    // room above the first and below the last lets either turn there.
+    verticalScrollBar()->setRange(centringOffset(0), std::max(centringOffset(0), centringOffset(count() - 1)));
+}
+
+void PickerWheel::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    showSelection();
+}
+
+void PickerWheel::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    showSelection();
+}
+
 void PickerWheel::showSelection()
 {
     const QSignalBlocker blocker(this);
@@ -65,6 +91,7 @@ void PickerWheel::showSelection()
         return;
     }
     setCurrentRow(selected_);
-    // The selected row sits in the band at the middle; the list turns without sliding.
-    scrollToItem(item(selected_), QAbstractItemView::PositionAtCenter);
+    // The selected row's middle at the wheel's middle; the list turns without sliding.
+    updateGeometries();
+    verticalScrollBar()->setValue(centringOffset(selected_));
 }

@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // One turning column of a picker: a list of titles with one selected row, drawn in the band at
-// its middle. A tap on a row selects it and emits rowChosen(); selectRow() selects without
+// its middle whatever the row (the first and the last too, with room above and below them)
+// and whatever the wheel's height, after a resize too. A tap on a row selects it and emits rowChosen(); selectRow() selects without
 // telling anyone, as the platform's pickers do. It never takes the keyboard focus, so a field
 // being edited stays so while the user turns it.
 class PickerWheel : public QListWidget
@@ -28,7 +29,14 @@ public:
 Q_SIGNALS:
     void rowChosen(int row);
 
+protected:
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The scroll offset that puts `row`'s middle at the wheel's middle.
+    int centringOffset(int row) const;
     void showSelection();
 
     int selected_ = -1;

@@ -1,5 +1,6 @@
 #include "platform/PlaceAutocomplete.h"
 
+#include "platform/ListRowDelegate.h"
 #include "platform/Localization.h"
 #include "platform/MainThread.h"
 
@@ -52,8 +53,10 @@ AutocompleteViewController::AutocompleteViewController(QWidget* parent)
     cancelButton_->setObjectName(QStringLiteral("placeSearchCancel"));
     cancelButton_->setText(localized(QStringLiteral("Cancel")));
     predictionsList_->setObjectName(QStringLiteral("placePredictions"));
-    predictionsList_->setWordWrap(true);
-    predictionsList_->setUniformItemSizes(false);
+    // The street in bold over its town, 16 pixels in, as every list's rows.
+    predictionsList_->setItemDelegate(
+        new ListRowDelegate(ListRowDelegate::Kind::TitlesOverDetails, kPredictionRowHeight, predictionsList_));
+    predictionsList_->setUniformItemSizes(true);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 16, 16, 8);
@@ -139,8 +142,12 @@ void AutocompleteViewController::showPredictions(const QList<AutocompletePredict
 {
     predictions_ = predictions.mid(0, kMaximumPredictions);
     predictionsList_->clear();
-    for (const AutocompletePrediction& prediction : std::as_const(predictions_))
-        predictionsList_->addItem(placePredictionText(prediction));
+    for (const AutocompletePrediction& prediction : std::as_const(predictions_)) {
+        // A prediction with a town alone shows it as its title.
+        const bool titled = !prediction.primaryText.isEmpty();
+        auto* item = new QListWidgetItem(titled ? prediction.primaryText : prediction.secondaryText, predictionsList_);
+        item->setData(ListRowDelegate::kSubtitleRole, titled ? prediction.secondaryText : QString());
+    }
 }
 
 void AutocompleteViewController::choosePrediction(int row)

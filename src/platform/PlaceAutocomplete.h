@@ -88,6 +88,8 @@ public:
     static constexpr int kTypingDelayMs = 400;
     // At most this many predictions are listed, whatever the provider finds.
     static constexpr int kMaximumPredictions = 20;
+    // A prediction's row: its street over its town.
+    static constexpr int kPredictionRowHeight = 60;
 
     explicit AutocompleteViewController(QWidget* parent = nullptr);
     ~AutocompleteViewController() override;

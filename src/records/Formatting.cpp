@@ -230,6 +230,8 @@ QString relativeTimeText(const QDateTime& date)
     const qint64 seconds = date.msecsTo(Clock::now()) / 1000;
     if (seconds < 60)
         return localized(QStringLiteral("Just Now"));
+    if (seconds < 120)
+        return QStringLiteral("1 ") + localized(QStringLiteral("min ago"));
     if (seconds < 3600)
         return QString::number(seconds / 60) + u' ' + localized(QStringLiteral("mins ago"));
     if (seconds < 7200)

@@ -3,12 +3,35 @@
 #include "platform/Clock.h"
 #include "records/DeviceSettings.h"
 
+#include <cmath>
+#include <limits>
+
 void CardInfo::mapping(JsonMap& map)
 {
     map("TotalPointsAmount", totalPointsAmount);
     map("AvailablePointsAmount", availablePointsAmount);
     map("BlockedPointsAmount", blockedPointsAmount);
     map("CardStatus", cardStatus);
+}
+
+qint64 loyaltyPointsFor(double amount, double spendForPoint)
+{
+    if (spendForPoint == 0)
+        return 0;
+    const double points = amount / spendForPoint;
+    if (!std::isfinite(points))
+        return 0;
+    // Amounts are decimal while the division is binary: a quotient that far from a whole number
+    // only by the binary error counts as that whole number; any other is truncated.
+    const double nearest = std::round(points);
+    const double whole =
+        std::fabs(points - nearest) <= 1e-9 * std::max(1.0, std::fabs(nearest)) ? nearest : std::trunc(points);
+    constexpr double limit = 9.0e18;
+    if (whole >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (whole <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(whole);
 }
 
 // ---- FidelityCardTypes ------------------------------------------------------------------

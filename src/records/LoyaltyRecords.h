@@ -50,6 +50,13 @@ public:
     QString displayName() const override;
 };
 
+// The points an amount earns at `spendForPoint` a point, for a sale and a work order alike:
+// the quotient truncated towards zero, where one that misses a whole number only by the binary
+// error of the division counts as that number (0.70 / 0.10 is 7, 2.30 / 0.10 is 23). No
+// points for a spend of 0 or a quotient that is not a number; beyond the 64-bit range the
+// count stops at its end.
+qint64 loyaltyPointsFor(double amount, double spendForPoint);
+
 // A customer's loyalty card. pendingRequestTime has no JSON form.
 class FidelityCard : public Record
 {

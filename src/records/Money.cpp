@@ -91,26 +91,42 @@ QList<Money> spreadOver(Money amount, const QList<Money>& weights, const QList<M
     QList<Money> shares(weights.size(), Money());
     if (!amount.isPositive() || weights.isEmpty())
         return shares;
-    qsizetype largest = 0;
-    for (qsizetype i = 1; i < weights.size(); ++i) {
-        if (weights.at(i) > weights.at(largest))
-            largest = i;
-    }
-    const Money whole = sumOf(weights);
-    Money rest = amount;
-    if (whole.isPositive()) {
-        for (qsizetype i = 0; i < weights.size(); ++i) {
-            if (i == largest)
-                continue;
-            const Money share = Money::share(amount, weights.at(i), whole);
-            if (!share.isPositive())
-                continue;
-            const Money given = Money::min(share, rest).clampedTo(caps.value(i));
-            shares[i] = given;
-            rest -= given;
+    // Rounds: in each, every part but the largest gets its share (held to its room and to what
+    // is still left) and the largest takes what is left, up to its room. The first round is over
+    // every part; what the largest cannot hold goes round again over the parts with room left.
+    // Each round fills its largest, so the rounds end once all is placed or no part has room.
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < weights.size(); ++i)
+        open.append(i);
+    Money toPlace = amount;
+    while (toPlace.isPositive() && !open.isEmpty()) {
+        qsizetype largest = open.first();
+        Money whole;
+        for (const qsizetype i : std::as_const(open)) {
+            if (weights.at(i) > weights.at(largest))
+                largest = i;
+            whole += weights.at(i);
         }
+        Money rest = toPlace;
+        if (whole.isPositive()) {
+            for (const qsizetype i : std::as_const(open)) {
+                if (i == largest)
+                    continue;
+                const Money share = Money::share(toPlace, weights.at(i), whole);
+                if (!share.isPositive())
+                    continue;
+                const Money given = Money::min(share, rest).clampedTo(caps.value(i) - shares.at(i));
+                shares[i] += given;
+                rest -= given;
+            }
+        }
+        const Money given = rest.clampedTo(caps.value(largest) - shares.at(largest));
+        shares[largest] += given;
+        toPlace = rest - given;
+        open.removeIf([&](qsizetype i) { return !(caps.value(i) - shares.at(i)).isPositive(); });
+        // The largest may keep room only when it took all that was left.
+        open.removeOne(largest);
     }
-    shares[largest] = rest.clampedTo(caps.value(largest));
     return shares;
 }
 

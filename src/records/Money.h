@@ -75,10 +75,12 @@ Money sumOf(const QList<Money>& amounts);
 // Splits `amount` over parts in proportion to their weights (their values). Every part but the
 // largest (the greatest weight, the first of equals) gets its share of the amount, held to
 // 0 … its cap (a part whose cap is 0 or less takes nothing) and to what is still left; the
-// largest then takes what is left, up to its cap, and anything beyond is dropped. Weights
-// summing to 0 or less share nothing: the largest takes the whole amount, up to its cap. An
-// amount of 0 or less spreads nothing. The shares come back in the parts' order, so that they
-// add up to at most `amount`, each within 0 … its cap.
+// largest then takes what is left, up to its cap. What a part could not hold is split again
+// the same way over the parts that still have room, until all is placed or none has room: only
+// what is beyond the caps' sum stays unplaced. Weights summing to 0 or less share nothing: the
+// largest takes the whole amount, up to its cap, and the next with room the rest. An amount of
+// 0 or less spreads nothing. The shares come back in the parts' order, so that they add up to
+// at most `amount`, each within 0 … its cap.
 QList<Money> spreadOver(Money amount, const QList<Money>& weights, const QList<Money>& caps);
 
 // Whole counts held to 64 bits: a sum or difference beyond them stops at the limit instead of

@@ -117,6 +117,17 @@ std::optional<QString> decimalText(double value)
     return QString::fromLatin1(text);
 }
 
+double decimalValue(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+    double decimal = value;
+    std::from_chars(digits, written.ptr, decimal);
+    return decimal;
+}
+
 double roundHalfAwayFromZero(double value, int digits)
 {
     if (!std::isfinite(value))

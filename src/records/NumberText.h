@@ -25,6 +25,12 @@ inline double roundToCents(double value)
     return roundHalfAwayFromZero(value, 2);
 }
 
+// The decimal value that a binary result stands for: its first 15 significant digits, with
+// the binary remainders of the arithmetic dropped and nothing rounded beyond them
+// (12.345 − 11.11 comes out as 1.2349999999999994 and stands for 1.235). NaN and the
+// infinities come back as they are.
+double decimalValue(double value);
+
 // The VAT held in a value that includes it, at `rate` (0.22 for 22 %):
 // cents(rate × cents(value / (1 + rate))).
 double vatOfIncludedValue(double valueVatIncluded, double rate);

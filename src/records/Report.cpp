@@ -1,5 +1,6 @@
 #include "records/Report.h"
 
+#include "platform/Localization.h"
 #include "platform/PrintInteraction.h"
 
 #include <QDebug>
@@ -11,7 +12,8 @@ void Report::fillTemplate()
 
 std::optional<QString> Report::loadTemplate()
 {
-    QFile file(QStringLiteral(":/bundle/%1.html").arg(htmlTemplateFileName));
+    const QString translated = QStringLiteral(":/bundle/%1/%2.html").arg(Localization::language(), htmlTemplateFileName);
+    QFile file(QFile::exists(translated) ? translated : QStringLiteral(":/bundle/%1.html").arg(htmlTemplateFileName));
     if (htmlTemplateFileName.isEmpty() || htmlTemplateFileName.contains(QLatin1Char('/'))
         || !file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "Unable to open and use HTML template files.";

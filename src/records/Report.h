@@ -16,8 +16,10 @@ public:
 
     // Fills HTMLContent from the loaded template; the base leaves it as it is.
     virtual void fillTemplate();
-    // Reads the bundle template ":/bundle/<htmlTemplateFileName>.html" into HTMLContent and
-    // fills it. Nothing (HTMLContent unchanged) when the template cannot be read.
+    // Reads the bundle template into HTMLContent and fills it: the app language's own
+    // (":/bundle/<language>/<htmlTemplateFileName>.html") when the bundle has one, else
+    // ":/bundle/<htmlTemplateFileName>.html". Nothing (HTMLContent unchanged) when the template
+    // cannot be read.
     virtual std::optional<QString> loadTemplate();
     // Shows the print dialog for one PDF document, or several, under jobName. The completion
     // gets true when the job went to the printer, false when cancelled or failed.

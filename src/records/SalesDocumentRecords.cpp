@@ -6,6 +6,7 @@
 #include "platform/UuidSource.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/DeviceSettings.h"
+#include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/RecordContext.h"
 #include "records/RequiredRecord.h"
@@ -249,6 +250,8 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows)
     struct Line
     {
         VatDetail detail;
+        // The rows' values, each read in cents once.
+        Money total;
         bool hasRate = false;
     };
     QList<Line> lines;
@@ -263,7 +266,7 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows)
             lines.append(opened);
             line = lines.end() - 1;
         }
-        line->detail.totalNetValueVatIncluded += row.netValue;
+        line->total += Money::fromAmountOr(row.netValue);
         // The first row of a VAT id should carry the rate; a later row may supply it.
         if (!line->hasRate && row.vatRate) {
             line->detail.vatRate = *row.vatRate;
@@ -278,6 +281,7 @@ QList<VatDetail> collect(const QList<VatDetail::Row>& rows)
                                  << "- its line is left out";
             continue;
         }
+        line.detail.totalNetValueVatIncluded = line.total.amount();
         line.detail.code = countryVatCode(line.detail.vatId);
         details.append(line.detail);
     }
@@ -290,12 +294,12 @@ QList<VatDetail> VatDetail::collectForCart(const QList<Row>& items)
     return collect(items);
 }
 
-QList<VatDetail> VatDetail::collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& excludedRowId)
+QList<VatDetail> VatDetail::collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& deliveredGroupId)
 {
     QList<Row> rows;
-    for (const auto& detail : order.OrderDetail) {
-        if (detail && !(excludedRowId && detail->OrderDetailId == *excludedRowId))
-            rows.append({detail->VatId, detail->VatRate, detail->NetRowValueVatIncluded});
-    }
+    if (!deliveredGroupId)
+        return collect(rows);
+    for (const auto& row : order.deliveredSaleRows(*deliveredGroupId))
+        rows.append({row->VatId, row->VatRate, row->NetRowValueVatIncluded});
     return collect(rows);
 }

@@ -224,9 +224,10 @@ public:
     // a VAT id none of whose rows has a rate gives no line (a console line says so). The
     // code is that of the first cached country VAT with the id and a code, else empty.
     static QList<VatDetail> collectForCart(const QList<Row>& items);
-    // The same over a work order's rows (VatId, VatRate, NetRowValueVatIncluded), leaving
-    // out the row whose OrderDetailId is excludedRowId.
-    static QList<VatDetail> collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& excludedRowId);
+    // The same over the rows a work-order delivery sells (VatId, VatRate,
+    // NetRowValueVatIncluded of WorkOrder::deliveredSaleRows): a glasses row's components, or
+    // the row itself when it has none, each once. No group, no lines.
+    static QList<VatDetail> collectForWorkOrder(const WorkOrder& order, const std::optional<QString>& deliveredGroupId);
 };
 
 // ---- Records of the invoice entity and two replies, defined by the back office's model;

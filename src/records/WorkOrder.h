@@ -122,6 +122,10 @@ public:
     // it is (the whole order at once). Rows further down are not part of it.
     bool headsDeliveredGroup(const WorkOrderDetail& row, const QString& groupId) const;
     bool underDeliveredGroup(const WorkOrderDetail& row, const QString& groupId) const;
+    // The rows the delivery of `groupId` sells, each once and tree by tree: a delivered tree's
+    // components, or the tree's own row when it has none. Their values add up to what the
+    // delivery is paid.
+    QList<std::shared_ptr<WorkOrderDetail>> deliveredSaleRows(const QString& groupId) const;
     // The rows reduced, in place, to those the delivery of `groupId` hands over, in their order.
     void cutToDelivery(const QString& groupId);
     // The advance paid: counted actions (state 1, with a type and a value) "RA1" and "RAN"

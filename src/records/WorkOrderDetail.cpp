@@ -136,22 +136,24 @@ std::shared_ptr<PriceChangeItem> WorkOrderDetail::toPriceChangeItemBeforeDiscoun
     item->originalPrice = OriginalPrice.value_or(0);
     item->netRowValue = NetRowValueVatIncluded;
 
-    double promotionAndManual = 0;
+    // In cents, each discount read once.
+    Money promotionAndManual;
     if (discounts) {
         for (const auto& discount : *discounts) {
             if (discount && (discount->DiscountType == QLatin1String("PR")
                              || discount->DiscountType == QLatin1String("MA")))
-                promotionAndManual += discount->DiscountValue.value_or(0);
+                promotionAndManual += Money::fromAmountOr(discount->DiscountValue.value_or(0));
         }
     }
     // Without a quantity, or with one so small that the division overflows, there is no unit
     // value to rebuild: an infinite or undefined price is no price, and no body can carry it.
     // The row's own unit value stands.
-    const double rebuilt = OrderedQuantity != 0 ? NetRowValueVatIncluded / OrderedQuantity + promotionAndManual
-                                                : std::numeric_limits<double>::quiet_NaN();
-    item->grossUnitValue = std::isfinite(rebuilt) ? rebuilt : GrossUnitValueVatIncluded;
+    const std::optional<Money> unitNet = OrderedQuantity != 0
+        ? Money::fromAmount(Money::fromAmountOr(NetRowValueVatIncluded).amount() / OrderedQuantity)
+        : std::nullopt;
+    item->grossUnitValue = unitNet ? (*unitNet + promotionAndManual).amount() : GrossUnitValueVatIncluded;
     item->quantity = OrderedQuantity;
-    item->discountValue = promotionAndManual;
+    item->discountValue = promotionAndManual.amount();
     return item;
 }
 

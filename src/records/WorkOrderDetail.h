@@ -96,6 +96,9 @@ public:
     bool applyPromoEngine = true;
     QList<std::shared_ptr<WorkOrderDetailCustomizations>> Customizations;
     std::optional<QList<std::shared_ptr<Effect>>> Effects; // device only
+    // Device only: the row's manual discount was cut to fit after its quantity changed; this is
+    // the amount it had before (fitDiscountsToQuantity). Setting the discount again clears it.
+    std::optional<double> discountCutFrom;
 
     void mapping(JsonMap& map) override;
 
@@ -135,6 +138,13 @@ public:
     // gives up what no longer fits and one left at nothing goes; a discount that fits stays as
     // given. Then setHeldDiscount of what is left.
     void holdDiscountsToValue();
+    // The row's own discounts after "−" or "+" changed its quantity (a product, a service). A
+    // discount whose cause (found by DiscountCauseId among `causes`) has a fixed percentage is
+    // worked out again for the new quantity, as fixedDiscountCauseResult gives it. Any other is
+    // an amount for all the units: it stays while it fits the row's value and its cause's
+    // largest share of it, and is cut to fit otherwise, discountCutFrom then keeping the amount
+    // it had. Then holdDiscountsToValue.
+    void fitDiscountsToQuantity(const QList<std::shared_ptr<DiscountCauses>>& causes);
 
     // Appends a discount of `type` for `value` in cents and adds it to the row's DiscountValue;
     // the net value and the VAT are left as they are (WorkOrderLines.cpp).

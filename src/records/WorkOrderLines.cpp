@@ -1,6 +1,7 @@
 // The rows of a work order: adding a product, removing a row with its components, grouping
 // rows under their parents, row discounts by type, the advance paid, loyalty points and the
 // health-expense question.
+#include "records/FixedDiscountCause.h"
 #include "records/LoyaltyRecords.h"
 #include "records/Money.h"
 #include "records/NumberText.h"
@@ -212,6 +213,58 @@ void WorkOrderDetail::holdDiscountsToValue()
     setHeldDiscount(total);
 }
 
+void WorkOrderDetail::fitDiscountsToQuantity(const QList<std::shared_ptr<DiscountCauses>>& causes)
+{
+    const auto causeOf = [&causes](const std::optional<qint64>& id) -> std::shared_ptr<DiscountCauses> {
+        if (!id)
+            return nullptr;
+        for (const auto& cause : causes) {
+            if (cause && cause->discountCauseId == *id)
+                return cause;
+        }
+        return nullptr;
+    };
+    const Money rowValue = value().clampedTo(Money::fromCents(Money::maxCents));
+    // The amounts given by hand, to tell afterwards which were cut.
+    QList<std::pair<std::shared_ptr<WorkOrderDetailDiscounts>, Money>> manual;
+    if (discounts) {
+        for (const auto& discount : std::as_const(*discounts)) {
+            if (!discount)
+                continue;
+            const auto cause = causeOf(discount->DiscountCauseId);
+            if (cause && cause->isFixedDiscount) {
+                PriceChangeItem item;
+                item.grossUnitValue = GrossUnitValueVatIncluded;
+                item.quantity = OrderedQuantity;
+                discount->DiscountValue = Money::fromAmountOr(fixedDiscountCauseResult(item, cause)->discountValue).amount();
+                continue;
+            }
+            const Money given = Money::fromAmountOr(discount->DiscountValue.value_or(0));
+            manual.append({discount, given});
+            Money ceiling = rowValue;
+            // A cause's largest share of the row, when it allows less than the whole.
+            if (cause && cause->maxDiscount > 0 && cause->maxDiscount < 1)
+                ceiling = Money::min(ceiling, Money::fromProduct(rowValue.amount(), cause->maxDiscount).value_or(Money()));
+            if (given > ceiling)
+                discount->DiscountValue = ceiling.amount();
+        }
+    }
+    holdDiscountsToValue();
+    Money cutFrom;
+    bool cut = false;
+    for (const auto& [discount, given] : manual) {
+        const bool kept = discounts && discounts->contains(discount);
+        const Money now = kept ? Money::fromAmountOr(discount->DiscountValue.value_or(0)) : Money();
+        if (now < given) {
+            cut = true;
+            cutFrom += given;
+        }
+    }
+    // A second cut keeps the amount the staff gave.
+    if (cut && !discountCutFrom)
+        discountCutFrom = cutFrom.amount();
+}
+
 void WorkOrderDetail::addDiscount(qint64 discountCauseId, WorkOrderDiscountType type,
                                   std::optional<qint64> promotionId, double value)
 {
@@ -250,6 +303,32 @@ bool WorkOrder::underDeliveredGroup(const WorkOrderDetail& row, const QString& g
     return false;
 }
 
+QList<std::shared_ptr<WorkOrderDetail>> WorkOrder::deliveredSaleRows(const QString& groupId) const
+{
+    QList<std::shared_ptr<WorkOrderDetail>> sold;
+    QSet<const WorkOrderDetail*> taken;
+    const auto take = [&sold, &taken](const std::shared_ptr<WorkOrderDetail>& row) {
+        if (!taken.contains(row.get())) {
+            taken.insert(row.get());
+            sold.append(row);
+        }
+    };
+    for (const auto& head : OrderDetail) {
+        if (!head || !headsDeliveredGroup(*head, groupId))
+            continue;
+        bool hasComponents = false;
+        for (const auto& row : OrderDetail) {
+            if (row && row != head && !isTopLevel(*row) && *row->ParentOrderDetailId == head->OrderDetailId) {
+                hasComponents = true;
+                take(row);
+            }
+        }
+        if (!hasComponents)
+            take(head);
+    }
+    return sold;
+}
+
 void WorkOrder::cutToDelivery(const QString& groupId)
 {
     QList<std::shared_ptr<WorkOrderDetail>> kept;
@@ -262,17 +341,18 @@ void WorkOrder::cutToDelivery(const QString& groupId)
 
 double WorkOrder::advancePaidTotal() const
 {
-    double total = 0;
+    // In cents, each action's value read once.
+    Money total;
     for (const auto& action : OrderAction) {
         if (!action || action->ActionState != 1 || !action->ActionType || !action->VoucherValue)
             continue;
         const QString& type = *action->ActionType;
         if (type == QLatin1String("RA1") || type == QLatin1String("RAN"))
-            total += *action->VoucherValue;
+            total += Money::fromAmountOr(*action->VoucherValue);
         else if (type == QLatin1String("RVS") || type == QLatin1String("EBC"))
-            total -= *action->VoucherValue;
+            total -= Money::fromAmountOr(*action->VoucherValue);
     }
-    return total;
+    return total.amount();
 }
 
 qint64 WorkOrder::fidelityPoints() const
@@ -280,10 +360,8 @@ qint64 WorkOrder::fidelityPoints() const
     const auto card = contact ? contact->FidelityCard : nullptr;
     if (!card || !card->cardInfo || !card->fidelityCardType || !card->fidelityCardType->spendAmountForPoint)
         return 0;
-    const double spendForPoint = *card->fidelityCardType->spendAmountForPoint;
-    if (spendForPoint == 0)
-        return 0;
-    double amount = NetValueVatIncluded;
+    // In cents: the order's net less the gift cards it was paid with, then divided as a sale's.
+    Money amount = Money::fromAmountOr(NetValueVatIncluded);
     const auto storeSetup = RecordContext::storeSetup();
     if (storeSetup && storeSetup->clientName.toUpper() == QLatin1String("VINTOR!") && workOrderSale) {
         for (const auto& payment : std::as_const(workOrderSale->payments)) {
@@ -291,14 +369,10 @@ qint64 WorkOrder::fidelityPoints() const
                 continue;
             const auto& generator = *payment->voucherInfo->generator;
             if (generator.voucherType == VoucherType::FIN && generator.categoryCode == VoucherCategory::GFT)
-                amount -= payment->voucherInfo->amount;
+                amount -= Money::fromAmountOr(payment->voucherInfo->amount);
         }
     }
-    const double points = std::trunc(amount / spendForPoint);
-    // Outside the integer range the quotient means nothing: no points.
-    if (!std::isfinite(points) || points >= 9.2e18 || points <= -9.2e18)
-        return 0;
-    return qint64(points);
+    return loyaltyPointsFor(amount.amount(), *card->fidelityCardType->spendAmountForPoint);
 }
 
 bool WorkOrder::canSendDetailToHealthInsurance(const WorkOrderDetail& row) const

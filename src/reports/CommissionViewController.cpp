@@ -10,6 +10,7 @@
 #include "platform/Localization.h"
 #include "records/DayCloseRecords.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QLabel>
@@ -21,10 +22,11 @@
 using documenttexts::amountWithSymbol;
 
 namespace {
-// A day's sales and orders; a row missing either counts what it has.
-double commissionDayTotal(const Commission& commission)
+// A day's sales and orders, each in cents as its row shows it; a row missing either counts
+// what it has.
+Money commissionDayTotal(const Commission& commission)
 {
-    return commission.salesAmount.value_or(0) + commission.ordersAmount.value_or(0);
+    return Money::fromAmountOr(commission.salesAmount.value_or(0)) + Money::fromAmountOr(commission.ordersAmount.value_or(0));
 }
 }
 
@@ -99,12 +101,12 @@ void CommissionViewController::loadCommissions()
 
 void CommissionViewController::showTotal()
 {
-    double total = 0;
+    Money total;
     for (const auto& commission : std::as_const(StateController::shared()._commissionView)) {
         if (commission)
             total += commissionDayTotal(*commission);
     }
-    lfHeader->setText(localized(QStringLiteral("Total")) + QStringLiteral(":  ") + formatAmount(total)
+    lfHeader->setText(localized(QStringLiteral("Total")) + QStringLiteral(":  ") + formatAmount(total.amount())
                       + documenttexts::currencySymbolText());
 }
 
@@ -127,7 +129,7 @@ void CommissionViewController::reloadData()
         cell->lfDay->setText(shown.day ? shown.day->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString());
         cell->lfOrdersAmount->setText(amountWithSymbol(shown.ordersAmount.value_or(0)));
         cell->lfSalesAmount->setText(amountWithSymbol(shown.salesAmount.value_or(0)));
-        cell->lfTotalDay->setText(amountWithSymbol(commissionDayTotal(shown)));
+        cell->lfTotalDay->setText(amountWithSymbol(commissionDayTotal(shown).amount()));
     }
 }
 

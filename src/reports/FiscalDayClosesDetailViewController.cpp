@@ -16,6 +16,8 @@
 #include "platform/NavigationItem.h"
 #include "records/DayCloseRecords.h"
 #include "records/DeviceSettings.h"
+#include "records/Money.h"
+#include "records/PaymentServiceRecords.h"
 #include "records/Formatting.h"
 #include "records/NumberText.h"
 #include "ui/ScreenHelpers.h"
@@ -64,6 +66,21 @@ bool isCardPaymentCode(const std::optional<QString>& code)
                                    QStringLiteral("CC07"),  QStringLiteral("CC08"),  QStringLiteral("CC09"),
                                    QStringLiteral("CC1")};
     return code && cards.contains(*code);
+}
+
+// A product sale paid by the advance held on a work order, a voucher or a gift card: its
+// payment type, found by id among the cached ones, brought no cash into the drawer either.
+bool isPrepaidPayment(const std::optional<qint64>& paymentTypeId)
+{
+    if (!paymentTypeId)
+        return false;
+    for (const auto& type : std::as_const(StateController::shared()._paymentType)) {
+        if (!type || type->PosPaymentTypeId != paymentTypeId)
+            continue;
+        return type->Code == QLatin1String("ADV") || type->Code == QLatin1String("GC")
+            || type->CategoryCode == QLatin1String("VOUCHER");
+    }
+    return false;
 }
 
 // The VAT group of a line code "V0" ... "V4" or "N0" ... "N4" (exact letters), else -1.
@@ -487,17 +504,20 @@ void FiscalDayClosesDetailViewController::showAmount(QLabel* label, double amoun
 
 void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesResponse& reply)
 {
+    // Each amount is read in cents once, as its label shows it: the theoretical cash is the sum
+    // of what is shown.
+    Money theoretical = Money::fromAmountOr(PCTotal);
     if (reply.moneyMovements) {
         for (const auto& movement : std::as_const(*reply.moneyMovements)) {
             if (!movement || !movement->causeCode)
                 continue;
             const QString& cause = *movement->causeCode;
-            const double amount = movement->amount.value_or(0);
+            const Money amount = Money::fromAmountOr(movement->amount.value_or(0));
             bool listed = false;
             for (const CashCause& entry : kCashCauses) {
                 if (cause == QLatin1String(entry.code)) {
-                    showAmount(this->*entry.label, amount);
-                    PCTotal += amount;
+                    showAmount(this->*entry.label, amount.amount());
+                    theoretical += amount;
                     listed = true;
                     break;
                 }
@@ -505,23 +525,24 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
             if (listed)
                 continue;
             if (cause == QLatin1String("CC_VENDITAPRODOTTI")) {
-                if (isCardPaymentCode(movement->posPaymentTypeCode))
-                    PCTotal -= amount;
+                if (isCardPaymentCode(movement->posPaymentTypeCode) || isPrepaidPayment(movement->posPaymentTypeId))
+                    theoretical -= amount;
             } else if ((cause == QLatin1String("CC_DIFFERENZENEGATIVE") || cause == QLatin1String("CC_DIFFERENZEPOSITIVE"))
-                       && amount != 0) {
-                Difference = cause == QLatin1String("CC_DIFFERENZENEGATIVE") ? -amount : amount;
+                       && !amount.isZero()) {
+                Difference = (cause == QLatin1String("CC_DIFFERENZENEGATIVE") ? -amount : amount).amount();
                 tvNotes->setPlainText(movement->notes.value_or(QString()));
             }
         }
     }
+    PCTotal = theoretical.amount();
     if (!reply.vats)
         return;
     const bool newClose = !fiscalDayCloseId;
     for (const auto& vat : std::as_const(*reply.vats)) {
         if (!vat || !vat->code)
             continue;
-        const double valueVatIncluded = vat->valueVatIncluded.value_or(0);
-        const double cashValue = vat->pcValueVatIncluded.value_or(0);
+        const double valueVatIncluded = Money::fromAmountOr(vat->valueVatIncluded.value_or(0)).amount();
+        const Money cashValue = Money::fromAmountOr(vat->pcValueVatIncluded.value_or(0));
         if (const int group = vatGroupOf(*vat->code, QLatin1Char('V')); group >= 0) {
             lfV[group]->setText(localized(QStringLiteral("S.")) + vat->description.value_or(QString()));
             showAmount(lfV_1[group], valueVatIncluded);
@@ -532,7 +553,7 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
                 if (differInCents(vat->fpValueVatIncluded, valueVatIncluded))
                     setRed(lfV_2[group]);
             }
-            PCTotal += cashValue;
+            theoretical += cashValue;
         } else if (const int returns = vatGroupOf(*vat->code, QLatin1Char('N')); returns >= 0) {
             lfN[returns]->setText(localized(QStringLiteral("R.")) + vat->description.value_or(QString()));
             showAmount(lfN_1[returns], valueVatIncluded);
@@ -541,9 +562,10 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
                 if (differInCents(vat->fpValueVatIncluded, valueVatIncluded))
                     setRed(lfN_2[returns]);
             }
-            PCTotal -= cashValue;
+            theoretical -= cashValue;
         }
     }
+    PCTotal = theoretical.amount();
 }
 
 void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::optional<double> backOfficeValue)

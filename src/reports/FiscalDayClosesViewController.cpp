@@ -15,10 +15,11 @@
 #include "platform/Storyboard.h"
 #include "records/DayCloseRecords.h"
 #include "records/StoreSetupRecords.h"
+#include "platform/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
 
-#include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -60,6 +61,9 @@ void FiscalDayClosesViewController::viewDidLoad()
     loadButton = range_->loadButton();
 
     tableView = Util::plainTable(this, QStringLiteral("tableView"));
+    // The user over the day, as a name over its details reads on every list.
+    tableView->setItemDelegate(new ListRowDelegate(ListRowDelegate::Kind::TitlesOverDetails, kRowHeight, tableView));
+    tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { openDayClose(row); });
     layout->addWidget(tableView, 1);
     setDefaultDates();
@@ -117,24 +121,16 @@ void FiscalDayClosesViewController::reloadData()
     tableView->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         const auto& close = fiscalDayClosesViewer.at(row);
-        auto* cell = qobject_cast<QLabel*>(tableView->cellWidget(row, 0));
-        if (!cell) {
-            cell = new QLabel;
-            cell->setTextFormat(Qt::RichText);
-            cell->setContentsMargins(16, 4, 16, 4);
-            tableView->setCellWidget(row, 0, cell);
+        auto* item = tableView->item(row, 0);
+        if (!item) {
+            item = new QTableWidgetItem;
+            tableView->setItem(row, 0, item);
         }
-        cell->setObjectName(QStringLiteral("closeRow%1").arg(row));
-        const QString user = close && close->user ? *close->user : QString();
-        const QString day = close ? close->day.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
-        // Outside text shows as plain text; the user over the day, as a name over its details
-        // reads on every list (ui/ListRowDelegate).
-        cell->setText(QStringLiteral("<div style='font-size:17px;font-weight:bold;color:#1C1C1E'>%1</div>"
-                                     "<div style='font-size:14px;color:#6D6D72'>%2</div>")
-                          .arg(user.toHtmlEscaped(), day.toHtmlEscaped()));
-        cell->setProperty("title", user);
-        cell->setProperty("detail", day);
-        tableView->setRowHeight(row, 60);
+        // Outside text, drawn as plain text whatever it holds.
+        item->setText(close && close->user ? *close->user : QString());
+        item->setData(ListRowDelegate::kSubtitleRole,
+                      close ? close->day.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
+        tableView->setRowHeight(row, kRowHeight);
     }
 }
 

@@ -40,6 +40,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    static constexpr int kRowHeight = 60;
+
     void reloadData();
     void pushDayClose(const std::optional<QUuid>& closeId);
 

@@ -14,6 +14,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -23,11 +25,18 @@
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int kChartAnimationMs = 2000;
+// The opacity of a year's fill, and the room between a value's label and the lines under it.
+constexpr double kFillAlpha = 0.5;
+constexpr double kLabelGap = 2;
+// The item data that marks the layer of the value labels.
+constexpr int kValueLabelKey = 0;
 
 QWidget* chartContainer(const QString& name, QWidget* parent)
 {
@@ -68,15 +77,14 @@ QAreaSeries* yearSeries(const QList<std::shared_ptr<Sales>>& monthSlots, int fir
     area->setName(QString::number(year));
     area->setPen(QPen(colour, 2));
     QColor fill = colour;
-    fill.setAlphaF(0.5f);
+    fill.setAlphaF(float(kFillAlpha));
     area->setBrush(fill);
     area->setPointsVisible(false);
     return area;
 }
 
 // The top of a value axis from `floor` that leaves `room` pixels above `highest` in a plot
-// `plotHeight` pixels high: the label written over the highest value stays inside the plot,
-// where the charts library clips it.
+// `plotHeight` pixels high: the label written over the highest value stays inside the plot.
 double topWithRoom(double floor, double highest, double plotHeight, double room)
 {
     if (!(plotHeight > room) || !(highest > floor))
@@ -86,22 +94,90 @@ double topWithRoom(double floor, double highest, double plotHeight, double room)
     return highest + (highest - floor) * share / (1 - share);
 }
 
-// The month values written over a year's line. The charts library draws the point labels of
-// a line, not those of a filled area, so they come on a line of their own over the area.
-QLineSeries* valueLabels(QAreaSeries* area, const QColor& colour, QObject* parent)
+// Relative luminance of an opaque colour, and the contrast ratio of two (1 to 21).
+double luminance(const QColor& colour)
 {
-    auto* labels = new QLineSeries(parent);
-    labels->setObjectName(QStringLiteral("valueLabels"));
-    labels->append(area->upperSeries()->points());
-    labels->setPen(QPen(colour, 2));
-    labels->setPointsVisible(false);
-    QFont font = labels->pointLabelsFont();
-    font.setPointSize(10);
-    labels->setPointLabelsFont(font);
-    labels->setPointLabelsColor(colour);
-    labels->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    labels->setPointLabelsVisible(true);
-    return labels;
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other)
+{
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// `colour` over white at `alpha`, as a fill shows it.
+QColor overWhite(const QColor& colour, double alpha)
+{
+    const auto mix = [alpha](int channel) { return int(std::lround(channel * alpha + 255 * (1 - alpha))); };
+    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+}
+
+// The series' colour, darkened until text in it reads on white and on the series' own fill.
+QColor labelShade(const QColor& colour)
+{
+    static constexpr double kReadable = 4.5;
+    const QColor fill = overWhite(colour, kFillAlpha);
+    QColor shade = colour;
+    for (int step = 0; step < 40 && (contrast(shade, Qt::white) < kReadable || contrast(shade, fill) < kReadable); ++step)
+        shade = shade.darker(110);
+    return shade;
+}
+
+// A month's value as written over the line: a whole number, as the value axis writes them.
+QString wholeText(double value)
+{
+    return std::abs(value) < 1e15 ? QString::number(std::llround(value)) : QString::number(value, 'f', 0);
+}
+
+// The highest point (the least y) of the lines of `areas` between `left` and `right`, in the
+// chart's coordinates; +infinity when no line passes there.
+double topOfLines(QChart* chart, const QList<QAreaSeries*>& areas, double left, double right)
+{
+    double top = std::numeric_limits<double>::infinity();
+    for (QAreaSeries* area : areas) {
+        QList<QPointF> points = area->upperSeries()->points();
+        for (QPointF& point : points)
+            point = chart->mapToPosition(point, area);
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF& a = points.at(i);
+            if (a.x() >= left && a.x() <= right)
+                top = std::min(top, a.y());
+            if (i + 1 == points.size())
+                continue;
+            const QPointF& b = points.at(i + 1);
+            const double from = std::max(left, a.x());
+            const double to = std::min(right, b.x());
+            if (from > to || !(b.x() > a.x()))
+                continue;
+            const auto yAt = [&](double x) { return a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()); };
+            top = std::min({top, yAt(from), yAt(to)});
+        }
+    }
+    return top;
+}
+
+// Places each month's label centred over its point and above every line that passes under
+// it (its own year's and the other's), shifted inwards at the plot's sides: it crosses no line
+// and stays whole in the plot, whose value axis leaves room over the highest line.
+void placeValueLabels(QChart* chart, QAreaSeries* values, const QList<QAreaSeries*>& lines,
+                      const QList<QGraphicsSimpleTextItem*>& labels)
+{
+    const QRectF plot = chart->plotArea();
+    const double lift = values->pen().widthF() / 2 + kLabelGap;
+    for (qsizetype i = 0; i < labels.size() && i < values->upperSeries()->count(); ++i) {
+        QGraphicsSimpleTextItem* label = labels.at(i);
+        const QPointF point = chart->mapToPosition(values->upperSeries()->at(int(i)), values);
+        const QRectF box = label->boundingRect();
+        const double x = std::max(std::ceil(plot.left()) + 2,
+                                  std::min(std::round(point.x() - box.width() / 2), std::floor(plot.right() - box.width()) - 2));
+        const double bottom = std::min(point.y(), topOfLines(chart, lines, x - 1, x + box.width() + 1)) - lift;
+        label->setPos(x, std::max(std::floor(bottom - box.height()), std::ceil(plot.top()) + 1));
+    }
 }
 
 }
@@ -220,17 +296,16 @@ void ReportChartsViewController::drawLineChart()
     lineDrawn_ = true;
     auto* chart = new QChart;
     chart->setTitle(localized(QStringLiteral("Sales per month")));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationOptions(ViewController::animationsEnabled() ? QChart::SeriesAnimations : QChart::NoAnimation);
     chart->setAnimationDuration(kChartAnimationMs);
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
 
+    const QColor thisYearColour(0, 255, 0);
     QAreaSeries* last = yearSeries(sales, 0, lastYear, minValue, QColor(255, 0, 0), chart);
-    QAreaSeries* current = yearSeries(sales, 12, thisYear, minValue, QColor(0, 255, 0), chart);
+    QAreaSeries* current = yearSeries(sales, 12, thisYear, minValue, thisYearColour, chart);
     chart->addSeries(last);
     chart->addSeries(current);
-    QLineSeries* currentValues = valueLabels(current, QColor(0, 255, 0), chart);
-    chart->addSeries(currentValues);
 
     auto* months = new QCategoryAxis;
     months->setObjectName(QStringLiteral("monthAxis"));
@@ -257,24 +332,70 @@ void ReportChartsViewController::drawLineChart()
     fitValues(maxValue);
     chart->addAxis(months, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
-    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{last, current, currentValues}) {
+    for (QAbstractSeries* series : std::initializer_list<QAbstractSeries*>{last, current}) {
         series->attachAxis(months);
         series->attachAxis(values);
     }
     lineChart = replaceChartView(radarChartView, lineChart, chart, QStringLiteral("lineChart"));
     // Zoom by dragging a rectangle, both axes together.
     lineChart->setRubberBand(QChartView::RectangleRubberBand);
-    // The labels' line is no year of its own in the legend.
-    for (QLegendMarker* marker : chart->legend()->markers(currentValues))
-        marker->setVisible(false);
-    // A label is written a little above its point (half the line's width and 2 pixels).
-    const QFontMetricsF label(currentValues->pointLabelsFont());
-    const double room = label.height() + currentValues->pen().widthF() / 2 + 2;
-    connect(chart, &QChart::plotAreaChanged, values, [values, fitValues, floor = minValue, maxValue, room](const QRectF& plot) {
+
+    // This year's values written over its line in a shade of its colour that reads on white and
+    // on its fill, once the line has been drawn; last year's are not written.
+    auto* layer = new QGraphicsRectItem(chart);
+    layer->setPen(Qt::NoPen);
+    layer->setZValue(10);
+    layer->setData(kValueLabelKey, QStringLiteral("valueLabels"));
+    layer->setVisible(chart->animationOptions() == QChart::NoAnimation);
+    if (!layer->isVisible())
+        QTimer::singleShot(kChartAnimationMs, chart, [layer] { layer->setVisible(true); });
+    QFont font = chart->font();
+    font.setPointSize(10);
+    const QColor ink = labelShade(thisYearColour);
+    QList<QGraphicsSimpleTextItem*> labels;
+    for (const QPointF& point : current->upperSeries()->points()) {
+        auto* label = new QGraphicsSimpleTextItem(wholeText(point.y()), layer);
+        label->setFont(font);
+        label->setBrush(ink);
+        labels.append(label);
+    }
+    const double room = QFontMetricsF(font).height() + current->pen().widthF() / 2 + kLabelGap + 1;
+    const auto place = [chart, values, current, last, labels, fitValues, floor = minValue, maxValue, room] {
+        const QRectF plot = chart->plotArea();
+        if (plot.isEmpty())
+            return;
         const double top = topWithRoom(floor, maxValue, plot.height(), room);
-        if (top > values->max())
-            fitValues(top);
-    });
+        if (top > values->max()) {
+            fitValues(top); // places them again
+            return;
+        }
+        placeValueLabels(chart, current, {last, current}, labels);
+        // A month zoomed out of the plot has no label.
+        for (QGraphicsSimpleTextItem* label : labels) {
+            const int month = int(labels.indexOf(label));
+            const QPointF at = chart->mapToPosition(current->upperSeries()->at(month), current);
+            label->setVisible(at.x() >= plot.left() - 0.5 && at.x() <= plot.right() + 0.5 && at.y() >= plot.top() - 0.5
+                              && at.y() <= plot.bottom() + 0.5);
+        }
+    };
+    connect(chart, &QChart::plotAreaChanged, values, place);
+    connect(values, &QValueAxis::rangeChanged, chart, place);
+    connect(months, &QCategoryAxis::rangeChanged, chart, place);
+    place();
+}
+
+QList<QGraphicsSimpleTextItem*> ReportChartsViewController::valueLabels() const
+{
+    QList<QGraphicsSimpleTextItem*> labels;
+    if (!lineChart || !lineChart->chart())
+        return labels;
+    for (QGraphicsItem* layer : lineChart->chart()->childItems()) {
+        if (layer->data(kValueLabelKey) != QStringLiteral("valueLabels"))
+            continue;
+        for (QGraphicsItem* item : layer->childItems())
+            labels.append(static_cast<QGraphicsSimpleTextItem*>(item));
+    }
+    return labels;
 }
 
 QList<ReportChartsViewController::Slice>

@@ -6,6 +6,7 @@
 
 class ContactBestseller;
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QLabel;
 class QTimer;
 class Sales;
@@ -54,6 +55,8 @@ public:
     void familySalesLoaded(const QList<std::shared_ptr<ContactBestseller>>& reply);
     void drawLineChart();
     void drawPies();
+    // The month values written over this year's line, January first (none before it is drawn).
+    QList<QGraphicsSimpleTextItem*> valueLabels() const;
 
 protected:
     void viewDidLoad() override;

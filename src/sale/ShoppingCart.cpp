@@ -67,19 +67,7 @@ qint64 ShoppingCart::fidelityPoints() const
     if (!fidelityCard || !fidelityCard->cardInfo || !fidelityCard->fidelityCardType
         || !fidelityCard->fidelityCardType->spendAmountForPoint)
         return 0;
-    const double points = cartmath::quotient(netValue, *fidelityCard->fidelityCardType->spendAmountForPoint);
-    // Amounts are decimal while the division is binary: 0.70 / 0.10 comes out as 6.999…, which
-    // must earn 7 points, not 6. A quotient that far from a whole number only by the binary
-    // error counts as that whole number; any other is truncated towards zero.
-    const double nearest = std::round(points);
-    const double whole =
-        std::fabs(points - nearest) <= 1e-9 * std::max(1.0, std::fabs(nearest)) ? nearest : std::trunc(points);
-    constexpr double limit = 9.0e18;
-    if (whole >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (whole <= -limit)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(whole);
+    return loyaltyPointsFor(netValue, *fidelityCard->fidelityCardType->spendAmountForPoint);
 }
 
 void ShoppingCart::setUsedPoints(std::optional<qint64> points, std::optional<double> value)

@@ -14,11 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QResizeEvent>
 
 namespace {
@@ -92,19 +91,27 @@ void setFieldTextColour(QLineEdit* field, const QColor& colour)
     field->ensurePolished();
 }
 
-// Fades the widget in from transparent three times over `durationMs` each.
-QAbstractAnimation* blinkOpacity(QWidget* widget, int durationMs)
+// Fades the widget's text in from transparent three times over `durationMs` each, by its
+// colour: the text is drawn straight in the widget at every step, with no offscreen picture of
+// the widget per frame as an opacity effect would make (and keep after the blink). A blink
+// started on a widget still blinking takes the place of the one before.
+QAbstractAnimation* blinkTextColour(QWidget* widget, const QColor& colour, int durationMs,
+                                    const std::function<void(const QColor&)>& paint)
 {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+    static const QString kName = QStringLiteral("textBlink");
+    for (auto* running : widget->findChildren<QVariantAnimation*>(kName, Qt::FindDirectChildrenOnly))
+        running->stop(); // deleted when stopped
+    auto* animation = new QVariantAnimation(widget);
+    animation->setObjectName(kName);
     animation->setDuration(qMax(1, durationMs));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setLoopCount(3);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, widget, [colour, paint](const QVariant& value) {
+        QColor shown = colour;
+        shown.setAlphaF(colour.alphaF() * float(value.toDouble()));
+        paint(shown);
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
 }
@@ -260,7 +267,7 @@ QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int duration
     if (!label)
         return nullptr;
     setTextColour(label, colour);
-    return blinkOpacity(label, durationMs);
+    return blinkTextColour(label, colour, durationMs, [label](const QColor& shown) { setTextColour(label, shown); });
 }
 
 QAbstractAnimation* blinkLabelRed(QLabel* label, int durationMs)
@@ -279,7 +286,7 @@ QAbstractAnimation* blinkLabel(QLineEdit* field, const QColor& colour, int durat
     if (!field)
         return nullptr;
     setFieldTextColour(field, colour);
-    return blinkOpacity(field, durationMs);
+    return blinkTextColour(field, colour, durationMs, [field](const QColor& shown) { setFieldTextColour(field, shown); });
 }
 
 void resetLabelColour(QLineEdit* field)

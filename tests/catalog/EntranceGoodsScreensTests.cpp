@@ -544,6 +544,27 @@ private Q_SLOTS:
         detail->btCertify_Click();
     }
 
+    // A delivery opens in the app's active window, under the finger that opened it, with none of
+    // its rows drawn as chosen, the first as the others.
+    void aDeliveryOpensWithNoRowChosen_data() { addLanguageRows(); }
+    void aDeliveryOpensWithNoRowChosen()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        auto* detail = openThreeRows();
+        QVERIFY(detail);
+        QWidget* window = host_->navigation()->window();
+        QVERIFY(activateWindow(window));
+        // The keyboard focus lands on the list as it opens, as when the deliveries list held it.
+        detail->tableView->setFocus(Qt::OtherFocusReason);
+        QVERIFY(returnUnderFinger(host_->navigation(), detail->tableView->viewport(),
+                                  detail->tableView->visualItemRect(detail->tableView->item(0)).center()));
+        const QImage picture = grabToImage(window, QStringLiteral("stock-entrance-opened-") + language);
+        for (int row = 0; row < detail->tableView->count(); ++row)
+            QVERIFY(rowLooksUnchosen(picture, window, detail->tableView, row));
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
     // How the list looks with its filters and the date panel open, and a detail being counted.
     void lookOfTheEntranceScreens_data() { addLanguageRows(); }
     void lookOfTheEntranceScreens()

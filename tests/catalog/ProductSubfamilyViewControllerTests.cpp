@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         ProductSubfamilyViewController* subfamilies = openSubfamilies(7);
         StateController::shared().productsFilterResponse->productsCount = 99;
-        subfamilies->didSelectRow(0);
+        QVERIFY(tapRow(subfamilies->tableView, 0));
         auto* list = qobject_cast<ProductViewController*>(host_->top());
         QVERIFY(list);
         QCOMPARE(list->title(), QStringLiteral("Metal"));
@@ -115,6 +115,32 @@ private Q_SLOTS:
             subfamilies->didSelectRow(row);
             QCOMPARE(host_->top(), subfamilies);
         }
+    }
+
+    // The list opens in the app's active window under the finger that tapped its family: no row
+    // looks chosen, the first drawn as the others, in both languages.
+    void theFirstRowLooksLikeTheOthers_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
+    void theFirstRowLooksLikeTheOthers()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        ProductSubfamilyViewController* subfamilies = openSubfamilies(7);
+        QCOMPARE(subfamilies->tableView->count(), 3);
+        QWidget* window = host_->navigation()->window();
+        QVERIFY(activateWindow(window));
+        // The keyboard focus lands on the list as it opens, as when the family list held it.
+        subfamilies->tableView->setFocus(Qt::OtherFocusReason);
+        const QRect first = subfamilies->tableView->visualItemRect(subfamilies->tableView->item(0));
+        QVERIFY(returnUnderFinger(host_->navigation(), subfamilies->tableView->viewport(), first.center()));
+        const QImage picture = grabToImage(window, QStringLiteral("catalogue-subfamilies-") + language);
+        for (int row = 0; row < subfamilies->tableView->count(); ++row)
+            QVERIFY(rowLooksUnchosen(picture, window, subfamilies->tableView, row));
+        Localization::setLanguage(QStringLiteral("en"));
     }
 
     // Three characters open the family's products for the text, without a title or a

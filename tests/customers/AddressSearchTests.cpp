@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "backoffice/DefaultsController.h"
+#include "platform/ListRowDelegate.h"
 #include "platform/PlaceAutocomplete.h"
 
 #include <QListWidget>
@@ -110,8 +111,7 @@ class AddressSearchTests : public QObject
         typeInto(search->searchField(), QStringLiteral("via manin"));
         QVERIFY(search->firePendingSearch());
         QVERIFY(search->predictionsList()->count() > 0);
-        QTest::mouseClick(search->predictionsList()->viewport(), Qt::LeftButton, {},
-                          search->predictionsList()->visualItemRect(search->predictionsList()->item(0)).center());
+        QVERIFY(tapRow(search->predictionsList(), 0));
     }
 
     QString addressShown(ContactEditorViewController* editor) const
@@ -165,7 +165,9 @@ private Q_SLOTS:
         provider_->held.takeFirst()(provider_->predictions, QString());
         QVERIFY(!NetworkActivityIndicator::isVisible());
         QCOMPARE(search->predictionsList()->count(), 1);
-        QCOMPARE(search->predictionsList()->item(0)->text(), QStringLiteral("Via Manin, 12\n20121 Milano MI, Italia"));
+        QCOMPARE(search->predictionsList()->item(0)->text(), QStringLiteral("Via Manin, 12"));
+        QCOMPARE(search->predictionsList()->item(0)->data(ListRowDelegate::kSubtitleRole).toString(),
+                 QStringLiteral("20121 Milano MI, Italia"));
     }
 
     void theAddressFromTheChosenPlace_data()

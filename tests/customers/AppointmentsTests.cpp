@@ -9,7 +9,7 @@
 #include "platform/EventScreens.h"
 #include "platform/NavigationItem.h"
 #include "records/DocumentRecords.h"
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 
 #include <QDateTimeEdit>
 #include <QDir>

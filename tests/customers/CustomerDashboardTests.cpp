@@ -252,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(screen->lfNumberOfSales->text(), QStringLiteral("3 sales"));
         QVERIFY(!screen->btSales->isHidden());
         QCOMPARE(screen->lfTotalWO->text(), QStringLiteral("180.00€"));
-        QCOMPARE(screen->lfNumberOfWO->text(), QStringLiteral("1 new order"));
+        QCOMPARE(screen->lfNumberOfWO->text(), QStringLiteral("1 open order"));
         QCOMPARE(screen->lfLengthType->text(), localized("Far") + " - " + localized("Near"));
 
         // The customer's work orders and receipts of this store only, the appointments of the window.
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->slices().size(), 5);
         QTRY_COMPARE(screen->tabBar->item(CustomerDashboardViewController::kDocumentsTag)->badgeValue(), QStringLiteral("2"));
         QTRY_COMPARE(screen->tabBar->item(CustomerDashboardViewController::kAppointmentsTag)->badgeValue(), QStringLiteral("1"));
-        QTRY_COMPARE(screen->lfNumberOfWO->text(), QStringLiteral("1 new order"));
+        QTRY_COMPARE(screen->lfNumberOfWO->text(), QStringLiteral("1 open order"));
 
         for (const QByteArray& path : {dashboardReceiptsPath, dashboardOrdersPath, dashboardPrescriptionsPath,
                                        dashboardBestsellersPath, dashboardDocumentsPath, dashboardAppointmentsPath})
@@ -441,6 +441,31 @@ private Q_SLOTS:
         // No telephone: no caption without its number.
         QVERIFY(screen->tel->parentWidget()->isHidden());
         QVERIFY(!screen->vatNumber->parentWidget()->isHidden());
+    }
+
+    // The panels' words in both languages: a customer without sales has no average (a dash,
+    // not a "No"), and one work order still open is told as open.
+    void thePanelsWordsInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("noSales");
+        QTest::addColumn<QString>("oneOpenOrder");
+        QTest::newRow("English") << "en" << " No " << "1 open order";
+        QTest::newRow("Italian") << "it" << " Nessuna " << "1 ordine aperto";
+    }
+    void thePanelsWordsInBothLanguages()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, noSales);
+        QFETCH(QString, oneOpenOrder);
+        Localization::setLanguage(language);
+        serveStore();
+        server_.on("GET", dashboardReceiptsPath, Reply::json(200, listReply({})));
+        auto* screen = openDashboard<DetailViewController>(QStringLiteral("detailViewController"), dashboardCustomer());
+        QTRY_COMPARE(screen->lfNumberOfSales->text(), localized(QStringLiteral("SalesClient")));
+        QCOMPARE(screen->lfTotalSales->text(), noSales);
+        QCOMPARE(screen->lfAvgSales->text(), QString(QChar(0x2013)));
+        QTRY_COMPARE(screen->lfNumberOfWO->text(), oneOpenOrder);
     }
 
     void look_data()

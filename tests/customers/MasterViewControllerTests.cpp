@@ -376,8 +376,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         page_ = [company](int, const QString&) { return QJsonArray{contactJson(7, "Ottica", "Rossi", company)}; };
         openList(asPicker);
-        QTest::mouseClick(list_->tableView->viewport(), Qt::LeftButton, {},
-                          list_->tableView->visualItemRect(list_->tableView->item(0)).center());
+        QVERIFY(tapRow(list_->tableView, 0));
         flushEvents();
         QString happened;
         if (!picker_.chosen.isEmpty())

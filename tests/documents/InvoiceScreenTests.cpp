@@ -16,7 +16,12 @@
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 #include "records/SalesDocumentRecords.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 
 using namespace documents_testing;
 
@@ -438,6 +443,111 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(device.requests().size() > before + 1, 10000);
         settle();
         PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, nullptr);
+    }
+
+    // The gift receipt as the screen shows it, in both languages: its words translated; with a
+    // code its picture and the code written under it; a code that cannot be pictured (beyond
+    // ASCII) written alone; no code at all leaves no picture and no empty line behind.
+    void theGiftReceiptAsShown_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("pictured");
+        for (const char* language : {"en", "it"}) {
+            QTest::addRow("%s, a code", language) << language << "410001011226121300" << true;
+            QTest::addRow("%s, no code", language) << language << "" << false;
+            QTest::addRow("%s, a code beyond ASCII", language) << language << QString::fromUtf8("R-è1") << false;
+        }
+    }
+    void theGiftReceiptAsShown()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(bool, pictured);
+        Localization::setLanguage(language);
+        server_->on("GET", rowsPath, Reply::json(200, rowsReply()));
+        server_->on("GET", paymentsPath, Reply::json(200, paymentsReply()));
+        QJsonObject receipt = saleReceipt();
+        receipt.insert("CashRegister", 1);
+        if (!code.isEmpty())
+            receipt.insert("ReceiptBarcode", code);
+        screen_ = make<InvoiceViewController>(QStringLiteral("InvoiceViewController"));
+        QVERIFY(screen_);
+        screen_->setProperty("receipt", QVariant::fromValue(decodeRecord<Receipt>(receipt)));
+        screen_->setProperty("isInvoice", false);
+        screen_->setProperty("isNewInvoice", false);
+        showScreen(screen_);
+        QCOMPARE(screen_->invoiceWebView->kind(), DocumentView::Kind::Html);
+        QTextBrowser* browser = screen_->invoiceWebView->htmlView();
+        const QTextDocument* document = browser->document();
+        const bool italian = language == QLatin1String("it");
+        const QString text = document->toPlainText();
+        QVERIFY2(text.contains(italian ? QStringLiteral("Scontrino di cortesia") : QStringLiteral("Gift receipt")), qPrintable(text));
+        QVERIFY2(text.contains(italian ? QStringLiteral("Scontrino n. 125 \u00b7 Cassa 1") : QStringLiteral("Receipt no. 125 \u00b7 Till 1")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(italian ? QStringLiteral("Gift receipt") : QStringLiteral("Scontrino")));
+        // Under the receipt's date: the picture and its code, the code alone, or nothing (no
+        // empty line where a picture or a code was left out); then the store's footer, empty here.
+        QStringList lines = text.split(QRegularExpression(QStringLiteral("[\n\u2028]")));
+        for (QString& line : lines)
+            line = line.trimmed();
+        lines = lines.mid(lines.indexOf(QStringLiteral("2026-12-13 16:30")) + 1);
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        QStringList expected;
+        if (pictured)
+            expected << QString(QChar::ObjectReplacementCharacter);
+        if (!code.isEmpty())
+            expected << code;
+        QCOMPARE(lines, expected);
+
+        // Where the picture and the code are, by the document's layout; then what the grab shows there.
+        QTextBlock imageBlock;
+        QTextBlock codeBlock;
+        int images = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                if (fragment.fragment().charFormat().isImageFormat()) {
+                    ++images;
+                    imageBlock = block;
+                }
+            }
+            if (!code.isEmpty() && block.text().contains(code))
+                codeBlock = block;
+        }
+        QCOMPARE(images, pictured ? 1 : 0);
+        QCOMPARE(codeBlock.isValid(), !code.isEmpty());
+        settle();
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("documents-gift-receipt-%1-%2")
+                                                              .arg(language, code.isEmpty() ? QStringLiteral("none")
+                                                                                 : pictured ? QStringLiteral("code")
+                                                                                            : QStringLiteral("non-ascii")));
+        const QPoint origin = browser->viewport()->mapTo(window_.get(), QPoint(-browser->horizontalScrollBar()->value(),
+                                                                               -browser->verticalScrollBar()->value()));
+        const auto lineArea = [&](const QTextBlock& block, int line) {
+            const QRectF blockArea = document->documentLayout()->blockBoundingRect(block);
+            return block.layout()->lineAt(line).rect().translated(blockArea.topLeft()).toAlignedRect().translated(origin);
+        };
+        const auto darkPixels = [&](QRect area) {
+            int dark = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    dark += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+            return dark;
+        };
+        if (pictured) {
+            // The bars on the picture's line, the code on the line under it.
+            QCOMPARE(codeBlock.position(), imageBlock.position());
+            QCOMPARE(imageBlock.layout()->lineCount(), 2);
+            const QRect bars = lineArea(imageBlock, 0);
+            const QRect written = lineArea(imageBlock, 1);
+            QVERIFY2(darkPixels(bars) > 1000, qPrintable(QString::number(darkPixels(bars))));
+            QVERIFY(written.top() >= bars.bottom());
+            QVERIFY(darkPixels(written) > 30);
+        } else if (!code.isEmpty()) {
+            QCOMPARE(codeBlock.layout()->lineCount(), 1);
+            QVERIFY(darkPixels(lineArea(codeBlock, 0)) > 30);
+        }
     }
 
     void theGiftReceiptFollowsThePrinterSettingAndMailsAsAPdf()

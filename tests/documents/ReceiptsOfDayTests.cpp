@@ -8,6 +8,7 @@
 #include "documents/ReceiptViewController.h"
 #include "platform/DatePicker.h"
 #include "platform/InputViews.h"
+#include "platform/PickerWheel.h"
 #include "records/SalesDocumentRecords.h"
 
 #include <QGraphicsOpacityEffect>
@@ -133,8 +134,7 @@ private Q_SLOTS:
     {
         showDay(Reply::json(200, listReply(dayRows())));
         server_->on("GET", odataPath + "WSMovementsView", Reply::json(200, listReply({})));
-        const QRect rect = screen_->tableView->visualRect(screen_->tableView->model()->index(0, 0));
-        QTest::mouseClick(screen_->tableView->viewport(), Qt::LeftButton, {}, rect.center());
+        QVERIFY(tapRow(screen_->tableView, 0));
         settle();
         ViewController* detail = topScreen();
         QVERIFY(detail && detail != screen_.data());
@@ -181,6 +181,72 @@ private Q_SLOTS:
         settle();
         QVERIFY(!InputViews::shownPanel());
         QCOMPARE(requestsTo(odataPath + "Receipts").size(), before + 2);
+    }
+
+    // The date wheels as the user sees them, in both languages: the chosen day, month and year
+    // each at the wheel's middle (its text within 2 pixels of it), whatever the date (the first
+    // and last rows of a wheel included), after a resize of the window too, and the wheels
+    // whole inside the window.
+    void theWheelsShowTheChosenDateAtTheirMiddle_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("earliest"); // the year wheel's first year, when valid
+        for (const char* language : {"en", "it"}) {
+            QTest::addRow("%s, 16 June", language) << language << QDate(2026, 6, 16) << QDate();
+            QTest::addRow("%s, 16 December", language) << language << QDate(2025, 12, 16) << QDate();
+            QTest::addRow("%s, 1 January", language) << language << QDate(2026, 1, 1) << QDate();
+            QTest::addRow("%s, 31 December", language) << language << QDate(2025, 12, 31) << QDate();
+            QTest::addRow("%s, the first year", language) << language << QDate(2020, 1, 1) << QDate(2020, 1, 1);
+            QTest::addRow("%s, the last year", language) << language << QDate(2026, 12, 13) << QDate(2020, 1, 1);
+        }
+    }
+    void theWheelsShowTheChosenDateAtTheirMiddle()
+    {
+        QFETCH(QString, language);
+        QFETCH(QDate, date);
+        QFETCH(QDate, earliest);
+        Localization::setLanguage(language);
+        showDay(Reply::json(200, listReply(dayRows())));
+        screen_->tfReceiptDate->setFocus();
+        QTRY_VERIFY(InputViews::shownPanel());
+        DatePicker* picker = screen_->datePicker;
+        picker->setMaximumDate(QDate(2026, 12, 13));
+        picker->setMinimumDate(earliest.isValid() ? std::optional<QDate>(earliest) : std::nullopt);
+        picker->setDate(date);
+        for (const QSize size : {QSize(1180, 820), QSize(820, 1180)}) {
+            window_->resize(size);
+            settle();
+            const QImage picture = grabToImage(window_.get(), QStringLiteral("documents-date-wheels-%1-%2-%3x%4")
+                                                                  .arg(language, date.toString(Qt::ISODate))
+                                                                  .arg(size.width()).arg(size.height()));
+            const QStringList chosen{QString::number(date.day()), picker->wheel(1)->titles().value(date.month() - 1),
+                                     QString::number(date.year())};
+            for (int index = 0; index < 3; ++index) {
+                PickerWheel* wheel = picker->wheel(index);
+                const QString where = QStringLiteral("%1 on wheel %2 at %3 x %4").arg(chosen.at(index)).arg(index)
+                                          .arg(size.width()).arg(size.height());
+                QCOMPARE(wheel->item(wheel->selectedRow())->text(), chosen.at(index));
+                QVERIFY2(window_->rect().contains(QRect(wheel->mapTo(window_.get(), QPoint(0, 0)), wheel->size())), qPrintable(where));
+                // The chosen title is drawn in black, the others in grey: its ink's middle.
+                const QRect area = areaIn(picture, window_.get(), wheel->viewport());
+                int top = -1;
+                int bottom = -1;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        if (qGray(picture.pixel(x, y)) < 60) {
+                            top = top < 0 ? y : top;
+                            bottom = y;
+                            break;
+                        }
+                    }
+                }
+                QVERIFY2(top >= 0, qPrintable(where + QStringLiteral(": no black text")));
+                const double middle = area.top() + (area.height() - 1) / 2.0;
+                QVERIFY2(std::abs((top + bottom) / 2.0 - middle) <= 2,
+                         qPrintable(where + QStringLiteral(": text from %1 to %2, the middle at %3").arg(top).arg(bottom).arg(middle)));
+            }
+        }
     }
 
     void aFailedLoadShowsNoOtherDaysReceipts_data() { addFailureRows(); }

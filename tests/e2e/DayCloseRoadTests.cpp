@@ -4,8 +4,10 @@
 // whose answer is lost on the way back, and the Save after it that finds the close the back
 // office kept: one close kept, one Z report printed, the close shown as stored.
 #include "StoreOnLoopback.h"
+#include "WorkOrderList.h"
 #include "TestRegistry.h"
 
+#include "optical/OpticalScreens.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
@@ -49,6 +51,54 @@ QHash<int, double> takingsByGroup(const QJsonObject& sale, const sim::StoreData&
     return takings;
 }
 
+
+bool ofOrder(const QJsonObject& record, const QString& orderId)
+{
+    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
+}
+
+// A ready order whose pair becomes a frame of `frame` and two lenses of `lens` each, with
+// `advance` held on it (its first advance action; any other taken back to nothing). Returns the
+// order's id.
+QString readyPair(sim::StoreData& data, double frame, double lens, double advance)
+{
+    QJsonArray& orders = data.changedWorkOrders();
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        QJsonObject order = orders.at(i).toObject();
+        if (order.value(QLatin1String("SaleState")).toInteger() != 4 || !(order.value(QLatin1String("AdvancePayedValue")).toDouble() > 0))
+            continue;
+        const QString orderId = order.value(QLatin1String("OrderId")).toString();
+        const double pair = sim::cents(frame + 2 * lens);
+        QJsonArray& rows = data.changedWorkOrderDetails();
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QJsonObject row = rows.at(r).toObject();
+            if (!ofOrder(row, orderId))
+                continue;
+            const QString type = row.value(QLatin1String("RowType")).toString();
+            const double value = type == QLatin1String("GL") ? pair : type == QLatin1String("FRM") ? frame : lens;
+            for (const char* key : {"GrossUnitValueVatIncluded", "NetRowValueVatIncluded", "OriginalPrice"})
+                row.insert(QLatin1String(key), value);
+            rows.replace(r, row);
+        }
+        for (const char* key : {"NetValueVatIncluded", "GrossValueVatIncluded"})
+            order.insert(QLatin1String(key), pair);
+        order.insert(QStringLiteral("AdvancePayedValue"), advance);
+        orders.replace(i, order);
+        QJsonArray& actions = data.changedWorkOrderActions();
+        bool first = true;
+        for (qsizetype a = 0; a < actions.size(); ++a) {
+            QJsonObject action = actions.at(a).toObject();
+            const QString type = action.value(QLatin1String("ActionType")).toString();
+            if (!ofOrder(action, orderId) || (type != QLatin1String("RA1") && type != QLatin1String("RAN")))
+                continue;
+            action.insert(QStringLiteral("VoucherValue"), first ? advance : 0.0);
+            first = false;
+            actions.replace(a, action);
+        }
+        return orderId;
+    }
+    return {};
+}
 }
 
 class DayCloseRoadTests : public QObject
@@ -63,10 +113,92 @@ private Q_SLOTS:
         QVERIFY(journal_.isValid());
         installApp(journal_.path());
         registerReportScreens();
+        registerOpticalScreens();
         Localization::setLanguage(QStringLiteral("en"));
     }
 
     void cleanupTestCase() { PendingSalesJournal::setDirectory({}); }
+
+    // What the theoretical cash of a new close counts: a pair of 877.50 delivered with the
+    // 270.00 advanced on it and 607.50 in cash raises it by 607.50; a sale paid by card by
+    // nothing; a sale paid 20.00 by voucher by the rest only.
+    void theTheoreticalCashCountsTheCashTakenOnly()
+    {
+        StoreOnLoopback store;
+        const QString orderId = readyPair(store.office->data(), 657.50, 110.00, 270.00);
+        QVERIFY(!orderId.isEmpty());
+        store.configure();
+        AppWindow app;
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        // A new close opened from the list: its theoretical cash in cents, -1 when it did not load.
+        const auto theoretical = [&app]() -> qint64 {
+            auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
+                                                                                QStringLiteral("fiscalDayClosesViewController"));
+            NavigationController* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list)
+                                                     : nullptr;
+            if (!navigation)
+                return -1;
+            settle();
+            list->navigationItem()->rightBarButtonItem()->trigger();
+            settle();
+            auto* close = qobject_cast<FiscalDayClosesDetailViewController*>(navigation->topViewController());
+            if (!close || !QTest::qWaitFor([close] { return close->countersRead() && close->save && close->save->isEnabled(); }, 10000))
+                return -1;
+            return std::llround(close->PCTotal * 100);
+        };
+        const qint64 atStart = theoretical();
+        QVERIFY(atStart >= 0);
+
+        auto* detail = openWorkOrderFromList(
+            app, [&orderId](const WorkOrder& order) { return order.OrderId.compare(orderId, Qt::CaseInsensitive) == 0; });
+        QVERIFY(detail);
+        tapTableRow(detail, 0);
+        QVERIFY(detail->deliverButton->isEnabled());
+        QCOMPARE(std::llround(deliverPayingTheRestInCash(detail, 877.50) * 100), 27000);
+        const qint64 afterPair = theoretical();
+        QCOMPARE(afterPair - atStart, 60750);
+
+        QVERIFY(app.openCart());
+        app.typeCode(QStringLiteral("MON0003"));
+        auto sale = [] { return StateController::shared()._shoppingCart; };
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->cartItems.size() == 1 && sale()->isRecalculated, 10000);
+        NewPaymentViewController* entry = app.openPayment();
+        QVERIFY(entry);
+        const qsizetype salesBefore = store.office->savedSales().size();
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("EP1"), sale()->netValue));
+        QVERIFY(store.server.waitForRequestTo(sim::BackOffice::terminalBase.toUtf8() + "WSExchangeAmount", 10000));
+        settle();
+        if (auto* payments = qobject_cast<PaymentViewController*>(app.top()))
+            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 1, 15000);
+        settle();
+        const qint64 afterCard = theoretical();
+        QCOMPARE(afterCard - afterPair, 0);
+
+        // A sale paid 20.00 by voucher and the rest in cash: the cash only.
+        QVERIFY(app.openCart());
+        app.typeCode(QStringLiteral("MON0003"));
+        QTRY_VERIFY_WITH_TIMEOUT(sale()->cartItems.size() == 1 && sale()->isRecalculated, 10000);
+        const qint64 net = std::llround(sale()->netValue * 100);
+        QVERIFY(net > 2000);
+        entry = app.openPayment();
+        QVERIFY(entry);
+        QVERIFY(AppWindow::pay(entry, QStringLiteral("GIFT"), 20.00));
+        settle();
+        auto* payments = qobject_cast<PaymentViewController*>(app.top());
+        QVERIFY(payments);
+        payments->addButton()->trigger();
+        QTRY_VERIFY(qobject_cast<NewPaymentViewController*>(app.top()));
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(app.top()), QStringLiteral("CASH"), double(net - 2000) / 100));
+        settle();
+        if (auto* summary = qobject_cast<PaymentViewController*>(app.top()))
+            QTest::mouseClick(summary->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 2, 15000);
+        settle();
+        QCOMPARE(theoretical() - afterCard, net - 2000);
+    }
 
     void aDayIsClosedOnceThoughItsAnswerWasLost()
     {

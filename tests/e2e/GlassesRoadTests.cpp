@@ -24,6 +24,7 @@
 #include "ui/PopupSelectorScreen.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,6 +293,77 @@ private Q_SLOTS:
         const auto delivery = glassesAwaited<std::optional<QString>>([&](auto done) { state.getDeliveryActionId(done); });
         QVERIFY(delivery);
         QCOMPARE(*delivery, std::optional<QString>());
+    }
+
+    // The demo's order 35 (227.00, each lens 45.50, its glasses row without a kit) opened, its
+    // pair opened in the configurator and applied, then Done: the prices stay those saved,
+    // whatever the kit the configurator opens with asks for lenses.
+    void aSavedPairKeepsItsPricesThroughTheConfigurator()
+    {
+        StoreOnLoopback store;
+        store.configure();
+        AppWindow app;
+        AlertRecorder& alerts = AlertRecorder::instance();
+        alerts.clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        const sim::StoreData& data = store.office->data();
+        auto* detail = openWorkOrderFromList(app, [](const WorkOrder& order) { return order.OrderNumber == 35; });
+        QVERIFY(detail);
+        NavigationController* navigation = detail->navigationController();
+        const QString orderId = StateController::shared()._workOrder->OrderId;
+        const auto lensCents = [&data, &orderId] {
+            QList<qint64> lenses;
+            for (const QJsonObject& row : glassesKeptRows(data, orderId)) {
+                const QString type = row.value(QLatin1String("RowType")).toString();
+                if (type == QLatin1String("LNR") || type == QLatin1String("LNL"))
+                    lenses << std::llround(row.value(QLatin1String("NetRowValueVatIncluded")).toDouble() * 100);
+            }
+            return lenses;
+        };
+        QCOMPARE(lensCents(), (QList<qint64>{4550, 4550}));
+        QCOMPARE(std::llround(StateController::shared()._workOrder->NetValueVatIncluded * 100), 22700);
+
+        detail->editButtonItem()->trigger();
+        QVERIFY(detail->isEditing());
+        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
+                          detail->tableView->visualRect(detail->tableView->model()->index(0, 0)).center());
+        settle();
+        auto* edit = detail->tableView->cellWidget(0, 1) ? detail->tableView->cellWidget(0, 1)->findChild<QPushButton*>(
+                                                               QStringLiteral("btEditRow"))
+                                                         : nullptr;
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WOGlassesConfiguratorTabBarController*>(navigation->topViewController()), 15000);
+        auto* tabs = qobject_cast<WOGlassesConfiguratorTabBarController*>(navigation->topViewController());
+        WorkOrderConfiguratorViewController* configurator = tabs->workOrderConfiguratorViewController;
+        QVERIFY(configurator);
+        settle();
+        QCOMPARE(configurator->btTotalOrder->text(), QStringLiteral("Total: 227.00€"));
+
+        // Apply: the kit the pair opened with asks for its default service; the staff decline it.
+        configurator->applyButton->trigger();
+        settle();
+        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1.0")));
+        QVERIFY(alerts.tap(localized(QStringLiteral("No"))));
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(navigation->topViewController(), static_cast<ViewController*>(detail), 15000);
+        settle();
+        QCOMPARE(std::llround(StateController::shared()._workOrder->NetValueVatIncluded * 100), 22700);
+
+        alerts.clear();
+        detail->editButtonItem()->trigger();
+        settle();
+        QVERIFY(!detail->isEditing());
+        for (const auto& alert : alerts.alerts())
+            QFAIL(qPrintable(QStringLiteral("alert: ") + alert.title + QStringLiteral(" ") + alert.message));
+        QJsonObject kept;
+        for (const QJsonValue& value : data.workOrders()) {
+            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+                kept = value.toObject();
+        }
+        QCOMPARE(std::llround(kept.value(QLatin1String("NetValueVatIncluded")).toDouble() * 100), 22700);
+        QCOMPARE(lensCents(), (QList<qint64>{4550, 4550}));
     }
 
     void aKitPairAddedInTheOrderIsKeptWithDone()

@@ -174,6 +174,17 @@ private Q_SLOTS:
             const QString name = store.office->data().productByCode(code).value().value("Name").toString();
             QVERIFY2(gift->HTMLContent.contains(name.toHtmlEscaped()), qPrintable(name));
         }
+        // Its code, written and pictured, is the one the sale's fiscal receipt printed.
+        QCOMPARE(store.fiscalReceipts().size(), 1);
+        QString printed;
+        for (const QString& line : store.fiscalReceipts().first().printedLines()) {
+            if (line.startsWith(QLatin1String("[barcode ")))
+                printed = line.mid(9).chopped(1);
+        }
+        QVERIFY(!printed.isEmpty());
+        QCOMPARE(saleReceipt->receiptBarcode, std::optional<QString>(printed));
+        QVERIFY(gift->HTMLContent.contains(QStringLiteral("<br>") + printed + QStringLiteral("</div>")));
+        QVERIFY(gift->HTMLContent.contains(QStringLiteral("data:image/png;base64,iVBOR")));
     }
 };
 

@@ -4,6 +4,7 @@
 // the app's own screens from the sign-in on: the login screen in the slide-out container, the
 // cart screen, the payment screens.
 
+#include "../sim/ServedReads.h"
 #include "AlertRecorder.h"
 #include "FakeFiscalPrinter.h"
 #include "FakeHttpServer.h"
@@ -35,12 +36,14 @@
 #include "sale/ShoppingCartViewController.h"
 #include "shell/LoginViewController.h"
 #include "sim/BackOffice.h"
+#include "sim/EntityTypes.h"
 #include "ui/MenuButton.h"
 #include "ui/SlideMenuController.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -88,6 +91,36 @@ public:
 
     // The printer programmed as the store's: its departments in the VAT groups of the data set.
     StoreOnLoopback() { printer.setDepartmentGroups(office->data().printerDepartmentGroups()); }
+    // The road's reads of the store's sets each have their row among the served reads.
+    ~StoreOnLoopback() { checkReadsHaveRows(); }
+
+    // Fails the running test for every form of read of a set that the road sent and that has no
+    // row in tests/sim/ServedReads.h: a read the store's rows were not checked for.
+    void checkReadsHaveRows() const
+    {
+        static const QSet<QString> known = [] {
+            QSet<QString> forms;
+            for (const served_reads::Read& read : served_reads::reads)
+                forms.insert(served_reads::formOf(QString::fromUtf8(read.target)));
+            return forms;
+        }();
+        const QString base = sim::BackOffice::odataBase.toString();
+        QStringList missing;
+        for (const auto& request : server.requests()) {
+            const QString target = QString::fromUtf8(QByteArray::fromPercentEncoding(request.target));
+            if (request.method != "GET" || !target.startsWith(base))
+                continue;
+            const QString read = target.mid(base.size());
+            if (!sim::entities::entityType(read.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('('), 0, 0)))
+                continue;
+            const QString form = served_reads::formOf(read);
+            if (!known.contains(form) && !missing.contains(form))
+                missing << form;
+        }
+        if (!missing.isEmpty() && QTest::currentTestFunction())
+            QTest::qFail(qPrintable(QStringLiteral("reads without their row in tests/sim/ServedReads.h: ") + missing.join(QStringLiteral("; "))),
+                         __FILE__, __LINE__);
+    }
 
     // Fresh settings of store 1, register 1 against this store, the fiscal printer on the
     // network, and a fresh shared state.
@@ -218,6 +251,7 @@ public:
         return container_ ? qobject_cast<NavigationController*>(container_->mainViewController()) : nullptr;
     }
 
+    SlideMenuController* container() const { return container_; }
     ShoppingCartViewController* cart() const { return cart_; }
     NavigationController* navigation() const { return navigation_; }
     ViewController* top() const { return navigation_ ? navigation_->topViewController() : nullptr; }

@@ -6,6 +6,7 @@
 // - both pairs at once, every row ticked: the order's total is paid, and the receipt and the
 //   sale hold every row of the order, which closes.
 #include "StoreOnLoopback.h"
+#include "WorkOrderList.h"
 #include "TestRegistry.h"
 
 #include "optical/OpticalScreens.h"
@@ -16,6 +17,8 @@
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
 #include "sim/JsonValues.h"
+
+#include "FakeReceiptPrinter.h"
 
 #include <QJsonDocument>
 #include <QTableWidget>
@@ -95,6 +98,61 @@ QString readyOrderWithTwoPairs(sim::StoreData& data)
     return {};
 }
 
+
+// A ready order that holds an advance of at least `price`, given a product of the 22 % family
+// "SOLU" sold with it at `price` (a row of its own after the pair); its totals grow by it.
+// Returns the order's id and the product row's id.
+std::pair<QString, QString> readyOrderWithAProduct(sim::StoreData& data, double price)
+{
+    QJsonObject product;
+    for (const QJsonValue& value : data.products()) {
+        if (product.isEmpty() && value.toObject().value(QLatin1String("ProductFamilyCode")).toString() == QLatin1String("SOLU"))
+            product = value.toObject();
+    }
+    QJsonArray& orders = data.changedWorkOrders();
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        QJsonObject order = orders.at(i).toObject();
+        if (order.value(QLatin1String("SaleState")).toInteger() != 4
+            || order.value(QLatin1String("AdvancePayedValue")).toDouble() < price)
+            continue;
+        const QString orderId = order.value(QLatin1String("OrderId")).toString();
+        QJsonArray& rows = data.changedWorkOrderDetails();
+        QJsonObject header;
+        qint64 lastNumber = 0;
+        for (const QJsonValue& value : std::as_const(rows)) {
+            const QJsonObject row = value.toObject();
+            if (!sameOrder(row, orderId))
+                continue;
+            lastNumber = std::max(lastNumber, row.value(QLatin1String("OrderDetailRowNumber")).toInteger());
+            if (row.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
+                header = row;
+        }
+        QJsonObject row = header;
+        for (const char* key : {"OrderDetailGlasses", "ParentOrderDetailId", "ProductFamilyName", "ProductSubfamilyName",
+                                "ProductSubfamilyCode"})
+            row.remove(QLatin1String(key));
+        const QString rowId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        row.insert(QStringLiteral("OrderDetailId"), rowId);
+        row.insert(QStringLiteral("OrderDetailRowNumber"), lastNumber + 1);
+        row.insert(QStringLiteral("RowType"), QStringLiteral("OTH"));
+        for (const char* key : {"Barcode", "ProductFamilyCode"})
+            row.insert(QLatin1String(key), product.value(QLatin1String(key)));
+        row.insert(QStringLiteral("ProductCode"), product.value(QLatin1String("Code")));
+        row.insert(QStringLiteral("ProductName"), product.value(QLatin1String("Name")));
+        row.insert(QStringLiteral("StyleId"), product.value(QLatin1String("StyleId")));
+        for (const char* key : {"GrossUnitValueVatIncluded", "NetRowValueVatIncluded", "OriginalPrice"})
+            row.insert(QLatin1String(key), price);
+        row.insert(QStringLiteral("VatId"), product.value(QLatin1String("VatId")));
+        row.insert(QStringLiteral("VatRate"), product.value(QLatin1String("VatRate")));
+        row.insert(QStringLiteral("MedicalDevice"), false);
+        rows.append(row);
+        for (const char* key : {"NetValueVatIncluded", "GrossValueVatIncluded"})
+            order.insert(QLatin1String(key), sim::cents(order.value(QLatin1String(key)).toDouble() + price));
+        orders.replace(i, order);
+        return {orderId, rowId};
+    }
+    return {};
+}
 }
 
 class WorkOrderDeliveryRoadTests : public QObject
@@ -129,59 +187,6 @@ class WorkOrderDeliveryRoadTests : public QObject
             return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
         }
         return nullptr;
-    }
-
-    static void tapTableRow(WorkOrderDetailViewContoller* detail, int tableRow)
-    {
-        detail->tableView->scrollToItem(detail->tableView->item(tableRow, 0));
-        QTest::mouseClick(detail->tableView->viewport(), Qt::LeftButton, {},
-                          detail->tableView->visualRect(detail->tableView->model()->index(tableRow, 0)).center());
-    }
-
-    // Deliver pressed: the health-insurance question answered No, the rest of `total` paid in
-    // cash beside the advance row the screen offers, the receipt printed and the sale saved.
-    // The advance row's amount comes back; -1 when the delivery did not end on the order.
-    static double deliverPayingTheRestInCash(WorkOrderDetailViewContoller* detail, double total)
-    {
-        NavigationController* navigation = detail->navigationController();
-        QTest::mouseClick(detail->deliverButton, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
-                                          || qobject_cast<PaymentViewController*>(navigation->topViewController())
-                                          || AlertRecorder::instance().count() > 0; }, 15000))
-            return -1;
-        if (AlertRecorder::instance().count() > 0) {
-            const QString message = AlertRecorder::instance().last().message;
-            AlertRecorder::instance().tap(localized(message.startsWith(localized("Do you want to send the receipt to Health Insurance?"))
-                                                        ? "No"
-                                                        : "Continue anyway"));
-            AlertRecorder::instance().clear();
-        }
-        if (!QTest::qWaitFor([&] { return qobject_cast<NewPaymentViewController*>(navigation->topViewController())
-                                          || qobject_cast<PaymentViewController*>(navigation->topViewController()); }, 10000))
-            return -1;
-        settle();
-        double advance = 0;
-        if (auto* entry = qobject_cast<NewPaymentViewController*>(navigation->topViewController())) {
-            auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().at(navigation->viewControllers().size() - 2));
-            for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
-                                               : QList<std::shared_ptr<Payment>>())
-                advance += payment ? payment->amount.value_or(0) : 0;
-            if (!AppWindow::pay(entry, QStringLiteral("CASH"), double(deliveryCents(total - advance)) / 100))
-                return -1;
-            settle();
-        } else if (auto* summary = qobject_cast<PaymentViewController*>(navigation->topViewController())) {
-            for (const auto& payment : summary->property("payments").value<QList<std::shared_ptr<Payment>>>())
-                advance += payment ? payment->amount.value_or(0) : 0;
-        }
-        if (auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController()))
-            QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return navigation->topViewController() == detail && !detail->deliverySale()->isClosing(); }, 15000)) {
-            for (const auto& alert : AlertRecorder::instance().alerts())
-                qWarning().noquote() << "alert:" << alert.title << alert.message;
-            return -1;
-        }
-        settle();
-        return advance;
     }
 
     static QList<QJsonObject> deliveriesOf(const StoreOnLoopback& store, const QString& orderId)
@@ -269,6 +274,61 @@ private Q_SLOTS:
         }
         QCOMPARE(store.fiscalReceipts().size(), 2);
         QCOMPARE(keptOrder(data, orderId).value("SaleState").toInteger(), 5);
+    }
+
+    // A product sold with a pair, delivered alone on the receipt printer with the advance the
+    // order holds: the receipt sells it and totals its 30.00, and the store keeps that sale.
+    void aProductDeliveredAloneOnTheReceiptPrinter()
+    {
+        StoreOnLoopback store;
+        const auto [orderId, productRowId] = readyOrderWithAProduct(store.office->data(), 30);
+        QVERIFY(!orderId.isEmpty());
+        testing_support::FakeReceiptPrinter receiptPrinter;
+        AppWindow app;
+        store.configure();
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setInteger(SettingsController::Keys::printerType, 1);
+        defaults.setInteger(SettingsController::Keys::printerRowNumber, 12);
+        defaults.setInteger(SettingsController::Keys::printerFont, 0);
+        defaults.setString(SettingsController::Keys::fiscalPrinter, receiptPrinter.address());
+        AlertRecorder::instance().clear();
+        app.showLogin();
+        app.signIn(demoUser, demoPassword);
+        auto* detail = openOrder(app, orderId);
+        QVERIFY(detail);
+        int productRow = -1;
+        for (int tableRow = 0; tableRow < detail->tableView->rowCount(); tableRow += 2) {
+            const auto row = StateController::shared()._workOrder->OrderDetail.value(tableRow / 2);
+            if (row && row->OrderDetailId.compare(productRowId, Qt::CaseInsensitive) == 0)
+                productRow = tableRow;
+        }
+        QVERIFY(productRow >= 0);
+        tapTableRow(detail, productRow);
+        QVERIFY(detail->deliverButton->isEnabled());
+        QCOMPARE(deliveryCents(deliverPayingTheRestInCash(detail, 30)), 3000);
+
+        QVERIFY(!receiptPrinter.journal().isEmpty());
+        const QString printed = receiptPrinter.journal().last().printedText();
+        const QString total = QStringLiteral("TOTAL EUR") + QStringLiteral("30,00").rightJustified(33);
+        QVERIFY2(printed.contains(total + QLatin1Char('\n')), qPrintable(printed));
+        QVERIFY2(!printed.contains(QStringLiteral("*** Occhiali")), qPrintable(printed));
+        const QList<QJsonObject> deliveries = deliveriesOf(store, orderId);
+        QCOMPARE(deliveries.size(), 1);
+        const QJsonObject sale = deliveries.first();
+        QCOMPARE(sale.value("DeliveredRows").toArray(), QJsonArray{productRowId});
+        qint64 items = 0;
+        for (const QJsonValue& item : sale.value("Items").toArray())
+            items += deliveryCents(item.toObject().value("NetRowValueVatIncluded").toVariant().toDouble());
+        QCOMPARE(items, 3000);
+        QCOMPARE(paidByType(sale), (QMap<qint64, qint64>{{7, 3000}}));
+        // The text that went with the sale is the receipt printed.
+        QByteArray saved;
+        for (const auto& request : store.server.requests()) {
+            if (request.method == "POST" && request.path.endsWith("/Transaction/SaveWorkOrder"))
+                saved = request.body;
+        }
+        const QString lines = QJsonDocument::fromJson(saved).object().value("OrderSale").toObject().value("ReceiptLines").toString();
+        QVERIFY2(lines.contains(total + QLatin1Char('\r')), qPrintable(lines));
     }
 
     void everyRowDeliveredAtOnce()

@@ -310,6 +310,10 @@ private Q_SLOTS:
                                               << qint64(20) << 100.0 << 30.0 << 30.0;
         QTest::newRow("nothing asked") << advanceOrder(80) << qint64(0) << 80.0 << 0.0 << 0.0;
         QTest::newRow("proposal above what is left") << advanceOrder(3) << qint64(50) << 3.0 << 5.0 << 0.0;
+        QTest::newRow("a kit asking half of 3.00: held to what is left")
+            << advanceOrder(3, {advanceRow(3, 1, {}, {}, false, 50)}) << qint64(30) << 3.0 << 3.0 << 3.0;
+        QTest::newRow("a kit asking half of 123.40: up to 65.00")
+            << advanceOrder(123.40, {advanceRow(123.40, 1, {}, {}, false, 50)}) << qint64(30) << 123.40 << 65.0 << 65.0;
         // Half of the first row came, the others add nothing: a component, a row of nothing
         // ordered, a row with nothing delivered.
         QTest::newRow("delivered rows") << advanceOrder(300, {advanceRow(100, 2, 1), advanceRow(40, 1, 1, {}, true),
@@ -383,6 +387,35 @@ private Q_SLOTS:
         screen = openAdvance(advanceOrder(3));
         QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("3.0"));
         grabToPng(window_.get(), QStringLiteral("advance-it"));
+    }
+
+    // A kit asking half: "1" typed, or the slider at its start, is raised to the minimum, never
+    // past what is left; Pay asks that.
+    void theKitMinimumIsHeldToWhatIsLeft_data()
+    {
+        QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("asked");
+        QTest::newRow("3.00 left") << 3.0 << "3.0" << 3.0;
+        QTest::newRow("123.40 left") << 123.40 << "65.0" << 65.0;
+    }
+    void theKitMinimumIsHeldToWhatIsLeft()
+    {
+        QFETCH(double, left);
+        QFETCH(QString, shown);
+        QFETCH(double, asked);
+        auto* screen = openAdvance(advanceOrder(left, {advanceRow(left, 1, {}, {}, false, 50)}));
+        QLineEdit* field = screen->tfAdvancedPaymentSliderValue;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("1"));
+        QCOMPARE(field->text(), shown);
+        screen->advancedPaymentSlider->setValue(0);
+        QCOMPARE(field->text(), shown);
+        QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+        QTRY_VERIFY(dynamic_cast<AdvanceStubScreen*>(navigation_->topViewController()));
+        const QList<ViewController*> stack = navigation_->viewControllers();
+        QCOMPARE(stack.at(stack.size() - 2)->property("totalValueToPay").toDouble(), asked);
     }
 
     // One of three delivered on an order of 100.00: what is left, the slider's end, the field

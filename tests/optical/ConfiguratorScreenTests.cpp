@@ -11,6 +11,7 @@
 #include "optical/OpticalScreens.h"
 #include "ui/PopupSelectorViewController.h"
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
+#include "optical/configurator/GlassesPricing.h"
 #include "optical/configurator/WOGlassesConfiguratorTabBarController.h"
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
 #include "platform/AlertSheetPresenter.h"
@@ -31,8 +32,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 
@@ -328,6 +331,11 @@ private Q_SLOTS:
         server_.on("GET", odataPath + "DiscountCauses", Reply::json(200, opticalList({})));
         auto shared = screenOrder();
         shared->posAllowChangePrices = pricesChangeable;
+        // A frame the kit priced is kept so: the engine leaves it alone.
+        if (kitPriced) {
+            shared->OrderDetail.at(1)->applyPromoEngine = false;
+            shared->OrderDetail.at(1)->IsOriginalPriceChanged = true;
+        }
         auto* screen = open(shared, kit({kitDetail("FRM", kitPriced ? std::optional<double>(80) : std::nullopt),
                                          kitDetail("LNR")}));
         server_.clear();
@@ -815,6 +823,58 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
     }
 
+    // The customisation box, in both languages: each field whole inside its row with room
+    // around it, its four borders drawn, no two fields touching, and the box as tall as its
+    // rows (no empty band under the last).
+    void theCustomisationBoxHoldsEachFieldWhole()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        server_.on("GET", odataPath + "WSProductInfo",
+                   Reply::json(200, opticalList({QJsonObject{{"ProductId", "P-KIT"}, {"ProductFamilyId", 8}}})));
+        server_.on("GET", odataPath + "Features",
+                   Reply::json(200, opticalList({QJsonObject{{"FeatureId", 10}, {"Name", "Colore lenti"}, {"IsVisible", true},
+                                                             {"IsRequired", true}},
+                                                 QJsonObject{{"FeatureId", 9}, {"Name", "Incisione"}, {"IsVisible", true},
+                                                             {"EditorType", "TEXT8"}}})));
+        auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL"), kitDetail("SRV")}));
+        QTableWidget* box = screen->tvCustomGlasses;
+        QTRY_COMPARE(box->rowCount(), 2);
+        flushEvents();
+        screen->scrollView->ensureWidgetVisible(box);
+        flushEvents();
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("configurator-customisation-") + language);
+        const QRect inside = box->viewport()->geometry();
+        const QColor border(0xC7, 0xC7, 0xCC);
+        QRect previous;
+        for (int row = 0; row < box->rowCount(); ++row) {
+            auto* cell = qobject_cast<CustomGlassesFeaturesCell*>(box->cellWidget(row, 0));
+            QVERIFY(cell);
+            QLineEdit* field = cell->tfGlassesFeatures;
+            const QRect area(field->mapTo(box, QPoint(0, 0)), field->size());
+            const QString where = QStringLiteral("row %1 at (%2, %3) %4 x %5 in %6 x %7")
+                                      .arg(row).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+                                      .arg(inside.width()).arg(inside.height());
+            QVERIFY2(area.height() >= CustomGlassesFeaturesCell::kFieldHeight, qPrintable(where));
+            QVERIFY2(inside.adjusted(2, 2, -2, -2).contains(area), qPrintable(where));
+            if (row > 0)
+                QVERIFY2(area.top() - previous.bottom() >= 4, qPrintable(where));
+            previous = area;
+            // Its four borders in the picture, away from the rounded corners.
+            const QRect shown = areaIn(picture, window_.get(), field);
+            const int across = shown.width() - 24;
+            const int down = shown.height() - 24;
+            QVERIFY2(countNear(picture, QRect(shown.left() + 12, shown.top(), across, 1), border, 12) > across / 2, qPrintable(where));
+            QVERIFY2(countNear(picture, QRect(shown.left() + 12, shown.bottom(), across, 1), border, 12) > across / 2, qPrintable(where));
+            QVERIFY2(countNear(picture, QRect(shown.left(), shown.top() + 12, 1, down), border, 12) > down / 2, qPrintable(where));
+            QVERIFY2(countNear(picture, QRect(shown.right(), shown.top() + 12, 1, down), border, 12) > down / 2, qPrintable(where));
+        }
+        // No empty band under the last field: the room under it is the room over the first.
+        const int roomOver = box->cellWidget(0, 0)->findChild<QLineEdit*>()->mapTo(box, QPoint(0, 0)).y() - inside.top();
+        QCOMPARE(inside.bottom() - previous.bottom(), roomOver);
+    }
+    void theCustomisationBoxHoldsEachFieldWhole_data() { looks_data(); }
+
     // A kit-priced pair (a kit of 100.00 over saved components worth 120.00) with its summary,
     // a lens menu and the distance menu as the store's alerts show them.
     void kitPricedPairAndItsAlerts()
@@ -827,6 +887,9 @@ private Q_SLOTS:
         right->ProductName = QStringLiteral("Single vision 1.5");
         const auto left = component("LNL", 25, 1, 4);
         left->ProductName = QStringLiteral("Single vision 1.5");
+        // Saved at the kit's 100.00: the 20.00 over it spread as kit discounts.
+        for (const auto& [row, share] : {std::pair{frame, 11.66}, std::pair{right, 4.17}, std::pair{left, 4.17}})
+            row->addDiscount(glasses_pricing::kitDiscountCauseId, WorkOrderDiscountType::KT, std::nullopt, share);
         auto shared = glassesOrder({frame, right, left});
         auto* screen = open(shared, kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}, 100));
         flushEvents();

@@ -332,22 +332,63 @@ private Q_SLOTS:
         QVERIFY(!*outcome);
     }
 
+    // Saved lenses of 45.50 under a kit that prices lenses at 59.00: opening, reloading and
+    // saving keep 45.50; a lens the staff place takes the kit's price; a new price mode prices
+    // every component anew.
+    void openingKeepsTheSavedPrices()
+    {
+        const auto right = component(QStringLiteral("LNR"), 45.50, 1, 3);
+        const auto left = component(QStringLiteral("LNL"), 45.50, 1, 4);
+        const auto shared = glassesOrder({component(QStringLiteral("FRM"), 136, 1, 2), right, left}, 227);
+        const auto configuration =
+            openExisting(shared, kit({kitDetail("FRM"), kitDetail("LNR", 59), kitDetail("LNL", 59)}));
+        QCOMPARE(configuration->discountMode, 0);
+        const auto cents = [&] {
+            QList<qint64> values;
+            for (const auto& row : glasses_pricing::components(*configuration->order, *configuration->glasses))
+                values << std::llround(row->NetRowValueVatIncluded * 100);
+            values << std::llround(configuration->glasses->NetRowValueVatIncluded * 100);
+            return values;
+        };
+        QCOMPARE(cents(), (QList<qint64>{13600, 4550, 4550, 22700}));
+        configuration->repriceGlasses();
+        configuration->prepareForSave();
+        QCOMPARE(cents(), (QList<qint64>{13600, 4550, 4550, 22700}));
+        QCOMPARE(std::llround(configuration->order->NetValueVatIncluded * 100), 22700);
+
+        configuration->rowType = QStringLiteral("LNL");
+        QVERIFY(configuration->addProductToGlasses(product(QStringLiteral("LNL9"), 45.50)));
+        QCOMPARE(cents(), (QList<qint64>{13600, 4550, 5900, 24050}));
+
+        QVERIFY(configuration->switchPriceMode(0, {}));
+        QTRY_COMPARE(engine_.calls, 1);
+        configuration->repriceGlasses();
+        QCOMPARE(cents(), (QList<qint64>{13600, 5900, 5900, 25400}));
+    }
+
     void kitPriceModeIgnoresTheSwitch()
     {
         const auto configuration = openExisting(savedGlasses(), kit({}, 100));
         QVERIFY(!configuration->switchPriceMode(0, {}));
         QVERIFY(!configuration->switchPriceMode(1, {}));
         QCOMPARE(configuration->discountMode, 2);
-        // Saved components worth 130 over a kit of 100: the kit difference, in the glasses'
-        // total, and still there after another reload.
+        // Saved components worth 130 over a kit of 100: opened, they keep their prices, also
+        // after another reload; the kit difference comes once the staff change a component.
         for (int reload = 0; reload < 2; ++reload) {
             QStringList kitDiscounts;
             for (const auto& row : glasses_pricing::components(*configuration->order, *configuration->glasses))
                 kitDiscounts << discountTexts(*row);
-            QCOMPARE(kitDiscounts, (QStringList{"KT 16.61 -5", "KT 11.08 -5", "KT 2.31 -5"}));
-            QCOMPARE(configuration->glasses->NetRowValueVatIncluded, 100.0);
+            QCOMPARE(kitDiscounts, QStringList{});
+            QCOMPARE(configuration->glasses->NetRowValueVatIncluded, 130.0);
             configuration->repriceGlasses();
         }
+        configuration->rowType = QStringLiteral("LNR");
+        QVERIFY(configuration->addProductToGlasses(product(QStringLiteral("LNR9"), 48)));
+        QStringList kitDiscounts;
+        for (const auto& row : glasses_pricing::components(*configuration->order, *configuration->glasses))
+            kitDiscounts << discountTexts(*row);
+        QCOMPARE(kitDiscounts, (QStringList{"KT 16.61 -5", "KT 11.08 -5", "KT 2.31 -5"}));
+        QCOMPARE(configuration->glasses->NetRowValueVatIncluded, 100.0);
     }
 
     void featuresAndTheirDefaults()

@@ -6,7 +6,7 @@
 
 #include "optical/configurator/GlassesPricing.h"
 #include "records/NumberText.h"
-#include "sale/FixedDiscountCause.h"
+#include "records/FixedDiscountCause.h"
 
 #include <QTest>
 
@@ -58,8 +58,8 @@ private Q_SLOTS:
             << Values{10, 10, 10} << Values{} << 10.0 << "MA 3.34 3 | MA 3.33 3 | MA 3.33 3";
         QTest::newRow("a share is cut at the row's net value")
             << Values{60, 40} << Values{60, 2} << 10.0 << "MA 8.00 3 | MA 2.00 3";
-        QTest::newRow("the largest is cut at its net value too")
-            << Values{60, 40} << Values{5, 40} << 10.0 << "MA 5.00 3 | MA 4.00 3";
+        QTest::newRow("the largest is cut at its net value, the rest goes to the other")
+            << Values{60, 40} << Values{5, 40} << 10.0 << "MA 5.00 3 | MA 5.00 3";
         QTest::newRow("an amount of 0 in cents spreads nothing")
             << Values{60, 40} << Values{} << 0.004 << "- | -";
         QTest::newRow("components worth nothing: all to the largest, cut at its net")
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTest::newRow("a component already below nothing takes none")
             << Values{60, 20, 20} << Values{60, -5, 20} << 10.0 << "MA 8.00 3 | - | MA 2.00 3";
         QTest::newRow("a largest at nothing gets no record of nothing")
-            << Values{60, 40} << Values{0, 40} << 10.0 << "- | MA 4.00 3";
+            << Values{60, 40} << Values{0, 40} << 10.0 << "- | MA 10.00 3";
     }
     void spreadsOverTheComponents()
     {
@@ -309,7 +309,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("fewer");
         QTest::addColumn<qint64>("serviceNet");
         QTest::addColumn<qint64>("glassesNet");
-        QTest::newRow("75 % of 2 x 10.00, one fewer") << 10.0 << 2.0 << 0.75 << nan << 1 << qint64(0) << qint64(10000);
+        QTest::newRow("75 % of 2 x 10.00, one fewer: 75 % of 10.00") << 10.0 << 2.0 << 0.75 << nan << 1 << qint64(250)
+                                                                     << qint64(10250);
         QTest::newRow("75 % of 2 x 10.00") << 10.0 << 2.0 << 0.75 << nan << 0 << qint64(500) << qint64(10500);
         QTest::newRow("a cause of 1.5") << 10.0 << 1.0 << 1.5 << nan << 0 << qint64(0) << qint64(10000);
         QTest::newRow("a cause of -0.1") << 10.0 << 1.0 << -0.1 << nan << 0 << qint64(1000) << qint64(11000);
@@ -333,6 +334,7 @@ private Q_SLOTS:
         const auto service = component(QStringLiteral("SRV"), price, quantity, 4);
         const auto order = glassesOrder({frame, lens, service}, 100);
         auto& glasses = *order->OrderDetail.first();
+        QList<std::shared_ptr<DiscountCauses>> causes;
         if (!std::isnan(cause)) {
             PriceChangeItem item;
             item.rowNumber = 4;
@@ -342,6 +344,7 @@ private Q_SLOTS:
             fixed->discountCauseId = 8;
             fixed->maxDiscount = cause;
             fixed->isFixedDiscount = true;
+            causes << fixed;
             applyComponentDiscount(*order, *service, *fixedDiscountCauseResult(item, fixed));
         } else {
             auto outside = std::make_shared<WorkOrderDetailDiscounts>();
@@ -352,7 +355,7 @@ private Q_SLOTS:
         }
         for (int i = 0; i < fewer; ++i) {
             service->OrderedQuantity -= 1;
-            service->holdDiscountsToValue();
+            service->fitDiscountsToQuantity(causes);
         }
         componentNetsFromDiscounts(*order, glasses);
         totalGlassesFromComponents(*order, glasses);

@@ -451,6 +451,69 @@ private Q_SLOTS:
         QTRY_COMPARE(current()->NetValueVatIncluded, 240.0);
     }
 
+    // "OTH" 10.00 x 3 with an "MC" of 15.00 under cause 21, then "-" and "+" as the staff tap
+    // them: a fixed cause's discount follows the units; one given by hand stays while it fits
+    // the value and the cause's share, is cut otherwise and the row says so.
+    void aRowsDiscountFollowsItsQuantity_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<double>("maxDiscount");
+        QTest::addColumn<QString>("taps");
+        QTest::addColumn<QList<qint64>>("discountCents"); // after each tap
+        QTest::addColumn<QStringList>("notes");           // the cut note after each tap
+        const QString cut = QStringLiteral("Discount cut, was ") + workorderscreen::amountText(15);
+        QTest::newRow("fixed 50 %: -, -, +") << true << 0.5 << "--+" << QList<qint64>{1000, 500, 1000}
+                                             << QStringList{"", "", ""};
+        QTest::newRow("by hand: fits, then cut") << false << 1.0 << "--" << QList<qint64>{1500, 1000} << QStringList{"", cut};
+        QTest::newRow("by hand under a cause of 50 %: cut at once")
+            << false << 0.5 << "-" << QList<qint64>{1000} << QStringList{cut};
+    }
+    void aRowsDiscountFollowsItsQuantity()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(double, maxDiscount);
+        QFETCH(QString, taps);
+        QFETCH(QList<qint64>, discountCents);
+        QFETCH(QStringList, notes);
+        QJsonObject product = rowJson(rowUuid(1), 1, "OTH", 10, 3);
+        product["OrderDetailDiscounts"] = QJsonArray{QJsonObject{{"OrderDiscountId", "D0000000-0000-4000-8000-000000000001"},
+                                                                 {"OrderDetailId", rowUuid(1)},
+                                                                 {"DiscountType", "MC"},
+                                                                 {"DiscountCauseId", 21},
+                                                                 {"DiscountValue", "15.00"}}};
+        product["DiscountValue"] = "15.00";
+        product["NetRowValueVatIncluded"] = "15.00";
+        office_.rows = QJsonArray{product};
+        server_.on("GET", odataPath + "DiscountCauses",
+                   Reply::json(200, opticalList({QJsonObject{{"DiscountCauseId", 21}, {"Name", "Promo"}, {"IsEnabled", true},
+                                                             {"MaxDiscount", QString::number(maxDiscount)}, {"IsFixedDiscount", fixed},
+                                                             {"Code", "P50"}}})));
+        auto* screen = openLoaded();
+        QVERIFY(screen);
+        screen->editButtonItem()->trigger();
+        const auto row = current()->OrderDetail.first();
+        for (qsizetype i = 0; i < taps.size(); ++i) {
+            const int causeLookups = int(requestsTo(server_, odataPath + "DiscountCauses").size());
+            const int rounds = int(requestsTo(server_, enginePath + "ShoppingCartV2").size());
+            screen->selectRow(0);
+            if (taps.at(i) == QLatin1Char('-'))
+                screen->rowQuantityDecreased(1);
+            else
+                screen->rowQuantityIncreased(1);
+            QTRY_COMPARE(int(requestsTo(server_, odataPath + "DiscountCauses").size()), causeLookups + 1);
+            QTRY_COMPARE(int(requestsTo(server_, enginePath + "ShoppingCartV2").size()), rounds + 1);
+            // The engine's answer redraws the row: wait for it, not only for its request.
+            const auto note = [screen] {
+                auto* cell = qobject_cast<WorkOrderDetailCustomCell*>(screen->cellAt(0));
+                return cell && cell->wOHdiscountCut->isVisible() ? cell->wOHdiscountCut->text() : QString();
+            };
+            QTRY_COMPARE(note(), notes.at(i));
+            flushEvents();
+            QCOMPARE(std::llround(row->DiscountValue.value_or(-1) * 100), discountCents.at(i));
+            QCOMPARE(note(), notes.at(i));
+        }
+    }
+
     void productPricesOnTheRow_data()
     {
         QTest::addColumn<double>("quantity");

@@ -255,8 +255,9 @@ private Q_SLOTS:
         auto* screen = open();
         QVERIFY(screen);
         QTRY_COMPARE(screen->tableView->rowCount(), 100);
-        screen->openOrder(3);
-        QCOMPARE(StateController::shared()._workOrder, StateController::shared()._workOrders.at(3));
+        QVERIFY(tapRow(screen->tableView, 0));
+        flushEvents();
+        QCOMPARE(StateController::shared()._workOrder, StateController::shared()._workOrders.at(0));
         QCOMPARE(stage_.navigation->topViewController()->storyboardIdentifier(), QStringLiteral("workOrderDetail"));
         registerOpticalScreens();
     }

@@ -108,14 +108,16 @@ private Q_SLOTS:
                                                    << DoubleList{6, 2, 2};
         QTest::newRow("a share held to the net value") << DoubleList{60, 20, 20} << DoubleList{60, 1, 20} << 10.0
                                                        << DoubleList{7, 1, 2};
-        QTest::newRow("the largest held to its net value") << DoubleList{60, 20, 20} << DoubleList{3, 20, 20} << 10.0
-                                                           << DoubleList{3, 2, 2};
+        QTest::newRow("the largest held to its net value, the others take the rest")
+            << DoubleList{60, 20, 20} << DoubleList{3, 20, 20} << 10.0 << DoubleList{3, 3.5, 3.5};
+        QTest::newRow("a voucher of 30.00 on a frame at a kit net of 10.00: 10/10/10")
+            << DoubleList{60, 20, 20} << DoubleList{10, 20, 20} << 30.0 << DoubleList{10, 10, 10};
         QTest::newRow("equal values: the earlier is the largest") << DoubleList{50, 50} << DoubleList{50, 50} << 10.01
                                                                    << DoubleList{5.00, 5.01};
         QTest::newRow("an amount that rounds to nothing") << DoubleList{60, 20} << DoubleList{60, 20} << 0.004
                                                           << DoubleList{0, 0};
-        QTest::newRow("components worth nothing: all to the first, up to its net")
-            << DoubleList{0, 0} << DoubleList{4, 9} << 10.0 << DoubleList{4, 0};
+        QTest::newRow("components worth nothing: the first up to its net, the next the rest")
+            << DoubleList{0, 0} << DoubleList{4, 9} << 10.0 << DoubleList{4, 6};
         QTest::newRow("three equal ways: 3.34/3.33/3.33") << DoubleList{10, 10, 10} << DoubleList{10, 10, 10} << 10.0
                                                           << DoubleList{3.34, 3.33, 3.33};
         QTest::newRow("10.005 is 10.01") << DoubleList{60, 20, 20} << DoubleList{60, 20, 20} << 10.005
@@ -123,7 +125,7 @@ private Q_SLOTS:
         QTest::newRow("a lens already below nothing takes none") << DoubleList{60, 20, 20} << DoubleList{60, -5, 20} << 10.0
                                                                  << DoubleList{8, 0, 2};
         QTest::newRow("a largest at nothing takes none") << DoubleList{60, 40} << DoubleList{0, 40} << 10.0
-                                                         << DoubleList{0, 4};
+                                                         << DoubleList{0, 10};
         QTest::newRow("a net that is not a number takes none")
             << DoubleList{60, 40} << DoubleList{60, std::numeric_limits<double>::quiet_NaN()} << 10.0 << DoubleList{10, 0};
     }
@@ -169,10 +171,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("netCents");
         QTest::newRow("a cause of 1.5 takes the whole 10.00") << 10.0 << 1.0 << 1.5 << nan << 0 << qint64(1000) << qint64(0);
         QTest::newRow("a cause of -0.1 takes nothing") << 10.0 << 1.0 << -0.1 << nan << 0 << qint64(0) << qint64(1000);
-        QTest::newRow("half of 3 x 10.00, two fewer: held to 10.00")
-            << 10.0 << 3.0 << 0.5 << nan << 2 << qint64(1000) << qint64(0);
-        QTest::newRow("half of 3 x 10.00, one fewer: 15.00 still fits")
-            << 10.0 << 3.0 << 0.5 << nan << 1 << qint64(1500) << qint64(500);
+        QTest::newRow("half of 3 x 10.00, two fewer: half of 10.00")
+            << 10.0 << 3.0 << 0.5 << nan << 2 << qint64(500) << qint64(500);
+        QTest::newRow("half of 3 x 10.00, one fewer: half of 20.00")
+            << 10.0 << 3.0 << 0.5 << nan << 1 << qint64(1000) << qint64(1000);
+        QTest::newRow("an MC of 15.00 on 3 x 10.00, two fewer: cut to 10.00")
+            << 10.0 << 3.0 << nan << 15.0 << 2 << qint64(1000) << qint64(0);
         QTest::newRow("10 % of 3 x 12.345: 37.04 less 3.71") << 12.345 << 3.0 << 0.1 << nan << 0 << qint64(371) << qint64(3333);
         QTest::newRow("a third of 10.00") << 10.0 << 1.0 << 1.0 / 3 << nan << 0 << qint64(333) << qint64(667);
         QTest::newRow("odd cents: 0.005 a piece") << 0.005 << 1.0 << nan << 0.004 << 0 << qint64(0) << qint64(1);
@@ -200,18 +204,20 @@ private Q_SLOTS:
         auto row = pricingProduct(1, price, quantity);
         order->OrderDetail.append(row);
         order->OrderDetail.append(pricingProduct(2, 20, 1));
+        QList<std::shared_ptr<DiscountCauses>> causes;
         if (!std::isnan(cause)) {
             auto fixed = std::make_shared<DiscountCauses>();
             fixed->discountCauseId = 21;
             fixed->maxDiscount = cause;
             fixed->isFixedDiscount = true;
+            causes << fixed;
             wp::applyRowPriceChange(*order, *wp::fixedDiscountResult(*row->toPriceChangeItem(), fixed));
         } else {
             giveDiscount(*row, pricingDiscount(QStringLiteral("MC"), discount));
         }
         for (int i = 0; i < fewer; ++i) {
             row->OrderedQuantity -= 1;
-            row->holdDiscountsToValue();
+            row->fitDiscountsToQuantity(causes);
         }
         wp::recalculateTotals(*order);
         QCOMPARE(wholeCents(row->DiscountValue.value_or(0)), discountCents);
@@ -244,6 +250,20 @@ private Q_SLOTS:
         QCOMPARE(frame->NetRowValueVatIncluded, 53.0);
         QCOMPARE(frame->VatValue, std::optional<double>(9.56));
         QCOMPARE(order->DiscountValue, std::optional<double>(14));
+    }
+
+    // A component's share of the group's promotions is taken once from their sum: 0.05 + 0.05
+    // over a group of two is 0.05, not two halves rounded up.
+    void groupPromotionsShareTheirSumOnce()
+    {
+        auto frame = component(QStringLiteral("FRM"), 60, 1, 2);
+        auto order = glassesOrder({frame}, 60);
+        order->OrderDetail.first()->OrderedQuantity = 2;
+        giveDiscount(*frame, pricingDiscount(QStringLiteral("PR"), 0.05, -4));
+        giveDiscount(*frame, pricingDiscount(QStringLiteral("VC"), 0.05, -4));
+        wp::recalculateTotals(*order);
+        QCOMPARE(frame->DiscountValue, std::optional<double>(0.05));
+        QCOMPARE(frame->NetRowValueVatIncluded, 59.95);
     }
 
     void totalsOfTheOrder()

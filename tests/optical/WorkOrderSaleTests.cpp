@@ -890,6 +890,34 @@ private Q_SLOTS:
             QCOMPARE(stack.at(before + 1)->property("remainingValueToPay").toDouble(), remaining);
     }
 
+    // An advance is held but the store has no "ADV" payment type: Deliver opens no payment,
+    // tells why, and nothing is journalled, printed or saved.
+    void anAdvanceWithoutItsPaymentTypeOpensNoPayment()
+    {
+        server_.on("GET", odataPath + "PosPaymentTypes",
+                   Reply::json(200, opticalList({QJsonObject{{"PosPaymentTypeId", 1}, {"Code", "CASH"}, {"Name", "Contanti"},
+                                                             {"CategoryCode", "CASH"}}})));
+        StateController::shared()._paymentType.clear();
+        office_.actions = QJsonArray{QJsonObject{{"OrderActionId", "AC000000-0000-4000-8000-000000000001"}, {"OrderId", orderUuid},
+                                                 {"ActionType", "RA1"}, {"ActionState", 1}, {"ActionIndex", 1},
+                                                 {"VoucherValue", "30.00"}}};
+        QVERIFY(openLoaded());
+        QTRY_COMPARE(current()->advancePaidTotal(), 30.0);
+        QTRY_VERIFY(!StateController::shared()._paymentType.isEmpty());
+        tapRow(0);
+        const int before = int(stage_.navigation->viewControllers().size());
+        screen_->openDeliveryPayment();
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 QStringLiteral("The advance paid on this work order cannot be used until the store has the advance "
+                                "payment type (ADV)."));
+        QCOMPARE(int(stage_.navigation->viewControllers().size()), before);
+        flushEvents();
+        QVERIFY(printer_->calls.isEmpty());
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 0);
+        QCOMPARE(requestsTo(server_, deliveryNumberPath).size(), 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     void lotteryRules_data()
     {
         QTest::addColumn<double>("total");

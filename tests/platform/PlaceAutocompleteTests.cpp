@@ -4,6 +4,7 @@
 #include "GuiTestHelpers.h"
 #include "TestRegistry.h"
 
+#include "platform/ListRowDelegate.h"
 #include "platform/PlaceAutocomplete.h"
 #include "platform/Window.h"
 
@@ -110,7 +111,8 @@ private Q_SLOTS:
         provider_->asked.at(1).done(placePredictions(30), QString());
         provider_->asked.at(0).done(placePredictions(1), QString());
         QCOMPARE(search_->predictionsList()->count(), AutocompleteViewController::kMaximumPredictions);
-        QCOMPARE(search_->predictionsList()->item(0)->text(), QStringLiteral("Via Roma, 1\nMilano"));
+        QCOMPARE(search_->predictionsList()->item(0)->text(), QStringLiteral("Via Roma, 1"));
+        QCOMPARE(search_->predictionsList()->item(0)->data(ListRowDelegate::kSubtitleRole).toString(), QStringLiteral("Milano"));
         QCOMPARE(log_.events, (QStringList{"request", "request", "update", "update"}));
     }
 
@@ -131,11 +133,38 @@ private Q_SLOTS:
         if (!withId)
             found[0].placeID.reset();
         provider_->asked.first().done(found, QString());
-        QTest::mouseClick(search_->predictionsList()->viewport(), Qt::LeftButton, {},
-                          search_->predictionsList()->visualItemRect(search_->predictionsList()->item(0)).center());
+        QVERIFY(tapRow(search_->predictionsList(), 0));
         QCOMPARE(log_.events.last(), event);
         // The screen stays for its presenter to close.
         QVERIFY(search_);
+    }
+
+    // The street in bold over its town, 16 pixels in as every list's rows, on every row alike;
+    // a prediction with a town alone shows it as its title.
+    void predictionsAreDrawnAsEveryListsRows()
+    {
+        typeText(QStringLiteral("via"));
+        QVERIFY(search_->firePendingSearch());
+        QList<AutocompletePrediction> found = placePredictions(3);
+        found[2] = {QStringLiteral("place-town"), QString(), QStringLiteral("Como")};
+        provider_->asked.first().done(found, QString());
+        QListWidget* list = search_->predictionsList();
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Como"));
+        QCOMPARE(list->item(2)->data(ListRowDelegate::kSubtitleRole).toString(), QString());
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("place-search-predictions"));
+        const QPoint listAt = list->viewport()->mapTo(window_.get(), QPoint(0, 0));
+        const QColor title(0x1c, 0x1c, 0x1e);
+        const QColor town(0x6d, 0x6d, 0x72);
+        for (int row = 0; row < 2; ++row) {
+            const QRect area = list->visualItemRect(list->item(row)).translated(listAt);
+            QVERIFY(area.height() >= 44);
+            const QRect upper = area.adjusted(0, 0, 0, -area.height() / 2);
+            const QRect lower = area.adjusted(0, area.height() / 2, 0, 0);
+            // Where the first letter's ink starts: at the inset, or a pixel or two in.
+            for (const int start : {inkStart(picture, upper, title, 40), inkStart(picture, lower, town, 20)})
+                QVERIFY2(start >= ListRowDelegate::kInset && start <= ListRowDelegate::kInset + 2, qPrintable(QString::number(start)));
+            QVERIFY(countNear(picture, lower, title, 20) == 0);
+        }
     }
 
     void failuresAndCancelAreTold()

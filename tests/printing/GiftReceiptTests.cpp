@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "TestRegistry.h"
 
+#include "platform/Localization.h"
 #include "platform/MachineCode.h"
 #include "platform/PrintInteraction.h"
 #include "printing/documents/CustomPrintPageRenderer.h"
@@ -187,6 +188,42 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, "Unable to open and use HTML template files.");
         QCOMPARE(gift->loadTemplate(), std::nullopt);
         QCOMPARE(gift->HTMLContent, QStringLiteral("kept"));
+    }
+
+    // The bundle's template in the app's language; an image only where there is a picture, and
+    // without one no image element is left (a viewer would draw a broken picture), nor the block
+    // that held it when there is no code either.
+    void theBundleTemplateInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("words");
+        const QStringList english{"Gift receipt", "Receipt no. 42 &middot; Till 3"};
+        const QStringList italian{"Scontrino di cortesia", "Scontrino n. 42 &middot; Cassa 3"};
+        QTest::newRow("English, a code") << "en" << "R0042-3" << english;
+        QTest::newRow("English, no code") << "en" << "" << english;
+        QTest::newRow("Italian, a code beyond ASCII") << "it" << QString::fromUtf8("R-è") << italian;
+        QTest::newRow("Italian, no code") << "it" << "" << italian;
+    }
+    void theBundleTemplateInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, code);
+        QFETCH(QStringList, words);
+        Localization::setLanguage(language);
+        auto gift = giftReceipt({});
+        gift->receipt->receiptBarcode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+        const std::optional<QString> html = gift->loadTemplate();
+        Localization::setLanguage(QStringLiteral("en"));
+        QVERIFY(html);
+        for (const QString& word : words)
+            QVERIFY2(html->contains(word), qPrintable(word));
+        const bool pictured = !GiftReceipt::barcodePicture(code).isNull();
+        QCOMPARE(html->contains(QStringLiteral("<img")), pictured);
+        QCOMPARE(html->contains(QStringLiteral("class=\"barcode\"")), !code.isEmpty());
+        if (!code.isEmpty())
+            QVERIFY(html->contains((pictured ? QStringLiteral("\"><br>") : QStringLiteral("\">")) + code.toHtmlEscaped()
+                                   + QStringLiteral("</div>")));
     }
 
     void pdfPagesAreA4InOrder()

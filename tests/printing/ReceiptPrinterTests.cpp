@@ -135,6 +135,32 @@ std::shared_ptr<WorkOrder> receiptGlassesOrder()
     return order;
 }
 
+// Pair A 100.00 (frame 60.00 at 22 %, lenses 20.00 + 20.00 at 4 %), pair B 80.00 (frame 45.00,
+// lenses 17.50 + 17.50) and a product 30.00 at 22 %; the glasses rows carry the frame's VAT.
+std::shared_ptr<WorkOrder> deliveryOrder(bool withPairB = true, bool withProduct = true)
+{
+    auto order = std::make_shared<WorkOrder>();
+    order->OrderId = QStringLiteral("ORDER");
+    order->OrderNumber = 3142;
+    const auto lens = [](const QString& id, const QString& parent, double value) {
+        auto made = receiptDetail(id, parent, QStringLiteral("Lente ") + id, 1, value);
+        made->VatId = 2;
+        made->VatRate = 0.04;
+        return made;
+    };
+    order->OrderDetail = {receiptDetail(QStringLiteral("GA"), std::nullopt, QStringLiteral("Occhiale A"), 1, 100),
+                          receiptDetail(QStringLiteral("FA"), QStringLiteral("GA"), QStringLiteral("Montatura A"), 1, 60),
+                          lens(QStringLiteral("RA"), QStringLiteral("GA"), 20), lens(QStringLiteral("LA"), QStringLiteral("GA"), 20)};
+    if (withPairB)
+        order->OrderDetail << receiptDetail(QStringLiteral("GB"), std::nullopt, QStringLiteral("Occhiale B"), 1, 80)
+                           << receiptDetail(QStringLiteral("FB"), QStringLiteral("GB"), QStringLiteral("Montatura B"), 1, 45)
+                           << lens(QStringLiteral("RB"), QStringLiteral("GB"), 17.5)
+                           << lens(QStringLiteral("LB"), QStringLiteral("GB"), 17.5);
+    if (withProduct)
+        order->OrderDetail << receiptDetail(QStringLiteral("P"), std::nullopt, QStringLiteral("Astuccio"), 1, 30);
+    return order;
+}
+
 std::shared_ptr<PTTransactionResult> terminalReply()
 {
     auto reply = std::make_shared<PTTransactionResult>();
@@ -387,6 +413,75 @@ private Q_SLOTS:
         const QString printed = printer_.journal().last().printedText();
         QVERIFY(!printed.contains(QStringLiteral("P-L1")));
         QVERIFY(printed.contains(QStringLiteral("TOTAL EUR") + QString(29, ' ') + QStringLiteral("0,00\n")));
+    }
+
+    // What a delivery prints: each delivered tree's rows and their nets in the total, and the
+    // VAT of those rows only, each once. VAT lines: code, base, rate and VAT, amount.
+    void workOrderDeliveryTotals_data()
+    {
+        QTest::addColumn<bool>("onePair");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QStringList>("vatLines");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("notPrinted");
+        const auto vatLine = [](const char* code, const char* base, const char* vat, const char* amount) {
+            return QString::fromLatin1(code) + QString::fromLatin1(base).rightJustified(13)
+                + QString::fromLatin1(vat).rightJustified(13) + QString::fromLatin1(amount).rightJustified(13);
+        };
+        QTest::newRow("the product alone")
+            << false << "P" << "30,00" << QStringList{vatLine("A22", "24,59", "22%:5,41", "30,00")}
+            << QStringList{"Astuccio", "P-P"} << QStringList{"***", "Montatura"};
+        QTest::newRow("pair A")
+            << false << "GA" << "100,00"
+            << QStringList{vatLine("A22", "49,18", "22%:10,82", "60,00"), vatLine("B04", "38,46", "4%:1,54", "40,00")}
+            << QStringList{"*** Occhiale A", "Montatura A", "Lente RA", "Lente LA"}
+            << QStringList{"Astuccio", "Occhiale B"};
+        QTest::newRow("every row")
+            << false << "ORDER" << "210,00"
+            << QStringList{vatLine("A22", "110,65", "22%:24,35", "135,00"), vatLine("B04", "72,12", "4%:2,88", "75,00")}
+            << QStringList{"*** Occhiale A", "*** Occhiale B", "Montatura B", "Astuccio"} << QStringList{};
+        QTest::newRow("every row of an order of one pair")
+            << true << "ORDER" << "100,00"
+            << QStringList{vatLine("A22", "49,18", "22%:10,82", "60,00"), vatLine("B04", "38,46", "4%:1,54", "40,00")}
+            << QStringList{"*** Occhiale A", "Lente LA"} << QStringList{"Astuccio"};
+    }
+    void workOrderDeliveryTotals()
+    {
+        QFETCH(bool, onePair);
+        QFETCH(QString, group);
+        QFETCH(QString, total);
+        QFETCH(QStringList, vatLines);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, notPrinted);
+        auto a22 = std::make_shared<CountryVat>();
+        a22->vatId = 1;
+        a22->code = QStringLiteral("A22");
+        auto b04 = std::make_shared<CountryVat>();
+        b04->vatId = 2;
+        b04->code = QStringLiteral("B04");
+        StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{a22, b04});
+        auto order = deliveryOrder(!onePair, !onePair);
+        order->payments = {payment(QStringLiteral("Contanti"), 30, "CA", "CASH")};
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printWorkOrderSaleReceipt(order, group, done); }),
+                 PrintResult::Printed);
+        const QString text = printer_.journal().last().printedText();
+        const QString totalLine = QStringLiteral("TOTAL EUR") + total.rightJustified(33) + QLatin1Char('\n');
+        QVERIFY2(text.contains(totalLine), qPrintable(text));
+        // The VAT block: its lines and nothing else between the rules.
+        const QString rule = QString(42, QLatin1Char('-')) + QLatin1Char('\n');
+        const qsizetype header = text.indexOf(QStringLiteral("VAT      Taxable"));
+        QVERIFY(header > 0);
+        const qsizetype start = text.indexOf(QLatin1Char('\n'), header) + 1;
+        const QString block = text.mid(start, text.indexOf(rule, start) - start);
+        QCOMPARE(block, vatLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        for (const QString& line : std::as_const(printed))
+            QVERIFY2(text.contains(line), qPrintable(line));
+        for (const QString& line : std::as_const(notPrinted))
+            QVERIFY2(!text.contains(line), qPrintable(line));
+        // The sale keeps the text as printed.
+        QVERIFY(order->workOrderSale && order->workOrderSale->receiptLines.contains(QStringLiteral("TOTAL EUR")
+                                                                                     + total.rightJustified(33) + QLatin1Char('\r')));
     }
 
     void refund()

@@ -306,7 +306,9 @@ private Q_SLOTS:
         QTest::newRow("now") << "en" << qint64(0) << "Just Now";
         QTest::newRow("59.9 seconds") << "en" << qint64(59'900) << "Just Now";
         QTest::newRow("future") << "en" << qint64(-10'000) << "Just Now";
-        QTest::newRow("one minute") << "en" << qint64(60'000) << "1 mins ago";
+        QTest::newRow("one minute") << "en" << qint64(60'000) << "1 min ago";
+        QTest::newRow("a minute and 59.9 seconds") << "en" << qint64(119'999) << "1 min ago";
+        QTest::newRow("two minutes") << "en" << qint64(120'000) << "2 mins ago";
         QTest::newRow("last minute") << "en" << qint64(3'599'000) << "59 mins ago";
         QTest::newRow("one hour") << "en" << qint64(3'600'000) << "1 hour ago";
         QTest::newRow("end of first hour") << "en" << qint64(7'199'000) << "1 hour ago";
@@ -319,6 +321,7 @@ private Q_SLOTS:
         QTest::newRow("end of 168 days") << "en" << qint64(14'515'199'000) << "28 Sep";
         QTest::newRow("168 days") << "en" << qint64(14'515'200'000) << "28-Sep-2025";
         QTest::newRow("italian now") << "it" << qint64(10'000) << "Adesso";
+        QTest::newRow("italian minute") << "it" << qint64(60'000) << "1 min fa";
         QTest::newRow("italian minutes") << "it" << qint64(300'000) << "5 min fa";
         QTest::newRow("italian hour") << "it" << qint64(3'600'000) << "1 ora fa";
         QTest::newRow("italian hours") << "it" << qint64(7'200'000) << "2 ore fa";

@@ -196,14 +196,20 @@ private Q_SLOTS:
             << qint64(1001) << CentsList{6000, 2000, 2000} << CentsList{6000, 2000, 2000} << CentsList{601, 200, 200};
         QTest::newRow("a share held to its cap")
             << qint64(1000) << CentsList{6000, 2000, 2000} << CentsList{6000, 100, 2000} << CentsList{700, 100, 200};
-        QTest::newRow("the largest held to its cap, the rest dropped")
-            << qint64(1000) << CentsList{6000, 2000, 2000} << CentsList{300, 2000, 2000} << CentsList{300, 200, 200};
+        QTest::newRow("the largest held to its cap, what it cannot hold spread again")
+            << qint64(1000) << CentsList{6000, 2000, 2000} << CentsList{300, 2000, 2000} << CentsList{300, 350, 350};
+        QTest::newRow("spread again by the weights of those with room")
+            << qint64(3000) << CentsList{6000, 2000, 2000} << CentsList{1000, 2000, 2000} << CentsList{1000, 1000, 1000};
+        QTest::newRow("a second round fills a part: the third takes the rest")
+            << qint64(1000) << CentsList{6000, 3000, 1000} << CentsList{100, 400, 2000} << CentsList{100, 400, 500};
+        QTest::newRow("beyond every cap: only the excess stays unplaced")
+            << qint64(1000) << CentsList{6000, 2000, 2000} << CentsList{300, 100, 200} << CentsList{300, 100, 200};
         QTest::newRow("a cap below 0 takes nothing")
             << qint64(1000) << CentsList{6000, 2000, 2000} << CentsList{6000, -500, 2000} << CentsList{800, 0, 200};
-        QTest::newRow("a largest at 0 takes nothing")
-            << qint64(1000) << CentsList{6000, 4000} << CentsList{0, 4000} << CentsList{0, 400};
-        QTest::newRow("weights of nothing: all to the first, up to its cap")
-            << qint64(1000) << CentsList{0, 0} << CentsList{400, 900} << CentsList{400, 0};
+        QTest::newRow("a largest at 0 takes nothing, the other takes it all")
+            << qint64(1000) << CentsList{6000, 4000} << CentsList{0, 4000} << CentsList{0, 1000};
+        QTest::newRow("weights of nothing: the first up to its cap, the next the rest")
+            << qint64(1000) << CentsList{0, 0} << CentsList{400, 900} << CentsList{400, 600};
         QTest::newRow("a negative weight shares nothing")
             << qint64(1000) << CentsList{6000, -2000} << CentsList{6000, 2000} << CentsList{1000, 0};
         QTest::newRow("halves never give more than the amount")

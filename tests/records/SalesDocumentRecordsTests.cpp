@@ -54,6 +54,8 @@ std::shared_ptr<WorkOrderDetail> orderRow(const QString& id, std::optional<qint6
 }
 
 using VatRows = QList<VatDetail::Row>;
+// Lines as VAT id and cents.
+using CentsByVat = QList<QPair<qint64, qint64>>;
 using VatLines = QList<VatDetail>;
 Q_DECLARE_METATYPE(VatRows)
 Q_DECLARE_METATYPE(VatLines)
@@ -198,6 +200,8 @@ private Q_SLOTS:
             << VatLines{{3, 0.22, "IVA22", 12.5}, {1, 0.04, "", 5}};
         QTest::newRow("a later row supplies a missing rate")
             << VatRows{vatRow(3, {}, 10), vatRow(3, 0.22, 2)} << VatLines{{3, 0.22, "IVA22", 12}};
+        QTest::newRow("each row read in cents: 0.105 + 0.105")
+            << VatRows{vatRow(3, 0.22, 0.105), vatRow(3, 0.22, 0.105)} << VatLines{{3, 0.22, "IVA22", 0.22}};
     }
     void vatSummaryCollectsOneLinePerVatId()
     {
@@ -224,15 +228,36 @@ private Q_SLOTS:
         QCOMPARE(lines.at(0).code, QString()); // no cached country VATs
     }
 
-    void workOrderSummaryLeavesOutTheExcludedRow()
+    // The rows a delivery sells, each once: a glasses row's components, a row without any
+    // itself. Glasses G (100.00 at id 1) over frame F 60.00 (id 1) and lens L 40.00 (id 2), a
+    // product P 30.00 (id 1); lines as cents per VAT id.
+    void workOrderSummaryTakesTheDeliveredRows_data()
     {
+        QTest::addColumn<std::optional<QString>>("group");
+        QTest::addColumn<CentsByVat>("lines");
+        using Lines = CentsByVat;
+        QTest::newRow("the glasses: their components") << std::optional<QString>("G") << Lines{{1, 6000}, {2, 4000}};
+        QTest::newRow("the product alone") << std::optional<QString>("P") << Lines{{1, 3000}};
+        QTest::newRow("every row") << std::optional<QString>("O") << Lines{{1, 9000}, {2, 4000}};
+        QTest::newRow("no group") << std::optional<QString>() << Lines{};
+        QTest::newRow("a group the order lacks") << std::optional<QString>("X") << Lines{};
+    }
+    void workOrderSummaryTakesTheDeliveredRows()
+    {
+        QFETCH(std::optional<QString>, group);
+        QFETCH(CentsByVat, lines);
         WorkOrder order;
-        order.OrderDetail = {orderRow(QStringLiteral("A"), 1, 10), orderRow(QStringLiteral("B"), 1, 4),
-                             orderRow(QStringLiteral("C"), std::nullopt, 50), nullptr};
-        QCOMPARE(VatDetail::collectForWorkOrder(order, QStringLiteral("B")).at(0).totalNetValueVatIncluded, 10.0);
-        QCOMPARE(VatDetail::collectForWorkOrder(order, std::nullopt).at(0).totalNetValueVatIncluded, 14.0);
-        order.OrderDetail = {orderRow(QStringLiteral("A"), 1, 10)};
-        QVERIFY(VatDetail::collectForWorkOrder(order, QStringLiteral("A")).isEmpty());
+        order.OrderId = QStringLiteral("O");
+        auto frame = orderRow(QStringLiteral("F"), 1, 60);
+        frame->ParentOrderDetailId = QStringLiteral("G");
+        auto lens = orderRow(QStringLiteral("L"), 2, 40);
+        lens->ParentOrderDetailId = QStringLiteral("G");
+        lens->VatRate = 0.04;
+        order.OrderDetail = {orderRow(QStringLiteral("G"), 1, 100), frame, lens, nullptr, orderRow(QStringLiteral("P"), 1, 30)};
+        CentsByVat found;
+        for (const VatDetail& line : VatDetail::collectForWorkOrder(order, group))
+            found.append({line.vatId, qint64(std::llround(line.totalNetValueVatIncluded * 100))});
+        QCOMPARE(found, lines);
     }
 
     void vatAmountAndBaseAreRoundedToCents_data()

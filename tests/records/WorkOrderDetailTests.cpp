@@ -1,6 +1,7 @@
 #include "RecordsTestSupport.h"
 #include "TestRegistry.h"
 
+#include "records/NumberText.h"
 #include "records/WorkOrderDetail.h"
 
 #include <QJsonDocument>
@@ -175,6 +176,29 @@ private Q_SLOTS:
         QCOMPARE(row->toPriceChangeItemBeforeDiscounts()->discountValue, 0.0);
         QCOMPARE(row->toPriceChangeItem()->originalPrice, 0.0);
         QCOMPARE(row->toPriceChangeItem()->discountValue, 0.0);
+    }
+
+    // The glasses' price before their discounts is worked out in cents: 2.30 with 0.10 and 0.20
+    // taken off was 2.60, not 2.5999999999999996.
+    void theHeaderPriceBeforeDiscountsIsInCents()
+    {
+        WorkOrderDetail row;
+        row.ProductName = QStringLiteral("Occhiale");
+        row.ProductCode = QStringLiteral("GL");
+        row.OrderedQuantity = 1;
+        row.NetRowValueVatIncluded = 2.30;
+        for (const auto& [type, value] : {std::pair{"PR", 0.10}, std::pair{"MA", 0.20}}) {
+            auto discount = std::make_shared<WorkOrderDetailDiscounts>();
+            discount->DiscountType = QString::fromLatin1(type);
+            discount->DiscountValue = value;
+            if (!row.discounts)
+                row.discounts = QList<std::shared_ptr<WorkOrderDetailDiscounts>>();
+            row.discounts->append(discount);
+        }
+        const auto item = row.toPriceChangeItemBeforeDiscounts();
+        // Exactly: these values travel in bodies.
+        QCOMPARE(decimalText(item->discountValue), std::optional<QString>("0.3"));
+        QCOMPARE(decimalText(item->grossUnitValue), std::optional<QString>("2.6"));
     }
 
     void aRowWithoutQuantityKeepsAFiniteUnitValue()

@@ -295,6 +295,14 @@ private Q_SLOTS:
         QCOMPARE(order.advancePaidTotal(), 35.0);
     }
 
+    // Each advance is read in cents once: the total is the sum of the amounts as shown.
+    void advancePaidAddsCents()
+    {
+        WorkOrder order;
+        order.OrderAction = {action("RA1", 0.105, 1), action("RAN", 0.105, 1)};
+        QCOMPARE(order.advancePaidTotal(), 0.22);
+    }
+
     void fidelityPointsFollowTheCardType_data()
     {
         QTest::addColumn<std::optional<double>>("spendForPoint");
@@ -333,6 +341,48 @@ private Q_SLOTS:
             auto payment = std::make_shared<Payment>();
             payment->voucherInfo = std::make_shared<VoucherInfo>();
             payment->voucherInfo->amount = 25;
+            payment->voucherInfo->generator->voucherType = VoucherType::FIN;
+            payment->voucherInfo->generator->categoryCode = VoucherCategory::GFT;
+            order.workOrderSale->payments << payment;
+        }
+        QCOMPARE(order.fidelityPoints(), points);
+    }
+
+    // The amount in cents over the spend a point, as a sale divides it: a quotient that is whole
+    // but for the binary error of the division earns that whole number.
+    void fidelityPointsDivideTheCents_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("giftCard"); // paid by gift card under VINTOR!; 0: none
+        QTest::addColumn<double>("spendForPoint");
+        QTest::addColumn<qint64>("points");
+        QTest::newRow("2.30 at 0.10") << 2.30 << 0.0 << 0.10 << qint64(23);
+        QTest::newRow("0.70 at 0.10") << 0.70 << 0.0 << 0.10 << qint64(7);
+        QTest::newRow("0.29 at 0.01") << 0.29 << 0.0 << 0.01 << qint64(29);
+        QTest::newRow("50.00 less a gift card of 20.10 at 0.10") << 50.00 << 20.10 << 0.10 << qint64(299);
+        QTest::newRow("2.35 at 0.10 is truncated") << 2.35 << 0.0 << 0.10 << qint64(23);
+        QTest::newRow("123.45 at 1.00 is truncated") << 123.45 << 0.0 << 1.00 << qint64(123);
+    }
+    void fidelityPointsDivideTheCents()
+    {
+        QFETCH(double, net);
+        QFETCH(double, giftCard);
+        QFETCH(double, spendForPoint);
+        QFETCH(qint64, points);
+        auto storeSetup = std::make_shared<StoreSetup_Result>();
+        storeSetup->clientName = QStringLiteral("Vintor!");
+        RecordContext::setStoreSetup(storeSetup);
+        WorkOrder order;
+        order.NetValueVatIncluded = net;
+        auto card = std::make_shared<FidelityCard>();
+        card->cardInfo = std::make_shared<CardInfo>();
+        card->fidelityCardType = std::make_shared<FidelityCardTypes>();
+        card->fidelityCardType->spendAmountForPoint = spendForPoint;
+        order.contact->FidelityCard = card;
+        if (giftCard > 0) {
+            auto payment = std::make_shared<Payment>();
+            payment->voucherInfo = std::make_shared<VoucherInfo>();
+            payment->voucherInfo->amount = giftCard;
             payment->voucherInfo->generator->voucherType = VoucherType::FIN;
             payment->voucherInfo->generator->categoryCode = VoucherCategory::GFT;
             order.workOrderSale->payments << payment;

@@ -4,8 +4,10 @@
 #include "ReportsTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/StateController.h"
 #include "platform/AlertTextField.h"
 #include "platform/NavigationItem.h"
+#include "records/PaymentServiceRecords.h"
 
 #include <QPlainTextEdit>
 
@@ -30,6 +32,23 @@ QJsonArray allCashCauses()
     for (const char* cause : causes)
         movements.append(movementJson(QString::fromLatin1(cause), amount++));
     return movements;
+}
+
+// A product sale paid by the payment type of that id.
+QJsonObject paidSale(double amount, qint64 paymentTypeId)
+{
+    QJsonObject movement = movementJson(QStringLiteral("CC_VENDITAPRODOTTI"), amount);
+    movement.insert("PosPaymentTypeId", paymentTypeId);
+    return movement;
+}
+
+std::shared_ptr<PaymentType> paymentType(qint64 id, const char* code, const char* category)
+{
+    auto type = std::make_shared<PaymentType>();
+    type->PosPaymentTypeId = id;
+    type->Code = QString::fromLatin1(code);
+    type->CategoryCode = QString::fromLatin1(category);
+    return type;
 }
 
 }
@@ -98,7 +117,11 @@ class DayCloseTests : public ReportsTestBase
 private Q_SLOTS:
     void initTestCase() { registerReportTestScreens(); }
     void init() { setUpReports(); }
-    void cleanup() { tearDownReports(); }
+    void cleanup()
+    {
+        StateController::shared()._paymentType.clear();
+        tearDownReports();
+    }
 
     // ---- The theoretical cash ------------------------------------------------------------------
 
@@ -134,6 +157,24 @@ private Q_SLOTS:
             << QJsonArray() << QJsonArray{vatJson("V1", "Goods 22%", 100, 90), vatJson("N1", "Goods 22%", 10, 8),
                                           vatJson("v2", "lower case", 70, 70), vatJson("X9", "other", 5, 5)}
             << "82.00€" << 0.0 << "lfN1=R.Goods 22%";
+        // A sale paid by the advance held, a voucher or a gift card brought no cash, as a card
+        // sale; the payment type is found by id among the cached ones (7 ADV, 8 a voucher, 9 GC,
+        // 10 cash).
+        QTest::newRow("a pair of 877.50 delivered with 270.00 advanced: 607.50 in cash")
+            << QJsonArray{paidSale(270, 7), paidSale(607.50, 10)} << QJsonArray{vatJson("V0", "Goods 22%", 877.50, 877.50)}
+            << "607.50€" << 0.0 << "lfV0_1=877.50 €";
+        QTest::newRow("50.00 paid 20.00 by voucher: 30.00 in cash")
+            << QJsonArray{paidSale(20, 8), paidSale(30, 10)} << QJsonArray{vatJson("V0", "Goods 22%", 50, 50)} << "30.00€"
+            << 0.0 << "lfV0_1=50.00 €";
+        QTest::newRow("a gift card brings no cash") << QJsonArray{paidSale(15, 9)}
+                                                    << QJsonArray{vatJson("V0", "Goods 22%", 15, 15)} << "0.00€" << 0.0
+                                                    << "lfV0_1=15.00 €";
+        QTest::newRow("a payment type not cached counts as cash")
+            << QJsonArray{paidSale(20, 99)} << QJsonArray{vatJson("V0", "Goods 22%", 20, 20)} << "20.00€" << 0.0
+            << "lfV0_1=20.00 €";
+        QTest::newRow("each amount in cents as shown: 0.105 + 0.105")
+            << QJsonArray{movementJson("CC_APERTURAFONDOCASSA", 0.105), movementJson("CC_VERSAMENTO", 0.105)}
+            << QJsonArray() << "0.22€" << 0.0 << "lfCashFund=0.11 €";
         QTest::newRow("noise below a cent is no difference")
             << QJsonArray{movementJson("CC_DIFFERENZEPOSITIVE", 1e-13, {}, "noise"), movementJson("OTHIN", 0.1),
                           movementJson("OTHIN", 0.2), movementJson("OTHOUT", -0.3)}
@@ -146,6 +187,8 @@ private Q_SLOTS:
         QFETCH(QString, theoretical);
         QFETCH(double, difference);
         QFETCH(QString, label);
+        StateController::shared()._paymentType = {paymentType(7, "ADV", "ADVANCE"), paymentType(8, "BUONO", "VOUCHER"),
+                                                  paymentType(9, "GC", "GIFTCARD"), paymentType(10, "CASH", "CASH")};
         openNewClose(movements, vats);
         QCOMPARE(textOf(screen_, "lfTheoreticalValue"), theoretical);
         QCOMPARE(screen_->Difference, difference);

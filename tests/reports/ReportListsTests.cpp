@@ -11,6 +11,7 @@
 #include "reports/DateRangeFields.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportViewController.h"
+#include "platform/ListRowDelegate.h"
 
 #include <QTableWidget>
 
@@ -168,13 +169,15 @@ private Q_SLOTS:
                  QStringLiteral("StoreId=12&CashRegister=3&StartDate=datetime'2026-12-06'&EndDate=datetime'2026-12-13'"
                                 "&UserName='demo'"));
         QCOMPARE(list->tableView->rowCount(), 2);
-        auto* row = list->tableView->cellWidget(0, 0);
-        QCOMPARE(row->property("title").toString(), QStringLiteral("<b>demo</b>"));
-        QCOMPARE(row->property("detail").toString(), QStringLiteral("2026-12-12 19:05"));
-        QVERIFY(qobject_cast<QLabel*>(row)->text().contains("&lt;b&gt;demo"));
-        QCOMPARE(list->tableView->cellWidget(1, 0)->property("title").toString(), QString());
-        // A row opens its close read-only.
-        list->openDayClose(0);
+        // The user over the day, as plain text whatever it holds.
+        QTableWidgetItem* row = list->tableView->item(0, 0);
+        QVERIFY(row);
+        QCOMPARE(row->text(), QStringLiteral("<b>demo</b>"));
+        QCOMPARE(row->data(ListRowDelegate::kSubtitleRole).toString(), QStringLiteral("2026-12-12 19:05"));
+        QVERIFY(dynamic_cast<ListRowDelegate*>(list->tableView->itemDelegate()));
+        QCOMPARE(list->tableView->item(1, 0)->text(), QString());
+        // A tap on a row opens its close read-only.
+        QVERIFY(tapRow(list->tableView, 0));
         settle();
         auto* detail = qobject_cast<FiscalDayClosesDetailViewController*>(topScreen());
         QVERIFY(detail);

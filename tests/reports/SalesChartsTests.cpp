@@ -10,13 +10,17 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyleOptionGraphicsItem>
 #include <QJsonArray>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTimer>
 #include <QValueAxis>
+#include <cmath>
 #include <limits>
 
 using namespace reports_testing;
@@ -51,6 +55,20 @@ QList<std::shared_ptr<ContactBestseller>> families(const FamilyRows& rows, int y
         list.append(row);
     }
     return list;
+}
+
+// The contrast ratio of two opaque colours, from their relative luminance (1 to 21).
+double contrastRatio(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 QString describe(const QList<ReportChartsViewController::Slice>& slices)
@@ -115,12 +133,12 @@ private Q_SLOTS:
         QCOMPARE(current->upperSeries()->at(1), QPointF(1, -50));
         QCOMPARE(last->pen().color(), QColor(255, 0, 0));
         QCOMPARE(current->brush().color(), QColor::fromRgbF(0, 1, 0, 0.5f));
-        // This year's values are written over its line, last year's are not.
-        auto* values0 = qobject_cast<QLineSeries*>(screen_->lineChart->chart()->series().value(2));
-        QVERIFY(values0 && values0->pointLabelsVisible());
-        QCOMPARE(values0->points(), current->upperSeries()->points());
-        QCOMPARE(values0->pointLabelsColor(), QColor(0, 255, 0));
-        QCOMPARE(screen_->lineChart->chart()->series().size(), 3);
+        // This year's values are written over its line as whole numbers, last year's are not.
+        QStringList written;
+        for (QGraphicsSimpleTextItem* label : screen_->valueLabels())
+            written << label->text();
+        QCOMPARE(written, (QStringList{"800", "-50", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
+        QCOMPARE(screen_->lineChart->chart()->series().size(), 2);
         auto* values = screen_->lineChart->chart()->findChild<QValueAxis*>(QStringLiteral("valueAxis"));
         QVERIFY(values);
         QCOMPARE(values->min(), -50.0);
@@ -238,48 +256,93 @@ private Q_SLOTS:
         QCOMPARE(screen_->lastYearView->height(), screen_->thisYearView->height());
     }
 
-    // The value written over each month of this year lies whole inside the plot, the highest
-    // month's too, wherever it falls.
+    // What a user sees of the values written over this year's line, wherever its highest month
+    // falls and with last year's line above or below it, in both languages: each label reads
+    // whole (its ink in the picture is its text drawn alone: nothing cut, nothing across it), in
+    // a shade that reads on what lies under it (contrast of at least 4.5 to 1), inside the plot,
+    // with no pixel of either line in its box, and written as a whole number.
     void everyValueLabelReadsWhole_data()
     {
-        QTest::addColumn<QList<double>>("totals"); // this year's months from January
-        QTest::newRow("the highest month in the middle") << QList<double>{100, 400, 1200, 800, 650, 0, 0, 30, 90, 500, 700, 300};
-        QTest::newRow("the highest month is January") << QList<double>{1200, 400, 100};
-        QTest::newRow("the highest month is December") << QList<double>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-        QTest::newRow("a round highest month") << QList<double>{1000, 500, 250};
-        QTest::newRow("a month below zero") << QList<double>{-300, 1200, 50};
-        QTest::newRow("every month the same") << QList<double>{80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80};
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QList<double>>("thisYear"); // from January
+        QTest::addColumn<QList<double>>("lastYear");
+        const QList<double> middle{9404, 10247, 11850, 9900, 10100, 13190, 10400, 8800, 9600, 10300, 5201.7, 9700};
+        const QList<double> january{13190, 10247, 9404, 9900, 10100, 9800, 10400, 8800, 9600, 10300, 9850, 9700};
+        const QList<double> december{9404, 10247, 9900, 9850, 10100, 9800, 10400, 8800, 9600, 10300, 5201.7, 13190};
+        const QList<double> lastYear{10900, 11500, 12100, 10300, 10800, 11200, 11700, 9900, 10400, 10900, 11400, 9600};
+        for (const char* language : {"en", "it"}) {
+            QTest::addRow("%s, the highest month mid-year, last year above in places", language) << language << middle << lastYear;
+            QTest::addRow("%s, the highest month in January", language) << language << january << lastYear;
+            QTest::addRow("%s, the highest month in December", language) << language << december << lastYear;
+        }
+        QTest::newRow("en, a month below zero, no last year") << "en" << QList<double>{-300, 1200, 50} << QList<double>{};
+        QTest::newRow("en, every month the same") << "en" << QList<double>(12, 80) << QList<double>(12, 80);
     }
     void everyValueLabelReadsWhole()
     {
-        QFETCH(QList<double>, totals);
+        QFETCH(QString, language);
+        QFETCH(QList<double>, thisYear);
+        QFETCH(QList<double>, lastYear);
+        Localization::setLanguage(language);
         QJsonArray months;
-        for (qsizetype i = 0; i < totals.size(); ++i)
-            months.append(monthJson(2026, int(i) + 1, totals.at(i)));
+        for (qsizetype i = 0; i < thisYear.size(); ++i)
+            months.append(monthJson(2026, int(i) + 1, thisYear.at(i)));
+        for (qsizetype i = 0; i < lastYear.size(); ++i)
+            months.append(monthJson(2025, int(i) + 1, lastYear.at(i)));
         showCharts(Reply::json(200, listReply(months)), Reply::json(200, listReply({})));
+        window_->resize(1180, 820);
         // Drawn and laid out at the window's size, no redraw pending.
         auto* redraw = screen_->findChild<QTimer*>(QStringLiteral("redrawTimer"));
         QVERIFY(redraw);
         QTRY_VERIFY(!redraw->isActive() && screen_->lineChart && screen_->lineChart->chart()->plotArea().height() > 100);
-        QChart* chart = screen_->lineChart->chart();
-        auto* labels = qobject_cast<QLineSeries*>(chart->series().value(2));
-        QVERIFY(labels);
-        const QRectF plot = chart->plotArea();
-        const QFontMetricsF metrics(labels->pointLabelsFont());
-        for (const QPointF& point : labels->points()) {
-            // Written centred over its point, its baseline half the pen's width and 2 pixels above
-            // it (digits have nothing below the baseline).
-            const QPointF at = chart->mapToPosition(point, labels);
-            const double width = metrics.horizontalAdvance(QString::number(point.y()));
-            const double baseline = at.y() - labels->pen().widthF() / 2 - 2;
-            const QRectF label(at.x() - width / 2, baseline - metrics.ascent(), width, metrics.ascent());
-            QVERIFY2(plot.contains(label), qPrintable(QStringLiteral("the label of %1 at (%2, %3) in a plot from (%4, %5)")
-                                                          .arg(point.y())
-                                                          .arg(label.left())
-                                                          .arg(label.top())
-                                                          .arg(plot.left())
-                                                          .arg(plot.top())));
+        settle();
+        QChartView* view = screen_->lineChart;
+        QString name = QString::fromLatin1(QTest::currentDataTag());
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("reports-charts-labels-") + name);
+        const QList<QGraphicsSimpleTextItem*> labels = screen_->valueLabels();
+        QCOMPARE(labels.size(), 12);
+        const QPoint viewAt = view->viewport()->mapTo(window_.get(), QPoint(0, 0));
+        const QRect plot = view->mapFromScene(view->chart()->mapToScene(view->chart()->plotArea())).boundingRect().translated(viewAt);
+        for (qsizetype month = 0; month < labels.size(); ++month) {
+            QGraphicsSimpleTextItem* label = labels.at(month);
+            const QString where = QStringLiteral("the label of month %1 (%2)").arg(month + 1).arg(label->text());
+            QCOMPARE(label->text(), QString::number(std::llround(thisYear.value(month))));
+            QVERIFY2(label->isVisible(), qPrintable(where));
+            const QRect box = view->mapFromScene(label->sceneBoundingRect()).boundingRect().translated(viewAt);
+            QVERIFY2(plot.contains(box), qPrintable(where + QStringLiteral(" outside the plot")));
+            // The text drawn alone, where the picture shows it.
+            QImage alone(box.size(), QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter painter(&alone);
+                painter.setRenderHints(view->renderHints());
+                QStyleOptionGraphicsItem option;
+                label->paint(&painter, &option, nullptr);
+            }
+            const QImage shown = picture.copy(box).convertToFormat(QImage::Format_RGB32);
+            int differing = 0;
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x)
+                    differing += isNear(shown.pixelColor(x, y), alone.pixelColor(x, y), 24) ? 0 : 1;
+            QVERIFY2(differing == 0, qPrintable(where + QStringLiteral(": %1 pixels differ from the text alone").arg(differing)));
+            // Contrast of its ink with what lies under it, at every pixel its text leaves bare.
+            const QColor ink = label->brush().color();
+            for (int y = 0; y < box.height(); ++y) {
+                for (int x = 0; x < box.width(); ++x) {
+                    if (alone.pixel(x, y) != qRgb(255, 255, 255))
+                        continue;
+                    QVERIFY2(contrastRatio(ink, shown.pixelColor(x, y)) >= 4.5,
+                             qPrintable(where + QStringLiteral(": %1 on %2").arg(ink.name(), shown.pixelColor(x, y).name())));
+                }
+            }
+            // Neither year's line in its box.
+            for (const QColor& line : {QColor(255, 0, 0), QColor(0, 255, 0)})
+                QVERIFY2(countNear(picture, box, line, 40) == 0, qPrintable(where + QStringLiteral(" crossed by a line")));
         }
+        // Last year's values are not written; each label is a shade of this year's green.
+        const QColor ink = labels.first()->brush().color();
+        QVERIFY(ink.green() > 3 * std::max(ink.red(), ink.blue()) && ink.green() < 255);
     }
 
     void aNewSizeRedrawsWithoutAsking()

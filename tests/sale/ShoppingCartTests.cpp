@@ -131,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("a refund earns negative points") << true << -49.99 << std::optional<double>(5) << qint64(-9);
         QTest::newRow("0.70 at 0.10 is 7, whatever the binary quotient")
             << true << 0.70 << std::optional<double>(0.10) << qint64(7);
+        QTest::newRow("2.30 at 0.10 is 23") << true << 2.30 << std::optional<double>(0.10) << qint64(23);
         QTest::newRow("no loyalty card") << false << 99.99 << std::optional<double>(10) << qint64(0);
         QTest::newRow("no spend amount") << true << 99.99 << std::optional<double>() << qint64(0);
         QTest::newRow("a spend amount of 0") << true << 99.99 << std::optional<double>(0) << qint64(0);

@@ -79,11 +79,11 @@ private Q_SLOTS:
     void listsAndPagesAsTheServiceDoes()
     {
         SimulatedStore store;
-        // An order the service does not know, and a filter without the store, are refused.
+        // An order by a member the type lacks is refused; without a filter, every store's are read.
         QCOMPARE(askOffice(*store.office, "GET", prescriptionsPath("ClinicalStatus?$filter=StoreId%20eq%201&$orderby=Name"))
                      .status,
                  400);
-        QCOMPARE(askOffice(*store.office, "GET", prescriptionsPath("ClinicalStatus?$orderby=CreateTime%20desc")).status, 400);
+        QCOMPARE(askOffice(*store.office, "GET", prescriptionsPath("ClinicalStatus?$orderby=CreateTime%20desc")).status, 200);
         StateController& state = store.connect();
         auto first = outcome<std::optional<bool>>();
         state.loadClinicalStatuses(std::nullopt, std::nullopt, 20, 0, first->completion());

@@ -303,7 +303,7 @@ private Q_SLOTS:
         QTest::newRow("the calibers' class") << "SizeClasses?$orderby=Name&$filter%20=%20"
                 + QUrl::toPercentEncoding("substringof('CLB',Name) or substringof('CLB',Code)") << 200 << "Calibri montature";
         QTest::newRow("its sizes") << "Sizes?$filter=" + QUrl::toPercentEncoding("SizeClassId eq 1") << 200 << "48";
-        QTest::newRow("sizes of no class") << QByteArray("Sizes") << 400 << "";
+        QTest::newRow("the sizes of every class") << QByteArray("Sizes") << 200 << "48";
         QTest::newRow("the producer's colour group") << "ColorGroups?$filter=" + QUrl::toPercentEncoding("Name eq 'Lucenti'")
                                                      << 200 << "Lucenti";
         QTest::newRow("no group of that name") << "ColorGroups?$filter=" + QUrl::toPercentEncoding("Name eq 'Nessuno'") << 200

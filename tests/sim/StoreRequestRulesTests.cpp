@@ -126,13 +126,13 @@ private Q_SLOTS:
         QTest::newRow("a page that is no number") << odata + "WSProductsView?$top=ten" << 400;
         QTest::newRow("an unknown option") << odata + "WSProductsView?$search=x" << 400;
         QTest::newRow("the filter's name with blanks") << odata + "ProductFamilies?$orderby=Name&$filter%20=%20" + QUrl::toPercentEncoding("substringof('Mon',Name)") << 200;
-        QTest::newRow("families in another order") << odata + "ProductFamilies?$orderby=Code" << 400;
+        QTest::newRow("families in another order") << odata + "ProductFamilies?$orderby=Code" << 200;
         QTest::newRow("a product's styles") << odata + "WSStylesView?$filter="
                 + QUrl::toPercentEncoding("StoreId eq 1 and ProductId eq 'x'") << 200;
         QTest::newRow("a product's styles by an id that is a number") << odata + "WSStylesView?$filter="
                 + QUrl::toPercentEncoding("StoreId eq 1 and ProductId eq 5") << 400;
         QTest::newRow("a barcode look-up in another order") << odata + "WSBarcodeInfo?$top=1&$orderby=Name&$filter="
-                + QUrl::toPercentEncoding("StoreId eq 1 and Barcode eq '0800123456789'") << 400;
+                + QUrl::toPercentEncoding("StoreId eq 1 and Barcode eq '0800123456789'") << 200;
     }
     void requests()
     {

@@ -1,10 +1,13 @@
-// The simulated back office refuses what the real one refuses, with its status and message: a
-// query naming a member its entity lacks (in $filter, $select, $orderby or $expand), a text left
-// unquoted, a date that does not read, a photo that is no picture, a reference to a customer,
-// user, product, consent request, register or mail type the store does not have, an advance
-// that does not add up or is filed twice; and (StoreWriteStrictnessTests) a sale, a work order,
-// an appointment or a prescription that names what the store lacks or does not add up. Beside
-// them, each request as the app's roads make it, still served.
+// The simulated back office answers as the real one: each read of a set the app's roads make
+// gets its rows, in order, with their values (ServedReads.h), and what the service refuses is
+// refused with its status and message: a query naming a member its entity lacks (in $filter,
+// $select, $orderby or $expand), a literal of another type than its member's, a filter that is
+// no truth value, a function given an argument of another type, an option given twice, a text
+// left unquoted, a date that does not read, a photo that is no picture, a reference to a
+// customer, user, product, consent request, register or mail type the store does not have, an
+// advance that does not add up or is filed twice; and (StoreWriteStrictnessTests) a sale, a work
+// order, an appointment or a prescription that names what the store lacks or does not add up.
+#include "ServedReads.h"
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
 
@@ -12,7 +15,9 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 
 using namespace sim_testing;
@@ -33,35 +38,96 @@ QByteArray pathOf(const QString& target)
     return path.left(mark + 1).toUtf8() + path.mid(mark + 1).toUtf8().toPercentEncoding("&=");
 }
 
-// The store's own ids and today's dates in place of the names between braces.
+// The store's own ids and days in place of the names between braces: its first customer, the
+// fifth (who has appointments), its first two work orders and the first one's customer, its first
+// receipt and that receipt's customer, the first order's delivery receipt, the first customer's
+// prescription and card, a product's id, barcode and another style's barcode by its code
+// ("{code:MON0004}", "{barcode:…}", "{styleBarcode:…}"), its first user, the store's day and
+// days around it, a picture.
 QString filledIn(QString text, const sim::StoreData& data)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = data.today();
     const QJsonObject order = data.workOrders().first().toObject();
-    const QJsonObject product = data.productByCode(QStringLiteral("MON0004")).value();
-    const QHash<QString, QString> values{
-        {QStringLiteral("{contact}"), data.customers().first().toObject().value(QLatin1String("ContactId")).toString()},
+    const QJsonObject receipt = data.pastReceipts().first().toObject();
+    const QJsonObject customer = data.customers().first().toObject();
+    QString actionReceipt;
+    for (const QJsonValue& action : data.workOrderActions()) {
+        if (action.toObject().value(QLatin1String("OrderId")) == order.value(QLatin1String("OrderId"))
+            && action.toObject().value(QLatin1String("ActionType")).toString() == QLatin1String("RVS"))
+            actionReceipt = action.toObject().value(QLatin1String("ReceiptId")).toString();
+    }
+    QHash<QString, QString> values{
+        {QStringLiteral("{contact}"), customer.value(QLatin1String("ContactId")).toString()},
+        {QStringLiteral("{contact5}"), data.customers().at(4).toObject().value(QLatin1String("ContactId")).toString()},
         {QStringLiteral("{order}"), order.value(QLatin1String("OrderId")).toString()},
-        {QStringLiteral("{receipt}"), data.pastReceipts().first().toObject().value(QLatin1String("ReceiptId")).toString()},
-        {QStringLiteral("{product}"), product.value(QLatin1String("ProductId")).toString()},
+        {QStringLiteral("{order2}"), data.workOrders().at(1).toObject().value(QLatin1String("OrderId")).toString()},
+        {QStringLiteral("{orderContact}"), order.value(QLatin1String("CreateContactId")).toString()},
+        {QStringLiteral("{receipt}"), receipt.value(QLatin1String("ReceiptId")).toString()},
+        {QStringLiteral("{receiptContact}"), receipt.value(QLatin1String("ContactId")).toString()},
+        {QStringLiteral("{actionReceipt}"), actionReceipt},
+        {QStringLiteral("{prescription}"),
+         customer.value(QLatin1String("Prescriptions")).toArray().first().toObject().value(QLatin1String("PrescriptionId")).toString().toUpper()},
+        {QStringLiteral("{card}"), customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString()},
+        {QStringLiteral("{product}"), data.productByCode(QStringLiteral("MON0004")).value().value(QLatin1String("ProductId")).toString()},
         {QStringLiteral("{user}"), data.users().first().toObject().value(QLatin1String("UserId")).toString()},
         {QStringLiteral("{today}"), today.toString(Qt::ISODate)},
         {QStringLiteral("{monthAgo}"), today.addMonths(-1).toString(Qt::ISODate)},
         {QStringLiteral("{monthOn}"), today.addMonths(1).toString(Qt::ISODate)},
         {QStringLiteral("{weekAgo}"), today.addDays(-7).toString(Qt::ISODate)},
-        {QStringLiteral("{picture}"), [] {
-             QImage image(4, 4, QImage::Format_RGB32);
-             image.fill(Qt::darkCyan);
-             QByteArray png;
-             QBuffer buffer(&png);
-             buffer.open(QIODevice::WriteOnly);
-             image.save(&buffer, "PNG");
-             return QString::fromLatin1(png.toBase64());
-         }()},
     };
+    static const QRegularExpression byCode(QStringLiteral("\\{(code|barcode|styleBarcode):(\\w+)\\}"));
+    for (QRegularExpressionMatchIterator it = byCode.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QJsonObject product = data.productByCode(match.captured(2)).value_or(QJsonObject());
+        const QJsonArray styles = data.stylesOf(product.value(QLatin1String("ProductId")).toString());
+        const QString kind = match.captured(1);
+        values.insert(match.captured(0), kind == QLatin1String("code") ? product.value(QLatin1String("ProductId")).toString()
+                                         : kind == QLatin1String("barcode") ? product.value(QLatin1String("Barcode")).toString()
+                                                                            : styles.at(1).toObject().value(QLatin1String("Barcode")).toString());
+    }
+    if (text.contains(QLatin1String("{picture}"))) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        values.insert(QStringLiteral("{picture}"), QString::fromLatin1(png.toBase64()));
+    }
     for (auto it = values.begin(); it != values.end(); ++it)
         text.replace(it.key(), it.value());
     return text;
+}
+
+// A value of a row as the table writes it: a text as it is, a whole number without a fraction,
+// null, true or false; a member past a navigation by its path, a list's entry by its index.
+QString shownValue(QJsonValue value, const QString& path)
+{
+    for (const QString& step : path.split(QLatin1Char('/'))) {
+        bool index = false;
+        const int at = step.toInt(&index);
+        value = index ? value.toArray().at(at) : value.toObject().value(step);
+    }
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return QStringLiteral("null");
+}
+
+// The rows of the table, a row written "value ×N" standing for N rows alike.
+QStringList tableRows(const QString& rows)
+{
+    QStringList expanded;
+    static const QRegularExpression repeated(QStringLiteral("^(.*) \u00d7(\\d+)$"));
+    for (const QString& row : rows.split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = repeated.match(row);
+        for (int n = match.hasMatch() ? match.captured(2).toInt() : 1; n > 0; --n)
+            expanded << (match.hasMatch() ? match.captured(1) : row);
+    }
+    return expanded;
 }
 
 // An advance of 50.00 on the store's first order, in cash, as the till files it.
@@ -159,6 +225,9 @@ class StoreStrictnessTests : public QObject
 {
     Q_OBJECT
 
+    FakeHttpServer server_;
+    std::unique_ptr<BackOffice> office_;
+
 private Q_SLOTS:
     void requests_data()
     {
@@ -176,47 +245,59 @@ private Q_SLOTS:
         row("refused: a filter member the kit lacks", "GET",
             "O:ItemTemplates?$expand=ItemTemplateDetails&$filter=IsEnabled eq true and ItemTemplateIdx eq 2", {}, 400,
             "Could not find a property named 'ItemTemplateIdx' on type 'ItemTemplates'.");
-        row("served: the configurator's kit", "GET",
-            "O:ItemTemplates?$expand=ItemTemplateDetails&$filter=IsEnabled eq true and ItemTemplateId eq 2", {}, 200,
-            "\"ItemTemplateDetails\"");
         row("refused: an order's rows by a misspelt member", "GET", "O:OrderDetails?$filter=OrderIdd eq guid'{order}'", {}, 400,
             "Could not find a property named 'OrderIdd' on type 'OrderDetails'.");
-        row("served: an order's rows", "GET",
-            "O:OrderDetails?$expand=FiscalExpenseTypes,OrderDetailDiscounts,OrderDetailGlasses,OrderDetailCustomizations/Features,"
-            "ItemTemplates&$filter=OrderId eq (guid'{order}')",
-            {}, 200, "\"OrderDetailId\"");
         row("refused: a member past a navigation", "GET",
             "O:Orders?$expand=Contacts&$top=100&$skip=0 &$orderby=CreateTime desc &$filter=CreateStoreId eq 1 and "
             "substringof('ros',Contacts/FirstNam)",
             {}, 400, "Could not find a property named 'FirstNam' on type 'Contacts'.");
-        row("served: the orders by their customer's name", "GET",
-            "O:Orders?$expand=Contacts&$top=100&$skip=0 &$orderby=CreateTime desc &$filter=CreateStoreId eq 1 and "
-            "((substringof('ros',concat(concat(Contacts/FirstName,' '),Contacts/LastName)) or substringof('ros',"
-            "concat(concat(Contacts/LastName,' '),Contacts/FirstName))) or substringof('ros',Barcode))",
-            {}, 200, "\"value\"");
         row("refused: a value expanded", "GET", "O:Receipts?$expand=TotalAmount&$filter=StoreId eq 1", {}, 400,
             "is not a navigation property");
         row("refused: sorted by a member the type lacks", "GET", "O:Prescribers?$select=PrescriberId,Name&$orderby=Surname", {},
             400, "Could not find a property named 'Surname' on type 'Prescribers'.");
-        row("served: the prescribers", "GET", "O:Prescribers?$select=PrescriberId,Name&$orderby=Name", {}, 200, "\"Name\"");
         // A text left unquoted reads as a member.
         row("refused: a prescription type unquoted", "GET",
             "O:ClinicalStatus?$filter=ContactId eq (guid'{contact}') and StoreId eq 1 and PrescriptionType eq GL "
             "&$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc",
             {}, 400, "Could not find a property named 'GL' on type 'ClinicalStatus'.");
-        row("served: a customer's prescriptions of a type", "GET",
-            "O:ClinicalStatus?$filter=ContactId eq (guid'{contact}') and StoreId eq 1 and PrescriptionType eq 'GL' "
-            "&$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc",
-            {}, 200, "\"PrescriptionType\":\"GL\"");
         // $select keeps the type's members.
         row("refused: a misspelt member selected", "GET",
             "O:ClinicalStatus?$select=ClinicalStatusNumbr&$top=1&$filter=StoreId eq 1 &$orderby=ClinicalStatusNumber desc", {},
             400, "Could not find a property named 'ClinicalStatusNumbr' on type 'ClinicalStatus'.");
-        row("served: the highest prescription number", "GET",
-            "O:ClinicalStatus?$select=ClinicalStatusNumber&$top=1&$filter=StoreId eq 1 &$orderby=ClinicalStatusNumber desc", {},
-            200, "[{\"ClinicalStatusNumber\":50}]");
-        row("served: a member the records lack, selected, is null", "GET",
-            "O:WSDocumentsView?$select=DocumentId,LayoutId&$filter=ContactId eq '{contact}'", {}, 200, "\"LayoutId\":null");
+        // A literal of another type than its member's, a filter that is no truth value, a function
+        // given an argument of another type, an option given twice, a time of day that is none, a
+        // path through a list of entities, an order that is no order.
+        row("refused: a name compared with a number", "GET", "O:WSProductsView?$filter=Name eq 5", {}, 400,
+            "Operator 'eq' incompatible with operand types 'Edm.String' and 'Edm.Int32'.");
+        row("refused: an order's id compared with a text", "GET", "O:OrderDetails?$filter=OrderId eq 'not an id'", {}, 400,
+            "Operator 'eq' incompatible with operand types 'Edm.Guid' and 'Edm.String'.");
+        row("refused: a store compared with a day", "GET", "O:Receipts?$filter=StoreId lt datetime'2026-12-14'", {}, 400,
+            "Operator 'lt' incompatible with operand types 'Edm.Int32' and 'Edm.DateTime'.");
+        row("refused: a truth value ordered", "GET", "O:DiscountCauses?$filter=IsEnabled gt false", {}, 400,
+            "Operator 'gt' incompatible with operand types 'Edm.Boolean' and 'Edm.Boolean'.");
+        row("refused: a filter that is a text", "GET", "O:WSProductsView?$filter=Code", {}, 400,
+            "The $filter expression must evaluate to a single boolean value");
+        row("refused: a text joined by and", "GET", "O:WSProductsView?$filter=Code and IsPosSaleEnabled", {}, 400,
+            "The operand of 'and' is Edm.String, not Edm.Boolean.");
+        row("refused: a number searched in a name", "GET", "O:DiscountCauses?$filter=substringof(5,Name)", {}, 400,
+            "No applicable function found for 'substringof'");
+        row("refused: a day joined to a text", "GET", "O:Receipts?$filter=concat(Day,'x') eq 'x'", {}, 400,
+            "No applicable function found for 'concat'");
+        row("refused: the first rows asked twice", "GET", "O:Vats?$top=1&$top=2", {}, 400,
+            "Query option '$top' was specified more than once");
+        row("refused: two filters", "GET", "O:Vats?$filter=VatId eq 1&$filter=VatId eq 2", {}, 400,
+            "Query option '$filter' was specified more than once");
+        row("refused: a parameter given twice", "GET", "O:GetNextTransactionNumber?StoreId=1&CashRegister=1&CashRegister=2", {}, 400,
+            "Query option 'CashRegister' was specified more than once");
+        row("refused: a day at hour 99", "GET", "O:Receipts?$filter=Day eq datetime'2026-12-14T99:00'", {}, 400,
+            "Syntax error in $filter");
+        row("refused: a day at minute 61", "GET", "O:Appointments?$filter=StartDate ge datetime'2026-12-14T10:61:00'", {}, 400,
+            "Syntax error in $filter");
+        row("refused: a path through the rows of an order", "GET", "O:Orders?$filter=OrderDetails/ProductCode eq 'MON0001'", {},
+            400, "goes through a collection of entities");
+        row("refused: an order sideways", "GET", "O:Vats?$orderby=Name sideways", {}, 400, "Syntax error in $orderby at 'Name sideways'.");
+        row("refused: a count of another kind", "GET", "O:Vats?$inlinecount=some", {}, 400, "Invalid value 'some' for $inlinecount");
+        row("served: a count of every row", "GET", "O:Vats?$inlinecount=allpages&$top=1", {}, 200, "\"odata.count\":\"4\"");
         // Dates that do not read.
         row("refused: an expiry on no day", "POST", "O:ClinicalStatus", prescription("ExpiryDate", "2028-13-45T99:00:00"), 400,
             "ExpiryDate: a date and time was expected");
@@ -264,8 +345,6 @@ private Q_SLOTS:
             R"({"AuthorizationRequestId":4,"Signature":"iVBORw0KGgo="})", 409, "The consent request 4 is already signed.");
         row("served: a consent request signed", "PATCH", "O:AuthorizationRequests(1)",
             R"({"AuthorizationRequestId":1,"StoreId":1,"Signature":"iVBORw0KGgo=","AuthSensitiveData":true})", 204, {});
-        row("served: the consent requests waiting", "GET", "O:AuthorizationRequests?$filter=Signature eq null and StoreId eq 1", {},
-            200, "\"AuthorizationRequestId\":3");
         row("refused: a privacy report of no customer", "POST", "E:GetDataReport",
             R"({"StoreId":1,"ContactId":"0F8FAD5B-D9CB-469F-A165-70867728950E","UserId":"{user}","Signature":"iVBORw0KGgo=","ReportType":"SNS"})",
             200, "Cliente sconosciuto");
@@ -284,9 +363,6 @@ private Q_SLOTS:
         row("served: a product of the store changed", "POST", "E:CustomProduct",
             R"({"StoreId":1,"ProductId":"{product}","ProductCode":"MON0004","ProductName":"Tonda","SalePrice":"149.5"})", 200,
             "\"ResultCode\":0");
-        row("served: the product changed, read back", "GET",
-            "O:WSProductInfo?$top=1&$filter=ProductId eq '{product}' and StoreId eq 1&$expand=ProductImages", {}, 200,
-            "\"SizeClassName\":\"Calibri montature\"");
         // Advances of a work order.
         row("refused: an advance of another store", "POST", "E:Transaction/SaveWorkOrder",
             advance(R"("StoreId":2,"CashRegister":1,"TransactionNumber":901,"TransactionSign":1)"), 200,
@@ -329,81 +405,60 @@ private Q_SLOTS:
             "O:GetFiscalCode?FirstName='Noè'&LastName='Esposito'&BirthCity='Torino'&Gender='M'&BirthDate=datetime'2001-08-09'", {},
             200, "SPSNOE01M09L219Q");
 
-        // The rest of the app's requests, as its roads make them.
-        const char* const served[][2] = {
-            {"Appointments?$filter=StoreId eq 1 and StartDate ge datetime'{monthAgo}' and EndDate le datetime'{monthOn}'and "
-             "ContactId eq (guid'{contact}')&$orderby=StartDate desc &$expand=Contacts",
-             "\"value\""},
-            {"AuthorizationRequests?$filter=Signature eq null and StoreId eq 1", "\"Reason\""},
-            {"Cities?$orderby=Name&$filter = substringof('Co',Name)", "Como"},
-            {"ClinicalStatus?$filter=StoreId eq 1 &$top=20&$skip=0 &$expand=Contacts,Prescribers,SecuritySystemUser1&$orderby=CreateTime desc",
-             "\"Contacts\""},
-            {"Colors?$orderby=Name&$filter=ColorGroupId eq 1", "\"Argento\""},
-            {"Companies?$orderby=Name&$filter=Type eq 'SUP'", "\"SUP\""},
-            {"ContactClusters?$filter=IsActive eq true&$orderby=Name", "\"IsActive\":true"},
-            {"Contacts?$expand=FidelityCards/FidelityCardTypes,Countries,ContactClusterDetails/ContactClusters&$orderby=CreateTime "
-             "desc,LastName&$top=100&$skip=0&$filter=((substringof('a',concat(concat(FirstName,' '),LastName)) or (substringof('a',"
-             "concat(concat(LastName,' '),FirstName)))) or Mobile eq 'a' or FiscalCode eq 'a' or VatCode eq 'a' or Email eq 'a' or "
-             "Tel eq 'a' or FidelityCards/CardBarcode eq 'a')",
-             "\"FidelityCardTypes\""},
-            {"CountryVats?$filter=CountryId eq 1", "\"Rate\""},
-            {"DiscountCauses?$filter=IsEnabled eq true and DiscountCauseId gt 0 and CountryId eq 1", "\"DiscountCauseId\""},
-            {"FeatureValues?$orderby=SortIndex&$filter=FeatureId eq 1 and IsVisible eq true", "\"FeatureValueId\""},
-            {"Features?$expand=FeatureValues&$orderby=SortIndex&$filter=ProductFamilyId eq 1 or ProductSubfamilyId eq 11",
-             "\"FeatureValues\""},
-            {"FiscalDayClosesViewer?StoreId=1&CashRegister=1&StartDate=datetime'{weekAgo}'&EndDate=datetime'{today}'&UserName='demo'",
-             "\"value\""},
-            {"Invoices?$select=InvoiceNumber,Contacts,PdfDocument&$expand=Contacts&$filter=ReceiptId eq (guid'{receipt}')", "\"value\""},
-            {"ItemTemplates?$expand=ItemTemplateDetails&$filter=IsEnabled eq true and substringof('mono',Name)", "\"ItemTemplateId\""},
-            {"OrderActions?$expand=Receipts/ReceiptPayments/PosPaymentTypes&$filter=OrderId eq (guid'{order}')", "\"value\""},
-            {"OrderActions?$select=OrderActionId,OrderId&$filter=OrderId eq (guid'{order}') and ActionType eq 'RVS'", "\"value\""},
-            {"OrderActions?$select=OrderActionId&$filter=ReceiptId eq (guid'{receipt}')", "\"value\""},
-            {"Orders?$expand=Contacts/FidelityCards/FidelityCardTypes&$filter=OrderId eq (guid'{order}')", "\"FidelityCardTypes\""},
-            {"Orders?$expand=Contacts&$top=20&$skip=0 &$orderby=CreateTime desc &$filter=CreateStoreId eq 1 and CreateContactId eq "
-             "(guid'{contact}')",
-             "\"value\""},
-            {"Orders?$select=ModifyTime&$filter=OrderId eq (guid'{order}')", "\"ModifyTime\""},
-            {"ProductContainers?$filter=StoreId eq 1&$orderby=CreateTime desc", "\"value\""},
-            {"ProductFamilies?$orderby=Name&$filter = substringof('Mon',Name)", "Montature"},
-            {"ProductImages?$filter=ProductId eq '{product}'", "\"ProductImage\""},
-            {"ProductSubfamilies?$filter=ProductFamilyId eq 2 &$orderby=Name", "\"ProductSubfamilyId\""},
-            {"ReceiptPayments?$expand=PosPaymentTypes&$select=PosPaymentTypes/PosPaymentTypeId,PosPaymentTypes/Name&$filter=ReceiptId "
-             "eq (guid'{receipt}')",
-             "\"PosPaymentTypes\":{\"Name\""},
-            {"Receipts?$expand=Contacts2/Countries,ReceiptPayments/PosPaymentTypes&$filter=ReceiptId eq (guid'{receipt}')",
-             "\"PosPaymentTypes\""},
-            {"Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=ContactId eq guid'{contact}' and StoreId eq 1&$orderby=CreateTime desc",
-             "\"value\""},
-            {"Receipts?$expand=Contacts2,Contacts2/FidelityCards&$filter=Day eq datetime'{weekAgo}' and StoreId eq 1&$orderby=CreateTime desc",
-             "\"value\""},
-            {"SizeClasses?$orderby=Name&$filter = substringof('CLB',Name) or substringof('CLB',Code)", "\"SizeClassId\""},
-            {"Stores?$orderby=Name", "\"StoreId\""},
-            {"Vats?$filter=VatId eq 1", "\"VatId\":1"},
-            {"WSBarcodeInfo?$top=1&$orderby=Barcode desc &$filter=StoreId eq 1 and (Barcode eq '2001000000036' or Barcode eq "
-             "'2001000000036')",
-             "\"value\""},
-            {"WSCommissionsView?$filter=Day ge datetime'{weekAgo}' and Day le datetime'{today}' and StoreId eq 1&$orderby=Day desc",
-             "\"SalesAmount\""},
-            {"WSDocumentsView?$select=DocumentId,Name,CreateTime,DocumentType,InvoiceNumber,DocumentTypeName,LayoutId,LayoutType&$filter="
-             "ContactId eq '{contact}'&$orderby=CreateTime desc",
-             "\"value\""},
-            {"WSFamilySalesView?$filter=StoreId eq 1&$orderby=CreateTime,SalesNetValue desc", "\"SalesNetValue\""},
-            {"WSMovementsView?$expand=WSBarcodeInfo&$filter=ReceiptId eq (guid'{receipt}')", "\"WSBarcodeInfo\""},
-            {"WSMovementsView?$expand=WSStyleInfo&$filter=ReceiptId eq (guid'{receipt}')", "\"WSStyleInfo\""},
-            {"WSProductInfo?$select=ProductCode&$filter=ProductCode eq 'MON0004'", "[{\"ProductCode\":\"MON0004\"}]"},
-            {"WSProductsView?$select=ProductId,ImageIcon&$top=1&$filter=Code eq 'MON0002'", "\"ImageIcon\""},
-            {"WSProductsView?$select=ProductId,Name,Code,ProducerId,ProducerLineId&$filter=StoreId eq 1 and ProducerId eq 1 and "
-             "DisableTime eq null and ProductFamilyCode eq 'MNT'",
-             "\"value\""},
-            {"WSSalesView?$filter=StoreId eq 1&$orderby=Year,Month", "\"Total\""},
-            {"WSStyleInfo?$top=1&$filter=StoreId eq 1 and ProductId eq '{product}' and IsDefault eq true", "\"StyleId\""},
-            {"WSStylesView?$filter=StoreId eq 1 and ProductId eq '{product}'", "\"StyleId\""},
-        };
-        for (const auto& [target, said] : served)
-            QTest::newRow(qPrintable(QStringLiteral("served: ") + QString::fromUtf8(target).section(QLatin1Char('?'), 0, 0) + QStringLiteral(" ")
-                                     + QString::fromUtf8(target).section(QLatin1Char('?'), 1).left(60)))
-                << QByteArray("GET") << QStringLiteral("O:") + QString::fromUtf8(target) << QString() << 200 << QString::fromUtf8(said);
     }
+    void initTestCase()
+    {
+        // Every read of the table is of one store, on the table's day.
+        office_ = std::make_unique<BackOffice>(server_, QDate(served_reads::year, served_reads::month, served_reads::day));
+    }
+
+    // Each read answers its rows, in order, with their values; a row selected holds what its
+    // $select names and nothing else.
+    void servedReads_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("members");
+        QTest::addColumn<QString>("rows");
+        for (const served_reads::Read& read : served_reads::reads)
+            QTest::newRow(read.target) << QString::fromUtf8(read.target) << QString::fromUtf8(read.members)
+                                       << QString::fromUtf8(read.rows);
+    }
+    void servedReads()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, members);
+        QFETCH(QString, rows);
+        const sim::StoreData& data = office_->data();
+        const FakeHttpServer::Reply reply = askOffice(*office_, "GET", pathOf(QStringLiteral("O:") + filledIn(target, data)));
+        QVERIFY2(reply.status == 200, reply.body.left(400).constData());
+        const QJsonObject answer = replyObject(reply);
+        // A set's rows, or the one entity read by its key.
+        const QJsonArray answered = answer.contains(QLatin1String("value")) ? answer.value(QLatin1String("value")).toArray()
+                                                                             : QJsonArray{answer};
+        const QStringList shownMembers = members.split(QStringLiteral(", "));
+        QStringList shown;
+        for (const QJsonValue& row : answered) {
+            QStringList values;
+            for (const QString& member : shownMembers)
+                values << shownValue(row, member);
+            shown << values.join(QStringLiteral(", "));
+        }
+        QCOMPARE(shown, tableRows(filledIn(rows, data)));
+        const QString select = QUrlQuery(target.section(QLatin1Char('?'), 1)).queryItemValue(QStringLiteral("$select"));
+        if (!select.isEmpty()) {
+            QStringList selected;
+            for (const QString& path : select.split(QLatin1Char(',')))
+                selected << path.section(QLatin1Char('/'), 0, 0);
+            selected.removeDuplicates();
+            selected.sort();
+            for (const QJsonValue& row : answered) {
+                QStringList keys = row.toObject().keys();
+                keys.sort();
+                QCOMPARE(keys, selected);
+            }
+        }
+    }
+
     void requests()
     {
         QFETCH(QByteArray, method);

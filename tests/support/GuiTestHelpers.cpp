@@ -10,10 +10,13 @@
 #include "platform/Window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <QTest>
+#include <QWindow>
 
 namespace testing_support {
 namespace {
@@ -109,6 +112,107 @@ bool clickButton(const QWidget* root, const QString& name, SourceLocation where)
         return false;
     }
     QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool tapAt(QWidget* widget, QPoint point, SourceLocation where)
+{
+    QWidget* top = widget ? widget->window() : nullptr;
+    QWindow* window = top ? top->windowHandle() : nullptr;
+    if (!window || !widget->isVisible()) {
+        failAt(QStringLiteral("tapped %1, which is not shown in a window").arg(describe(widget)), where);
+        return false;
+    }
+    const QPoint inWindow = widget->mapTo(top, point);
+    if (!top->rect().contains(inWindow)) {
+        failAt(QStringLiteral("tapped %1 at (%2, %3), outside its window").arg(describe(widget)).arg(inWindow.x()).arg(inWindow.y()),
+               where);
+        return false;
+    }
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    return true;
+}
+
+bool returnUnderFinger(NavigationController* navigation, QWidget* widget, QPoint point, SourceLocation where)
+{
+    if (!navigation || !widget || !widget->isVisible()) {
+        failAt(QStringLiteral("returned under a finger to %1, which is not shown").arg(describe(widget)), where);
+        return false;
+    }
+    const QPoint inWindow = widget->mapTo(widget->window(), point);
+    auto* blank = new ViewController;
+    push(navigation, blank);
+    if (!tapAt(blank->window(), inWindow, where))
+        return false;
+    pop(navigation);
+    return true;
+}
+
+bool activateWindow(QWidget* widget, SourceLocation where)
+{
+    QWidget* top = widget ? widget->window() : nullptr;
+    if (!top || !top->isVisible()) {
+        failAt(QStringLiteral("activated the window of %1, which is not shown").arg(describe(widget)), where);
+        return false;
+    }
+    // A keyboard has moved the focus in it once (a Tab typed), after which the style draws the
+    // frame of whatever holds the keyboard focus.
+    top->setAttribute(Qt::WA_KeyboardFocusChange);
+    QApplication::setActiveWindow(top);
+    if (!QTest::qWaitForWindowActive(top)) {
+        failAt(QStringLiteral("the window of %1 did not become active").arg(describe(widget)), where);
+        return false;
+    }
+    flushEvents();
+    return true;
+}
+
+bool tapRow(QAbstractItemView* view, const QModelIndex& index, SourceLocation where)
+{
+    if (!view || !index.isValid()) {
+        failAt(QStringLiteral("tapped a row that %1 does not have").arg(describe(view)), where);
+        return false;
+    }
+    view->scrollTo(index);
+    const QRect area = view->visualRect(index);
+    if (area.isEmpty()) {
+        failAt(QStringLiteral("row %1 of %2 has no place on the screen").arg(index.row()).arg(describe(view)), where);
+        return false;
+    }
+    return tapAt(view->viewport(), area.center(), where);
+}
+
+bool tapRow(QAbstractItemView* view, int row, SourceLocation where)
+{
+    return tapRow(view, view && view->model() ? view->model()->index(row, 0) : QModelIndex(), where);
+}
+
+bool rowLooksUnchosen(const QImage& picture, const QWidget* root, const QAbstractItemView* view, int row, SourceLocation where)
+{
+    const QModelIndex index = view && view->model() ? view->model()->index(row, 0) : QModelIndex();
+    const QRect area = index.isValid() ? view->visualRect(index) : QRect();
+    if (area.isEmpty()) {
+        failAt(QStringLiteral("row %1 of %2 is not shown").arg(row).arg(describe(view)), where);
+        return false;
+    }
+    const QRect shown(view->viewport()->mapTo(root, area.topLeft()), area.size());
+    const QColor background = view->viewport()->palette().color(view->viewport()->backgroundRole());
+    for (const QRect& margin : {QRect(shown.left(), shown.top(), 8, shown.height())}) {
+        const int bare = margin.width() * margin.height();
+        const int plain = countNear(picture, margin, background, 3);
+        if (plain == bare)
+            continue;
+        QColor found;
+        for (int y = margin.top(); y <= margin.bottom() && !found.isValid(); ++y)
+            for (int x = margin.left(); x <= margin.right() && !found.isValid(); ++x)
+                if (!isNear(picture.pixelColor(x, y), background, 3))
+                    found = picture.pixelColor(x, y);
+        failAt(QStringLiteral("row %1 of %2 looks chosen: %3 of its %4 margin pixels are not the list's %5 (one is %6)")
+                   .arg(row).arg(describe(view)).arg(bare - plain).arg(bare).arg(background.name(), found.name()),
+               where);
+        return false;
+    }
     return true;
 }
 

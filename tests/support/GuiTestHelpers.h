@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QModelIndex>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class NavigationController;
+class QAbstractItemView;
 class ViewController;
 class Window;
 
@@ -44,6 +46,30 @@ T* findWidget(const QObject* root, const QString& name, SourceLocation where = S
 // Clicks the visible, enabled button named `name` under `root` (a push button, tool button, bar
 // button or check box).
 bool clickButton(const QWidget* root, const QString& name, SourceLocation where = SourceLocation::current());
+
+// Taps `point` of `widget` as a finger would: a press and a release given to the window at that
+// place, which hands them to whatever lies on top there (a cell widget over a row included).
+// Fails when `widget` is not shown in a window.
+bool tapAt(QWidget* widget, QPoint point, SourceLocation where = SourceLocation::current());
+// Shows the top screen of `navigation` again as a finger that has just tapped at `point` of
+// `widget` (a place on it) leaves it: a blank screen is pushed over it, tapped there, and popped,
+// so that the screen comes back under the pointer the tap left.
+bool returnUnderFinger(NavigationController* navigation, QWidget* widget, QPoint point,
+                       SourceLocation where = SourceLocation::current());
+// Makes `widget`'s window the active one, as the app's window is, after a keyboard has moved its
+// focus once: the keyboard focus goes to its first widget that takes it, drawn with its frame.
+bool activateWindow(QWidget* widget, SourceLocation where = SourceLocation::current());
+// Taps the centre of `index` in `view`, scrolled into sight first.
+bool tapRow(QAbstractItemView* view, const QModelIndex& index, SourceLocation where = SourceLocation::current());
+// Taps the centre of row `row` (first column) of `view`.
+bool tapRow(QAbstractItemView* view, int row, SourceLocation where = SourceLocation::current());
+
+// Whether row `row` of `view`, in `picture` (a grab of `root`), is drawn as a row nobody has
+// chosen: the margin at its start (the 8 pixels before its content, where the band or the frame
+// of a selected, current or hovered row shows) is all in the list's background colour. Records a
+// failure saying what was found when not.
+bool rowLooksUnchosen(const QImage& picture, const QWidget* root, const QAbstractItemView* view, int row,
+                      SourceLocation where = SourceLocation::current());
 
 // Saves a picture of `widget` as <name>.png in TestEnvironment::grabDirectory(); returns the path.
 QString grabToPng(QWidget* widget, const QString& name);

@@ -12,7 +12,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -196,15 +199,36 @@ private Q_SLOTS:
         QVERIFY(host->presentedViewController());
     }
 
+    // The blink fades the text's colour in, three times, drawn in the label itself: no effect
+    // that renders the label offscreen at every frame (and after the blink) is installed; a new
+    // blink takes the place of one still running.
     void labelHighlightAndReset()
     {
         QLabel label(QStringLiteral("Total"));
-        QAbstractAnimation* animation = Util::blinkLabelRed(&label, 10);
+        QPointer<QAbstractAnimation> first = Util::blinkLabelRed(&label, 200);
+        QVERIFY(first);
+        QPointer<QAbstractAnimation> animation = Util::blinkLabelRed(&label, 200);
         QVERIFY(animation);
+        QCOMPARE(first->state(), QAbstractAnimation::Stopped);
         QCOMPARE(animation->loopCount(), 3);
+        QList<int> alphas;
+        QObject::connect(static_cast<QVariantAnimation*>(animation.data()), &QVariantAnimation::valueChanged, &label,
+                         [&] { alphas.append(label.palette().color(QPalette::WindowText).alpha()); });
+        QTRY_VERIFY_WITH_TIMEOUT(!animation, 5000);
+        QVERIFY(!label.graphicsEffect());
+        QVERIFY2(alphas.size() > 3 && *std::min_element(alphas.begin(), alphas.end()) < 128,
+                 qPrintable(QString::number(alphas.size())));
         QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::red));
         Util::resetLabelColour(&label);
         QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::black));
+
+        // A field's text blinks the same way.
+        QLineEdit field(QStringLiteral("12"));
+        QPointer<QAbstractAnimation> fieldBlink = Util::blinkLabel(&field, Qt::red, 10);
+        QVERIFY(fieldBlink);
+        QTRY_VERIFY_WITH_TIMEOUT(!fieldBlink, 5000);
+        QVERIFY(!field.graphicsEffect());
+        QVERIFY2(field.styleSheet().contains(QStringLiteral("rgba(255, 0, 0, 255)")), qPrintable(field.styleSheet()));
     }
 
     void analyticsEventIsStampedWithStoreAndRegister_data()

@@ -1,5 +1,6 @@
 #include "catalog/containers/StockTable.h"
 
+#include "platform/ListRowDelegate.h"
 #include "platform/Localization.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ StockTable::StockTable(QWidget* parent)
     setUniformItemSizes(false);
     // Selecting a row never scrolls by itself: the screens scroll where they mean to.
     setAutoScroll(false);
+    setItemDelegate(new TouchRowDelegate(this));
 }
 
 void StockTable::reload(int count, const std::function<QWidget*(int)>& fill, const std::function<bool(int)>& deletable)

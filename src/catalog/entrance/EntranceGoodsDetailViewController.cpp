@@ -228,24 +228,26 @@ void EntranceGoodsDetailViewController::refreshTotals()
 {
     qint64 document = 0;
     qint64 revealed = 0;
-    double documentValue = 0;
-    double revealedValue = 0;
+    // Each row's value in cents: its price (read in cents) times its count.
+    Money documentValue;
+    Money revealedValue;
     // Every row counts, deleted ones too: the back office decides what a deletion means.
     for (const auto& row : entranceGoods->entranceGoodsOrderDetails) {
         if (!row)
             continue;
         document = saturatingSum(document, row->productDocumentQuantity);
         revealed = saturatingSum(revealed, row->productRevealedQuantity);
-        documentValue += row->productSalePrice * double(row->productDocumentQuantity);
-        revealedValue += row->productSalePrice * double(row->productRevealedQuantity);
+        const Money price = Money::fromAmountOr(row->productSalePrice);
+        documentValue += price.times(row->productDocumentQuantity);
+        revealedValue += price.times(row->productRevealedQuantity);
     }
     const qint64 difference = saturatingDifference(revealed, document);
     lfDocQty->setText(QString::number(document));
     lfRevQty->setText(QString::number(revealed));
     lfDifQty->setText(QString::number(difference));
-    lfDocQtyPrice->setText(stocklooks::amountText(documentValue));
-    lfRevQtyPrice->setText(stocklooks::amountText(revealedValue));
-    lfDifQtyPrice->setText(stocklooks::amountText(revealedValue - documentValue));
+    lfDocQtyPrice->setText(stocklooks::amountText(documentValue.amount()));
+    lfRevQtyPrice->setText(stocklooks::amountText(revealedValue.amount()));
+    lfDifQtyPrice->setText(stocklooks::amountText((revealedValue - documentValue).amount()));
     const QColor colour = differenceColour(difference);
     stocklooks::setTextColour(lfDifQty, colour);
     stocklooks::setTextColour(lfDifQtyPrice, colour);

@@ -7,6 +7,7 @@
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/ListRowDelegate.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
@@ -87,6 +88,7 @@ void ClinicalStatusViewContoller::viewDidLoad()
     tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tableView->setItemDelegate(new TouchRowDelegate(tableView));
     layout->addWidget(tableView);
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { selectRow(row); });
     connect(tableView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkLastRowShown(); });

@@ -49,7 +49,8 @@ CustomGlassesFeaturesCell::CustomGlassesFeaturesCell(QWidget* parent)
     setObjectName(QStringLiteral("CellFeatures"));
     tfGlassesFeatures = new QLineEdit(this);
     tfGlassesFeatures->setObjectName(QStringLiteral("tfGlassesFeatures"));
-    tfGlassesFeatures->setMinimumHeight(44);
+    tfGlassesFeatures->setMinimumHeight(kFieldHeight);
+    tfGlassesFeatures->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tfGlassesFeatures->installEventFilter(this);
     nameLabel_ = new QLabel(tfGlassesFeatures);
     nameLabel_->setObjectName(QStringLiteral("featureName"));
@@ -65,8 +66,8 @@ CustomGlassesFeaturesCell::CustomGlassesFeaturesCell(QWidget* parent)
     inside->addStretch();
     inside->addWidget(nameLabel_);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 0, 12, 0);
-    layout->addWidget(tfGlassesFeatures);
+    layout->setContentsMargins(12, kFieldRoom, 12, kFieldRoom);
+    layout->addWidget(tfGlassesFeatures, 0, Qt::AlignVCenter);
     connect(tfGlassesFeatures, &QLineEdit::textEdited, this, &CustomGlassesFeaturesCell::textChanged);
 }
 

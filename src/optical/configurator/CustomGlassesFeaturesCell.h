@@ -34,6 +34,12 @@ class CustomGlassesFeaturesCell : public QWidget
 {
     Q_OBJECT
 public:
+    // A touch-sized field with room above and below it, so that the fields of two rows never
+    // touch and each shows its whole border.
+    static constexpr int kFieldHeight = 44;
+    static constexpr int kFieldRoom = 6;
+    static constexpr int kRowHeight = kFieldHeight + 2 * kFieldRoom;
+
     explicit CustomGlassesFeaturesCell(QWidget* parent = nullptr);
 
     QPointer<QLineEdit> tfGlassesFeatures;

@@ -153,6 +153,8 @@ void GlassesConfiguration::assignRowsToSlots()
         else if (type == serviceRowType || type == defaultServiceRowType)
             extras.append(row);
     }
+    // Opening changes no price: the components keep theirs until the staff change them.
+    savedPriceRows_ = components();
     repriceGlasses();
 }
 
@@ -403,15 +405,28 @@ void GlassesConfiguration::removeOrderRow(const WorkOrderDetail& row)
     }
 }
 
+bool GlassesConfiguration::keepsSavedPrice(const WorkOrderDetail& row) const
+{
+    return std::any_of(savedPriceRows_.cbegin(), savedPriceRows_.cend(),
+                       [&row](const std::shared_ptr<WorkOrderDetail>& kept) { return kept.get() == &row; });
+}
+
 void GlassesConfiguration::repriceGlasses()
 {
     const ItemTemplate kit = itemTemplate ? *itemTemplate : ItemTemplate();
-    for (const auto& row : components())
+    bool allAsSaved = true;
+    for (const auto& row : components()) {
+        if (keepsSavedPrice(*row))
+            continue;
+        allAsSaved = false;
         glasses_pricing::priceComponentFromKit(*order, *row, kit);
-    glasses_pricing::recomputeComponentNets(*order, *glasses);
-    // Decided from the kit itself, so that the first reload of loading already has it.
-    glasses_pricing::applyKitPriceDiscount(*order, *glasses, savedOrder_.get(),
-                                           itemTemplate ? itemTemplate->price : std::nullopt);
+    }
+    if (!allAsSaved) {
+        glasses_pricing::recomputeComponentNets(*order, *glasses);
+        // Decided from the kit itself, so that the first reload of loading already has it.
+        glasses_pricing::applyKitPriceDiscount(*order, *glasses, savedOrder_.get(),
+                                               itemTemplate ? itemTemplate->price : std::nullopt);
+    }
     // The kit difference shows in the components' nets and so in the glasses' total.
     glasses_pricing::componentNetsFromDiscounts(*order, *glasses);
     glasses_pricing::totalGlassesFromComponents(*order, *glasses);
@@ -515,6 +530,9 @@ void GlassesConfiguration::setManualPrices()
 
 bool GlassesConfiguration::switchPriceMode(int segment, std::function<void(bool)> done)
 {
+    // A new price mode prices every component anew, from the kit.
+    if ((segment == 0 && discountMode == manualMode) || (segment == 1 && discountMode == automaticMode))
+        savedPriceRows_.clear();
     if (segment == 0 && discountMode == manualMode) {
         for (const auto type : {WorkOrderDiscountType::MA, WorkOrderDiscountType::MC, WorkOrderDiscountType::FP})
             order->removeDetailDiscounts(*glasses, type);
@@ -753,8 +771,11 @@ void GlassesConfiguration::prepareForSave()
 {
     glasses_pricing::spreadGlassesManualDiscount(*order, *glasses);
     const ItemTemplate kit = itemTemplate ? *itemTemplate : ItemTemplate();
-    for (const auto& row : components())
-        glasses_pricing::priceComponentFromKit(*order, *row, kit);
+    for (const auto& row : components()) {
+        if (!keepsSavedPrice(*row))
+            glasses_pricing::priceComponentFromKit(*order, *row, kit);
+    }
+    glasses_pricing::componentNetsFromDiscounts(*order, *glasses);
     glasses_pricing::totalGlassesFromComponents(*order, *glasses);
     glasses_pricing::totalOrderFromTopLevelRows(*order);
     glasses->orderDetailGlasses = orderDetailGlasses;

@@ -104,8 +104,14 @@ public:
     std::shared_ptr<WorkOrderDetail> findChildRow(const QString& code) const;
     void replaceOrderRow(const std::shared_ptr<WorkOrderDetail>& row);
     void removeOrderRow(const WorkOrderDetail& row);
-    // The pricing of reloadFromOrder: kit prices, nets, kit difference, glasses totals.
+    // The pricing of reloadFromOrder: kit prices, nets, kit difference, glasses totals. Existing
+    // glasses keep the prices they were saved with: the components they opened with take the
+    // kit's prices only once the price mode changes, a component placed since (new, replacing
+    // one, a copy) at once; while every component is one they opened with, the kit difference
+    // stays as saved too.
     void repriceGlasses();
+    // Whether the row is a component the glasses opened with, still at its saved price.
+    bool keepsSavedPrice(const WorkOrderDetail& row) const;
     // WorkOrder::recalculate of the working copy, through the engine when the mode says so.
     void recalculate(std::function<void(bool succeeded)> done);
 
@@ -168,8 +174,9 @@ public:
     std::shared_ptr<Features> missingRequiredFeature() const;
     // Whether the store's chain rule stops the save ("VINTOR!" stores only).
     bool chainRuleRefuses() const;
-    // The glasses' manual discount spread, the components priced, the totals of the glasses
-    // and of the working copy, the technical data on the glasses row.
+    // The glasses' manual discount spread, the components priced (those at their saved price
+    // left as they are), the totals of the glasses and of the working copy, the technical data
+    // on the glasses row.
     void prepareForSave();
     // The shared state's work order becomes the working copy.
     void commit();
@@ -184,4 +191,6 @@ private:
     QList<std::shared_ptr<WorkOrderDetail>> defaultServiceRows() const;
 
     std::shared_ptr<WorkOrder> savedOrder_;
+    // The components existing glasses opened with, until the price mode changes.
+    QList<std::shared_ptr<WorkOrderDetail>> savedPriceRows_;
 };

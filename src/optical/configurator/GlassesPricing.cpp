@@ -231,6 +231,7 @@ GlassesAmounts glassesAmounts(const WorkOrder& order, const WorkOrderDetail& gla
 void applyComponentDiscount(WorkOrder& order, WorkOrderDetail& row, const PriceChangeResult& result)
 {
     order.removeDetailDiscounts(row, WorkOrderDiscountType::MC);
+    row.discountCutFrom.reset();
     if (result.discountValue > 0)
         row.addDiscount(result.discountCause ? result.discountCause->discountCauseId : 0, WorkOrderDiscountType::MC,
                         std::nullopt, result.discountValue);

@@ -4,6 +4,7 @@
 
 #include "optical/WorkOrderDetailCustomCell.h"
 #include "optical/configurator/CustomGlassesFeaturesCell.h"
+#include "optical/workorders/WorkOrderScreenParts.h"
 
 #include "backoffice/NetworkController.h"
 #include "backoffice/StateController.h"
@@ -20,7 +21,7 @@
 namespace {
 constexpr int serviceHeaderHeight = WorkOrderDetailCustomCell::rowHeight;
 constexpr int serviceActionHeight = CartItemEditCustomCell::rowHeight;
-constexpr int featureRowHeight = 45;
+constexpr int featureRowHeight = CustomGlassesFeaturesCell::kRowHeight;
 
 QPixmap serviceImage(const WorkOrderDetail& row)
 {
@@ -204,18 +205,21 @@ void WorkOrderConfiguratorViewController::changeServiceQuantity(std::optional<in
         return;
     cell->quantityVar += step;
     service->OrderedQuantity += step;
-    // Its manual discount is an amount for all the units: fewer units may hold less of it.
-    if (step < 0)
-        service->holdDiscountsToValue();
     cell->showQuantity();
     const QPointer<WorkOrderConfiguratorViewController> self(this);
     const int row = *selected;
-    recalculateThen([self, row] {
+    // Its discounts follow its units: a fixed cause's is worked out again, one given by hand is
+    // cut when it no longer fits.
+    workorderscreen::fitDiscountsToQuantity(service, [self, row] {
         if (!self)
             return;
-        self->markChangedAndReload();
-        // The same service stays selected with its actions open.
-        self->selectServiceRow(row);
+        self->recalculateThen([self, row] {
+            if (!self)
+                return;
+            self->markChangedAndReload();
+            // The same service stays selected with its actions open.
+            self->selectServiceRow(row);
+        });
     });
 }
 
@@ -305,6 +309,7 @@ void WorkOrderConfiguratorViewController::reloadFeatures()
         return;
     const QList<std::shared_ptr<Features>>& features = configuration_->features;
     tvCustomGlasses->setRowCount(int(features.size()));
+    int rowsHeight = 0;
     for (int row = 0; row < int(features.size()); ++row) {
         auto* cell = qobject_cast<CustomGlassesFeaturesCell*>(tvCustomGlasses->cellWidget(row, 0));
         if (!cell) {
@@ -313,6 +318,16 @@ void WorkOrderConfiguratorViewController::reloadFeatures()
         }
         cell->configure(features.at(row), configuration_);
         cell->scrollView = scrollView;
-        tvCustomGlasses->setRowHeight(row, featureRowHeight);
+        // The field as its style draws it (its border may add to its height), with its room.
+        cell->ensurePolished();
+        cell->tfGlassesFeatures->ensurePolished();
+        const int height = std::max(featureRowHeight, cell->sizeHint().height());
+        tvCustomGlasses->setRowHeight(row, height);
+        rowsHeight += height;
     }
+    // The box as tall as its rows: no empty band under the last, no row cut (its frame as its
+    // style sheet draws it).
+    tvCustomGlasses->ensurePolished();
+    tvCustomGlasses->setFixedHeight(rowsHeight + 2 * tvCustomGlasses->frameWidth());
+    tvCustomGlasses->setVisible(!features.isEmpty());
 }

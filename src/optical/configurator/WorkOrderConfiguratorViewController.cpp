@@ -20,7 +20,7 @@
 #include "records/Money.h"
 #include "records/NumberText.h"
 #include "records/ProductSearchRecords.h"
-#include "sale/FixedDiscountCause.h"
+#include "records/FixedDiscountCause.h"
 #include "sale/PriceChangeDialog.h"
 #include "ui/PopupSelectorViewController.h"
 #include "ui/ScreenHelpers.h"
@@ -310,7 +310,9 @@ void WorkOrderConfiguratorViewController::buildView()
     content->addWidget(tvExtraTreatments);
 
     tvCustomGlasses = makeTable(QStringLiteral("tvCustomGlasses"), contentView);
-    tvCustomGlasses->setMinimumHeight(135);
+    // As tall as its rows, once they are known; hidden without any.
+    tvCustomGlasses->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tvCustomGlasses->hide();
     content->addWidget(tvCustomGlasses);
     auto* endEditing = new TapGestureRecognizer([this](GestureRecognizer* recognizer) {
         if (recognizer->state() == GestureRecognizer::State::Ended)

@@ -27,7 +27,7 @@ LensOrderCell::LensOrderCell(QWidget* parent) : QWidget(parent)
     textLabel = new QLabel(this);
     textLabel->setObjectName(QStringLiteral("textLabel"));
     textLabel->setTextFormat(Qt::PlainText);
-    // As the titles over details of every list (ui/ListRowDelegate).
+    // As the titles over details of every list (platform/ListRowDelegate).
     textLabel->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1C1C1E;"));
     detailTextLabel = new QLabel(this);
     detailTextLabel->setObjectName(QStringLiteral("detailTextLabel"));

@@ -130,7 +130,8 @@ PayAdvenceViewController::AdvanceValues PayAdvenceViewController::advanceValues(
         values.recommended = values.remaining;
     } else if (storePercentage < kitPercentage) {
         const Money part = Money::share(values.remaining, Money::fromCents(kitPercentage), hundred);
-        values.recommended = kitPercentage == 100 ? part : upToFive(part);
+        // Rounded up to five, but never past what is left: with 3.00 left the kit's half is 3.00.
+        values.recommended = (kitPercentage == 100 ? part : upToFive(part)).clampedTo(values.remaining);
         values.minimum = values.recommended;
     } else {
         values.recommended = upToFive(Money::share(values.remaining, Money::fromCents(storePercentage), hundred));

@@ -357,18 +357,25 @@ void WorkOrderDetailViewContoller::changeRowQuantity(std::optional<int> rowNumbe
         return;
     auto* cell = qobject_cast<WorkOrderDetailCustomCell*>(cellAt(*index));
     const auto row = orderRowAt(*index);
-    if (cell && row && (step > 0 || cell->quantityVar > 1)) {
-        cell->quantityVar += step;
-        cell->showQuantity();
-        row->OrderedQuantity += step;
-        // A manual discount is an amount for all the units: fewer units may hold less of it.
+    const QPointer<WorkOrderDetailViewContoller> self(this);
+    const auto recalculate = [self, step] {
+        if (!self)
+            return;
         if (step < 0)
-            row->holdDiscountsToValue();
+            self->recalculateOrderAndReturn();
+        else
+            self->recalculateOrder();
+    };
+    if (!cell || !row || (step < 0 && !(cell->quantityVar > 1))) {
+        recalculate();
+        return;
     }
-    if (step < 0)
-        recalculateOrderAndReturn();
-    else
-        recalculateOrder();
+    cell->quantityVar += step;
+    cell->showQuantity();
+    row->OrderedQuantity += step;
+    // The row's discounts follow its units: a fixed cause's is worked out again, one given by
+    // hand is cut when it no longer fits. Their causes tell which is which.
+    workorderscreen::fitDiscountsToQuantity(row, recalculate);
 }
 
 void WorkOrderDetailViewContoller::rowDiscountTapped(std::optional<int> rowNumber)

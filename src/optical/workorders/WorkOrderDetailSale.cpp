@@ -269,6 +269,12 @@ void WorkOrderDetailViewContoller::openDeliveryPayment()
     const Money remaining = total - Money::fromAmountOr(current->advancePaidTotal());
     // The advance row is reckoned before anything is pushed: a negative amount opens nothing.
     const std::shared_ptr<Payment> advance = makeAdvancePayment(total);
+    // An advance held that no payment type can carry would be asked again in full: nothing
+    // opens until the store has the advance's type.
+    if (!advance && Money::fromAmountOr(current->advancePaidTotal()).isPositive()) {
+        Util::showNotAllowedAlert(this, localized(QStringLiteral("AdvanceWithoutPaymentType")));
+        return;
+    }
     const Money amount = advance ? total - Money::fromAmountOr(advance->amount.value_or(0)) : remaining;
     if (amount.isNegative()) {
         Util::showNotAllowedAlert(this, QStringLiteral("You can not have the receipt with the negative value"));

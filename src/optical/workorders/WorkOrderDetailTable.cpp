@@ -153,6 +153,7 @@ void WorkOrderDetailViewContoller::fillRowCell(int tableRow)
         }
     }
     cell->wOHrowPrice->setVisible(!cell->wOHrowPrice->text().isEmpty());
+    cell->showDiscountCut(*row);
 }
 
 void WorkOrderDetailViewContoller::fillAccessory(int tableRow)

@@ -7,7 +7,7 @@
 #include "records/NumberText.h"
 #include "records/PromotionRecords.h"
 #include "records/Transforms.h"
-#include "sale/FixedDiscountCause.h"
+#include "records/FixedDiscountCause.h"
 
 #include <QSet>
 #include <cmath>
@@ -68,16 +68,20 @@ void recalculateRowOnce(WorkOrder& order, WorkOrderDetail& row, QSet<const WorkO
         // A group without quantity (being removed) counts as one: no division by zero.
         if (groupQuantity == 0 || !std::isfinite(groupQuantity))
             groupQuantity = 1;
+        // A component's share of the group's promotions and vouchers: their sum in cents, divided
+        // by the group's quantity once.
+        Money groupPromotions;
         if (row.discounts) {
             for (const auto& discount : std::as_const(*row.discounts)) {
                 if (!discount)
                     continue;
                 if (component && isGroupPromotion(discount->DiscountType))
-                    sum += Money::fromAmountOr(discount->DiscountValue.value_or(1) / groupQuantity);
+                    groupPromotions += discountAmount(*discount, 1);
                 else
                     sum += discountAmount(*discount);
             }
         }
+        sum += Money::fromAmountOr(groupPromotions.amount() / groupQuantity);
     } else {
         const double quantity = row.OrderedQuantity;
         QList<const WorkOrderDetail*> carriers;
@@ -361,6 +365,7 @@ std::shared_ptr<WorkOrderDetail> applyRowPriceChange(WorkOrder& order, const Pri
         if (!row || row->RowType != QLatin1String("OTH") || row->OrderDetailRowNumber != result.rowNumber)
             continue;
         removeRowDiscounts(order, *row, WorkOrderDiscountType::MC);
+        row->discountCutFrom.reset();
         if (result.discountValue > 0 && std::isfinite(result.discountValue)) {
             const std::optional<qint64> cause = result.discountCause
                 ? std::optional<qint64>(result.discountCause->discountCauseId)

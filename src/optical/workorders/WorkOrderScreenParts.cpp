@@ -1,10 +1,12 @@
 #include "optical/workorders/WorkOrderScreenParts.h"
 
 #include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
 #include "platform/Storyboard.h"
 #include "platform/ViewController.h"
 #include "records/Formatting.h"
 #include "records/StoreSetupRecords.h"
+#include "records/WorkOrderDetail.h"
 #include "sale/CartImages.h"
 
 #include <QHeaderView>
@@ -146,6 +148,24 @@ ViewController* instantiateIfRegistered(const ViewController* opener, const QStr
     const QString storyboard = opener && !opener->storyboardName().isEmpty() ? opener->storyboardName()
                                                                              : QStringLiteral("Main");
     return Storyboard::isRegistered(storyboard, identifier) ? Storyboard::instantiate(storyboard, identifier) : nullptr;
+}
+
+void fitDiscountsToQuantity(const std::shared_ptr<WorkOrderDetail>& row, std::function<void()> done)
+{
+    const bool namesACause = row && row->discounts
+        && std::any_of(row->discounts->cbegin(), row->discounts->cend(),
+                       [](const auto& discount) { return discount && discount->DiscountCauseId; });
+    if (!namesACause) {
+        if (row)
+            row->fitDiscountsToQuantity({});
+        done();
+        return;
+    }
+    StateController::shared().loadDiscountCauses(
+        std::nullopt, [row, done = std::move(done)](std::optional<QList<std::shared_ptr<DiscountCauses>>> causes) {
+            row->fitDiscountsToQuantity(causes.value_or(QList<std::shared_ptr<DiscountCauses>>()));
+            done();
+        });
 }
 
 }

@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QTableWidget;
 class QWidget;
 class ViewController;
+class WorkOrderDetail;
 
 namespace workorderscreen {
 
@@ -26,5 +29,10 @@ QLabel* plainLabel(QWidget* parent, const QString& name, int pixelSize, bool bol
 ViewController* instantiate(const ViewController* opener, const QString& identifier);
 // The same, without a warning when no such screen is registered (screens that come later).
 ViewController* instantiateIfRegistered(const ViewController* opener, const QString& identifier);
+// After "−" or "+" changed a row's quantity: its discounts follow it
+// (WorkOrderDetail::fitDiscountsToQuantity), the store's discount causes looked up first when
+// one of them names a cause; then `done`. Without the causes every discount counts as given by
+// hand.
+void fitDiscountsToQuantity(const std::shared_ptr<WorkOrderDetail>& row, std::function<void()> done);
 
 }

@@ -8,6 +8,7 @@
 #include "records/StoreSetupRecords.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <cmath>
 #include <utility>
 
@@ -41,6 +42,23 @@ QString barcodeImageText(const QString& text)
     if (!picture.save(&buffer, "PNG"))
         return {};
     return QString::fromLatin1(png.toBase64());
+}
+
+// A receipt without a barcode picture shows no image: the template's image whose source was
+// left empty goes with the line break after it, and the block it leaves empty (no code as
+// text either) goes too, so no broken picture or empty line shows.
+QString withoutEmptyPictures(QString html)
+{
+    static const QRegularExpression emptyImage(
+        QStringLiteral(R"(<img\s[^>]*src\s*=\s*"data:image/png;base64,"[^>]*>(\s*<br\s*/?>)?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression emptyBlock(QStringLiteral(R"(<div(\s[^>]*)?>\s*</div>)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (!html.contains(emptyImage))
+        return html;
+    html.remove(emptyImage);
+    html.remove(emptyBlock);
+    return html;
 }
 
 }
@@ -142,5 +160,5 @@ void GiftReceipt::fillTemplate()
         filled += *values[matched];
         at = mark + placeholders[matched].first.size();
     }
-    HTMLContent = filled;
+    HTMLContent = withoutEmptyPictures(filled);
 }

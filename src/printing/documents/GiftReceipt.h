@@ -24,7 +24,8 @@ public:
     QList<std::shared_ptr<ReceiptPayment>> receiptPayments;
 
     // Replaces the template's placeholders in one pass over HTMLContent: text that a
-    // replacement inserts is not searched again. Every value is HTML-escaped.
+    // replacement inserts is not searched again. Every value is HTML-escaped. Without a barcode
+    // picture the template's image goes with its line break (and its block when empty too).
     void fillTemplate() override;
     // One table row per barcode, per quantity above 1 ("2.0 x") and per name, item by item.
     QString buildProductRows() const;

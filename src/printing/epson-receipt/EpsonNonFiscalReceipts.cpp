@@ -13,6 +13,7 @@
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/ProductRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/SalesDocumentRecords.h"
@@ -173,36 +174,40 @@ void EpsonNonFiscalPrinter::addCartItem(const ShoppingCartItem& item)
 
 double EpsonNonFiscalPrinter::addWorkOrderRows(const WorkOrder& order, const std::optional<QString>& parentRowId)
 {
-    double total = 0;
     if (!parentRowId)
-        return total;
+        return 0;
     const int columns = Printer::columns();
     const bool optical = SettingsController::shared().storeSetupSettings()->isOpticalClient;
+    const QList<std::shared_ptr<WorkOrderDetail>> sold = order.deliveredSaleRows(*parentRowId);
+    // Tree by tree: a glasses row is the title over its components, and each row sold (a
+    // component, or a row without any) prints its line and adds its net, in cents.
+    Money total;
     for (const auto& row : order.OrderDetail) {
         if (!row)
             continue;
         const QString label = medicalMark(row->MedicalDevice) + row->ProductName.value_or(QString());
-        if (order.underDeliveredGroup(*row, *parentRowId)) {
-            if (optical) {
-                epson.addTextAlign(0);
-                if (row->OrderedQuantity > 1)
-                    epson.addLine(quantityLine(row->OrderedQuantity, row->GrossUnitValueVatIncluded));
-                epson.addLine(Printer::formatItemLine(columns, label, vatCode(row->VatId),
-                                                      row->OrderedQuantity * row->GrossUnitValueVatIncluded));
-            }
-            if (row->ProductCode)
-                epson.addLine(*row->ProductCode);
-            if (row->DiscountValue && *row->DiscountValue > 0) {
-                epson.addTextAlign(0);
-                epson.addLine(Printer::formatItemLine(columns, localized(QStringLiteral("Discount")), QString(),
-                                                      -*row->DiscountValue));
-            }
-            total += row->NetRowValueVatIncluded;
-        } else if (order.headsDeliveredGroup(*row, *parentRowId)) {
-            epson.addLine(QStringLiteral("*** ") + label);
+        if (!sold.contains(row)) {
+            if (order.headsDeliveredGroup(*row, *parentRowId))
+                epson.addLine(QStringLiteral("*** ") + label);
+            continue;
         }
+        if (optical) {
+            epson.addTextAlign(0);
+            if (row->OrderedQuantity > 1)
+                epson.addLine(quantityLine(row->OrderedQuantity, row->GrossUnitValueVatIncluded));
+            epson.addLine(Printer::formatItemLine(columns, label, vatCode(row->VatId),
+                                                  row->OrderedQuantity * row->GrossUnitValueVatIncluded));
+        }
+        if (row->ProductCode)
+            epson.addLine(*row->ProductCode);
+        if (row->DiscountValue && *row->DiscountValue > 0) {
+            epson.addTextAlign(0);
+            epson.addLine(Printer::formatItemLine(columns, localized(QStringLiteral("Discount")), QString(),
+                                                  -*row->DiscountValue));
+        }
+        total += Money::fromAmountOr(row->NetRowValueVatIncluded);
     }
-    return total;
+    return total.amount();
 }
 
 void EpsonNonFiscalPrinter::addVatLines(const QList<VatDetail>& details)

@@ -243,12 +243,40 @@ private Q_SLOTS:
         server_.on("GET", odataPath + "ClinicalStatus", Reply::json(200, opticalList({historyRow(5, "GL")})));
         auto* history = open();
         QVERIFY(QTest::qWaitFor([history] { return history->numberOfRows() == 1; }, 10000));
-        history->selectRow(0);
+        QVERIFY(tapRow(history->tableView, 0));
         auto* editor = qobject_cast<ClinicalStatusDetailViewController*>(navigation_->topViewController());
         QVERIFY(editor);
         QVERIFY(!editor->isNew);
         QCOMPARE(editor->copyClinicalStatus, StateController::shared()._clinicalStatus.first());
         QCOMPARE(editor->field("rFarSph")->text(), QStringLiteral("-1.00"));
+    }
+
+    // A customer's only prescription is not drawn as chosen before a tap, in the app's active
+    // window with the finger that opened the list left over it, in both languages.
+    void anOnlyRowLooksUnchosen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
+    void anOnlyRowLooksUnchosen()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        server_.on("GET", odataPath + "ClinicalStatus", Reply::json(200, opticalList({historyRow(5, "GL")})));
+        auto* history = open([](ClinicalStatusViewContoller* screen) {
+            screen->contact = customer();
+            screen->isSlideMenuEnabled = false;
+        });
+        QVERIFY(QTest::qWaitFor([history] { return history->numberOfRows() == 1; }, 10000));
+        QVERIFY(activateWindow(window_.get()));
+        // The keyboard focus lands on the list as it opens, as when the screen before held it.
+        history->tableView->setFocus(Qt::OtherFocusReason);
+        QVERIFY(returnUnderFinger(navigation_, history->tableView->viewport(),
+                                  history->tableView->visualRect(history->tableView->model()->index(0, 0)).center()));
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("clinical-only-prescription-") + language);
+        QVERIFY(rowLooksUnchosen(picture, window_.get(), history->tableView, 0));
+        Localization::setLanguage(QStringLiteral("en"));
     }
 
     void aFailedListKeepsTheRows()

@@ -1,7 +1,6 @@
-#include "sale/FixedDiscountCause.h"
+#include "records/FixedDiscountCause.h"
 
 #include "records/NumberText.h"
-#include "sale/CartMath.h"
 
 #include <algorithm>
 
@@ -18,13 +17,13 @@ std::shared_ptr<PriceChangeResult> fixedDiscountCauseResult(const PriceChangeIte
     const double discounted = roundToCents(price * (1 - fraction));
     // The unit discount is what the price loses, not rounded to cents (a price of 12.345 at
     // 10 % loses 1.235 a piece, 2.47 for two); only the binary leftovers of the subtraction go.
-    const double unitDiscount = cartmath::decimalValue(price - discounted);
+    const double unitDiscount = decimalValue(price - discounted);
     const double unitPrice = roundToCents(price - unitDiscount);
     if (unitPrice <= price)
         result->netRowValueVatIncluded = unitPrice;
     else
         result->grossUnitValueVatIncluded = unitPrice;
-    result->discountValue = cartmath::decimalValue(unitDiscount * item.quantity);
+    result->discountValue = decimalValue(unitDiscount * item.quantity);
     result->discountPercentage = roundToCents(fraction * 100);
     result->effectCategory = QStringLiteral("PD%");
     result->canApplyPromotions = false;

@@ -1,9 +1,16 @@
-#include "ui/ListRowDelegate.h"
+#include "platform/ListRowDelegate.h"
 
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 #include <QStyle>
+
+void TouchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem row = option;
+    row.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, row, index);
+}
 
 ListRowDelegate::ListRowDelegate(Kind kind, int rowHeight, QObject* parent)
     : QStyledItemDelegate(parent)
@@ -19,6 +26,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     initStyleOption(&background, index);
     background.text.clear();
     background.icon = QIcon();
+    background.state &= ~QStyle::State_HasFocus;
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : nullptr;
     if (style)

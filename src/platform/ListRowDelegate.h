@@ -4,8 +4,20 @@
 // - titles alone (a list of names to choose from): the title in the regular weight, centred;
 // - titles over details (a customer over her city, an appointment over its hours): the title
 //   in bold in the upper half, the detail in grey below, on every row of the list alike.
+// As every touch row, without the keyboard focus frame.
 
 #include <QStyledItemDelegate>
+
+// The rows of a touch list as the style draws them (selected, hovered), but never with the frame
+// of the keyboard focus: the row a list makes current when it takes the focus (its first, on
+// opening) is not one anybody chose, and must look like the others.
+class TouchRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 class ListRowDelegate : public QStyledItemDelegate
 {
