@@ -7,7 +7,7 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 14> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 15> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
