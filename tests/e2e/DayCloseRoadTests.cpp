@@ -317,7 +317,9 @@ private Q_SLOTS:
         navigation->popViewController(false);
         settle();
         QCOMPARE(list->tableView->rowCount(), closesBefore + 1);
-        QCOMPARE(list->tableView->cellWidget(0, 0)->property("title").toString(), demoUser);
+        QTableWidgetItem* newest = list->tableView->item(0, 0);
+        QVERIFY(newest);
+        QCOMPARE(newest->text(), demoUser);
         QCOMPARE(zReportsPrinted(store.printer), 1);
     }
 };

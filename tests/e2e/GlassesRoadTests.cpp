@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(*delivery, std::optional<QString>());
     }
 
-    // The demo's order 35 (227.00, each lens 45.50, its glasses row without a kit) opened, its
+    // The demo's order 35 (264.00, each lens 64.00, its glasses row without a kit) opened, its
     // pair opened in the configurator and applied, then Done: the prices stay those saved,
     // whatever the kit the configurator opens with asks for lenses.
     void aSavedPairKeepsItsPricesThroughTheConfigurator()
@@ -321,8 +321,8 @@ private Q_SLOTS:
             }
             return lenses;
         };
-        QCOMPARE(lensCents(), (QList<qint64>{4550, 4550}));
-        QCOMPARE(std::llround(StateController::shared()._workOrder->NetValueVatIncluded * 100), 22700);
+        QCOMPARE(lensCents(), (QList<qint64>{6400, 6400}));
+        QCOMPARE(std::llround(StateController::shared()._workOrder->NetValueVatIncluded * 100), 26400);
 
         detail->editButtonItem()->trigger();
         QVERIFY(detail->isEditing());
@@ -339,7 +339,7 @@ private Q_SLOTS:
         WorkOrderConfiguratorViewController* configurator = tabs->workOrderConfiguratorViewController;
         QVERIFY(configurator);
         settle();
-        QCOMPARE(configurator->btTotalOrder->text(), QStringLiteral("Total: 227.00€"));
+        QCOMPARE(configurator->btTotalOrder->text(), QStringLiteral("Total: 264.00€"));
 
         // Apply: the kit the pair opened with asks for its default service; the staff decline it.
         configurator->applyButton->trigger();
@@ -349,7 +349,7 @@ private Q_SLOTS:
         settle();
         QTRY_COMPARE_WITH_TIMEOUT(navigation->topViewController(), static_cast<ViewController*>(detail), 15000);
         settle();
-        QCOMPARE(std::llround(StateController::shared()._workOrder->NetValueVatIncluded * 100), 22700);
+        QCOMPARE(std::llround(StateController::shared()._workOrder->NetValueVatIncluded * 100), 26400);
 
         alerts.clear();
         detail->editButtonItem()->trigger();
@@ -362,8 +362,8 @@ private Q_SLOTS:
             if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
                 kept = value.toObject();
         }
-        QCOMPARE(std::llround(kept.value(QLatin1String("NetValueVatIncluded")).toDouble() * 100), 22700);
-        QCOMPARE(lensCents(), (QList<qint64>{4550, 4550}));
+        QCOMPARE(std::llround(kept.value(QLatin1String("NetValueVatIncluded")).toDouble() * 100), 26400);
+        QCOMPARE(lensCents(), (QList<qint64>{6400, 6400}));
     }
 
     void aKitPairAddedInTheOrderIsKeptWithDone()
