@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QPdfDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 using namespace sim_testing;
@@ -195,6 +196,8 @@ private Q_SLOTS:
             // The fiscal printer's own address: the store's printer answers it.
             {QStringLiteral("testPrinterConnection"), QString()},
         };
+        // Reads that only ever ask for one entity by its key.
+        const QSet<QString> byKey{QStringLiteral("findProspect")};
         QStringList missing;
         for (const Declared& operation : operations) {
             if (unsent.contains(operation.identifier)) {
@@ -214,7 +217,8 @@ private Q_SLOTS:
             } else {
                 path = BackOffice::odataBase.toString() + operation.path;
                 // An entity set is changed and deleted one entity at a time, by its key.
-                if (operation.method == QLatin1String("PATCH") || operation.method == QLatin1String("DELETE"))
+                if (operation.method == QLatin1String("PATCH") || operation.method == QLatin1String("DELETE")
+                    || byKey.contains(operation.identifier))
                     path += QStringLiteral("(1)");
             }
             if (!BackOffice::serves(operation.method.toLatin1(), path))

@@ -100,10 +100,17 @@ QString filledIn(QString text, const sim::StoreData& data)
 }
 
 // A value of a row as the table writes it: a text as it is, a whole number without a fraction,
-// null, true or false; a member past a navigation by its path, a list's entry by its index.
+// null, true or false; a member past a navigation by its path, a list's entry by its index; a
+// file's data in base64 followed by "/kind" as the kind of file it holds (jpg, pdf).
 QString shownValue(QJsonValue value, const QString& path)
 {
     for (const QString& step : path.split(QLatin1Char('/'))) {
+        if (step == QLatin1String("kind") && value.isString()) {
+            const QByteArray bytes = QByteArray::fromBase64(value.toString().toLatin1());
+            return bytes.startsWith("\xFF\xD8\xFF") ? QStringLiteral("jpg")
+                : bytes.startsWith("%PDF-")          ? QStringLiteral("pdf")
+                                                     : QStringLiteral("unknown");
+        }
         bool index = false;
         const int at = step.toInt(&index);
         value = index ? value.toArray().at(at) : value.toObject().value(step);
