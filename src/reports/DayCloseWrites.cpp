@@ -6,6 +6,7 @@
 #include "backoffice/WriteOutcome.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ViewController.h"
 #include "records/DayCloseRecords.h"
 #include "records/DeviceSettings.h"
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -85,8 +85,11 @@ std::shared_ptr<Pending> readPending(const QString& key)
 bool writePending(const QString& key, const Pending& pending)
 {
     const QString path = pendingPath(key);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    QString error;
+    if (!privatefiles::makeFolder(QFileInfo(path).absolutePath(), &error)) {
+        qWarning().noquote() << "The day close for" << key << "could not be kept:" << error;
         return false;
+    }
     QJsonObject object{{QStringLiteral("madeOn"), pending.madeOn.toString(Qt::ISODate)}};
     if (pending.known) {
         QJsonArray ids;
@@ -98,11 +101,11 @@ bool writePending(const QString& key, const Pending& pending)
     for (const QDate& day : pending.sendDays)
         days.append(day.toString(Qt::ISODate));
     object.insert(QStringLiteral("sendDays"), days);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!privatefiles::save(path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error)) {
+        qWarning().noquote() << "The day close for" << key << "could not be kept:" << error;
         return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return file.commit();
+    }
+    return true;
 }
 
 void removePending(const QString& key)
