@@ -24,6 +24,13 @@ BackOffice::BackOffice(FakeHttpServer& server, QDate today, StoreData::Size size
     serveAlsoOn(server);
 }
 
+BackOffice::BackOffice(FakeHttpServer& server, StoreData data, QObject* parent)
+    : QObject(parent)
+    , data_(std::move(data))
+{
+    serveAlsoOn(server);
+}
+
 void BackOffice::serveAlsoOn(FakeHttpServer& server)
 {
     server.onRequest(
@@ -1186,6 +1193,9 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
                                           "AUTORIZZAZIONE CONCESSA")
                                .arg(call.parameterText(QStringLiteral("TerminalId")),
                                     QString::number(cents(amount), 'f', 2), number);
+    terminalCharges_.append(QJsonObject{{QStringLiteral("STAN"), number},
+                                        {QStringLiteral("Amount"), qint64(std::llround(amount * 100))},
+                                        {QStringLiteral("TerminalId"), call.parameterText(QStringLiteral("TerminalId"))}});
     return json({{QStringLiteral("odata.metadata"),
                   QStringLiteral("/Ostrela/v4/paymentterminalodata/dataservice.svc/$metadata#PTTransactionResult")},
                  {QStringLiteral("IsTransactionOK"), true},

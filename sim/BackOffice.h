@@ -36,6 +36,9 @@ public:
     // server's fallback. The server must outlive this.
     explicit BackOffice(FakeHttpServer& server, QDate today = QDate::currentDate(),
                         StoreData::Size size = StoreData::demo, QObject* parent = nullptr);
+    // The same from data made before: one store's data made once, a fresh back office of it for
+    // each run of a test.
+    BackOffice(FakeHttpServer& server, StoreData data, QObject* parent = nullptr);
     // Answers on `server` too (one store behind a plain and a TLS listener); the same rule.
     void serveAlsoOn(FakeHttpServer& server);
 
@@ -102,6 +105,9 @@ public:
         return prescribers_;
     }
     QJsonArray appointmentList() { return storeAppointments(); }
+    // The card payments the store's terminal approved, in order: "STAN", "Amount" (in cents),
+    // "TerminalId".
+    QJsonArray terminalCharges() const { return terminalCharges_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
     // Adds a consent request of the customer waiting for a signature at the till; returns it.
@@ -410,6 +416,7 @@ private:
     QString folder_;
     int satispayCounter_ = 0;
     int terminalStan_ = 0; // the terminal's running transaction number
+    QJsonArray terminalCharges_;
     int enrolledCards_ = 0;
     mutable QHash<QString, QString> icons_; // per product id
     QHash<QString, QJsonObject> invoices_; // per receipt id, upper case

@@ -390,8 +390,11 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
 
     // The store's device faults are spent by print jobs only, not by queries.
     const bool printJob = parsed && parsed->kind != Kind::Command;
-    const auto injected = printJob && injectedAnswer ? injectedAnswer() : std::nullopt;
-    const Script next = injected           ? Script{injected->first, injected->second, false}
+    const std::optional<Answer> hooked = printJob && onPrintJob ? onPrintJob(*parsed) : std::nullopt;
+    const auto injected = hooked ? std::optional<std::pair<Answer, QString>>(std::pair(*hooked, QString()))
+                          : printJob && injectedAnswer ? injectedAnswer()
+                                                       : std::nullopt;
+    const Script next = injected           ? Script{injected->first, injected->second, injected->first == Answer::Held}
         : scripts_.isEmpty()               ? Script{Answer::Normal, QString(), false}
                                            : scripts_.takeFirst();
     const Answer answer = next.answer;

@@ -122,6 +122,10 @@ public:
     // Asked before the scripts for each request; an answer (and code) it gives is used instead.
     // The simulated store's device faults come this way.
     std::function<std::optional<std::pair<Answer, QString>>()> injectedAnswer;
+    // Asked first with each print job (a query or a display line is none) as it arrives; an
+    // answer it gives is used instead of any other. Held prints the job and keeps its answer
+    // back until releaseHeld(); NoAnswer prints nothing and never answers.
+    std::function<std::optional<Answer>(const Document& job)> onPrintJob;
     int heldCount() const { return server_.heldCount(); }
     bool releaseHeld(int index = 0) { return server_.releaseHeld(index); }
 

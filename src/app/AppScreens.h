@@ -78,6 +78,8 @@ inline void installAppScreens()
 #endif
 #ifdef BREVAN_HAS_REPORTS
     registerReportScreens();
+    // After each login, the Z reports still owed.
+    installReportServices();
 #endif
     // The place search lists the addresses of the store's geocoding service.
     installGeocodingPlacePredictions();

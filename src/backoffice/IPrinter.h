@@ -38,7 +38,9 @@ class IPrinter
 public:
     using PrintCompletion = std::function<void(PrintResult)>;
     using TextCompletion = std::function<void(std::optional<QString>)>;
-    using CounterCompletion = std::function<void(double)>;
+    // A counter's value; none when the printer did not answer the read (or its answer gave no
+    // value that reads), which is no 0: the counter is unknown.
+    using CounterCompletion = std::function<void(std::optional<double>)>;
 
     virtual ~IPrinter() = default;
 
@@ -62,7 +64,7 @@ public:
     virtual void printCardPaymentSlip(std::shared_ptr<PTTransactionResult> terminalReply, double amount,
                                       PrintCompletion completion) = 0;
     virtual void printZReport(PrintCompletion completion) = 0;
-    // One of the fiscal counters; 0 when the printer has none.
+    // One of the fiscal counters; 0 when the driver has none, no value when unanswered.
     virtual void readPrinterCounter(int index, CounterCompletion completion) = 0;
     virtual void printNonFiscalText(const QString& text, PrintCompletion completion) = 0;
     // No text when the driver cannot read it.

@@ -834,6 +834,9 @@ public:
     void loadWorkOrder(std::function<void(bool)> completion);
     // The server's modification time of the current order.
     void getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion);
+    // The same, told apart: `answered` false when the read failed (no answer, a refusal, a body
+    // that does not read); answered without a time when the back office has no such order.
+    void readWorkOrderModifyTime(std::function<void(bool answered, std::optional<QDateTime> time)> completion);
     // The order of that id as the back office files it (its own fields, no rows, customer or
     // actions); the shared state is not touched. None when it could not be read; a null order
     // when the back office has none of that id.

@@ -110,6 +110,11 @@ void StateController::loadWorkOrder(std::function<void(bool)> completion)
 
 void StateController::getWorkOrderModifyTime(std::function<void(std::optional<QDateTime>)> completion)
 {
+    readWorkOrderModifyTime([completion = std::move(completion)](bool, std::optional<QDateTime> time) { completion(time); });
+}
+
+void StateController::readWorkOrderModifyTime(std::function<void(bool answered, std::optional<QDateTime> time)> completion)
+{
     UrlText url = address(ops::getWorkOrderModifyTime);
     url.fixed(u"?$select=ModifyTime&$filter=OrderId eq (guid'")
         .guid(_workOrder ? _workOrder->OrderId : QString())
@@ -117,11 +122,15 @@ void StateController::getWorkOrderModifyTime(std::function<void(std::optional<QD
     sendQuery(ops::getWorkOrderModifyTime, url,
               [completion = std::move(completion)](StateController&, const HttpResponse& reply) {
                   const auto orders = completion::decoded<WorkOrdersResponse>(reply);
-                  if (!orders || !orders->value || orders->value->isEmpty() || !orders->value->first()) {
-                      completion(std::nullopt);
+                  if (!orders || !orders->value) {
+                      completion(false, std::nullopt);
                       return;
                   }
-                  completion(orders->value->first()->ModifyTime);
+                  if (orders->value->isEmpty() || !orders->value->first()) {
+                      completion(true, std::nullopt);
+                      return;
+                  }
+                  completion(true, orders->value->first()->ModifyTime);
               });
 }
 

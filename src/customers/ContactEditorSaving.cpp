@@ -49,6 +49,12 @@ void ContactEditorViewController::validateData()
 void ContactEditorViewController::checkFidelityCardBarcode()
 {
     QPointer<ContactEditorViewController> self(this);
+    // The card the enrolment handed back, not stored yet (its step failed), was checked when it
+    // was registered and is not in the store's cards until its step stores it: Save goes on.
+    if (fidelityCard && !contact->FidelityCard && fidelityCard->cardBarcode == tfFidelityBarcode->text()) {
+        afterValidation();
+        return;
+    }
     checkFidelityCardBarcode(
         [self] {
             if (self)

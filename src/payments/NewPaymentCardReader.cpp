@@ -68,6 +68,11 @@ void NewPaymentViewController::startCardReaderCheckout(const std::shared_ptr<Pay
     CardCheckoutRequest request = CardCheckoutRequest::make(plainText(amount), kCheckoutTitle, *merchant->currencyCode);
     request.setForeignTransactionId(kForeignTransactionIdPrefix + UrlText::guidText(UuidSource::next()));
     const std::shared_ptr<CardCharge> charge = beginCharge(payment, amount);
+    // Noted before it goes out: a crash from here on leaves the charge in sight at the next login.
+    if (!noteChargeSent(*charge)) {
+        endCharge(charge);
+        return;
+    }
     reader.checkout(request, this,
                     [charge](std::optional<CardCheckoutResult> result, std::optional<CardReaderError> error) {
                         finishCardReaderCheckout(result, error, charge);
@@ -89,6 +94,7 @@ void NewPaymentViewController::finishCardReaderCheckout(const std::optional<Card
     NewPaymentViewController* screen = charge->screen;
     if (error) {
         endCharge(charge);
+        noteChargeAnswered(*charge, false);
         qInfo().noquote() << QStringLiteral("error during checkout: ") + error->description;
         logReaderEvent(QStringLiteral("Error during checkout: ") + error->description);
         const bool notLoggedIn = error->domain == CardPaymentService::kErrorDomain
@@ -101,6 +107,7 @@ void NewPaymentViewController::finishCardReaderCheckout(const std::optional<Card
         return;
     }
     if (!result) {
+        // Neither charged nor refused: left noted as sent, of unknown outcome.
         endCharge(charge);
         qInfo().noquote() << QStringLiteral("no error and no result should not happen");
         logReaderEvent(QStringLiteral("No error and no result should not happen"));
@@ -109,6 +116,7 @@ void NewPaymentViewController::finishCardReaderCheckout(const std::optional<Card
     qInfo().noquote() << QStringLiteral("result_transaction==") + result->transactionCode.value_or(QString());
     if (!result->success) {
         endCharge(charge);
+        noteChargeAnswered(*charge, false);
         qInfo().noquote() << QStringLiteral("cancelled: no error, no success");
         if (screen)
             Util::showAlert(screen, localized(QStringLiteral("No charge (cancelled)")), Util::kAppTitle);
@@ -140,6 +148,7 @@ void NewPaymentViewController::finishCardReaderCheckout(const std::optional<Card
             }
         }
     }
+    noteChargeAnswered(*charge, true);
     addApprovedCardPayment(charge);
     const QString name = payment.paymentType ? payment.paymentType->Name.value_or(QString()) : QString();
     logReaderEvent(QStringLiteral("Payment confirmed: ") + name + QStringLiteral(")-") + plainText(payment.amount));

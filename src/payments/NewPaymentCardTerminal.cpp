@@ -58,6 +58,16 @@ QString printText(PrintResult result)
     return QStringLiteral("Error print.No network connection!");
 }
 
+// Whether the ticket's payments screen holds a payment a peer approved (a card, Satispay).
+bool holdsApprovedPayment(NewPaymentViewControllerDelegate* ticket)
+{
+    const auto* paymentsScreen = dynamic_cast<const PaymentViewController*>(ticket);
+    if (!paymentsScreen)
+        return false;
+    return std::any_of(paymentsScreen->payments.cbegin(), paymentsScreen->payments.cend(),
+                       [](const std::shared_ptr<Payment>& payment) { return payment && payment->STAN && !payment->STAN->isEmpty(); });
+}
+
 bool isBrandCode(const QString& code)
 {
     return code.size() == 4 && code.startsWith(paymentcodes::creditCardBrandPrefix) && code.at(3) >= QLatin1Char('1')
@@ -84,9 +94,19 @@ void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Paymen
     }
     const std::shared_ptr<CardCharge> charge = beginCharge(payment, amount);
     // One charge out per payment, sent once; the terminal's answer is the charge's own.
+    const QString chargeKey = WriteRoad::key(QStringLiteral("CardCharge"), QString::number(quintptr(payment.get()), 16));
+    if (WriteRoad::shared().isOut(chargeKey)) {
+        endCharge(charge);
+        return;
+    }
+    // Noted before it goes out: a crash from here on leaves the charge in sight at the next login.
+    if (!noteChargeSent(*charge)) {
+        endCharge(charge);
+        return;
+    }
     auto answer = std::make_shared<std::shared_ptr<PTTransactionResult>>();
     WriteRoad::Write write;
-    write.key = WriteRoad::key(QStringLiteral("CardCharge"), QString::number(quintptr(payment.get()), 16));
+    write.key = chargeKey;
     write.mode = WriteRoad::Mode::Create;
     write.send = [amount, answer](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().requestTerminalPayment(amount, [answer, sent](std::shared_ptr<PTTransactionResult> reply) {
@@ -99,8 +119,11 @@ void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Paymen
             self->unknownCharge_ = amount;
         finishTerminalPayment(outcome.isDone() ? *answer : nullptr, charge);
     });
-    if (!taken)
+    if (!taken) {
+        // Never sent: the note must not leave a charge in doubt.
         endCharge(charge);
+        noteChargeAnswered(*charge, false);
+    }
 }
 
 void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTransactionResult>& reply,
@@ -131,6 +154,8 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
             takeType(payment, typeWithCode(paymentcodes::debitCard));
         else if (reply->cardType == QStringLiteral("CreditCard") && reply->ticket)
             takeType(payment, typeWithCode(creditCardCode(*reply->ticket)));
+        // Noted approved, with its numbers, before the slip.
+        noteChargeAnswered(*charge, true);
         if (const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer()) {
             printer->printSignatureCopies(reply, [charge](PrintResult result) { finishApprovedSlip(result, charge); });
         } else {
@@ -144,6 +169,7 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
     }
 
     endCharge(charge);
+    noteChargeAnswered(*charge, false);
     const QString message = reply->transactionMessage.value_or(QString());
     Util::logAnalyticsEvent(kSavePayment, kPaymentName, QStringLiteral("Transaction refused: ") + message);
     if (const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer()) {
@@ -157,8 +183,13 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
                         Util::kAppTitle);
     }
     if (message.contains(kProtocolError)) {
-        Util::showWarningAlert(alertHost(*charge), localized(QStringLiteral("IAE_PROTOCOL_ERROR_MSG")),
-                               [charge] { resetAfterProtocolError(charge); });
+        // An approved payment already held is money taken: nothing is reset under it, the
+        // staff are told this card was not taken.
+        if (holdsApprovedPayment(charge->paymentsScreen.get()))
+            Util::showWarningAlert(alertHost(*charge), localized(QStringLiteral("ProtocolErrorPaymentsKept")), {});
+        else
+            Util::showWarningAlert(alertHost(*charge), localized(QStringLiteral("IAE_PROTOCOL_ERROR_MSG")),
+                                   [charge] { resetAfterProtocolError(charge); });
     }
 }
 
@@ -197,6 +228,8 @@ void NewPaymentViewController::finishRefusedSlip(PrintResult result, const QStri
 
 void NewPaymentViewController::resetAfterProtocolError(const std::shared_ptr<CardCharge>& charge)
 {
+    if (holdsApprovedPayment(charge->paymentsScreen.get()))
+        return;
     auto* paymentsScreen = dynamic_cast<PaymentViewController*>(charge->paymentsScreen.get());
     if (PaymentViewControllerDelegate* holder = paymentsScreen ? paymentsScreen->holder() : nullptr)
         holder->paymentStateReset();

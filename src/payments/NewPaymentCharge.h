@@ -4,6 +4,8 @@
 
 #include "payments/NewPaymentViewController.h"
 
+#include "sale/CardChargeNote.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -22,4 +24,6 @@ struct NewPaymentViewController::CardCharge
     // The printer (for the terminal's slip) or the card reader (for its checkout) answered:
     // a second answer changes nothing.
     bool answered = false;
+    // As the ticket's holder notes it (none when the holder keeps no notes).
+    std::optional<CardChargeNote> note;
 };

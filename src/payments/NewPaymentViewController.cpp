@@ -4,6 +4,7 @@
 #include "payments/NewPaymentCharge.h"
 #include "payments/PaymentCodes.h"
 #include "payments/PaymentMath.h"
+#include "payments/PaymentViewController.h"
 #include "payments/SatispayViewController.h"
 #include "payments/UnaddedPayment.h"
 #include "payments/ValidateGiftCardViewController.h"
@@ -14,10 +15,12 @@
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "records/Formatting.h"
+#include "records/Money.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/Transforms.h"
 #include "records/VoucherRecords.h"
+#include "sale/PaymentViewControllerDelegate.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QApplication>
@@ -532,6 +535,39 @@ void NewPaymentViewController::endCharge(const std::shared_ptr<CardCharge>& char
     charge->ended = true;
     if (charge->screen)
         charge->screen->charging_ = false;
+}
+
+namespace {
+PaymentViewControllerDelegate* holderOf(NewPaymentViewControllerDelegate* ticket)
+{
+    auto* paymentsScreen = dynamic_cast<PaymentViewController*>(ticket);
+    return paymentsScreen ? paymentsScreen->holder() : nullptr;
+}
+}
+
+bool NewPaymentViewController::noteChargeSent(CardCharge& charge)
+{
+    PaymentViewControllerDelegate* holder = holderOf(charge.paymentsScreen.get());
+    if (!holder)
+        return true;
+    CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(charge.amount).cents());
+    if (!holder->noteCardCharge(note)) {
+        Util::showAlert(alertHost(charge), localized(QStringLiteral("CardChargeNotNoted")), Util::kAppTitle);
+        return false;
+    }
+    charge.note = std::move(note);
+    return true;
+}
+
+void NewPaymentViewController::noteChargeAnswered(CardCharge& charge, bool approved)
+{
+    PaymentViewControllerDelegate* holder = holderOf(charge.paymentsScreen.get());
+    if (!charge.note || !holder)
+        return;
+    charge.note->state = approved ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;
+    if (approved && charge.payment)
+        charge.note->payment = std::make_shared<Payment>(*charge.payment);
+    holder->noteCardCharge(*charge.note);
 }
 
 QWidget* NewPaymentViewController::alertHost(const CardCharge& charge)

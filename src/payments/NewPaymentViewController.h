@@ -144,6 +144,11 @@ private:
 
     std::shared_ptr<CardCharge> beginCharge(const std::shared_ptr<Payment>& payment, double amount);
     static void endCharge(const std::shared_ptr<CardCharge>& charge);
+    // Notes the charge with the ticket's holder before it goes out; false when it could not be
+    // noted: then it must not go out (the staff are told). Then its answer, approved (with the
+    // payment as the ticket takes it) or refused; one never answered stays noted as sent.
+    static bool noteChargeSent(CardCharge& charge);
+    static void noteChargeAnswered(CardCharge& charge, bool approved);
     // Where a charge's alerts show: this screen, else the payments screen, else the window.
     static QWidget* alertHost(const CardCharge& charge);
 

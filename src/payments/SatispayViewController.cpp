@@ -3,6 +3,7 @@
 
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentMath.h"
+#include "payments/PaymentViewController.h"
 #include "payments/UnaddedPayment.h"
 
 #include "backoffice/StateController.h"
@@ -10,8 +11,11 @@
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "records/GenericResponses.h"
+#include "records/Money.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
+#include "sale/CardChargeNote.h"
+#include "sale/PaymentViewControllerDelegate.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QLabel>
@@ -190,12 +194,43 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         endAction();
         return;
     }
-    // The accepted payment must reach the sale even if this screen closes before the reply.
     const QString id = pending->Id;
+    // One accept or cancel out per payment: nothing is noted for one that would not go.
+    if (WriteRoad::shared().isOut(WriteRoad::key(QStringLiteral("SatispayPayment"), id))) {
+        endAction();
+        return;
+    }
+    // Noted with the ticket's holder, by its id, before it is accepted: a crash from here on
+    // leaves it in sight at the next login.
+    auto noted = std::make_shared<std::optional<CardChargeNote>>();
+    auto* ticket = dynamic_cast<PaymentViewController*>(paymentsScreen.get());
+    if (PaymentViewControllerDelegate* holder = ticket ? ticket->holder() : nullptr) {
+        CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(payment->amount.value_or(0)).cents());
+        note.payment = std::make_shared<Payment>(*payment);
+        note.payment->STAN = pending->Id;
+        if (!holder->noteCardCharge(note)) {
+            Util::showAlert(this, localized(QStringLiteral("CardChargeNotNoted")), Util::kAppTitle);
+            endAction();
+            return;
+        }
+        *noted = std::move(note);
+    }
+    const auto answered = [noted, holderScreen = paymentsScreen](bool accepted) {
+        auto* screen = dynamic_cast<PaymentViewController*>(holderScreen.get());
+        PaymentViewControllerDelegate* holder = screen ? screen->holder() : nullptr;
+        if (!*noted || !holder)
+            return;
+        (*noted)->state = accepted ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;
+        holder->noteCardCharge(**noted);
+    };
+    // The accepted payment must reach the sale even if this screen closes before the reply.
     const bool taken = changePayment(
         id, [id](auto replied) { StateController::shared().acceptSatispayPayment(id, std::move(replied)); },
         [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
-                      sale = payment, pending](std::shared_ptr<DefaultResponse> reply) {
+         sale = payment, pending, answered](std::shared_ptr<DefaultResponse> reply) {
+            // No reply leaves it noted as sent: its outcome is not known.
+            if (reply)
+                answered(!satispayFailureMessage(reply.get(), Call::Change));
             if (self) {
                 self->handleAcceptReply(pending, reply);
                 return;
@@ -208,8 +243,11 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
             sale->STAN = pending->Id;
             handOverAccepted(sale, receiver.get(), paymentsScreen.get(), nullptr);
         });
-    if (!taken)
+    if (!taken) {
+        // Never sent: the note must not leave it in doubt.
+        answered(false);
         endAction();
+    }
 }
 
 bool SatispayViewController::changePayment(const QString& paymentId,

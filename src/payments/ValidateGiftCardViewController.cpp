@@ -235,7 +235,7 @@ QString ValidateGiftCardViewController::slipFooter() const
     const SettingsController& settings = SettingsController::shared();
     const QString storeCode = settings.text(SettingsController::Keys::storeCode).value_or(QString());
     const QString cashRegister =
-        settings.text(SettingsController::Keys::cashRegister).value_or(DeviceSettings::defaultCashRegister);
+        DeviceSettings::cashRegisterText();
     const QString first = QStringLiteral("PDV.") + storeCode + QStringLiteral("  C.") + cashRegister;
     QString second;
     const std::optional<QString> userCode = settings.text(SettingsController::Keys::loggedInUserCode);

@@ -3,14 +3,43 @@
 #include "platform/UserDefaults.h"
 #include "records/Transforms.h"
 
+bool DeviceSettings::isConfigured()
+{
+    const UserDefaults& settings = UserDefaults::standard();
+    for (const QString& key : configurationKeys) {
+        // An empty text counts as a value.
+        if (settings.string(key).has_value())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+QString savedOrBuiltIn(const QString& key, const QString& builtIn)
+{
+    if (const std::optional<QString> saved = UserDefaults::standard().string(key))
+        return *saved;
+    return DeviceSettings::isConfigured() ? QString() : builtIn;
+}
+}
+
 QString DeviceSettings::storeIdText()
 {
-    return UserDefaults::standard().string(storeIdKey).value_or(defaultStoreId);
+    return savedOrBuiltIn(storeIdKey, defaultStoreId);
 }
 
 QString DeviceSettings::cashRegisterText()
 {
-    return UserDefaults::standard().string(cashRegisterKey).value_or(defaultCashRegister);
+    return savedOrBuiltIn(cashRegisterKey, defaultCashRegister);
+}
+
+std::optional<QString> DeviceSettings::unreadableRegisterSetting()
+{
+    if (!storeId())
+        return storeIdKey;
+    if (!cashRegister())
+        return cashRegisterKey;
+    return std::nullopt;
 }
 
 std::optional<qint64> DeviceSettings::storeId()

@@ -1,11 +1,14 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
 // What records read of the device settings: the store, the cash register and the logged-in
-// user. The settings store of the back-office client writes these same keys; the defaults
-// of the store id and cash register ("1") are the built-in ones used when nothing is saved.
+// user. The settings store of the back-office client writes these same keys. The built-in
+// store id and cash register ("1") stand in only on a device never configured: on one that
+// was, a store or register that is missing or does not read is no number at all, so that
+// nothing is sold, saved or closed under another register's name.
 class DeviceSettings
 {
 public:
@@ -14,10 +17,21 @@ public:
     static inline const QString loggedInUserIdKey = QStringLiteral("ST_LOGGEDINUSERID");
     static inline const QString defaultStoreId = QStringLiteral("1");
     static inline const QString defaultCashRegister = QStringLiteral("1");
+    // The settings a configured device has one of at least (the settings store's keys of the
+    // same names: data service, fiscal printer, printer type, store id, label printer).
+    static inline const QStringList configurationKeys{QStringLiteral("ST_DATASERVICE"), QStringLiteral("ST_FISCALPRINTER"),
+                                                      QStringLiteral("ST_PRINTERTYPE"), storeIdKey,
+                                                      QStringLiteral("ST_PRINTERLABEL")};
 
-    // The saved text, or the built-in default when the setting has no value.
+    // Whether the device was ever configured: one of configurationKeys has a value.
+    static bool isConfigured();
+    // The saved text; the built-in default when the setting has no value on a device never
+    // configured, an empty text on one that was.
     static QString storeIdText();
     static QString cashRegisterText();
+    // The key of the first of the store id and cash register that does not read as a number
+    // (store first); none when both read.
+    static std::optional<QString> unreadableRegisterSetting();
     // As whole numbers: an optional sign and decimal digits; none for any other text.
     static std::optional<qint64> storeId();
     static std::optional<qint64> cashRegister();

@@ -85,11 +85,8 @@ std::shared_ptr<Pending> readPending(const QString& key)
 bool writePending(const QString& key, const Pending& pending)
 {
     const QString path = pendingPath(key);
-    QString error;
-    if (!privatefiles::makeFolder(QFileInfo(path).absolutePath(), &error)) {
-        qWarning().noquote() << "The day close for" << key << "could not be kept:" << error;
+    if (!privatefiles::makeFolder(QFileInfo(path).absolutePath()))
         return false;
-    }
     QJsonObject object{{QStringLiteral("madeOn"), pending.madeOn.toString(Qt::ISODate)}};
     if (pending.known) {
         QJsonArray ids;
@@ -101,11 +98,7 @@ bool writePending(const QString& key, const Pending& pending)
     for (const QDate& day : pending.sendDays)
         days.append(day.toString(Qt::ISODate));
     object.insert(QStringLiteral("sendDays"), days);
-    if (!privatefiles::save(path, QJsonDocument(object).toJson(QJsonDocument::Compact), &error)) {
-        qWarning().noquote() << "The day close for" << key << "could not be kept:" << error;
-        return false;
-    }
-    return true;
+    return privatefiles::save(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void removePending(const QString& key)

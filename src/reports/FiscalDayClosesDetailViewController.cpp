@@ -412,7 +412,7 @@ void FiscalDayClosesDetailViewController::updateSaveButton()
 {
     // Save waits for the close and every counter of its sales groups, and for the save out.
     if (save && !fiscalDayCloseId)
-        save->setEnabled(!loading_ && !isSaving() && pendingCounters_.isEmpty());
+        save->setEnabled(!loading_ && !isSaving() && pendingCounters_.isEmpty() && unreadCounters_.isEmpty());
 }
 
 // ---- Loading -------------------------------------------------------------------------------------
@@ -452,6 +452,7 @@ void FiscalDayClosesDetailViewController::loadFigures()
     const int generation = ++loadGeneration_;
     loading_ = true;
     pendingCounters_.clear();
+    unreadCounters_.clear();
     updateSaveButton();
     const QString endDate = Clock::now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
     QPointer<FiscalDayClosesDetailViewController> self(this);
@@ -570,20 +571,47 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
 void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::optional<double> backOfficeValue)
 {
     const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
-    if (!printer)
+    if (!printer || group < 0 || group >= kVatGroups)
         return;
     const int generation = loadGeneration_;
     pendingCounters_.insert(group);
+    unreadCounters_.remove(group);
+    backOfficeValues_[size_t(group)] = backOfficeValue;
     QPointer<FiscalDayClosesDetailViewController> self(this);
-    printer->readPrinterCounter(group, [self, group, generation, backOfficeValue](double value) {
+    printer->readPrinterCounter(group, [self, group, generation, backOfficeValue](std::optional<double> value) {
         if (!self || generation != self->loadGeneration_)
             return;
         self->pendingCounters_.remove(group);
-        self->showPrinterVatValue(group, value);
-        if (differInCents(backOfficeValue, value))
+        if (value) {
+            self->showPrinterVatValue(group, *value);
+            if (differInCents(backOfficeValue, *value))
+                setRed(self->lfV_2[group]);
+        } else {
+            // Unanswered: not read, which is no 0; the close waits for it.
+            self->unreadCounters_.insert(group);
+            self->vatValues[size_t(group)] = 0;
+            self->lfV_2[group]->setText(localized(QStringLiteral("Not read")));
             setRed(self->lfV_2[group]);
+        }
         self->updateSaveButton();
+        if (self->pendingCounters_.isEmpty() && !self->unreadCounters_.isEmpty())
+            self->tellUnreadCounters();
     });
+}
+
+void FiscalDayClosesDetailViewController::tellUnreadCounters()
+{
+    auto* told = new AlertController(Util::kAppTitle, localized(QStringLiteral("CountersNotRead")));
+    QPointer<FiscalDayClosesDetailViewController> self(this);
+    told->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+        if (!self || self->fiscalDayCloseId)
+            return;
+        const QList<int> unread(self->unreadCounters_.cbegin(), self->unreadCounters_.cend());
+        for (const int group : unread)
+            self->readPrinterCounter(group, self->backOfficeValues_[size_t(group)]);
+    });
+    told->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
+    AlertController::show(told, this);
 }
 
 void FiscalDayClosesDetailViewController::showPrinterVatValue(int group, double value)
@@ -679,7 +707,7 @@ void FiscalDayClosesDetailViewController::textChanged()
 
 void FiscalDayClosesDetailViewController::beforeSaveData()
 {
-    if (fiscalDayCloseId || isSaving() || loading_ || !pendingCounters_.isEmpty())
+    if (fiscalDayCloseId || isSaving() || loading_ || !pendingCounters_.isEmpty() || !unreadCounters_.isEmpty())
         return;
     confirmDayClose();
 }
@@ -791,6 +819,7 @@ void FiscalDayClosesDetailViewController::dayCloseSaved(std::shared_ptr<StoreDay
     ++loadGeneration_;
     loading_ = false;
     pendingCounters_.clear();
+    unreadCounters_.clear();
     showDayClose(*reply);
     updateCloseTotals();
 }

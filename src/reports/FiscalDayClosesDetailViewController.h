@@ -29,7 +29,9 @@ struct WriteOutcome;
 // an acceptance, and only then does the printer print its Z report, once. A save is never
 // sent twice: Save is off while one is out, and after a save whose outcome is unknown the
 // next Save, or the next close screen of the register, first looks for the close among the
-// user's closes of every day it could be filed under and takes it as this one.
+// user's closes of every day it could be filed under and takes it as this one. Save also
+// waits for every printer counter of the sales groups: one whose read goes unanswered shows
+// as not read (never as 0), is told with Retry, and is read again.
 //
 // Made by identifier ("Second", "fiscalDayClosesDetailViewController"); the opener sets
 // fiscalDayCloseId (or leaves it empty for a new close).
@@ -106,8 +108,8 @@ public:
 
     // Whether a save of the register's close is out (Save is off meanwhile).
     bool isSaving() const;
-    // Whether the printer's counters of the new close are all in.
-    bool countersRead() const { return pendingCounters_.isEmpty(); }
+    // Whether the printer's counters of the new close are all in and answered.
+    bool countersRead() const { return pendingCounters_.isEmpty() && unreadCounters_.isEmpty(); }
 
     // The cash count's first text: the shortest decimal with at least one decimal (150.5, 0.0).
     static QString cashCountText(double value);
@@ -132,6 +134,8 @@ private:
     void takeSavedClose(const QUuid& closeId);
     void updateSaveButton();
     void readPrinterCounter(int group, std::optional<double> backOfficeValue);
+    // Some counters went unanswered: told, with Retry for those.
+    void tellUnreadCounters();
     void showAmount(QLabel* label, double amount) const;
 
     // Which load the replies belong to: a reply of an earlier load is dropped.
@@ -142,4 +146,7 @@ private:
     QDate countedOn_;
     std::optional<QSet<QUuid>> knownCloses_;
     QSet<int> pendingCounters_;
+    // The counters whose read went unanswered: shown as not read; Save waits for them.
+    QSet<int> unreadCounters_;
+    std::array<std::optional<double>, kVatGroups> backOfficeValues_{};
 };

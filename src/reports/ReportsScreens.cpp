@@ -5,8 +5,10 @@
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportChartsViewController.h"
 #include "reports/ReportViewController.h"
+#include "reports/ZReportPrint.h"
 
 #include "platform/Storyboard.h"
+#include "shell/AfterLogin.h"
 
 void registerReportScreens()
 {
@@ -18,4 +20,9 @@ void registerReportScreens()
     Storyboard::registerScreen<FiscalDayClosesViewController>(second, QStringLiteral("fiscalDayClosesViewController"));
     Storyboard::registerScreen<FiscalDayClosesDetailViewController>(second,
                                                                    QStringLiteral("fiscalDayClosesDetailViewController"));
+}
+
+void installReportServices()
+{
+    AfterLogin::setStep(QStringLiteral("Z reports owed"), [](ViewController* mainScreen) { zreport::settleOwed(mainScreen); });
 }

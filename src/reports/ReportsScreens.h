@@ -3,3 +3,6 @@
 // Registers the reports menu, the sales charts and the commissions ("Main") and the day-close
 // list and day-close screen ("Second") with the storyboard.
 void registerReportScreens();
+
+// After each login, the Z reports still owed (ZReportPrint).
+void installReportServices();

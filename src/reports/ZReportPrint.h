@@ -1,14 +1,23 @@
 #pragma once
 #include "backoffice/IPrinter.h"
 
+#include <QList>
 #include <QPointer>
+#include <QString>
 #include <QUuid>
 #include <QWidget>
 
 // The printer's Z report (its fiscal close of the day) for a day close the back office has
 // accepted. It goes out once per accepted close whatever taps or late replies follow; a
-// failure is shown with "Retry", which prints again and never saves again, and is shown also
-// when the screen that asked has gone (over the screen on top then).
+// refusal is shown with "Retry", which prints again and never saves again, and is shown also
+// when the screen that asked has gone (over the screen on top then). A Z report whose answer
+// never came may have printed: the staff are asked whether it came out, and only "No" prints
+// it again.
+//
+// A Z report owed outlives the app: the profile's data folder notes it ("z-reports", one file
+// per close) before it is sent, as sent just before it goes out, and drops the note once it is
+// printed (or the staff say it came out). After the next login one never sent is printed, and
+// one sent whose answer never came is printed again only once the staff say it did not come out.
 namespace zreport {
 
 // Prints the Z report of the close `closeId` unless one was already asked for it. Printing
@@ -16,13 +25,23 @@ namespace zreport {
 // off prints nothing and says nothing. Returns whether a print was started or failed now.
 bool printOnce(const QUuid& closeId, QWidget* from);
 
-// The outcome of a print: nothing when printed, else "Error printing Z Report" with "Retry"
-// (prints again) and "Cancel" (nothing).
-void zReportPrinted(PrintResult result, QPointer<QWidget> from);
-// Prints again on the current driver (a failure when printing is on without one).
-void retryZReport(QPointer<QWidget> from);
+// After a login: the Z reports the notes hold, settled on `from` (see above).
+void settleOwed(QWidget* from);
 
-// Forgets the closes printed for (tests start from none).
-void resetForTesting();
+// The notes' folder: "<app data folder>/z-reports" unless tests set another (empty restores it).
+QString directory();
+void setDirectory(const QString& path);
+
+// What the notes hold: each close whose Z report is owed, and whether it was sent.
+struct Owed
+{
+    QUuid closeId;
+    bool sent = false;
+};
+QList<Owed> owed();
+
+// Forgets the closes printed for in this run and, unless `keepNotes` (a restart), the notes
+// (tests start from none).
+void resetForTesting(bool keepNotes = false);
 
 }

@@ -232,4 +232,24 @@ std::optional<Snapshot> read(const QJsonObject& object)
     return Snapshot{.cart = entry->cart, .lotteryCode = entry->lotteryCode, .creditNoteNumber = entry->creditNoteNumber};
 }
 
+QJsonObject writePayment(const Payment& payment)
+{
+    PaymentEntry entry;
+    entry.payment = std::make_shared<Payment>(payment);
+    entry.payment->paymentType = withoutPicture(payment.paymentType);
+    entry.voucher = voucherEntry(payment.voucherInfo);
+    return toJSONObject(entry);
+}
+
+std::shared_ptr<Payment> readPayment(const QJsonObject& object)
+{
+    if (object.isEmpty())
+        return nullptr;
+    const auto entry = decodeRecord<PaymentEntry>(object);
+    if (!entry)
+        return nullptr;
+    entry->payment->voucherInfo = entry->voucher ? entry->voucher->voucher : nullptr;
+    return entry->payment;
+}
+
 }

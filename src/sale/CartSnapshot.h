@@ -8,6 +8,7 @@
 #include <optional>
 
 class CreateVoucherRequest;
+class Payment;
 class ShoppingCart;
 class VoucherInfo;
 
@@ -56,6 +57,11 @@ struct SaleFacts
     // The multi-use voucher sale's fiscal receipt came out; its voucher document may not have.
     bool fiscalPrinted = false;
 };
+
+// One payment with its type, name and voucher, as the journal keeps it; none when it does not
+// read.
+QJsonObject writePayment(const Payment& payment);
+std::shared_ptr<Payment> readPayment(const QJsonObject& object);
 
 QJsonObject writeSale(const SaleFacts& facts);
 // None when the object does not read.

@@ -11,11 +11,12 @@
 
 namespace {
 
-// A counter read that can be compared: a finite amount not below 0. The drivers answer 0 when
-// they have no counter; a counter that reads 0 before and more after has still moved on.
-std::optional<double> counterValue(double value)
+// A counter read that can be compared: a finite amount not below 0. An unanswered read is none
+// (never a 0 that a later answer would seem to move on from); the drivers answer 0 when they
+// have no counter, and a counter that reads 0 before and more after has still moved on.
+std::optional<double> counterValue(std::optional<double> value)
 {
-    if (!std::isfinite(value) || value < 0)
+    if (!value || !std::isfinite(*value) || *value < 0)
         return std::nullopt;
     return value;
 }
@@ -66,7 +67,7 @@ void FiscalPrintRun::readCounters(std::function<void(QList<std::optional<double>
             return;
         }
         const auto step = weakNext.lock();
-        printer->readPrinterCounter(int(values->size()), [values, step](double value) {
+        printer->readPrinterCounter(int(values->size()), [values, step](std::optional<double> value) {
             values->append(counterValue(value));
             if (step)
                 (*step)();

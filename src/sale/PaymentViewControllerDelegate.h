@@ -3,6 +3,7 @@
 #include <memory>
 
 class Payment;
+struct CardChargeNote;
 
 // How the payment screens hand a ticket back to the screen that opened them (the cart, the
 // work-order detail, the work-order advance).
@@ -17,4 +18,13 @@ public:
     // The holder drops whatever payment state it keeps pending (after a payment terminal's
     // protocol error).
     virtual void paymentStateReset() = 0;
+    // A card charge of the ticket: noted before it goes to the terminal, and again as it is
+    // answered. The holder keeps it in the ticket's pending-sales journal entry until the
+    // ticket is paid or given up. False when it could not be noted: the charge is not sent.
+    // A holder that keeps no journal entry while it is paid sends the charge as it is.
+    virtual bool noteCardCharge(const CardChargeNote& note)
+    {
+        (void)note;
+        return true;
+    }
 };

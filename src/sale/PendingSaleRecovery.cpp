@@ -1,14 +1,17 @@
 #include "sale/PendingSaleRecovery.h"
 
+#include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
 #include "sale/ShoppingCart.h"
+#include "sale/ShoppingCartViewController.h"
 
 #include "backoffice/SettingsController.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
+#include "shell/LeftViewController.h"
 #include "records/PromotionRecords.h"
 #include "ui/ScreenHelpers.h"
 
@@ -149,18 +152,91 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
     screen->present(alert, true);
 }
 
+// The sale goes back to the cart, its approved card payments on its payments screen, the rest
+// to pay.
+bool resumeInCart(const PendingSalesJournal::Entry& entry)
+{
+    LeftViewController* menu = currentMenuController();
+    if (!menu)
+        return false;
+    menu->openMenuEntry(LeftMenu::shoppingCart);
+    auto* cart = qobject_cast<ShoppingCartViewController*>(menu->shoppingCartView.data());
+    return cart && cart->resumePaying(entry);
+}
+
+// A sale left while it was being paid, with card charges noted: each is named (amount, STAN),
+// the approved ones go back into their sale or, given up, are to be reversed at the terminal;
+// one never answered is told as of unknown outcome.
+void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const PendingSalesJournal::Entry& entry)
+{
+    const QList<CardChargeNote> charges = cardcharges::read(entry.charges);
+    const QList<CardChargeNote> approved = cardcharges::inState(charges, CardChargeNote::State::Approved);
+    const QList<CardChargeNote> unknown = cardcharges::inState(charges, CardChargeNote::State::Sent);
+    if (approved.isEmpty() && unknown.isEmpty()) {
+        // Only refused charges: nothing was taken.
+        PendingSalesJournal::remove(entry.id);
+        offerNext(screen, offered);
+        return;
+    }
+    QStringList lines{localized(QStringLiteral("PayingSaleLeft")).arg(QLocale().toString(entry.paidAt.date(), QLocale::ShortFormat))};
+    if (!approved.isEmpty())
+        lines << localized(QStringLiteral("PayingSaleApproved")).arg(cardcharges::describe(approved));
+    if (!unknown.isEmpty())
+        lines << localized(QStringLiteral("PayingSaleUnknown")).arg(cardcharges::describe(unknown));
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), lines.join(QStringLiteral("\n\n")));
+    const auto later = [screen, offered] { offerNext(screen, offered); };
+    // A cart sale goes back to the cart; a work order's is paid again from its order.
+    if (entry.kind == PendingSalesJournal::kindCart)
+        alert->addAction(localized(QStringLiteral("Back to the sale")), AlertAction::Style::Default, [screen, offered, entry] {
+            if (resumeInCart(entry))
+                return;
+            tell(screen, offered, QStringLiteral("PayingSaleNotResumed"));
+        });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry, taken = approved + unknown] {
+        if (!screen)
+            return;
+        QSet<QString> again = offered;
+        again.remove(entry.id);
+        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                             localized(QStringLiteral("PayingSaleGiveUpQuestion")).arg(cardcharges::describe(taken)));
+        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry] {
+            qWarning().noquote() << "A sale left while being paid was given up:" << entry.id;
+            PendingSalesJournal::remove(entry.id);
+            QTimer::singleShot(0, [screen, offered] { offerNext(screen, offered); });
+        });
+        question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                            [screen, again] { QTimer::singleShot(0, [screen, again] { offerNext(screen, again); }); });
+        screen->present(question, true);
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [later] { QTimer::singleShot(0, later); });
+    screen->present(alert, true);
+}
+
 void offerNext(QPointer<ViewController> screen, QSet<QString> offered)
 {
     if (!screen)
         return;
     for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries()) {
-        if (offered.contains(entry.id) || SaleClosing::isClosing(entry.id))
+        if (offered.contains(entry.id) || SaleClosing::isClosing(entry.id) || cardcharges::payingNow().contains(entry.id))
             continue;
+        if (entry.paying) {
+            // Left while being paid, whatever closes it once paid.
+            offered.insert(entry.id);
+            offerPaying(screen, offered, entry);
+            return;
+        }
         if (entry.kind != PendingSalesJournal::kindCart) {
             const PendingSaleTaker taker = pendingSaleTakers().value(entry.kind);
-            if (!taker)
-                continue;
             offered.insert(entry.id);
+            if (!taker) {
+                // A kind nothing here takes on (written by another version, or damaged): set
+                // aside and told like an entry that does not read, never skipped unseen.
+                const std::optional<QString> renamed = PendingSalesJournal::setAside(entry.id + QStringLiteral(".json"));
+                qWarning().noquote() << "A pending sale of a kind nothing takes on:" << entry.kind << entry.id
+                                     << (renamed ? QStringLiteral("(set aside as %1)").arg(*renamed) : QStringLiteral("(not renamed)"));
+                tell(screen, offered, QStringLiteral("PendingSaleUnreadable"));
+                return;
+            }
             taker(screen, entry.id, [screen, offered] { offerNext(screen, offered); });
             return;
         }
@@ -193,5 +269,25 @@ void setPendingSaleTaker(const QString& kind, PendingSaleTaker taker)
 void offerPendingSales(ViewController* screen)
 {
     QPointer<ViewController> target(screen);
-    setAsideUnreadable(target, [target] { offerNext(target, {}); });
+    const auto offer = [target] { setAsideUnreadable(target, [target] { offerNext(target, {}); }); };
+    if (PendingSalesJournal::isWritable() || !screen) {
+        offer();
+        return;
+    }
+    qWarning().noquote() << "The pending-sales folder cannot be written:" << PendingSalesJournal::directory();
+    afterClosed(Util::showAlert(localized(QStringLiteral("PendingSaleTitle")), localized(QStringLiteral("JournalFolderNotWritable")),
+                                screen),
+                offer);
+}
+
+void tellJournalNotWritten(ViewController* screen, const QString& entryId)
+{
+    static QSet<QString> told;
+    if (told.contains(entryId))
+        return;
+    ViewController* over = screen ? screen : Util::topMostScreen();
+    if (!over)
+        return;
+    told.insert(entryId);
+    Util::showWarningAlert(over, localized(QStringLiteral("JournalEntryNotWritten")), {});
 }

@@ -15,12 +15,18 @@ class ViewController;
 // Every send first looks whether an earlier one arrived. A sale the user leaves (Cancel) is
 // offered again at the next login; one the back office refuses or that cannot be sent may be
 // given up. Files of the journal that cannot be read are set aside, and the user is told.
+// Before them, a journal folder that cannot be written is told: a sale interrupted now would
+// be lost.
 void offerPendingSales(ViewController* screen);
+
+// A sale whose journal entry could not be written runs without its guard against a crash: the
+// user is told, once per entry, on `screen` (the topmost screen when it is null).
+void tellJournalNotWritten(ViewController* screen, const QString& entryId);
 
 // The sales of the journal that other libraries close (a work order's): the library that closes
 // a kind takes its entries on, each in turn, through the taker it sets here at start-up. The
 // taker gets the entry's id and calls `next` once it is done with it (saved, given up or left
-// for the next login), so that the next pending sale is offered. Entries of a kind without a
-// taker are left where they are. A null taker removes it.
+// for the next login), so that the next pending sale is offered. An entry of a kind without a
+// taker is set aside and the user told, as one that cannot be read. A null taker removes it.
 using PendingSaleTaker = std::function<void(ViewController* screen, const QString& entryId, std::function<void()> next)>;
 void setPendingSaleTaker(const QString& kind, PendingSaleTaker taker);

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QDebug>
 #include <algorithm>
@@ -112,6 +113,12 @@ std::optional<PendingSalesJournal::Entry> readEntry(const QString& id)
     entry.record = objectOrNothing(object, QStringLiteral("record"), broken).value_or(QJsonObject());
     entry.cart = objectOrNothing(object, QStringLiteral("cart"), broken).value_or(QJsonObject());
     entry.sale = objectOrNothing(object, QStringLiteral("sale"), broken).value_or(QJsonObject());
+    const QJsonValue paying = object.value(QStringLiteral("paying"));
+    entry.paying = paying.isBool() ? paying.toBool() : !paying.isUndefined();
+    const QJsonValue charges = object.value(QStringLiteral("charges"));
+    if (!charges.isUndefined() && !charges.isArray())
+        return std::nullopt;
+    entry.charges = charges.toArray();
     if (broken || entry.kind.isEmpty() || !entry.paidAt.isValid() || (entry.record.isEmpty() && entry.sale.isEmpty()))
         return std::nullopt;
     if (wholeNumber(entry.record.value(QStringLiteral("ReceiptFiscalNumber"))) > 0)
@@ -138,6 +145,14 @@ QString PendingSalesJournal::newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+bool PendingSalesJournal::isWritable()
+{
+    if (!privatefiles::makeFolder(directory()))
+        return false;
+    QTemporaryFile probe(QDir(directory()).filePath(QStringLiteral("probe-XXXXXX")));
+    return probe.open() && probe.write("-", 1) == 1 && probe.flush();
+}
+
 bool PendingSalesJournal::write(const Entry& entry)
 {
     if (!isJournalId(entry.id) || !entry.paidAt.isValid())
@@ -156,6 +171,10 @@ bool PendingSalesJournal::write(const Entry& entry)
         object.insert(QStringLiteral("cart"), entry.cart);
     if (!entry.sale.isEmpty())
         object.insert(QStringLiteral("sale"), entry.sale);
+    if (entry.paying)
+        object.insert(QStringLiteral("paying"), true);
+    if (!entry.charges.isEmpty())
+        object.insert(QStringLiteral("charges"), entry.charges);
     // It holds the customer and the card payments: the owner's alone, replaced whole and synced.
     QString error;
     if (!privatefiles::save(pathOf(entry.id), QJsonDocument(object).toJson(QJsonDocument::Compact), &error)) {

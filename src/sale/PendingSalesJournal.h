@@ -8,7 +8,8 @@
 #include <optional>
 
 // Sales that were paid but whose save the back office has not confirmed, kept on disk so that
-// a crash or a power cut anywhere between payment and save does not lose them. One file per
+// a crash or a power cut anywhere between payment and save does not lose them; and, before
+// that, the card charges of a ticket still being paid. One file per
 // sale in the application's data folder, written before the sale's first request and again
 // at each step (numbers, printed receipt, each send), replaced atomically and synced; it goes
 // once the save is confirmed or the user gives the sale up. The cart and the work-order sale
@@ -40,6 +41,11 @@ public:
         QJsonObject cart;
         // What the closing needs to take a sale on from its payment (salestate::write).
         QJsonObject sale;
+        // Still being paid: the ticket's card charges are noted (CardChargeNote) before they go
+        // to the terminal, and the entry becomes the sale's once every payment is in. A flag
+        // that is not a JSON boolean reads as paying: nothing is closed that may not be paid.
+        bool paying = false;
+        QJsonArray charges;
 
         QDate paidDay() const { return paidAt.date(); }
     };
@@ -51,6 +57,8 @@ public:
     static void setDirectory(const QString& path);
 
     static QString newId();
+    // Whether an entry can be written in the folder now (made when missing).
+    static bool isWritable();
     // False (and the earlier file kept whole) when the entry could not be written, or its id
     // is not one newId() makes. The file and the folder are synced before it returns.
     static bool write(const Entry& entry);

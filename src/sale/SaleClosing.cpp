@@ -1,6 +1,7 @@
 #include "sale/SaleClosing.h"
 
 #include "sale/FiscalPrintRun.h"
+#include "sale/PendingSaleRecovery.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
 
@@ -178,6 +179,15 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     return closing;
 }
 
+void SaleClosing::adoptJournalEntry(const QString& id)
+{
+    if (id.isEmpty() || record_ || busy_)
+        return;
+    closingIds().remove(journalId_);
+    journalId_ = id;
+    closingIds().insert(journalId_);
+}
+
 SaleClosing::~SaleClosing()
 {
     closingIds().remove(journalId_);
@@ -210,8 +220,10 @@ void SaleClosing::writeJournal()
     if (cart_)
         entry.cart = cartsnapshot::write(*cart_, lotteryCode_, facts_.creditNoteNumber);
     entry.sale = cartsnapshot::writeSale(facts_);
-    if (!PendingSalesJournal::write(entry))
+    if (!PendingSalesJournal::write(entry)) {
         qWarning().noquote() << "The paid sale could not be written to the pending-sales journal" << journalId_;
+        tellJournalNotWritten(screen_, journalId_);
+    }
 }
 
 QString SaleClosing::logNumbers() const
@@ -254,6 +266,13 @@ void SaleClosing::closeFromPayment()
 void SaleClosing::send()
 {
     busy_ = true;
+    // Sent without printing: a receipt that came out in an earlier run never gave back its
+    // number, and none is guessed (a later receipt's could be another sale's).
+    const bool fiscal = facts_.ticketType == TicketType::Receipt || facts_.ticketType == TicketType::Refund
+                        || facts_.ticketType == TicketType::MultiUseVoucher;
+    if (record_ && fiscal && !facts_.documentedByInvoice && record_->receiptFiscalNumber.value_or(0) == 0
+        && (receiptNumbersRecorded_ || SettingsController::shared().printer()))
+        withoutReceiptNumber_ = true;
     retrySave();
 }
 
@@ -675,10 +694,12 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             printed();
             return;
         case FiscalPrintRun::Result::PrintedWithoutNumbers:
-            // Printed, but its numbers never came back: the sale is saved without them.
+            // Printed, but its numbers never came back: the sale is saved without them, and
+            // the user told so once it is.
             state.receiptFiscalNumber = 0;
             state.zReportNumber = 0;
             logPrint(eventName, printedText(printedPrefix));
+            self->withoutReceiptNumber_ = true;
             self->takeReceiptNumbers(0, std::nullopt);
             printed();
             return;
@@ -793,6 +814,13 @@ void SaleClosing::printVoucherSale()
 
 void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
 {
+    if (withoutReceiptNumber_ && screen_) {
+        const qint64 cashRegister = record_ && record_->cashRegister ? *record_->cashRegister : StateController::cashRegister();
+        Util::showAlert(screen_,
+                        localized(QStringLiteral("SavedWithoutReceiptNumber"))
+                            .arg(QString::number(facts_.transactionNumber.value_or(number)), QString::number(cashRegister)),
+                        Util::kAppTitle);
+    }
     PendingSalesJournal::remove(journalId_);
     printRun_->release();
     active_ = false;
@@ -957,23 +985,17 @@ void SaleClosing::showSaveFailure()
         if (self)
             self->retrySave();
     };
-    if (road_ == Road::Till) {
-        alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [self] {
-            if (self)
-                self->abandonUnsavedSale();
-        });
-        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
-    } else {
-        alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->confirmGiveUp();
-        });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, retry] {
-            if (self)
-                self->pause(retry);
-        });
-    }
+    // A paid sale, printed or not, is never dropped by a plain OK: Retry, a confirmed give-up,
+    // or Cancel, which keeps it (the next confirmation, or the next login, takes it on).
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->confirmGiveUp();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, retry] {
+        if (self)
+            self->pause(retry);
+    });
     screen_->present(alert, true);
 }
 
@@ -1011,7 +1033,8 @@ void SaleClosing::abandonUnsavedSale()
         if (!code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF")))
             electronicPayments_.append(payment);
     }
-    qWarning().noquote() << "Sale given up without a save:" << logNumbers()
+    qWarning().noquote() << "Sale given up without a save" << (road_ == Road::Till ? "at the till:" : "after a login:")
+                         << logNumbers()
                          << QStringLiteral("(%1 card payments not recorded)").arg(electronicPayments_.size());
     if (!electronicPayments_.isEmpty() && screen_) {
         QPointer<SaleClosing> self(this);

@@ -40,9 +40,9 @@ class SaleClosing : public QObject
 {
     Q_OBJECT
 public:
-    // How the user meets a failed save: at the till OK gives the sale up (Retry tries again);
-    // for a sale taken on after a login, Retry, "Give up" (confirmed) or Cancel (left for the
-    // next login).
+    // Where the sale is closed: at the till, just paid, or taken on after a login. Either way a
+    // failed save offers Retry, "Give up" (confirmed) or Cancel (the sale kept: the next
+    // confirmation or the next login takes it on).
     enum class Road { Till, Recovery };
 
     // A sale just paid: `cart` is the sale's cart (the payments go into it at each report),
@@ -79,6 +79,9 @@ public:
     // The transaction record; null until the sale has its numbers.
     const std::shared_ptr<PromoShoppingCart>& record() const { return record_; }
     const QString& journalId() const { return journalId_; }
+    // Takes over the journal entry the sale's card charges were noted in while it was being
+    // paid: the sale's entry replaces it. Only before the closing's first step.
+    void adoptJournalEntry(const QString& id);
     const cartsnapshot::SaleFacts& facts() const { return facts_; }
     const QDateTime& paidAt() const { return paidAt_; }
     // The printed receipt's numbers are in the record (or it came out without them).
@@ -160,6 +163,8 @@ private:
     // The days the road sent the sale on, as the journal keeps them for the next run.
     QList<QDate> sendDays_;
     bool receiptNumbersRecorded_ = false;
+    // The receipt may have come out without giving back its number: the save is told so.
+    bool withoutReceiptNumber_ = false;
 
     bool active_ = true;
     bool busy_ = false;

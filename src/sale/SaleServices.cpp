@@ -18,7 +18,7 @@
 void installSaleServices()
 {
     StateController::setShoppingCartFactory([] { return std::make_shared<ShoppingCart>(); });
-    AfterLogin::setStep([](ViewController* mainScreen) { offerPendingSales(mainScreen); });
+    AfterLogin::setStep(QStringLiteral("pending sales"), [](ViewController* mainScreen) { offerPendingSales(mainScreen); });
     StateController::setAdvanceCartBuilder([](std::shared_ptr<WSBarcodeInfo> row) {
         auto cart = std::make_shared<ShoppingCart>();
         cart->addItem(std::move(row));

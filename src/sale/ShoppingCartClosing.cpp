@@ -3,6 +3,8 @@
 // is reset and one route follows, once it is given up the cart is shown again.
 #include "sale/ShoppingCartViewController.h"
 
+#include "sale/CardChargeNote.h"
+#include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
 #include "sale/ShoppingCart.h"
@@ -10,8 +12,10 @@
 #include "backoffice/ICustomerDiplay.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "platform/Clock.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
+#include "records/NumberText.h"
 #include "records/PromotionRecords.h"
 #include "records/VoucherRecords.h"
 
@@ -105,18 +109,10 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
         consoleLine(QStringLiteral("Payments completed ignored: the cart holds no sale."));
         return;
     }
-    cartsnapshot::SaleFacts facts;
-    facts.ticketType = ticketType;
-    facts.fiscalCode = state.contactFiscalCodeForTransaction;
-    if (const auto userId = SettingsController::shared().text(SettingsController::Keys::loggedInUserId)) {
-        const QUuid id(*userId);
-        if (!id.isNull())
-            facts.cashierUserId = id;
-    }
-    facts.documentedByInvoice = ticketType == TicketType::Receipt && documentedByInvoice();
-    facts.voucherToCreate = financialVoucherToCreate;
-    facts.voucherToActivate = financialVoucherToActivate;
-    closing_ = new SaleClosing(this, cart, facts, state.lotteryCode);
+    closing_ = new SaleClosing(this, cart, saleFacts(), state.lotteryCode);
+    // The entry its card charges were noted in becomes the sale's.
+    if (!paying_.id.isEmpty())
+        closing_->adoptJournalEntry(paying_.takeId());
     QPointer<ShoppingCartViewController> self(this);
     connect(closing_, &SaleClosing::saved, this, [self] {
         if (!self || !self->closing_)
@@ -135,6 +131,72 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
         self->abandonUnsavedSale();
     });
     closing_->paymentsCompleted(std::move(payments), totalPayed, change);
+}
+
+cartsnapshot::SaleFacts ShoppingCartViewController::saleFacts() const
+{
+    const StateController& state = StateController::shared();
+    cartsnapshot::SaleFacts facts;
+    facts.ticketType = ticketType;
+    facts.fiscalCode = state.contactFiscalCodeForTransaction;
+    if (const auto userId = SettingsController::shared().text(SettingsController::Keys::loggedInUserId)) {
+        const QUuid id(*userId);
+        if (!id.isNull())
+            facts.cashierUserId = id;
+    }
+    facts.documentedByInvoice = ticketType == TicketType::Receipt && documentedByInvoice();
+    facts.voucherToCreate = financialVoucherToCreate;
+    facts.voucherToActivate = financialVoucherToActivate;
+    return facts;
+}
+
+// ---- Card charges while the sale is paid --------------------------------------------------------
+
+bool ShoppingCartViewController::noteCardCharge(const CardChargeNote& note)
+{
+    const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
+    if (!cart)
+        return false;
+    return paying_.note(note, PendingSalesJournal::kindCart,
+                        cartsnapshot::write(*cart, StateController::shared().lotteryCode, std::nullopt),
+                        cartsnapshot::writeSale(saleFacts()));
+}
+
+bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& entry)
+{
+    const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
+    const std::optional<cartsnapshot::SaleFacts> facts = cartsnapshot::readSale(entry.sale);
+    if (!snapshot || !snapshot->cart || !facts || isClosingSale())
+        return false;
+    NavigationController* navigation = navigationController();
+    if (!navigation)
+        return false;
+    resetSale();
+    StateController& state = StateController::shared();
+    state._shoppingCart = snapshot->cart;
+    state.lotteryCode = snapshot->lotteryCode;
+    state.contactFiscalCodeForTransaction = facts->fiscalCode;
+    ticketType = facts->ticketType;
+    if (facts->voucherToCreate)
+        financialVoucherToCreate = facts->voucherToCreate;
+    if (facts->voucherToActivate)
+        financialVoucherToActivate = facts->voucherToActivate;
+    paying_.id = entry.id;
+    paying_.since = entry.paidAt;
+    paying_.notes = cardcharges::read(entry.charges);
+    cardcharges::payingNow().insert(paying_.id);
+    refreshTotals();
+    returnToCartScreen();
+
+    QList<std::shared_ptr<Payment>> approved;
+    for (const CardChargeNote& note : cardcharges::inState(paying_.notes, CardChargeNote::State::Approved))
+        approved.append(note.payment);
+    ViewController* summary = makePaymentSummary(roundToCents(snapshot->cart->netValue));
+    if (!summary)
+        return true;
+    summary->setProperty("payments", QVariant::fromValue(approved));
+    navigation->pushViewController(summary, true);
+    return true;
 }
 
 // ---- After the save ---------------------------------------------------------------------------
@@ -162,6 +224,7 @@ void ShoppingCartViewController::abandonUnsavedSale()
 
 void ShoppingCartViewController::resetSale()
 {
+    paying_.drop();
     giftCardCheckoutCart = nullptr;
     giftCardPaymentViewController = nullptr;
     StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();

@@ -1,7 +1,10 @@
 #pragma once
+#include "sale/CardChargeNote.h"
 #include "sale/CartItemEditCustomCell.h"
+#include "sale/CartSnapshot.h"
 #include "sale/FidelityCardControllerDelegate.h"
 #include "sale/MasterViewControllerDelegate.h"
+#include "sale/PendingSalesJournal.h"
 #include "sale/PaymentViewControllerDelegate.h"
 #include "sale/PriceChangeDelegate.h"
 #include "sale/SearchBarcodeViewController.h"
@@ -16,6 +19,7 @@
 #include "ui/ScannerViewControllerDelegate.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -346,6 +350,13 @@ public:
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay,
                            double remainingValueToPay, double totalValuePayed, double change) override;
     void paymentStateReset() override;
+    // The sale's card charges while it is being paid, in the journal entry that becomes the
+    // sale's once it is paid (ShoppingCartClosing.cpp).
+    bool noteCardCharge(const CardChargeNote& note) override;
+    // A sale left while being paid (a crash), taken back from its journal entry: its cart, and
+    // its payments screen with the approved card payments in, the rest to pay. False when the
+    // entry holds no cart that reads.
+    bool resumePaying(const PendingSalesJournal::Entry& entry);
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
     // Saved: the payment screens close, the sale is reset and one route follows.
     void afterTransactionSaved();
@@ -410,10 +421,15 @@ private:
     void sellVoucherWithoutRows(double amount, TicketType type);
     void loadPaymentTypesThenPrepare(std::function<void()> beforePreparing);
     void returnToMenu();
+    // What the closing takes from this screen and the shared state when the sale is paid.
+    cartsnapshot::SaleFacts saleFacts() const;
 
     bool bagButtonEnabled_ = true;
     bool selectingProgrammatically_ = false;
     QList<int> selected_;
     QPointer<LongPressGestureRecognizer> contactLongPress_;
     QPointer<SaleClosing> closing_;
+    // The current sale's card charges while it is being paid; the entry becomes the sale's at
+    // paymentsCompleted.
+    cardcharges::PayingEntry paying_;
 };

@@ -12,6 +12,7 @@
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "records/DeviceSettings.h"
 #include "records/StoreSetupRecords.h"
 #include "records/Util.h"
 #include "shell/LeftViewController.h"
@@ -19,6 +20,7 @@
 #include "ui/ScreenHelpers.h"
 #include "ui/SlideMenuControllerDelegate.h"
 
+#include <QDebug>
 #include <QMap>
 
 namespace {
@@ -111,6 +113,14 @@ void AppDelegate::showFirstScreen()
         installSlideMenu(chosen_, customerList_);
         return;
     }
+    if (const std::optional<QString> unreadable = DeviceSettings::unreadableRegisterSetting()) {
+        // A configured till whose store or register does not read sells under no other number:
+        // no login until Settings has it again.
+        chosen_ = loginScreen_;
+        installSlideMenu(chosen_, customerList_);
+        openSettingsOnUnreadable(*unreadable);
+        return;
+    }
 
     const std::optional<QString> savedName = UserDefaults::standard().string(SettingsController::Keys::loggedInUserName);
     QPointer<AppDelegate> self(this);
@@ -139,6 +149,25 @@ void AppDelegate::showFirstScreen()
 
     // Not waiting for the reply: the splash screen shows meanwhile.
     installSlideMenu(chosen_, customerList_);
+}
+
+void AppDelegate::openSettingsOnUnreadable(const QString& key)
+{
+    qWarning().noquote() << "The setting" << key << "does not read as a number: Settings opens on it";
+    NavigationController* navigation = loginScreen_ ? loginScreen_->navigationController() : nullptr;
+    ViewController* settings = Storyboard::instantiate(mainStoryboard, QStringLiteral("settingsViewController"));
+    if (!navigation || !settings) {
+        delete settings;
+        return;
+    }
+    settings->setProperty("isInPreConfigState", true);
+    navigation->pushViewController(settings, false);
+    const QString message = localized(key == DeviceSettings::storeIdKey ? QStringLiteral("StoreIdUnreadable")
+                                                                        : QStringLiteral("CashRegisterUnreadable"));
+    Util::showAlert(settings, message, Util::kAppTitle);
+    if (QWidget* field = settings->findChild<QWidget*>(key == DeviceSettings::storeIdKey ? QStringLiteral("tfStoreId")
+                                                                                          : QStringLiteral("tfCashRegister")))
+        field->setFocus();
 }
 
 void AppDelegate::installSlideMenu(ViewController* main, ViewController* customerList)

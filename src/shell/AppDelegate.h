@@ -9,7 +9,9 @@ class UserValidationResponse;
 #include "platform/Window.h"
 
 // The application's start: chooses the first screen, logs the saved user in again, checks the
-// server's version and installs the slide-out container with the main menu in the window.
+// server's version and installs the slide-out container with the main menu in the window. A
+// device never configured starts on its first configuration; a configured one whose store id
+// or cash register does not read starts on Settings, told so, and logs nobody in.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ public:
     void showFirstScreen();
     static bool isConfigurationMissing();
     void installSlideMenu(ViewController* main, ViewController* customerList);
+    // A configured till whose store id or register (`key`) does not read: told, and Settings
+    // opens over the login screen on that field.
+    void openSettingsOnUnreadable(const QString& key);
     void applyAutoLoginReply(std::shared_ptr<UserValidationResponse> reply, const QString& password);
     void finishAutoLogin(bool success);
     static void warnIfVersionIncompatible(ViewController* screen);

@@ -118,10 +118,8 @@ void ScannerViewController::setUpCapture()
     if (!device) {
         qInfo().noquote() << QStringLiteral("Scanner: no capture: %1").arg(reason);
         hint_->setText(localized(QStringLiteral("No camera: codes cannot be scanned on this device.")));
-        Util::showAlert(this,
-                        QStringLiteral("Your device does not support scanning a code from an item. Please use a device "
-                                       "with a camera."),
-                        QStringLiteral("Scanning not supported"));
+        // Told when the scanner opens, not as it loads: the menu loads it at each start.
+        noCameraToTell_ = true;
         return;
     }
     captureSession_ = new CaptureSession(std::move(device), this);
@@ -157,6 +155,16 @@ void ScannerViewController::viewWillAppear(bool animated)
         SlideMenu::installMenuButton(this);
     if (captureSession_ && !captureSession_->isRunning())
         captureSession_->startRunning();
+}
+
+void ScannerViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (std::exchange(noCameraToTell_, false))
+        Util::showAlert(this,
+                        QStringLiteral("Your device does not support scanning a code from an item. Please use a device "
+                                       "with a camera."),
+                        QStringLiteral("Scanning not supported"));
 }
 
 void ScannerViewController::viewWillDisappear(bool animated)

@@ -28,6 +28,9 @@ class WSBarcodeInfo;
 // decoder and the scanner opens what it identifies: a product's detail, a customer's dashboard,
 // a receipt's rows, a work order, or a new customer for an Italian fiscal code.
 //
+// Without a camera the screen says so once, the first time it shows (the menu loads its scanner
+// at each start, unseen).
+//
 // Callers that create it by identifier set the properties "delegate" (a QObject that is a
 // ScannerViewControllerDelegate) and "isSlideButtonVisible".
 class ScannerViewController : public ViewController, public EditViewControllerDelegate
@@ -70,6 +73,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -102,6 +106,8 @@ private:
     QPointer<CapturePreviewView> previewLayer_;
     QPointer<QWidget> customView_;
     QLabel* hint_;
+    // No camera: told once, the first time the screen shows.
+    bool noCameraToTell_ = false;
     QPointer<QObject> delegate_;
     // A delegate was given: its codes never go to the decoder, also once it is gone.
     bool hasDelegate_ = false;

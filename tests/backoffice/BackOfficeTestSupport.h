@@ -8,6 +8,7 @@
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/UserDefaults.h"
+#include "records/DeviceSettings.h"
 
 #include <QTcpServer>
 #include <optional>
@@ -38,12 +39,15 @@ inline quint16 closedPort()
     return port;
 }
 
-// Fresh settings pointing at `host` over plain HTTP, a fresh shared state with its session.
+// Fresh settings of a till configured for `host` over plain HTTP (store 1, register 1, as the
+// settings screen saves them), a fresh shared state with its session.
 inline StateController& useBackOffice(const QString& host)
 {
     UserDefaults::standard().removeAll();
     UserDefaults::standard().setString(SettingsController::Keys::dataService, host);
     UserDefaults::standard().setFlag(SettingsController::Keys::enableSSL, false);
+    UserDefaults::standard().setString(SettingsController::Keys::storeId, DeviceSettings::defaultStoreId);
+    UserDefaults::standard().setString(SettingsController::Keys::cashRegister, DeviceSettings::defaultCashRegister);
     return StateController::replaceShared();
 }
 

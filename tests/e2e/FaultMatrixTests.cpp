@@ -183,7 +183,8 @@ private Q_SLOTS:
         QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"} << true;
         QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true;
         QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry", "No"} << true;
-        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry"} << false;
+        // Saved without the receipt's number, and the user told so (OK).
+        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry", "OK"} << false;
         QTest::newRow("back office 500 on save") << "save 500" << "Could not save the transaction, check your connection and try again later."
                                                  << QStringList{"Retry"} << true;
         QTest::newRow("save with no answer") << "save silent" << "Could not save the transaction, check your connection and try again later."
@@ -301,8 +302,11 @@ private Q_SLOTS:
             QCOMPARE(receipt, printed.first().receiptNumber);
             QCOMPARE(sale.value("ZReportNumber").toInteger(-1), 3);
         } else {
-            // Only numbers its own receipt handed back: none.
+            // Only numbers its own receipt handed back: none, and the user was told which sale went
+            // without them.
             QCOMPARE(receipt, 0);
+            QVERIFY2(userSaw.contains(QStringLiteral("transaction %1 (register 1) was saved without its receipt's number").arg(transaction)),
+                     qPrintable(userSaw));
             QVERIFY(sale.value("ZReportNumber").isNull() || sale.value("ZReportNumber").isUndefined());
         }
         // No number used twice, in this row or any before it.

@@ -1620,11 +1620,9 @@ WriteRow enrolmentRow()
     WriteRow row;
     row.name = QStringLiteral("loyalty enrolment");
     row.path = "/Fidelity/RequestVirtualFidelity";
-    // Open: after a refusal the retry's way through the enrolment screen is not yet stepped here.
-    row.skipped = {Column::RefusedByStatus, Column::RefusedByCode};
     row.lostTold = localized(QStringLiteral("EnrolmentOutcomeUnknown"));
     row.question = localized(QStringLiteral("EnrolAgainQuestion"));
-    row.refusedAfter = false; // open too, as the refusals above
+    row.refusedAfter = true;
     // A virtual card for a customer without one, on the enrolment screen.
     row.open = [](Cell& cell) {
         cell.contact = seededCustomerWith(cell, false, int(cell.column));
@@ -1649,14 +1647,16 @@ WriteRow enrolmentRow()
         QVERIFY(enrolmentScreen(cell));
         enrolmentScreen(cell)->saveButton()->trigger();
     };
-    // After a lost answer Save looks for the customer's card, finds none and asks: declined.
+    // Once sent, Save looks for the customer's card, finds none and asks whether to enrol
+    // again: after a refusal the staff say yes; after a lost answer, or a refusal of what was
+    // carried out, no.
     row.retry = [](Cell& cell) {
-        const bool lost = cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
+        const bool refused = cell.column == Column::RefusedByStatus || cell.column == Column::RefusedByCode;
         closeAlert();
         QVERIFY(enrolmentScreen(cell));
         enrolmentScreen(cell)->saveButton()->trigger();
-        if (lost)
-            answerAlert(localized(QStringLiteral("EnrolAgainQuestion")), localized(QStringLiteral("Cancel")));
+        answerAlert(localized(QStringLiteral("EnrolAgainQuestion")),
+                    localized(refused ? QStringLiteral("EnrolAgain") : QStringLiteral("Cancel")));
         settle();
     };
     row.leave = [](Cell& cell) {
@@ -2502,8 +2502,8 @@ WriteRow cardStepRow()
     row.name = QStringLiteral("loyalty card stored with the customer");
     row.path = "/FidelityCards";
     row.method = "POST";
-    // Open: after a refusal by status the retry's Save sends nothing more.
-    row.skipped = {Column::RefusedByCode, Column::RefusedByStatus};
+    // An entity write carries no result code: its status says it all.
+    row.skipped = {Column::RefusedByCode};
     row.lostTold = localized(QStringLiteral("FidelityCardMayHaveBeenStored"));
     row.alsoShown = {};
     row.refusedAfter = true;
@@ -2678,8 +2678,7 @@ WriteRow appointmentUpdateRow()
     row.name = QStringLiteral("appointment update");
     row.path = "/Appointments(*";
     row.method = "PATCH";
-    // Open: leaving the event screen with its update out is not yet told back here.
-    row.skipped = {Column::RefusedByCode, Column::LateRefusalAfterLeaving};
+    row.skipped = {Column::RefusedByCode};
     row.lostTold = QStringLiteral("No network connection!");
     row.refusedAfter = true;
     row.open = [](Cell& cell) {
@@ -2717,8 +2716,9 @@ WriteRow appointmentUpdateRow()
         editor->dtStart->setDateTime(QDateTime(day, QTime(12, 0)));
         editor->dtEnd->setDateTime(QDateTime(day, QTime(12, 30)));
     };
+    // Once the change has reached the store (its answer held back), the event screen left.
     row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(appointmentwrites::key(*cell.appointment)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Appointments(*", "PATCH") > 0, 15000);
         testing_support::pop(cell.app.mainNavigation());
         settle();
     };

@@ -542,7 +542,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::newRow("no transaction number") << "number";
         QTest::newRow("order changed") << "changed";
-        QTest::newRow("save refused, OK") << "refused";
+        QTest::newRow("save refused, given up") << "refused";
     }
     void stopsAfterPaymentEndInTheCardWarning()
     {
@@ -566,8 +566,13 @@ private Q_SLOTS:
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
+            // Never a plain OK: given up only when confirmed.
             QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
-            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles,
+                     (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
         }
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ElectronicPaymentsNotRegistred"));
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
@@ -576,6 +581,38 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
         QCOMPARE(printer_->calls.size(), fault == QLatin1String("refused") ? 1 : 0);
         QCOMPARE(requestsTo(advanceSlipSavePath), fault == QLatin1String("refused") ? 1 : 0);
+    }
+
+    // The order's change time unread (a 500) says nothing of the order: the paid advance is
+    // told with Retry, which goes on once it reads; Cancel keeps it for the next login.
+    void anUnreadChangeTimeKeepsThePaidAdvance_data()
+    {
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("retried") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void anUnreadChangeTimeKeepsThePaidAdvance()
+    {
+        QFETCH(bool, retried);
+        auto order = advanceOrder(123.40);
+        order->AdvancePayedValue = 15;
+        auto* screen = openAdvance(order);
+        server_.on("GET", odataPath + "Orders", Reply::withStatus(500, "down"));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChangeTimeNotRead"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        if (retried) {
+            answerModifyTime(advanceModified);
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            QTRY_COMPARE(requestsTo(advanceSlipSavePath), 1);
+            QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        } else {
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+            QTest::qWait(50);
+            QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        }
     }
 
     // Cancel on a slip that did not print only closes the alert: the advance stays paid and

@@ -455,10 +455,14 @@ private Q_SLOTS:
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ErrorRedeemVoucher"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
-            // Only 0 is a save: 3 keeps its warning and offers Retry.
+            // Only 0 is a save: 3 keeps its warning and offers Retry; never a plain OK, given
+            // up only when confirmed.
             QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
-            QVERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Retry")));
-            QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles,
+                     (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
         }
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ElectronicPaymentsNotRegistred"));
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));

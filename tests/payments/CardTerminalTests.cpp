@@ -10,6 +10,15 @@ using namespace payments_testing;
 
 Q_DECLARE_METATYPE(std::optional<bool>)
 
+namespace {
+// How many alerts said `message`.
+int told(const QString& message)
+{
+    const auto& alerts = AlertRecorder::instance().alerts();
+    return int(std::count_if(alerts.cbegin(), alerts.cend(), [&message](const auto& alert) { return alert.message.contains(message); }));
+}
+}
+
 class CardTerminalTests : public QObject
 {
     Q_OBJECT
@@ -37,6 +46,8 @@ private Q_SLOTS:
         removePrinter();
         holder_.completions.clear();
         holder_.resets = 0;
+        holder_.notes.clear();
+        holder_.notesFail = false;
         AlertRecorder::instance().clear();
     }
     void cleanup() { removePrinter(); }
@@ -194,6 +205,76 @@ private Q_SLOTS:
         printer->held.takeFirst()(PrintResult::Printed);
         QCOMPARE(events.texts("print_TerminalPosError"), QStringList{"Receipts | Receipt printed!"});
         QVERIFY(screens.payments->payments.isEmpty());
+    }
+
+    void aProtocolErrorKeepsAnApprovedPaymentHeld()
+    {
+        auto first = payment("EP1", 20);
+        first->STAN = QStringLiteral("000122");
+        server_.on("GET", exchangePath, Reply::json(200, terminalReply(false, "IAE_PROTOCOL_ERROR 05")));
+        PaymentScreens screens = openPaymentScreens(&holder_, 40, true, TicketType::Receipt, {first});
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_VERIFY(told(localized("ProtocolErrorPaymentsKept")) == 1);
+        QCOMPARE(told(localized("IAE_PROTOCOL_ERROR_MSG")), 0);
+        AlertRecorder::instance().tap("OK");
+        QTest::qWait(20);
+        QCOMPARE(holder_.resets, 0);
+        QCOMPARE(screens.payments->payments, QList<std::shared_ptr<Payment>>{first});
+    }
+
+    // Noted with the holder before the terminal is asked, then as it answers, before the slip.
+    void aChargeIsNotedBeforeItGoesOutAndAsItIsAnswered_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<int>>("states");
+        using State = CardChargeNote::State;
+        QTest::newRow("approved") << 0 << QList<int>{int(State::Sent), int(State::Approved)};
+        QTest::newRow("refused") << 1 << QList<int>{int(State::Sent), int(State::Refused)};
+        QTest::newRow("never answered") << 2 << QList<int>{int(State::Sent)};
+    }
+    void aChargeIsNotedBeforeItGoesOutAndAsItIsAnswered()
+    {
+        QFETCH(int, answer);
+        QFETCH(QList<int>, states);
+        auto printer = installScriptedPrinter();
+        printer->holding = true;
+        server_.on("GET", exchangePath,
+                   answer == 2 ? Reply::closeWithoutAnswer()
+                               : Reply::json(200, answer == 0 ? terminalReply(true) : terminalReply(false, "CARD DECLINED")));
+        PaymentScreens screens = openForTwenty();
+        pay(screens.newPayment, "EP1", "20");
+        if (answer == 2)
+            QTRY_VERIFY(!screens.newPayment->isCharging());
+        else
+            QTRY_COMPARE(printer->held.size(), 1);
+        QList<int> noted;
+        for (const CardChargeNote& note : std::as_const(holder_.notes)) {
+            noted << int(note.state);
+            QCOMPARE(note.cents, 2000);
+            QCOMPARE(note.id, holder_.notes.first().id);
+        }
+        QCOMPARE(noted, states);
+        if (answer == 0) {
+            QCOMPARE(holder_.notes.last().stan(), QStringLiteral("000123"));
+            QVERIFY2(screens.payments->payments.isEmpty(), "noted approved before its slip is out");
+            printer->held.takeFirst()(PrintResult::Printed);
+            QTRY_COMPARE(screens.payments->payments.size(), 1);
+        } else if (answer == 1) {
+            printer->held.takeFirst()(PrintResult::Printed);
+        }
+    }
+
+    void aChargeThatCannotBeNotedIsNotSent()
+    {
+        holder_.notesFail = true;
+        server_.on("GET", exchangePath, Reply::json(200, terminalReply(true)));
+        PaymentScreens screens = openForTwenty();
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(told(localized("CardChargeNotNoted")), 1);
+        QTest::qWait(50);
+        QVERIFY(server_.requests().isEmpty());
+        QVERIFY(screens.payments->payments.isEmpty());
+        QVERIFY(!screens.newPayment->isCharging());
     }
 
     // A charge whose answer never came may have gone through: nothing is added, and the next

@@ -24,6 +24,7 @@
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "records/VoucherRecords.h"
+#include "sale/CardChargeNote.h"
 #include "sale/PaymentViewControllerDelegate.h"
 
 #include <QJsonArray>
@@ -271,6 +272,14 @@ public:
         completions.append({payments, totalValueToPay, remainingValueToPay, totalValuePayed, change});
     }
     void paymentStateReset() override { ++resets; }
+    // The card charges noted, each as it was noted then; a note fails while `notesFail`.
+    QList<CardChargeNote> notes;
+    bool notesFail = false;
+    bool noteCardCharge(const CardChargeNote& note) override
+    {
+        notes.append(note);
+        return !notesFail;
+    }
 };
 
 // ---- Screens ---------------------------------------------------------------------------------

@@ -386,7 +386,7 @@ private Q_SLOTS:
         printer->printRefundReceipt(smallCart(), collect);
         printer->printLoyaltyPointsSlip(smallCart(), collect);
         printer->reprintReceipt(QStringLiteral("text"), QStringLiteral("code"), collect);
-        printer->readPrinterCounter(3, [&counter](double value) { counter = value; });
+        printer->readPrinterCounter(3, [&counter](std::optional<double> value) { counter = value.value_or(-2); });
         printer->readPrinterSerialNumber([&texts](std::optional<QString> text) { texts << text; });
         printer->queryPrinterStatus([&texts](std::optional<QString> text) { texts << text; });
         // Inside the calls, before the event loop runs.

@@ -74,23 +74,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<std::optional<QString>>("responseData"); // none: the printer's own answer
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<double>("value");
-        QTest::newRow("counter 3") << 3 << std::optional<QString>() << QByteArray("03") << 1.2345;
-        QTest::newRow("counter 10") << 10 << std::optional<QString>() << QByteArray("010") << 0.0;
-        QTest::newRow("short answer") << 3 << std::optional<QString>("0103000000000012") << QByteArray("03") << 0.0;
+        // No value: the counter is unknown, which is no 0.
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::newRow("counter 3") << 3 << std::optional<QString>() << QByteArray("03") << std::optional<double>(1.2345);
+        QTest::newRow("counter 10") << 10 << std::optional<QString>() << QByteArray("010") << std::optional<double>(0.0);
+        QTest::newRow("short answer") << 3 << std::optional<QString>("0103000000000012") << QByteArray("03")
+                                      << std::optional<double>();
         QTest::newRow("letters in the counter") << 3 << std::optional<QString>("01030000000000012A45000")
-                                                << QByteArray("03") << 0.0;
+                                                << QByteArray("03") << std::optional<double>();
+        QTest::newRow("no responseData") << 3 << std::optional<QString>(QString()) << QByteArray("03") << std::optional<double>();
     }
     void counters()
     {
         QFETCH(int, index);
         QFETCH(std::optional<QString>, responseData);
         QFETCH(QByteArray, data);
-        QFETCH(double, value);
+        QFETCH(std::optional<double>, value);
         printer_.setCounter(3, 12345);
         if (responseData)
-            printer_.setResponseData(responseData);
-        auto done = outcome<double>();
+            printer_.setResponseData(responseData->isEmpty() ? std::optional<QString>() : responseData);
+        auto done = outcome<std::optional<double>>();
         std::make_shared<EpsonFiscalPrinter>()->readPrinterCounter(index, done->completion());
         QCOMPARE(ProgressOverlay::current().count(), 1);
         QVERIFY(done->wait());
@@ -103,14 +106,15 @@ private Q_SLOTS:
     void aRefusedCounterReadShowsItsAlertAndReadsOn()
     {
         printer_.script(Answer::Refuse, "EPTR_REC_EMPTY");
-        auto done = outcome<double>();
+        auto done = outcome<std::optional<double>>();
         std::make_shared<EpsonFiscalPrinter>()->readPrinterCounter(1, done->completion());
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         QTest::qWait(30);
         QCOMPARE(done->calls, 0);
         QVERIFY(AlertRecorder::instance().tap("OK"));
         QVERIFY(done->wait());
-        QCOMPARE(done->value, 0.0);
+        // Refused, with the counter's data all the same: its value.
+        QCOMPARE(done->value, std::optional<double>(0.0));
     }
 
     void serialNumber_data()

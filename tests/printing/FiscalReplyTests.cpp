@@ -82,7 +82,8 @@ private Q_SLOTS:
         QCOMPARE(reply.replyAddInfoText("fiscalReceiptAmount"), std::optional<QString>("1,00"));
         QCOMPARE(reply.replyAddInfoText("elementList")->count(','), 6);
         QCOMPARE(reply.replyAddInfoText("responseData"), std::optional<QString>());
-        QCOMPARE(EpsonFiscalPrinter::readCounterValue(reply), 0.0);
+        // No responseData: no counter read, which is no 0.
+        QCOMPARE(EpsonFiscalPrinter::readCounterValue(reply), std::optional<double>());
     }
 
     void numbersAreWholeDecimalNumbers_data()
@@ -253,8 +254,8 @@ private Q_SLOTS:
             const auto status = EpsonFiscalPrinter::PrinterStatus::decode(reply.replyPrinterStatus());
             if (status)
                 QVERIFY(status->code.size() >= 5);
-            const double counter = EpsonFiscalPrinter::readCounterValue(reply);
-            QVERIFY(counter >= 0 && counter < 1e6);
+            const std::optional<double> counter = EpsonFiscalPrinter::readCounterValue(reply);
+            QVERIFY(!counter || (*counter >= 0 && *counter < 1e6));
             (void)EpsonFiscalPrinter::joinSerialNumber(reply.replyAddInfoText("responseData"), reply.replyAddInfoText("rtType"));
             usable += reply.hasResponse() ? 1 : 0;
         }

@@ -202,14 +202,14 @@ private Q_SLOTS:
         printer_.scriptHeld(Answer::Normal);
         auto refused = printReceipt(driver);
         auto printed = printReceipt(driver);
-        auto counter = outcome<double>();
+        auto counter = outcome<std::optional<double>>();
         driver->readPrinterCounter(3, counter->completion());
         QTRY_COMPARE(printer_.heldCount(), 3);
         QCOMPARE(ProgressOverlay::current().count(), 3);
         // The answers come back in the other order; each reaches the job it answers.
         QVERIFY(printer_.releaseHeld(2));
         QVERIFY(counter->wait());
-        QCOMPARE(counter->value, 12.3456);
+        QCOMPARE(counter->value, std::optional<double>(12.3456));
         QCOMPARE(refused->calls + printed->calls, 0);
         QVERIFY(printer_.releaseHeld(1));
         QVERIFY(printed->wait());

@@ -694,7 +694,7 @@ private Q_SLOTS:
         const auto driver = std::make_shared<EpsonNonFiscalPrinter>();
         auto z = outcome<PrintResult>();
         auto text = outcome<PrintResult>();
-        auto counter = outcome<double>();
+        auto counter = outcome<std::optional<double>>();
         auto serial = outcome<std::optional<QString>>();
         auto status = outcome<std::optional<QString>>();
         serial->value = QStringLiteral("x");
@@ -711,7 +711,8 @@ private Q_SLOTS:
         QCOMPARE(z->calls + text->calls + counter->calls + serial->calls + status->calls, 5);
         QCOMPARE(z->value, PrintResult::Printed);
         QCOMPARE(text->value, PrintResult::Printed);
-        QCOMPARE(counter->value, 0.0);
+        // No counter on this printer: 0, which is an answer.
+        QCOMPARE(counter->value, std::optional<double>(0.0));
         QVERIFY(!serial->value);
         QVERIFY(!status->value);
         QVERIFY(printer_.requests().isEmpty());

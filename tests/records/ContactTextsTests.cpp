@@ -259,6 +259,7 @@ private Q_SLOTS:
     void loyaltyEnrolmentCarriesTheCustomer()
     {
         UserDefaults::standard().setString(DeviceSettings::storeIdKey, QStringLiteral("+12"));
+        UserDefaults::standard().setString(DeviceSettings::cashRegisterKey, QStringLiteral("1"));
         auto customer = contact(R"({"FirstName": "Anna", "LastName": "Rossi", "Gender": "m",
             "BirthDate": "1980-03-05T00:00:00", "StreetName": "Via Roma", "PostalCode": "00184", "City": "Roma",
             "RegionCode": "RM", "Mobile": "333", "Email": "a@b.it", "FiscalCode": "RSSNNA",

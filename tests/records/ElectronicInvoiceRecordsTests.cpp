@@ -30,6 +30,7 @@ private Q_SLOTS:
     {
         Clock::setSource([] { return QDateTime(QDate(2026, 3, 2), QTime(18, 0, 0)); });
         UserDefaults::standard().setString(DeviceSettings::storeIdKey, QStringLiteral("3"));
+        UserDefaults::standard().setString(DeviceSettings::cashRegisterKey, QStringLiteral("1"));
         RecordContext::setLoginCompanyId(7);
         ElectronicInvoiceRequest load;
         QCOMPARE(toJSONObject(load), object(R"({"StoreId": 3, "CashRegister": 1, "CompanyId": 7,

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void enrolmentBodyUsesTheServersKeys()
     {
         UserDefaults::standard().setString(DeviceSettings::storeIdKey, QStringLiteral("12"));
+        UserDefaults::standard().setString(DeviceSettings::cashRegisterKey, QStringLiteral("1"));
         RegisterClientFidelityRequest request;
         request.firstName = QStringLiteral("Mario");
         request.lastName = QStringLiteral("Rossi");

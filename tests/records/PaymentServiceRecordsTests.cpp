@@ -121,6 +121,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(qint64, storeId);
         UserDefaults::standard().setString(DeviceSettings::storeIdKey, text);
+        UserDefaults::standard().setString(DeviceSettings::cashRegisterKey, QStringLiteral("1"));
         GetCardInfoRequest request(QStringLiteral("1"));
         QCOMPARE(request.storeId, storeId);
         QCOMPARE(request.unreadableSetting.isEmpty(), storeId != -1);

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void theEmailRequestTakesTheDeviceStoreAndTill()
     {
         UserDefaults::standard().setString(DeviceSettings::storeIdKey, QStringLiteral("12"));
+        UserDefaults::standard().setString(DeviceSettings::cashRegisterKey, QStringLiteral("1"));
         EmailWORequest request(QStringLiteral("O-1"), QStringLiteral("D-1"));
         QCOMPARE(toJSONObject(request),
                  object(R"({"StoreId": 12, "CashRegister": 1, "OrderId": "O-1", "OrderDetailId": "D-1"})"));

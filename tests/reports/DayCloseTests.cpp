@@ -288,6 +288,50 @@ private Q_SLOTS:
         QCOMPARE(body.value("vat2Value").toDouble(), 30.0);
     }
 
+    // A counter the printer left unanswered is unknown, not 0: shown as not read and told with
+    // Retry; Save waits until a read answers it.
+    void anUnansweredCounterHoldsTheSaveUntilRead_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Retry reads it again") << "Retry";
+        QTest::newRow("Cancel leaves it not read") << "Cancel";
+    }
+    void anUnansweredCounterHoldsTheSaveUntilRead()
+    {
+        QFETCH(QString, answer);
+        usePrinter();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)},
+                     {vatJson("V0", "Goods 22%", 188.9, 188.9), vatJson("V2", "Goods 4%", 30, 30)});
+        QVERIFY(printer_->answerCounter(0, std::nullopt));
+        QCOMPARE(alerts().count(), 0);
+        QVERIFY(printer_->answerCounter(2, 30));
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("Not read"));
+        QVERIFY(isRed(screen_, "lfV0_2"));
+        QVERIFY(!screen_->countersRead());
+        QVERIFY(!screen_->save->isEnabled());
+        QCOMPARE(alerts().count(), 1);
+        QVERIFY(alerts().last().message.contains(QStringLiteral("did not answer")));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")}));
+        QVERIFY(alerts().tap(answer));
+        if (answer == QLatin1String("Cancel")) {
+            QVERIFY(printer_->counterReads.isEmpty());
+            screen_->beforeSaveData();
+            QCOMPARE(alerts().count(), 1);
+            QVERIFY(!screen_->save->isEnabled());
+            return;
+        }
+        // Read again, that group alone; Save waits for its answer, which goes with the close.
+        QCOMPARE(printer_->counterReads.size(), 1);
+        QCOMPARE(printer_->counterReads.first().first, 0);
+        QVERIFY(!screen_->save->isEnabled());
+        QVERIFY(printer_->answerCounter(0, 188.9));
+        QVERIFY(screen_->save->isEnabled());
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("188.90 €"));
+        acceptSaves();
+        pressSaveAndAnswer();
+        QCOMPARE(savedBodies().value(0).value("vat0Value").toDouble(), 188.9);
+    }
+
     // ---- The cash count ------------------------------------------------------------------------
 
     void cashCountTexts_data()
@@ -665,19 +709,72 @@ private Q_SLOTS:
         openNewClose({}, {});
         pressSaveAndAnswer();
         const int before = alerts().count();
-        for (PrintResult failure : {PrintResult::NotPrinted, PrintResult::NoReply}) {
-            QVERIFY(printer_->answerZReport(failure));
-            const auto entry = alerts().last();
-            QCOMPARE(entry.title, QStringLiteral("Brevan"));
-            QCOMPARE(entry.message, QStringLiteral("Error printing Z Report"));
-            QCOMPARE(entry.actionTitles, (QStringList{"Retry", "Cancel"}));
-            QVERIFY(alerts().tap("Retry"));
-        }
+        // Refused: Retry. Unanswered: it may have come out, so the user says; "No" prints again.
+        QVERIFY(printer_->answerZReport(PrintResult::NotPrinted));
+        QCOMPARE(alerts().last().title, QStringLiteral("Brevan"));
+        QCOMPARE(alerts().last().message, QStringLiteral("Error printing Z Report"));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{"Retry", "Cancel"}));
+        QVERIFY(alerts().tap("Retry"));
+        QVERIFY(printer_->answerZReport(PrintResult::NoReply));
+        QCOMPARE(alerts().last().message, localized(QStringLiteral("ZReportCameOutQuestion")));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{"Yes", "No"}));
+        QVERIFY(alerts().tap("No"));
         QVERIFY(printer_->answerZReport(PrintResult::Printed));
         QCOMPARE(alerts().count(), before + 2);
         QCOMPARE(printer_->zReportCount, 3);
-        // Retries print; they never save again.
+        // Retries print; they never save again. Printed, nothing is owed any more.
         QCOMPARE(savedBodies().size(), 1);
+        QVERIFY(zreport::owed().isEmpty());
+    }
+
+    // A Z report owed outlives the app: noted before it goes out, it is settled after the next
+    // login. One never sent (refused, left with Cancel) prints; one sent whose answer never came
+    // is printed again only once the user says it did not come out.
+    void aZReportOwedIsSettledAfterTheNextLogin_data()
+    {
+        QTest::addColumn<int>("failure"); // how the Z report before the restart ended
+        QTest::addColumn<QString>("answer"); // the user's answer after the login; none: not asked
+        QTest::addColumn<int>("printsAfter");
+        QTest::newRow("refused, never sent again: printed") << int(PrintResult::NotPrinted) << QString() << 1;
+        QTest::newRow("unanswered, it came out: not printed again") << int(PrintResult::NoReply) << "Yes" << 0;
+        QTest::newRow("unanswered, it did not: printed") << int(PrintResult::NoReply) << "No" << 1;
+    }
+    void aZReportOwedIsSettledAfterTheNextLogin()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, answer);
+        QFETCH(int, printsAfter);
+        usePrinter();
+        acceptSaves();
+        openNewClose({}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(zreport::owed().size(), 1);
+        QVERIFY(zreport::owed().first().sent);
+        QVERIFY(printer_->answerZReport(PrintResult(failure)));
+        // The app goes down with the alert open.
+        QVERIFY(alerts().openAlert());
+        if (failure == int(PrintResult::NotPrinted))
+            QVERIFY(alerts().tap("Cancel"));
+        QCOMPARE(zreport::owed().size(), 1);
+        QCOMPARE(zreport::owed().first().sent, failure == int(PrintResult::NoReply));
+        zreport::resetForTesting(true);
+        alerts().clear();
+        const int printsBefore = printer_->zReportCount;
+
+        zreport::settleOwed(screen_);
+        if (!answer.isEmpty()) {
+            QCOMPARE(printer_->zReportCount, printsBefore);
+            QCOMPARE(alerts().last().message, localized(QStringLiteral("ZReportCameOutQuestion")));
+            QVERIFY(alerts().tap(answer));
+        }
+        QCOMPARE(printer_->zReportCount, printsBefore + printsAfter);
+        if (printsAfter)
+            QVERIFY(printer_->answerZReport(PrintResult::Printed));
+        QVERIFY(zreport::owed().isEmpty());
+        // Settled: the next login finds nothing.
+        zreport::resetForTesting(true);
+        zreport::settleOwed(screen_);
+        QCOMPARE(printer_->zReportCount, printsBefore + printsAfter);
     }
 
     void aFailedZReportIsShownAfterTheScreenWent()

@@ -80,7 +80,8 @@ public:
         counterReads.append({index, std::move(completion)});
     }
     // Answers the read of `group` (later, on the main thread, as drivers do).
-    bool answerCounter(int group, double value)
+    // No value: the read went unanswered.
+    bool answerCounter(int group, std::optional<double> value)
     {
         for (qsizetype i = 0; i < counterReads.size(); ++i) {
             if (counterReads.at(i).first == group) {
@@ -135,6 +136,8 @@ protected:
         setUpDocuments();
         UserDefaults::standard().setString(SettingsController::Keys::loggedInUserName, QStringLiteral("demo"));
         UserDefaults::standard().setString(SettingsController::Keys::loggedInUserId, userGuid);
+        static QTemporaryDir zReportNotes;
+        zreport::setDirectory(zReportNotes.path());
         zreport::resetForTesting();
         PendingSalesJournal::setDirectory(profile_.path());
         printer_.reset();

@@ -10,7 +10,9 @@
 #include "records/CatalogueLookupRecords.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/StoreSetupRecords.h"
+#include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
+#include "sale/FiscalPrintRun.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
@@ -39,7 +41,8 @@ constexpr int takingsCounter = 1;
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
 // as the drivers do. Its five takings counters (VAT groups 0 to 4) move on with what comes out:
 // a printed document, and an unanswered one when `comesOutUnanswered`; a counterless printer
-// reads 0 everywhere. Every answer comes on a later pass of the event loop.
+// reads 0 everywhere; the first `unansweredReads` reads get no answer (no value). Every answer
+// comes on a later pass of the event loop.
 class ScriptedPrinter : public IPrinter, public IVoucherPrinter, public std::enable_shared_from_this<ScriptedPrinter>
 {
 public:
@@ -51,6 +54,7 @@ public:
     int takingsGroup = 1;
     bool comesOutUnanswered = false;
     bool counterless = false;
+    int unansweredReads = 0;
     QList<int> counterReads;
     qint64 lastReceiptNumber = 41;
 
@@ -62,7 +66,10 @@ public:
     void readPrinterCounter(int index, CounterCompletion done) override
     {
         counterReads << index;
-        const double value = counterless ? 0 : takings.value(index);
+        const std::optional<double> value = unansweredReads > 0 ? std::nullopt
+                                            : counterless       ? std::optional<double>(0)
+                                                                : std::optional<double>(takings.value(index));
+        unansweredReads = std::max(0, unansweredReads - 1);
         QTimer::singleShot(0, [done, value] { done(value); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
@@ -223,6 +230,25 @@ class CartClosingTests : public CartScreenTestBase
                 titles << button->text();
         }
         return titles;
+    }
+
+    // A cart of 10.00 with two card charges noted: 6.00 approved (STAN 000777), 4.00 sent and
+    // never answered. The approved payment.
+    std::shared_ptr<Payment> noteTwoCardCharges()
+    {
+        fillCart({product("A1", 10.0)});
+        auto card = std::make_shared<PaymentType>();
+        card->Code = QStringLiteral("EP1");
+        card->CategoryCode = QStringLiteral("EFT");
+        card->Name = QStringLiteral("Card");
+        CardChargeNote approved = CardChargeNote::sent(600);
+        [&] { QVERIFY(cart_->noteCardCharge(approved)); }();
+        approved.state = CardChargeNote::State::Approved;
+        approved.payment = Payment::initWithPaymentType(card, 6.0);
+        approved.payment->STAN = QStringLiteral("000777");
+        [&] { QVERIFY(cart_->noteCardCharge(approved)); }();
+        [&] { QVERIFY(cart_->noteCardCharge(CardChargeNote::sent(400))); }();
+        return approved.payment;
     }
 
 private Q_SLOTS:
@@ -637,6 +663,65 @@ private Q_SLOTS:
         PendingSalesJournal::remove(entry.id);
     }
 
+    // A journal folder that cannot be written leaves every sale unguarded against a crash: the
+    // user is told after the login, and once at the sale whose entry could not be written,
+    // which goes on to its save.
+    void aJournalThatCannotBeWrittenIsTold()
+    {
+        // Under a file: no folder can be made there, whoever runs the test.
+        QFile blocker(journal_.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PendingSalesJournal::setDirectory(blocker.fileName() + QStringLiteral("/pending-sales"));
+        const auto restore = qScopeGuard([this] {
+            PendingSalesJournal::setDirectory(journal_.path());
+            QFile::remove(journal_.filePath(QStringLiteral("blocker")));
+        });
+        QVERIFY(!PendingSalesJournal::isWritable());
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("JournalFolderNotWritable"));
+        QVERIFY(alerts().tap("OK"));
+        settle();
+
+        alerts().clear();
+        payCart();
+        QTRY_COMPARE(saves(), 1);
+        QCOMPARE(alertMessages().count(localized("JournalEntryNotWritten")), 1);
+    }
+
+    // An entry whose kind nothing takes on ("cart" mistyped) is set aside and told like one that
+    // does not read, then the next sale is offered; it is not met again at the next login.
+    void anEntryOfAKindNothingTakesOnIsSetAsideAndTold()
+    {
+        const QDir folder(journal_.path());
+        PendingSalesJournal::Entry stray{.id = PendingSalesJournal::newId(), .kind = "cert",
+                                         .paidAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0)), .sendDays = {},
+                                         .record = {{"TransactionNumber", 60}}, .cart = {}, .sale = {}};
+        QVERIFY(PendingSalesJournal::write(stray));
+        PendingSalesJournal::Entry sale = stray;
+        sale.id = PendingSalesJournal::newId();
+        sale.kind = PendingSalesJournal::kindCart;
+        sale.paidAt = sale.paidAt.addSecs(60);
+        sale.record = {{"TransactionNumber", 61}};
+        QVERIFY(PendingSalesJournal::write(sale));
+        server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(61, 3, 0)})));
+
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("PendingSaleUnreadable"));
+        QVERIFY(alerts().tap("OK"));
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("61"));
+        QVERIFY(!QFile::exists(folder.filePath(stray.id + ".json")));
+        QCOMPARE(folder.entryList({stray.id + "*.unreadable"}, QDir::Files).size(), 1);
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        for (const QString& name : folder.entryList({"*.unreadable"}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(name)));
+        PendingSalesJournal::remove(sale.id);
+    }
+
     // After a login a sale left in the journal is offered; one already in the back office is
     // not sent again. A flag that is not a clear "no", or a record with a receipt number, means
     // that the receipt may have come out: the sale is only sent.
@@ -700,7 +785,7 @@ private Q_SLOTS:
         saveAnswers(2);
         payCart(TicketType::Receipt, QStringLiteral("CC"), QStringLiteral("EFT"));
         QTRY_VERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().actionTitles, (QStringList{"OK", localized("Retry")}));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
         // The app goes down with the alert open.
         delete cart_->closing();
         cart_->resetSale();
@@ -728,6 +813,91 @@ private Q_SLOTS:
         QVERIFY(!alerts().openAlert());
         QCOMPARE(StateController::shared()._receiptView.size(), 1);
         QCOMPARE(StateController::shared()._receiptView.first(), shown);
+    }
+
+    // A sale being paid by card notes each charge in the journal before it goes out: after a
+    // crash the next login names each (amount, STAN; one never answered as of unknown outcome)
+    // and gives it up only when confirmed, or keeps it for the next login.
+    void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("given up, confirmed") << localized("Give up") << false;
+        QTest::newRow("cancelled") << localized("Cancel") << true;
+    }
+    void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, kept);
+        noteTwoCardCharges();
+        // Offered at no login of this run while its sale is being paid.
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(!alerts().openAlert());
+        // The app goes down here, and starts again.
+        cardcharges::payingNow().clear();
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains("6.00 (STAN 000777)"));
+        QVERIFY(alerts().last().message.contains(localized("PayingSaleUnknown").arg("4.00")));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Back to the sale"), localized("Give up"), localized("Cancel")}));
+        QVERIFY(alerts().tap(answer));
+        if (answer == localized("Give up")) {
+            QTRY_VERIFY(alerts().openAlert());
+            QCOMPARE(alerts().last().message, localized("PayingSaleGiveUpQuestion").arg("6.00 (STAN 000777), 4.00"));
+            QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(alerts().tap(localized("Give up")));
+        }
+        settle();
+        QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
+    }
+
+    // Taken back after a crash, the sale is paid with its approved charge in, and its entry
+    // becomes the sale's; refusals alone leave no entry behind.
+    void aSaleTakenBackIsPaidWithItsApprovedChargeUnderTheSameEntry()
+    {
+        Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
+                                   [] { return new StubScreen(QStringLiteral("paymentViewController")); });
+        const auto unregister = qScopeGuard([] { Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"), nullptr); });
+        const std::shared_ptr<Payment> approved = noteTwoCardCharges();
+        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().value(0);
+        QVERIFY(entry.paying);
+        cart_->resetSale();
+        QVERIFY(cartWasReset());
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        QVERIFY(cart_->resumePaying(entry));
+        settle();
+        QCOMPARE(sale()->cartItems.size(), 1);
+        QCOMPARE(topIdentifier(), "paymentViewController");
+        const auto payments = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first()->STAN, std::optional<QString>("000777"));
+        QCOMPARE(payments.first()->amount, std::optional<double>(6.0));
+
+        server_->on("GET", numberPath, Reply::json(200, R"({"value":45})").hold());
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cart_->paymentsCompleted({payments.first(), Payment::initWithPaymentType(cash, 4.0)}, 10.0, 0.0, 10.0, 0.0);
+        QVERIFY(server_->waitForRequestTo(numberPath));
+        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().id, entry.id);
+        QVERIFY(!pending.first().paying);
+        QVERIFY(server_->releaseHeld());
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        QCOMPARE(lastSaved().value("Payments").toArray().size(), 2);
+
+        // Refused charges alone: the sale left unpaid leaves nothing behind.
+        fillCart({product("A1", 10.0)});
+        CardChargeNote refused = CardChargeNote::sent(1000);
+        QVERIFY(cart_->noteCardCharge(refused));
+        refused.state = CardChargeNote::State::Refused;
+        QVERIFY(cart_->noteCardCharge(refused));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        cart_->resetSale();
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // Pending sales are offered in the order they were paid, whatever their files are called.
@@ -1038,6 +1208,11 @@ private Q_SLOTS:
         QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << "Receipt not printed!"
                                                                         << QStringList{"Retry"} << 1 << 1 << true << qint64(0)
                                                                         << "TransactionStatusViewController";
+        // Counters unanswered before the print are unknown, not 0: the real ones read after it
+        // show nothing moved on, and the user is asked.
+        QTest::newRow("no answer, counters unanswered before, it did not") << "unanswered, counters silent first" << "Receipt not printed!"
+                                                                           << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
+                                                                           << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it came out") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "Yes"}
                                                             << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
         QTest::newRow("no answer, no counter, it did not") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "No"}
@@ -1057,15 +1232,18 @@ private Q_SLOTS:
                                                                                   << "paymentViewController";
         QTest::newRow("save and receipts unreadable") << "save 500, receipts 500" << "Could not save the transaction, check your connection and try again later."
                                                       << QStringList{"Retry"} << 1 << 1 << false << qint64(42) << "paymentViewController";
-        QTest::newRow("save refused, OK gives up") << "save refused" << "Refused by rule 4" << QStringList{"OK"}
-                                                   << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
-        QTest::newRow("save warning code 1") << "save warning" << "Refused" << QStringList{"OK"}
-                                             << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        // A refusal is given up only by a confirmed "Give up": no plain OK drops a paid sale.
+        QTest::newRow("save refused, given up") << "save refused" << "Refused by rule 4" << QStringList{"Give up", "Give up"}
+                                                << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("save warning code 1, given up") << "save warning" << "Refused" << QStringList{"Give up", "Give up"}
+                                                       << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("save refused, Cancel keeps it") << "save refused" << "Refused by rule 4" << QStringList{"Cancel"}
+                                                       << 1 << 1 << false << qint64(42) << "paymentViewController";
         QTest::newRow("save unknown code") << "save code 7" << "Refused by rule 4" << QStringList{"Retry"}
                                            << 1 << 2 << false << qint64(42) << "paymentViewController";
         // Read as every write is: an error message refuses it, whatever its result code says.
         QTest::newRow("save 200 with code 0 and an error message") << "save error message" << "Sale rejected: the day is closed"
-                                                                   << QStringList{"OK"} << 1 << 1 << false << qint64(42)
+                                                                   << QStringList{"Give up", "Give up"} << 1 << 1 << false << qint64(42)
                                                                    << "shoppingCartViewController";
     }
 
@@ -1101,6 +1279,8 @@ private Q_SLOTS:
             printer_->results = {PrintResult::NoReply};
             printer_->comesOutUnanswered = fault.endsWith("moved") || fault == "unanswered";
             printer_->counterless = fault == "unanswered";
+            if (fault.endsWith("silent first"))
+                printer_->unansweredReads = FiscalPrintRun::takingsCounters;
             if (fault.contains("group 3"))
                 printer_->takingsGroup = 3;
         } else if (fault.startsWith("save 500")) {
@@ -1393,7 +1573,8 @@ private Q_SLOTS:
         saveAnswers(2);
         payCart(TicketType::Receipt, code, "EFT");
         QTRY_VERIFY(alerts().openAlert());
-        QVERIFY(alerts().tap("OK"));
+        QVERIFY(alerts().tap("Give up"));
+        QVERIFY(alerts().tap("Give up"));
         settle();
         QCOMPARE(alertMessages().contains(localized("ElectronicPaymentsNotRegistred")), warned);
         if (warned) {

@@ -17,6 +17,9 @@
 #include "shell/AppDelegate.h"
 #include "shell/LeftViewController.h"
 #include "shell/MenuScreens.h"
+#include "shell/SettingsScreens.h"
+#include "platform/Localization.h"
+#include "records/DeviceSettings.h"
 #include "shell/SplashScreenViewController.h"
 #include "ui/ExSlideMenuController.h"
 
@@ -63,6 +66,7 @@ private Q_SLOTS:
     {
         installUiTestSeams();
         registerMenuScreens();
+        registerSettingsScreens();
         for (const char* identifier : {"loginViewController", "contactsViewController", "firstConfigurationViewController"})
             Storyboard::registerScreen<StartScreen>(QStringLiteral("Main"), QString::fromLatin1(identifier));
     }
@@ -230,6 +234,53 @@ private Q_SLOTS:
             QVERIFY(UserDefaults::standard().contains(Keys::loggedInUserName));
             QCOMPARE(&CredentialStore::current(), static_cast<CredentialStore*>(kept));
             QCOMPARE(kept->secrets().value(Keys::loggedInUserPassword), QStringLiteral("secret"));
+        }
+        flushEvents();
+    }
+
+    // A configured till whose register or store line no longer reads sells under no built-in
+    // "1": it is told at start, Settings opens on it and nobody is logged in.
+    void aConfiguredTillWithoutItsRegisterStartsOnSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text"); // "absent": the line is gone
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("register line gone") << Keys::cashRegister << "absent" << "tfCashRegister" << "CashRegisterUnreadable";
+        QTest::newRow("register no number") << Keys::cashRegister << "2x" << "tfCashRegister" << "CashRegisterUnreadable";
+        QTest::newRow("store line gone") << Keys::storeId << "absent" << "tfStoreId" << "StoreIdUnreadable";
+    }
+    void aConfiguredTillWithoutItsRegisterStartsOnSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(QString, told);
+        FakeHttpServer server;
+        useBackOffice(hostOf(server));
+        UserDefaults::standard().setString(Keys::loggedInUserName, QStringLiteral("anna"));
+        SettingsController::shared().saveLoginPassword(QStringLiteral("secret"));
+        flushEvents();
+        if (text == QLatin1String("absent"))
+            UserDefaults::standard().remove(key);
+        else
+            UserDefaults::standard().setString(key, text);
+        QVERIFY(!DeviceSettings::cashRegister() || !DeviceSettings::storeId());
+        Window window;
+        {
+            AppDelegate delegate(&window);
+            delegate.didFinishLaunching();
+            QCOMPARE(shownScreen(window), QStringLiteral("settingsViewController"));
+            QCOMPARE(AlertRecorder::instance().count(), 1);
+            QCOMPARE(AlertRecorder::instance().last().message, localized(told));
+            auto* main = qobject_cast<NavigationController*>(
+                static_cast<ExSlideMenuController*>(window.rootViewController())->mainViewController());
+            QVERIFY(main);
+            QCOMPARE(main->viewControllers().first()->storyboardIdentifier(), QStringLiteral("loginViewController"));
+            QVERIFY(main->topViewController()->findChild<QWidget*>(field));
+            QTest::qWait(50);
+            // Nothing asked of the back office: no login, no sale.
+            QCOMPARE(server.requests().size(), 0);
         }
         flushEvents();
     }

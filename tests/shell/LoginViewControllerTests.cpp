@@ -273,8 +273,10 @@ private Q_SLOTS:
         // Nothing of a refused login is kept; the screen and its fields stay.
         QCOMPARE(container->mainViewController(), login_->navigationController());
         QCOMPARE(login_->tfUsername->text(), QStringLiteral("anna@ottica.it"));
-        for (const QString& key : {Keys::storeId, Keys::storeCode, Keys::loggedInUserName, Keys::loggedInUserId,
-                                   Keys::loggedInUserCode, Keys::loggedInUserRoles, Keys::loggedInUserPermissions})
+        // The till's own store stays as set up.
+        QCOMPARE(UserDefaults::standard().string(Keys::storeId), std::optional<QString>(QStringLiteral("1")));
+        for (const QString& key : {Keys::storeCode, Keys::loggedInUserName, Keys::loggedInUserId, Keys::loggedInUserCode,
+                                   Keys::loggedInUserRoles, Keys::loggedInUserPermissions})
             QVERIFY2(!UserDefaults::standard().contains(key), qPrintable(key));
         QVERIFY(credentials_->secrets().isEmpty());
         QVERIFY(!SettingsController::shared().userSettings() || SettingsController::shared().userSettings()->storeId == -1);

@@ -68,11 +68,12 @@ QByteArray post(const QString& address, const QByteArray& body)
     return reply->readAll();
 }
 
+// The counter read; -1 when the read went unanswered (the driver answers no value).
 double readCounter(int index)
 {
-    auto value = outcome<double>();
+    auto value = outcome<std::optional<double>>();
     std::make_shared<EpsonFiscalPrinter>()->readPrinterCounter(index, value->completion());
-    return value->wait() ? value->value : -1;
+    return value->wait() ? value->value.value_or(-1) : -2;
 }
 }
 
@@ -208,7 +209,7 @@ private Q_SLOTS:
         useFakePrinter(devices.fiscalPrinter());
         EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(300));
         faults.add(*sim::Fault::fromJson({{"device", "fiscal-printer"}, {"fault", "offline"}, {"times", "once"}}));
-        QCOMPARE(readCounter(1), 0.0); // no answer
+        QCOMPARE(readCounter(1), -1.0); // no answer: no value
         QCOMPARE(faults.faults().size(), 1);
         QCOMPARE(printSale(), PrintResult::NoReply);
         QVERIFY(faults.faults().isEmpty());

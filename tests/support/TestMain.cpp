@@ -16,15 +16,37 @@ std::map<std::string, TestFactory>& registry()
 }
 }
 
+std::map<std::string, RoleMain>& roles()
+{
+    static std::map<std::string, RoleMain> parts;
+    return parts;
+}
+
 bool registerTest(const char* name, TestFactory factory)
 {
     registry()[name] = std::move(factory);
+    return true;
+}
+
+bool registerRole(const char* name, RoleMain role)
+{
+    roles()[name] = std::move(role);
     return true;
 }
 }
 
 int main(int argc, char** argv)
 {
+    // A second process of a test: its role runs instead of the tests, before any application
+    // object, as a program's own main would.
+    if (argc > 2 && std::string(argv[1]) == "--role") {
+        const auto role = testing_support::roles().find(argv[2]);
+        if (role == testing_support::roles().end()) {
+            std::fprintf(stderr, "no role named %s\n", argv[2]);
+            return 2;
+        }
+        return role->second(argc, argv);
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -159,6 +159,26 @@ private Q_SLOTS:
         QTRY_COMPARE(ProgressOverlay::current().count(), 0);
     }
 
+    // The menu loads its scanner at each start without showing it: nothing is said until the
+    // scanner opens, and then once.
+    void withoutACameraALoadedScannerSaysNothingUntilItOpens()
+    {
+        CaptureDevice::setFactory(CaptureDevice::noCamera());
+        auto* unseen = Storyboard::instantiate<ScannerViewController>(QStringLiteral("Main"), QStringLiteral("scannerViewController"));
+        auto* other = Storyboard::instantiate<ScannerViewController>(QStringLiteral("Main"), QStringLiteral("scannerViewController"));
+        unseen->loadViewIfNeeded();
+        other->loadViewIfNeeded();
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), 0);
+        delete unseen;
+        navigation_ = new NavigationController(other);
+        scanner_ = other;
+        window_ = showInWindow(navigation_);
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Scanning not supported"));
+    }
+
     void withoutACameraTheScreenSaysSoOnceAndStaysUsable_data() { addLanguageRows(); }
     void withoutACameraTheScreenSaysSoOnceAndStaysUsable()
     {

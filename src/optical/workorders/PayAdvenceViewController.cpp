@@ -445,7 +445,8 @@ void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>>
     totalPayed_ = totalValuePayed;
     change_ = change;
     paidAt_ = Clock::now();
-    journalId_ = PendingSalesJournal::newId();
+    // The entry its card charges were noted in becomes the advance's.
+    journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
     // In the journal before any request: a paid advance survives whatever comes next.
     writeJournal();
     afterPayments();
@@ -454,9 +455,23 @@ void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>>
 void PayAdvenceViewController::afterPayments()
 {
     QPointer<PayAdvenceViewController> self(this);
-    StateController::shared().getWorkOrderModifyTime([self](std::optional<QDateTime> time) {
+    StateController::shared().readWorkOrderModifyTime([self](bool answered, std::optional<QDateTime> time) {
         if (!self)
             return;
+        if (!answered) {
+            // A read that failed says nothing of the order: the paid advance waits, kept.
+            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")));
+            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+                if (self)
+                    self->afterPayments();
+            });
+            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+                if (self)
+                    self->giveUpAfterPayment(true);
+            });
+            self->present(alert, true);
+            return;
+        }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
         if (!time || !order || !order->ModifyTime || *time != *order->ModifyTime) {
             // Nothing is printed or saved: the payments taken are the user's to settle.
@@ -745,8 +760,35 @@ void PayAdvenceViewController::saveAnswered(const WriteOutcome& outcome)
 
 void PayAdvenceViewController::showSaveFailure()
 {
-    askRetry(localized(QStringLiteral("Warning")), saveWarning_,
-             {Util::kOkTitle, AlertAction::Style::Default, [this] { giveUpAfterPayment(); }}, [this] { saveAdvance(); }, true);
+    // A paid advance is never dropped by a plain OK: Retry, a confirmed Give up, or Cancel,
+    // which keeps it for the next login.
+    QPointer<PayAdvenceViewController> self(this);
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_);
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->saveAdvance();
+    });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (!self)
+            return;
+        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                             localized(QStringLiteral("PendingSaleGiveUpQuestion"))
+                                                 .arg(QString::number(self->transactionNumber_.value_or(0))));
+        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+            if (self)
+                self->giveUpAfterPayment();
+        });
+        question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+            if (self)
+                self->showSaveFailure();
+        });
+        self->present(question, true);
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->giveUpAfterPayment(true);
+    });
+    present(alert, true);
 }
 
 void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)
@@ -887,6 +929,14 @@ void PayAdvenceViewController::checkUnregisteredPayments()
     Util::showWarningAlert(this, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), leave);
 }
 
+bool PayAdvenceViewController::noteCardCharge(const CardChargeNote& note)
+{
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    const QJsonObject sale{{QStringLiteral("orderId"), order ? order->OrderId : QString()},
+                           {QStringLiteral("advance"), ticketType == TicketType::AdvancePayment ? advanceSlipKind : advanceReceiptKind}};
+    return paying_.note(note, journalKind, {}, sale);
+}
+
 void PayAdvenceViewController::paymentStateReset()
 {
     if (closing_)
@@ -899,6 +949,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
 {
     if (!isAdvancePaymentActive)
         return;
+    paying_.drop();
     StateController& state = StateController::shared();
     if (workOrderShoppingCart)
         state._shoppingCart = workOrderShoppingCart;

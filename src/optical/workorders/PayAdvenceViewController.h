@@ -5,6 +5,7 @@
 #include "platform/ViewController.h"
 #include "records/Money.h"
 #include "records/SaleEnums.h"
+#include "sale/CardChargeNote.h"
 #include "sale/PaymentViewControllerDelegate.h"
 
 #include <QDate>
@@ -99,6 +100,8 @@ public:
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay, double remainingValueToPay,
                            double totalValuePayed, double change) override;
     void paymentStateReset() override;
+    // The advance's card charges, in a journal entry of its own until it is paid.
+    bool noteCardCharge(const CardChargeNote& note) override;
 
     void resetAdvance(bool putBack);
     void checkUnregisteredPayments();
@@ -148,6 +151,7 @@ private:
     bool printed_ = false;
     std::shared_ptr<FiscalPrintRun> printRun_;
     QString journalId_;
+    cardcharges::PayingEntry paying_;
     QDateTime paidAt_;
     QList<QDate> sendDays_;
     QString saveWarning_;

@@ -107,6 +107,12 @@ Money WorkOrderDeliverySale::advanceUsed(const QList<std::shared_ptr<Payment>>& 
 
 // ---- After the payments -------------------------------------------------------------------------
 
+bool WorkOrderDeliverySale::noteCardCharge(const CardChargeNote& note)
+{
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    return paying_.note(note, journalKind, {}, QJsonObject{{QStringLiteral("orderId"), order ? order->OrderId : QString()}});
+}
+
 void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change)
 {
     if (closing_ || !facts_.selectedRow)
@@ -116,7 +122,8 @@ void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> pa
     totalPayed_ = totalPayed;
     change_ = change;
     paidAt_ = Clock::now();
-    journalId_ = PendingSalesJournal::newId();
+    // The entry its card charges were noted in becomes the delivery's.
+    journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
     if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
         orderId_ = order->OrderId;
     lotteryCode_ = StateController::shared().lotteryCode;
@@ -132,9 +139,23 @@ void WorkOrderDeliverySale::completeDeliverySale()
         return;
     }
     QPointer<WorkOrderDeliverySale> self(this);
-    StateController::shared().getWorkOrderModifyTime([self](std::optional<QDateTime> time) {
+    StateController::shared().readWorkOrderModifyTime([self](bool answered, std::optional<QDateTime> time) {
         if (!self || !self->screen_)
             return;
+        if (!answered) {
+            // A read that failed says nothing of the order: the paid delivery waits, kept.
+            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")));
+            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
+                if (self)
+                    self->completeDeliverySale();
+            });
+            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+                if (self)
+                    self->giveUp(true);
+            });
+            self->screen_->present(alert, true);
+            return;
+        }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
         if (!time || !order || !order->ModifyTime || *time != *order->ModifyTime) {
             // Nothing is printed or saved: the payments taken are the user's to settle.
@@ -511,12 +532,8 @@ void WorkOrderDeliverySale::saveAnswered(const WriteOutcome& outcome)
 void WorkOrderDeliverySale::showSaveFailure()
 {
     QPointer<WorkOrderDeliverySale> self(this);
-    if (!fromJournal_) {
-        askRetry(localized(QStringLiteral("Warning")), saveWarning_, [self] { self->saveDeliveryTransaction(); },
-                 [self] { self->giveUp(); }, Util::kOkTitle, true);
-        return;
-    }
-    // Taken on from the journal: Cancel keeps it for the next login.
+    // A paid delivery is never dropped by a plain OK: Retry, a confirmed Give up, or Cancel,
+    // which keeps it for the next login.
     if (!screen_)
         return;
     auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_);
@@ -525,8 +542,20 @@ void WorkOrderDeliverySale::showSaveFailure()
             self->saveDeliveryTransaction();
     });
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-        if (self)
-            self->giveUp();
+        if (!self || !self->screen_)
+            return;
+        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                             localized(QStringLiteral("PendingSaleGiveUpQuestion"))
+                                                 .arg(QString::number(self->transactionNumber_.value_or(0))));
+        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+            if (self)
+                self->giveUp();
+        });
+        question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+            if (self)
+                self->showSaveFailure();
+        });
+        self->screen_->present(question, true);
     });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
         if (self)

@@ -1,6 +1,7 @@
 #pragma once
 #include "backoffice/WriteRoad.h"
 #include "records/Money.h"
+#include "sale/CardChargeNote.h"
 #include "sale/PendingSalesJournal.h"
 
 #include <QDate>
@@ -99,6 +100,10 @@ public:
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
 
     bool isClosing() const { return closing_; }
+    // The delivery's card charges, in a journal entry of its own until it is paid; dropped
+    // (unless one may have charged) when the delivery is left unpaid.
+    bool noteCardCharge(const CardChargeNote& note);
+    void dropCardCharges() { paying_.drop(); }
     const QString& journalId() const { return journalId_; }
     const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }
 
@@ -162,6 +167,7 @@ private:
     std::optional<QString> lotteryCode_;
     std::shared_ptr<FiscalPrintRun> printRun_;
     QString journalId_;
+    cardcharges::PayingEntry paying_;
     QString orderId_;
     QDateTime paidAt_;
     QList<QDate> sendDays_;

@@ -339,11 +339,18 @@ void WorkOrderDetailViewContoller::paymentsCompleted(QList<std::shared_ptr<Payme
     deliverySale_->paymentsCompleted(std::move(payments), totalValuePayed, change);
 }
 
+bool WorkOrderDetailViewContoller::noteCardCharge(const CardChargeNote& note)
+{
+    return !deliverySale_ || deliverySale_->noteCardCharge(note);
+}
+
 void WorkOrderDetailViewContoller::paymentStateReset()
 {
     // Once the closing holds paid payments it ends the sale itself.
     if (deliverySale_ && deliverySale_->isClosing())
         return;
+    if (deliverySale_)
+        deliverySale_->dropCardCharges();
     clearLotteryCode();
     returnToWorkOrderDetail(this);
 }

@@ -215,6 +215,7 @@ public:
     void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalValueToPay, double remainingValueToPay,
                            double totalValuePayed, double change) override;
     void paymentStateReset() override;
+    bool noteCardCharge(const CardChargeNote& note) override;
     void smsFinished() override;
     // The closing of the paid delivery under way, or null.
     WorkOrderDeliverySale* deliverySale() const { return deliverySale_; }

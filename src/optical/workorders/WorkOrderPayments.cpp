@@ -13,6 +13,7 @@
 #include "records/Money.h"
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
+#include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 
 #include <QDebug>
@@ -77,9 +78,11 @@ void workorderpayments::writeJournal(const PaidSale& sale)
     entry.sale.insert(QStringLiteral("printSent"), sale.printSent);
     if (sale.transactionNumber)
         entry.sale.insert(QStringLiteral("transactionNumber"), double(*sale.transactionNumber));
-    if (!PendingSalesJournal::write(entry))
+    if (!PendingSalesJournal::write(entry)) {
         qWarning().noquote() << "A paid work-order sale could not be written to the pending-sales journal" << sale.kind
                              << sale.journalId;
+        tellJournalNotWritten(nullptr, sale.journalId);
+    }
 }
 
 void workorderpayments::dropJournal(QString& journalId)

@@ -222,15 +222,15 @@ void EpsonFiscalPrinter::readPrinterCounter(int index, CounterCompletion complet
          });
 }
 
-double EpsonFiscalPrinter::readCounterValue(const FiscalReply& reply)
+std::optional<double> EpsonFiscalPrinter::readCounterValue(const FiscalReply& reply)
 {
     const QString data = reply.replyAddInfoText(QStringLiteral("responseData")).value_or(QString());
     if (data.size() < 20)
-        return 0;
+        return std::nullopt;
     qint64 value = 0;
     for (const QChar c : QStringView(data).sliced(11, 9)) {
         if (c < u'0' || c > u'9')
-            return 0;
+            return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
     }
     return double(value) / 10000.0;

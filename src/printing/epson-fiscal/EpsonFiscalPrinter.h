@@ -118,8 +118,9 @@ public:
     virtual void readPrinterStatusPart(TextCompletion next);
     // A whole document around one command block.
     static QString wrapInEnvelope(const QString& commandBlock);
-    // The counter in responseData (characters 11 to 19, in ten-thousandths); 0 without one.
-    static double readCounterValue(const FiscalReply& reply);
+    // The counter in responseData (characters 11 to 19, in ten-thousandths); none when the
+    // reply has no responseData or it does not read (no answer is no counter of 0).
+    static std::optional<double> readCounterValue(const FiscalReply& reply);
     // The serial number: the third piece of the first answer, the RT type, the second piece,
     // then the first. Absent without an RT type or with a first answer shorter than 12.
     static std::optional<QString> joinSerialNumber(const std::optional<QString>& responseData,

@@ -1,0 +1,193 @@
+#include "sale/CardChargeNote.h"
+
+#include "sale/CartSnapshot.h"
+#include "sale/PendingSaleRecovery.h"
+#include "sale/PendingSalesJournal.h"
+
+#include "platform/Clock.h"
+
+#include "records/PromotionRecords.h"
+
+#include <QDebug>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+const QString sentText = QStringLiteral("sent");
+const QString approvedText = QStringLiteral("approved");
+const QString refusedText = QStringLiteral("refused");
+
+QString stateText(CardChargeNote::State state)
+{
+    switch (state) {
+    case CardChargeNote::State::Sent:
+        return sentText;
+    case CardChargeNote::State::Approved:
+        return approvedText;
+    case CardChargeNote::State::Refused:
+        return refusedText;
+    }
+    return sentText;
+}
+
+}
+
+CardChargeNote CardChargeNote::sent(qint64 cents)
+{
+    CardChargeNote note;
+    note.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    note.cents = cents;
+    return note;
+}
+
+QString CardChargeNote::stan() const
+{
+    return payment && payment->STAN ? *payment->STAN : QString();
+}
+
+QJsonObject CardChargeNote::toJson() const
+{
+    QJsonObject object{{QStringLiteral("id"), id}, {QStringLiteral("cents"), cents}, {QStringLiteral("state"), stateText(state)}};
+    if (payment)
+        object.insert(QStringLiteral("payment"), cartsnapshot::writePayment(*payment));
+    return object;
+}
+
+std::optional<CardChargeNote> CardChargeNote::fromJson(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const QJsonValue cents = object.value(QLatin1String("cents"));
+    const QString state = object.value(QLatin1String("state")).toString();
+    CardChargeNote note;
+    note.id = object.value(QLatin1String("id")).toString();
+    if (note.id.isEmpty() || !cents.isDouble() || cents.toDouble() <= 0)
+        return std::nullopt;
+    note.cents = cents.toInteger();
+    if (state == approvedText)
+        note.state = State::Approved;
+    else if (state == refusedText)
+        note.state = State::Refused;
+    else if (state == sentText)
+        note.state = State::Sent;
+    else
+        return std::nullopt;
+    if (object.contains(QLatin1String("payment")))
+        note.payment = cartsnapshot::readPayment(object.value(QLatin1String("payment")).toObject());
+    // An approval without its payment is kept as one whose outcome is not known here.
+    if (note.state == State::Approved && !note.payment)
+        note.state = State::Sent;
+    return note;
+}
+
+namespace cardcharges {
+
+QJsonArray write(const QList<CardChargeNote>& notes)
+{
+    QJsonArray list;
+    for (const CardChargeNote& note : notes)
+        list.append(note.toJson());
+    return list;
+}
+
+QList<CardChargeNote> read(const QJsonArray& notes)
+{
+    QList<CardChargeNote> found;
+    for (const QJsonValue& value : notes) {
+        if (auto note = CardChargeNote::fromJson(value))
+            found.append(*note);
+    }
+    return found;
+}
+
+void put(QList<CardChargeNote>& notes, const CardChargeNote& note)
+{
+    for (CardChargeNote& kept : notes) {
+        if (kept.id == note.id) {
+            kept = note;
+            return;
+        }
+    }
+    notes.append(note);
+}
+
+QList<CardChargeNote> inState(const QList<CardChargeNote>& notes, CardChargeNote::State state)
+{
+    QList<CardChargeNote> found;
+    for (const CardChargeNote& note : notes) {
+        if (note.state == state)
+            found.append(note);
+    }
+    return found;
+}
+
+QString describe(const QList<CardChargeNote>& notes)
+{
+    QStringList lines;
+    for (const CardChargeNote& note : notes) {
+        const QString amount = QStringLiteral("%1.%2").arg(note.cents / 100).arg(note.cents % 100, 2, 10, QLatin1Char('0'));
+        lines << (note.stan().isEmpty() ? amount : QStringLiteral("%1 (STAN %2)").arg(amount, note.stan()));
+    }
+    return lines.join(QStringLiteral(", "));
+}
+
+qint64 total(const QList<CardChargeNote>& notes)
+{
+    qint64 sum = 0;
+    for (const CardChargeNote& note : notes)
+        sum += note.cents;
+    return sum;
+}
+
+QSet<QString>& payingNow()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale)
+{
+    if (id.isEmpty()) {
+        id = PendingSalesJournal::newId();
+        since = Clock::now();
+        notes.clear();
+        payingNow().insert(id);
+    }
+    put(notes, note);
+    PendingSalesJournal::Entry entry;
+    entry.id = id;
+    entry.kind = kind;
+    entry.paidAt = since;
+    entry.paying = true;
+    entry.cart = cart;
+    entry.sale = sale;
+    entry.charges = write(notes);
+    if (PendingSalesJournal::write(entry))
+        return true;
+    qWarning().noquote() << "A card charge could not be noted in the pending-sales journal" << id;
+    tellJournalNotWritten(nullptr, id);
+    return false;
+}
+
+QString PayingEntry::takeId()
+{
+    payingNow().remove(id);
+    notes.clear();
+    return std::exchange(id, QString());
+}
+
+bool PayingEntry::mayHaveCharged() const
+{
+    return std::any_of(notes.cbegin(), notes.cend(), [](const CardChargeNote& kept) { return kept.state != CardChargeNote::State::Refused; });
+}
+
+void PayingEntry::drop()
+{
+    if (id.isEmpty())
+        return;
+    if (!mayHaveCharged())
+        PendingSalesJournal::remove(id);
+    takeId();
+}
+
+}

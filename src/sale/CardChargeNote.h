@@ -1,0 +1,70 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class Payment;
+
+// A card charge of a ticket being paid, as the ticket's pending-sales journal entry notes it:
+// before it goes to the terminal (sent), then as it is answered (approved, with the terminal's
+// numbers and the payment the ticket takes; or refused). Until the ticket is paid the entry is
+// "paying": a crash then leaves every charge in sight, to be taken back into its ticket or named
+// as one to reverse at the terminal.
+struct CardChargeNote
+{
+    enum class State { Sent, Approved, Refused };
+
+    // Made when it is sent.
+    QString id;
+    qint64 cents = 0;
+    State state = State::Sent;
+    // The approved payment (terminal numbers, type, amount) as the ticket takes it.
+    std::shared_ptr<Payment> payment;
+
+    static CardChargeNote sent(qint64 cents);
+    QString stan() const;
+
+    QJsonObject toJson() const;
+    // None when it does not read.
+    static std::optional<CardChargeNote> fromJson(const QJsonValue& value);
+};
+
+namespace cardcharges {
+
+QJsonArray write(const QList<CardChargeNote>& notes);
+// The notes that read; the others are left out.
+QList<CardChargeNote> read(const QJsonArray& notes);
+// Replaces the note of the same id, or adds it.
+void put(QList<CardChargeNote>& notes, const CardChargeNote& note);
+QList<CardChargeNote> inState(const QList<CardChargeNote>& notes, CardChargeNote::State state);
+// "94.45 (STAN 000001)", one per note, joined by ", ": what the staff are told.
+QString describe(const QList<CardChargeNote>& notes);
+qint64 total(const QList<CardChargeNote>& notes);
+// The journal entries of tickets being paid now in this run: not offered as left by a crash.
+QSet<QString>& payingNow();
+
+// A ticket's card charges while it is being paid, in a pending-sales journal entry of its own
+// ("paying") that the ticket's sale entry replaces once it is paid.
+struct PayingEntry
+{
+    QString id;
+    QDateTime since;
+    QList<CardChargeNote> notes;
+
+    // Notes `note` (the entry is made on the first); `kind`, `cart` and `sale` as the sale's own
+    // entry will have them. False when it could not be written (the staff are told).
+    bool note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale);
+    // Hands the entry's id to the sale's closing, which writes the sale over it.
+    QString takeId();
+    // The ticket is no longer paid here (reset, given up): an entry holding a charge approved or
+    // never answered stays for the next login, which names it; one of refusals alone goes.
+    void drop();
+    bool mayHaveCharged() const;
+};
+
+}

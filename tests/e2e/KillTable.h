@@ -1,0 +1,112 @@
+#pragma once
+// The kill table's two sides, one binary in two roles:
+// - the store (a test class of this folder): the simulated back office, fiscal printer and
+//   card terminal on loopback, which stops the till at a chosen point (sim::TripWire) with
+//   SIGKILL and then compares what it kept, printed and charged with what was paid;
+// - the till (this binary started with `--role till`): the app's own start-up on a profile
+//   folder, as the program's main does it, and a member of staff who works it through its
+//   screens and answers what it asks.
+//
+// The till's arguments:
+//   --role till --profile DIR --staff WORK [--store HOST:PORT --printer HOST:PORT]
+//   [--order ID] [--came-out receipt,slip,z] [--silence-ms N] [--product CODE] [--ok-first]
+// --store and --printer set the till up on its first start (store 1, register 1). WORK is what
+// the staff do after signing in:
+//   sale:cash, sale:card, sale:card+cash, sale:cash+card   a sale of one product, paid so
+//   delivery                                                the order's first pair delivered, the rest in cash
+//   advance:cash, advance:card                              an advance of 50.00 on the order
+//   dayclose                                                a cash sale, then the day closed
+//   recover                                                 what the till offers after the login, taken on
+//   look                                                    the sign-in only
+//   scanner                                                 the menu's scanner opened
+//   start                                                   what the start shows, then a sign-in tried
+// A payment left short (a card refused or lost) is paid in cash. The staff never give a sale up;
+// they retry a failed step three times, then cancel; with --ok-first they tap OK wherever it is
+// offered.
+// --came-out tells the staff what they see at the printer when asked: the sale's receipt, the
+// advance's slip, the Z report.
+//
+// What the till writes on its standard output, a line per event, fields split by tabs:
+//   told    TITLE  MESSAGE  ACTIONS (joined by "|")
+//   tapped  ACTION
+//   step    WHAT
+//   pending N          the pending-sales journal's entries at the end
+//   done               the work was done; or: failed REASON
+
+#include <QString>
+#include <QStringList>
+
+namespace killtable {
+
+inline const QString tillRole = QStringLiteral("till");
+
+struct ToldLine
+{
+    QString title;
+    QString message;
+    QStringList actions;
+};
+
+// What one start of the till reported.
+struct TillRun
+{
+    QList<ToldLine> told;
+    QStringList tapped;
+    QStringList steps;
+    int pending = -1;
+    bool done = false;
+    bool killed = false;
+    QString failure;
+    QString output;
+
+    // Whether something the till told holds `text` (its title or message).
+    bool wasTold(const QString& text) const
+    {
+        for (const ToldLine& line : told) {
+            if (line.title.contains(text) || line.message.contains(text))
+                return true;
+        }
+        return false;
+    }
+    int timesTold(const QString& text) const
+    {
+        int count = 0;
+        for (const ToldLine& line : told)
+            count += line.title.contains(text) || line.message.contains(text) ? 1 : 0;
+        return count;
+    }
+    QString toldText() const
+    {
+        QStringList lines;
+        for (const ToldLine& line : told)
+            lines << line.title + QStringLiteral(": ") + line.message + QStringLiteral(" [") + line.actions.join(QLatin1Char('|'))
+                         + QLatin1Char(']');
+        return lines.join(QStringLiteral(" / "));
+    }
+
+    static TillRun read(const QString& output)
+    {
+        TillRun run;
+        run.output = output;
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            const QString kind = fields.value(0);
+            if (kind == QLatin1String("told"))
+                run.told.append({fields.value(1), fields.value(2),
+                                 fields.value(3).isEmpty() ? QStringList() : fields.value(3).split(QLatin1Char('|'))});
+            else if (kind == QLatin1String("tapped"))
+                run.tapped << fields.value(1);
+            else if (kind == QLatin1String("step"))
+                run.steps << fields.value(1);
+            else if (kind == QLatin1String("pending"))
+                run.pending = fields.value(1).toInt();
+            else if (kind == QLatin1String("done"))
+                run.done = true;
+            else if (kind == QLatin1String("failed"))
+                run.failure = fields.value(1);
+        }
+        return run;
+    }
+};
+
+}

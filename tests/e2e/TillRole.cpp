@@ -1,0 +1,680 @@
+// The till of the kill table (KillTable.h): the app's own start-up on a profile folder, as the
+// program's main does it, and a member of staff who works it through its screens. The staff's
+// eyes and hands on alerts are the tests' alert recorder; everything else is the app's own.
+#include "KillTable.h"
+#include "AlertRecorder.h"
+#include "GuiTestHelpers.h"
+#include "TestEnvironment.h"
+#include "TestRegistry.h"
+
+#include "app/AppScreens.h"
+#include "backoffice/ProgressOverlay.h"
+#include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
+#include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
+#include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderViewContoller.h"
+#include "payments/NewPaymentViewController.h"
+#include "payments/PaymentViewController.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Localization.h"
+#include "platform/NavigationController.h"
+#include "platform/Profile.h"
+#include "platform/Resources.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "records/PromotionRecords.h"
+#include "records/WorkOrder.h"
+#include "reports/FiscalDayClosesDetailViewController.h"
+#include "reports/FiscalDayClosesViewController.h"
+#include "sale/PendingSalesJournal.h"
+#include "sale/SearchBarcodeViewController.h"
+#include "sale/ShoppingCart.h"
+#include "sale/ShoppingCartViewController.h"
+#include "shell/LeftViewController.h"
+#include "shell/LoginViewController.h"
+#include "ui/ScreenHelpers.h"
+#include "ui/SlideMenuController.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+
+namespace till {
+
+using testing_support::AlertRecorder;
+
+// How long nothing asked and nothing out counts as the till having settled.
+constexpr int kQuietMs = 250;
+
+struct Options
+{
+    QString work;
+    QString store;
+    QString printer;
+    QString order;
+    QString product = QStringLiteral("MON0003");
+    QStringList cameOut;
+    int silenceMs = 0;
+    // The staff tap OK wherever it is offered, as they do when in a hurry.
+    bool okFirst = false;
+};
+
+QString argumentAfter(const QStringList& arguments, const QString& name)
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QStringLiteral(" / "));
+}
+
+QElapsedTimer& sinceStart()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+void say(const QStringList& fields)
+{
+    QStringList line;
+    for (const QString& field : fields)
+        line << oneLine(field);
+    // When, for whoever reads the lines (ms since the start).
+    line << QString::number(sinceStart().elapsed());
+    std::fputs(qPrintable(line.join(QLatin1Char('\t')) + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// The till set up for the store as its staff set it: store 1, register 1, the store's data
+// service, card terminal and fiscal printer.
+void setUp(const Options& options)
+{
+    using Keys = SettingsController::Keys;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setString(Keys::dataService, options.store);
+    defaults.setFlag(Keys::enableSSL, false);
+    defaults.setString(Keys::storeId, QStringLiteral("1"));
+    defaults.setString(Keys::cashRegister, QStringLiteral("1"));
+    defaults.setString(Keys::wsTerminalIp, options.store);
+    defaults.setString(Keys::terminalIp, QStringLiteral("127.0.0.1"));
+    defaults.setString(Keys::terminalPort, QStringLiteral("9100"));
+    defaults.setString(Keys::terminalId, QStringLiteral("T0001"));
+    defaults.setFlag(Keys::enablePrinter, true);
+    defaults.setInteger(Keys::printerType, 0);
+    defaults.setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
+    defaults.setString(Keys::fiscalPrinter, options.printer);
+    defaults.setInteger(Keys::fiscalDocumentType, 0);
+    defaults.sync();
+}
+
+// A member of staff at the till: works it through its screens and answers what it asks, and
+// says everything it was told.
+class Staff
+{
+public:
+    Staff(Window& window, Options options)
+        : window_(window)
+        , options_(std::move(options))
+    {
+    }
+
+    int work()
+    {
+        say({QStringLiteral("step"), QStringLiteral("started")});
+        if (options_.work == QLatin1String("start"))
+            return firstScreens();
+        const bool done = signIn() && doWork();
+        answerUntilQuiet(2 * kQuietMs);
+        say({QStringLiteral("pending"), QString::number(PendingSalesJournal::entries().size())});
+        if (done) {
+            say({QStringLiteral("done")});
+            return 0;
+        }
+        say({QStringLiteral("failed"), failure_});
+        return 1;
+    }
+
+private:
+    // The start alone: what shows first, then a sign-in tried from the login screen.
+    int firstScreens()
+    {
+        waitFor([this] { return top() && !QByteArray(top()->metaObject()->className()).startsWith("SplashScreen"); }, 20000);
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("shows ") + QString::fromLatin1(top() ? top()->metaObject()->className() : "nothing")});
+        if (NavigationController* navigation = mainNavigation(); navigation && !topAs<LoginViewController>())
+            navigation->popToRootViewController(false);
+        const bool signedIn = topAs<LoginViewController>() && signIn();
+        say({QStringLiteral("step"), signedIn ? QStringLiteral("signed in") : QStringLiteral("not signed in")});
+        settle();
+        say({QStringLiteral("pending"), QString::number(PendingSalesJournal::entries().size())});
+        say({QStringLiteral("done")});
+        return 0;
+    }
+
+    // ---- Eyes ------------------------------------------------------------------------------
+    void look()
+    {
+        const QList<AlertRecorder::Entry>& alerts = AlertRecorder::instance().alerts();
+        for (qsizetype i = reported_; i < alerts.size(); ++i)
+            say({QStringLiteral("told"), alerts.at(i).title, alerts.at(i).message, alerts.at(i).actionTitles.join(QLatin1Char('|'))});
+        reported_ = alerts.size();
+    }
+
+    // Waits for `ready`, answering whatever is asked meanwhile.
+    bool waitFor(const std::function<bool()>& ready, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready()) {
+            answerOpenAlert();
+            if (clock.elapsed() > ms)
+                return false;
+            QTest::qWait(20);
+        }
+        look();
+        return true;
+    }
+
+    static bool busy() { return ProgressOverlay::current().count() > 0; }
+
+    const AlertRecorder::Entry* openEntry() const
+    {
+        AlertController* open = AlertRecorder::instance().openAlert();
+        const QList<AlertRecorder::Entry>& alerts = AlertRecorder::instance().alerts();
+        for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
+            if (open && it->alert == open)
+                return &*it;
+        }
+        return nullptr;
+    }
+
+    // ---- Answers -------------------------------------------------------------------------
+    bool cameOut(const QString& what) const { return options_.cameOut.contains(what); }
+
+    // What the staff answer: what the printer shows when asked whether something came out,
+    // the way on for a sale the till offers, a retry while it helps, never a give-up.
+    QString answerTo(const AlertRecorder::Entry& alert)
+    {
+        const QStringList& actions = alert.actionTitles;
+        const auto offered = [&actions](const QString& key) { return actions.contains(localized(key)); };
+        if (options_.okFirst && actions.contains(Util::kOkTitle))
+            return Util::kOkTitle;
+        const QString text = alert.title + QLatin1Char(' ') + alert.message;
+        if (offered(QStringLiteral("Yes")) && offered(QStringLiteral("No"))) {
+            if (text.contains(QLatin1String("Z report"), Qt::CaseInsensitive))
+                return localized(cameOut(QStringLiteral("z")) ? QStringLiteral("Yes") : QStringLiteral("No"));
+            if (text.contains(QLatin1String("come out"), Qt::CaseInsensitive))
+                return localized(cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip")) ? QStringLiteral("Yes")
+                                                                                                       : QStringLiteral("No"));
+            if (text.contains(QLatin1String("Health Insurance"), Qt::CaseInsensitive))
+                return localized(QStringLiteral("No"));
+            return localized(QStringLiteral("Yes"));
+        }
+        for (const char* way : {"Close the sale", "Back to the sale", "Print it"}) {
+            if (offered(QString::fromLatin1(way)))
+                return localized(QString::fromLatin1(way));
+        }
+        if (offered(QStringLiteral("Send only")) || offered(QStringLiteral("Print and send"))) {
+            const bool out = cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip"));
+            return localized(out || !offered(QStringLiteral("Print and send")) ? QStringLiteral("Send only")
+                                                                              : QStringLiteral("Print and send"));
+        }
+        if (offered(QStringLiteral("Retry")) && retries_ < 3) {
+            ++retries_;
+            return localized(QStringLiteral("Retry"));
+        }
+        if (offered(QStringLiteral("Continue anyway")))
+            return localized(QStringLiteral("Continue anyway"));
+        if (actions.contains(Util::kOkTitle))
+            return Util::kOkTitle;
+        if (offered(QStringLiteral("Cancel")))
+            return localized(QStringLiteral("Cancel"));
+        return actions.value(0);
+    }
+
+    // Answers every alert as it comes until nothing has been asked, nor is out, for `quietMs`.
+    void answerUntilQuiet(int quietMs)
+    {
+        QElapsedTimer quiet;
+        quiet.start();
+        QElapsedTimer total;
+        total.start();
+        while (quiet.elapsed() < quietMs && total.elapsed() < 60000) {
+            if (answerOpenAlert() || busy())
+                quiet.restart();
+            QTest::qWait(20);
+        }
+        look();
+    }
+
+    // Answers the alert open now, if any; whether there was one.
+    bool answerOpenAlert()
+    {
+        look();
+        const AlertRecorder::Entry* alert = openEntry();
+        if (!alert || alert->isNotice())
+            return false;
+        const QString answer = answerTo(*alert);
+        say({QStringLiteral("tapped"), answer});
+        AlertRecorder::instance().tap(answer);
+        return true;
+    }
+
+    void settle() { answerUntilQuiet(kQuietMs); }
+
+    // ---- Screens ------------------------------------------------------------------------
+    SlideMenuController* container() const { return qobject_cast<SlideMenuController*>(window_.rootViewController()); }
+    NavigationController* mainNavigation() const
+    {
+        SlideMenuController* root = container();
+        return root ? qobject_cast<NavigationController*>(root->mainViewController()) : nullptr;
+    }
+    ViewController* top() const
+    {
+        NavigationController* navigation = mainNavigation();
+        return navigation ? navigation->topViewController() : nullptr;
+    }
+    template <class Screen>
+    Screen* topAs() const
+    {
+        return qobject_cast<Screen*>(top());
+    }
+
+    bool fail(const QString& why)
+    {
+        failure_ = why;
+        return false;
+    }
+
+    bool signIn()
+    {
+        if (!waitFor([this] { return topAs<LoginViewController>() != nullptr; }, 20000))
+            return fail(QStringLiteral("the login screen did not show"));
+        settle();
+        auto* login = topAs<LoginViewController>();
+        if (!login)
+            return fail(QStringLiteral("the login screen went"));
+        QTest::keyClicks(login->tfUsername, QStringLiteral("demo"));
+        QTest::keyClicks(login->tfPassword, QStringLiteral("Vista2026"));
+        const int shown = AlertRecorder::instance().count();
+        QTest::mouseClick(login->btSignIn, Qt::LeftButton);
+        // In, or told why not.
+        if (!waitFor([this, shown] { return (top() && !topAs<LoginViewController>()) || AlertRecorder::instance().count() > shown; },
+                     20000)
+            || topAs<LoginViewController>()) {
+            settle();
+            return fail(QStringLiteral("the login did not let the staff in"));
+        }
+        say({QStringLiteral("step"), QStringLiteral("signed in")});
+        return true;
+    }
+
+    bool openMenu(LeftMenu entry)
+    {
+        LeftViewController* menu = currentMenuController();
+        if (!menu || !menu->tableView)
+            return fail(QStringLiteral("no menu"));
+        for (int row = 0; row < menu->menus.size(); ++row) {
+            if (menu->menus.at(row).key == entry) {
+                emit menu->tableView->itemClicked(menu->tableView->item(row));
+                settle();
+                return true;
+            }
+        }
+        return fail(QStringLiteral("no such menu entry"));
+    }
+
+    static bool click(QAbstractButton* button)
+    {
+        if (!button || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    // Taps `button` once it shows, again if `came` does not follow (a tap during a screen's
+    // slide is lost, as on a device).
+    bool tapUntil(const QPointer<QAbstractButton>& button, const std::function<bool()>& came)
+    {
+        for (int tap = 0; tap < 3; ++tap) {
+            if (!waitFor([&button] { return button && button->isVisible() && button->isEnabled(); }, 5000))
+                return false;
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (waitFor(came, 3000))
+                return true;
+        }
+        return false;
+    }
+
+    // Types `amount` and chooses the payment type of `code` on the new-payment screen.
+    bool pay(const QString& code, double amount)
+    {
+        if (!waitFor([this] { return topAs<NewPaymentViewController>() != nullptr; }, 15000))
+            return fail(QStringLiteral("no payment screen"));
+        settle();
+        auto* entry = topAs<NewPaymentViewController>();
+        if (!entry)
+            return fail(QStringLiteral("the payment screen went"));
+        entry->tfTotal->setText(QString::number(amount, 'f', 2));
+        for (int row = 0; row < entry->paymentTypes.size(); ++row) {
+            if (entry->paymentTypes[row] && entry->paymentTypes[row]->Code == code) {
+                say({QStringLiteral("step"), QStringLiteral("pays %1 %2").arg(code, QString::number(amount, 'f', 2))});
+                entry->choosePaymentType(row);
+                settle();
+                return true;
+            }
+        }
+        return fail(QStringLiteral("no payment type ") + code);
+    }
+
+    // The payments of `kinds` ("cash", "card") for `total` on the payments screen in turn: the
+    // first of two takes half, the last what is left; then the receipt, when the till waits
+    // for the tap.
+    bool payAll(const QStringList& kinds, double total)
+    {
+        double left = total;
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            const QString code = kinds.at(i) == QLatin1String("card") ? QStringLiteral("EP1") : QStringLiteral("CASH");
+            const double amount = i + 1 == kinds.size() ? std::round(left * 100) / 100 : std::round(total * 50) / 100;
+            if (i > 0) {
+                auto* payments = topAs<PaymentViewController>();
+                if (!payments || !payments->addButton())
+                    return fail(QStringLiteral("no payments screen for the next payment"));
+                payments->addButton()->trigger();
+            }
+            if (!pay(code, amount))
+                return false;
+            left -= amount;
+        }
+        return printIfAsked();
+    }
+
+    bool printIfAsked()
+    {
+        settle();
+        // What a refused or lost card left to pay, the customer pays in cash.
+        if (auto* payments = topAs<PaymentViewController>(); payments && payments->remainingValueToPay > 0.005 && payments->addButton()) {
+            const double rest = std::round(payments->remainingValueToPay * 100) / 100;
+            payments->addButton()->trigger();
+            if (!pay(QStringLiteral("CASH"), rest))
+                return false;
+            settle();
+        }
+        if (auto* payments = topAs<PaymentViewController>(); payments && payments->btPrintTicket->isEnabled()) {
+            say({QStringLiteral("step"), QStringLiteral("prints")});
+            click(payments->btPrintTicket);
+        }
+        settle();
+        return true;
+    }
+
+    bool typeCode(const QString& code)
+    {
+        auto* cart = topAs<ShoppingCartViewController>();
+        QPointer<QAbstractButton> search = cart ? cart->findChild<QPushButton*>(QStringLiteral("buttonBarcodeSearch")) : nullptr;
+        if (!tapUntil(search, [this] { return topAs<SearchBarcodeViewController>() != nullptr; }))
+            return fail(QStringLiteral("no code screen"));
+        auto* entry = topAs<SearchBarcodeViewController>();
+        QTest::keyClicks(entry->tfBarcode, code);
+        QTest::keyClick(entry->tfBarcode, Qt::Key_Return);
+        settle();
+        return true;
+    }
+
+    bool sell(const QStringList& kinds)
+    {
+        if (!openMenu(LeftMenu::shoppingCart))
+            return false;
+        if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("no cart"));
+        if (!typeCode(options_.product))
+            return false;
+        // Its price comes with the cart's recalculation, which may end after the row shows.
+        const auto priced = [] {
+            const auto cart = StateController::shared()._shoppingCart;
+            return cart && cart->cartItems.size() == 1 && cart->isRecalculated && cart->netValue > 0.005;
+        };
+        if (!waitFor(priced, 10000))
+            return fail(QStringLiteral("the product did not come into the cart"));
+        const double total = StateController::shared()._shoppingCart->netValue;
+        say({QStringLiteral("step"), QStringLiteral("sells %1").arg(QString::number(total, 'f', 2))});
+        auto* cartScreen = topAs<ShoppingCartViewController>();
+        QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
+        if (!tapUntil(payButton, [this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }))
+            return fail(QStringLiteral("no payment screens"));
+        if (!payAll(kinds, total))
+            return false;
+        if (!waitFor([this] { return top() && QByteArray(top()->metaObject()->className()) == "TransactionStatusViewController"; },
+                     20000))
+            return fail(QStringLiteral("the sale did not end on its status"));
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("sold")});
+        return true;
+    }
+
+    WorkOrderDetailViewContoller* openOrder()
+    {
+        if (!openMenu(LeftMenu::workOrders))
+            return nullptr;
+        if (!waitFor([this] { return topAs<WorkOrderViewContoller>() != nullptr; }, 10000)) {
+            fail(QStringLiteral("no work orders"));
+            return nullptr;
+        }
+        auto* list = topAs<WorkOrderViewContoller>();
+        settle();
+        const auto& orders = StateController::shared()._workOrders;
+        for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
+            if (!orders.at(i) || orders.at(i)->OrderId.compare(options_.order, Qt::CaseInsensitive) != 0)
+                continue;
+            list->tableView->scrollToItem(list->tableView->item(i, 0));
+            QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
+                              list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
+            settle();
+            if (auto* detail = topAs<WorkOrderDetailViewContoller>())
+                return detail;
+            fail(QStringLiteral("the order did not open"));
+            return nullptr;
+        }
+        fail(QStringLiteral("the order is not listed"));
+        return nullptr;
+    }
+
+    bool deliver()
+    {
+        WorkOrderDetailViewContoller* detail = openOrder();
+        if (!detail)
+            return false;
+        QTableWidget* table = detail->tableView;
+        table->scrollToItem(table->item(0, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+        settle();
+        if (!detail->selectedOrderDetail || !click(detail->deliverButton))
+            return fail(QStringLiteral("the pair cannot be delivered"));
+        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+        settle();
+        if (!waitFor([this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }, 15000))
+            return fail(QStringLiteral("no payment screens for the delivery"));
+        settle();
+        if (auto* entry = topAs<NewPaymentViewController>()) {
+            double advance = 0;
+            NavigationController* navigation = mainNavigation();
+            auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().value(navigation->viewControllers().size() - 2));
+            for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
+                                               : QList<std::shared_ptr<Payment>>())
+                advance += payment ? payment->amount.value_or(0) : 0;
+            Q_UNUSED(entry)
+            say({QStringLiteral("step"), QStringLiteral("delivers %1").arg(QString::number(price, 'f', 2))});
+            if (!pay(QStringLiteral("CASH"), std::round((price - advance) * 100) / 100))
+                return false;
+        }
+        printIfAsked();
+        if (!waitFor([this, detail] { return top() == detail && !detail->deliverySale()->isClosing(); }, 20000))
+            return fail(QStringLiteral("the delivery did not end on the order"));
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("delivered")});
+        return true;
+    }
+
+    bool payAdvance(const QString& kind)
+    {
+        WorkOrderDetailViewContoller* detail = openOrder();
+        if (!detail)
+            return false;
+        if (!click(detail->advanceButton))
+            return fail(QStringLiteral("no advance button"));
+        if (!waitFor([this] { return topAs<PayAdvenceViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("no advance screen"));
+        settle();
+        auto* advance = topAs<PayAdvenceViewController>();
+        advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("50"));
+        if (!click(advance->payButton))
+            return fail(QStringLiteral("the advance cannot be paid"));
+        say({QStringLiteral("step"), QStringLiteral("advance 50.00")});
+        if (!pay(kind == QLatin1String("card") ? QStringLiteral("EP1") : QStringLiteral("CASH"), 50))
+            return false;
+        printIfAsked();
+        if (!waitFor([this, detail] { return top() == detail; }, 20000))
+            return fail(QStringLiteral("the advance did not end on the order"));
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("advance paid")});
+        return true;
+    }
+
+    bool closeDay()
+    {
+        if (!sell({QStringLiteral("cash")}) || !openMenu(LeftMenu::fiscalDayCloses))
+            return false;
+        if (!waitFor([this] { return topAs<FiscalDayClosesViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("no day closes"));
+        settle();
+        BarButtonItem* add = topAs<FiscalDayClosesViewController>()->navigationItem()->rightBarButtonItem();
+        if (!add)
+            return fail(QStringLiteral("no new close"));
+        add->trigger();
+        if (!waitFor([this] { return topAs<FiscalDayClosesDetailViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("no close screen"));
+        auto* close = topAs<FiscalDayClosesDetailViewController>();
+        settle();
+        if (!waitFor([close] { return close->save && close->save->isEnabled(); }, 15000))
+            return fail(QStringLiteral("the close cannot be saved"));
+        say({QStringLiteral("step"), QStringLiteral("closes %1").arg(QString::number(close->PCTotal, 'f', 2))});
+        close->save->trigger();
+        settle();
+        if (!waitFor([close] { return close->fiscalDayCloseId.has_value(); }, 20000))
+            return fail(QStringLiteral("the day was not closed"));
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("closed")});
+        return true;
+    }
+
+    // After the login: what the till offers is taken on, and a sale it reopens is paid and
+    // printed.
+    bool recover()
+    {
+        answerUntilQuiet(2 * kQuietMs);
+        for (int round = 0; round < 3 && topAs<PaymentViewController>(); ++round) {
+            if (!printIfAsked())
+                return false;
+            settle();
+        }
+        say({QStringLiteral("step"), QStringLiteral("recovered")});
+        return true;
+    }
+
+    // The menu's scanner opened once.
+    bool openScanner()
+    {
+        if (!openMenu(LeftMenu::barcodeScanner))
+            return false;
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("scanner")});
+        return true;
+    }
+
+    bool doWork()
+    {
+        const QString& work = options_.work;
+        if (work.startsWith(QLatin1String("sale:")))
+            return sell(work.mid(5).split(QLatin1Char('+')));
+        if (work == QLatin1String("delivery"))
+            return deliver();
+        if (work.startsWith(QLatin1String("advance:")))
+            return payAdvance(work.mid(8));
+        if (work == QLatin1String("dayclose"))
+            return closeDay();
+        if (work == QLatin1String("recover"))
+            return recover();
+        if (work == QLatin1String("scanner"))
+            return openScanner();
+        if (work == QLatin1String("look")) {
+            answerUntilQuiet(2 * kQuietMs);
+            return true;
+        }
+        return fail(QStringLiteral("no such work: ") + work);
+    }
+
+    Window& window_;
+    Options options_;
+    qsizetype reported_ = 0;
+    int retries_ = 0;
+    QString failure_;
+};
+
+int tillMain(int argc, char** argv)
+{
+    sinceStart().start();
+    const std::optional<QString> profile = Profile::requested(argc, argv);
+    if (!profile || !Profile::use(*profile)) {
+        std::fprintf(stderr, "till: no profile folder\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevan"));
+    QApplication::setOrganizationName(QStringLiteral("Brevan"));
+    initBrevanResources();
+    // The staff see and answer alerts through the recorder; no camera; loopback only.
+    testing_support::installUiTestSeams();
+    testing_support::TestEnvironment::isolateNetworkProbe();
+    Localization::setLanguage(QStringLiteral("en"));
+
+    const QStringList arguments = app.arguments();
+    Options options;
+    options.work = argumentAfter(arguments, QStringLiteral("--staff"));
+    options.store = argumentAfter(arguments, QStringLiteral("--store"));
+    options.printer = argumentAfter(arguments, QStringLiteral("--printer"));
+    options.order = argumentAfter(arguments, QStringLiteral("--order"));
+    if (const QString product = argumentAfter(arguments, QStringLiteral("--product")); !product.isEmpty())
+        options.product = product;
+    options.cameOut = argumentAfter(arguments, QStringLiteral("--came-out")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    options.silenceMs = argumentAfter(arguments, QStringLiteral("--silence-ms")).toInt();
+    options.okFirst = arguments.contains(QStringLiteral("--ok-first"));
+    if (!options.store.isEmpty())
+        setUp(options);
+    if (options.silenceMs > 0) {
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(options.silenceMs));
+        StateController::setTimeoutLimit(std::chrono::milliseconds(options.silenceMs));
+    }
+
+    Window window;
+    installAppScreens();
+    AppDelegate delegate(&window);
+    delegate.didFinishLaunching();
+    Staff staff(window, options);
+    const int status = staff.work();
+    delegate.willTerminate();
+    return status;
+}
+
+}
+
+BREVAN_TEST_ROLE(till, till::tillMain)
