@@ -1298,7 +1298,9 @@ WriteRow dayCloseRow()
         QVERIFY(list);
         cell.app.mainNavigation()->pushViewController(list, false);
         settle();
-        list->navigationItem()->rightBarButtonItem()->trigger();
+        BarButtonItem* add = list->navigationItem()->rightBarButtonItem();
+        QVERIFY(add);
+        add->trigger();
         settle();
         auto* close = qobject_cast<FiscalDayClosesDetailViewController*>(cell.app.mainNavigation()->topViewController());
         QVERIFY(close);
@@ -2786,8 +2788,7 @@ const QList<WriteRow>& rows()
                                        workOrderRow(),      deliveryRow(),        advanceRow(),      customerRow(),
                                        prescriptionRow(),   appointmentRow(),     entrancePostRow(), dayCloseRow(),
                                        invoiceHandOverRow(), invoiceSenderRow()};
-    static const QList<WriteRow> all = table + loyaltyAndCompanionRows();
-    return all;
+    return table;
 }
 
 // ---- The money writes that go by GET ---------------------------------------------------------
@@ -2953,10 +2954,11 @@ using namespace writetable;
 Q_DECLARE_METATYPE(writetable::Column)
 Q_DECLARE_METATYPE(writetable::MoneyFault)
 
-class WriteFaultTableTests : public QObject
+// The store, the app and what each cell needs, shared by the tables below: each table is its
+// own test class, so that they run side by side.
+class WriteFaultTable : public QObject
 {
-    Q_OBJECT
-
+protected:
     std::unique_ptr<StoreOnLoopback> store_;
     AppWindow app_;
     QTemporaryDir journal_;
@@ -3015,7 +3017,6 @@ class WriteFaultTableTests : public QObject
         return told;
     }
 
-private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(journal_.isValid());
@@ -3073,25 +3074,25 @@ private Q_SLOTS:
         settle();
     }
 
-    void everyWriteUnderEveryFault_data()
+    void everyWriteUnderEveryFault_data(const QList<WriteRow>& rows)
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<Column>("column");
-        for (int row = 0; row < rows().size(); ++row) {
+        for (int row = 0; row < rows.size(); ++row) {
             for (const auto& [column, name] : kColumns) {
-                if (column == Column::RefusedAfter && !rows().at(row).refusedAfter)
+                if (column == Column::RefusedAfter && !rows.at(row).refusedAfter)
                     continue;
-                if (!rows().at(row).skipped.contains(column))
-                    QTest::addRow("%s, %s", qPrintable(rows().at(row).name), name) << row << column;
+                if (!rows.at(row).skipped.contains(column))
+                    QTest::addRow("%s, %s", qPrintable(rows.at(row).name), name) << row << column;
             }
         }
     }
 
-    void everyWriteUnderEveryFault()
+    void everyWriteUnderEveryFault(const QList<WriteRow>& rows)
     {
         QFETCH(int, row);
         QFETCH(Column, column);
-        const WriteRow& write = rows().at(row);
+        const WriteRow& write = rows.at(row);
         Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
         write.open(cell);
         if (QTest::currentTestFailed())
@@ -3305,7 +3306,9 @@ private Q_SLOTS:
         QVERIFY(list);
         app_.mainNavigation()->pushViewController(list, false);
         settle();
-        list->navigationItem()->rightBarButtonItem()->trigger();
+        BarButtonItem* add = list->navigationItem()->rightBarButtonItem();
+        QVERIFY(add);
+        add->trigger();
         settle();
         cell.screen = qobject_cast<FiscalDayClosesDetailViewController*>(app_.mainNavigation()->topViewController());
         QVERIFY(cell.screen);
@@ -3318,5 +3321,51 @@ private Q_SLOTS:
     }
 };
 
+// The writes of the sale, the catalogue, the work orders, the customers and the day close.
+class WriteFaultTableTests : public WriteFaultTable
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { WriteFaultTable::initTestCase(); }
+    void cleanupTestCase() { WriteFaultTable::cleanupTestCase(); }
+    void init() { WriteFaultTable::init(); }
+    void cleanup() { WriteFaultTable::cleanup(); }
+    void everyWriteUnderEveryFault_data() { WriteFaultTable::everyWriteUnderEveryFault_data(rows()); }
+    void everyWriteUnderEveryFault() { WriteFaultTable::everyWriteUnderEveryFault(rows()); }
+};
+
+// The writes of the loyalty programme and the customer's companions (documents, consent,
+// prescribers, appointments).
+class LoyaltyWriteFaultTableTests : public WriteFaultTable
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { WriteFaultTable::initTestCase(); }
+    void cleanupTestCase() { WriteFaultTable::cleanupTestCase(); }
+    void init() { WriteFaultTable::init(); }
+    void cleanup() { WriteFaultTable::cleanup(); }
+    void everyWriteUnderEveryFault_data() { WriteFaultTable::everyWriteUnderEveryFault_data(loyaltyAndCompanionRows()); }
+    void everyWriteUnderEveryFault() { WriteFaultTable::everyWriteUnderEveryFault(loyaltyAndCompanionRows()); }
+};
+
+// The money writes that go by GET, and the day close found again after a restart.
+class MoneyWriteFaultTableTests : public WriteFaultTable
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { WriteFaultTable::initTestCase(); }
+    void cleanupTestCase() { WriteFaultTable::cleanupTestCase(); }
+    void init() { WriteFaultTable::init(); }
+    void cleanup() { WriteFaultTable::cleanup(); }
+    void moneyWritesUnderEveryFault_data() { WriteFaultTable::moneyWritesUnderEveryFault_data(); }
+    void moneyWritesUnderEveryFault() { WriteFaultTable::moneyWritesUnderEveryFault(); }
+    void aDayCloseLostThenRestartedIsFoundNotSentAgain() { WriteFaultTable::aDayCloseLostThenRestartedIsFoundNotSentAgain(); }
+};
+
 BREVAN_TEST(WriteFaultTableTests)
+BREVAN_TEST(LoyaltyWriteFaultTableTests)
+BREVAN_TEST(MoneyWriteFaultTableTests)
 #include "WriteFaultTableTests.moc"
