@@ -20,6 +20,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "platform/NavigationItem.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/UserDefaults.h"
