@@ -164,11 +164,6 @@ private Q_SLOTS:
             << Call::LoadProductContainers
             << "GET " + odataPath + "ProductContainers?$filter=StoreId%20eq%2012&$orderby=CreateTime%20desc HTTP/1.1"
             << QByteArray() << "Please wait...";
-        QTest::newRow("loadProductContainers: the default store")
-            << Call::LoadProductContainersOfDefaultStore
-            << "GET " + odataPath + "ProductContainers?$filter=StoreId%20eq%20" + DeviceSettings::defaultStoreId.toLatin1()
-                   + "&$orderby=CreateTime%20desc HTTP/1.1"
-            << QByteArray() << "Please wait...";
         QTest::newRow("saveProductContainer: the rows go along")
             << Call::SaveProductContainer << "POST " + engine + "ProductContainer/SaveProductContainerAndDetails HTTP/1.1"
             << QByteArray(R"({"ProductContainerName":"Box 'A'","StoreId":12,"Details":[{"StyleId":31,"Quantity":2}]})")
@@ -213,6 +208,17 @@ private Q_SLOTS:
         QTest::newRow("postEntranceGoodsDetails: no rows, an empty array")
             << Call::PostNoEntranceGoodsDetails << "POST " + engine + "EntranceGoods/PostEntranceGoodsDetails HTTP/1.1"
             << QByteArray("[]") << "Please wait";
+    }
+    // A configured till whose store id is gone asks for no store's containers: no built-in store
+    // stands in for it.
+    void aTillWithoutItsStoreAsksNothing()
+    {
+        auto done = outcome<QString>();
+        start(Call::LoadProductContainersOfDefaultStore, done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->calls, 1);
+        QCOMPARE(done->value, QStringLiteral("null"));
+        QVERIFY(server_.requests().isEmpty());
     }
     void sendsItsRequest()
     {

@@ -532,13 +532,16 @@ private Q_SLOTS:
         QCOMPARE(server_.requests().first().target, enginePath + target);
     }
 
-    void salesFilterOnTheStoreIdTextOrTheDefaultStore()
+    // A configured till whose store id is gone asks for no store's sales (no built-in store stands
+    // in); one with a store id asks by its text.
+    void salesFilterOnTheStoreIdTextAndNoBuiltInStore()
     {
         UserDefaults::standard().remove(Keys::storeId);
         auto done = outcome<std::optional<QList<std::shared_ptr<Sales>>>>();
         state().loadSales(done->completion());
         QVERIFY(done->wait());
-        QCOMPARE(server_.requests().first().target, odataPath + "WSSalesView?$filter=StoreId%20eq%201&$orderby=Year,Month");
+        QVERIFY(!done->value);
+        QVERIFY(server_.requests().isEmpty());
 
         server_.clear();
         UserDefaults::standard().setString(Keys::storeId, QStringLiteral("012"));
