@@ -13,6 +13,7 @@
 #include "ui/ListCells.h"
 
 #include <QAbstractAnimation>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QListWidget>
@@ -421,10 +422,23 @@ private Q_SLOTS:
         Localization::setLanguage(language);
         ProductViewController* list = openList(QStringLiteral("Metal"), {7}, {71}, QVariant());
         chooseOnTheFilterScreens();
+        // The count blinks red and comes back black. Every colour it takes is noted as it is set,
+        // so a machine slow to settle cannot miss the red.
+        struct ColoursShown : QObject
+        {
+            QList<QColor> colours;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::PaletteChange)
+                    colours << static_cast<QWidget*>(watched)->palette().color(QPalette::WindowText);
+                return false;
+            }
+        } shown;
+        list->lfNumberOfProducts->installEventFilter(&shown);
         list->filtersApplied({});
         QVERIFY(settled());
-        // The count blinks red and comes back black.
-        QTRY_COMPARE_WITH_TIMEOUT(list->lfNumberOfProducts->palette().color(QPalette::WindowText), QColor(Qt::red), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.colours.contains(QColor(Qt::red)), 5000);
+        list->lfNumberOfProducts->removeEventFilter(&shown);
         const auto shownPlain = [list] {
             const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(list->lfNumberOfProducts->graphicsEffect());
             return list->lfNumberOfProducts->palette().color(QPalette::WindowText) == QColor(Qt::black)
