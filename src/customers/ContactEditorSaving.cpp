@@ -12,6 +12,7 @@
 #include "records/BarcodeDecoderRecords.h"
 #include "records/DeviceSettings.h"
 #include "records/GenericResponses.h"
+#include "records/LoyaltyRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "ui/ScreenHelpers.h"
 
