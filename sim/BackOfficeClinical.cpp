@@ -51,15 +51,6 @@ const bodies::Schema& clinicalReportRequest()
     return schema;
 }
 
-FakeHttpServer::Reply clinicalRefusal(const QString& message, int status = 400)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                status);
-}
-
 QString refractionText(double value)
 {
     return (value > 0 ? QStringLiteral("+") : QString()) + QString::number(value, 'f', 2);
@@ -220,18 +211,18 @@ FakeHttpServer::Reply BackOffice::clinicalStatuses(const Call& call)
 std::optional<FakeHttpServer::Reply> BackOffice::clinicalStatusFault(const QJsonObject& body) const
 {
     if (body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
-        return clinicalRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     if (!data_.customerById(body.value(QLatin1String("ContactId")).toString()))
-        return clinicalRefusal(QStringLiteral("The ContactId names no customer."));
+        return odataRefusal(QStringLiteral("The ContactId names no customer."));
     const QString prescriberId = body.value(QLatin1String("PrescriberId")).toString();
     if (!prescriberId.isEmpty()
         && std::none_of(prescribers_.begin(), prescribers_.end(), [&prescriberId](const QJsonValue& prescriber) {
                return sameId(prescriber.toObject().value(QLatin1String("PrescriberId")), prescriberId);
            }))
-        return clinicalRefusal(QStringLiteral("The PrescriberId names no prescriber."));
+        return odataRefusal(QStringLiteral("The PrescriberId names no prescriber."));
     const QString opticianId = body.value(QLatin1String("OpticianId")).toString();
     if (!opticianId.isEmpty() && !isStoreUser(opticianId))
-        return clinicalRefusal(QStringLiteral("The OpticianId names no user of the store."));
+        return odataRefusal(QStringLiteral("The OpticianId names no user of the store."));
     return std::nullopt;
 }
 
@@ -244,7 +235,7 @@ FakeHttpServer::Reply BackOffice::createClinicalStatus(const Call& call)
     const QString id = call.body.value(QLatin1String("ClinicalStatusId")).toString();
     for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
         if (sameId(value.toObject().value(QLatin1String("ClinicalStatusId")), id))
-            return clinicalRefusal(QStringLiteral("A ClinicalStatus with this key exists."), 409);
+            return odataRefusal(QStringLiteral("A ClinicalStatus with this key exists."), 409);
     }
     QJsonObject kept;
     for (auto it = call.body.begin(); it != call.body.end(); ++it) {
@@ -262,10 +253,10 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
     seedClinicalStatuses();
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
     seedPrescribers();
     if (!sameId(call.body.value(QLatin1String("ClinicalStatusId")), key->text))
-        return clinicalRefusal(QStringLiteral("The ClinicalStatusId of the body differs from the key of the address."));
+        return odataRefusal(QStringLiteral("The ClinicalStatusId of the body differs from the key of the address."));
     for (qsizetype index = 0; index < clinicalStatuses_.size(); ++index) {
         QJsonObject stored = clinicalStatuses_.at(index).toObject();
         if (!sameId(stored.value(QLatin1String("ClinicalStatusId")), key->text))
@@ -285,7 +276,7 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
         savedClinicalStatuses_.append(stored);
         return Reply::withStatus(204);
     }
-    return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::clinicalStatusByKey(const Call& call)
@@ -293,12 +284,12 @@ FakeHttpServer::Reply BackOffice::clinicalStatusByKey(const Call& call)
     seedClinicalStatuses();
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
     for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
         if (sameId(value.toObject().value(QLatin1String("ClinicalStatusId")), key->text))
             return json(value.toObject());
     }
-    return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::clinicalParameters(const Call& call)
@@ -333,7 +324,7 @@ FakeHttpServer::Reply BackOffice::createPrescriber(const Call& call)
     seedPrescribers();
     for (const QJsonValue& value : std::as_const(prescribers_)) {
         if (sameId(value.toObject().value(QLatin1String("PrescriberId")), call.body.value(QLatin1String("PrescriberId")).toString()))
-            return clinicalRefusal(QStringLiteral("A Prescriber with this key exists."), 409);
+            return odataRefusal(QStringLiteral("A Prescriber with this key exists."), 409);
     }
     QJsonObject kept;
     for (auto it = call.body.begin(); it != call.body.end(); ++it) {

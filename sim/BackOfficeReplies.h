@@ -41,14 +41,15 @@ inline Reply badRequest(const QString& message)
     return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
 }
 
-// The OData service's refusal of a query it cannot read (400 with its error object).
-inline Reply odataRefusal(const QString& message)
+// The OData service's refusal of a query it cannot read or an entity it cannot take: its error
+// object, with 400 unless told.
+inline Reply odataRefusal(const QString& message, int status = 400)
 {
     return json({{QStringLiteral("odata.error"),
                   QJsonObject{{QStringLiteral("code"), QString()},
                               {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
                                                                       {QStringLiteral("value"), message}}}}}},
-                400);
+                status);
 }
 
 // The engine's refusal of a body that does not bind to its record: nothing is carried out.
