@@ -109,13 +109,10 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
         return json({{QStringLiteral("ResultCode"), 1},
                      {QStringLiteral("ResultMessage"), QStringLiteral("Refused by the store (simulated)")}})
             .after(fault->answerDelay());
-    case Fault::Kind::RefusedByStatus:
-        return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
-                     {QStringLiteral("ResultCode"), 1}},
-                    400)
-            .after(fault->answerDelay());
     case Fault::Kind::RefusedAfter:
         carryOut(request);
+        [[fallthrough]];
+    case Fault::Kind::RefusedByStatus:
         return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
                      {QStringLiteral("ResultCode"), 1}},
                     400)
