@@ -7,10 +7,6 @@
 #include "sim/EntityTypes.h"
 #include "sim/RequestBodies.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QUuid>
 #include <algorithm>
 
@@ -91,29 +87,15 @@ QJsonArray clinicalParameterValues()
 // The printed prescription: one A4 page with the values as stored.
 QByteArray prescriptionPdf(const QJsonObject& prescription, const QJsonObject& customer)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    writer.setTitle(QStringLiteral("Prescription"));
-    QPainter painter(&writer);
-    int y = 60;
-    auto line = [&](const QString& text) {
-        painter.drawText(50, y, text);
-        y += 20;
-    };
-    line(QStringLiteral("Prescrizione n. %1").arg(prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger()));
-    line(customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
-         + customer.value(QLatin1String("LastName")).toString());
+    QStringList lines{QStringLiteral("Prescrizione n. %1").arg(prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger()),
+                      customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
+                          + customer.value(QLatin1String("LastName")).toString()};
     for (const QString& key : refractionKeys()) {
         const QString value = prescription.value(key).toString();
         if (!value.isEmpty())
-            line(key + QStringLiteral(": ") + value);
+            lines << key + QStringLiteral(": ") + value;
     }
-    painter.end();
-    return bytes;
+    return pagePdf(QStringLiteral("Prescription"), lines);
 }
 }
 
