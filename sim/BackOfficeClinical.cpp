@@ -353,12 +353,10 @@ FakeHttpServer::Reply BackOffice::clinicalStatusReport(const Call& call)
                 continue;
             const QJsonObject customer =
                 data_.customerById(prescription.value(QLatin1String("ContactId")).toString()).value_or(QJsonObject());
-            return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
-                         {QStringLiteral("Document"), QString::fromLatin1(prescriptionPdf(prescription, customer).toBase64())}});
+            return documentReply(prescriptionPdf(prescription, customer));
         }
     }
-    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Prescrizione non trovata")},
-                 {QStringLiteral("Document"), QString()}});
+    return documentRefusal(1, QStringLiteral("Prescrizione non trovata"));
 }
 
 }

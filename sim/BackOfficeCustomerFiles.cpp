@@ -118,10 +118,8 @@ FakeHttpServer::Reply BackOffice::storedDocument(const Call& call)
     const QString id = call.query.value(QStringLiteral("AttachmentId")).trimmed();
     const auto bytes = QUuid::fromString(id).isNull() ? std::nullopt : documentBytes(id);
     if (!bytes)
-        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Documento non trovato")},
-                     {QStringLiteral("Document"), QString()}});
-    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
-                 {QStringLiteral("Document"), QString::fromLatin1(bytes->toBase64())}});
+        return documentRefusal(1, QStringLiteral("Documento non trovato"));
+    return documentReply(*bytes);
 }
 
 // ---- Loyalty cards -----------------------------------------------------------------------------

@@ -36,6 +36,20 @@ inline Reply value(const QJsonValue& single)
 // One A4 page of text lines, as the back office prints its documents (BackOfficeOrderReports.cpp).
 QByteArray pagePdf(const QString& title, const QStringList& lines);
 
+// The answer of the services that hand out a document: its bytes in Base64, or the reason
+// there are none.
+inline Reply documentReply(const QByteArray& bytes)
+{
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
+                 {QStringLiteral("Document"), QString::fromLatin1(bytes.toBase64())}});
+}
+
+inline Reply documentRefusal(int code, const QString& reason)
+{
+    return json({{QStringLiteral("ResultCode"), code}, {QStringLiteral("ErrorMessage"), reason},
+                 {QStringLiteral("Document"), QString()}});
+}
+
 inline Reply badRequest(const QString& message)
 {
     return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
