@@ -109,13 +109,10 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
         return json({{QStringLiteral("ResultCode"), 1},
                      {QStringLiteral("ResultMessage"), QStringLiteral("Refused by the store (simulated)")}})
             .after(fault->answerDelay());
-    case Fault::Kind::RefusedByStatus:
-        return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
-                     {QStringLiteral("ResultCode"), 1}},
-                    400)
-            .after(fault->answerDelay());
     case Fault::Kind::RefusedAfter:
         carryOut(request);
+        [[fallthrough]];
+    case Fault::Kind::RefusedByStatus:
         return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid (simulated)")},
                      {QStringLiteral("ResultCode"), 1}},
                     400)
@@ -158,25 +155,6 @@ struct BackOffice::Route
 };
 
 namespace {
-// The service's refusal of a request it cannot read: an OData error object.
-FakeHttpServer::Reply odataError(const QString& message)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                400);
-}
-
-// The engine's refusal of a body that does not bind to its record: nothing is carried out.
-FakeHttpServer::Reply invalidBody(const QString& message)
-{
-    return json({{QStringLiteral("Message"), QStringLiteral("The request is invalid.")},
-                 {QStringLiteral("ResultCode"), 1},
-                 {QStringLiteral("ResultMessage"), QStringLiteral("The request is invalid: ") + message}},
-                400);
-}
-
 bool isWholeNumber(const QString& text)
 {
     bool ok = false;
@@ -217,7 +195,7 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
             return declaredName == name;
         });
         if (name.startsWith(QLatin1Char('$')) || parameter)
-            return odataError(QStringLiteral("Query option '%1' was specified more than once, but it must be specified at most once.")
+            return odataRefusal(QStringLiteral("Query option '%1' was specified more than once, but it must be specified at most once.")
                                   .arg(name));
     }
 
@@ -226,19 +204,19 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
                                      QStringLiteral("$inlinecount"), QStringLiteral("$format")};
     for (auto it = call.query.cbegin(); it != call.query.cend(); ++it) {
         if (it.key().startsWith(QLatin1Char('$')) && !options.contains(it.key()))
-            return odataError(QStringLiteral("The query parameter '%1' begins with a system-reserved '$' character but is "
+            return odataRefusal(QStringLiteral("The query parameter '%1' begins with a system-reserved '$' character but is "
                                              "not recognized.")
                                   .arg(it.key()));
     }
     for (const char* paging : {"$top", "$skip"}) {
         const QString key = QLatin1String(paging);
         if (call.query.contains(key) && !isWholeNumber(call.query.value(key).trimmed()))
-            return odataError(QStringLiteral("Incorrect format for %1 argument '%2'.").arg(key, call.query.value(key)));
+            return odataRefusal(QStringLiteral("Incorrect format for %1 argument '%2'.").arg(key, call.query.value(key)));
     }
     QString error;
     const auto filter = odata::Filter::read(call.query.value(QStringLiteral("$filter")), &error);
     if (!filter)
-        return odataError(QStringLiteral("Syntax error in $filter: %1.").arg(error));
+        return odataRefusal(QStringLiteral("Syntax error in $filter: %1.").arg(error));
     call.filter = *filter;
 
     // An operation's parameters are literals of their types: a text between single quotes.
@@ -251,7 +229,7 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
         if (!call.query.contains(name)) {
             if (optional)
                 continue;
-            return odataError(QStringLiteral("The parameter '%1' of %2 is missing.").arg(name, call.operation));
+            return odataRefusal(QStringLiteral("The parameter '%1' of %2 is missing.").arg(name, call.operation));
         }
         const auto literal = odata::Literal::read(call.query.value(name));
         using Type = odata::Literal::Type;
@@ -263,7 +241,7 @@ std::optional<FakeHttpServer::Reply> BackOffice::readQuery(const FakeHttpServer:
                 || (type == QLatin1String("bool") && literal->type == Type::Boolean)
                 || (type == QLatin1String("datetime") && literal->type == Type::DateTime));
         if (!fits)
-            return odataError(QStringLiteral("Bad Request - Error in query syntax: the value of '%1' is not a literal of "
+            return odataRefusal(QStringLiteral("Bad Request - Error in query syntax: the value of '%1' is not a literal of "
                                              "the type %2.")
                                   .arg(name, type));
         call.parameters.insert(name, *literal);
@@ -328,7 +306,7 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
         entity = entities::entityType(routeName.endsWith(QStringLiteral("()")) ? routeName.chopped(2) : routeName);
         if (entity && request.method == "GET") {
             if (const QString fault = entities::queryFault(*entity, call.filter, call.query); !fault.isEmpty())
-                return odataError(fault);
+                return odataRefusal(fault);
         }
     }
     if (!request.body.isEmpty()) {
@@ -340,15 +318,15 @@ FakeHttpServer::Reply BackOffice::carryOut(const FakeHttpServer::Request& reques
     }
     if (route->body) {
         if (!call.bodyIsObject)
-            return invalidBody(QStringLiteral("the body is not a JSON object"));
+            return bodyRefusal(QStringLiteral("the body is not a JSON object"));
         if (const QString fault = bodies::fault(call.body, route->body()); !fault.isEmpty())
-            return invalidBody(fault);
+            return bodyRefusal(fault);
     }
     if (entity && (request.method == "POST" || request.method == "PATCH")) {
         if (!call.bodyIsObject)
-            return odataError(QStringLiteral("The body of %1 is not a JSON object.").arg(entity->name));
+            return odataRefusal(QStringLiteral("The body of %1 is not a JSON object.").arg(entity->name));
         if (const QString fault = entities::bodyFault(*entity, call.body); !fault.isEmpty())
-            return odataError(fault);
+            return odataRefusal(fault);
     }
     Reply reply = (this->*route->handler)(call);
     // A read of a set or of one entity: the handler gives the records as the store keeps them,

@@ -7,10 +7,6 @@
 #include "sim/EntityTypes.h"
 #include "sim/RequestBodies.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QUuid>
 #include <algorithm>
 
@@ -49,15 +45,6 @@ const bodies::Schema& clinicalReportRequest()
                                        {{QStringLiteral("StoreId"), Kind::WholeNumber, true},
                                         {QStringLiteral("ClinicalStatusId"), Kind::Identifier, true}}};
     return schema;
-}
-
-FakeHttpServer::Reply clinicalRefusal(const QString& message, int status = 400)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                status);
 }
 
 QString refractionText(double value)
@@ -100,29 +87,15 @@ QJsonArray clinicalParameterValues()
 // The printed prescription: one A4 page with the values as stored.
 QByteArray prescriptionPdf(const QJsonObject& prescription, const QJsonObject& customer)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    writer.setTitle(QStringLiteral("Prescription"));
-    QPainter painter(&writer);
-    int y = 60;
-    auto line = [&](const QString& text) {
-        painter.drawText(50, y, text);
-        y += 20;
-    };
-    line(QStringLiteral("Prescrizione n. %1").arg(prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger()));
-    line(customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
-         + customer.value(QLatin1String("LastName")).toString());
+    QStringList lines{QStringLiteral("Prescrizione n. %1").arg(prescription.value(QLatin1String("ClinicalStatusNumber")).toInteger()),
+                      customer.value(QLatin1String("FirstName")).toString() + QLatin1Char(' ')
+                          + customer.value(QLatin1String("LastName")).toString()};
     for (const QString& key : refractionKeys()) {
         const QString value = prescription.value(key).toString();
         if (!value.isEmpty())
-            line(key + QStringLiteral(": ") + value);
+            lines << key + QStringLiteral(": ") + value;
     }
-    painter.end();
-    return bytes;
+    return pagePdf(QStringLiteral("Prescription"), lines);
 }
 }
 
@@ -220,18 +193,18 @@ FakeHttpServer::Reply BackOffice::clinicalStatuses(const Call& call)
 std::optional<FakeHttpServer::Reply> BackOffice::clinicalStatusFault(const QJsonObject& body) const
 {
     if (body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
-        return clinicalRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     if (!data_.customerById(body.value(QLatin1String("ContactId")).toString()))
-        return clinicalRefusal(QStringLiteral("The ContactId names no customer."));
+        return odataRefusal(QStringLiteral("The ContactId names no customer."));
     const QString prescriberId = body.value(QLatin1String("PrescriberId")).toString();
     if (!prescriberId.isEmpty()
         && std::none_of(prescribers_.begin(), prescribers_.end(), [&prescriberId](const QJsonValue& prescriber) {
                return sameId(prescriber.toObject().value(QLatin1String("PrescriberId")), prescriberId);
            }))
-        return clinicalRefusal(QStringLiteral("The PrescriberId names no prescriber."));
+        return odataRefusal(QStringLiteral("The PrescriberId names no prescriber."));
     const QString opticianId = body.value(QLatin1String("OpticianId")).toString();
     if (!opticianId.isEmpty() && !isStoreUser(opticianId))
-        return clinicalRefusal(QStringLiteral("The OpticianId names no user of the store."));
+        return odataRefusal(QStringLiteral("The OpticianId names no user of the store."));
     return std::nullopt;
 }
 
@@ -244,7 +217,7 @@ FakeHttpServer::Reply BackOffice::createClinicalStatus(const Call& call)
     const QString id = call.body.value(QLatin1String("ClinicalStatusId")).toString();
     for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
         if (sameId(value.toObject().value(QLatin1String("ClinicalStatusId")), id))
-            return clinicalRefusal(QStringLiteral("A ClinicalStatus with this key exists."), 409);
+            return odataRefusal(QStringLiteral("A ClinicalStatus with this key exists."), 409);
     }
     QJsonObject kept;
     for (auto it = call.body.begin(); it != call.body.end(); ++it) {
@@ -262,10 +235,10 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
     seedClinicalStatuses();
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
     seedPrescribers();
     if (!sameId(call.body.value(QLatin1String("ClinicalStatusId")), key->text))
-        return clinicalRefusal(QStringLiteral("The ClinicalStatusId of the body differs from the key of the address."));
+        return odataRefusal(QStringLiteral("The ClinicalStatusId of the body differs from the key of the address."));
     for (qsizetype index = 0; index < clinicalStatuses_.size(); ++index) {
         QJsonObject stored = clinicalStatuses_.at(index).toObject();
         if (!sameId(stored.value(QLatin1String("ClinicalStatusId")), key->text))
@@ -285,7 +258,7 @@ FakeHttpServer::Reply BackOffice::updateClinicalStatus(const Call& call)
         savedClinicalStatuses_.append(stored);
         return Reply::withStatus(204);
     }
-    return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::clinicalStatusByKey(const Call& call)
@@ -293,12 +266,12 @@ FakeHttpServer::Reply BackOffice::clinicalStatusByKey(const Call& call)
     seedClinicalStatuses();
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return clinicalRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of ClinicalStatus is a guid literal, not %1.").arg(call.key.left(60)));
     for (const QJsonValue& value : std::as_const(clinicalStatuses_)) {
         if (sameId(value.toObject().value(QLatin1String("ClinicalStatusId")), key->text))
             return json(value.toObject());
     }
-    return clinicalRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'ClinicalStatus'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::clinicalParameters(const Call& call)
@@ -333,7 +306,7 @@ FakeHttpServer::Reply BackOffice::createPrescriber(const Call& call)
     seedPrescribers();
     for (const QJsonValue& value : std::as_const(prescribers_)) {
         if (sameId(value.toObject().value(QLatin1String("PrescriberId")), call.body.value(QLatin1String("PrescriberId")).toString()))
-            return clinicalRefusal(QStringLiteral("A Prescriber with this key exists."), 409);
+            return odataRefusal(QStringLiteral("A Prescriber with this key exists."), 409);
     }
     QJsonObject kept;
     for (auto it = call.body.begin(); it != call.body.end(); ++it) {
@@ -380,12 +353,10 @@ FakeHttpServer::Reply BackOffice::clinicalStatusReport(const Call& call)
                 continue;
             const QJsonObject customer =
                 data_.customerById(prescription.value(QLatin1String("ContactId")).toString()).value_or(QJsonObject());
-            return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
-                         {QStringLiteral("Document"), QString::fromLatin1(prescriptionPdf(prescription, customer).toBase64())}});
+            return documentReply(prescriptionPdf(prescription, customer));
         }
     }
-    return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Prescrizione non trovata")},
-                 {QStringLiteral("Document"), QString()}});
+    return documentRefusal(1, QStringLiteral("Prescrizione non trovata"));
 }
 
 }

@@ -287,16 +287,6 @@ FakeHttpServer::Reply geocoderAnswer(const QString& status, const QJsonArray& re
     return json(body);
 }
 
-// The service's refusal of a query it cannot read: an OData error object.
-FakeHttpServer::Reply contactsRefusal(const QString& message, int status = 400)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                status);
-}
-
 // A head-office customer copied into the store: the store's own from then on.
 QJsonObject copiedToStore(QJsonObject customer)
 {
@@ -339,7 +329,7 @@ FakeHttpServer::Reply BackOffice::createContact(const Call& call)
 {
     const QString contactId = call.body.value(QLatin1String("ContactId")).toString();
     if (data_.customerById(contactId))
-        return contactsRefusal(QStringLiteral("A customer with the key %1 already exists.").arg(contactId), 409);
+        return odataRefusal(QStringLiteral("A customer with the key %1 already exists.").arg(contactId), 409);
     const QJsonObject kept = keptContact(call.body);
     data_.putCustomer(kept);
     return Reply::json(201, QJsonDocument(contactAsRead(kept, {})).toJson(QJsonDocument::Compact));
@@ -349,12 +339,12 @@ FakeHttpServer::Reply BackOffice::updateContact(const Call& call)
 {
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return contactsRefusal(QStringLiteral("The key of Contacts is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of Contacts is a guid literal, not %1.").arg(call.key.left(60)));
     if (!sameId(call.body.value(QLatin1String("ContactId")), key->text))
-        return contactsRefusal(QStringLiteral("The ContactId of the body differs from the key of the address."));
+        return odataRefusal(QStringLiteral("The ContactId of the body differs from the key of the address."));
     const auto stored = data_.customerById(key->text);
     if (!stored)
-        return contactsRefusal(QStringLiteral("Resource not found for the segment 'Contacts'."), 404);
+        return odataRefusal(QStringLiteral("Resource not found for the segment 'Contacts'."), 404);
     // What the body does not carry stays; navigations stay the store's.
     data_.putCustomer(keptContact(call.body, *stored));
     return Reply::withStatus(204);
@@ -364,10 +354,10 @@ FakeHttpServer::Reply BackOffice::contactByKey(const Call& call)
 {
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return contactsRefusal(QStringLiteral("The key of Contacts is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of Contacts is a guid literal, not %1.").arg(call.key.left(60)));
     const auto stored = data_.customerById(key->text);
     if (!stored)
-        return contactsRefusal(QStringLiteral("Resource not found for the segment 'Contacts'."), 404);
+        return odataRefusal(QStringLiteral("Resource not found for the segment 'Contacts'."), 404);
     return json(listedContact(*stored));
 }
 
@@ -392,7 +382,7 @@ FakeHttpServer::Reply BackOffice::nextContactNumber(const Call& call)
 FakeHttpServer::Reply BackOffice::searchHeadOffice(const Call& call)
 {
     if (call.parameters.value(QStringLiteral("storeId")).whole != data_.storeId())
-        return contactsRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     const QString text = call.parameterText(QStringLiteral("searchString")).trimmed();
     QJsonArray found;
     if (!text.isEmpty()) {
@@ -415,7 +405,7 @@ FakeHttpServer::Reply BackOffice::searchHeadOffice(const Call& call)
 FakeHttpServer::Reply BackOffice::copyFromHeadOfficeByCode(const Call& call)
 {
     if (storeIdOf(call) != data_.storeId())
-        return contactsRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     const QString code = call.parameterText(QStringLiteral("FiscalCode"));
     for (const QJsonValue& value : data_.customers()) {
         if (sameText(value.toObject().value(QLatin1String("FiscalCode")), code))
@@ -433,7 +423,7 @@ FakeHttpServer::Reply BackOffice::copyFromHeadOfficeByCode(const Call& call)
 FakeHttpServer::Reply BackOffice::copyFromHeadOfficeById(const Call& call)
 {
     if (storeIdOf(call) != data_.storeId())
-        return contactsRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     const QString contactId = call.parameterText(QStringLiteral("ContactId"));
     if (data_.customerById(contactId))
         return replies::value(true);
@@ -451,7 +441,7 @@ FakeHttpServer::Reply BackOffice::copyFromHeadOfficeById(const Call& call)
 FakeHttpServer::Reply BackOffice::contactDuplicates(const Call& call)
 {
     if (call.parameters.value(QStringLiteral("storeId")).whole != data_.storeId())
-        return contactsRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     const auto given = [&call](const char* name) { return call.parameterText(QLatin1String(name)); };
     const QString self = call.parameters.value(QStringLiteral("contactId")).text;
     QJsonArray base = data_.customers();
@@ -502,9 +492,9 @@ FakeHttpServer::Reply BackOffice::personFiscalCode(const Call& call)
     const QDate birth = QDate::fromString(call.parameterText(QStringLiteral("BirthDate")).left(10), QStringLiteral("yyyy-MM-dd"));
     const PlaceCity* city = cityNamed(call.parameterText(QStringLiteral("BirthCity")).trimmed());
     if (first.isEmpty() || last.isEmpty() || !birth.isValid() || (gender != QLatin1String("M") && gender != QLatin1String("F")))
-        return contactsRefusal(QStringLiteral("Dati anagrafici incompleti."));
+        return odataRefusal(QStringLiteral("Dati anagrafici incompleti."));
     if (!city)
-        return contactsRefusal(QStringLiteral("Comune di nascita sconosciuto."));
+        return odataRefusal(QStringLiteral("Comune di nascita sconosciuto."));
     return value(fiscalCodeOf(last, first, birth, gender == QLatin1String("F"), QLatin1String(city->cadastralCode)));
 }
 
@@ -513,7 +503,7 @@ FakeHttpServer::Reply BackOffice::decodeFiscalCode(const Call& call)
     const QString given = call.parameterText(QStringLiteral("FiscalCode")).toUpper();
     static const QString months = QStringLiteral("ABCDEHLMPRST");
     if (!isValidFiscalCode(given))
-        return contactsRefusal(QStringLiteral("Codice fiscale non valido."));
+        return odataRefusal(QStringLiteral("Codice fiscale non valido."));
     // The birth data are read from the digits, those of a code given letters in their place too.
     const QString code = withCodeDigits(given);
     bool yearRead = false;
@@ -529,7 +519,7 @@ FakeHttpServer::Reply BackOffice::decodeFiscalCode(const Call& call)
     const QDate birth(century + year, int(month) + 1, day);
     const PlaceCity* city = cityCoded(code.mid(11, 4));
     if (!yearRead || !dayRead || month < 0 || !birth.isValid() || !city)
-        return contactsRefusal(QStringLiteral("Codice fiscale non valido."));
+        return odataRefusal(QStringLiteral("Codice fiscale non valido."));
     return json({{QStringLiteral("odata.metadata"), QStringLiteral("/Ostrela/v4/contactsodata/dataservice.svc/$metadata")},
                  {QStringLiteral("BirthDate"), StoreData::timeText(QDateTime(birth, QTime(0, 0)))},
                  {QStringLiteral("BirthCity"), QString::fromUtf8(city->name)},

@@ -35,16 +35,6 @@ FakeHttpServer::Reply attachmentOutcome(int code, const QString& message)
     return json({{QStringLiteral("ResultCode"), code}, {QStringLiteral("ResultMessage"), message}});
 }
 
-// The OData service's refusal of a loyalty card it does not keep.
-FakeHttpServer::Reply cardRefusal(const QString& message, int status = 400)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                status);
-}
-
 QByteArray pictureBytes(const QString& base64)
 {
     QString text = base64;
@@ -128,10 +118,8 @@ FakeHttpServer::Reply BackOffice::storedDocument(const Call& call)
     const QString id = call.query.value(QStringLiteral("AttachmentId")).trimmed();
     const auto bytes = QUuid::fromString(id).isNull() ? std::nullopt : documentBytes(id);
     if (!bytes)
-        return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ErrorMessage"), QStringLiteral("Documento non trovato")},
-                     {QStringLiteral("Document"), QString()}});
-    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
-                 {QStringLiteral("Document"), QString::fromLatin1(bytes->toBase64())}});
+        return documentRefusal(1, QStringLiteral("Documento non trovato"));
+    return documentReply(*bytes);
 }
 
 // ---- Loyalty cards -----------------------------------------------------------------------------
@@ -144,16 +132,16 @@ FakeHttpServer::Reply BackOffice::createFidelityCard(const Call& call)
     const QString barcode = call.body.value(QLatin1String("CardBarcode")).toString().trimmed();
     auto customer = data_.customerById(contactId);
     if (!customer)
-        return cardRefusal(QStringLiteral("The customer %1 does not exist.").arg(contactId));
+        return odataRefusal(QStringLiteral("The customer %1 does not exist.").arg(contactId));
     if (!customer->value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString().isEmpty())
-        return cardRefusal(QStringLiteral("The customer %1 already holds a loyalty card.").arg(contactId), 409);
+        return odataRefusal(QStringLiteral("The customer %1 already holds a loyalty card.").arg(contactId), 409);
     if (barcode.isEmpty())
-        return cardRefusal(QStringLiteral("The card has no code."));
+        return odataRefusal(QStringLiteral("The card has no code."));
     if (data_.customerByCard(barcode))
-        return cardRefusal(QStringLiteral("The card %1 is another customer's.").arg(barcode), 409);
+        return odataRefusal(QStringLiteral("The card %1 is another customer's.").arg(barcode), 409);
     const QJsonObject type = data_.fidelityCardType();
     if (call.body.value(QLatin1String("FidelityCardTypeId")).toInteger() != type.value(QLatin1String("FidelityCardTypeId")).toInteger())
-        return cardRefusal(QStringLiteral("The card type %1 does not exist.").arg(call.body.value(QLatin1String("FidelityCardTypeId")).toInteger()));
+        return odataRefusal(QStringLiteral("The card type %1 does not exist.").arg(call.body.value(QLatin1String("FidelityCardTypeId")).toInteger()));
     QJsonObject card;
     for (const char* key : {"ContactId", "FidelityCardTypeId", "CardBarcode", "IsEnabled", "ActivationStoreId",
                             "ActivationTime", "PendingRequestTime"}) {

@@ -54,16 +54,6 @@ FakeHttpServer::Reply customersTwoRefusal(const QString& message, int status = 4
                 status);
 }
 
-// The OData service's refusal of an entity it cannot take.
-FakeHttpServer::Reply entityRefusal(const QString& message, int status = 400)
-{
-    return json({{QStringLiteral("odata.error"),
-                  QJsonObject{{QStringLiteral("code"), QString()},
-                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
-                                                                      {QStringLiteral("value"), message}}}}}},
-                status);
-}
-
 // A small PDF naming the report and the customer, as the report service makes it.
 QByteArray privacyReportPdf(const QString& code, const QString& contactId)
 {
@@ -192,20 +182,20 @@ FakeHttpServer::Reply BackOffice::signAuthorizationRequest(const Call& call)
     bool number = false;
     const qint64 id = call.key.toLongLong(&number);
     if (!number)
-        return entityRefusal(QStringLiteral("The key of AuthorizationRequests is a whole number, not %1.").arg(call.key.left(40)));
+        return odataRefusal(QStringLiteral("The key of AuthorizationRequests is a whole number, not %1.").arg(call.key.left(40)));
     if (call.body.value(QLatin1String("AuthorizationRequestId")).toInteger() != id)
-        return entityRefusal(QStringLiteral("The AuthorizationRequestId of the body differs from the key of the address."));
+        return odataRefusal(QStringLiteral("The AuthorizationRequestId of the body differs from the key of the address."));
     if (call.body.value(QLatin1String("Signature")).toString().isEmpty())
-        return entityRefusal(QStringLiteral("A consent request is signed with its signature."));
+        return odataRefusal(QStringLiteral("A consent request is signed with its signature."));
     QJsonArray& requests = consentRequests();
     for (qsizetype at = 0; at < requests.size(); ++at) {
         QJsonObject request = requests.at(at).toObject();
         if (request.value(QLatin1String("AuthorizationRequestId")).toInteger() != id)
             continue;
         if (request.contains(QLatin1String("Signature")))
-            return entityRefusal(QStringLiteral("The consent request %1 is already signed.").arg(id), 409);
+            return odataRefusal(QStringLiteral("The consent request %1 is already signed.").arg(id), 409);
         if (call.body.contains(QLatin1String("StoreId")) && call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
-            return entityRefusal(QStringLiteral("The consent request %1 is not of the store %2.")
+            return odataRefusal(QStringLiteral("The consent request %1 is not of the store %2.")
                                      .arg(id)
                                      .arg(call.body.value(QLatin1String("StoreId")).toInteger()));
         for (auto it = call.body.begin(); it != call.body.end(); ++it) {
@@ -216,17 +206,17 @@ FakeHttpServer::Reply BackOffice::signAuthorizationRequest(const Call& call)
         signedRequests_.append(request);
         return Reply::withStatus(204);
     }
-    return entityRefusal(QStringLiteral("Resource not found for the segment 'AuthorizationRequests'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'AuthorizationRequests'."), 404);
 }
 
 FakeHttpServer::Reply BackOffice::createProspect(const Call& call)
 {
     const QString email = call.body.value(QLatin1String("Email")).toString();
     if (!email.contains(QLatin1Char('@')))
-        return entityRefusal(QStringLiteral("A prospect has an e-mail address."));
+        return odataRefusal(QStringLiteral("A prospect has an e-mail address."));
     for (const QJsonValue& held : std::as_const(prospects_)) {
         if (sameId(held.toObject().value(QLatin1String("ProspectsId")), call.body.value(QLatin1String("ProspectsId")).toString()))
-            return entityRefusal(QStringLiteral("The prospect is already there."), 409);
+            return odataRefusal(QStringLiteral("The prospect is already there."), 409);
     }
     prospects_.append(call.body);
     return Reply::withStatus(201);
@@ -236,12 +226,12 @@ FakeHttpServer::Reply BackOffice::prospectByKey(const Call& call)
 {
     const auto key = odata::Literal::read(call.key);
     if (!key || key->type != odata::Literal::Type::Guid)
-        return entityRefusal(QStringLiteral("The key of Prospects is a guid literal, not %1.").arg(call.key.left(60)));
+        return odataRefusal(QStringLiteral("The key of Prospects is a guid literal, not %1.").arg(call.key.left(60)));
     for (const QJsonValue& held : std::as_const(prospects_)) {
         if (sameId(held.toObject().value(QLatin1String("ProspectsId")), key->text))
             return json(held.toObject());
     }
-    return entityRefusal(QStringLiteral("Resource not found for the segment 'Prospects'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'Prospects'."), 404);
 }
 
 QJsonArray BackOffice::seededAppointments() const
@@ -290,16 +280,16 @@ FakeHttpServer::Reply BackOffice::appointments(const Call& call)
 std::optional<FakeHttpServer::Reply> BackOffice::appointmentFault(const QJsonObject& appointment) const
 {
     if (appointment.contains(QLatin1String("Contacts")))
-        return entityRefusal(QStringLiteral("An appointment is written without its customer."));
+        return odataRefusal(QStringLiteral("An appointment is written without its customer."));
     if (appointment.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
-        return entityRefusal(QStringLiteral("Unknown store."));
+        return odataRefusal(QStringLiteral("Unknown store."));
     const QDateTime start = localTime(appointment.value(QLatin1String("StartDate")).toString());
     const QDateTime end = localTime(appointment.value(QLatin1String("EndDate")).toString());
     if (!start.isValid() || !end.isValid() || end < start)
-        return entityRefusal(QStringLiteral("An appointment ends after it starts."));
+        return odataRefusal(QStringLiteral("An appointment ends after it starts."));
     const QJsonValue contactId = appointment.value(QLatin1String("ContactId"));
     if (!contactId.isUndefined() && !contactId.isNull() && !data_.customerById(contactId.toString()))
-        return entityRefusal(QStringLiteral("The ContactId names no customer."));
+        return odataRefusal(QStringLiteral("The ContactId names no customer."));
     return std::nullopt;
 }
 
@@ -322,7 +312,7 @@ FakeHttpServer::Reply BackOffice::changeAppointment(const Call& call)
     bool number = false;
     const qint64 id = call.key.toLongLong(&number);
     if (!number)
-        return entityRefusal(QStringLiteral("The key of Appointments is a whole number, not %1.").arg(call.key.left(40)));
+        return odataRefusal(QStringLiteral("The key of Appointments is a whole number, not %1.").arg(call.key.left(40)));
     QJsonArray& held = storeAppointments();
     for (qsizetype n = 0; n < held.size(); ++n) {
         QJsonObject appointment = held.at(n).toObject();
@@ -342,7 +332,7 @@ FakeHttpServer::Reply BackOffice::changeAppointment(const Call& call)
         held.replace(n, appointment);
         return Reply::withStatus(204);
     }
-    return entityRefusal(QStringLiteral("Resource not found for the segment 'Appointments'."), 404);
+    return odataRefusal(QStringLiteral("Resource not found for the segment 'Appointments'."), 404);
 }
 
 }

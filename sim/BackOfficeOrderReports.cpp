@@ -33,24 +33,10 @@ const Schema& workOrderReportRequest()
 }
 
 namespace {
-// The reply of both reports: the PDF in Base64, or the reason there is none.
-FakeHttpServer::Reply reportReply(const QByteArray& pdf)
-{
-    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
-                 {QStringLiteral("Document"), QString::fromLatin1(pdf.toBase64())}});
-}
-
-FakeHttpServer::Reply reportRefusal(int code, const QString& reason)
-{
-    return json({{QStringLiteral("ResultCode"), code}, {QStringLiteral("ErrorMessage"), reason},
-                 {QStringLiteral("Document"), QString()}});
-}
-
 QString money(const QJsonValue& value)
 {
     return QString::number(cents(numberOf(value).value_or(0)), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
-
 }
 
 QByteArray replies::pagePdf(const QString& title, const QStringList& lines)
@@ -107,7 +93,7 @@ QStringList BackOffice::workOrderHeading(const QJsonObject& order) const
 FakeHttpServer::Reply BackOffice::conformityReport(const Call& call)
 {
     if (call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
-        return reportRefusal(2, QStringLiteral("Negozio sconosciuto"));
+        return documentRefusal(2, QStringLiteral("Negozio sconosciuto"));
     const QString detailId = call.body.value(QLatin1String("OrderDetailId")).toString();
     // The declaration is of a pair of glasses: a glasses row at the top of its order.
     QJsonObject glasses;
@@ -116,13 +102,13 @@ FakeHttpServer::Reply BackOffice::conformityReport(const Call& call)
             glasses = value.toObject();
     }
     if (glasses.isEmpty())
-        return reportRefusal(3, QStringLiteral("Riga d'ordine sconosciuta"));
+        return documentRefusal(3, QStringLiteral("Riga d'ordine sconosciuta"));
     if (glasses.value(QLatin1String("RowType")).toString() != QLatin1String("GL")
         || !glasses.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
-        return reportRefusal(4, QStringLiteral("La riga non e' un occhiale"));
+        return documentRefusal(4, QStringLiteral("La riga non e' un occhiale"));
     const auto order = keptWorkOrder(glasses.value(QLatin1String("OrderId")).toString());
     if (!order)
-        return reportRefusal(3, QStringLiteral("Ordine sconosciuto"));
+        return documentRefusal(3, QStringLiteral("Ordine sconosciuto"));
     QStringList lines = workOrderHeading(*order);
     lines << QStringLiteral("DICHIARAZIONE DI CONFORMITA'") << glasses.value(QLatin1String("ProductName")).toString();
     for (const QJsonValue& value : keptWorkOrderRows(order->value(QLatin1String("OrderId")).toString())) {
@@ -132,16 +118,16 @@ FakeHttpServer::Reply BackOffice::conformityReport(const Call& call)
                                                    row.value(QLatin1String("ProductName")).toString());
     }
     lines << QString() << QStringLiteral("Dispositivo medico su misura conforme al regolamento (UE) 2017/745");
-    return reportReply(pagePdf(QStringLiteral("Dichiarazione di conformita'"), lines));
+    return documentReply(pagePdf(QStringLiteral("Dichiarazione di conformita'"), lines));
 }
 
 FakeHttpServer::Reply BackOffice::workOrderReport(const Call& call)
 {
     if (call.body.value(QLatin1String("StoreId")).toInteger() != data_.storeId())
-        return reportRefusal(2, QStringLiteral("Negozio sconosciuto"));
+        return documentRefusal(2, QStringLiteral("Negozio sconosciuto"));
     const auto order = keptWorkOrder(call.body.value(QLatin1String("OrderId")).toString());
     if (!order)
-        return reportRefusal(3, QStringLiteral("Ordine sconosciuto"));
+        return documentRefusal(3, QStringLiteral("Ordine sconosciuto"));
     QStringList lines = workOrderHeading(*order);
     for (const QJsonValue& value : keptWorkOrderRows(order->value(QLatin1String("OrderId")).toString())) {
         const QJsonObject row = value.toObject();
@@ -156,7 +142,7 @@ FakeHttpServer::Reply BackOffice::workOrderReport(const Call& call)
     if (order->contains(QLatin1String("DeliveryDate")))
         lines << QStringLiteral("Consegna prevista: %1")
                      .arg(localTime(order->value(QLatin1String("DeliveryDate")).toString()).date().toString(QStringLiteral("dd/MM/yyyy")));
-    return reportReply(pagePdf(QStringLiteral("Ordine"), lines));
+    return documentReply(pagePdf(QStringLiteral("Ordine"), lines));
 }
 
 }

@@ -37,11 +37,15 @@ FakeHttpServer::Reply BackOffice::workOrderDetails(const Call& call)
 
 FakeHttpServer::Reply BackOffice::workOrderActions(const Call& call)
 {
-    // Each action with the receipt it names, and that receipt's payments.
-    return yield(call, data_.workOrderActions(), [this](QJsonObject action) {
+    // Each action with the receipt it names, and that receipt's payments; the receipts read
+    // once for the request, when a row first names one.
+    std::optional<QJsonArray> receipts;
+    return yield(call, data_.workOrderActions(), [this, receipts](QJsonObject action) mutable {
         const QString receiptId = action.value(QLatin1String("ReceiptId")).toString();
         if (!receiptId.isEmpty()) {
-            for (const QJsonValue& receipt : allReceipts()) {
+            if (!receipts)
+                receipts = allReceipts();
+            for (const QJsonValue& receipt : std::as_const(*receipts)) {
                 if (sameId(receipt.toObject().value(QLatin1String("ReceiptId")), receiptId))
                     action.insert(QStringLiteral("Receipts"), receipt);
             }

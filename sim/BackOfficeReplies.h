@@ -36,19 +36,34 @@ inline Reply value(const QJsonValue& single)
 // One A4 page of text lines, as the back office prints its documents (BackOfficeOrderReports.cpp).
 QByteArray pagePdf(const QString& title, const QStringList& lines);
 
+// The answer of the services that hand out a document: its bytes in Base64, or the reason
+// there are none.
+inline Reply documentReply(const QByteArray& bytes)
+{
+    return json({{QStringLiteral("ResultCode"), 0}, {QStringLiteral("ErrorMessage"), QString()},
+                 {QStringLiteral("Document"), QString::fromLatin1(bytes.toBase64())}});
+}
+
+inline Reply documentRefusal(int code, const QString& reason)
+{
+    return json({{QStringLiteral("ResultCode"), code}, {QStringLiteral("ErrorMessage"), reason},
+                 {QStringLiteral("Document"), QString()}});
+}
+
 inline Reply badRequest(const QString& message)
 {
     return json({{QStringLiteral("ResultCode"), 1}, {QStringLiteral("ResultMessage"), message}}, 400);
 }
 
-// The OData service's refusal of a query it cannot read (400 with its error object).
-inline Reply odataRefusal(const QString& message)
+// The OData service's refusal of a query it cannot read or an entity it cannot take: its error
+// object, with 400 unless told.
+inline Reply odataRefusal(const QString& message, int status = 400)
 {
     return json({{QStringLiteral("odata.error"),
                   QJsonObject{{QStringLiteral("code"), QString()},
                               {QStringLiteral("message"), QJsonObject{{QStringLiteral("lang"), QStringLiteral("en-US")},
                                                                       {QStringLiteral("value"), message}}}}}},
-                400);
+                status);
 }
 
 // The engine's refusal of a body that does not bind to its record: nothing is carried out.

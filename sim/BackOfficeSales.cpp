@@ -6,23 +6,8 @@
 
 #include <QSet>
 
-#include <cmath>
-
 namespace sim {
 using namespace replies;
-
-namespace {
-// An amount as whole cents, half away from zero.
-qint64 centsOf(double amount)
-{
-    return std::llround(cents(amount) * 100);
-}
-
-qint64 centsOf(const QJsonValue& amount)
-{
-    return centsOf(numberOf(amount).value_or(0));
-}
-}
 
 QString BackOffice::transactionFault(const QJsonObject& sale, qint64 dueCents, bool returnAllowed, const QString& unpaid) const
 {

@@ -58,7 +58,7 @@ QJsonObject workOrderRefusal(const QString& message)
 // a sign other than a sale's, payments that do not come to the money taken and the change.
 QString BackOffice::advanceFault(const QJsonObject& orderSale, double taken) const
 {
-    return transactionFault(orderSale, std::llround(cents(taken) * 100), false,
+    return transactionFault(orderSale, centsOf(taken), false,
                             QStringLiteral("I pagamenti non corrispondono all'acconto"));
 }
 
@@ -320,7 +320,7 @@ FakeHttpServer::Reply BackOffice::fileWorkOrderDelivery(const Call& call, qsizet
     }
     orders.replace(orderIndex, order);
     // The card's points for what was handed over, the advance used among it.
-    creditPoints(orderSale, std::llround(cents(deliveredValue) * 100));
+    creditPoints(orderSale, centsOf(deliveredValue));
     return keepWorkOrderSale(sale, orderIndex, voucherValue, amount);
 }
 

@@ -73,7 +73,6 @@ QString BackOffice::savedOrderFault(const QJsonObject& order) const
     QHash<qint64, double> rates; // by VAT id, as fractions
     for (const QJsonValue& value : data_.vats())
         rates.insert(value.toObject().value(QLatin1String("VatId")).toInteger(), value.toObject().value(QLatin1String("Rate")).toDouble() / 100);
-    const auto centsOf = [](const QJsonValue& value) { return std::llround(cents(numberOf(value).value_or(0)) * 100); };
     QSet<QString> ids;
     for (const QJsonValue& value : rows) {
         const QString id = value.toObject().value(QLatin1String("OrderDetailId")).toString().toUpper();

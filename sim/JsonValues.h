@@ -33,6 +33,17 @@ inline double cents(double value)
     return std::round(scaled + (scaled >= 0 ? nudge : -nudge)) / 100.0;
 }
 
+// An amount as whole cents, rounded as cents() rounds it; a value that is no number as none.
+inline qint64 centsOf(double amount)
+{
+    return std::llround(cents(amount) * 100);
+}
+
+inline qint64 centsOf(const QJsonValue& amount)
+{
+    return centsOf(numberOf(amount).value_or(0));
+}
+
 // The OData service writes money and rates as decimal text ("188.9"), not as JSON numbers: the
 // numbers under `keys`, at any depth, become their shortest decimal text.
 inline QJsonValue amountsAsText(const QJsonValue& value, const QSet<QString>& keys)

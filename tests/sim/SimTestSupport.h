@@ -7,6 +7,7 @@
 #include "sim/BackOffice.h"
 #include "platform/UserDefaults.h"
 
+#include <QJsonDocument>
 #include <memory>
 
 namespace sim_testing {
@@ -25,6 +26,12 @@ inline FakeHttpServer::Reply askOffice(BackOffice& office, const QByteArray& met
     request.path = target.left(target.indexOf('?') >= 0 ? target.indexOf('?') : target.size());
     request.body = body;
     return office.answer(request);
+}
+
+// A reply's body as the JSON object it holds (empty for none).
+inline QJsonObject replyObject(const FakeHttpServer::Reply& reply)
+{
+    return QJsonDocument::fromJson(reply.body).object();
 }
 
 // A fresh simulated store for one test, the shared state and its settings (store 1, register

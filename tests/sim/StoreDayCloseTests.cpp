@@ -17,11 +17,6 @@ const QByteArray closeOdata = sim::BackOffice::odataBase.toUtf8();
 const QByteArray closeEngine = sim::BackOffice::engineBase.toUtf8();
 const QString demoUserId = QStringLiteral("3F1B6C2E-7A41-4D0E-9C55-1A2B3C4D5E01");
 
-QJsonObject replyObject(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 // A close as the app's request record writes it.
 QJsonObject appClose()
 {

@@ -21,22 +21,17 @@ namespace {
 const QByteArray demoOdata = sim::BackOffice::odataBase.toUtf8();
 const QByteArray demoEngine = sim::BackOffice::engineBase.toUtf8();
 
-QJsonObject demoReply(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 QJsonArray demoValues(sim::BackOffice& office, const QByteArray& query)
 {
     const qsizetype mark = query.indexOf('?');
     const QByteArray target = mark < 0 ? query : query.left(mark + 1) + query.mid(mark + 1).toPercentEncoding("&=");
-    return demoReply(askOffice(office, "GET", demoOdata + target)).value(QLatin1String("value")).toArray();
+    return replyObject(askOffice(office, "GET", demoOdata + target)).value(QLatin1String("value")).toArray();
 }
 
 // A stored document's file, as the document viewer reads it.
 QByteArray servedFile(sim::BackOffice& office, const QString& documentId)
 {
-    const QJsonObject reply = demoReply(askOffice(office, "GET", demoEngine + "GetDataReport/LoadDataReport?AttachmentId=" + documentId.toUtf8()));
+    const QJsonObject reply = replyObject(askOffice(office, "GET", demoEngine + "GetDataReport/LoadDataReport?AttachmentId=" + documentId.toUtf8()));
     return QByteArray::fromBase64(reply.value(QLatin1String("Document")).toString().toLatin1());
 }
 
@@ -190,7 +185,7 @@ private Q_SLOTS:
                                {"ContactId", customer.value("ContactId")},
                                {"Items", QJsonArray{row(1, frame), row(2, solution)}},
                                {"Payments", QJsonArray{QJsonObject{{"PaymentTypeId", 1}, {"Amount", framePrice + solutionPrice}}}}};
-        QCOMPARE(demoReply(askOffice(*store.office, "POST", demoEngine + "Transaction/SaveShoppingCart", QJsonDocument(sale).toJson()))
+        QCOMPARE(replyObject(askOffice(*store.office, "POST", demoEngine + "Transaction/SaveShoppingCart", QJsonDocument(sale).toJson()))
                      .value("ResultCode")
                      .toInt(-1),
                  0);
@@ -202,7 +197,7 @@ private Q_SLOTS:
                                 {"LoadType", "T"},
                                 {"DateFrom", today.addDays(-40).toString(Qt::ISODate) + "T00:00:00"},
                                 {"DateTo", today.toString(Qt::ISODate) + "T00:00:00"}};
-        const QJsonArray rows = demoReply(askOffice(*store.office, "POST", demoEngine + "HealthInsurance/Load",
+        const QJsonArray rows = replyObject(askOffice(*store.office, "POST", demoEngine + "HealthInsurance/Load",
                                                       QJsonDocument(asked).toJson()))
                                     .value("HealthInsuranceReceipts")
                                     .toArray();

@@ -74,11 +74,6 @@ QString withLetters(const QString& code, int letters)
         first15[places[n]] = QStringLiteral("LMNPQRSTUV").at(first15.at(places[n]).digitValue());
     return first15 + checkLetter(first15);
 }
-
-QJsonObject codesReplyObject(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
 }
 
 class StoreFiscalCodesTests : public QObject
@@ -128,7 +123,7 @@ private Q_SLOTS:
         for (int letters = 0; letters <= 7; ++letters) {
             const QString given = withLetters(code, letters);
             const QString fiscalCode = QStringLiteral("FiscalCode='%1'").arg(given);
-            QCOMPARE(codesReplyObject(askOffice(*store.office, "GET", kCodesBase + "ValidateFiscalCodeCheckDigit?" + fiscalCode.toUtf8()))
+            QCOMPARE(replyObject(askOffice(*store.office, "GET", kCodesBase + "ValidateFiscalCodeCheckDigit?" + fiscalCode.toUtf8()))
                          .value(QLatin1String("value")),
                      QJsonValue(true));
             auto decoded = outcome<std::shared_ptr<DecodeFiscalCodeResponse>>();

@@ -16,11 +16,6 @@ using namespace sim_testing;
 namespace {
 const QByteArray glassesOdata = sim::BackOffice::odataBase.toUtf8();
 
-QJsonObject glassesReply(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 // The first delivery action of the seeded orders, and one action of another type.
 std::pair<QString, QString> deliveryAndOther(const sim::StoreData& data)
 {
@@ -169,7 +164,7 @@ private Q_SLOTS:
         const FakeHttpServer::Reply reply = askOffice(*store.office, "GET", glassesOdata + "RemoveExistingRVSAction" + query);
         QCOMPARE(reply.status, status);
         if (resultCode >= 0)
-            QCOMPARE(glassesReply(reply).value("ResultCode").toInt(-1), resultCode);
+            QCOMPARE(replyObject(reply).value("ResultCode").toInt(-1), resultCode);
         QCOMPARE(store.office->data().workOrderActions().size(), before - removed);
     }
 };

@@ -122,11 +122,6 @@ QString servedPdfText(const QByteArray& bytes)
     return text;
 }
 
-QJsonObject servedReply(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 QByteArray engineTarget(const QString& operation)
 {
     return BackOffice::engineBase.toString().toUtf8() + operation.toUtf8();
@@ -314,7 +309,7 @@ private Q_SLOTS:
                 body.replace(QStringLiteral("{lens}"), row.value(QLatin1String("OrderDetailId")).toString());
             }
         }
-        const QJsonObject reply = servedReply(askOffice(*store.office, "POST", engineTarget(operation), body.toUtf8()));
+        const QJsonObject reply = replyObject(askOffice(*store.office, "POST", engineTarget(operation), body.toUtf8()));
         QVERIFY(reply.value(QLatin1String("ResultCode")).toInt() != 0);
         QCOMPARE(reply.value(QLatin1String("ErrorMessage")).toString(), reason);
         QCOMPARE(reply.value(QLatin1String("Document")).toString(), QString());
@@ -336,7 +331,7 @@ private Q_SLOTS:
         attachment.TableKey = contactId;
         attachment.AttachmentTypeId = 3;
         attachment.BinaryData = uploadedPhoto();
-        const QJsonObject saved = servedReply(askOffice(*store.office, "POST", engineTarget(QStringLiteral("Attachment/SaveAttachments")),
+        const QJsonObject saved = replyObject(askOffice(*store.office, "POST", engineTarget(QStringLiteral("Attachment/SaveAttachments")),
                                                         sentBody(attachment)));
         QCOMPARE(saved.value(QLatin1String("ResultCode")).toInt(-1), 0);
         QVERIFY(!saved.value(QLatin1String("ResultMessage")).toString().isEmpty());
@@ -412,11 +407,11 @@ private Q_SLOTS:
         body.insert(key, value);
         const FakeHttpServer::Reply reply = askOffice(*store.office, "POST", engineTarget(QStringLiteral("Attachment/SaveAttachments")),
                                                       QJsonDocument(body).toJson(QJsonDocument::Compact));
-        const QJsonObject answer = servedReply(reply);
+        const QJsonObject answer = replyObject(reply);
         QVERIFY(answer.value(QLatin1String("ResultCode")).toInt() != 0);
         QVERIFY2(answer.value(QLatin1String("ResultMessage")).toString().contains(reason), reply.body.constData());
         // Nothing was kept.
-        const QJsonObject documents = servedReply(askOffice(
+        const QJsonObject documents = replyObject(askOffice(
             *store.office, "GET", odataTarget(QStringLiteral("WSDocumentsView?$filter=ContactId%20eq%20'%1'").arg(contactId))));
         for (const QJsonValue& document : documents.value(QLatin1String("value")).toArray())
             QVERIFY(document.toObject().value(QLatin1String("Name")).toString() != QLatin1String("Foto.jpg"));
@@ -458,7 +453,7 @@ private Q_SLOTS:
         const FakeHttpServer::Reply given = askOffice(*store.office, "POST", odataTarget(QStringLiteral("FidelityCards")), sentBody(card));
         QVERIFY2(given.status == 201, given.body.constData());
 
-        const QJsonObject read = servedReply(askOffice(
+        const QJsonObject read = replyObject(askOffice(
             *store.office, "GET",
             odataTarget(QStringLiteral("Contacts(guid'%1')?$expand=FidelityCards/FidelityCardTypes").arg(contactId))));
         const QJsonObject kept = read.value(QLatin1String("FidelityCards")).toObject();
@@ -530,7 +525,7 @@ private Q_SLOTS:
             request.firstName = QStringLiteral("Nora");
             request.lastName = QStringLiteral("Valli");
             request.fidelityCustomerId = QStringLiteral("C-1");
-            return servedReply(askOffice(*store.office, "POST", engineTarget(QStringLiteral("Fidelity/UpdateClientFidelity")), sentBody(request)));
+            return replyObject(askOffice(*store.office, "POST", engineTarget(QStringLiteral("Fidelity/UpdateClientFidelity")), sentBody(request)));
         };
         const QJsonObject taken = update(barcode);
         QCOMPARE(taken.value(QLatin1String("ResultCode")).toInt(-1), 0);

@@ -38,11 +38,6 @@ QJsonObject appProduct(const QString& code)
     product.featuresForProduct = {value};
     return QJsonDocument::fromJson(encodeJSONBody(product)).object();
 }
-
-QJsonObject replyObject(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
 }
 
 class StoreProductEditorTests : public QObject

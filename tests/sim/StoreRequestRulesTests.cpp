@@ -22,11 +22,6 @@ namespace {
 const QByteArray odata = sim::BackOffice::odataBase.toUtf8();
 const QByteArray engine = sim::BackOffice::engineBase.toUtf8();
 
-QJsonObject objectOf(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 // A sale as the app's own record writes it: one row, paid in cash, with its numbers.
 QJsonObject appSale()
 {
@@ -142,8 +137,8 @@ private Q_SLOTS:
         const FakeHttpServer::Reply reply = askOffice(*store.office, "GET", target);
         QCOMPARE(reply.status, status);
         if (status == 400) {
-            QVERIFY(objectOf(reply).value("odata.error").toObject().value("message").toObject().contains("value"));
-            QVERIFY(!objectOf(reply).contains("UserId"));
+            QVERIFY(replyObject(reply).value("odata.error").toObject().value("message").toObject().contains("value"));
+            QVERIFY(!replyObject(reply).contains("UserId"));
         }
     }
 
@@ -153,9 +148,9 @@ private Q_SLOTS:
         SimulatedStore store;
         const auto reply = askOffice(*store.office, "GET", odata + "WSGetUserAndRole?Username='d''emo'");
         QCOMPARE(reply.status, 200);
-        QCOMPARE(objectOf(reply).value("value").toArray().size(), 0);
+        QCOMPARE(replyObject(reply).value("value").toArray().size(), 0);
         const auto demo = askOffice(*store.office, "GET", odata + "WSGetUserAndRole?Username='demo'");
-        QCOMPARE(objectOf(demo).value("value").toArray().size(), 1);
+        QCOMPARE(replyObject(demo).value("value").toArray().size(), 1);
     }
 };
 
@@ -223,11 +218,11 @@ private Q_SLOTS:
         const auto reply = askOffice(*store.office, "POST", engine + "Transaction/SaveShoppingCart", bodyOf(sale));
         QCOMPARE(store.office->savedSales().size(), saved ? 1 : 0);
         QCOMPARE(reply.status, saved ? 200 : 400);
-        const qint64 resultCode = objectOf(reply).value("ResultCode").toInteger(-1);
+        const qint64 resultCode = replyObject(reply).value("ResultCode").toInteger(-1);
         QCOMPARE(resultCode, saved ? 0 : 1);
         if (!saved)
-            QVERIFY2(objectOf(reply).value("ResultMessage").toString().contains(key.section(QLatin1Char('.'), -1).section(QLatin1Char('['), 0, 0)),
-                     qPrintable(objectOf(reply).value("ResultMessage").toString()));
+            QVERIFY2(replyObject(reply).value("ResultMessage").toString().contains(key.section(QLatin1Char('.'), -1).section(QLatin1Char('['), 0, 0)),
+                     qPrintable(replyObject(reply).value("ResultMessage").toString()));
     }
 
     // A saved sale is listed among the receipts of its day with its total unsigned and its
@@ -251,7 +246,7 @@ private Q_SLOTS:
         const QByteArray today = QDate::currentDate().toString("yyyy-MM-dd").toLatin1();
         const auto reply = askOffice(*store.office, "GET", odata + "Receipts?$filter=" + QUrl::toPercentEncoding("Day eq datetime'" + today + "' and StoreId eq 1"));
         QCOMPARE(reply.status, 200);
-        const QJsonArray receipts = objectOf(reply).value("value").toArray();
+        const QJsonArray receipts = replyObject(reply).value("value").toArray();
         QCOMPARE(receipts.size(), 1);
         QCOMPARE(receipts.first().toObject().value("TotalAmount").toVariant().toDouble(), 120.0);
         QCOMPARE(receipts.first().toObject().value("TransactionSign").toInteger(), -1);
@@ -318,7 +313,7 @@ private Q_SLOTS:
         const auto reply = askOffice(*store.office, "POST", engine + operation, body);
         QCOMPARE(reply.status, status);
         if (status == 400)
-            QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), 1);
+            QCOMPARE(replyObject(reply).value("ResultCode").toInteger(-1), 1);
     }
 
     // An order's voucher is redeemed once: the try that finds it active uses it, and any later
@@ -333,13 +328,13 @@ private Q_SLOTS:
                                   "0B5D8E2C-1A3F-4E6B-8C7D-9E0F1A2B3C4D"}) {
             const auto reply = askOffice(*store.office, "GET", QByteArray(use).replace("%1", order));
             QCOMPARE(reply.status, 200);
-            redeemed << (objectOf(reply).value("IsVoucherRedeemed").toBool() ? QStringLiteral("redeemed") : QStringLiteral("not"));
+            redeemed << (replyObject(reply).value("IsVoucherRedeemed").toBool() ? QStringLiteral("redeemed") : QStringLiteral("not"));
         }
         QCOMPARE(redeemed, (QStringList{"redeemed", "not", "not"}));
         QCOMPARE(store.office->data().voucher(QStringLiteral("SCONTO10-007"))->value("Status").toInt(), 3);
         // A voucher the store has as used is not redeemed.
         const auto unknown = askOffice(*store.office, "GET", QByteArray(use).replace("%1", "X").replace("SCONTO10-007", "SCONTO-USATO"));
-        QVERIFY(!objectOf(unknown).value("IsVoucherRedeemed").toBool());
+        QVERIFY(!replyObject(unknown).value("IsVoucherRedeemed").toBool());
         // Every try counted, so a repeat shows.
         QCOMPARE(store.office->requestsTo("GET", QStringLiteral("/Transaction/TryUseVoucher")), 4);
     }
@@ -381,7 +376,7 @@ private Q_SLOTS:
         SimulatedStore store;
         const auto reply = askOffice(*store.office, "POST", engine + operation, body);
         QCOMPARE(reply.status, 200);
-        QCOMPARE(objectOf(reply).value("ResultCode").toInteger(-1), resultCode);
+        QCOMPARE(replyObject(reply).value("ResultCode").toInteger(-1), resultCode);
     }
 };
 

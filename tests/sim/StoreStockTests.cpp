@@ -15,11 +15,6 @@ const QByteArray kStockOdata = sim::BackOffice::odataBase.toUtf8();
 const QByteArray kStockEngine = sim::BackOffice::engineBase.toUtf8();
 const QString kStockBoxId = QStringLiteral("6F1C2A4E-0B3D-4C59-8E21-7A9B0C1D2E3F");
 
-QJsonObject stockReply(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 QByteArray stockBody(const QJsonValue& value)
 {
     return value.isArray() ? QJsonDocument(value.toArray()).toJson() : QJsonDocument(value.toObject()).toJson();
@@ -54,9 +49,9 @@ private Q_SLOTS:
         const QByteArray save = kStockEngine + "ProductContainer/SaveProductContainerAndDetails";
 
         // Refused: a row of an unknown style, a negative count, a text for a number, a missing id.
-        QCOMPARE(stockReply(askOffice(office, "POST", save, stockBody(stockBox(999999999, 1)))).value("ErrorMessage").toString(),
+        QCOMPARE(replyObject(askOffice(office, "POST", save, stockBody(stockBox(999999999, 1)))).value("ErrorMessage").toString(),
                  QStringLiteral("Articolo sconosciuto"));
-        QCOMPARE(stockReply(askOffice(office, "POST", save, stockBody(stockBox(style, -1)))).value("ErrorMessage").toString(),
+        QCOMPARE(replyObject(askOffice(office, "POST", save, stockBody(stockBox(style, -1)))).value("ErrorMessage").toString(),
                  QStringLiteral("Quantità non valida"));
         QJsonObject typed = stockBox(style, 1);
         typed.insert("StoreId", "1");
@@ -68,13 +63,13 @@ private Q_SLOTS:
 
         const auto saved = askOffice(office, "POST", save, stockBody(stockBox(style, 4)));
         QCOMPARE(saved.status, 200);
-        QVERIFY(!stockReply(saved).contains("ErrorMessage"));
+        QVERIFY(!replyObject(saved).contains("ErrorMessage"));
         QCOMPARE(office.savedContainers().size(), 1);
 
         // Listed newest first only, per store, without rows.
         QCOMPARE(askOffice(office, "GET", kStockOdata + "ProductContainers?$filter=StoreId%20eq%201&$orderby=Name").status, 400);
         const QJsonArray listed =
-            stockReply(askOffice(office, "GET", kStockOdata + "ProductContainers?$filter=StoreId%20eq%201&$orderby=CreateTime%20desc"))
+            replyObject(askOffice(office, "GET", kStockOdata + "ProductContainers?$filter=StoreId%20eq%201&$orderby=CreateTime%20desc"))
                 .value("value")
                 .toArray();
         QCOMPARE(listed.size(), 1);
@@ -83,15 +78,15 @@ private Q_SLOTS:
         // The rows come back as products with the quantity counted.
         const QByteArray rows = kStockEngine + "ProductContainer/GetProductContainerDetails?ProductContainerId=" + kStockBoxId.toUtf8();
         QCOMPARE(askOffice(office, "GET", rows + "&StoreId=x").status, 400);
-        const QJsonArray products = stockReply(askOffice(office, "GET", rows + "&StoreId=1")).value("Products").toArray();
+        const QJsonArray products = replyObject(askOffice(office, "GET", rows + "&StoreId=1")).value("Products").toArray();
         QCOMPARE(products.size(), 1);
         QCOMPARE(products.first().toObject().value("Code").toString(), QStringLiteral("MON0003"));
         QCOMPARE(products.first().toObject().value("Quantity").toInteger(), 4);
 
         // Deleted once; then it is no more.
         const QByteArray remove = kStockEngine + "ProductContainer/DeleteProductContainerAndDetails?ProductContainerId=" + kStockBoxId.toUtf8();
-        QVERIFY(!stockReply(askOffice(office, "DELETE", remove)).contains("ErrorMessage"));
-        QCOMPARE(stockReply(askOffice(office, "DELETE", remove)).value("ErrorMessage").toString(), QStringLiteral("Contenitore inesistente"));
+        QVERIFY(!replyObject(askOffice(office, "DELETE", remove)).contains("ErrorMessage"));
+        QCOMPARE(replyObject(askOffice(office, "DELETE", remove)).value("ErrorMessage").toString(), QStringLiteral("Contenitore inesistente"));
         QCOMPARE(askOffice(office, "DELETE", kStockEngine + "ProductContainer/DeleteProductContainerAndDetails?ProductContainerId=12").status, 400);
     }
 
@@ -119,7 +114,7 @@ private Q_SLOTS:
         BackOffice office(server, QDate(2026, 3, 10));
         const auto reply = askOffice(office, "GET", kStockEngine + "EntranceGoods/GetEntranceGoods?" + query);
         QCOMPARE(reply.status, status);
-        const QJsonArray listed = stockReply(reply).value("EntranceGoods").toArray();
+        const QJsonArray listed = replyObject(reply).value("EntranceGoods").toArray();
         QCOMPARE(listed.size(), entrances);
         for (const QJsonValue& entrance : listed)
             QVERIFY(!entrance.toObject().contains("EntranceGoodsDetails"));
@@ -131,7 +126,7 @@ private Q_SLOTS:
     {
         FakeHttpServer server;
         BackOffice office(server, QDate(2026, 3, 10));
-        const QJsonObject listed = stockReply(askOffice(office, "GET", kStockEngine + "EntranceGoods/GetEntranceGoods?StoreId=1&FromDate=&ToDate=&SupplierId=&IsCertified="));
+        const QJsonObject listed = replyObject(askOffice(office, "GET", kStockEngine + "EntranceGoods/GetEntranceGoods?StoreId=1&FromDate=&ToDate=&SupplierId=&IsCertified="));
         QString open;
         QString closed;
         for (const QJsonValue& value : listed.value("EntranceGoods").toArray()) {
@@ -139,7 +134,7 @@ private Q_SLOTS:
             (entrance.contains("CertifyTime") ? closed : open) = entrance.value("EntranceGoodsId").toString();
         }
         const auto rowsOf = [&office](const QString& id) {
-            return stockReply(askOffice(office, "GET", kStockEngine + "EntranceGoods/GetEntranceGoodsAndDetails?EntranceGoodsId=" + id.toUtf8()))
+            return replyObject(askOffice(office, "GET", kStockEngine + "EntranceGoods/GetEntranceGoodsAndDetails?EntranceGoodsId=" + id.toUtf8()))
                 .value("EntranceGoodsAndDetails")
                 .toObject()
                 .value("EntranceGoodsDetails")
@@ -157,14 +152,14 @@ private Q_SLOTS:
 
         QCOMPARE(askOffice(office, "POST", post, stockBody(counted)).status, 400);
         QCOMPARE(askOffice(office, "POST", post, stockBody(QJsonArray{counted, untyped})).status, 400);
-        QCOMPARE(stockReply(askOffice(office, "POST", post, stockBody(QJsonArray{counted, unknown}))).value("ResultMessage").toString(),
+        QCOMPARE(replyObject(askOffice(office, "POST", post, stockBody(QJsonArray{counted, unknown}))).value("ResultMessage").toString(),
                  QStringLiteral("Riga sconosciuta"));
-        QCOMPARE(stockReply(askOffice(office, "POST", post, stockBody(rowsOf(closed)))).value("ResultMessage").toString(),
+        QCOMPARE(replyObject(askOffice(office, "POST", post, stockBody(rowsOf(closed)))).value("ResultMessage").toString(),
                  QStringLiteral("Entrata merci già certificata"));
         QVERIFY(office.postedEntranceRows().isEmpty());
         QCOMPARE(rowsOf(open).first().toObject().value("ProductRevealedQuantity").toInteger(), 0);
 
-        QCOMPARE(stockReply(askOffice(office, "POST", post, stockBody(QJsonArray{counted}))).value("ResultMessage").toString(),
+        QCOMPARE(replyObject(askOffice(office, "POST", post, stockBody(QJsonArray{counted}))).value("ResultMessage").toString(),
                  QStringLiteral("Ok"));
         QCOMPARE(office.postedEntranceRows().size(), 1);
         QCOMPARE(rowsOf(open).first().toObject().value("ProductRevealedQuantity").toInteger(), 9);

@@ -160,11 +160,6 @@ QString prescription(const QString& key, const QString& value)
     return QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-QJsonObject replyObject(const FakeHttpServer::Reply& reply)
-{
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 // ---- Writes that refer to what the store has ------------------------------------------------------
 
 // A sale at the till of one MON0004 (its style, at 120.00) to the store's first customer, paid
