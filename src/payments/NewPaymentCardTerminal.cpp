@@ -230,8 +230,7 @@ void NewPaymentViewController::resetAfterProtocolError(const std::shared_ptr<Car
 {
     if (holdsApprovedPayment(charge->paymentsScreen.get()))
         return;
-    auto* paymentsScreen = dynamic_cast<PaymentViewController*>(charge->paymentsScreen.get());
-    if (PaymentViewControllerDelegate* holder = paymentsScreen ? paymentsScreen->holder() : nullptr)
+    if (PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(charge->paymentsScreen.get()))
         holder->paymentStateReset();
 }
 

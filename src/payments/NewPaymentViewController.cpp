@@ -537,17 +537,9 @@ void NewPaymentViewController::endCharge(const std::shared_ptr<CardCharge>& char
         charge->screen->charging_ = false;
 }
 
-namespace {
-PaymentViewControllerDelegate* holderOf(NewPaymentViewControllerDelegate* ticket)
-{
-    auto* paymentsScreen = dynamic_cast<PaymentViewController*>(ticket);
-    return paymentsScreen ? paymentsScreen->holder() : nullptr;
-}
-}
-
 bool NewPaymentViewController::noteChargeSent(CardCharge& charge)
 {
-    PaymentViewControllerDelegate* holder = holderOf(charge.paymentsScreen.get());
+    PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(charge.paymentsScreen.get());
     if (!holder)
         return true;
     CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(charge.amount).cents());
@@ -561,7 +553,7 @@ bool NewPaymentViewController::noteChargeSent(CardCharge& charge)
 
 void NewPaymentViewController::noteChargeAnswered(CardCharge& charge, bool approved)
 {
-    PaymentViewControllerDelegate* holder = holderOf(charge.paymentsScreen.get());
+    PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(charge.paymentsScreen.get());
     if (!charge.note || !holder)
         return;
     charge.note->state = approved ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;

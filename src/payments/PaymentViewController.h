@@ -91,6 +91,12 @@ public:
 
     // The holder of the payments screen, if any, that must drop its pending payment state.
     PaymentViewControllerDelegate* holder() const { return delegate.get(); }
+    // The holder of the ticket whose payments screen `ticket` is; none for any other screen.
+    static PaymentViewControllerDelegate* holderOf(NewPaymentViewControllerDelegate* ticket)
+    {
+        auto* paymentsScreen = dynamic_cast<PaymentViewController*>(ticket);
+        return paymentsScreen ? paymentsScreen->holder() : nullptr;
+    }
 
 protected:
     void viewDidLoad() override;

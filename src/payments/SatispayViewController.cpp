@@ -26,6 +26,12 @@
 #include <cmath>
 
 namespace {
+// The write-road record of a Satispay payment's accept, cancel or void: one out at a time.
+QString changeKey(const QString& paymentId)
+{
+    return WriteRoad::key(QStringLiteral("SatispayPayment"), paymentId);
+}
+
 // An accepted payment reaches the sale: through the new-payment screen, else straight to the
 // payments screen, else an alert over `host` names it.
 void handOverAccepted(const std::shared_ptr<Payment>& sale, SatispayDelegate* receiver,
@@ -196,15 +202,14 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     }
     const QString id = pending->Id;
     // One accept or cancel out per payment: nothing is noted for one that would not go.
-    if (WriteRoad::shared().isOut(WriteRoad::key(QStringLiteral("SatispayPayment"), id))) {
+    if (WriteRoad::shared().isOut(changeKey(id))) {
         endAction();
         return;
     }
     // Noted with the ticket's holder, by its id, before it is accepted: a crash from here on
     // leaves it in sight at the next login.
     auto noted = std::make_shared<std::optional<CardChargeNote>>();
-    auto* ticket = dynamic_cast<PaymentViewController*>(paymentsScreen.get());
-    if (PaymentViewControllerDelegate* holder = ticket ? ticket->holder() : nullptr) {
+    if (PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(paymentsScreen.get())) {
         CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(payment->amount.value_or(0)).cents());
         note.payment = std::make_shared<Payment>(*payment);
         note.payment->STAN = pending->Id;
@@ -216,8 +221,7 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         *noted = std::move(note);
     }
     const auto answered = [noted, holderScreen = paymentsScreen](bool accepted) {
-        auto* screen = dynamic_cast<PaymentViewController*>(holderScreen.get());
-        PaymentViewControllerDelegate* holder = screen ? screen->holder() : nullptr;
+        PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(holderScreen.get());
         if (!*noted || !holder)
             return;
         (*noted)->state = accepted ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;
@@ -256,7 +260,7 @@ bool SatispayViewController::changePayment(const QString& paymentId,
 {
     auto answer = std::make_shared<std::shared_ptr<DefaultResponse>>();
     WriteRoad::Write write;
-    write.key = WriteRoad::key(QStringLiteral("SatispayPayment"), paymentId);
+    write.key = changeKey(paymentId);
     write.send = [send = std::move(send), answer](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         send([answer, sent](std::shared_ptr<DefaultResponse> reply) {
             *answer = reply;

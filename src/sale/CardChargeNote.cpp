@@ -131,14 +131,6 @@ QString describe(const QList<CardChargeNote>& notes)
     return lines.join(QStringLiteral(", "));
 }
 
-qint64 total(const QList<CardChargeNote>& notes)
-{
-    qint64 sum = 0;
-    for (const CardChargeNote& note : notes)
-        sum += note.cents;
-    return sum;
-}
-
 QSet<QString>& payingNow()
 {
     static QSet<QString> ids;
@@ -167,6 +159,14 @@ bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJ
     qWarning().noquote() << "A card charge could not be noted in the pending-sales journal" << id;
     tellJournalNotWritten(nullptr, id);
     return false;
+}
+
+void PayingEntry::resume(const QString& entryId, const QDateTime& paidAt, const QJsonArray& charges)
+{
+    id = entryId;
+    since = paidAt;
+    notes = read(charges);
+    payingNow().insert(id);
 }
 
 QString PayingEntry::takeId()

@@ -44,7 +44,6 @@ void put(QList<CardChargeNote>& notes, const CardChargeNote& note);
 QList<CardChargeNote> inState(const QList<CardChargeNote>& notes, CardChargeNote::State state);
 // "94.45 (STAN 000001)", one per note, joined by ", ": what the staff are told.
 QString describe(const QList<CardChargeNote>& notes);
-qint64 total(const QList<CardChargeNote>& notes);
 // The journal entries of tickets being paid now in this run: not offered as left by a crash.
 QSet<QString>& payingNow();
 
@@ -59,6 +58,9 @@ struct PayingEntry
     // Notes `note` (the entry is made on the first); `kind`, `cart` and `sale` as the sale's own
     // entry will have them. False when it could not be written (the staff are told).
     bool note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale);
+    // Takes on the entry `entryId` a crash left, noted since `paidAt` with `charges`, to be paid
+    // on here.
+    void resume(const QString& entryId, const QDateTime& paidAt, const QJsonArray& charges);
     // Hands the entry's id to the sale's closing, which writes the sale over it.
     QString takeId();
     // The ticket is no longer paid here (reset, given up): an entry holding a charge approved or

@@ -63,6 +63,23 @@ public:
     }
 };
 
+// The entry of a payment, on a copy: the sale's payment keeps its picture.
+std::shared_ptr<PaymentEntry> paymentEntry(const Payment& payment)
+{
+    auto entry = std::make_shared<PaymentEntry>();
+    entry->payment = std::make_shared<Payment>(payment);
+    entry->payment->paymentType = withoutPicture(payment.paymentType);
+    entry->voucher = voucherEntry(payment.voucherInfo);
+    return entry;
+}
+
+// The payment an entry read, its voucher back in it.
+std::shared_ptr<Payment> paymentOf(const PaymentEntry& entry)
+{
+    entry.payment->voucherInfo = entry.voucher ? entry.voucher->voucher : nullptr;
+    return entry.payment;
+}
+
 class RowEntry : public Record
 {
 public:
@@ -190,13 +207,8 @@ QJsonObject write(const ShoppingCart& cart, const std::optional<QString>& lotter
         entry.rows.append(item);
     }
     for (const auto& payment : cart.payments) {
-        if (!payment)
-            continue;
-        auto item = std::make_shared<PaymentEntry>();
-        item->payment = std::make_shared<Payment>(*payment);
-        item->payment->paymentType = withoutPicture(payment->paymentType);
-        item->voucher = voucherEntry(payment->voucherInfo);
-        entry.payments.append(item);
+        if (payment)
+            entry.payments.append(paymentEntry(*payment));
     }
     for (const auto& voucher : cart.vouchersInfo) {
         if (auto item = voucherEntry(voucher))
@@ -219,10 +231,8 @@ std::optional<Snapshot> read(const QJsonObject& object)
     ShoppingCart& cart = *entry->cart;
     for (const auto& item : entry->rows)
         cart.cartItems.append(item->row);
-    for (const auto& item : entry->payments) {
-        item->payment->voucherInfo = item->voucher ? item->voucher->voucher : nullptr;
-        cart.payments.append(item->payment);
-    }
+    for (const auto& item : entry->payments)
+        cart.payments.append(paymentOf(*item));
     for (const auto& item : entry->vouchersInfo)
         cart.vouchersInfo.append(item->voucher);
     cart.contact = entry->contact;
@@ -234,11 +244,7 @@ std::optional<Snapshot> read(const QJsonObject& object)
 
 QJsonObject writePayment(const Payment& payment)
 {
-    PaymentEntry entry;
-    entry.payment = std::make_shared<Payment>(payment);
-    entry.payment->paymentType = withoutPicture(payment.paymentType);
-    entry.voucher = voucherEntry(payment.voucherInfo);
-    return toJSONObject(entry);
+    return toJSONObject(*paymentEntry(payment));
 }
 
 std::shared_ptr<Payment> readPayment(const QJsonObject& object)
@@ -246,10 +252,7 @@ std::shared_ptr<Payment> readPayment(const QJsonObject& object)
     if (object.isEmpty())
         return nullptr;
     const auto entry = decodeRecord<PaymentEntry>(object);
-    if (!entry)
-        return nullptr;
-    entry->payment->voucherInfo = entry->voucher ? entry->voucher->voucher : nullptr;
-    return entry->payment;
+    return entry ? paymentOf(*entry) : nullptr;
 }
 
 }

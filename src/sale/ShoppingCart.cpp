@@ -18,7 +18,6 @@
 #include "records/VoucherRecords.h"
 
 #include <cmath>
-#include <limits>
 
 ShoppingCart::ShoppingCart()
     : lastItemAdded(std::make_shared<ShoppingCartItem>())

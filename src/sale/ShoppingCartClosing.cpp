@@ -181,10 +181,7 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
         financialVoucherToCreate = facts->voucherToCreate;
     if (facts->voucherToActivate)
         financialVoucherToActivate = facts->voucherToActivate;
-    paying_.id = entry.id;
-    paying_.since = entry.paidAt;
-    paying_.notes = cardcharges::read(entry.charges);
-    cardcharges::payingNow().insert(paying_.id);
+    paying_.resume(entry.id, entry.paidAt, entry.charges);
     refreshTotals();
     returnToCartScreen();
 
