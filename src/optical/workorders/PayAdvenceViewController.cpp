@@ -460,16 +460,10 @@ void PayAdvenceViewController::afterPayments()
             return;
         if (!answered) {
             // A read that failed says nothing of the order: the paid advance waits, kept.
-            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")));
-            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->afterPayments();
-            });
-            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-                if (self)
-                    self->giveUpAfterPayment(true);
-            });
-            self->present(alert, true);
+            self->askRetry(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")),
+                           {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                            [self] { self->giveUpAfterPayment(true); }},
+                           [self] { self->afterPayments(); });
             return;
         }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;

@@ -144,16 +144,11 @@ void WorkOrderDeliverySale::completeDeliverySale()
             return;
         if (!answered) {
             // A read that failed says nothing of the order: the paid delivery waits, kept.
-            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")));
-            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->completeDeliverySale();
-            });
-            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-                if (self)
-                    self->giveUp(true);
-            });
-            self->screen_->present(alert, true);
+            workorderpayments::askRetry(self->screen_, self, localized(QStringLiteral("Warning")),
+                                        localized(QStringLiteral("OrderChangeTimeNotRead")),
+                                        {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                                         [self] { self->giveUp(true); }},
+                                        [self] { self->completeDeliverySale(); });
             return;
         }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
