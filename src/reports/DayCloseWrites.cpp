@@ -15,7 +15,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,9 +83,6 @@ std::shared_ptr<Pending> readPending(const QString& key)
 
 bool writePending(const QString& key, const Pending& pending)
 {
-    const QString path = pendingPath(key);
-    if (!privatefiles::makeFolder(QFileInfo(path).absolutePath()))
-        return false;
     QJsonObject object{{QStringLiteral("madeOn"), pending.madeOn.toString(Qt::ISODate)}};
     if (pending.known) {
         QJsonArray ids;
@@ -98,7 +94,7 @@ bool writePending(const QString& key, const Pending& pending)
     for (const QDate& day : pending.sendDays)
         days.append(day.toString(Qt::ISODate));
     object.insert(QStringLiteral("sendDays"), days);
-    return privatefiles::save(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return privatefiles::save(pendingPath(key), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void removePending(const QString& key)

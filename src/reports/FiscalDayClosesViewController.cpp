@@ -63,6 +63,7 @@ void FiscalDayClosesViewController::viewDidLoad()
     tableView = Util::plainTable(this, QStringLiteral("tableView"));
     // The user over the day, as a name over its details reads on every list.
     tableView->setItemDelegate(new ListRowDelegate(ListRowDelegate::Kind::TitlesOverDetails, kRowHeight, tableView));
+    // Every row, those added by each load too.
     tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
     connect(tableView, &QTableWidget::cellClicked, this, [this](int row, int) { openDayClose(row); });
     layout->addWidget(tableView, 1);
@@ -130,7 +131,6 @@ void FiscalDayClosesViewController::reloadData()
         item->setText(close && close->user ? *close->user : QString());
         item->setData(ListRowDelegate::kSubtitleRole,
                       close ? close->day.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
-        tableView->setRowHeight(row, kRowHeight);
     }
 }
 

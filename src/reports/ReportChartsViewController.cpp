@@ -371,11 +371,10 @@ void ReportChartsViewController::drawLineChart()
         }
         placeValueLabels(chart, current, {last, current}, labels);
         // A month zoomed out of the plot has no label.
-        for (QGraphicsSimpleTextItem* label : labels) {
-            const int month = int(labels.indexOf(label));
-            const QPointF at = chart->mapToPosition(current->upperSeries()->at(month), current);
-            label->setVisible(at.x() >= plot.left() - 0.5 && at.x() <= plot.right() + 0.5 && at.y() >= plot.top() - 0.5
-                              && at.y() <= plot.bottom() + 0.5);
+        for (qsizetype month = 0; month < labels.size(); ++month) {
+            const QPointF at = chart->mapToPosition(current->upperSeries()->at(int(month)), current);
+            labels.at(month)->setVisible(at.x() >= plot.left() - 0.5 && at.x() <= plot.right() + 0.5
+                                         && at.y() >= plot.top() - 0.5 && at.y() <= plot.bottom() + 0.5);
         }
     };
     connect(chart, &QChart::plotAreaChanged, values, place);

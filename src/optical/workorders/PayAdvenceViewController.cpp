@@ -460,16 +460,10 @@ void PayAdvenceViewController::afterPayments()
             return;
         if (!answered) {
             // A read that failed says nothing of the order: the paid advance waits, kept.
-            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")));
-            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->afterPayments();
-            });
-            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-                if (self)
-                    self->giveUpAfterPayment(true);
-            });
-            self->present(alert, true);
+            self->askRetry(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")),
+                           {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                            [self] { self->giveUpAfterPayment(true); }},
+                           [self] { self->afterPayments(); });
             return;
         }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
@@ -763,32 +757,9 @@ void PayAdvenceViewController::showSaveFailure()
     // A paid advance is never dropped by a plain OK: Retry, a confirmed Give up, or Cancel,
     // which keeps it for the next login.
     QPointer<PayAdvenceViewController> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_);
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->saveAdvance();
-    });
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-        if (!self)
-            return;
-        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                             localized(QStringLiteral("PendingSaleGiveUpQuestion"))
-                                                 .arg(QString::number(self->transactionNumber_.value_or(0))));
-        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->giveUpAfterPayment();
-        });
-        question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-            if (self)
-                self->showSaveFailure();
-        });
-        self->present(question, true);
-    });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-        if (self)
-            self->giveUpAfterPayment(true);
-    });
-    present(alert, true);
+    workorderpayments::askAfterSaveFailure(
+        this, this, saveWarning_, transactionNumber_.value_or(0), [self] { self->saveAdvance(); },
+        [self](bool keepInJournal) { self->giveUpAfterPayment(keepInJournal); }, [self] { self->showSaveFailure(); });
 }
 
 void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)

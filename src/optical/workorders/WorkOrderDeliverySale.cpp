@@ -144,16 +144,11 @@ void WorkOrderDeliverySale::completeDeliverySale()
             return;
         if (!answered) {
             // A read that failed says nothing of the order: the paid delivery waits, kept.
-            auto* alert = new AlertController(localized(QStringLiteral("Warning")), localized(QStringLiteral("OrderChangeTimeNotRead")));
-            alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-                if (self)
-                    self->completeDeliverySale();
-            });
-            alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-                if (self)
-                    self->giveUp(true);
-            });
-            self->screen_->present(alert, true);
+            workorderpayments::askRetry(self->screen_, self, localized(QStringLiteral("Warning")),
+                                        localized(QStringLiteral("OrderChangeTimeNotRead")),
+                                        {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                                         [self] { self->giveUp(true); }},
+                                        [self] { self->completeDeliverySale(); });
             return;
         }
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
@@ -531,37 +526,12 @@ void WorkOrderDeliverySale::saveAnswered(const WriteOutcome& outcome)
 
 void WorkOrderDeliverySale::showSaveFailure()
 {
-    QPointer<WorkOrderDeliverySale> self(this);
     // A paid delivery is never dropped by a plain OK: Retry, a confirmed Give up, or Cancel,
     // which keeps it for the next login.
-    if (!screen_)
-        return;
-    auto* alert = new AlertController(localized(QStringLiteral("Warning")), saveWarning_);
-    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [self] {
-        if (self)
-            self->saveDeliveryTransaction();
-    });
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-        if (!self || !self->screen_)
-            return;
-        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                             localized(QStringLiteral("PendingSaleGiveUpQuestion"))
-                                                 .arg(QString::number(self->transactionNumber_.value_or(0))));
-        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-            if (self)
-                self->giveUp();
-        });
-        question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-            if (self)
-                self->showSaveFailure();
-        });
-        self->screen_->present(question, true);
-    });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-        if (self)
-            self->giveUp(true);
-    });
-    screen_->present(alert, true);
+    QPointer<WorkOrderDeliverySale> self(this);
+    workorderpayments::askAfterSaveFailure(
+        screen_, this, saveWarning_, transactionNumber_.value_or(0), [self] { self->saveDeliveryTransaction(); },
+        [self](bool keepInJournal) { self->giveUp(keepInJournal); }, [self] { self->showSaveFailure(); });
 }
 
 void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 transactionNumber)

@@ -59,6 +59,44 @@ void workorderpayments::askRetry(ViewController* screen, QObject* owner, const Q
     screen->present(alert, true);
 }
 
+void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message,
+                                            qint64 transactionNumber, std::function<void()> retry,
+                                            std::function<void(bool keepInJournal)> giveUp, std::function<void()> again)
+{
+    if (!screen)
+        return;
+    const QPointer<QObject> alive(owner);
+    const QPointer<ViewController> at(screen);
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")), message);
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [alive, retry] {
+        if (alive)
+            retry();
+    });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
+                     [alive, at, transactionNumber, giveUp, again] {
+                         if (!alive || !at)
+                             return;
+                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                                              localized(QStringLiteral("PendingSaleGiveUpQuestion"))
+                                                                  .arg(QString::number(transactionNumber)));
+                         question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
+                                             [alive, giveUp] {
+                                                 if (alive)
+                                                     giveUp(false);
+                                             });
+                         question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [alive, again] {
+                             if (alive)
+                                 again();
+                         });
+                         at->present(question, true);
+                     });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [alive, giveUp] {
+        if (alive)
+            giveUp(true);
+    });
+    screen->present(alert, true);
+}
+
 void workorderpayments::writeJournal(const PaidSale& sale)
 {
     if (sale.journalId.isEmpty())
