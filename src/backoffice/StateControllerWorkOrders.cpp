@@ -253,12 +253,8 @@ void StateController::confirmOrderAndDetails(const QString& orderId, std::functi
 {
     UrlText url = address(ops::confirmOrderAndDetails);
     url.fixed(u"?OrderId=guid'").guid(orderId).fixed(u"'");
-    if (!url.isValid()) {
-        failAtOnce(ops::confirmOrderAndDetails, completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)),
-                   QStringLiteral("the order id is not a GUID"));
-        return;
-    }
-    // A refusal may come as a result code with its message instead of the value.
+    // An order id that is no GUID leaves the address invalid: not sent. A refusal may come as a
+    // result code with its message instead of the value.
     sendQuery(ops::confirmOrderAndDetails, url,
               completion::writeResult(WriteSuccess::resultCodeIfAny(0), [completion = std::move(completion)](WriteOutcome outcome) {
                   if (outcome.isDone()) {

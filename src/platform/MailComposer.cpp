@@ -235,7 +235,7 @@ QString DesktopMailClient::writeMessageFile(const MailMessage& message, const QS
     folder.setAutoRemove(false);
     const QByteArray boundary = "=_brevan_" + QUuid::createUuid().toByteArray(QUuid::Id128);
     const QString path = folder.filePath(QStringLiteral("message.eml"));
-    if (!privatefiles::makeFolder(folder.path(), error) || !privatefiles::save(path, messageFile(message, boundary), error)) {
+    if (!privatefiles::save(path, messageFile(message, boundary), error)) {
         folder.remove();
         return {};
     }

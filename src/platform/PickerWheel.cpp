@@ -1,6 +1,5 @@
 #include "platform/PickerWheel.h"
 
-#include <QResizeEvent>
 #include <QScrollBar>
 
 PickerWheel::PickerWheel(QWidget* parent)

@@ -96,8 +96,7 @@ bool makeFolder(const QString& path, QString* error)
         // (the umask may have taken more than it should, or less).
         if (::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
             return fail(error, QStringLiteral("%1 is not a folder").arg(folder));
-        if ((info.st_mode & 07777) != kFolderMode)
-            narrowFolder(encoded, info.st_mode);
+        narrowFolder(encoded, info.st_mode);
     }
     return true;
 }

@@ -198,22 +198,20 @@ bool rowLooksUnchosen(const QImage& picture, const QWidget* root, const QAbstrac
     }
     const QRect shown(view->viewport()->mapTo(root, area.topLeft()), area.size());
     const QColor background = view->viewport()->palette().color(view->viewport()->backgroundRole());
-    for (const QRect& margin : {QRect(shown.left(), shown.top(), 8, shown.height())}) {
-        const int bare = margin.width() * margin.height();
-        const int plain = countNear(picture, margin, background, 3);
-        if (plain == bare)
-            continue;
-        QColor found;
-        for (int y = margin.top(); y <= margin.bottom() && !found.isValid(); ++y)
-            for (int x = margin.left(); x <= margin.right() && !found.isValid(); ++x)
-                if (!isNear(picture.pixelColor(x, y), background, 3))
-                    found = picture.pixelColor(x, y);
-        failAt(QStringLiteral("row %1 of %2 looks chosen: %3 of its %4 margin pixels are not the list's %5 (one is %6)")
-                   .arg(row).arg(describe(view)).arg(bare - plain).arg(bare).arg(background.name(), found.name()),
-               where);
-        return false;
-    }
-    return true;
+    const QRect margin(shown.left(), shown.top(), 8, shown.height());
+    const int bare = margin.width() * margin.height();
+    const int plain = countNear(picture, margin, background, 3);
+    if (plain == bare)
+        return true;
+    QColor found;
+    for (int y = margin.top(); y <= margin.bottom() && !found.isValid(); ++y)
+        for (int x = margin.left(); x <= margin.right() && !found.isValid(); ++x)
+            if (!isNear(picture.pixelColor(x, y), background, 3))
+                found = picture.pixelColor(x, y);
+    failAt(QStringLiteral("row %1 of %2 looks chosen: %3 of its %4 margin pixels are not the list's %5 (one is %6)")
+               .arg(row).arg(describe(view)).arg(bare - plain).arg(bare).arg(background.name(), found.name()),
+           where);
+    return false;
 }
 
 QString grabToPng(QWidget* widget, const QString& name)
