@@ -85,7 +85,6 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QUuid>
 #include <cmath>
 
@@ -265,18 +264,6 @@ ProductContainersViewController* openContainerList(Cell& cell)
     cell.app.mainNavigation()->pushViewController(list, false);
     settle();
     return list;
-}
-
-// A tap on the visible, enabled tool button of a navigation bar's item of that name.
-bool tapBarItem(const QWidget& window, const QString& name)
-{
-    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
-        if (button->isVisible() && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
 }
 
 // The requests to a path (its end) that carry `marker` in their target.
