@@ -2,6 +2,7 @@
 // program's main does it, and a member of staff who works it through its screens. The staff's
 // eyes and hands on alerts are the tests' alert recorder; everything else is the app's own.
 #include "KillTable.h"
+#include "StoreOnLoopback.h"
 #include "AlertRecorder.h"
 #include "GuiTestHelpers.h"
 #include "TestEnvironment.h"
@@ -100,22 +101,8 @@ void say(const QStringList& fields)
 // service, card terminal and fiscal printer.
 void setUp(const Options& options)
 {
-    using Keys = SettingsController::Keys;
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setString(Keys::dataService, options.store);
-    defaults.setFlag(Keys::enableSSL, false);
-    defaults.setString(Keys::storeId, QStringLiteral("1"));
-    defaults.setString(Keys::cashRegister, QStringLiteral("1"));
-    defaults.setString(Keys::wsTerminalIp, options.store);
-    defaults.setString(Keys::terminalIp, QStringLiteral("127.0.0.1"));
-    defaults.setString(Keys::terminalPort, QStringLiteral("9100"));
-    defaults.setString(Keys::terminalId, QStringLiteral("T0001"));
-    defaults.setFlag(Keys::enablePrinter, true);
-    defaults.setInteger(Keys::printerType, 0);
-    defaults.setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
-    defaults.setString(Keys::fiscalPrinter, options.printer);
-    defaults.setInteger(Keys::fiscalDocumentType, 0);
-    defaults.sync();
+    e2e_testing::setTillUp(options.store, options.printer);
+    UserDefaults::standard().sync();
 }
 
 // A member of staff at the till: works it through its screens and answers what it asks, and
@@ -305,8 +292,8 @@ private:
         auto* login = topAs<LoginViewController>();
         if (!login)
             return fail(QStringLiteral("the login screen went"));
-        QTest::keyClicks(login->tfUsername, QStringLiteral("demo"));
-        QTest::keyClicks(login->tfPassword, QStringLiteral("Vista2026"));
+        QTest::keyClicks(login->tfUsername, e2e_testing::demoUser);
+        QTest::keyClicks(login->tfPassword, e2e_testing::demoPassword);
         const int shown = AlertRecorder::instance().count();
         QTest::mouseClick(login->btSignIn, Qt::LeftButton);
         // In, or told why not.
