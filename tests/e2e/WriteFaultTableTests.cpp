@@ -20,6 +20,7 @@
 // the columns it cannot take go in `skipped`, each with its reason at the row.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
+#include "WorkOrderList.h"
 
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
@@ -511,24 +512,11 @@ QString keptOrderSales(const Cell& cell, const QString& actionType, const QStrin
 // The order opened as the user opens it: the work orders as the main screen, its row tapped.
 WorkOrderDetailViewContoller* openWorkOrder(Cell& cell, const QString& orderId)
 {
-    auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
-    NavigationController* navigation = list ? SlideMenu::replaceMainScreen(cell.app.mainNavigation()->topViewController(), list)
-                                            : nullptr;
-    if (!navigation)
-        return nullptr;
-    settle();
-    const auto& orders = StateController::shared()._workOrders;
-    for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
-        if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
-            continue;
-        list->tableView->scrollToItem(list->tableView->item(i, 0));
-        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                          list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
-        settle();
+    auto* detail = openWorkOrderFromList(
+        cell.app, [&orderId](const WorkOrder& order) { return order.OrderId.compare(orderId, Qt::CaseInsensitive) == 0; });
+    if (detail)
         cell.orderId = orderId;
-        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
-    }
-    return nullptr;
+    return detail;
 }
 
 // A product typed in on the order's screen in editing, as its code's barcode.
