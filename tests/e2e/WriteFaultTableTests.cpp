@@ -2943,6 +2943,12 @@ protected:
     // A write whose request, when it comes, turns the day: it is carried out after midnight.
     QByteArray midnightPath_;
 
+    // A fresh cell of `column` on the store and the app.
+    Cell cellIn(Column column)
+    {
+        return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+    }
+
     void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
     {
         sim::Fault fault;
@@ -3068,7 +3074,7 @@ protected:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows.at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        Cell cell = cellIn(column);
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
@@ -3182,7 +3188,7 @@ protected:
         QFETCH(int, row);
         QFETCH(MoneyFault, fault);
         const WriteRow& write = moneyRows().at(row);
-        Cell cell{*store_, app_, Column::DoubleTap, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        Cell cell = cellIn(Column::DoubleTap);
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
@@ -3251,7 +3257,7 @@ protected:
     void aDayCloseLostThenRestartedIsFoundNotSentAgain()
     {
         const WriteRow write = dayCloseRow();
-        Cell cell{*store_, app_, Column::LostAnswer, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        Cell cell = cellIn(Column::LostAnswer);
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
