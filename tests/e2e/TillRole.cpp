@@ -353,16 +353,11 @@ private:
         auto* entry = topAs<NewPaymentViewController>();
         if (!entry)
             return fail(QStringLiteral("the payment screen went"));
-        entry->tfTotal->setText(QString::number(amount, 'f', 2));
-        for (int row = 0; row < entry->paymentTypes.size(); ++row) {
-            if (entry->paymentTypes[row] && entry->paymentTypes[row]->Code == code) {
-                say({QStringLiteral("step"), QStringLiteral("pays %1 %2").arg(code, QString::number(amount, 'f', 2))});
-                entry->choosePaymentType(row);
-                settle();
-                return true;
-            }
-        }
-        return fail(QStringLiteral("no payment type ") + code);
+        say({QStringLiteral("step"), QStringLiteral("pays %1 %2").arg(code, QString::number(amount, 'f', 2))});
+        if (!e2e_testing::AppWindow::pay(entry, code, amount))
+            return fail(QStringLiteral("no payment type ") + code);
+        settle();
+        return true;
     }
 
     // The payments of `kinds` ("cash", "card") for `total` on the payments screen in turn: the
@@ -493,14 +488,13 @@ private:
         if (!waitFor([this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }, 15000))
             return fail(QStringLiteral("no payment screens for the delivery"));
         settle();
-        if (auto* entry = topAs<NewPaymentViewController>()) {
+        if (topAs<NewPaymentViewController>()) {
             double advance = 0;
             NavigationController* navigation = mainNavigation();
             auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().value(navigation->viewControllers().size() - 2));
             for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
                                                : QList<std::shared_ptr<Payment>>())
                 advance += payment ? payment->amount.value_or(0) : 0;
-            Q_UNUSED(entry)
             say({QStringLiteral("step"), QStringLiteral("delivers %1").arg(QString::number(price, 'f', 2))});
             if (!pay(QStringLiteral("CASH"), std::round((price - advance) * 100) / 100))
                 return false;
