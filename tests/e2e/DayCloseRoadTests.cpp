@@ -51,12 +51,6 @@ QHash<int, double> takingsByGroup(const QJsonObject& sale, const sim::StoreData&
     return takings;
 }
 
-
-bool ofOrder(const QJsonObject& record, const QString& orderId)
-{
-    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
-}
-
 // A ready order whose pair becomes a frame of `frame` and two lenses of `lens` each, with
 // `advance` held on it (its first advance action; any other taken back to nothing). Returns the
 // order's id.

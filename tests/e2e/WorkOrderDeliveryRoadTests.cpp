@@ -37,15 +37,10 @@ qint64 deliveryCents(double amount)
     return std::llround(amount * 100);
 }
 
-bool sameOrder(const QJsonObject& record, const QString& orderId)
-{
-    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
-}
-
 QJsonObject keptOrder(const sim::StoreData& data, const QString& orderId)
 {
     for (const QJsonValue& value : data.workOrders()) {
-        if (sameOrder(value.toObject(), orderId))
+        if (ofOrder(value.toObject(), orderId))
             return value.toObject();
     }
     return {};
@@ -65,7 +60,7 @@ QString readyOrderWithTwoPairs(sim::StoreData& data)
         QJsonArray& rows = data.changedWorkOrderDetails();
         QList<QJsonObject> pair;
         for (const QJsonValue& value : std::as_const(rows)) {
-            if (sameOrder(value.toObject(), orderId))
+            if (ofOrder(value.toObject(), orderId))
                 pair << value.toObject();
         }
         QString headerId;
@@ -121,7 +116,7 @@ std::pair<QString, QString> readyOrderWithAProduct(sim::StoreData& data, double 
         qint64 lastNumber = 0;
         for (const QJsonValue& value : std::as_const(rows)) {
             const QJsonObject row = value.toObject();
-            if (!sameOrder(row, orderId))
+            if (!ofOrder(row, orderId))
                 continue;
             lastNumber = std::max(lastNumber, row.value(QLatin1String("OrderDetailRowNumber")).toInteger());
             if (row.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
@@ -193,7 +188,7 @@ class WorkOrderDeliveryRoadTests : public QObject
     {
         QList<QJsonObject> found;
         for (const QJsonValue& sale : store.office->savedSales()) {
-            if (sameOrder(sale.toObject(), orderId) && sale.toObject().value("ActionType").toString() == QLatin1String("RVS"))
+            if (ofOrder(sale.toObject(), orderId) && sale.toObject().value("ActionType").toString() == QLatin1String("RVS"))
                 found << sale.toObject();
         }
         return found;
@@ -378,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(deliveryCents(sale.value("VoucherValue").toVariant().toDouble()), advance);
         QCOMPARE(paidByType(sale), (QMap<qint64, qint64>{{1, total - advance}, {7, advance}}));
         for (const QJsonValue& value : data.workOrderDetails()) {
-            if (sameOrder(value.toObject(), orderId))
+            if (ofOrder(value.toObject(), orderId))
                 QCOMPARE(value.toObject().value("SaleState").toInteger(), 2);
         }
         QCOMPARE(keptOrder(data, orderId).value("SaleState").toInteger(), 5);

@@ -19,6 +19,12 @@
 
 namespace e2e_testing {
 
+// Whether a record of the store (an order, its row, action or sale) belongs to the order of that id.
+inline bool ofOrder(const QJsonObject& record, const QString& orderId)
+{
+    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
+}
+
 // The work orders as the main screen, then the first order `wanted` picks opened by a tap on
 // its row; null when the list has none.
 inline WorkOrderDetailViewContoller* openWorkOrderFromList(AppWindow& app, const std::function<bool(const WorkOrder&)>& wanted)

@@ -468,11 +468,6 @@ WriteRow saleRow()
 
 // ---- Work orders ----------------------------------------------------------------------------
 
-bool sameOrderId(const QJsonObject& record, const QString& orderId)
-{
-    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
-}
-
 qint64 orderCents(const QJsonValue& amount)
 {
     return std::llround((amount.isString() ? amount.toString().toDouble() : amount.toDouble()) * 100);
@@ -485,14 +480,14 @@ QString keptWorkOrder(const Cell& cell)
     qsizetype orders = 0;
     qint64 net = 0;
     for (const QJsonValue& value : data.workOrders()) {
-        if (sameOrderId(value.toObject(), cell.orderId)) {
+        if (ofOrder(value.toObject(), cell.orderId)) {
             ++orders;
             net = orderCents(value.toObject().value(QLatin1String("NetValueVatIncluded")));
         }
     }
     qsizetype rows = 0;
     for (const QJsonValue& value : data.workOrderDetails())
-        rows += sameOrderId(value.toObject(), cell.orderId) ? 1 : 0;
+        rows += ofOrder(value.toObject(), cell.orderId) ? 1 : 0;
     return QStringLiteral("%1 kept: %2 rows, %3").arg(orders).arg(rows).arg(net);
 }
 
@@ -504,7 +499,7 @@ QString keptOrderSales(const Cell& cell, const QString& actionType, const QStrin
     const QJsonArray sales = cell.store.office->savedSales();
     for (qsizetype i = cell.salesBefore; i < sales.size(); ++i) {
         const QJsonObject sale = sales.at(i).toObject();
-        count += sameOrderId(sale, cell.orderId) && sale.value(QLatin1String("ActionType")).toString() == actionType ? 1 : 0;
+        count += ofOrder(sale, cell.orderId) && sale.value(QLatin1String("ActionType")).toString() == actionType ? 1 : 0;
     }
     return QStringLiteral("%1 %2").arg(count).arg(name);
 }
@@ -559,7 +554,7 @@ QString copyReadyOrder(sim::StoreData& data)
     QHash<QString, QString> newIds;
     QList<QJsonObject> copied;
     for (const QJsonValue& value : std::as_const(details)) {
-        if (!sameOrderId(value.toObject(), seededId))
+        if (!ofOrder(value.toObject(), seededId))
             continue;
         QJsonObject row = value.toObject();
         const QString rowId = row.value(QLatin1String("OrderDetailId")).toString().toUpper();
@@ -656,7 +651,7 @@ WriteRow workOrderRow()
     row.failureNotice = [](Cell& cell) {
         const QJsonObject order = [&] {
             for (const QJsonValue& value : cell.store.office->data().workOrders()) {
-                if (sameOrderId(value.toObject(), cell.orderId))
+                if (ofOrder(value.toObject(), cell.orderId))
                     return value.toObject();
             }
             return QJsonObject();
