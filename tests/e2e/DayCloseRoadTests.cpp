@@ -145,8 +145,7 @@ private Q_SLOTS:
         const qint64 atStart = theoretical();
         QVERIFY(atStart >= 0);
 
-        auto* detail = openWorkOrderFromList(
-            app, [&orderId](const WorkOrder& order) { return order.OrderId.compare(orderId, Qt::CaseInsensitive) == 0; });
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         tapTableRow(detail, 0);
         QVERIFY(detail->deliverButton->isEnabled());

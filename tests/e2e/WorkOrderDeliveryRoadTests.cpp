@@ -164,26 +164,6 @@ class WorkOrderDeliveryRoadTests : public QObject
         app.signIn(demoUser, demoPassword);
     }
 
-    static WorkOrderDetailViewContoller* openOrder(AppWindow& app, const QString& orderId)
-    {
-        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
-        auto* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list) : nullptr;
-        if (!navigation)
-            return nullptr;
-        settle();
-        const auto& orders = StateController::shared()._workOrders;
-        for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
-            if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
-                continue;
-            list->tableView->scrollToItem(list->tableView->item(i, 0));
-            QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                              list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
-            settle();
-            return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
-        }
-        return nullptr;
-    }
-
     static QList<QJsonObject> deliveriesOf(const StoreOnLoopback& store, const QString& orderId)
     {
         QList<QJsonObject> found;
@@ -223,7 +203,7 @@ private Q_SLOTS:
         signInTo(store, app);
         const sim::StoreData& data = store.office->data();
         const qint64 held = deliveryCents(keptOrder(data, orderId).value("AdvancePayedValue").toDouble());
-        auto* detail = openOrder(app, orderId);
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         QCOMPARE(detail->tableView->rowCount(), 16);
 
@@ -289,7 +269,7 @@ private Q_SLOTS:
         AlertRecorder::instance().clear();
         app.showLogin();
         app.signIn(demoUser, demoPassword);
-        auto* detail = openOrder(app, orderId);
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         int productRow = -1;
         for (int tableRow = 0; tableRow < detail->tableView->rowCount(); tableRow += 2) {
@@ -337,7 +317,7 @@ private Q_SLOTS:
         const QJsonObject seeded = keptOrder(data, orderId);
         const qint64 total = deliveryCents(seeded.value("NetValueVatIncluded").toDouble());
         const qint64 held = deliveryCents(seeded.value("AdvancePayedValue").toDouble());
-        auto* detail = openOrder(app, orderId);
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         tapTableRow(detail, 0);
         tapTableRow(detail, 8);

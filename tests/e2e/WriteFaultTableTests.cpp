@@ -507,8 +507,7 @@ QString keptOrderSales(const Cell& cell, const QString& actionType, const QStrin
 // The order opened as the user opens it: the work orders as the main screen, its row tapped.
 WorkOrderDetailViewContoller* openWorkOrder(Cell& cell, const QString& orderId)
 {
-    auto* detail = openWorkOrderFromList(
-        cell.app, [&orderId](const WorkOrder& order) { return order.OrderId.compare(orderId, Qt::CaseInsensitive) == 0; });
+    auto* detail = openWorkOrderById(cell.app, orderId);
     if (detail)
         cell.orderId = orderId;
     return detail;
