@@ -309,7 +309,7 @@ public:
 private:
     ViewController* mainTop() const
     {
-        auto* navigation = container_ ? qobject_cast<NavigationController*>(container_->mainViewController()) : nullptr;
+        NavigationController* navigation = mainNavigation();
         return navigation ? navigation->topViewController() : nullptr;
     }
 
