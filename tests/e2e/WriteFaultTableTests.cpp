@@ -276,6 +276,19 @@ int requestsWith(const Cell& cell, const QByteArray& pathEnd, const QByteArray& 
     }));
 }
 
+// The cell's screen is no longer the one showing (left, or gone).
+bool screenLeft(const Cell& cell)
+{
+    return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen;
+}
+
+// The back button: the cell's screen left.
+void leaveScreen(Cell& cell)
+{
+    testing_support::pop(cell.app.mainNavigation());
+    QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+}
+
 // The customer seeded eighth, as the screens hold a customer.
 std::shared_ptr<Contact> seededCustomer(const Cell& cell)
 {
@@ -341,7 +354,7 @@ WriteRow containerSaveRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptContainer;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ContainerNotSaved")).arg(cell.container->productContainerName);
@@ -725,7 +738,7 @@ WriteRow customerRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptCustomer;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ContactNotSaved")).arg(cell.contact->fullName().trimmed());
@@ -820,7 +833,7 @@ WriteRow prescriptionRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptPrescription;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("PrescriptionNotSaved")).arg(cell.contact->fullName().trimmed());
@@ -930,7 +943,7 @@ WriteRow appointmentRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptAppointment;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("AppointmentNotSaved")).arg(*cell.appointment->Subject);
@@ -1017,7 +1030,7 @@ WriteRow productRow()
         QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
     };
     // A product the store had closes its editor once saved.
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptProduct;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ProductNotSaved")).arg(cell.product->name.value_or(QString()));
@@ -1223,8 +1236,7 @@ WriteRow entrancePostRow()
     // The back button, while the post is out.
     row.leave = [](Cell& cell) {
         QVERIFY(!cell.screen->isEditing());
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.finished = [](Cell& cell) {
         EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
@@ -1297,10 +1309,7 @@ WriteRow dayCloseRow()
         QVERIFY(alerts().tap(QStringLiteral("Yes")));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.finished = [](Cell& cell) {
         FiscalDayClosesDetailViewController* close = closeScreen(cell);
         return close && close->fiscalDayCloseId.has_value();
@@ -1410,10 +1419,7 @@ WriteRow invoiceHandOverRow()
         invoiceScreen(cell)->btSendElectronicInvoice->click();
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.finished = [](Cell&) {
         const auto& shown = alerts().alerts();
         return std::any_of(shown.cbegin(), shown.cend(),
@@ -1471,10 +1477,7 @@ WriteRow invoiceSenderRow()
         settle();
     };
     row.change = [](Cell& cell) { typeSender(cell, invoiceScreen(cell)->tfName->text() + QStringLiteral(" changed")); };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     // Saved: the panel closes.
     row.finished = [](Cell& cell) { return invoiceScreen(cell) && !invoiceScreen(cell)->swShowAdvancedSettings->isOn(); };
     row.kept = keptSender;
@@ -1630,8 +1633,7 @@ WriteRow enrolmentRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::enrolmentKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.finished = [](Cell&) {
         return enrolmentReceiver().cards.size() == 1 || askedAndDeclined(localized(QStringLiteral("EnrolAgainQuestion")));
@@ -1730,8 +1732,7 @@ WriteRow welcomeVoucherPanelRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::welcomeVoucherKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     // The voucher shows among the customer's.
     row.finished = [](Cell& cell) {
@@ -1786,10 +1787,9 @@ WriteRow welcomeVoucherEditorRow()
     row.retry = [](Cell&) { closeAlert(localized(QStringLiteral("Retry"))); };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::welcomeVoucherKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptWelcomeVouchers;
     row.failureNotice = [](Cell&) { return localized(QStringLiteral("WelcomeVoucherNotGeneratedNotice")); };
     // One customer made, whatever the fault.
@@ -1882,10 +1882,7 @@ WriteRow prospectRow()
         return prospectScreen(cell) && prospectScreen(cell)->tfEmail->text().isEmpty()
             && keptProspectMails(cell) == QLatin1String("1 mailed");
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.kept = keptProspect;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ProspectNotSavedNotice")).arg(QStringLiteral("Paola P ") + columnName(cell.column));
@@ -1928,8 +1925,7 @@ WriteRow prospectMailRow()
     // The back button once the mail is out.
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(keptProspect(cell) == QLatin1String("1 kept") && requestsMatching(cell, "/Email") == 1, 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.kept = keptProspectMails;
     row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
@@ -2008,10 +2004,7 @@ WriteRow prescriberRow()
         typePerformer(cell, prescriberName(cell));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     // Chosen: the prescription names it.
     row.finished = [](Cell& cell) {
         const ClinicalStatusDetailViewController* editor = performerEditor(cell);
@@ -2069,10 +2062,7 @@ WriteRow opticianRow()
         typePerformer(cell, opticianName(cell));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.finished = [](Cell& cell) {
         const ClinicalStatusDetailViewController* editor = performerEditor(cell);
         return editor && editor->copyClinicalStatus->OpticianId.has_value() && editor->tfPerformedByName->text() == opticianName(cell);
@@ -2157,11 +2147,8 @@ WriteRow attachmentRow()
         documentScreen(cell)->saveButton_Click();
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.leave = leaveScreen;
+    row.finished = screenLeft;
     row.kept = keptDocuments;
     row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("AttachmentNotSavedNotice")).arg(documentName(cell)); };
     return row;
@@ -2236,8 +2223,7 @@ WriteRow documentMailRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.finished = [](Cell& cell) {
         return !alerts().openAlert() && (keptMails(cell) == QLatin1String("1 mailed"));
@@ -2309,8 +2295,7 @@ WriteRow consentSignatureRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/AuthorizationRequests(*", "PATCH") > 0, 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     // Saved: back on the request list; or, after a lost answer, the question declined.
     row.finished = [](Cell& cell) {
@@ -2506,8 +2491,7 @@ WriteRow cardStepRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::cardKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     // Stored: the editor holds it as the customer's card, and told the customer back.
     row.finished = [](Cell& cell) {
