@@ -2765,7 +2765,7 @@ QString keptVoucher(const Cell& cell)
 {
     const auto order = [&]() -> QJsonObject {
         for (const QJsonValue& value : cell.store.office->data().workOrders()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(value.toObject(), cell.orderId))
                 return value.toObject();
         }
         return {};
@@ -2836,7 +2836,7 @@ QString keptOrderState(const Cell& cell)
 {
     for (const QJsonValue& value : cell.store.office->data().workOrders()) {
         const QJsonObject order = value.toObject();
-        if (order.value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+        if (ofOrder(order, cell.orderId))
             return order.value(QLatin1String("SaleState")).toInteger() >= 2 ? QStringLiteral("confirmed") : QStringLiteral("new");
     }
     return QStringLiteral("no order");
