@@ -51,12 +51,6 @@ QHash<int, double> takingsByGroup(const QJsonObject& sale, const sim::StoreData&
     return takings;
 }
 
-
-bool ofOrder(const QJsonObject& record, const QString& orderId)
-{
-    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
-}
-
 // A ready order whose pair becomes a frame of `frame` and two lenses of `lens` each, with
 // `advance` held on it (its first advance action; any other taken back to nothing). Returns the
 // order's id.
@@ -151,8 +145,7 @@ private Q_SLOTS:
         const qint64 atStart = theoretical();
         QVERIFY(atStart >= 0);
 
-        auto* detail = openWorkOrderFromList(
-            app, [&orderId](const WorkOrder& order) { return order.OrderId.compare(orderId, Qt::CaseInsensitive) == 0; });
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         tapTableRow(detail, 0);
         QVERIFY(detail->deliverButton->isEnabled());

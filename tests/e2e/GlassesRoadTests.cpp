@@ -65,7 +65,7 @@ QMap<QString, QJsonObject> glassesKeptRows(const sim::StoreData& data, const QSt
     QMap<QString, QJsonObject> rows;
     for (const QJsonValue& value : data.workOrderDetails()) {
         const QJsonObject row = value.toObject();
-        if (row.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+        if (ofOrder(row, orderId))
             rows.insert(row.value(QLatin1String("OrderDetailId")).toString().toUpper(), row);
     }
     return rows;
@@ -359,7 +359,7 @@ private Q_SLOTS:
             QFAIL(qPrintable(QStringLiteral("alert: ") + alert.title + QStringLiteral(" ") + alert.message));
         QJsonObject kept;
         for (const QJsonValue& value : data.workOrders()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(value.toObject(), orderId))
                 kept = value.toObject();
         }
         QCOMPARE(std::llround(kept.value(QLatin1String("NetValueVatIncluded")).toDouble() * 100), 26400);
@@ -545,7 +545,7 @@ private Q_SLOTS:
         // The order's total as the screen showed it; the screen reads the kept order back.
         QJsonObject keptOrder;
         for (const QJsonValue& value : data.workOrders()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(value.toObject(), orderId))
                 keptOrder = value.toObject();
         }
         QCOMPARE(roundToCents(keptOrder.value(QLatin1String("NetValueVatIncluded")).toDouble()), roundToCents(shownTotal));

@@ -128,14 +128,16 @@ public:
         return found;
     }
 
-    QJsonObject order(const QString& orderId) const
+    // The order of that id in `data`; empty when it has none.
+    static QJsonObject orderIn(const sim::StoreData& data, const QString& orderId)
     {
-        for (const QJsonValue& value : office->data().workOrders()) {
+        for (const QJsonValue& value : data.workOrders()) {
             if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
                 return value.toObject();
         }
         return {};
     }
+    QJsonObject order(const QString& orderId) const { return orderIn(office->data(), orderId); }
 
     // The first order of `saleState` with more than `left` still to pay, and an advance held when
     // `withAdvance`: the advance's and the delivery's order.
@@ -153,11 +155,7 @@ public:
     // What the order held before the round.
     static qint64 heldBefore(const QString& orderId)
     {
-        for (const QJsonValue& value : madeData().workOrders()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
-                return centsOf(value.toObject().value(QLatin1String("AdvancePayedValue")));
-        }
-        return 0;
+        return centsOf(orderIn(madeData(), orderId).value(QLatin1String("AdvancePayedValue")));
     }
 };
 

@@ -58,6 +58,13 @@ void addRoadRows(const Road& road)
     }
 }
 
+// The road of that work among `roads`; null when none is.
+const Road* roadNamed(const QList<Road>& roads, const QString& work)
+{
+    const auto road = std::find_if(roads.cbegin(), roads.cend(), [&work](const Road& r) { return r.work == work; });
+    return road != roads.cend() ? &*road : nullptr;
+}
+
 void playRow(const QList<Road>& roads)
 {
     QFETCH(QString, work);
@@ -66,8 +73,8 @@ void playRow(const QList<Road>& roads)
     QFETCH(QString, when);
     if (!rowWanted(QString::fromLatin1(QTest::currentDataTag())))
         QSKIP("not among the rows asked for");
-    const auto road = std::find_if(roads.cbegin(), roads.cend(), [&work](const Road& r) { return r.work == work; });
-    QVERIFY(road != roads.cend());
+    const Road* road = roadNamed(roads, work);
+    QVERIFY(road);
     std::optional<Kill> kill;
     if (!point.isEmpty())
         kill = Kill{Point{point, occurrence}, when == beforeText ? When::Before : When::After};
@@ -105,15 +112,18 @@ const QList<Road>& saleRoads()
     return roads;
 }
 
-const Road& saleRoad(const QString& work)
-{
-    return *std::find_if(saleRoads().cbegin(), saleRoads().cend(), [&work](const Road& road) { return road.work == work; });
-}
-
 // A glasses order's roads: a pair delivered, the rest paid in cash beside the advance held; an
 // advance of 50.00 in cash or by card.
 const QList<Road>& orderRoads()
 {
+    const auto advance = [](const QString& work) {
+        return Road{work,
+                    {},
+                    [](Referee& referee, TillStore&, Round&, const QString& orderId) {
+                        referee.advance(orderId, 5000, TillStore::heldBefore(orderId));
+                    },
+                    [](TillStore&) { return TillStore::orderToWorkOn(2, 50, false); }};
+    };
     static const QList<Road> roads{
         {QStringLiteral("delivery"),
          {},
@@ -121,25 +131,10 @@ const QList<Road>& orderRoads()
              referee.delivery(orderId, round.soldCents(QStringLiteral("delivers ")));
          },
          [](TillStore&) { return TillStore::orderToWorkOn(4, 0, true); }},
-        {QStringLiteral("advance:cash"),
-         {},
-         [](Referee& referee, TillStore&, Round&, const QString& orderId) {
-             referee.advance(orderId, 5000, TillStore::heldBefore(orderId));
-         },
-         [](TillStore&) { return TillStore::orderToWorkOn(2, 50, false); }},
-        {QStringLiteral("advance:card"),
-         {},
-         [](Referee& referee, TillStore&, Round&, const QString& orderId) {
-             referee.advance(orderId, 5000, TillStore::heldBefore(orderId));
-         },
-         [](TillStore&) { return TillStore::orderToWorkOn(2, 50, false); }},
+        advance(QStringLiteral("advance:cash")),
+        advance(QStringLiteral("advance:card")),
     };
     return roads;
-}
-
-const Road& orderRoad(const QString& work)
-{
-    return *std::find_if(orderRoads().cbegin(), orderRoads().cend(), [&work](const Road& road) { return road.work == work; });
 }
 
 // A cash sale, then the day closed.
@@ -167,7 +162,7 @@ private Q_SLOTS:
     void aKilledTillKeepsTheSale_data()
     {
         addColumns();
-        addRoadRows(saleRoad(QStringLiteral("sale:cash")));
+        addRoadRows(*roadNamed(saleRoads(), QStringLiteral("sale:cash")));
     }
     void aKilledTillKeepsTheSale() { playRow(saleRoads()); }
 };
@@ -180,7 +175,7 @@ private Q_SLOTS:
     void aKilledTillKeepsTheSaleAndItsCharge_data()
     {
         addColumns();
-        addRoadRows(saleRoad(QStringLiteral("sale:card")));
+        addRoadRows(*roadNamed(saleRoads(), QStringLiteral("sale:card")));
     }
     void aKilledTillKeepsTheSaleAndItsCharge() { playRow(saleRoads()); }
 };
@@ -193,8 +188,8 @@ private Q_SLOTS:
     void aKilledTillKeepsTheSaleAndItsCharge_data()
     {
         addColumns();
-        addRoadRows(saleRoad(QStringLiteral("sale:card+cash")));
-        addRoadRows(saleRoad(QStringLiteral("sale:cash+card")));
+        addRoadRows(*roadNamed(saleRoads(), QStringLiteral("sale:card+cash")));
+        addRoadRows(*roadNamed(saleRoads(), QStringLiteral("sale:cash+card")));
     }
     void aKilledTillKeepsTheSaleAndItsCharge() { playRow(saleRoads()); }
 };
@@ -207,7 +202,7 @@ private Q_SLOTS:
     void aKilledTillDeliversOnce_data()
     {
         addColumns();
-        addRoadRows(orderRoad(QStringLiteral("delivery")));
+        addRoadRows(*roadNamed(orderRoads(), QStringLiteral("delivery")));
     }
     void aKilledTillDeliversOnce() { playRow(orderRoads()); }
 };
@@ -220,7 +215,7 @@ private Q_SLOTS:
     void aKilledTillKeepsTheAdvance_data()
     {
         addColumns();
-        addRoadRows(orderRoad(QStringLiteral("advance:cash")));
+        addRoadRows(*roadNamed(orderRoads(), QStringLiteral("advance:cash")));
     }
     void aKilledTillKeepsTheAdvance() { playRow(orderRoads()); }
 };
@@ -233,7 +228,7 @@ private Q_SLOTS:
     void aKilledTillKeepsTheAdvanceAndItsCharge_data()
     {
         addColumns();
-        addRoadRows(orderRoad(QStringLiteral("advance:card")));
+        addRoadRows(*roadNamed(orderRoads(), QStringLiteral("advance:card")));
     }
     void aKilledTillKeepsTheAdvanceAndItsCharge() { playRow(orderRoads()); }
 };

@@ -82,6 +82,27 @@ inline void installApp(const QString& journalFolder)
 inline const QString demoUser = QStringLiteral("demo");
 inline const QString demoPassword = QStringLiteral("Vista2026");
 
+// Store 1, register 1 against the store at `host` (its data service and the card terminal's web
+// service) and the fiscal printer at `printer`, on the network, as a store's staff set a till up.
+inline void setTillUp(const QString& host, const QString& printer)
+{
+    using Keys = SettingsController::Keys;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setString(Keys::dataService, host);
+    defaults.setFlag(Keys::enableSSL, false);
+    defaults.setString(Keys::storeId, QStringLiteral("1"));
+    defaults.setString(Keys::cashRegister, QStringLiteral("1"));
+    defaults.setString(Keys::wsTerminalIp, host);
+    defaults.setString(Keys::terminalIp, QStringLiteral("127.0.0.1"));
+    defaults.setString(Keys::terminalPort, QStringLiteral("9100"));
+    defaults.setString(Keys::terminalId, QStringLiteral("T0001"));
+    defaults.setFlag(Keys::enablePrinter, true);
+    defaults.setInteger(Keys::printerType, 0);
+    defaults.setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
+    defaults.setString(Keys::fiscalPrinter, printer);
+    defaults.setInteger(Keys::fiscalDocumentType, 0);
+}
+
 class StoreOnLoopback
 {
 public:
@@ -126,25 +147,12 @@ public:
     // network, and a fresh shared state.
     StateController& configure()
     {
-        using Keys = SettingsController::Keys;
         UserDefaults& defaults = UserDefaults::standard();
         defaults.removeAll();
         const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
-        defaults.setString(Keys::dataService, host);
-        defaults.setFlag(Keys::enableSSL, false);
-        defaults.setString(Keys::storeId, QStringLiteral("1"));
-        defaults.setString(Keys::cashRegister, QStringLiteral("1"));
-        defaults.setString(Keys::wsTerminalIp, host);
-        defaults.setString(Keys::terminalIp, QStringLiteral("127.0.0.1"));
-        defaults.setString(Keys::terminalPort, QStringLiteral("9100"));
-        defaults.setString(Keys::terminalId, QStringLiteral("T0001"));
-        defaults.setFlag(Keys::enablePrinter, true);
-        defaults.setInteger(Keys::printerType, 0);
-        defaults.setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
-        defaults.setString(Keys::fiscalPrinter, printer.address());
-        defaults.setInteger(Keys::fiscalDocumentType, 0);
+        setTillUp(host, printer.address());
         // The address search asks the store's own geocoder.
-        defaults.setString(Keys::geocodingService, QStringLiteral("http://") + host);
+        defaults.setString(SettingsController::Keys::geocodingService, QStringLiteral("http://") + host);
         SettingsController::shared().setUserSettings(nullptr);
         SettingsController::shared().setStoreSetupSettings(nullptr);
         return StateController::replaceShared();
@@ -301,7 +309,7 @@ public:
 private:
     ViewController* mainTop() const
     {
-        auto* navigation = container_ ? qobject_cast<NavigationController*>(container_->mainViewController()) : nullptr;
+        NavigationController* navigation = mainNavigation();
         return navigation ? navigation->topViewController() : nullptr;
     }
 

@@ -2,6 +2,7 @@
 // program's main does it, and a member of staff who works it through its screens. The staff's
 // eyes and hands on alerts are the tests' alert recorder; everything else is the app's own.
 #include "KillTable.h"
+#include "StoreOnLoopback.h"
 #include "AlertRecorder.h"
 #include "GuiTestHelpers.h"
 #include "TestEnvironment.h"
@@ -100,22 +101,8 @@ void say(const QStringList& fields)
 // service, card terminal and fiscal printer.
 void setUp(const Options& options)
 {
-    using Keys = SettingsController::Keys;
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setString(Keys::dataService, options.store);
-    defaults.setFlag(Keys::enableSSL, false);
-    defaults.setString(Keys::storeId, QStringLiteral("1"));
-    defaults.setString(Keys::cashRegister, QStringLiteral("1"));
-    defaults.setString(Keys::wsTerminalIp, options.store);
-    defaults.setString(Keys::terminalIp, QStringLiteral("127.0.0.1"));
-    defaults.setString(Keys::terminalPort, QStringLiteral("9100"));
-    defaults.setString(Keys::terminalId, QStringLiteral("T0001"));
-    defaults.setFlag(Keys::enablePrinter, true);
-    defaults.setInteger(Keys::printerType, 0);
-    defaults.setString(Keys::printerManufacturer, SettingsController::epsonIntelligent);
-    defaults.setString(Keys::fiscalPrinter, options.printer);
-    defaults.setInteger(Keys::fiscalDocumentType, 0);
-    defaults.sync();
+    e2e_testing::setTillUp(options.store, options.printer);
+    UserDefaults::standard().sync();
 }
 
 // A member of staff at the till: works it through its screens and answers what it asks, and
@@ -305,8 +292,8 @@ private:
         auto* login = topAs<LoginViewController>();
         if (!login)
             return fail(QStringLiteral("the login screen went"));
-        QTest::keyClicks(login->tfUsername, QStringLiteral("demo"));
-        QTest::keyClicks(login->tfPassword, QStringLiteral("Vista2026"));
+        QTest::keyClicks(login->tfUsername, e2e_testing::demoUser);
+        QTest::keyClicks(login->tfPassword, e2e_testing::demoPassword);
         const int shown = AlertRecorder::instance().count();
         QTest::mouseClick(login->btSignIn, Qt::LeftButton);
         // In, or told why not.
@@ -366,16 +353,11 @@ private:
         auto* entry = topAs<NewPaymentViewController>();
         if (!entry)
             return fail(QStringLiteral("the payment screen went"));
-        entry->tfTotal->setText(QString::number(amount, 'f', 2));
-        for (int row = 0; row < entry->paymentTypes.size(); ++row) {
-            if (entry->paymentTypes[row] && entry->paymentTypes[row]->Code == code) {
-                say({QStringLiteral("step"), QStringLiteral("pays %1 %2").arg(code, QString::number(amount, 'f', 2))});
-                entry->choosePaymentType(row);
-                settle();
-                return true;
-            }
-        }
-        return fail(QStringLiteral("no payment type ") + code);
+        say({QStringLiteral("step"), QStringLiteral("pays %1 %2").arg(code, QString::number(amount, 'f', 2))});
+        if (!e2e_testing::AppWindow::pay(entry, code, amount))
+            return fail(QStringLiteral("no payment type ") + code);
+        settle();
+        return true;
     }
 
     // The payments of `kinds` ("cash", "card") for `total` on the payments screen in turn: the
@@ -506,14 +488,13 @@ private:
         if (!waitFor([this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }, 15000))
             return fail(QStringLiteral("no payment screens for the delivery"));
         settle();
-        if (auto* entry = topAs<NewPaymentViewController>()) {
+        if (topAs<NewPaymentViewController>()) {
             double advance = 0;
             NavigationController* navigation = mainNavigation();
             auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().value(navigation->viewControllers().size() - 2));
             for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
                                                : QList<std::shared_ptr<Payment>>())
                 advance += payment ? payment->amount.value_or(0) : 0;
-            Q_UNUSED(entry)
             say({QStringLiteral("step"), QStringLiteral("delivers %1").arg(QString::number(price, 'f', 2))});
             if (!pay(QStringLiteral("CASH"), std::round((price - advance) * 100) / 100))
                 return false;

@@ -37,15 +37,10 @@ qint64 deliveryCents(double amount)
     return std::llround(amount * 100);
 }
 
-bool sameOrder(const QJsonObject& record, const QString& orderId)
-{
-    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
-}
-
 QJsonObject keptOrder(const sim::StoreData& data, const QString& orderId)
 {
     for (const QJsonValue& value : data.workOrders()) {
-        if (sameOrder(value.toObject(), orderId))
+        if (ofOrder(value.toObject(), orderId))
             return value.toObject();
     }
     return {};
@@ -65,7 +60,7 @@ QString readyOrderWithTwoPairs(sim::StoreData& data)
         QJsonArray& rows = data.changedWorkOrderDetails();
         QList<QJsonObject> pair;
         for (const QJsonValue& value : std::as_const(rows)) {
-            if (sameOrder(value.toObject(), orderId))
+            if (ofOrder(value.toObject(), orderId))
                 pair << value.toObject();
         }
         QString headerId;
@@ -121,7 +116,7 @@ std::pair<QString, QString> readyOrderWithAProduct(sim::StoreData& data, double 
         qint64 lastNumber = 0;
         for (const QJsonValue& value : std::as_const(rows)) {
             const QJsonObject row = value.toObject();
-            if (!sameOrder(row, orderId))
+            if (!ofOrder(row, orderId))
                 continue;
             lastNumber = std::max(lastNumber, row.value(QLatin1String("OrderDetailRowNumber")).toInteger());
             if (row.value(QLatin1String("ParentOrderDetailId")).toString().isEmpty())
@@ -169,31 +164,11 @@ class WorkOrderDeliveryRoadTests : public QObject
         app.signIn(demoUser, demoPassword);
     }
 
-    static WorkOrderDetailViewContoller* openOrder(AppWindow& app, const QString& orderId)
-    {
-        auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
-        auto* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list) : nullptr;
-        if (!navigation)
-            return nullptr;
-        settle();
-        const auto& orders = StateController::shared()._workOrders;
-        for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
-            if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
-                continue;
-            list->tableView->scrollToItem(list->tableView->item(i, 0));
-            QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                              list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
-            settle();
-            return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
-        }
-        return nullptr;
-    }
-
     static QList<QJsonObject> deliveriesOf(const StoreOnLoopback& store, const QString& orderId)
     {
         QList<QJsonObject> found;
         for (const QJsonValue& sale : store.office->savedSales()) {
-            if (sameOrder(sale.toObject(), orderId) && sale.toObject().value("ActionType").toString() == QLatin1String("RVS"))
+            if (ofOrder(sale.toObject(), orderId) && sale.toObject().value("ActionType").toString() == QLatin1String("RVS"))
                 found << sale.toObject();
         }
         return found;
@@ -228,7 +203,7 @@ private Q_SLOTS:
         signInTo(store, app);
         const sim::StoreData& data = store.office->data();
         const qint64 held = deliveryCents(keptOrder(data, orderId).value("AdvancePayedValue").toDouble());
-        auto* detail = openOrder(app, orderId);
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         QCOMPARE(detail->tableView->rowCount(), 16);
 
@@ -294,7 +269,7 @@ private Q_SLOTS:
         AlertRecorder::instance().clear();
         app.showLogin();
         app.signIn(demoUser, demoPassword);
-        auto* detail = openOrder(app, orderId);
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         int productRow = -1;
         for (int tableRow = 0; tableRow < detail->tableView->rowCount(); tableRow += 2) {
@@ -342,7 +317,7 @@ private Q_SLOTS:
         const QJsonObject seeded = keptOrder(data, orderId);
         const qint64 total = deliveryCents(seeded.value("NetValueVatIncluded").toDouble());
         const qint64 held = deliveryCents(seeded.value("AdvancePayedValue").toDouble());
-        auto* detail = openOrder(app, orderId);
+        auto* detail = openWorkOrderById(app, orderId);
         QVERIFY(detail);
         tapTableRow(detail, 0);
         tapTableRow(detail, 8);
@@ -378,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(deliveryCents(sale.value("VoucherValue").toVariant().toDouble()), advance);
         QCOMPARE(paidByType(sale), (QMap<qint64, qint64>{{1, total - advance}, {7, advance}}));
         for (const QJsonValue& value : data.workOrderDetails()) {
-            if (sameOrder(value.toObject(), orderId))
+            if (ofOrder(value.toObject(), orderId))
                 QCOMPARE(value.toObject().value("SaleState").toInteger(), 2);
         }
         QCOMPARE(keptOrder(data, orderId).value("SaleState").toInteger(), 5);

@@ -19,6 +19,12 @@
 
 namespace e2e_testing {
 
+// Whether a record of the store (an order, its row, action or sale) belongs to the order of that id.
+inline bool ofOrder(const QJsonObject& record, const QString& orderId)
+{
+    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
+}
+
 // The work orders as the main screen, then the first order `wanted` picks opened by a tap on
 // its row; null when the list has none.
 inline WorkOrderDetailViewContoller* openWorkOrderFromList(AppWindow& app, const std::function<bool(const WorkOrder&)>& wanted)
@@ -31,7 +37,7 @@ inline WorkOrderDetailViewContoller* openWorkOrderFromList(AppWindow& app, const
     settle();
     const auto& orders = StateController::shared()._workOrders;
     int row = -1;
-    for (int i = 0; i < list->tableView->rowCount() && row < 0; ++i) {
+    for (int i = 0; i < list->tableView->rowCount() && i < orders.size() && row < 0; ++i) {
         if (orders.at(i) && wanted(*orders.at(i)))
             row = i;
     }
@@ -42,6 +48,13 @@ inline WorkOrderDetailViewContoller* openWorkOrderFromList(AppWindow& app, const
                       list->tableView->visualRect(list->tableView->model()->index(row, 0)).center());
     settle();
     return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
+}
+
+// The order of that id opened from the list as a user opens it; null when the list has none.
+inline WorkOrderDetailViewContoller* openWorkOrderById(AppWindow& app, const QString& orderId)
+{
+    return openWorkOrderFromList(
+        app, [&orderId](const WorkOrder& order) { return order.OrderId.compare(orderId, Qt::CaseInsensitive) == 0; });
 }
 
 // A tap on a row of the order, as a finger gives it.

@@ -36,7 +36,7 @@ namespace {
 QJsonObject storedWorkOrder(const sim::StoreData& data, const QString& orderId)
 {
     for (const QJsonValue& value : data.workOrders()) {
-        if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+        if (ofOrder(value.toObject(), orderId))
             return value.toObject();
     }
     return {};
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::instance().alerts().isEmpty());
         QJsonObject kept;
         for (const QJsonValue& value : data.workOrders()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(value.toObject(), orderId))
                 kept = value.toObject();
         }
         QVERIFY(std::fabs(kept.value(QLatin1String("NetValueVatIncluded")).toDouble() - net) < 0.005);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(kept.value(QLatin1String("OrderNumber")), seeded.value(QLatin1String("OrderNumber")));
         QList<QJsonObject> keptRows;
         for (const QJsonValue& value : data.workOrderDetails()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(value.toObject(), orderId))
                 keptRows << value.toObject();
         }
         QCOMPARE(keptRows.size(), rows + 1);
@@ -212,7 +212,7 @@ private Q_SLOTS:
         // receipt's number.
         QList<QJsonObject> deliveries;
         for (const QJsonValue& sale : store.office->savedSales()) {
-            if (sale.toObject().value("OrderId").toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(sale.toObject(), orderId))
                 deliveries << sale.toObject();
         }
         QCOMPARE(deliveries.size(), 1);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         // The order: its rows handed over, closed, its advance used by the delivery.
         for (const QJsonValue& value : data.workOrderDetails()) {
             const QJsonObject kept = value.toObject();
-            if (kept.value("OrderId").toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(kept, orderId))
                 QCOMPARE(kept.value("SaleState").toInteger(), 2);
         }
         const QJsonObject closed = storedWorkOrder(data, orderId);

@@ -20,6 +20,7 @@
 // the columns it cannot take go in `skipped`, each with its reason at the row.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
+#include "WorkOrderList.h"
 
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
@@ -85,7 +86,6 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QUuid>
 #include <cmath>
 
@@ -267,18 +267,6 @@ ProductContainersViewController* openContainerList(Cell& cell)
     return list;
 }
 
-// A tap on the visible, enabled tool button of a navigation bar's item of that name.
-bool tapBarItem(const QWidget& window, const QString& name)
-{
-    for (QToolButton* button : window.findChildren<QToolButton*>(name)) {
-        if (button->isVisible() && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The requests to a path (its end) that carry `marker` in their target.
 int requestsWith(const Cell& cell, const QByteArray& pathEnd, const QByteArray& marker)
 {
@@ -286,6 +274,19 @@ int requestsWith(const Cell& cell, const QByteArray& pathEnd, const QByteArray& 
     return int(std::count_if(requests.cbegin(), requests.cend(), [&](const auto& request) {
         return request.path.endsWith(pathEnd) && request.target.contains(marker);
     }));
+}
+
+// The cell's screen is no longer the one showing (left, or gone).
+bool screenLeft(const Cell& cell)
+{
+    return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen;
+}
+
+// The back button: the cell's screen left.
+void leaveScreen(Cell& cell)
+{
+    testing_support::pop(cell.app.mainNavigation());
+    QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
 }
 
 // The customer seeded eighth, as the screens hold a customer.
@@ -353,7 +354,7 @@ WriteRow containerSaveRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptContainer;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ContainerNotSaved")).arg(cell.container->productContainerName);
@@ -480,11 +481,6 @@ WriteRow saleRow()
 
 // ---- Work orders ----------------------------------------------------------------------------
 
-bool sameOrderId(const QJsonObject& record, const QString& orderId)
-{
-    return record.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0;
-}
-
 qint64 orderCents(const QJsonValue& amount)
 {
     return std::llround((amount.isString() ? amount.toString().toDouble() : amount.toDouble()) * 100);
@@ -497,14 +493,14 @@ QString keptWorkOrder(const Cell& cell)
     qsizetype orders = 0;
     qint64 net = 0;
     for (const QJsonValue& value : data.workOrders()) {
-        if (sameOrderId(value.toObject(), cell.orderId)) {
+        if (ofOrder(value.toObject(), cell.orderId)) {
             ++orders;
             net = orderCents(value.toObject().value(QLatin1String("NetValueVatIncluded")));
         }
     }
     qsizetype rows = 0;
     for (const QJsonValue& value : data.workOrderDetails())
-        rows += sameOrderId(value.toObject(), cell.orderId) ? 1 : 0;
+        rows += ofOrder(value.toObject(), cell.orderId) ? 1 : 0;
     return QStringLiteral("%1 kept: %2 rows, %3").arg(orders).arg(rows).arg(net);
 }
 
@@ -516,7 +512,7 @@ QString keptOrderSales(const Cell& cell, const QString& actionType, const QStrin
     const QJsonArray sales = cell.store.office->savedSales();
     for (qsizetype i = cell.salesBefore; i < sales.size(); ++i) {
         const QJsonObject sale = sales.at(i).toObject();
-        count += sameOrderId(sale, cell.orderId) && sale.value(QLatin1String("ActionType")).toString() == actionType ? 1 : 0;
+        count += ofOrder(sale, cell.orderId) && sale.value(QLatin1String("ActionType")).toString() == actionType ? 1 : 0;
     }
     return QStringLiteral("%1 %2").arg(count).arg(name);
 }
@@ -524,24 +520,10 @@ QString keptOrderSales(const Cell& cell, const QString& actionType, const QStrin
 // The order opened as the user opens it: the work orders as the main screen, its row tapped.
 WorkOrderDetailViewContoller* openWorkOrder(Cell& cell, const QString& orderId)
 {
-    auto* list = Storyboard::instantiate<WorkOrderViewContoller>(QStringLiteral("Main"), QStringLiteral("workOrdersViewController"));
-    NavigationController* navigation = list ? SlideMenu::replaceMainScreen(cell.app.mainNavigation()->topViewController(), list)
-                                            : nullptr;
-    if (!navigation)
-        return nullptr;
-    settle();
-    const auto& orders = StateController::shared()._workOrders;
-    for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
-        if (!orders.at(i) || orders.at(i)->OrderId.compare(orderId, Qt::CaseInsensitive) != 0)
-            continue;
-        list->tableView->scrollToItem(list->tableView->item(i, 0));
-        QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {},
-                          list->tableView->visualRect(list->tableView->model()->index(i, 0)).center());
-        settle();
+    auto* detail = openWorkOrderById(cell.app, orderId);
+    if (detail)
         cell.orderId = orderId;
-        return qobject_cast<WorkOrderDetailViewContoller*>(navigation->topViewController());
-    }
-    return nullptr;
+    return detail;
 }
 
 // A product typed in on the order's screen in editing, as its code's barcode.
@@ -584,7 +566,7 @@ QString copyReadyOrder(sim::StoreData& data)
     QHash<QString, QString> newIds;
     QList<QJsonObject> copied;
     for (const QJsonValue& value : std::as_const(details)) {
-        if (!sameOrderId(value.toObject(), seededId))
+        if (!ofOrder(value.toObject(), seededId))
             continue;
         QJsonObject row = value.toObject();
         const QString rowId = row.value(QLatin1String("OrderDetailId")).toString().toUpper();
@@ -681,7 +663,7 @@ WriteRow workOrderRow()
     row.failureNotice = [](Cell& cell) {
         const QJsonObject order = [&] {
             for (const QJsonValue& value : cell.store.office->data().workOrders()) {
-                if (sameOrderId(value.toObject(), cell.orderId))
+                if (ofOrder(value.toObject(), cell.orderId))
                     return value.toObject();
             }
             return QJsonObject();
@@ -756,7 +738,7 @@ WriteRow customerRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptCustomer;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ContactNotSaved")).arg(cell.contact->fullName().trimmed());
@@ -851,7 +833,7 @@ WriteRow prescriptionRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptPrescription;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("PrescriptionNotSaved")).arg(cell.contact->fullName().trimmed());
@@ -961,7 +943,7 @@ WriteRow appointmentRow()
         testing_support::pop(cell.app.mainNavigation());
         QVERIFY(!cell.screen);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptAppointment;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("AppointmentNotSaved")).arg(*cell.appointment->Subject);
@@ -1048,7 +1030,7 @@ WriteRow productRow()
         QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
     };
     // A product the store had closes its editor once saved.
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptProduct;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ProductNotSaved")).arg(cell.product->name.value_or(QString()));
@@ -1254,8 +1236,7 @@ WriteRow entrancePostRow()
     // The back button, while the post is out.
     row.leave = [](Cell& cell) {
         QVERIFY(!cell.screen->isEditing());
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.finished = [](Cell& cell) {
         EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
@@ -1328,10 +1309,7 @@ WriteRow dayCloseRow()
         QVERIFY(alerts().tap(QStringLiteral("Yes")));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.finished = [](Cell& cell) {
         FiscalDayClosesDetailViewController* close = closeScreen(cell);
         return close && close->fiscalDayCloseId.has_value();
@@ -1441,10 +1419,7 @@ WriteRow invoiceHandOverRow()
         invoiceScreen(cell)->btSendElectronicInvoice->click();
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.finished = [](Cell&) {
         const auto& shown = alerts().alerts();
         return std::any_of(shown.cbegin(), shown.cend(),
@@ -1502,10 +1477,7 @@ WriteRow invoiceSenderRow()
         settle();
     };
     row.change = [](Cell& cell) { typeSender(cell, invoiceScreen(cell)->tfName->text() + QStringLiteral(" changed")); };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     // Saved: the panel closes.
     row.finished = [](Cell& cell) { return invoiceScreen(cell) && !invoiceScreen(cell)->swShowAdvancedSettings->isOn(); };
     row.kept = keptSender;
@@ -1661,8 +1633,7 @@ WriteRow enrolmentRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::enrolmentKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.finished = [](Cell&) {
         return enrolmentReceiver().cards.size() == 1 || askedAndDeclined(localized(QStringLiteral("EnrolAgainQuestion")));
@@ -1761,8 +1732,7 @@ WriteRow welcomeVoucherPanelRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::welcomeVoucherKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     // The voucher shows among the customer's.
     row.finished = [](Cell& cell) {
@@ -1817,10 +1787,9 @@ WriteRow welcomeVoucherEditorRow()
     row.retry = [](Cell&) { closeAlert(localized(QStringLiteral("Retry"))); };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::welcomeVoucherKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.finished = screenLeft;
     row.kept = keptWelcomeVouchers;
     row.failureNotice = [](Cell&) { return localized(QStringLiteral("WelcomeVoucherNotGeneratedNotice")); };
     // One customer made, whatever the fault.
@@ -1913,10 +1882,7 @@ WriteRow prospectRow()
         return prospectScreen(cell) && prospectScreen(cell)->tfEmail->text().isEmpty()
             && keptProspectMails(cell) == QLatin1String("1 mailed");
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.kept = keptProspect;
     row.failureNotice = [](Cell& cell) {
         return localized(QStringLiteral("ProspectNotSavedNotice")).arg(QStringLiteral("Paola P ") + columnName(cell.column));
@@ -1959,8 +1925,7 @@ WriteRow prospectMailRow()
     // The back button once the mail is out.
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(keptProspect(cell) == QLatin1String("1 kept") && requestsMatching(cell, "/Email") == 1, 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.kept = keptProspectMails;
     row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
@@ -2039,10 +2004,7 @@ WriteRow prescriberRow()
         typePerformer(cell, prescriberName(cell));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     // Chosen: the prescription names it.
     row.finished = [](Cell& cell) {
         const ClinicalStatusDetailViewController* editor = performerEditor(cell);
@@ -2100,10 +2062,7 @@ WriteRow opticianRow()
         typePerformer(cell, opticianName(cell));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
+    row.leave = leaveScreen;
     row.finished = [](Cell& cell) {
         const ClinicalStatusDetailViewController* editor = performerEditor(cell);
         return editor && editor->copyClinicalStatus->OpticianId.has_value() && editor->tfPerformedByName->text() == opticianName(cell);
@@ -2188,11 +2147,8 @@ WriteRow attachmentRow()
         documentScreen(cell)->saveButton_Click();
         settle();
     };
-    row.leave = [](Cell& cell) {
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
-    };
-    row.finished = [](Cell& cell) { return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen; };
+    row.leave = leaveScreen;
+    row.finished = screenLeft;
     row.kept = keptDocuments;
     row.failureNotice = [](Cell& cell) { return localized(QStringLiteral("AttachmentNotSavedNotice")).arg(documentName(cell)); };
     return row;
@@ -2267,8 +2223,7 @@ WriteRow documentMailRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     row.finished = [](Cell& cell) {
         return !alerts().openAlert() && (keptMails(cell) == QLatin1String("1 mailed"));
@@ -2340,8 +2295,7 @@ WriteRow consentSignatureRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/AuthorizationRequests(*", "PATCH") > 0, 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     // Saved: back on the request list; or, after a lost answer, the question declined.
     row.finished = [](Cell& cell) {
@@ -2537,8 +2491,7 @@ WriteRow cardStepRow()
     };
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(WriteRoad::shared().isOut(loyaltywrites::cardKey(cell.contact->ContactId)), 15000);
-        testing_support::pop(cell.app.mainNavigation());
-        QVERIFY(!cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen);
+        leaveScreen(cell);
     };
     // Stored: the editor holds it as the customer's card, and told the customer back.
     row.finished = [](Cell& cell) {
@@ -2812,7 +2765,7 @@ QString keptVoucher(const Cell& cell)
 {
     const auto order = [&]() -> QJsonObject {
         for (const QJsonValue& value : cell.store.office->data().workOrders()) {
-            if (value.toObject().value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+            if (ofOrder(value.toObject(), cell.orderId))
                 return value.toObject();
         }
         return {};
@@ -2883,7 +2836,7 @@ QString keptOrderState(const Cell& cell)
 {
     for (const QJsonValue& value : cell.store.office->data().workOrders()) {
         const QJsonObject order = value.toObject();
-        if (order.value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+        if (ofOrder(order, cell.orderId))
             return order.value(QLatin1String("SaleState")).toInteger() >= 2 ? QStringLiteral("confirmed") : QStringLiteral("new");
     }
     return QStringLiteral("no order");
@@ -2967,6 +2920,12 @@ protected:
     QDateTime now_;
     // A write whose request, when it comes, turns the day: it is carried out after midnight.
     QByteArray midnightPath_;
+
+    // A fresh cell of `column` on the store and the app.
+    Cell cellIn(Column column)
+    {
+        return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+    }
 
     void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
     {
@@ -3093,7 +3052,7 @@ protected:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows.at(row);
-        Cell cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        Cell cell = cellIn(column);
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
@@ -3207,7 +3166,7 @@ protected:
         QFETCH(int, row);
         QFETCH(MoneyFault, fault);
         const WriteRow& write = moneyRows().at(row);
-        Cell cell{*store_, app_, Column::DoubleTap, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        Cell cell = cellIn(Column::DoubleTap);
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
@@ -3276,7 +3235,7 @@ protected:
     void aDayCloseLostThenRestartedIsFoundNotSentAgain()
     {
         const WriteRow write = dayCloseRow();
-        Cell cell{*store_, app_, Column::LostAnswer, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        Cell cell = cellIn(Column::LostAnswer);
         write.open(cell);
         if (QTest::currentTestFailed())
             return;
