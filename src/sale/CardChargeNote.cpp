@@ -61,9 +61,10 @@ std::optional<CardChargeNote> CardChargeNote::fromJson(const QJsonValue& value)
     const QString state = object.value(QLatin1String("state")).toString();
     CardChargeNote note;
     note.id = object.value(QLatin1String("id")).toString();
-    if (note.id.isEmpty() || !cents.isDouble() || cents.toDouble() <= 0)
+    // Whole cents only: a fraction or a number beyond a whole one reads as -1 and is refused.
+    note.cents = cents.toInteger(-1);
+    if (note.id.isEmpty() || note.cents <= 0)
         return std::nullopt;
-    note.cents = cents.toInteger();
     if (state == approvedText)
         note.state = State::Approved;
     else if (state == refusedText)

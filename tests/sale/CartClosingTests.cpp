@@ -852,6 +852,29 @@ private Q_SLOTS:
         QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
     }
 
+    // A charge note read back from the journal names whole, positive cents or is not taken.
+    void aCardChargeNoteIsReadOnlyWithWholeCents_data()
+    {
+        QTest::addColumn<QJsonValue>("cents");
+        QTest::addColumn<qint64>("read");
+        QTest::newRow("whole") << QJsonValue(600) << qint64(600);
+        QTest::newRow("a fraction") << QJsonValue(0.5) << qint64(-1);
+        QTest::newRow("a fraction above one") << QJsonValue(12.5) << qint64(-1);
+        QTest::newRow("beyond any whole number") << QJsonValue(1e300) << qint64(-1);
+        QTest::newRow("zero") << QJsonValue(0) << qint64(-1);
+        QTest::newRow("negative") << QJsonValue(-600) << qint64(-1);
+        QTest::newRow("text") << QJsonValue(QStringLiteral("600")) << qint64(-1);
+    }
+    void aCardChargeNoteIsReadOnlyWithWholeCents()
+    {
+        QFETCH(QJsonValue, cents);
+        QFETCH(qint64, read);
+        QJsonObject object = CardChargeNote::sent(600).toJson();
+        object.insert(QStringLiteral("cents"), cents);
+        const std::optional<CardChargeNote> note = CardChargeNote::fromJson(object);
+        QCOMPARE(note ? note->cents : qint64(-1), read);
+    }
+
     // Taken back after a crash, the sale is paid with its approved charge in, and its entry
     // becomes the sale's; refusals alone leave no entry behind.
     void aSaleTakenBackIsPaidWithItsApprovedChargeUnderTheSameEntry()
