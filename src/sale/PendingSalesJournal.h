@@ -45,7 +45,7 @@ public:
         // to the terminal, and the entry becomes the sale's once every payment is in. A flag
         // that is not a JSON boolean reads as paying: nothing is closed that may not be paid.
         bool paying = false;
-        QJsonArray charges;
+        QJsonArray charges = {};
 
         QDate paidDay() const { return paidAt.date(); }
     };
