@@ -422,9 +422,12 @@ public:
         const qint64 held = centsOf(store_.order(orderId).value(QLatin1String("AdvancePayedValue")));
         if (held != heldBefore + amount)
             problem(QStringLiteral("the order holds %1 of advance, %2 before").arg(held).arg(heldBefore));
+        // The slip comes out as two copies, the customer's and the store's: counted by the store's.
         int slips = 0;
-        for (const auto& slip : store_.printed(FakeFiscalPrinter::Document::Kind::NonFiscal))
-            slips += slip.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN")) ? 0 : 1;
+        for (const auto& slip : store_.printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
+            const QString text = slip.printedLines().join(QLatin1Char('\n'));
+            slips += !text.contains(QLatin1String("STAN")) && text.contains(QLatin1String("Store copy"), Qt::CaseInsensitive) ? 1 : 0;
+        }
         if (slips != 1 && !round_.wasTold(QStringLiteral("slip")))
             problem(QStringLiteral("%1 advance slips printed, untold").arg(slips));
         if (!store_.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
@@ -493,8 +496,13 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
         QStringList cameOut;
         if (!store.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
             cameOut << QStringLiteral("receipt");
-        if (!store.printed(FakeFiscalPrinter::Document::Kind::NonFiscal).isEmpty())
-            cameOut << QStringLiteral("slip");
+        // An advance's slip; a card's slip (its STAN on it) is none.
+        for (const auto& slip : store.printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
+            if (!slip.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN"))) {
+                cameOut << QStringLiteral("slip");
+                break;
+            }
+        }
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
         round.runs << startTill(store, profile.path(), QStringLiteral("recover"),

@@ -995,6 +995,69 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // A multi-use advance killed before its receipt went to the printer, or before its number,
+    // is printed after the login from the cart it was paid with, once, then saved and registered.
+    void aKilledMultiUseAdvanceIsPrintedFromItsCart_data()
+    {
+        QTest::addColumn<QString>("killed");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("before the receipt") << "before print" << "Print and send";
+        QTest::newRow("before the number") << "before number" << "Close the sale";
+    }
+    void aKilledMultiUseAdvanceIsPrintedFromItsCart()
+    {
+        QFETCH(QString, killed);
+        QFETCH(QString, offered);
+        serveMultiUse();
+        // A cart sale's print holds the printer: the receipt never goes to it.
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (killed == QLatin1String("before print"))
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        else
+            server_.on("GET", advanceNumberPath, Reply::neverAnswer());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        if (cartHold)
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        else
+            QVERIFY(server_.waitForRequestTo(advanceNumberPath));
+        window_.reset();
+        flushEvents();
+        cartHold.reset();
+        StateController::shared()._workOrder.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(printer_->calls.isEmpty());
+        forgetTheRunsWrites();
+
+        server_.clear();
+        serveMultiUse();
+        server_.on("GET", advanceNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        const QByteArray cartSavePath = enginePath + "Transaction/SaveShoppingCart";
+        QCOMPARE(requestsTo(cartSavePath), 1);
+        const QJsonObject saved = QJsonDocument::fromJson(server_.waitForRequestTo(cartSavePath)->body).object();
+        QCOMPARE(saved.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 77);
+        QCOMPARE(saved.value("OrderId").toString().toUpper(), advanceOrderId);
+        QJsonObject action;
+        for (const auto& request : server_.requests()) {
+            if (request.method == "POST" && request.path == odataPath + "OrderActions")
+                action = QJsonDocument::fromJson(request.body).object();
+        }
+        QCOMPARE(action.value("ActionType").toString(), QStringLiteral("RA1"));
+        QCOMPARE(action.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // Saved with its answer lost, the app gone, the device moved to another register: the
     // advance is looked up under its own register, found, and not sent again.
     void aKilledAdvanceIsLookedUpUnderItsOwnRegister()
