@@ -73,15 +73,17 @@ inline int roundsPerPoint()
 
 // The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per cart road, that pass under
 // load and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
-// all): each round takes seconds, the delivery, advance and day-close roads have no kill points
-// yet and fail on their own round, and a card sale killed before its fiscal receipt is printed
-// fails (no receipt printed after the restart).
+// all): each round takes seconds, the delivery and day-close roads have no kill points
+// yet and fail on their own round, a card sale killed before its fiscal receipt is printed
+// fails (no receipt printed after the restart), and so does an advance by card killed while it
+// is paid (the order's sale left while paid is offered only to be given up, which staff never do).
 inline const QStringList& rowsRunByDefault()
 {
     static const QStringList rows{
         QStringLiteral("sale:cash killed after print FiscalReceipt #1"),
         QStringLiteral("sale:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:card+cash killed after GET WSExchangeAmount #1"),
+        QStringLiteral("advance:cash killed after print NonFiscal #1"),
     };
     return rows;
 }
