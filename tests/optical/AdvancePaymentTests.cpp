@@ -926,9 +926,9 @@ private Q_SLOTS:
     }
 
     // Killed at each step after the payments, the slip advance is taken on after the login as the
-    // delivery is: never numbered, closed whole from its payments; numbered and never printed,
-    // printed and sent once the look-up found it not filed; its slip maybe out, sent without
-    // printing it again. Looked up first only where a print or a save was about to go.
+    // delivery is: never numbered, closed whole from its payments; its slip maybe out (even
+    // refused: one copy of two may be), sent without printing it again; printed, sent, looked
+    // up first. Numbered and never printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
     void aKilledAdvanceIsTakenOnByHowFarItWent_data()
     {
         QTest::addColumn<QString>("killed");
@@ -936,7 +936,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<int>("slips");
         QTest::newRow("slip unanswered") << "print" << "Send only" << false << 1;
-        QTest::newRow("before the slip") << "before print" << "Print and send" << true << 2;
+        QTest::newRow("slip refused") << "print refused" << "Send only" << false << 1;
+        QTest::newRow("save unanswered") << "save" << "Send" << true << 1;
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1;
     }
     void aKilledAdvanceIsTakenOnByHowFarItWent()
@@ -947,16 +948,20 @@ private Q_SLOTS:
         QFETCH(int, slips);
         printer_->neverAnswers = killed == QLatin1String("print");
         // The printer refuses the slip: the alert waits when the app goes.
-        if (killed == QLatin1String("before print"))
+        if (killed == QLatin1String("print refused"))
             printer_->results = {PrintResult::NotPrinted};
         if (killed == QLatin1String("before number"))
             server_.on("GET", advanceNumberPath, Reply::neverAnswer());
+        if (killed == QLatin1String("save"))
+            server_.on("POST", advanceSlipSavePath, Reply::neverAnswer());
         auto* screen = openAdvance(advanceOrder(123.40));
         pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
         if (killed == QLatin1String("print"))
             QTRY_COMPARE(printer_->calls.size(), 1);
-        else if (killed == QLatin1String("before print"))
+        else if (killed == QLatin1String("print refused"))
             QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        else if (killed == QLatin1String("save"))
+            QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
         else
             QVERIFY(server_.waitForRequestTo(advanceNumberPath));
         window_.reset();
@@ -975,8 +980,11 @@ private Q_SLOTS:
         window_ = showInWindow(main);
         offerPendingSales(main);
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
-        QCOMPARE(AlertRecorder::instance().last().actionTitles,
-                 (QStringList{localized(offered), localized("Give up"), localized("Cancel")}));
+        QStringList actions{localized(offered), localized("Give up"), localized("Cancel")};
+        // Printed: only the save is left, never given up from here.
+        if (offered == QLatin1String("Send"))
+            actions.removeAt(1);
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, actions);
         if (killed != QLatin1String("before number"))
             QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
         QVERIFY(AlertRecorder::instance().tap(localized(offered)));

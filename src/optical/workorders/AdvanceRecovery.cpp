@@ -296,10 +296,6 @@ void printRecovered(const std::shared_ptr<PendingAdvance>& pending)
                 printedRecovered(pending);
                 return;
             }
-            if (result == PrintResult::NotPrinted) {
-                pending->entry.sale.insert(QStringLiteral("printSent"), false);
-                writeRecovered(pending);
-            }
             slipNotPrinted(pending);
         });
         return;

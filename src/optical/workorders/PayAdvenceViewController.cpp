@@ -614,8 +614,8 @@ void PayAdvenceViewController::printAdvance()
             saveAdvance();
             return;
         }
-        // In the journal before it goes: from here on the slip may come out, and an advance
-        // taken on from the journal does not print it again.
+        // In the journal before it goes: from here on the slip may come out (a refusal may be one
+        // copy's of two), and an advance taken on from the journal does not print it again.
         printSent_ = true;
         writeJournal();
         printer->printAdvancePaymentSlip(legacyAdvanceWorkOrder, [self](PrintResult result) {
@@ -626,11 +626,6 @@ void PayAdvenceViewController::printAdvance()
                 self->writeJournal();
                 self->saveAdvance();
                 return;
-            }
-            // Refused by the printer: it did not come out.
-            if (result == PrintResult::NotPrinted) {
-                self->printSent_ = false;
-                self->writeJournal();
             }
             self->showPrintFailure();
         });
