@@ -73,15 +73,17 @@ inline int roundsPerPoint()
 
 // The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per cart road, that pass under
 // load and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
-// all): each round takes seconds, the delivery, advance and day-close roads have no kill points
-// yet and fail on their own round, and a card sale killed before its fiscal receipt is printed
-// fails (no receipt printed after the restart).
+// all): each round takes seconds, the delivery and day-close roads have no kill points
+// yet and fail on their own round, a card sale killed before its fiscal receipt is printed
+// fails (no receipt printed after the restart), and so does an advance by card killed while it
+// is paid (the order's sale left while paid is offered only to be given up, which staff never do).
 inline const QStringList& rowsRunByDefault()
 {
     static const QStringList rows{
         QStringLiteral("sale:cash killed after print FiscalReceipt #1"),
         QStringLiteral("sale:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:card+cash killed after GET WSExchangeAmount #1"),
+        QStringLiteral("advance:cash killed after print NonFiscal #1"),
     };
     return rows;
 }
@@ -422,9 +424,12 @@ public:
         const qint64 held = centsOf(store_.order(orderId).value(QLatin1String("AdvancePayedValue")));
         if (held != heldBefore + amount)
             problem(QStringLiteral("the order holds %1 of advance, %2 before").arg(held).arg(heldBefore));
+        // The slip comes out as two copies, the customer's and the store's: counted by the store's.
         int slips = 0;
-        for (const auto& slip : store_.printed(FakeFiscalPrinter::Document::Kind::NonFiscal))
-            slips += slip.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN")) ? 0 : 1;
+        for (const auto& slip : store_.printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
+            const QString text = slip.printedLines().join(QLatin1Char('\n'));
+            slips += !text.contains(QLatin1String("STAN")) && text.contains(QLatin1String("Store copy"), Qt::CaseInsensitive) ? 1 : 0;
+        }
         if (slips != 1 && !round_.wasTold(QStringLiteral("slip")))
             problem(QStringLiteral("%1 advance slips printed, untold").arg(slips));
         if (!store_.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
@@ -493,8 +498,13 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
         QStringList cameOut;
         if (!store.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
             cameOut << QStringLiteral("receipt");
-        if (!store.printed(FakeFiscalPrinter::Document::Kind::NonFiscal).isEmpty())
-            cameOut << QStringLiteral("slip");
+        // An advance's slip; a card's slip (its STAN on it) is none.
+        for (const auto& slip : store.printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
+            if (!slip.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN"))) {
+                cameOut << QStringLiteral("slip");
+                break;
+            }
+        }
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
         round.runs << startTill(store, profile.path(), QStringLiteral("recover"),

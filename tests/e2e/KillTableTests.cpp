@@ -116,14 +116,21 @@ const QList<Road>& saleRoads()
 // advance of 50.00 in cash or by card.
 const QList<Road>& orderRoads()
 {
-    const auto advance = [](const QString& work) {
+    const auto advance = [](const QString& work, const QList<Point>& points) {
         return Road{work,
-                    {},
+                    points,
                     [](Referee& referee, TillStore&, Round&, const QString& orderId) {
                         referee.advance(orderId, 5000, TillStore::heldBefore(orderId));
                     },
                     [](TillStore&) { return TillStore::orderToWorkOn(2, 50, false); }};
     };
+    // The advance's number, its slip (the customer's copy, then the store's) and its save; by
+    // card, the charge and its two slips first.
+    static const QList<Point> advanceCash{at("GET GetNextTransactionNumber"), at("print NonFiscal"), at("print NonFiscal", 2),
+                                          at("POST Transaction/SaveWorkOrder")};
+    static const QList<Point> advanceCard{at("GET WSExchangeAmount"), at("print NonFiscal"), at("print NonFiscal", 2),
+                                          at("GET GetNextTransactionNumber"), at("print NonFiscal", 3),
+                                          at("print NonFiscal", 4), at("POST Transaction/SaveWorkOrder")};
     static const QList<Road> roads{
         {QStringLiteral("delivery"),
          {},
@@ -131,8 +138,8 @@ const QList<Road>& orderRoads()
              referee.delivery(orderId, round.soldCents(QStringLiteral("delivers ")));
          },
          [](TillStore&) { return TillStore::orderToWorkOn(4, 0, true); }},
-        advance(QStringLiteral("advance:cash")),
-        advance(QStringLiteral("advance:card")),
+        advance(QStringLiteral("advance:cash"), advanceCash),
+        advance(QStringLiteral("advance:card"), advanceCard),
     };
     return roads;
 }

@@ -208,7 +208,7 @@ private:
                 return localized(QStringLiteral("No"));
             return localized(QStringLiteral("Yes"));
         }
-        for (const char* way : {"Close the sale", "Back to the sale", "Print it"}) {
+        for (const char* way : {"Close the sale", "Back to the sale", "Print it", "Send"}) {
             if (offered(QString::fromLatin1(way)))
                 return localized(QString::fromLatin1(way));
         }

@@ -61,6 +61,8 @@ public:
     QList<PrintResult> results;
     QList<double> takings{0, 500, 0, 0, 0};
     bool comesOutUnanswered = false;
+    // Takes a job and never answers it.
+    bool neverAnswers = false;
 
     void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
     void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
@@ -92,6 +94,8 @@ private:
     void print(const QString& kind, bool fiscal, const PrintCompletion& done)
     {
         calls << kind;
+        if (neverAnswers)
+            return;
         const PrintResult result = results.isEmpty() ? PrintResult::Printed : results.takeFirst();
         if (fiscal && result == PrintResult::Printed) {
             StateController::shared().receiptFiscalNumber = 77;
@@ -918,6 +922,147 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(advanceSlipSavePath), 1);
         QCOMPARE(QJsonDocument::fromJson(server_.waitForRequestTo(advanceSlipSavePath)->body).object().value("OrderSale"),
                  QJsonDocument::fromJson(firstBody).object().value("OrderSale"));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // Killed at each step after the payments, the slip advance is taken on after the login as the
+    // delivery is: never numbered, closed whole from its payments; its slip maybe out (even
+    // refused: one copy of two may be), sent without printing it again; printed, sent, looked
+    // up first. Numbered and never printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
+    void aKilledAdvanceIsTakenOnByHowFarItWent_data()
+    {
+        QTest::addColumn<QString>("killed");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("lookedUp");
+        QTest::addColumn<int>("slips");
+        QTest::newRow("slip unanswered") << "print" << "Send only" << false << 1;
+        QTest::newRow("slip refused") << "print refused" << "Send only" << false << 1;
+        QTest::newRow("save unanswered") << "save" << "Send" << true << 1;
+        QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1;
+    }
+    void aKilledAdvanceIsTakenOnByHowFarItWent()
+    {
+        QFETCH(QString, killed);
+        QFETCH(QString, offered);
+        QFETCH(bool, lookedUp);
+        QFETCH(int, slips);
+        printer_->neverAnswers = killed == QLatin1String("print");
+        // The printer refuses the slip: the alert waits when the app goes.
+        if (killed == QLatin1String("print refused"))
+            printer_->results = {PrintResult::NotPrinted};
+        if (killed == QLatin1String("before number"))
+            server_.on("GET", advanceNumberPath, Reply::neverAnswer());
+        if (killed == QLatin1String("save"))
+            server_.on("POST", advanceSlipSavePath, Reply::neverAnswer());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        if (killed == QLatin1String("print"))
+            QTRY_COMPARE(printer_->calls.size(), 1);
+        else if (killed == QLatin1String("print refused"))
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        else if (killed == QLatin1String("save"))
+            QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
+        else
+            QVERIFY(server_.waitForRequestTo(advanceNumberPath));
+        window_.reset();
+        flushEvents();
+        StateController::shared()._workOrder.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        forgetTheRunsWrites();
+
+        server_.clear();
+        printer_->neverAnswers = false;
+        server_.on("GET", advanceNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QStringList actions{localized(offered), localized("Give up"), localized("Cancel")};
+        // Printed: only the save is left, never given up from here.
+        if (offered == QLatin1String("Send"))
+            actions.removeAt(1);
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, actions);
+        if (killed != QLatin1String("before number"))
+            QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(advanceReceiptsPath) > 0, lookedUp);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QCOMPARE(printer_->calls, QStringList(slips, QStringLiteral("slip")));
+        const QJsonObject sale =
+            QJsonDocument::fromJson(server_.waitForRequestTo(advanceSlipSavePath)->body).object().value("OrderSale").toObject();
+        QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RA1"));
+        QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QCOMPARE(sale.value("RestValue").toVariant().toDouble(), 10.0);
+        QCOMPARE(sale.value("Payments").toArray().size(), 1);
+        QCOMPARE(sale.value("Payments").toArray().first().toObject().value("Amount").toVariant().toDouble(), 50.0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A multi-use advance killed before its receipt went to the printer, or before its number,
+    // is printed after the login from the cart it was paid with, once, then saved and registered.
+    void aKilledMultiUseAdvanceIsPrintedFromItsCart_data()
+    {
+        QTest::addColumn<QString>("killed");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("before the receipt") << "before print" << "Print and send";
+        QTest::newRow("before the number") << "before number" << "Close the sale";
+    }
+    void aKilledMultiUseAdvanceIsPrintedFromItsCart()
+    {
+        QFETCH(QString, killed);
+        QFETCH(QString, offered);
+        serveMultiUse();
+        // A cart sale's print holds the printer: the receipt never goes to it.
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (killed == QLatin1String("before print"))
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        else
+            server_.on("GET", advanceNumberPath, Reply::neverAnswer());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        if (cartHold)
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        else
+            QVERIFY(server_.waitForRequestTo(advanceNumberPath));
+        window_.reset();
+        flushEvents();
+        cartHold.reset();
+        StateController::shared()._workOrder.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(printer_->calls.isEmpty());
+        forgetTheRunsWrites();
+
+        server_.clear();
+        serveMultiUse();
+        server_.on("GET", advanceNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        const QByteArray cartSavePath = enginePath + "Transaction/SaveShoppingCart";
+        QCOMPARE(requestsTo(cartSavePath), 1);
+        const QJsonObject saved = QJsonDocument::fromJson(server_.waitForRequestTo(cartSavePath)->body).object();
+        QCOMPARE(saved.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 77);
+        QCOMPARE(saved.value("OrderId").toString().toUpper(), advanceOrderId);
+        QJsonObject action;
+        for (const auto& request : server_.requests()) {
+            if (request.method == "POST" && request.path == odataPath + "OrderActions")
+                action = QJsonDocument::fromJson(request.body).object();
+        }
+        QCOMPARE(action.value("ActionType").toString(), QStringLiteral("RA1"));
+        QCOMPARE(action.value("VoucherValue").toVariant().toDouble(), 40.0);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

@@ -1,10 +1,14 @@
 // A paid advance or delivery left in the pending-sales journal (its save never confirmed), taken
-// on after a login: an advance is sent once the back office is found not to have it, or given
-// up by the user; a delivery is taken on by its own closing (WorkOrderDeliverySale::fromJournal).
+// on after a login by how far it went (workorderpayments::JournalStage), as the cart's sale is:
+// never numbered, closed whole from its payments; never printed, printed and sent once the
+// back office is found not to have it; its print unanswered, sent without printing it again;
+// printed, sent. Each but the last may be given up by the user. A delivery is taken on by its own
+// closing (WorkOrderDeliverySale::fromJournal), an advance here.
 #include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderPayments.h"
 
+#include "backoffice/IPrinter.h"
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/Clock.h"
@@ -15,6 +19,9 @@
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
+#include "sale/CartSnapshot.h"
+#include "sale/FiscalPrintRun.h"
+#include "sale/ShoppingCart.h"
 #include "sale/PendingSalesJournal.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/WriteOutcome.h"
@@ -28,15 +35,21 @@
 
 namespace {
 
+using workorderpayments::JournalStage;
+
 struct PendingAdvance
 {
     QPointer<ViewController> screen;
     PendingSalesJournal::Entry entry;
     std::function<void()> next;
+    // The receipt of a multi-use advance printed from here.
+    std::shared_ptr<FiscalPrintRun> printRun;
 };
 
 void recoveredAdvanceDone(const std::shared_ptr<PendingAdvance>& pending)
 {
+    if (pending->printRun)
+        pending->printRun->release();
     // On a later pass: the alert that led here has closed by then.
     QTimer::singleShot(0, [next = pending->next] { next(); });
 }
@@ -201,16 +214,279 @@ WriteRoad::Write recoveredWrite(const std::shared_ptr<PendingAdvance>& pending)
     return write;
 }
 
+void sendAnswered(const std::shared_ptr<PendingAdvance>& pending, const WriteOutcome& outcome)
+{
+    if (!outcome.isDone()) {
+        offerRecoveredFailure(pending);
+        return;
+    }
+    const qint64 number = qint64(pending->entry.sale.value(QLatin1String("transactionNumber")).toDouble());
+    recoveredSaved(pending, workorderpayments::savedSale(outcome, number).first);
+}
+
 void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
 {
-    const qint64 number = qint64(pending->entry.sale.value(QLatin1String("transactionNumber")).toDouble());
-    WriteRoad::shared().submit(recoveredWrite(pending), [pending, number](const WriteOutcome& outcome) {
-        if (!outcome.isDone()) {
-            offerRecoveredFailure(pending);
+    WriteRoad::shared().submit(recoveredWrite(pending), [pending](const WriteOutcome& outcome) { sendAnswered(pending, outcome); });
+}
+
+// ---- An advance closed, or printed, from the journal ------------------------------------------
+
+bool isSlip(const PendingSalesJournal::Entry& entry)
+{
+    return entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip");
+}
+
+void writeRecovered(const std::shared_ptr<PendingAdvance>& pending)
+{
+    PendingSalesJournal::write(pending->entry);
+}
+
+// A step that failed: Retry runs it again; Cancel keeps the advance for the next login.
+void askAgain(const std::shared_ptr<PendingAdvance>& pending, const QString& title, const QString& message,
+              std::function<void()> retry)
+{
+    if (!pending->screen)
+        return;
+    workorderpayments::askRetry(pending->screen, pending->screen, localized(title), localized(message),
+                                {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                                 [pending] { recoveredAdvanceDone(pending); }},
+                                std::move(retry));
+}
+
+void printedRecovered(const std::shared_ptr<PendingAdvance>& pending)
+{
+    pending->entry.sale.insert(QStringLiteral("printed"), true);
+    writeRecovered(pending);
+    lookUpThenSend(pending);
+}
+
+void printRecovered(const std::shared_ptr<PendingAdvance>& pending);
+
+void slipNotPrinted(const std::shared_ptr<PendingAdvance>& pending)
+{
+    askAgain(pending, QStringLiteral("Receipt not printed!"), QStringLiteral("Check printer is available"),
+             [pending] { printRecovered(pending); });
+}
+
+// Prints the slip, or the receipt, of a numbered advance the back office does not have, noted
+// before it goes, then sends it.
+void printRecovered(const std::shared_ptr<PendingAdvance>& pending)
+{
+    if (!pending->screen)
+        return;
+    PendingSalesJournal::Entry& entry = pending->entry;
+    const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+    if (isSlip(entry)) {
+        const std::shared_ptr<WorkOrder> record = decodeRecord<WorkOrder>(entry.record);
+        if (!record) {
+            slipNotPrinted(pending);
             return;
         }
-        recoveredSaved(pending, workorderpayments::savedSale(outcome, number).first);
+        // Without a printer the slip is not printed: it is saved, as on the live road.
+        if (!printer) {
+            printedRecovered(pending);
+            return;
+        }
+        entry.sale.insert(QStringLiteral("printSent"), true);
+        writeRecovered(pending);
+        printer->printAdvancePaymentSlip(record, [pending](PrintResult result) {
+            if (!pending->screen)
+                return;
+            if (result == PrintResult::Printed) {
+                printedRecovered(pending);
+                return;
+            }
+            slipNotPrinted(pending);
+        });
+        return;
+    }
+    const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
+    if (!printer || SettingsController::shared().printerType() != 0 || !snapshot || !snapshot->cart
+        || !decodeRecord<PromoShoppingCart>(entry.record)) {
+        slipNotPrinted(pending);
+        return;
+    }
+    if (!pending->printRun)
+        pending->printRun = FiscalPrintRun::create();
+    const std::shared_ptr<ShoppingCart> cart = snapshot->cart;
+    FiscalPrintRun::Job job = [pending, cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+        // In the journal before it goes: from here on the receipt may come out.
+        if (!pending->entry.sale.value(QLatin1String("printSent")).toBool()) {
+            pending->entry.sale.insert(QStringLiteral("printSent"), true);
+            writeRecovered(pending);
+        }
+        StateController& state = StateController::shared();
+        state.receiptFiscalNumber = 0;
+        state.zReportNumber = 0;
+        printer.printShoppingCartReceipt(cart, std::move(done));
+    };
+    const auto run = [pending, job, cart] {
+        pending->printRun->run(pending->screen, job, [pending, cart](FiscalPrintRun::Result result) {
+            if (!pending->screen)
+                return;
+            if (result != FiscalPrintRun::Result::Printed && result != FiscalPrintRun::Result::PrintedWithoutNumbers) {
+                slipNotPrinted(pending);
+                return;
+            }
+            const StateController& state = StateController::shared();
+            const bool numbered = result == FiscalPrintRun::Result::Printed;
+            const std::shared_ptr<PromoShoppingCart> record = decodeRecord<PromoShoppingCart>(pending->entry.record);
+            record->receiptFiscalNumber = numbered ? state.receiptFiscalNumber : 0;
+            record->zReportNumber = numbered ? state.zReportNumber : 0;
+            record->fiscalPrinterSN = state.fiscalPrinterSN;
+            record->receiptLines = cart->receiptLines;
+            pending->entry.record = toJSONObject(*record);
+            pending->entry.receiptNumbersRecorded = true;
+            printedRecovered(pending);
+        });
+    };
+    printer->readPrinterSerialNumber([run](std::optional<QString> serial) {
+        if (serial && !serial->isEmpty())
+            StateController::shared().fiscalPrinterSN = *serial;
+        run();
     });
+}
+
+// Numbered, never printed: printed only once the back office is found not to have it.
+void printAndSendRecovered(const std::shared_ptr<PendingAdvance>& pending)
+{
+    WriteRoad::shared().lookUpThen(
+        recoveredWrite(pending), [pending] { printRecovered(pending); },
+        [pending](const WriteOutcome& outcome) {
+            if (outcome.kind != WriteOutcome::Kind::Lost) {
+                sendAnswered(pending, outcome);
+                return;
+            }
+            askAgain(pending, QStringLiteral("No network connection!"), QStringLiteral("Check your internet settings and try again"),
+                     [pending] { printAndSendRecovered(pending); });
+        });
+}
+
+// Never numbered: closed whole from its payments on the order as the back office has it now,
+// numbered, its record built as on the live road, then printed and sent.
+void closeRecovered(const std::shared_ptr<PendingAdvance>& pending);
+
+void buildRecovered(const std::shared_ptr<PendingAdvance>& pending, const std::shared_ptr<WorkOrder>& order, qint64 number)
+{
+    PendingSalesJournal::Entry& entry = pending->entry;
+    QList<std::shared_ptr<Payment>> payments;
+    for (const QJsonValue& value : entry.sale.value(QLatin1String("payments")).toArray()) {
+        if (const auto payment = decodeRecord<Payment>(value.toObject()))
+            payments.append(payment);
+    }
+    const double amount = entry.sale.value(QLatin1String("amount")).toDouble();
+    const double totalPayed = entry.sale.value(QLatin1String("totalPayed")).toDouble(amount);
+    const double change = entry.sale.value(QLatin1String("change")).toDouble();
+    QJsonObject record;
+    if (isSlip(entry)) {
+        const std::shared_ptr<WorkOrder> slip = PayAdvenceViewController::slipRecord(*order, payments, totalPayed, change, number);
+        // The order carries the advance it is saved with, as on the live road.
+        slip->AdvancePayedValue = amount;
+        record = toJSONObject(*slip);
+    } else if (const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart); snapshot && snapshot->cart) {
+        if (const auto receipt = PayAdvenceViewController::receiptRecord(*snapshot->cart, *order, payments, totalPayed, change, number))
+            record = toJSONObject(*receipt);
+    }
+    if (record.isEmpty()) {
+        askAgain(pending, QStringLiteral("Warning"), QStringLiteral("Something went wrong"), [pending] { closeRecovered(pending); });
+        return;
+    }
+    entry.sale.insert(QStringLiteral("transactionNumber"), double(number));
+    entry.record = record;
+    writeRecovered(pending);
+    // Never sent: there is nothing to look up.
+    printRecovered(pending);
+}
+
+void closeRecovered(const std::shared_ptr<PendingAdvance>& pending)
+{
+    if (!pending->screen)
+        return;
+    const auto unread = [pending] {
+        askAgain(pending, QStringLiteral("No network connection!"), QStringLiteral("Check your internet settings and try again"),
+                 [pending] { closeRecovered(pending); });
+    };
+    StateController& state = StateController::shared();
+    auto wanted = std::make_shared<WorkOrder>();
+    wanted->OrderId = pending->entry.sale.value(QLatin1String("orderId")).toString();
+    state._workOrder = wanted;
+    state.loadWorkOrder([pending, unread](bool loaded) {
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        if (!pending->screen)
+            return;
+        if (!loaded || !order)
+            return unread();
+        // A number taken is kept: it is not taken again.
+        const QJsonValue taken = pending->entry.sale.value(QLatin1String("transactionNumber"));
+        if (taken.toDouble() > 0) {
+            buildRecovered(pending, order, qint64(taken.toDouble()));
+            return;
+        }
+        StateController::shared().getNextTransactionNumber([pending, order, unread](bool obtained) {
+            if (!pending->screen)
+                return;
+            if (!obtained)
+                return unread();
+            buildRecovered(pending, order, StateController::shared().newTransactionNumber);
+        });
+    });
+}
+
+// ---- Offered after the login ------------------------------------------------------------------
+
+// What a journalled sale of an order is told with at each stage (%1 its amount, %2 the day it was
+// paid, %3 its transaction), and the ways on: a way left empty is not offered.
+struct StageOffer
+{
+    QString notNumbered;
+    QString notPrinted;
+    QString printUnknown;
+    QString toSend;
+    std::function<void()> close;
+    std::function<void()> printAndSend;
+    std::function<void()> send;
+    std::function<void()> giveUp;
+    std::function<void()> later;
+};
+
+void offerByStage(ViewController* screen, const PendingSalesJournal::Entry& entry, JournalStage stage, const StageOffer& offer)
+{
+    const QString day = QLocale().toString(entry.paidDay(), QLocale::ShortFormat);
+    const QString amount = formatAmount(entry.sale.value(QLatin1String("amount")).toDouble());
+    const QString number = QString::number(qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble()));
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
+    const auto add = [alert](const char* title, AlertAction::Style style, const std::function<void()>& action) {
+        if (action)
+            alert->addAction(localized(QString::fromLatin1(title)), style, action);
+    };
+    switch (stage) {
+    case JournalStage::NotNumbered:
+        alert->setMessage(localized(offer.notNumbered).arg(amount, day));
+        add("Close the sale", AlertAction::Style::Default, offer.close);
+        break;
+    case JournalStage::NotPrinted:
+        alert->setMessage(localized(offer.notPrinted).arg(amount, day, number));
+        if (SettingsController::shared().printer() && offer.printAndSend)
+            add("Print and send", AlertAction::Style::Default, offer.printAndSend);
+        else
+            add("Send only", AlertAction::Style::Default, offer.send);
+        break;
+    case JournalStage::PrintUnknown:
+        // Its receipt may have come out: never printed again from here. The user, with the
+        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
+        // gives it up.
+        alert->setMessage(localized(offer.printUnknown).arg(amount, day, number));
+        add("Send only", AlertAction::Style::Default, offer.send);
+        break;
+    case JournalStage::Printed:
+        alert->setMessage(localized(offer.toSend).arg(amount, day, number));
+        add("Send", AlertAction::Style::Default, offer.send);
+        break;
+    }
+    if (stage != JournalStage::Printed)
+        add("Give up", AlertAction::Style::Destructive, offer.giveUp);
+    add("Cancel", AlertAction::Style::Cancel, offer.later);
+    screen->present(alert, true);
 }
 
 // A delivery of the journal, taken on as the cart's sale is: never numbered, closed whole from
@@ -218,18 +494,15 @@ void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
 // printed or maybe printed, sent.
 void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entry, std::function<void()> next)
 {
-    const QString day = QLocale().toString(entry.paidDay(), QLocale::ShortFormat);
-    const QString amount = formatAmount(entry.sale.value(QLatin1String("amount")).toDouble());
-    const QString number = QString::number(qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble()));
-    auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, entry, next});
-    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
+    auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, entry, next, nullptr});
     WorkOrderDeliverySale* delivery = WorkOrderDeliverySale::fromJournal(screen, entry);
     if (!delivery) {
         // Unreadable: it can only be given up, or left for later.
-        alert->setMessage(localized(QStringLiteral("PendingDeliveryCannotClose")).arg(amount, day));
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
-        alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });
-        screen->present(alert, true);
+        StageOffer offer;
+        offer.notNumbered = QStringLiteral("PendingDeliveryCannotClose");
+        offer.giveUp = [pending] { giveUpRecovered(pending); };
+        offer.later = [pending] { recoveredAdvanceDone(pending); };
+        offerByStage(screen, entry, JournalStage::NotNumbered, offer);
         return;
     }
     QPointer<WorkOrderDeliverySale> taken(delivery);
@@ -253,50 +526,26 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
             taken->deleteLater();
         recoveredAdvanceDone(pending);
     };
-    switch (delivery->stage()) {
-    case WorkOrderDeliverySale::Stage::NotNumbered:
-        alert->setMessage(localized(QStringLiteral("PendingDeliveryNotNumbered")).arg(amount, day));
-        alert->addAction(localized(QStringLiteral("Close the sale")), AlertAction::Style::Default, [taken] {
-            if (taken)
-                taken->closeFromPayment();
-        });
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
-        break;
-    case WorkOrderDeliverySale::Stage::NotPrinted:
-        alert->setMessage(localized(QStringLiteral("PendingDeliveryNotPrinted")).arg(amount, day, number));
-        if (SettingsController::shared().printer())
-            alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [taken] {
-                if (taken)
-                    taken->printAndSend();
-            });
-        else
-            alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [taken] {
-                if (taken)
-                    taken->send();
-            });
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
-        break;
-    case WorkOrderDeliverySale::Stage::PrintUnknown:
-        // Its fiscal receipt may have come out: never printed again from here. The user, with the
-        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
-        // gives it up.
-        alert->setMessage(localized(QStringLiteral("PendingDeliveryWithoutReceipt")).arg(amount, day, number));
-        alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [taken] {
-            if (taken)
-                taken->send();
-        });
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
-        break;
-    case WorkOrderDeliverySale::Stage::Printed:
-        alert->setMessage(localized(QStringLiteral("PendingDeliveryToSend")).arg(amount, day, number));
-        alert->addAction(localized(QStringLiteral("Send")), AlertAction::Style::Default, [taken] {
-            if (taken)
-                taken->send();
-        });
-        break;
-    }
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, later);
-    screen->present(alert, true);
+    StageOffer offer;
+    offer.notNumbered = QStringLiteral("PendingDeliveryNotNumbered");
+    offer.notPrinted = QStringLiteral("PendingDeliveryNotPrinted");
+    offer.printUnknown = QStringLiteral("PendingDeliveryWithoutReceipt");
+    offer.toSend = QStringLiteral("PendingDeliveryToSend");
+    offer.close = [taken] {
+        if (taken)
+            taken->closeFromPayment();
+    };
+    offer.printAndSend = [taken] {
+        if (taken)
+            taken->printAndSend();
+    };
+    offer.send = [taken] {
+        if (taken)
+            taken->send();
+    };
+    offer.giveUp = giveUp;
+    offer.later = later;
+    offerByStage(screen, entry, delivery->stage(), offer);
 }
 
 }
@@ -313,19 +562,27 @@ void advancerecovery::take(ViewController* screen, const QString& entryId, std::
         takeDelivery(screen, *entry, std::move(next));
         return;
     }
-    auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, *entry, std::move(next)});
-    const QString day = QLocale().toString(entry->paidDay(), QLocale::ShortFormat);
-    const QString amount = formatAmount(entry->sale.value(QLatin1String("amount")).toDouble());
-    const QString number = QString::number(qint64(entry->sale.value(QLatin1String("transactionNumber")).toDouble()));
-    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
-    if (entry->record.isEmpty() || !entry->sale.contains(QLatin1String("transactionNumber"))) {
-        // Never numbered: nothing of it was printed or saved.
-        alert->setMessage(localized(QStringLiteral("PendingAdvanceNotNumbered")).arg(amount, day));
-        alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
-    } else {
-        alert->setMessage(localized(QStringLiteral("PendingAdvanceToSend")).arg(amount, day, number));
-        alert->addAction(localized(QStringLiteral("Send")), AlertAction::Style::Default, [pending] { lookUpThenSend(pending); });
+    auto pending = std::make_shared<PendingAdvance>(PendingAdvance{screen, *entry, std::move(next), nullptr});
+    const QJsonObject& sale = entry->sale;
+    const bool slip = isSlip(*entry);
+    const bool numbered = !entry->record.isEmpty() && sale.contains(QLatin1String("transactionNumber"));
+    const bool printed = entry->receiptNumbersRecorded || sale.value(QLatin1String("printed")).toBool();
+    // An entry of an older version (without the money paid) did not note its print before it
+    // went: it may have come out.
+    const bool printSent = !sale.contains(QLatin1String("totalPayed")) || sale.value(QLatin1String("printSent")).toBool();
+    // A receipt is closed and printed from its cart; a slip from the order.
+    const bool printable = slip || cartsnapshot::read(entry->cart).has_value();
+    StageOffer offer;
+    offer.notNumbered = printable ? QStringLiteral("PendingAdvanceToClose") : QStringLiteral("PendingAdvanceNotNumbered");
+    offer.notPrinted = QStringLiteral("PendingAdvanceNotPrinted");
+    offer.printUnknown = slip ? QStringLiteral("PendingAdvanceWithoutSlip") : QStringLiteral("PendingAdvanceWithoutReceipt");
+    offer.toSend = QStringLiteral("PendingAdvanceToSend");
+    if (printable) {
+        offer.close = [pending] { closeRecovered(pending); };
+        offer.printAndSend = [pending] { printAndSendRecovered(pending); };
     }
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });
-    screen->present(alert, true);
+    offer.send = [pending] { lookUpThenSend(pending); };
+    offer.giveUp = [pending] { giveUpRecovered(pending); };
+    offer.later = [pending] { recoveredAdvanceDone(pending); };
+    offerByStage(screen, *entry, workorderpayments::journalStage(numbered, printed, printSent), offer);
 }

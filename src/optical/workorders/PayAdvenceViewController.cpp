@@ -24,6 +24,7 @@
 #include "records/WorkOrder.h"
 #include "records/WorkOrderRequests.h"
 #include "records/WorkOrderSupportRecords.h"
+#include "sale/CartSnapshot.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
 #include "backoffice/WriteOutcome.h"
@@ -515,46 +516,77 @@ void PayAdvenceViewController::askRetry(const QString& title, const QString& mes
     workorderpayments::askRetry(this, this, title, message, other, std::move(retry), otherFirst);
 }
 
+std::shared_ptr<WorkOrder> PayAdvenceViewController::slipRecord(const WorkOrder& order, const QList<std::shared_ptr<Payment>>& payments,
+                                                                double totalPayed, double change, qint64 transactionNumber)
+{
+    auto sale = std::make_shared<WorkOrderSale>();
+    sale->payments = payments;
+    sale->StoreId = DeviceSettings::storeId().value_or(0);
+    sale->CashRegister = DeviceSettings::cashRegister().value_or(0);
+    sale->ActionType = QStringLiteral("RA1");
+    sale->CashierUserId = DeviceSettings::loggedInUserIdText().value_or(QString());
+    sale->ContactId = order.contact ? order.contact->ContactId : QString();
+    sale->ContactFiscalCode = order.contact ? order.contact->FiscalCode.value_or(QString()) : QString();
+    sale->TotalAmount = order.NetValueVatIncluded;
+    sale->RestValue = change;
+    sale->TransactionNumber = transactionNumber;
+    sale->TransactionSign = 1;
+    sale->VoucherValue = totalPayed - change;
+    sale->transactionTime = advanceTransactionTime();
+    auto copy = order.copy();
+    copy->payments = payments;
+    copy->totalPayed = totalPayed;
+    copy->change = change;
+    copy->OrderDetail.clear();
+    copy->OrderAction.clear();
+    copy->workOrderSale = sale;
+    return copy;
+}
+
 void PayAdvenceViewController::buildAdvanceSaleTransaction()
 {
     StateController& state = StateController::shared();
     if (!isAdvancePaymentActive || ticketType != TicketType::AdvancePayment || !state._workOrder)
         return;
-    const std::shared_ptr<WorkOrder> order = state._workOrder;
-    auto sale = std::make_shared<WorkOrderSale>();
-    sale->payments = paidPayments_;
-    sale->StoreId = DeviceSettings::storeId().value_or(0);
-    sale->CashRegister = DeviceSettings::cashRegister().value_or(0);
-    sale->ActionType = QStringLiteral("RA1");
-    sale->CashierUserId = DeviceSettings::loggedInUserIdText().value_or(QString());
-    sale->ContactId = order->contact ? order->contact->ContactId : QString();
-    sale->ContactFiscalCode = order->contact ? order->contact->FiscalCode.value_or(QString()) : QString();
-    sale->TotalAmount = order->NetValueVatIncluded;
-    sale->RestValue = change_;
-    sale->TransactionNumber = *transactionNumber_;
-    sale->TransactionSign = 1;
-    sale->VoucherValue = totalPayed_ - change_;
-    sale->transactionTime = advanceTransactionTime();
-    auto copy = order->copy();
-    copy->payments = paidPayments_;
-    copy->totalPayed = totalPayed_;
-    copy->change = change_;
-    copy->OrderDetail.clear();
-    copy->OrderAction.clear();
-    copy->workOrderSale = sale;
-    legacyAdvanceWorkOrder = copy;
+    legacyAdvanceWorkOrder = slipRecord(*state._workOrder, paidPayments_, totalPayed_, change_, *transactionNumber_);
     advanceTransactionValue = totalPayed_ - change_;
     writeJournal();
     printAdvance();
+}
+
+std::shared_ptr<PromoShoppingCart> PayAdvenceViewController::receiptRecord(ShoppingCart& cart, const WorkOrder& order,
+                                                                          const QList<std::shared_ptr<Payment>>& payments,
+                                                                          double totalPayed, double change, qint64 transactionNumber)
+{
+    const QUuid orderId(order.OrderId);
+    if (cart.cartItems.size() != 1 || orderId.isNull())
+        return nullptr;
+    cart.payments = payments;
+    cart.change = change;
+    cart.totalPayed = totalPayed;
+    auto record = cart.toPromoShoppingCart();
+    record->transactionSign = 1;
+    record->restValue = change;
+    record->transactionNumber = transactionNumber;
+    const QUuid contactId = order.contact ? QUuid(order.contact->ContactId) : QUuid();
+    record->contactId = contactId.isNull() ? std::nullopt : std::optional<QUuid>(contactId);
+    record->orderId = orderId;
+    record->clientFiscalCode = order.contact ? order.contact->FiscalCode : std::nullopt;
+    if (const std::optional<QString> cashier = DeviceSettings::loggedInUserIdText()) {
+        const QUuid id(*cashier);
+        record->cashierUserId = id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+    }
+    record->transactionTime = advanceTransactionTime();
+    return record;
 }
 
 void PayAdvenceViewController::buildAdvanceReceiptTransaction()
 {
     StateController& state = StateController::shared();
     const std::shared_ptr<WorkOrder> order = state._workOrder;
-    const QUuid orderId = order ? QUuid(order->OrderId) : QUuid();
-    if (!advanceShoppingCart || state._shoppingCart != advanceShoppingCart || advanceShoppingCart->cartItems.size() != 1
-        || orderId.isNull()) {
+    if (advanceShoppingCart && state._shoppingCart == advanceShoppingCart && order)
+        promoCart = receiptRecord(*advanceShoppingCart, *order, paidPayments_, totalPayed_, change_, *transactionNumber_);
+    if (!promoCart) {
         AlertController* alert = Util::showNotAllowedAlert(this, localized(QStringLiteral("Something went wrong")));
         QPointer<PayAdvenceViewController> self(this);
         QObject::connect(alert, &AlertController::dismissed, this, [self] {
@@ -563,23 +595,7 @@ void PayAdvenceViewController::buildAdvanceReceiptTransaction()
         });
         return;
     }
-    advanceShoppingCart->payments = paidPayments_;
-    advanceShoppingCart->change = change_;
-    advanceShoppingCart->totalPayed = totalPayed_;
     advanceTransactionValue = totalPayed_ - change_;
-    promoCart = advanceShoppingCart->toPromoShoppingCart();
-    promoCart->transactionSign = 1;
-    promoCart->restValue = change_;
-    promoCart->transactionNumber = *transactionNumber_;
-    const QUuid contactId = order->contact ? QUuid(order->contact->ContactId) : QUuid();
-    promoCart->contactId = contactId.isNull() ? std::nullopt : std::optional<QUuid>(contactId);
-    promoCart->orderId = orderId;
-    promoCart->clientFiscalCode = order->contact ? order->contact->FiscalCode : std::nullopt;
-    if (const std::optional<QString> cashier = DeviceSettings::loggedInUserIdText()) {
-        const QUuid id(*cashier);
-        promoCart->cashierUserId = id.isNull() ? std::nullopt : std::optional<QUuid>(id);
-    }
-    promoCart->transactionTime = advanceTransactionTime();
     writeJournal();
     printAdvance();
 }
@@ -598,6 +614,10 @@ void PayAdvenceViewController::printAdvance()
             saveAdvance();
             return;
         }
+        // In the journal before it goes: from here on the slip may come out (a refusal may be one
+        // copy's of two), and an advance taken on from the journal does not print it again.
+        printSent_ = true;
+        writeJournal();
         printer->printAdvancePaymentSlip(legacyAdvanceWorkOrder, [self](PrintResult result) {
             if (!self)
                 return;
@@ -628,7 +648,13 @@ void PayAdvenceViewController::printAdvance()
     if (!printRun_)
         printRun_ = FiscalPrintRun::create();
     const std::shared_ptr<ShoppingCart> cart = advanceShoppingCart;
-    FiscalPrintRun::Job job = [cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+    FiscalPrintRun::Job job = [self, cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+        // In the journal before it goes: from here on the receipt may come out, and an advance
+        // taken on from the journal never prints it again.
+        if (self && !self->printSent_) {
+            self->printSent_ = true;
+            self->writeJournal();
+        }
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
@@ -936,6 +962,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
     paidPayments_.clear();
     transactionNumber_.reset();
     printed_ = false;
+    printSent_ = false;
     resume_ = nullptr;
     sendDays_.clear();
     closing_ = false;
@@ -976,16 +1003,21 @@ void PayAdvenceViewController::writeJournal()
         record = toJSONObject(*legacyAdvanceWorkOrder);
     else if (!slip && promoCart)
         record = toJSONObject(*promoCart);
-    QJsonObject extra{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind}};
+    QJsonObject extra{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind},
+                      {QStringLiteral("totalPayed"), totalPayed_},
+                      {QStringLiteral("change"), change_}};
     // What the action on the order needs once the receipt of a multi-use advance is saved.
     if (advanceVoucherGeneratorId)
         extra.insert(QStringLiteral("voucherGeneratorId"), double(*advanceVoucherGeneratorId));
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
-                                     .printed = printed_, .printSent = printed_, .receiptNumbersRecorded = printed_ && !slip,
-                                     .transactionNumber = transactionNumber_, .amount = totalPayed_ - change_,
-                                     .payments = paidPayments_, .record = record, .orderId = order ? order->OrderId : QString(),
-                                     .extra = extra});
+                                     .printed = printed_, .printSent = printed_ || printSent_,
+                                     .receiptNumbersRecorded = printed_ && !slip, .transactionNumber = transactionNumber_,
+                                     .amount = totalPayed_ - change_, .payments = paidPayments_, .record = record,
+                                     // The receipt's cart, to print it after a restart.
+                                     .cart = !slip && advanceShoppingCart ? cartsnapshot::write(*advanceShoppingCart, std::nullopt, std::nullopt)
+                                                                          : QJsonObject(),
+                                     .orderId = order ? order->OrderId : QString(), .extra = extra});
 }
 
 void PayAdvenceViewController::dropJournal()

@@ -82,6 +82,16 @@ public:
     // (50 → "50.0", 66.67 → "66.67").
     static QString amountFieldText(Money amount);
 
+    // The records an advance is saved as, numbered `transactionNumber`, of the payments taken
+    // (`totalPayed`, `change` given back): the slip's, a copy of `order` without its rows and
+    // actions carrying its sale "RA1"; the multi-use advance's receipt of `cart` (the advance
+    // product alone) for the order. Null when the order or the cart cannot carry it.
+    static std::shared_ptr<WorkOrder> slipRecord(const WorkOrder& order, const QList<std::shared_ptr<Payment>>& payments,
+                                                 double totalPayed, double change, qint64 transactionNumber);
+    static std::shared_ptr<PromoShoppingCart> receiptRecord(ShoppingCart& cart, const WorkOrder& order,
+                                                            const QList<std::shared_ptr<Payment>>& payments, double totalPayed,
+                                                            double change, qint64 transactionNumber);
+
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -149,6 +159,8 @@ private:
     bool closing_ = false;
     std::optional<qint64> transactionNumber_;
     bool printed_ = false;
+    // The slip or receipt went to the printer (noted before it goes): it may have come out.
+    bool printSent_ = false;
     std::shared_ptr<FiscalPrintRun> printRun_;
     QString journalId_;
     cardcharges::PayingEntry paying_;

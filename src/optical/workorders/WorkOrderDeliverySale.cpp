@@ -602,11 +602,7 @@ WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen
 
 WorkOrderDeliverySale::Stage WorkOrderDeliverySale::stage() const
 {
-    if (!transactionNumber_ || !record_)
-        return Stage::NotNumbered;
-    if (printed_)
-        return Stage::Printed;
-    return printSent_ ? Stage::PrintUnknown : Stage::NotPrinted;
+    return workorderpayments::journalStage(transactionNumber_ && record_, printed_, printSent_);
 }
 
 void WorkOrderDeliverySale::closeFromPayment()

@@ -1,5 +1,6 @@
 #pragma once
 #include "backoffice/WriteRoad.h"
+#include "optical/workorders/WorkOrderPayments.h"
 #include "records/Money.h"
 #include "sale/CardChargeNote.h"
 #include "sale/PendingSalesJournal.h"
@@ -75,16 +76,7 @@ public:
 
     // ---- Taken on from the journal ----------------------------------------------------------------
     // How far a journalled delivery went.
-    enum class Stage {
-        // Paid, never numbered: nothing printed or saved.
-        NotNumbered,
-        // Numbered, its receipt never sent to the printer.
-        NotPrinted,
-        // Its receipt went to the printer without an answer: it may have come out.
-        PrintUnknown,
-        // Printed (or sold without a printer): only the save is left.
-        Printed,
-    };
+    using Stage = workorderpayments::JournalStage;
     // The delivery of a journal entry, on `screen` (the screen offering it), or null when the
     // entry cannot be read.
     static WorkOrderDeliverySale* fromJournal(ViewController* screen, const PendingSalesJournal::Entry& entry);

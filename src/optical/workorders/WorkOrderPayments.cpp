@@ -108,6 +108,7 @@ void workorderpayments::writeJournal(const PaidSale& sale)
     entry.sendDays = sale.sendDays;
     entry.receiptNumbersRecorded = sale.receiptNumbersRecorded;
     entry.record = sale.record;
+    entry.cart = sale.cart;
     entry.sale = sale.extra;
     entry.sale.insert(QStringLiteral("orderId"), sale.orderId);
     entry.sale.insert(QStringLiteral("amount"), sale.amount);
@@ -121,6 +122,15 @@ void workorderpayments::writeJournal(const PaidSale& sale)
                              << sale.journalId;
         tellJournalNotWritten(nullptr, sale.journalId);
     }
+}
+
+workorderpayments::JournalStage workorderpayments::journalStage(bool numbered, bool printed, bool printSent)
+{
+    if (!numbered)
+        return JournalStage::NotNumbered;
+    if (printed)
+        return JournalStage::Printed;
+    return printSent ? JournalStage::PrintUnknown : JournalStage::NotPrinted;
 }
 
 void workorderpayments::dropJournal(QString& journalId)

@@ -68,11 +68,26 @@ struct PaidSale
     QList<std::shared_ptr<Payment>> payments;
     // The record sent to save it; empty before it is built.
     QJsonObject record;
+    // What its receipt is printed from, when that is a cart (cartsnapshot::write); else empty.
+    QJsonObject cart;
     QString orderId;
     // Keys of the kind's own.
     QJsonObject extra;
 };
 void writeJournal(const PaidSale& sale);
+
+// How far a journalled paid sale went, read from its journal entry after a restart.
+enum class JournalStage {
+    // Paid, never numbered (or its record never built): nothing printed or saved.
+    NotNumbered,
+    // Numbered, its receipt (or slip) never sent to the printer.
+    NotPrinted,
+    // Its receipt went to the printer without an answer: it may have come out.
+    PrintUnknown,
+    // Printed (or sold without a printer): only the save is left.
+    Printed,
+};
+JournalStage journalStage(bool numbered, bool printed, bool printSent);
 // Takes the entry off the journal and forgets its id.
 void dropJournal(QString& journalId);
 
