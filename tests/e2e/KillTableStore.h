@@ -73,9 +73,8 @@ inline int roundsPerPoint()
 
 // The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per cart road, that pass under
 // load and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
-// all): each round takes seconds, the delivery, advance and day-close roads have no kill points
-// yet and fail on their own round, and a card sale killed before its fiscal receipt is printed
-// fails (no receipt printed after the restart).
+// all): each round takes seconds, and the advance roads have no kill points yet and fail on their
+// own round.
 inline const QStringList& rowsRunByDefault()
 {
     static const QStringList rows{
@@ -126,6 +125,18 @@ public:
                 found << document;
         }
         return found;
+    }
+
+    // A card slip names its charge's STAN; what else is printed outside the fiscal memory is the
+    // road's own slip (an advance's).
+    static bool isCardSlip(const FakeFiscalPrinter::Document& document)
+    {
+        return document.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN"));
+    }
+    bool hasRoadSlip() const
+    {
+        const auto slips = printed(FakeFiscalPrinter::Document::Kind::NonFiscal);
+        return std::any_of(slips.cbegin(), slips.cend(), [](const auto& slip) { return !isCardSlip(slip); });
     }
 
     // The order of that id in `data`; empty when it has none.
@@ -493,7 +504,7 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
         QStringList cameOut;
         if (!store.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
             cameOut << QStringLiteral("receipt");
-        if (!store.printed(FakeFiscalPrinter::Document::Kind::NonFiscal).isEmpty())
+        if (store.hasRoadSlip())
             cameOut << QStringLiteral("slip");
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
