@@ -763,7 +763,8 @@ private Q_SLOTS:
     // Killed at each step after the payments, the delivery is taken on after the login as the
     // cart's sale is: never numbered, closed whole; numbered and never printed, printed and sent
     // once the look-up found it not filed; its receipt maybe out, sent without printing; printed,
-    // sent. Looked up first only where a save was sent.
+    // sent. Looked up first only where a save was sent. The advance it was paid with stays the
+    // one it uses (the store's payment types are not read yet after a restart).
     void aKilledDeliveryIsOfferedAfterTheLogin_data()
     {
         QTest::addColumn<QString>("killed");
@@ -790,7 +791,7 @@ private Q_SLOTS:
         if (killed == QLatin1String("before number"))
             server_.on("GET", deliveryNumberPath, Reply::neverAnswer());
         QVERIFY(deliverFirstPair());
-        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        screen_->paymentsCompleted({deliveryPayment(30, "ADV", "ADV"), deliveryPayment(70, "CASH", "CASH")}, 100, 0, 100, 0);
         if (killed == QLatin1String("save"))
             QVERIFY(server_.waitForRequestTo(deliverySavePath));
         else if (killed == QLatin1String("print"))
@@ -827,6 +828,8 @@ private Q_SLOTS:
         QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
         QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
         QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+        // The advance among its payments is the one it uses, however far it had come.
+        QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
         QCOMPARE(printer_->calls.size(), 1);
         QVERIFY(PendingSalesJournal::entries().isEmpty());

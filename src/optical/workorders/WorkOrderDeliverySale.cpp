@@ -578,10 +578,7 @@ WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen
     closing->orderId_ = sale.value(QLatin1String("orderId")).toString();
     closing->paidAt_ = entry.paidAt;
     closing->sendDays_ = entry.sendDays;
-    for (const QJsonValue& value : sale.value(QLatin1String("payments")).toArray()) {
-        if (const auto payment = decodeRecord<Payment>(value.toObject()))
-            closing->payments_.append(payment);
-    }
+    closing->payments_ = workorderpayments::paymentsFromJson(sale.value(QLatin1String("payments")).toArray());
     closing->totalPayed_ = sale.value(journalPaidKey).toDouble();
     closing->change_ = sale.value(journalChangeKey).toDouble();
     // A number taken is kept: closing the sale from its payments does not take another.
