@@ -762,8 +762,8 @@ private Q_SLOTS:
 
     // Killed at each step after the payments, the delivery is taken on after the login as the
     // cart's sale is: never numbered, closed whole; numbered and never printed, printed and sent
-    // once the look-up found it not filed; its receipt maybe out, sent without printing; printed,
-    // sent. Looked up first only where a save was sent. The advance it was paid with stays the
+    // once the look-up found it not filed; its receipt maybe out, printed and sent or sent
+    // without printing, as the user finds at the printer; printed, sent. Looked up first only where a save was sent. The advance it was paid with stays the
     // one it uses (the store's payment types are not read yet after a restart).
     void aKilledDeliveryIsOfferedAfterTheLogin_data()
     {
@@ -772,7 +772,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<qint64>("receiptNumber");
         QTest::newRow("printed, save unanswered") << "save" << "Send" << true << qint64(77);
-        QTest::newRow("print unanswered") << "print" << "Send only" << false << qint64(0);
+        QTest::newRow("print unanswered, it came out") << "print" << "Send only" << false << qint64(0);
+        QTest::newRow("print unanswered, it did not") << "print" << "Print and send" << true << qint64(77);
         QTest::newRow("before the print") << "before print" << "Print and send" << true << qint64(77);
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << qint64(77);
     }
@@ -817,9 +818,9 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         if (killed != QLatin1String("before number"))
             QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
-        // A receipt that may have come out is never printed again from here.
+        // A receipt not printed, or maybe not, can be printed; the user says which.
         QCOMPARE(AlertRecorder::instance().last().actionTitles.contains(localized("Print and send")),
-                 offered == QLatin1String("Print and send"));
+                 killed == QLatin1String("print") || killed == QLatin1String("before print"));
         QVERIFY(AlertRecorder::instance().tap(localized(offered)));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
         QCOMPARE(!requestsTo(server_, deliveryReceiptsPath).isEmpty(), lookedUp);
@@ -831,7 +832,7 @@ private Q_SLOTS:
         // The advance among its payments is the one it uses, however far it had come.
         QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
-        QCOMPARE(printer_->calls.size(), 1);
+        QCOMPARE(printer_->calls.size(), killed == QLatin1String("print") && offered == QLatin1String("Print and send") ? 2 : 1);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

@@ -277,10 +277,15 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
         alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, giveUp);
         break;
     case WorkOrderDeliverySale::Stage::PrintUnknown:
-        // Its fiscal receipt may have come out: never printed again from here. The user, with the
-        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
-        // gives it up.
+        // Its fiscal receipt may have come out: the user, with the printer's last receipt in
+        // front of them, has it printed and sent when it did not, as a cart's sale; sent
+        // without printing (without the receipt's numbers) when it did; or gives it up.
         alert->setMessage(localized(QStringLiteral("PendingDeliveryWithoutReceipt")).arg(amount, day, number));
+        if (SettingsController::shared().printer())
+            alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [taken] {
+                if (taken)
+                    taken->printAndSend();
+            });
         alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [taken] {
             if (taken)
                 taken->send();
