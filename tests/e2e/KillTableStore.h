@@ -302,11 +302,11 @@ public:
         return found;
     }
 
-    QString paymentCode(qint64 typeId) const
+    QString paymentCode(qint64 typeId, const char* field = "Code") const
     {
         for (const QJsonValue& type : store_.office->data().paymentTypes()) {
             if (type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger() == typeId)
-                return type.toObject().value(QLatin1String("Code")).toString();
+                return type.toObject().value(QLatin1String(field)).toString();
         }
         return {};
     }
@@ -323,7 +323,11 @@ public:
     {
         qint64 cash = 0;
         for (const QJsonValue& payment : sale.value(QLatin1String("Payments")).toArray()) {
-            if (paymentCode(payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger()) == QLatin1String("CASH"))
+            // The printer takes as cash every payment but a cheque, a card, a discount or a
+            // voucher: an advance a delivery uses too.
+            static const QStringList notCash{QStringLiteral("CHECK"), QStringLiteral("EFT"), QStringLiteral("DISCOUNT"),
+                                             QStringLiteral("VOUCHER")};
+            if (!notCash.contains(paymentCode(payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger(), "CategoryCode")))
                 cash += centsOf(payment.toObject().value(QLatin1String("Amount")));
         }
         return cash;
@@ -509,9 +513,16 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
         round.runs << startTill(store, profile.path(), QStringLiteral("recover"),
-                                common + QStringList{QStringLiteral("--came-out"), cameOut.join(QLatin1Char(','))});
+                                common + QStringList{QStringLiteral("--came-out"), cameOut.join(QLatin1Char(',')),
+                                                     QStringLiteral("--was"), work});
     }
     round.points = store.wire.points();
+    if (qEnvironmentVariableIsSet("BREVAN_KILL_DEBUG")) {
+        for (const auto& request : store.server.requests()) {
+            if (request.path.contains("SaveWorkOrder"))
+                qInfo().noquote() << "DEBUG" << request.body;
+        }
+    }
     Referee referee(store, round);
     referee.tillFinished();
     if (judge)
