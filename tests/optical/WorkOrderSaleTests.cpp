@@ -829,6 +829,12 @@ private Q_SLOTS:
         QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
         QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
         QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+        // Sent without its receipt's number: told so, the sale and its register named.
+        const QString withoutNumber = localized("SavedWithoutReceiptNumber")
+                                          .arg(QStringLiteral("61"), QString::number(sale.value("CashRegister").toInteger()));
+        const auto& told = AlertRecorder::instance().alerts();
+        QCOMPARE(std::any_of(told.cbegin(), told.cend(), [&](const auto& alert) { return alert.message == withoutNumber; }),
+                 receiptNumber == 0);
         // The advance among its payments is the one it uses, however far it had come.
         QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
