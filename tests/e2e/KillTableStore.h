@@ -71,8 +71,8 @@ inline int roundsPerPoint()
     return rounds > 0 ? rounds : 1;
 }
 
-// The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per cart road, that pass under
-// load and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
+// The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per road, that pass under load
+// and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
 // all): each round takes seconds, and the advance roads have no kill points yet and fail on their
 // own round.
 inline const QStringList& rowsRunByDefault()
@@ -81,6 +81,8 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("sale:cash killed after print FiscalReceipt #1"),
         QStringLiteral("sale:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:card+cash killed after GET WSExchangeAmount #1"),
+        QStringLiteral("delivery killed after print FiscalReceipt #1"),
+        QStringLiteral("dayclose killed after POST StoreDayCloses #1"),
     };
     return rows;
 }
@@ -517,12 +519,6 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
                                                      QStringLiteral("--was"), work});
     }
     round.points = store.wire.points();
-    if (qEnvironmentVariableIsSet("BREVAN_KILL_DEBUG")) {
-        for (const auto& request : store.server.requests()) {
-            if (request.path.contains("SaveWorkOrder"))
-                qInfo().noquote() << "DEBUG" << request.body;
-        }
-    }
     Referee referee(store, round);
     referee.tillFinished();
     if (judge)
