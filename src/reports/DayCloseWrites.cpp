@@ -246,4 +246,12 @@ WriteRoad::Write lookUpPending(ViewController* screen)
     return write;
 }
 
+void lookUpAfterLogin()
+{
+    if (!isPending(key()))
+        return;
+    // Found, the close is done and its Z report goes out (closed()); no screen waits for it.
+    WriteRoad::shared().lookUpThen(lookUpPending(nullptr), {}, {});
+}
+
 }

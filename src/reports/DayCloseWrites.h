@@ -6,8 +6,8 @@
 // day and the day after), a close that was not there before it was first sent and not filed
 // before the day it was counted is this one. Until it is found or saved, the register keeps
 // it pending in the profile (written before the close goes, so that it outlives a restart):
-// the next Save, and the next close screen of the register, look it up before anything is
-// sent again, and the close found has its Z report printed, once.
+// the next login, the next Save and the next close screen of the register look it up before
+// anything is sent again, and the close found has its Z report printed, once.
 //
 // A close accepted or found prints its Z report even when its screen has gone.
 
@@ -37,5 +37,9 @@ WriteRoad::Write save(std::shared_ptr<StoreDayClosesRequest> request, const QDat
                       std::optional<QSet<QUuid>> known, ViewController* screen);
 // The look-up of the register's pending close: found, it is Done (WriteOutcome::filedId).
 WriteRoad::Write lookUpPending(ViewController* screen);
+// After a login: the register's pending close is looked up, so that one the back office kept
+// has its Z report printed even when no close screen opens again. One not found, or not known,
+// stays pending for the next close screen; nothing is told.
+void lookUpAfterLogin();
 
 }

@@ -1,6 +1,7 @@
 #include "reports/ReportsScreens.h"
 
 #include "reports/CommissionViewController.h"
+#include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportChartsViewController.h"
@@ -24,5 +25,8 @@ void registerReportScreens()
 
 void installReportServices()
 {
-    AfterLogin::setStep(QStringLiteral("Z reports owed"), [](ViewController* mainScreen) { zreport::settleOwed(mainScreen); });
+    AfterLogin::setStep(QStringLiteral("Z reports owed"), [](ViewController* mainScreen) {
+        zreport::settleOwed(mainScreen);
+        dayclosewrites::lookUpAfterLogin();
+    });
 }

@@ -9,14 +9,16 @@
 //
 // The till's arguments:
 //   --role till --profile DIR --staff WORK [--store HOST:PORT --printer HOST:PORT]
-//   [--order ID] [--came-out receipt,slip,z] [--silence-ms N] [--product CODE] [--ok-first]
+//   [--order ID] [--came-out receipt,slip,z] [--silence-ms N] [--product CODE] [--ok-first] [--was WORK]
 // --store and --printer set the till up on its first start (store 1, register 1). WORK is what
 // the staff do after signing in:
 //   sale:cash, sale:card, sale:card+cash, sale:cash+card   a sale of one product, paid so
 //   delivery                                                the order's first pair delivered, the rest in cash
 //   advance:cash, advance:card                              an advance of 50.00 on the order
 //   dayclose                                                a cash sale, then the day closed
-//   recover                                                 what the till offers after the login, taken on
+//   recover                                                 what the till offers after the login, taken on;
+//                                                           with --was dayclose, the day then closed unless
+//                                                           its close is listed
 //   look                                                    the sign-in only
 //   scanner                                                 the menu's scanner opened
 //   start                                                   what the start shows, then a sign-in tried

@@ -71,12 +71,10 @@ inline int roundsPerPoint()
     return rounds > 0 ? rounds : 1;
 }
 
-// The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per cart road, that pass under
-// load and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
-// all): each round takes seconds, the delivery and day-close roads have no kill points
-// yet and fail on their own round, a card sale killed before its fiscal receipt is printed
-// fails (no receipt printed after the restart), and so does an advance by card killed while it
-// is paid (the order's sale left while paid is offered only to be given up, which staff never do).
+// The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per road, that pass under load
+// and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
+// all): each round takes seconds, and an advance by card killed while it is paid fails (the order's
+// sale left while paid is offered only to be given up, which staff never do).
 inline const QStringList& rowsRunByDefault()
 {
     static const QStringList rows{
@@ -84,6 +82,8 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("sale:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:card+cash killed after GET WSExchangeAmount #1"),
         QStringLiteral("advance:cash killed after print NonFiscal #1"),
+        QStringLiteral("delivery killed after print FiscalReceipt #1"),
+        QStringLiteral("dayclose killed after POST StoreDayCloses #1"),
     };
     return rows;
 }
@@ -128,6 +128,18 @@ public:
                 found << document;
         }
         return found;
+    }
+
+    // A card slip names its charge's STAN; what else is printed outside the fiscal memory is the
+    // road's own slip (an advance's).
+    static bool isCardSlip(const FakeFiscalPrinter::Document& document)
+    {
+        return document.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN"));
+    }
+    bool hasRoadSlip() const
+    {
+        const auto slips = printed(FakeFiscalPrinter::Document::Kind::NonFiscal);
+        return std::any_of(slips.cbegin(), slips.cend(), [](const auto& slip) { return !isCardSlip(slip); });
     }
 
     // The order of that id in `data`; empty when it has none.
@@ -293,11 +305,11 @@ public:
         return found;
     }
 
-    QString paymentCode(qint64 typeId) const
+    QString paymentCode(qint64 typeId, const char* field = "Code") const
     {
         for (const QJsonValue& type : store_.office->data().paymentTypes()) {
             if (type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger() == typeId)
-                return type.toObject().value(QLatin1String("Code")).toString();
+                return type.toObject().value(QLatin1String(field)).toString();
         }
         return {};
     }
@@ -314,7 +326,11 @@ public:
     {
         qint64 cash = 0;
         for (const QJsonValue& payment : sale.value(QLatin1String("Payments")).toArray()) {
-            if (paymentCode(payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger()) == QLatin1String("CASH"))
+            // The printer takes as cash every payment but a cheque, a card, a discount or a
+            // voucher: an advance a delivery uses too.
+            static const QStringList notCash{QStringLiteral("CHECK"), QStringLiteral("EFT"), QStringLiteral("DISCOUNT"),
+                                             QStringLiteral("VOUCHER")};
+            if (!notCash.contains(paymentCode(payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger(), "CategoryCode")))
                 cash += centsOf(payment.toObject().value(QLatin1String("Amount")));
         }
         return cash;
@@ -498,17 +514,13 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
         QStringList cameOut;
         if (!store.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
             cameOut << QStringLiteral("receipt");
-        // An advance's slip; a card's slip (its STAN on it) is none.
-        for (const auto& slip : store.printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
-            if (!slip.printedLines().join(QLatin1Char('\n')).contains(QLatin1String("STAN"))) {
-                cameOut << QStringLiteral("slip");
-                break;
-            }
-        }
+        if (store.hasRoadSlip())
+            cameOut << QStringLiteral("slip");
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
         round.runs << startTill(store, profile.path(), QStringLiteral("recover"),
-                                common + QStringList{QStringLiteral("--came-out"), cameOut.join(QLatin1Char(','))});
+                                common + QStringList{QStringLiteral("--came-out"), cameOut.join(QLatin1Char(',')),
+                                                     QStringLiteral("--was"), work});
     }
     round.points = store.wire.points();
     Referee referee(store, round);

@@ -133,7 +133,7 @@ const QList<Road>& orderRoads()
                                           at("print NonFiscal", 4), at("POST Transaction/SaveWorkOrder")};
     static const QList<Road> roads{
         {QStringLiteral("delivery"),
-         {},
+         {at("GET GetNextTransactionNumber"), at("print FiscalReceipt"), at("POST Transaction/SaveWorkOrder")},
          [](Referee& referee, TillStore&, Round& round, const QString& orderId) {
              referee.delivery(orderId, round.soldCents(QStringLiteral("delivers ")));
          },
@@ -149,7 +149,8 @@ const QList<Road>& dayCloseRoads()
 {
     static const QList<Road> roads{
         {QStringLiteral("dayclose"),
-         {},
+         {at("GET GetNextTransactionNumber"), at("print FiscalReceipt"), at("POST Transaction/SaveShoppingCart"),
+          at("POST StoreDayCloses"), at("print ZReport")},
          [](Referee& referee, TillStore&, Round& round, const QString&) {
              referee.cartSale(round.soldCents());
              referee.dayClose(round.soldCents());

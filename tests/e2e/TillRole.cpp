@@ -19,6 +19,7 @@
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentViewController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/NavigationItem.h"
@@ -27,6 +28,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "records/DayCloseRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
@@ -65,6 +67,8 @@ struct Options
     QString product = QStringLiteral("MON0003");
     QStringList cameOut;
     int silenceMs = 0;
+    // What the staff were doing when the till went down (a restart's work finishes it).
+    QString was;
     // The staff tap OK wherever it is offered, as they do when in a hurry.
     bool okFirst = false;
 };
@@ -477,9 +481,15 @@ private:
         WorkOrderDetailViewContoller* detail = openOrder();
         if (!detail)
             return false;
-        QTableWidget* table = detail->tableView;
+        QPointer<QTableWidget> table = detail->tableView;
+        // The order's rows come with its detail, which may end after the screen shows.
+        if (!waitFor([table] { return table && table->rowCount() > 0; }, 10000))
+            return fail(QStringLiteral("the order's pairs did not show"));
+        settle();
         table->scrollToItem(table->item(0, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+        const QPointer<QPushButton> deliverButton = detail->deliverButton;
+        waitFor([deliverButton] { return deliverButton && deliverButton->isEnabled(); }, 5000);
         settle();
         if (!detail->selectedOrderDetail || !click(detail->deliverButton))
             return fail(QStringLiteral("the pair cannot be delivered"));
@@ -532,13 +542,35 @@ private:
         return true;
     }
 
-    bool closeDay()
+    bool closeDay() { return sell({QStringLiteral("cash")}) && openDayCloses() && closeTheDay(); }
+
+    bool openDayCloses()
     {
-        if (!sell({QStringLiteral("cash")}) || !openMenu(LeftMenu::fiscalDayCloses))
+        if (!openMenu(LeftMenu::fiscalDayCloses))
             return false;
         if (!waitFor([this] { return topAs<FiscalDayClosesViewController>() != nullptr; }, 10000))
             return fail(QStringLiteral("no day closes"));
         settle();
+        return true;
+    }
+
+    // After a restart: the day closed unless the list of closes shows today's.
+    bool closeTheDayIfOpen()
+    {
+        if (!openDayCloses())
+            return false;
+        const QDate today = Clock::now().toLocalTime().date();
+        for (const auto& close : topAs<FiscalDayClosesViewController>()->fiscalDayClosesViewer) {
+            if (close && close->day.toLocalTime().date() == today) {
+                say({QStringLiteral("step"), QStringLiteral("finds the day closed")});
+                return true;
+            }
+        }
+        return closeTheDay();
+    }
+
+    bool closeTheDay()
+    {
         BarButtonItem* add = topAs<FiscalDayClosesViewController>()->navigationItem()->rightBarButtonItem();
         if (!add)
             return fail(QStringLiteral("no new close"));
@@ -570,6 +602,9 @@ private:
             settle();
         }
         say({QStringLiteral("step"), QStringLiteral("recovered")});
+        // What was left of the work, done.
+        if (options_.was == QLatin1String("dayclose"))
+            return closeTheDayIfOpen();
         return true;
     }
 
@@ -640,6 +675,7 @@ int tillMain(int argc, char** argv)
     options.cameOut = argumentAfter(arguments, QStringLiteral("--came-out")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     options.silenceMs = argumentAfter(arguments, QStringLiteral("--silence-ms")).toInt();
     options.okFirst = arguments.contains(QStringLiteral("--ok-first"));
+    options.was = argumentAfter(arguments, QStringLiteral("--was"));
     if (!options.store.isEmpty())
         setUp(options);
     if (options.silenceMs > 0) {

@@ -762,8 +762,9 @@ private Q_SLOTS:
 
     // Killed at each step after the payments, the delivery is taken on after the login as the
     // cart's sale is: never numbered, closed whole; numbered and never printed, printed and sent
-    // once the look-up found it not filed; its receipt maybe out, sent without printing; printed,
-    // sent. Looked up first only where a save was sent.
+    // once the look-up found it not filed; its receipt maybe out, printed and sent or sent
+    // without printing, as the user finds at the printer; printed, sent. Looked up first only where a save was sent. The advance it was paid with stays the
+    // one it uses (the store's payment types are not read yet after a restart).
     void aKilledDeliveryIsOfferedAfterTheLogin_data()
     {
         QTest::addColumn<QString>("killed");
@@ -771,7 +772,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<qint64>("receiptNumber");
         QTest::newRow("printed, save unanswered") << "save" << "Send" << true << qint64(77);
-        QTest::newRow("print unanswered") << "print" << "Send only" << false << qint64(0);
+        QTest::newRow("print unanswered, it came out") << "print" << "Send only" << false << qint64(0);
+        QTest::newRow("print unanswered, it did not") << "print" << "Print and send" << true << qint64(77);
         QTest::newRow("before the print") << "before print" << "Print and send" << true << qint64(77);
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << qint64(77);
     }
@@ -790,7 +792,7 @@ private Q_SLOTS:
         if (killed == QLatin1String("before number"))
             server_.on("GET", deliveryNumberPath, Reply::neverAnswer());
         QVERIFY(deliverFirstPair());
-        screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+        screen_->paymentsCompleted({deliveryPayment(30, "ADV", "ADV"), deliveryPayment(70, "CASH", "CASH")}, 100, 0, 100, 0);
         if (killed == QLatin1String("save"))
             QVERIFY(server_.waitForRequestTo(deliverySavePath));
         else if (killed == QLatin1String("print"))
@@ -816,9 +818,9 @@ private Q_SLOTS:
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         if (killed != QLatin1String("before number"))
             QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
-        // A receipt that may have come out is never printed again from here.
+        // A receipt not printed, or maybe not, can be printed; the user says which.
         QCOMPARE(AlertRecorder::instance().last().actionTitles.contains(localized("Print and send")),
-                 offered == QLatin1String("Print and send"));
+                 killed == QLatin1String("print") || killed == QLatin1String("before print"));
         QVERIFY(AlertRecorder::instance().tap(localized(offered)));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
         QCOMPARE(!requestsTo(server_, deliveryReceiptsPath).isEmpty(), lookedUp);
@@ -827,8 +829,16 @@ private Q_SLOTS:
         QCOMPARE(sale.value("ActionType").toString(), QStringLiteral("RVS"));
         QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
         QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), receiptNumber);
+        // Sent without its receipt's number: told so, the sale and its register named.
+        const QString withoutNumber = localized("SavedWithoutReceiptNumber")
+                                          .arg(QStringLiteral("61"), QString::number(sale.value("CashRegister").toInteger()));
+        const auto& told = AlertRecorder::instance().alerts();
+        QCOMPARE(std::any_of(told.cbegin(), told.cend(), [&](const auto& alert) { return alert.message == withoutNumber; }),
+                 receiptNumber == 0);
+        // The advance among its payments is the one it uses, however far it had come.
+        QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
-        QCOMPARE(printer_->calls.size(), 1);
+        QCOMPARE(printer_->calls.size(), killed == QLatin1String("print") && offered == QLatin1String("Print and send") ? 2 : 1);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

@@ -8,6 +8,7 @@
 #include "platform/AlertTextField.h"
 #include "platform/NavigationItem.h"
 #include "records/PaymentServiceRecords.h"
+#include "shell/AfterLogin.h"
 
 #include <QPlainTextEdit>
 
@@ -679,6 +680,44 @@ private Q_SLOTS:
         QCOMPARE(printer_->zReportCount, 1);
         QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
         QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("20.00 €"));
+        QCOMPARE(savedBodies().size(), 1);
+    }
+
+    // The close sent before a restart is looked up after the next login, with no close screen
+    // opened: one the back office kept has its Z report printed; one it did not keep stays for
+    // the next close screen, and nothing is sent again.
+    void theLoginFindsTheKeptCloseAndPrintsItsZReport_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept by the back office") << true;
+        QTest::newRow("not kept") << false;
+    }
+    void theLoginFindsTheKeptCloseAndPrintsItsZReport()
+    {
+        QFETCH(bool, kept);
+        installReportServices();
+        usePrinter();
+        server_->on("POST", storeDayClosesPath, Reply::closeWithoutAnswer());
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, unknownText);
+        navigation_->popViewController(false);
+        settle();
+        // The restart: the road's memory gone, the profile kept.
+        WriteRoad::shared().forget(dayclosewrites::key());
+        zreport::resetForTesting(true);
+        server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList(kept ? QStringList{savedCloseGuid} : QStringList{})));
+
+        AfterLogin::run(navigation_->topViewController());
+        settle();
+        QCOMPARE(printer_->zReportCount, kept ? 1 : 0);
+        QCOMPARE(dayclosewrites::isPending(dayclosewrites::key()), !kept);
+        QCOMPARE(savedBodies().size(), 1);
+        // The next login finds nothing more to do.
+        zreport::resetForTesting(true);
+        AfterLogin::run(navigation_->topViewController());
+        settle();
+        QCOMPARE(printer_->zReportCount, kept ? 1 : 0);
         QCOMPARE(savedBodies().size(), 1);
     }
 

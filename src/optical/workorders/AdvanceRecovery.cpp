@@ -66,10 +66,8 @@ void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending)
 {
     PendingSalesJournal::remove(pending->entry.id);
     bool cards = false;
-    for (const QJsonValue& value : pending->entry.sale.value(QLatin1String("payments")).toArray()) {
-        const auto payment = decodeRecord<Payment>(value.toObject());
-        cards = cards || (payment && workorderpayments::isUnregisteredCardPayment(*payment));
-    }
+    for (const auto& payment : workorderpayments::paymentsFromJson(pending->entry.sale.value(QLatin1String("payments")).toArray()))
+        cards = cards || workorderpayments::isUnregisteredCardPayment(*payment);
     if (cards && pending->screen) {
         Util::showWarningAlert(pending->screen, localized(QStringLiteral("ElectronicPaymentsNotRegistred")),
                                [pending] { recoveredAdvanceDone(pending); });
@@ -369,11 +367,7 @@ void closeRecovered(const std::shared_ptr<PendingAdvance>& pending);
 void buildRecovered(const std::shared_ptr<PendingAdvance>& pending, const std::shared_ptr<WorkOrder>& order, qint64 number)
 {
     PendingSalesJournal::Entry& entry = pending->entry;
-    QList<std::shared_ptr<Payment>> payments;
-    for (const QJsonValue& value : entry.sale.value(QLatin1String("payments")).toArray()) {
-        if (const auto payment = decodeRecord<Payment>(value.toObject()))
-            payments.append(payment);
-    }
+    const QList<std::shared_ptr<Payment>> payments = workorderpayments::paymentsFromJson(entry.sale.value(QLatin1String("payments")).toArray());
     const double amount = entry.sale.value(QLatin1String("amount")).toDouble();
     const double totalPayed = entry.sale.value(QLatin1String("totalPayed")).toDouble(amount);
     const double change = entry.sale.value(QLatin1String("change")).toDouble();
@@ -447,6 +441,9 @@ struct StageOffer
     std::function<void()> send;
     std::function<void()> giveUp;
     std::function<void()> later;
+    // A print that may have come out is offered to be printed again (the staff, with the
+    // printer's last receipt in front of them, know whether it did).
+    bool printAgainWhenUnknown = false;
 };
 
 void offerByStage(ViewController* screen, const PendingSalesJournal::Entry& entry, JournalStage stage, const StageOffer& offer)
@@ -472,10 +469,12 @@ void offerByStage(ViewController* screen, const PendingSalesJournal::Entry& entr
             add("Send only", AlertAction::Style::Default, offer.send);
         break;
     case JournalStage::PrintUnknown:
-        // Its receipt may have come out: never printed again from here. The user, with the
-        // printer's last receipt in front of them, has it sent (without the receipt's numbers) or
-        // gives it up.
+        // Its print may have come out. The user, with the printer's last receipt in front of
+        // them, has it printed and sent when it did not (where the road allows), sent without
+        // printing (without the receipt's numbers) when it did, or gives it up.
         alert->setMessage(localized(offer.printUnknown).arg(amount, day, number));
+        if (offer.printAgainWhenUnknown && SettingsController::shared().printer())
+            add("Print and send", AlertAction::Style::Default, offer.printAndSend);
         add("Send only", AlertAction::Style::Default, offer.send);
         break;
     case JournalStage::Printed:
@@ -543,6 +542,8 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
         if (taken)
             taken->send();
     };
+    // A fiscal receipt that did not come out can be printed on the staff's word, as a cart's.
+    offer.printAgainWhenUnknown = true;
     offer.giveUp = giveUp;
     offer.later = later;
     offerByStage(screen, entry, delivery->stage(), offer);

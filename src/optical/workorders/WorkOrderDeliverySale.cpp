@@ -446,6 +446,7 @@ void WorkOrderDeliverySale::receiptPrinted(bool numbered)
     sale->ReceiptFiscalNumber = numbered ? state.receiptFiscalNumber : 0;
     sale->zReportNumber = numbered ? std::optional<qint64>(state.zReportNumber) : std::optional<qint64>(0);
     sale->fiscalPrinterSN = state.fiscalPrinterSN;
+    withoutReceiptNumber_ = !numbered;
     printed_ = true;
     writeJournal();
     saveDeliveryTransaction();
@@ -543,6 +544,14 @@ void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 tra
     logDeliverySave(QStringLiteral("Transaction succeeded - ") + transactionId.toString(QUuid::WithoutBraces) + QStringLiteral(" [")
                     + QString::number(transactionNumber) + QStringLiteral("]"));
     closing_ = false;
+    if (withoutReceiptNumber_ && screen_) {
+        const auto sale = record_ ? record_->workOrderSale : nullptr;
+        const qint64 cashRegister = sale && sale->CashRegister ? sale->CashRegister : StateController::cashRegister();
+        Util::showAlert(screen_,
+                        localized(QStringLiteral("SavedWithoutReceiptNumber"))
+                            .arg(QString::number(transactionNumber_.value_or(transactionNumber)), QString::number(cashRegister)),
+                        Util::kAppTitle);
+    }
     Q_EMIT saved();
     if (screen_)
         workorderreturn::returnToWorkOrderDetail(screen_);
@@ -578,10 +587,7 @@ WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen
     closing->orderId_ = sale.value(QLatin1String("orderId")).toString();
     closing->paidAt_ = entry.paidAt;
     closing->sendDays_ = entry.sendDays;
-    for (const QJsonValue& value : sale.value(QLatin1String("payments")).toArray()) {
-        if (const auto payment = decodeRecord<Payment>(value.toObject()))
-            closing->payments_.append(payment);
-    }
+    closing->payments_ = workorderpayments::paymentsFromJson(sale.value(QLatin1String("payments")).toArray());
     closing->totalPayed_ = sale.value(journalPaidKey).toDouble();
     closing->change_ = sale.value(journalChangeKey).toDouble();
     // A number taken is kept: closing the sale from its payments does not take another.
@@ -643,6 +649,11 @@ void WorkOrderDeliverySale::printAndSend()
 void WorkOrderDeliverySale::send()
 {
     closing_ = true;
+    // Sent without printing: a receipt that came out in an earlier run never gave back its
+    // number, and none is guessed (a later receipt's could be another sale's).
+    const auto sale = record_ ? record_->workOrderSale : nullptr;
+    if (sale && sale->ReceiptFiscalNumber == 0 && (printed_ || SettingsController::shared().printer()))
+        withoutReceiptNumber_ = true;
     saveDeliveryTransaction();
 }
 

@@ -152,6 +152,8 @@ private:
     std::shared_ptr<WorkOrder> record_;
     bool printed_ = false;
     bool printSent_ = false;
+    // Its receipt went out without giving back its numbers: the user is told once it is saved.
+    bool withoutReceiptNumber_ = false;
     // The order's voucher use went out (noted before it goes), and whether it was redeemed: from
     // then on the voucher may be spent, so the delivery given up stays in the journal.
     bool voucherSent_ = false;

@@ -29,14 +29,51 @@ bool workorderpayments::isUnregisteredCardPayment(const Payment& payment)
     return !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
 }
 
+namespace {
+const QString journalTypeKey = QStringLiteral("paymentType");
+}
+
 QJsonArray workorderpayments::toJson(const QList<std::shared_ptr<Payment>>& payments)
 {
     QJsonArray list;
     for (const auto& payment : payments) {
-        if (payment)
-            list.append(toJSONObject(*payment));
+        if (!payment)
+            continue;
+        QJsonObject object = toJSONObject(*payment);
+        if (payment->paymentType) {
+            const std::shared_ptr<PaymentType> type = payment->paymentType->copy();
+            type->ImageIcon.reset();
+            object.insert(journalTypeKey, toJSONObject(*type));
+        }
+        list.append(object);
     }
     return list;
+}
+
+QList<std::shared_ptr<Payment>> workorderpayments::paymentsFromJson(const QJsonArray& payments)
+{
+    QList<std::shared_ptr<Payment>> found;
+    for (const QJsonValue& value : payments) {
+        const std::shared_ptr<Payment> payment = decodeRecord<Payment>(value.toObject());
+        if (!payment)
+            continue;
+        std::shared_ptr<PaymentType> type;
+        if (const QJsonValue kept = value.toObject().value(journalTypeKey); kept.isObject())
+            type = decodeRecord<PaymentType>(kept.toObject());
+        if (!type && payment->paymentTypeId) {
+            for (const auto& known : std::as_const(StateController::shared()._paymentType)) {
+                if (known && known->PosPaymentTypeId == payment->paymentTypeId)
+                    type = known;
+            }
+        }
+        if (type) {
+            payment->paymentType = type;
+            if (!payment->name)
+                payment->name = type->Name;
+        }
+        found.append(payment);
+    }
+    return found;
 }
 
 void workorderpayments::askRetry(ViewController* screen, QObject* owner, const QString& title, const QString& message,

@@ -30,8 +30,13 @@ namespace workorderpayments {
 // A card payment the back office does not know of when its sale is not saved: category "EFT"
 // other than "DCOFF" and "CCOFF" (a missing code counts).
 bool isUnregisteredCardPayment(const Payment& payment);
-// The payments as the pending-sales journal keeps them.
+// The payments as the pending-sales journal keeps them: each with its whole type (without its
+// icon), which tells an advance or a card by its code and category after a restart, before the
+// store's payment types are read again.
 QJsonArray toJson(const QList<std::shared_ptr<Payment>>& payments);
+// The payments the journal kept, each with its type again; an entry of an older version, which
+// kept only the type's id, takes the store's type of that id when it is loaded.
+QList<std::shared_ptr<Payment>> paymentsFromJson(const QJsonArray& payments);
 
 // An alert on `screen` with "Retry" and one other choice (before it when `otherFirst`); neither
 // runs once `owner` has gone.
