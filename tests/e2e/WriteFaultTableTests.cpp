@@ -43,6 +43,7 @@
 #include "documents/DocumentDetailViewController.h"
 #include "documents/DocumentsScreens.h"
 #include "documents/ElectronicInvoiceViewController.h"
+#include "documents/InvoiceViewController.h"
 #include "optical/OpticalScreens.h"
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
 #include "optical/clinical/ClinicalStatusWrites.h"
@@ -2259,6 +2260,87 @@ WriteRow documentMailRow()
     return row;
 }
 
+InvoiceViewController* invoiceViewer(const Cell& cell)
+{
+    return qobject_cast<InvoiceViewController*>(cell.screen.data());
+}
+
+// The mails the store sent to the cell's address since the cell began: "1 mailed".
+QString keptMailsSince(const Cell& cell)
+{
+    int mails = 0;
+    for (const QJsonValue& value : cell.store.office->sentEmails())
+        mails += value.toObject().value(QLatin1String("Email")).toString() == cell.address ? 1 : 0;
+    return QStringLiteral("%1 mailed").arg(mails - cell.numbersAskedBefore);
+}
+
+WriteRow invoiceMailRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("invoice mail");
+    row.path = "/Email";
+    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    row.question = localized(QStringLiteral("EmailSendAgainQuestion"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
+    row.refusedAfter = true;
+    // The invoice of a past receipt of a customer with an address (one receipt a column), on
+    // its screen, mailed to her.
+    row.open = [](Cell& cell) {
+        const sim::StoreData& data = cell.store.office->data();
+        int skip = int(cell.column);
+        QString receiptId;
+        for (const QJsonValue& value : data.pastReceipts()) {
+            const QJsonObject receipt = value.toObject();
+            const auto customer = data.customerById(receipt.value(QLatin1String("ContactId")).toString());
+            const QString address = customer ? customer->value(QLatin1String("Email")).toString() : QString();
+            if (!address.contains(QLatin1Char('@')) || skip-- > 0)
+                continue;
+            receiptId = receipt.value(QLatin1String("ReceiptId")).toString();
+            cell.address = address;
+            break;
+        }
+        QVERIFY(!receiptId.isEmpty());
+        auto* invoice = Storyboard::instantiate<InvoiceViewController>(QStringLiteral("Main"), QStringLiteral("InvoiceViewController"));
+        QVERIFY(invoice);
+        invoice->setProperty("receiptId", receiptId.toUpper());
+        invoice->setProperty("isNewInvoice", false);
+        cell.app.mainNavigation()->pushViewController(invoice, false);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(invoice->mailButton->isEnabled(), 15000);
+        cell.screen = invoice;
+        int mails = 0;
+        for (const QJsonValue& value : cell.store.office->sentEmails())
+            mails += value.toObject().value(QLatin1String("Email")).toString() == cell.address ? 1 : 0;
+        cell.numbersAskedBefore = mails;
+        cell.keptBefore = QStringLiteral("0 mailed");
+        cell.keptFirst = QStringLiteral("1 mailed");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(invoiceViewer(cell));
+        QTest::mouseClick(invoiceViewer(cell)->mailButton, Qt::LeftButton);
+    };
+    // A refusal: Retry. A lost answer: its alert declined, then Email again asks, declined too.
+    row.retry = [](Cell& cell) {
+        if (!lostColumn(cell)) {
+            closeAlert(localized(QStringLiteral("Retry")));
+            return;
+        }
+        closeAlert(localized(QStringLiteral("Cancel")));
+        QTest::mouseClick(invoiceViewer(cell)->mailButton, Qt::LeftButton);
+        answerAlert(localized(QStringLiteral("EmailSendAgainQuestion")), localized(QStringLiteral("Cancel")));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
+        leaveScreen(cell);
+    };
+    row.finished = [](Cell& cell) { return !alerts().openAlert() && keptMailsSince(cell) == QLatin1String("1 mailed"); };
+    row.kept = keptMailsSince;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
+    return row;
+}
+
 AuthorizationDetailViewController* consentScreen(const Cell& cell)
 {
     return qobject_cast<AuthorizationDetailViewController*>(cell.screen.data());
@@ -2751,7 +2833,8 @@ const QList<WriteRow>& loyaltyAndCompanionRows()
     static const QList<WriteRow> table{enrolmentRow(),      cardStepRow(),         welcomeVoucherEditorRow(),
                                        welcomeVoucherPanelRow(), prospectRow(),     prospectMailRow(),
                                        prescriberRow(),     opticianRow(),         attachmentRow(),
-                                       documentMailRow(),   consentSignatureRow(), registrationRow(),
+                                       documentMailRow(),   invoiceMailRow(),      consentSignatureRow(),
+                                       registrationRow(),
                                        customerUpdateRow(), appointmentUpdateRow(), appointmentDeleteRow()};
     return table;
 }
