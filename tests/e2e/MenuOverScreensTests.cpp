@@ -68,7 +68,11 @@ private Q_SLOTS:
         } else {
             MasterViewController* customers = app.customerList();
             QVERIFY(customers);
-            customers->searchBar->setFocus(Qt::MouseFocusReason);
+            // A tap in the field begins the search as staff begin it: Cancel and the head-office
+            // button come out beside where the menu will be.
+            QVERIFY(testing_support::activateWindow(app.window()));
+            QVERIFY(testing_support::tapAt(customers->searchBar, customers->searchBar->rect().center()));
+            QTRY_VERIFY(customers->searchCancelButton()->isVisible() && customers->btSearchOnHQ->isVisible());
             QTest::keyClicks(customers->searchBar, QStringLiteral("Ferrandi"));
             QTRY_VERIFY_WITH_TIMEOUT(customers->tableView->count() > 0
                                          && customers->tableView->item(0)->text().contains(QStringLiteral("Ferrandi")),
