@@ -1154,11 +1154,12 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
         return json({{QStringLiteral("IsTransactionOK"), false},
                      {QStringLiteral("TransactionMessage"), QStringLiteral("IMPORTO NON VALIDO")}});
     }
-    // The terminal's own faults: a card refused, the terminal's protocol failing, or a
-    // terminal that hands on the card's whole number.
+    // The terminal's own faults: a card refused, the terminal's protocol failing, a terminal
+    // that hands on the card's whole number, or a charge whose answer is lost on its way back.
     const auto fault = faults_.takeDevice(Fault::paymentTerminal);
     const bool wholeNumber = fault && fault->kind == Fault::Kind::WholeCardNumber;
-    if (fault && !wholeNumber) {
+    const bool answerLost = fault && fault->kind == Fault::Kind::DropAfter;
+    if (fault && !wholeNumber && !answerLost) {
         if (fault->kind == Fault::Kind::ProtocolError)
             return json({{QStringLiteral("IsTransactionOK"), false},
                          {QStringLiteral("TransactionMessage"), QStringLiteral("IAE_PROTOCOL_ERROR")}});
@@ -1174,6 +1175,8 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
     terminalCharges_.append(QJsonObject{{QStringLiteral("STAN"), number},
                                         {QStringLiteral("Amount"), qint64(std::llround(amount * 100))},
                                         {QStringLiteral("TerminalId"), call.parameterText(QStringLiteral("TerminalId"))}});
+    if (answerLost)
+        return Reply::closeWithoutAnswer();
     return json({{QStringLiteral("odata.metadata"),
                   QStringLiteral("/Ostrela/v4/paymentterminalodata/dataservice.svc/$metadata#PTTransactionResult")},
                  {QStringLiteral("IsTransactionOK"), true},

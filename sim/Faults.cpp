@@ -32,7 +32,8 @@ bool fits(const QString& device, Fault::Kind kind)
     if (device.isEmpty())
         return kind <= Kind::RefusedAfter;
     if (device == Fault::paymentTerminal)
-        return kind == Kind::Refused || kind == Kind::ProtocolError || kind == Kind::WholeCardNumber;
+        return kind == Kind::Refused || kind == Kind::ProtocolError || kind == Kind::WholeCardNumber
+            || kind == Kind::DropAfter;
     if (device == Fault::fiscalPrinter || device == Fault::webEcr || device == Fault::receiptPrinter)
         return kind == Kind::Offline || kind == Kind::PaperEnd || kind == Kind::CoverOpen;
     return false;

@@ -20,6 +20,7 @@ struct Fault
         Slow,             // the right answer, after `delay`
         DropBefore,       // the connection closes before the request is carried out
         DropAfter,        // the request is carried out, then the connection closes unanswered
+                          // (the payment terminal's too: the card charged, the answer lost)
         RefusedByCode,    // 200 with {"ResultCode": 1, "ResultMessage": …}, the request not carried out
         RefusedByStatus,  // 400 with {"Message": …, "ResultCode": 1} and no "ErrorMessage", not carried out
         RefusedAfter,     // the request carried out, then refused as RefusedByStatus refuses it
@@ -72,7 +73,8 @@ struct Fault
     //  or for a device
     // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |
     //  "paper-end" | "cover-open", "times": …} and {"device": "payment-terminal", "fault":
-    //  "refused" | "protocol-error" | "whole-pan", "times": …}; none when it does not read.
+    //  "refused" | "protocol-error" | "whole-pan" | "drop-after", "times": …}; none when it does
+    //  not read.
     static std::optional<Fault> fromJson(const QJsonObject& object);
     QJsonObject toJson() const;
 };

@@ -397,6 +397,9 @@ public:
     // Asks the payment terminal for `amount` through the back office; waits up to 300 s,
     // in all.
     void requestTerminalPayment(double amount, std::function<void(std::shared_ptr<PTTransactionResult>)> completion);
+    // The same charge, its reply read as a write's: done with the terminal's answer (whether
+    // the card was taken is its own), refused by the service with its reasons, or lost.
+    void requestTerminalPaymentWrite(double amount, std::function<void(WriteOutcome)> completion);
     // The enabled discount causes of the login's country, those whose name holds `text`.
     void loadDiscountCauses(const std::optional<QString>& text,
                             std::function<void(std::optional<QList<std::shared_ptr<DiscountCauses>>>)> completion);
@@ -889,6 +892,8 @@ private:
     ReplyHandler latestLoad(Generation StateController::*loads, ReplyHandler handler);
     // The current work order's voucher use, answered to `handler`.
     void sendVoucherUse(ReplyHandler handler);
+    // A charge of `amount` on the payment terminal, answered to `handler`.
+    void sendTerminalPayment(double amount, ReplyHandler handler);
 
     std::shared_ptr<Session> session_;
     // The loads that replace _receiptView, and _commissionView.

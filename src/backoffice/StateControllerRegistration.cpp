@@ -37,6 +37,11 @@ void StateController::registerNewUser(const QString& name, const QString& vatCod
             QStringList reasons;
             if (answer && answer->responseMessage && !answer->responseMessage->trimmed().isEmpty())
                 reasons << answer->responseMessage->trimmed();
+            // A refusal in the common form ("ResultMessage", "ErrorMessage") says why too.
+            for (const QString& reason : writeoutcome::messagesOf(outcome.body)) {
+                if (!reasons.contains(reason))
+                    reasons << reason;
+            }
             outcome = WriteOutcome::refused(reasons, outcome.status);
         }
         completion(outcome);

@@ -207,6 +207,17 @@ void StateController::getNextProgressive(
 void StateController::requestTerminalPayment(double amount,
                                              std::function<void(std::shared_ptr<PTTransactionResult>)> completion)
 {
+    sendTerminalPayment(amount, completion::recordResult<PTTransactionResult>(std::move(completion)));
+}
+
+void StateController::requestTerminalPaymentWrite(double amount, std::function<void(WriteOutcome)> completion)
+{
+    // The terminal's answer carries no result code; one given must be the success.
+    sendTerminalPayment(amount, completion::writeResult(WriteSuccess::resultCodeIfAny(0), std::move(completion)));
+}
+
+void StateController::sendTerminalPayment(double amount, ReplyHandler handler)
+{
     const SettingsController& settings = SettingsController::shared();
     const QString port = settings.text(SettingsController::Keys::terminalPort).value_or(QString());
     UrlText url = address(operations::requestTerminalPayment);
@@ -220,7 +231,6 @@ void StateController::requestTerminalPayment(double amount,
         .fixed(u"'&Amount=")
         .decimal(amount)
         .fixed(u"m");
-    auto handler = completion::recordResult<PTTransactionResult>(std::move(completion));
     if (!url.isValid()) {
         failAtOnce(operations::requestTerminalPayment, std::move(handler),
                    QStringLiteral("the terminal port is not a whole number or the amount not finite"));

@@ -104,20 +104,23 @@ void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Paymen
         endCharge(charge);
         return;
     }
-    auto answer = std::make_shared<std::shared_ptr<PTTransactionResult>>();
     WriteRoad::Write write;
     write.key = chargeKey;
     write.mode = WriteRoad::Mode::Create;
-    write.send = [amount, answer](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
-        StateController::shared().requestTerminalPayment(amount, [answer, sent](std::shared_ptr<PTTransactionResult> reply) {
-            *answer = reply;
-            sent(reply ? WriteOutcome::done() : WriteOutcome::lost());
-        });
+    write.send = [amount](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        StateController::shared().requestTerminalPaymentWrite(amount, std::move(sent));
     };
-    const bool taken = WriteRoad::shared().submit(std::move(write), [self, charge, answer, amount](const WriteOutcome& outcome) {
-        if (!outcome.isDone() && self)
+    const bool taken = WriteRoad::shared().submit(std::move(write), [self, charge, amount](const WriteOutcome& outcome) {
+        if (outcome.kind == WriteOutcome::Kind::Refused) {
+            // The service said no: nothing reached the terminal, and the staff read why.
+            finishRefusedCharge(outcome, charge);
+            return;
+        }
+        const std::shared_ptr<PTTransactionResult> answer =
+            outcome.isDone() ? decodeRecord<PTTransactionResult>(outcome.body) : nullptr;
+        if (!answer && self)
             self->unknownCharge_ = amount;
-        finishTerminalPayment(outcome.isDone() ? *answer : nullptr, charge);
+        finishTerminalPayment(answer, charge);
     });
     if (!taken) {
         // Never sent: the note must not leave a charge in doubt.
@@ -191,6 +194,16 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
             Util::showWarningAlert(alertHost(*charge), localized(QStringLiteral("IAE_PROTOCOL_ERROR_MSG")),
                                    [charge] { resetAfterProtocolError(charge); });
     }
+}
+
+void NewPaymentViewController::finishRefusedCharge(const WriteOutcome& outcome, const std::shared_ptr<CardCharge>& charge)
+{
+    endCharge(charge);
+    noteChargeAnswered(*charge, false);
+    const QString reason = outcome.message(localized(QStringLiteral("WriteRefused")));
+    Util::logAnalyticsEvent(kSavePayment, kPaymentName, QStringLiteral("Transaction refused: ") + reason);
+    Util::showAlert(alertHost(*charge), localized(QStringLiteral("Transaction failed")) + QLatin1Char('\n') + reason,
+                    Util::kAppTitle);
 }
 
 void NewPaymentViewController::finishApprovedSlip(PrintResult result, const std::shared_ptr<CardCharge>& charge)

@@ -153,6 +153,8 @@ private:
     static QWidget* alertHost(const CardCharge& charge);
 
     void startTerminalPayment(const std::shared_ptr<Payment>& payment, double amount);
+    // The charge refused by the back office's service (not by the terminal): told with its reasons.
+    static void finishRefusedCharge(const WriteOutcome& outcome, const std::shared_ptr<CardCharge>& charge);
     static void finishTerminalPayment(const std::shared_ptr<PTTransactionResult>& reply,
                                       const std::shared_ptr<CardCharge>& charge);
     static void finishApprovedSlip(PrintResult result, const std::shared_ptr<CardCharge>& charge);

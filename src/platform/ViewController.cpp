@@ -136,6 +136,10 @@ void ViewController::addChildViewController(ViewController* child)
 
 void ViewController::removeFromParentViewController()
 {
+    // What it presents goes down first, while the screens beneath can still be reached: a full
+    // screen presentation left up would keep them from ever being told they appear again.
+    if (parentViewController_ && presentedViewController_)
+        dismissPresented(false, {});
     if (parentViewController_)
         parentViewController_->children_.removeAll(this);
     parentViewController_ = nullptr;

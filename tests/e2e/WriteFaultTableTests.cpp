@@ -43,6 +43,7 @@
 #include "documents/DocumentDetailViewController.h"
 #include "documents/DocumentsScreens.h"
 #include "documents/ElectronicInvoiceViewController.h"
+#include "documents/InvoiceViewController.h"
 #include "optical/OpticalScreens.h"
 #include "optical/clinical/ClinicalStatusDetailViewController.h"
 #include "optical/clinical/ClinicalStatusWrites.h"
@@ -79,7 +80,10 @@
 #include "shell/HelloViewController.h"
 #include "ui/EditViewControllerDelegate.h"
 
+#include <QBuffer>
 #include <QDateTimeEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -147,6 +151,10 @@ struct Cell
     qsizetype zReportsBefore = 0;
     // The hand-over row: the invoices handed over before the cell.
     int handedOverBefore = 0;
+    // The card charge row: what the card is to take, in cents.
+    qint64 cardCents = 0;
+    // The address the row's prospect or mail goes to, when the row has one of its own.
+    QString address;
 };
 
 // One write of the table.
@@ -192,6 +200,9 @@ struct WriteRow
     // the retry was asked.
     bool nothingToLookUp = false;
     QString question;
+    // The device whose own fault loses the answer (the payment terminal: the card charged, its
+    // answer lost), instead of the path's.
+    QString lostOnDevice;
 };
 
 AlertRecorder& alerts()
@@ -1811,7 +1822,7 @@ ProspectViewController* prospectScreen(const Cell& cell)
 
 QString prospectAddress(const Cell& cell)
 {
-    return QStringLiteral("p%1@mail.example").arg(int(cell.column));
+    return cell.address.isEmpty() ? QStringLiteral("p%1@mail.example").arg(int(cell.column)) : cell.address;
 }
 
 // The prospects of the cell's address: "1 kept".
@@ -1906,7 +1917,9 @@ WriteRow prospectMailRow()
     row.nothingToLookUp = true;
     row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
     row.refusedAfter = true;
+    // A prospect of its own, apart from the prospect row's.
     row.open = [](Cell& cell) {
+        cell.address = QStringLiteral("pm%1@mail.example").arg(int(cell.column));
         openProspect(cell);
         cell.keptBefore = QStringLiteral("0 mailed");
         cell.keptFirst = QStringLiteral("1 mailed");
@@ -2175,6 +2188,20 @@ QString keptMails(const Cell& cell)
     return QStringLiteral("%1 mailed").arg(mails);
 }
 
+// A one-page PDF, as Base64.
+QString onePagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Ricetta"));
+    }
+    return QString::fromLatin1(bytes.toBase64());
+}
+
 WriteRow documentMailRow()
 {
     WriteRow row;
@@ -2199,7 +2226,7 @@ WriteRow documentMailRow()
         viewer->setProperty("viewTitle", QStringLiteral("Ricetta.pdf"));
         viewer->setProperty("documentId", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         viewer->setProperty("documentTypeId", qint64(4));
-        viewer->setProperty("binaryData", QStringLiteral("JVBERi0xLjQK"));
+        viewer->setProperty("binaryData", onePagePdf());
         cell.app.mainNavigation()->pushViewController(viewer, false);
         settle();
         cell.screen = viewer;
@@ -2229,6 +2256,87 @@ WriteRow documentMailRow()
         return !alerts().openAlert() && (keptMails(cell) == QLatin1String("1 mailed"));
     };
     row.kept = keptMails;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
+    return row;
+}
+
+InvoiceViewController* invoiceViewer(const Cell& cell)
+{
+    return qobject_cast<InvoiceViewController*>(cell.screen.data());
+}
+
+// The mails the store sent to the cell's address since the cell began: "1 mailed".
+QString keptMailsSince(const Cell& cell)
+{
+    int mails = 0;
+    for (const QJsonValue& value : cell.store.office->sentEmails())
+        mails += value.toObject().value(QLatin1String("Email")).toString() == cell.address ? 1 : 0;
+    return QStringLiteral("%1 mailed").arg(mails - cell.numbersAskedBefore);
+}
+
+WriteRow invoiceMailRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("invoice mail");
+    row.path = "/Email";
+    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    row.question = localized(QStringLiteral("EmailSendAgainQuestion"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
+    row.refusedAfter = true;
+    // The invoice of a past receipt of a customer with an address (one receipt a column), on
+    // its screen, mailed to her.
+    row.open = [](Cell& cell) {
+        const sim::StoreData& data = cell.store.office->data();
+        int skip = int(cell.column);
+        QString receiptId;
+        for (const QJsonValue& value : data.pastReceipts()) {
+            const QJsonObject receipt = value.toObject();
+            const auto customer = data.customerById(receipt.value(QLatin1String("ContactId")).toString());
+            const QString address = customer ? customer->value(QLatin1String("Email")).toString() : QString();
+            if (!address.contains(QLatin1Char('@')) || skip-- > 0)
+                continue;
+            receiptId = receipt.value(QLatin1String("ReceiptId")).toString();
+            cell.address = address;
+            break;
+        }
+        QVERIFY(!receiptId.isEmpty());
+        auto* invoice = Storyboard::instantiate<InvoiceViewController>(QStringLiteral("Main"), QStringLiteral("InvoiceViewController"));
+        QVERIFY(invoice);
+        invoice->setProperty("receiptId", receiptId.toUpper());
+        invoice->setProperty("isNewInvoice", false);
+        cell.app.mainNavigation()->pushViewController(invoice, false);
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(invoice->mailButton->isEnabled(), 15000);
+        cell.screen = invoice;
+        int mails = 0;
+        for (const QJsonValue& value : cell.store.office->sentEmails())
+            mails += value.toObject().value(QLatin1String("Email")).toString() == cell.address ? 1 : 0;
+        cell.numbersAskedBefore = mails;
+        cell.keptBefore = QStringLiteral("0 mailed");
+        cell.keptFirst = QStringLiteral("1 mailed");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(invoiceViewer(cell));
+        QTest::mouseClick(invoiceViewer(cell)->mailButton, Qt::LeftButton);
+    };
+    // A refusal: Retry. A lost answer: its alert declined, then Email again asks, declined too.
+    row.retry = [](Cell& cell) {
+        if (!lostColumn(cell)) {
+            closeAlert(localized(QStringLiteral("Retry")));
+            return;
+        }
+        closeAlert(localized(QStringLiteral("Cancel")));
+        QTest::mouseClick(invoiceViewer(cell)->mailButton, Qt::LeftButton);
+        answerAlert(localized(QStringLiteral("EmailSendAgainQuestion")), localized(QStringLiteral("Cancel")));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
+        leaveScreen(cell);
+    };
+    row.finished = [](Cell& cell) { return !alerts().openAlert() && keptMailsSince(cell) == QLatin1String("1 mailed"); };
+    row.kept = keptMailsSince;
     row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
     return row;
 }
@@ -2722,11 +2830,11 @@ WriteRow appointmentDeleteRow()
 
 const QList<WriteRow>& loyaltyAndCompanionRows()
 {
-    // Not yet in the table: the prospect's mail, the document mail and the registration
-    // (prospectMailRow, documentMailRow, registrationRow) do not step their screens right yet.
     static const QList<WriteRow> table{enrolmentRow(),      cardStepRow(),         welcomeVoucherEditorRow(),
-                                       welcomeVoucherPanelRow(), prospectRow(),     prescriberRow(),
-                                       opticianRow(),       attachmentRow(),       consentSignatureRow(),
+                                       welcomeVoucherPanelRow(), prospectRow(),     prospectMailRow(),
+                                       prescriberRow(),     opticianRow(),         attachmentRow(),
+                                       documentMailRow(),   invoiceMailRow(),      consentSignatureRow(),
+                                       registrationRow(),
                                        customerUpdateRow(), appointmentUpdateRow(), appointmentDeleteRow()};
     return table;
 }
@@ -2745,7 +2853,8 @@ const QList<WriteRow>& rows()
 }
 
 // ---- The money writes that go by GET ---------------------------------------------------------
-// The order voucher's use in a delivery and the order's confirmation change the store with a
+// The order voucher's use in a delivery, the order's confirmation and the card charge (the
+// terminal's own lost answer: the card charged, its answer lost) change the store with a
 // GET. Their own table, with a column the other rows do not take: refused after it was carried
 // out (the store keeps it and answers a refusal: the refusal is told, nothing goes again by
 // itself). Each cell checks what the store kept, how often it was asked, and what was told.
@@ -2895,9 +3004,113 @@ WriteRow orderConfirmationRow()
     return row;
 }
 
+// The terminal's charges of the cell, in cents: "1 charged: 2500".
+QString keptCharges(const Cell& cell)
+{
+    const QJsonArray charges = cell.store.office->terminalCharges();
+    QStringList amounts;
+    for (qsizetype i = cell.numbersAskedBefore; i < charges.size(); ++i)
+        amounts << QString::number(charges.at(i).toObject().value(QLatin1String("Amount")).toInteger());
+    return QStringLiteral("%1 charged: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+}
+
+NewPaymentViewController* paymentEntry(const Cell& cell)
+{
+    return qobject_cast<NewPaymentViewController*>(cell.screen.data());
+}
+
+// The card's part of the sale: all of it but 10.00.
+double cardPart(const Cell& cell)
+{
+    return double(cell.cardCents) / 100;
+}
+
+WriteRow cardChargeRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("card charge");
+    row.path = "/WSExchangeAmount";
+    row.lostOnDevice = sim::Fault::paymentTerminal;
+    row.lostTold = localized(QStringLiteral("OutcomeUnknown"));
+    row.question = localized(QStringLiteral("ChargeAgainQuestion")).section(QLatin1Char('%'), 0, 0);
+    // A frame on the new-payment screen, the card to take all of it but 10.00.
+    row.open = [](Cell& cell) {
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        QVERIFY(cell.app.openCart());
+        cell.app.typeCode(QStringLiteral("MON0003"));
+        NewPaymentViewController* entry = cell.app.openPayment();
+        QVERIFY(entry);
+        cell.screen = entry;
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.receiptsBefore = cell.store.fiscalReceipts().size();
+        cell.numbersAskedBefore = int(cell.store.office->terminalCharges().size());
+        cell.cardCents = std::llround(StateController::shared()._shoppingCart->netValue * 100) - 1000;
+        cell.keptBefore = QStringLiteral("0 charged: ");
+        cell.keptFirst = QStringLiteral("1 charged: %1").arg(cell.cardCents);
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(paymentEntry(cell));
+        QVERIFY(AppWindow::pay(paymentEntry(cell), QStringLiteral("EP1"), cardPart(cell)));
+    };
+    // A refusal is read and closed; a lost answer's charge is asked again, and the staff cancel.
+    row.retry = [](Cell& cell) {
+        closeAlert();
+        if (auto* entry = paymentEntry(cell); entry && !alerts().openAlert()) {
+            QVERIFY(AppWindow::pay(entry, QStringLiteral("EP1"), cardPart(cell)));
+            answerAlert(localized(QStringLiteral("ChargeAgainQuestion")).section(QLatin1Char('%'), 0, 0),
+                        localized(QStringLiteral("Cancel")));
+        }
+    };
+    // Taken: the card is among the sale's payments; or, after a lost answer, charging again declined.
+    row.finished = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        const bool taken = payments && payments->payments.size() == 1 && payments->payments.first()->STAN;
+        const QString question = localized(QStringLiteral("ChargeAgainQuestion")).section(QLatin1Char('%'), 0, 0);
+        const auto& shown = alerts().alerts();
+        const bool declined = std::any_of(shown.cbegin(), shown.cend(), [&question](const auto& alert) {
+            return alert.message.startsWith(question);
+        });
+        return taken || (paymentEntry(cell) && !paymentEntry(cell)->isCharging() && !alerts().openAlert() && declined);
+    };
+    row.kept = keptCharges;
+    // The sale is ended in cash: the store keeps one sale whose card part is what the app took
+    // from the terminal's answer (none after a lost or refused answer), and nothing is left in
+    // the journal.
+    row.check = [](Cell& cell) {
+        while (alerts().openAlert())
+            closeAlert(alerts().openAlert()->actions().size() == 1 ? QString() : localized(QStringLiteral("Cancel")));
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        const bool withCard = payments && !payments->payments.isEmpty();
+        if (!payments) {
+            QVERIFY(paymentEntry(cell));
+            QVERIFY(AppWindow::pay(paymentEntry(cell), QStringLiteral("CASH"), StateController::shared()._shoppingCart->netValue));
+        } else {
+            payments->addButton()->trigger();
+            QTRY_VERIFY(qobject_cast<NewPaymentViewController*>(cell.app.top()));
+            QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"), 10.0));
+        }
+        settle();
+        payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
+        const QJsonArray sales = cell.store.office->savedSales();
+        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+        qint64 card = 0;
+        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
+            if (payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger() != 1)
+                card += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+        }
+        QCOMPARE(card, withCard ? cell.cardCents : qint64(0));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    };
+    return row;
+}
+
 const QList<WriteRow>& moneyRows()
 {
-    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow()};
+    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow()};
     return table;
 }
 
@@ -2924,7 +3137,7 @@ protected:
     // A fresh cell of `column` on the store and the app.
     Cell cellIn(Column column)
     {
-        return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0};
+        return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0, 0, {}};
     }
 
     void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
@@ -2935,6 +3148,15 @@ protected:
         fault.kind = kind;
         fault.once = true;
         fault.delay = delay;
+        store_->office->faults().add(fault);
+    }
+
+    void armDevice(const QString& device, sim::Fault::Kind kind)
+    {
+        sim::Fault fault;
+        fault.device = device;
+        fault.kind = kind;
+        fault.once = true;
         store_->office->faults().add(fault);
     }
 
@@ -2983,6 +3205,7 @@ protected:
         registerOpticalScreens();
         registerReportScreens();
         registerDocumentScreens();
+        registerRegistrationScreens();
         Localization::setLanguage(QStringLiteral("en"));
         store_ = std::make_unique<StoreOnLoopback>();
         store_->configure();
@@ -3030,6 +3253,9 @@ protected:
         // Whatever a cell left open is closed, and its notices have gone.
         while (AlertController* open = alerts().openAlert())
             open->dismiss();
+        if (ViewController* top = app_.mainNavigation() ? app_.mainNavigation()->topViewController() : nullptr;
+            top && top->presentedViewController())
+            top->dismiss(false);
         settle();
     }
 
@@ -3197,7 +3423,10 @@ protected:
             break;
         }
         case MoneyFault::LostAnswer:
-            arm(write, Kind::DropAfter);
+            if (!write.lostOnDevice.isEmpty())
+                armDevice(write.lostOnDevice, Kind::DropAfter);
+            else
+                arm(write, Kind::DropAfter);
             write.tap(cell);
             settle();
             QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);

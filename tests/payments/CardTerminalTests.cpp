@@ -317,6 +317,38 @@ private Q_SLOTS:
         QCOMPARE(screens.payments->payments.size(), charges - 1);
     }
 
+    // A charge the service refuses (by status or by result code) never reached the terminal:
+    // its reason is told, nothing is added, and the next charge goes without a question.
+    void aRefusalOfTheServiceIsToldWithItsReason_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("by status") << 400 << QByteArray(R"({"Message":"Terminale non configurato","ResultCode":1})");
+        QTest::newRow("by result code") << 200 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Terminale non configurato"})");
+    }
+    void aRefusalOfTheServiceIsToldWithItsReason()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == exchangePath; },
+                          [this, status, body](const FakeHttpServer::Request&) {
+                              return server_.requests().size() == 1 ? Reply::json(status, body)
+                                                                    : Reply::json(200, terminalReply(true, {}, "DebitCard"));
+                          });
+        PaymentScreens screens = openForTwenty();
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     localized("Transaction failed") + "\n" + QStringLiteral("Terminale non configurato"));
+        QVERIFY(screens.payments->payments.isEmpty());
+        QVERIFY(!screens.newPayment->isCharging());
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(server_.requests().size(), 2);
+        QTRY_COMPARE(holder_.completions.size(), 1);
+        QCOMPARE(screens.payments->payments.size(), 1);
+    }
+
     void otherChoicesWaitWhileTheTerminalIsAsked()
     {
         server_.on("GET", exchangePath,

@@ -153,6 +153,35 @@ private Q_SLOTS:
         ViewController::setAnimationsEnabled(false);
     }
 
+    // A screen taken off its navigation while it presents one full screen takes its
+    // presentation down first: the screens beneath appear again, and a screen shown later in
+    // their place is told it appears.
+    void aScreenPoppedWhilePresentingGivesTheScreensBeneathBack()
+    {
+        QStringList log;
+        auto* a = new RecordingScreen(QStringLiteral("A"), &log);
+        auto* navigation = new NavigationController(a);
+        auto window = showInWindow(navigation);
+        auto* b = new RecordingScreen(QStringLiteral("B"), &log);
+        navigation->pushViewController(b, false);
+        QPointer<RecordingScreen> p(new RecordingScreen(QStringLiteral("P"), &log));
+        b->present(p, false);
+        QVERIFY(!navigation->isOnScreen());
+
+        log.clear();
+        navigation->popViewController(false);
+        flushEvents();
+        QVERIFY(navigation->isOnScreen());
+        QVERIFY(a->isOnScreen());
+        QVERIFY2(log.contains(QStringLiteral("A willAppear")), qPrintable(log.join(QStringLiteral(", "))));
+        QVERIFY(p.isNull() || !p->isOnScreen());
+
+        log.clear();
+        auto* c = new RecordingScreen(QStringLiteral("C"), &log);
+        navigation->pushViewController(c, false);
+        QVERIFY2(log.contains(QStringLiteral("C willAppear")), qPrintable(log.join(QStringLiteral(", "))));
+    }
+
     void aDeletedPresenterTakesItsPresentedScreenAlong()
     {
         auto* a = new ViewController;

@@ -265,6 +265,9 @@ private Q_SLOTS:
         QTest::newRow("the server explains a refusal")
             << Reply::json(200, "{\"UserId\":null,\"ResponseMessage\":\"Partita IVA già registrata\"}") << true
             << QStringList{"Partita IVA già registrata", exists} << false << "7";
+        QTest::newRow("refused by a result code with its reason")
+            << Reply::json(200, "{\"ResultCode\":1,\"ResultMessage\":\"Servizio sospeso\"}") << true
+            << QStringList{"Servizio sospeso", exists} << false << "7";
         QTest::newRow("created on a configured device") << Reply::json(200, created) << true << QStringList{} << true
                                                         << "7";
         QTest::newRow("created on an unconfigured device")

@@ -150,6 +150,30 @@ private Q_SLOTS:
                 QCOMPARE(card->value->transactionMessage, std::optional(message));
         }
     }
+
+    // The terminal's lost answer: the card is charged, the connection closes unanswered; the
+    // next charge is answered as usual.
+    void terminalChargesThenLosesTheAnswer()
+    {
+        sim_testing::SimulatedStore store;
+        StateController& state = store.connect();
+        sim::ControlInterface control(*store.office);
+        QCOMPARE(post(control.baseUrl() + "/faults", R"({"device":"payment-terminal","fault":"drop-after"})"), 200);
+        auto lost = outcome<std::shared_ptr<PTTransactionResult>>();
+        state.requestTerminalPayment(25, lost->completion());
+        QVERIFY(lost->wait());
+        QVERIFY(!lost->value);
+        QCOMPARE(store.office->terminalCharges().size(), 1);
+        QCOMPARE(store.office->terminalCharges().at(0).toObject().value(QLatin1String("Amount")).toInteger(), 2500);
+
+        auto answered = outcome<std::shared_ptr<PTTransactionResult>>();
+        state.requestTerminalPayment(12.3, answered->completion());
+        QVERIFY(answered->wait());
+        QVERIFY(answered->value);
+        QCOMPARE(answered->value->isTransactionOK, std::optional(true));
+        QCOMPARE(store.office->terminalCharges().size(), 2);
+        QCOMPARE(store.office->terminalCharges().at(1).toObject().value(QLatin1String("Amount")).toInteger(), 1230);
+    }
 };
 
 BREVAN_TEST(StoreDevicesTests)

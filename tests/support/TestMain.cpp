@@ -53,15 +53,17 @@ int main(int argc, char** argv)
     testing_support::TestEnvironment::setUpProcess();
 
     QStringList args = app.arguments();
-    QString only;
+    // The classes to run: one, or several named with commas between them (run in the order
+    // the registry holds them, in one process); all when none is named.
+    QStringList only;
     if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
-        only = args.takeAt(1);
+        only = args.takeAt(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
 
     int failures = 0;
     int ran = 0;
     for (auto& [name, factory] : testing_support::registry()) {
-        if (!only.isEmpty() && only != QString::fromStdString(name))
+        if (!only.isEmpty() && !only.contains(QString::fromStdString(name)))
             continue;
         testing_support::TestEnvironment::setUpClass();
         std::unique_ptr<QObject> test = factory();
@@ -69,7 +71,7 @@ int main(int argc, char** argv)
         ++ran;
     }
     if (ran == 0) {
-        std::fprintf(stderr, "no test class named %s\n", qPrintable(only));
+        std::fprintf(stderr, "no test class named %s\n", qPrintable(only.join(QLatin1Char(','))));
         return 2;
     }
     std::printf("%d test classes, %d failed\n", ran, failures);

@@ -5,6 +5,7 @@
 //   BREVAN_TEST(AlertTests)
 //
 // Run one class:  test_platform AlertTests [QtTest options]
+// Run several in one process, in the registry's order:  test_e2e LoyaltyTests,MoneyTests
 //
 // A binary may also play a part other than running tests, for a test that needs a second
 // process (the till the end-to-end tests kill): a role runs instead of the tests when the
