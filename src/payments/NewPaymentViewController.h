@@ -21,6 +21,7 @@ class PTTransactionResult;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+struct WriteOutcome;
 
 // The second payment screen: takes one payment of a ticket. The amount starts as what is left
 // to pay; choosing one of the store's enabled payment types checks it, applies the lottery-code,
