@@ -22,7 +22,9 @@
 //   look                                                    the sign-in only
 //   scanner                                                 the menu's scanner opened
 //   start                                                   what the start shows, then a sign-in tried
-// A payment left short (a card refused or lost) is paid in cash. The staff never give a sale up;
+// A payment left short (a card refused or lost) is paid in cash. The staff never give a sale up,
+// but one left while its card was paid that cannot go back into a sale (a work order's): that
+// they give up, reversing at the terminal the charges it names ("step reverses at the terminal ...");
 // they retry a failed step three times, then cancel; with --ok-first they tap OK wherever it is
 // offered.
 // --came-out tells the staff what they see at the printer when asked: the sale's receipt, the

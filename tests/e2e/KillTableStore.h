@@ -73,8 +73,7 @@ inline int roundsPerPoint()
 
 // The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per road, that pass under load
 // and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
-// all): each round takes seconds, and an advance by card killed while it is paid fails (the order's
-// sale left while paid is offered only to be given up, which staff never do).
+// all): each round takes seconds.
 inline const QStringList& rowsRunByDefault()
 {
     static const QStringList rows{
@@ -236,17 +235,26 @@ struct Round
     {
         return std::any_of(runs.cbegin(), runs.cend(), [&text](const TillRun& run) { return run.wasTold(text); });
     }
-    // Whether one thing the till told holds both texts.
-    bool wasToldTogether(const QString& one, const QString& other) const
+    // Whether one thing the till told holds every text.
+    bool wasToldTogether(const QStringList& texts) const
     {
         for (const TillRun& run : runs) {
             for (const ToldLine& line : run.told) {
-                const QString text = line.title + QLatin1Char(' ') + line.message;
-                if (text.contains(one) && text.contains(other))
+                const QString told = line.title + QLatin1Char(' ') + line.message;
+                if (std::all_of(texts.cbegin(), texts.cend(), [&told](const QString& text) { return told.contains(text); }))
                     return true;
             }
         }
         return false;
+    }
+    bool wasToldTogether(const QString& one, const QString& other) const { return wasToldTogether(QStringList{one, other}); }
+    // Whether the staff gave up a sale left while its card was paid.
+    bool gaveUpAPayingSale() const
+    {
+        return std::any_of(runs.cbegin(), runs.cend(), [](const TillRun& run) {
+            return std::any_of(run.steps.cbegin(), run.steps.cend(),
+                               [](const QString& step) { return step.startsWith(QLatin1String("reverses at the terminal")); });
+        });
     }
     QString toldText() const
     {
@@ -362,9 +370,11 @@ public:
                 continue;
             }
             const QString shown = QString::number(amount / 100.0, 'f', 2);
-            // One whose answer never reached the till is known there by its amount alone, as
-            // of unknown outcome.
-            const bool named = round_.wasTold(stan) && round_.wasTold(shown);
+            // One left out of every sale is named (amount and STAN) as one to reverse at the
+            // terminal: the simulated terminal cannot void a charge, so one named is counted as
+            // given back. One whose answer never reached the till is known there by its amount
+            // alone, as of unknown outcome.
+            const bool named = round_.wasToldTogether({QStringLiteral("%1 (STAN %2)").arg(shown, stan), QStringLiteral("Reverse")});
             const bool unanswered = round_.wasToldTogether(shown, QStringLiteral("outcome unknown"));
             if (!named && !unanswered)
                 problem(QStringLiteral("charge %1 of %2 in no sale kept, and not told").arg(stan, shown));
@@ -431,6 +441,19 @@ public:
     void advance(const QString& orderId, qint64 amount, qint64 heldBefore)
     {
         const QList<QJsonObject> sales = keptSales(orderId);
+        if (round_.gaveUpAPayingSale()) {
+            // Given up while its card was paid: nothing kept, nothing on the order, no slip of
+            // its own, its charge named to be reversed.
+            if (!sales.isEmpty())
+                problem(QStringLiteral("%1 advances kept for one given up").arg(sales.size()));
+            const qint64 held = centsOf(store_.order(orderId).value(QLatin1String("AdvancePayedValue")));
+            if (held != heldBefore)
+                problem(QStringLiteral("the order holds %1 of advance after one given up, %2 before").arg(held).arg(heldBefore));
+            if (store_.hasRoadSlip())
+                problem(QStringLiteral("an advance slip printed for one given up"));
+            chargesAccountedFor(sales);
+            return;
+        }
         if (sales.size() != 1)
             problem(QStringLiteral("%1 advances kept").arg(sales.size()));
         const QJsonObject sale = sales.value(0);

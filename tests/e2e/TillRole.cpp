@@ -194,7 +194,8 @@ private:
     bool cameOut(const QString& what) const { return options_.cameOut.contains(what); }
 
     // What the staff answer: what the printer shows when asked whether something came out,
-    // the way on for a sale the till offers, a retry while it helps, never a give-up.
+    // the way on for a sale the till offers, a retry while it helps; a give-up only for a sale left
+    // while its card was paid that cannot go back into a sale, its charges reversed at the terminal.
     QString answerTo(const AlertRecorder::Entry& alert)
     {
         const QStringList& actions = alert.actionTitles;
@@ -211,6 +212,14 @@ private:
             if (text.contains(QLatin1String("Health Insurance"), Qt::CaseInsensitive))
                 return localized(QStringLiteral("No"));
             return localized(QStringLiteral("Yes"));
+        }
+        // A sale left while its card was paid that cannot go back into a sale (a work order's):
+        // given up, and its charges, named in the question, reversed at the terminal.
+        if (offered(QStringLiteral("Give up")) && !offered(QStringLiteral("Back to the sale"))
+            && (text.contains(QLatin1String("left while it was being paid")) || text.contains(QLatin1String("Reverse these card payments")))) {
+            if (text.contains(QLatin1String("Reverse these card payments")))
+                say({QStringLiteral("step"), QStringLiteral("reverses at the terminal ") + alert.message});
+            return localized(QStringLiteral("Give up"));
         }
         for (const char* way : {"Close the sale", "Back to the sale", "Print it", "Send"}) {
             if (offered(QString::fromLatin1(way)))
@@ -522,9 +531,8 @@ private:
         WorkOrderDetailViewContoller* detail = openOrder();
         if (!detail)
             return false;
-        if (!click(detail->advanceButton))
-            return fail(QStringLiteral("no advance button"));
-        if (!waitFor([this] { return topAs<PayAdvenceViewController>() != nullptr; }, 10000))
+        // Tapped again when the first tap is lost, as in the order screen's slide in.
+        if (!tapUntil(QPointer<QAbstractButton>(detail->advanceButton), [this] { return topAs<PayAdvenceViewController>() != nullptr; }))
             return fail(QStringLiteral("no advance screen"));
         settle();
         auto* advance = topAs<PayAdvenceViewController>();
