@@ -54,7 +54,9 @@ void ContactEditorViewController::authorizationSaved(std::shared_ptr<Authorizati
     // after-save steps show their alerts on it.
     if (NavigationController* navigation = navigationController(); navigation && navigation->topViewController() != this)
         navigation->popToViewController(this, true);
-    saveContact();
+    // A save already under way carries the consents just given.
+    if (!saving)
+        saveContact();
 }
 
 // ---- The step "reports" and the signature ------------------------------------------------------

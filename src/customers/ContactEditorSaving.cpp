@@ -36,15 +36,25 @@ bool storedTextDiffers(const QLineEdit* field, const std::optional<QString>& sto
 
 void ContactEditorViewController::validateData()
 {
+    // A tap while a save is under way (its checks included) adds nothing.
+    if (saving)
+        return;
     // The fields' end-of-editing work runs first.
     dismissKeyboard();
     if (!validateForm())
         return;
+    saving = true;
+    QPointer<ContactEditorViewController> self(this);
     // The duplicate search and the record name the country from the shared list.
-    withCountries([self = QPointer<ContactEditorViewController>(this)] {
-        if (self)
-            self->checkAfterValidation();
-    });
+    withCountries(
+        [self] {
+            if (self)
+                self->checkAfterValidation();
+        },
+        [self] {
+            if (self)
+                self->saving = false;
+        });
 }
 
 void ContactEditorViewController::checkFidelityCardBarcode()
@@ -61,7 +71,10 @@ void ContactEditorViewController::checkFidelityCardBarcode()
             if (self)
                 self->afterValidation();
         },
-        [] {});
+        [self] {
+            if (self)
+                self->saving = false;
+        });
 }
 
 void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()> next, std::function<void()> stopped)
@@ -98,12 +111,19 @@ void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()>
 void ContactEditorViewController::afterValidation()
 {
     searchContactDuplicates([self = QPointer<ContactEditorViewController>(this)](bool mayGoOn) {
-        if (!self || !mayGoOn)
+        if (!self)
             return;
-        if (self->hasPersonalDataChanged() && !self->isPrivacySignedInEditor())
+        if (!mayGoOn) {
+            self->saving = false;
+            return;
+        }
+        if (self->hasPersonalDataChanged() && !self->isPrivacySignedInEditor()) {
+            // The consent screen covers the editor; its signature starts the write again.
+            self->saving = false;
             self->openConsentScreen();
-        else
+        } else {
             self->saveContact();
+        }
     });
 }
 
@@ -192,13 +212,19 @@ void ContactEditorViewController::showDuplicateAlert(const ContactDuplicate& dup
 
 void ContactEditorViewController::saveContact()
 {
+    saving = true;
     QPointer<ContactEditorViewController> self(this);
-    withCountries([self] {
-        if (!self)
-            return;
-        self->applyFormToContact();
-        self->writeContact();
-    });
+    withCountries(
+        [self] {
+            if (!self)
+                return;
+            self->applyFormToContact();
+            self->writeContact();
+        },
+        [self] {
+            if (self)
+                self->saving = false;
+        });
 }
 
 void ContactEditorViewController::writeContact()
@@ -209,14 +235,19 @@ void ContactEditorViewController::writeContact()
     const QString refusedKey = isNew ? QStringLiteral("The contact cannot be added for the moment, try again later.")
                                      : QStringLiteral("The contact cannot be modified for the moment, try again later.");
     // While a write of the customer is out, another adds nothing.
-    WriteRoad::shared().submit(contactwrites::save(contact, isNew, this), [self, refusedKey](const WriteOutcome& outcome) {
-        if (self)
-            self->written(outcome, refusedKey);
-    });
+    const bool taken = WriteRoad::shared().submit(contactwrites::save(contact, isNew, this),
+                                                  [self, refusedKey](const WriteOutcome& outcome) {
+                                                      if (self)
+                                                          self->written(outcome, refusedKey);
+                                                  });
+    if (!taken)
+        saving = false;
 }
 
 void ContactEditorViewController::written(const WriteOutcome& outcome, const QString& refusedKey)
 {
+    // Written or not, Save may be tapped again (a done save leaves it off until the next edit).
+    saving = false;
     switch (outcome.kind) {
     case WriteOutcome::Kind::Done:
         break;

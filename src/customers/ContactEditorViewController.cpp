@@ -447,18 +447,20 @@ void ContactEditorViewController::loadCountryNames()
     country->setText(contact->countryName().value_or(QString()));
 }
 
-void ContactEditorViewController::withCountries(std::function<void()> next)
+void ContactEditorViewController::withCountries(std::function<void()> next, std::function<void()> failed)
 {
     if (StateController::shared().countries()) {
         next();
         return;
     }
     QPointer<ContactEditorViewController> self(this);
-    StateController::shared().loadCountries([self, next = std::move(next)](bool loaded) {
+    StateController::shared().loadCountries([self, next = std::move(next), failed = std::move(failed)](bool loaded) {
         if (!self)
             return;
         if (!loaded || !StateController::shared().countries()) {
             NetworkController::showNoConnectionAlert(self);
+            if (failed)
+                failed();
             return;
         }
         next();

@@ -117,6 +117,9 @@ public:
     bool isSensitiveDataChanged = false;
     // The after-save steps still to run, the next first.
     QStringList jobs;
+    // A save is under way, from its tap to its write's outcome (or the check that stopped it,
+    // or the consent screen): another tap meanwhile starts nothing.
+    bool saving = false;
     // The card the enrolment handed back, stored on the customer after the save.
     std::shared_ptr<FidelityCard> fidelityCard;
     // The active clusters, read at every appearance; the working copy of the customer's links.
@@ -285,8 +288,9 @@ protected:
     std::shared_ptr<StoreSetup_Result> storeSetup() const;
     bool isPrivacySignedInEditor() const;
     void enableSave();
-    // Runs `next` once the shared country list is loaded; on failure the no-connection alert.
-    void withCountries(std::function<void()> next);
+    // Runs `next` once the shared country list is loaded; on failure the no-connection alert,
+    // then `failed`.
+    void withCountries(std::function<void()> next, std::function<void()> failed = {});
     // The country of the form: by the address search's code, else by the field's name.
     std::shared_ptr<Country> formCountry() const;
     // The common part of validateForm: the four consents (when given in this form).

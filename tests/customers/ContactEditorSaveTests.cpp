@@ -11,7 +11,9 @@
 #include "platform/NavigationItem.h"
 #include "platform/SegmentedControl.h"
 
+#include <QApplication>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QUrlQuery>
 
 using namespace customers_testing;
@@ -388,6 +390,94 @@ private Q_SLOTS:
         QCOMPARE(askedPaths(server_).size(), 1);
         QCOMPARE(AlertRecorder::instance().last().title + QStringLiteral(": ") + AlertRecorder::instance().last().message,
                  QStringLiteral("Brevan: ") + alert);
+    }
+
+    // A second tap on Save while the first save's checks wait for a read starts nothing: one
+    // read of the stage, one update. A check that stops the save (its alert) gives Save back,
+    // and the next tap saves once.
+    void aSecondTapDuringTheChecksAddsNoSave_data()
+    {
+        QTest::addColumn<QString>("stage"); // the read held when the second tap comes
+        QTest::addColumn<bool>("stops"); // its answer stops the save
+        QTest::newRow("the fiscal code") << "fiscal code" << false;
+        QTest::newRow("the card check") << "card" << false;
+        QTest::newRow("the card check, no card") << "card" << true;
+        QTest::newRow("the store's search") << "store" << false;
+        QTest::newRow("the store's search fails") << "store" << true;
+        QTest::newRow("the head office's search") << "head office" << false;
+    }
+    void aSecondTapDuringTheChecksAddsNoSave()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, stops);
+        signInStore([](StoreSetup_Result& setup) { setup.isSearchContactOnHQEnabled = true; });
+        const Reply card = Reply::json(200, R"({"ResultType":4,"ResultMessage":"OK","ResultObject":{"CardBarcode":"29"}})");
+        const Reply none = Reply::json(200, listReply({}));
+        Reply held = stage == QLatin1String("fiscal code")
+                         ? Reply::json(200, jsonBytes({{"value", savedFiscalCode}}))
+                         : stage == QLatin1String("card") ? (stops ? Reply::json(200, R"({"ResultType":0,"ResultMessage":"Carta bloccata"})") : card)
+                                                          : (stops ? Reply::json(500, "{}") : none);
+        held.hold();
+        const auto answerStage = [&](const Reply& reply) {
+            if (stage == QLatin1String("fiscal code"))
+                server_.on("GET", fiscalCodePath, reply);
+            else if (stage == QLatin1String("card"))
+                server_.on("POST", decodePath, reply);
+            else if (stage == QLatin1String("store"))
+                storeDuplicates_ = reply;
+            else
+                headOfficeDuplicates_ = reply;
+        };
+        server_.on("POST", decodePath, card);
+        answerStage(held);
+        auto* editor = qobject_cast<EditViewController*>(open(false, storedCustomer(), false, true));
+        QVERIFY(editor);
+        // Every check of the chain has its read: the birth data, a loyalty code.
+        editor->gender->setSelectedSegmentIndex(EditViewController::kFemaleSegment);
+        editor->birthDatePicker->setDate(QDate(1980, 3, 5));
+        editor->birthDate->setText(QStringLiteral("05/03/1980"));
+        editor->birthCity->setText(QStringLiteral("Roma"));
+        editor->tfFidelityBarcode->setText(QStringLiteral("2900000000018"));
+        QApplication::setActiveWindow(world_->window());
+        editor->notes->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(editor->notes, QStringLiteral(" Nota"));
+        QVERIFY(editor->hasUnsavedChanges());
+        const auto tapSave = [this] {
+            for (QToolButton* button : world_->window()->findChildren<QToolButton*>(QStringLiteral("save"))) {
+                if (button->isVisible() && button->isEnabled()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto updates = [this] {
+            return int(std::count_if(server_.requests().cbegin(), server_.requests().cend(), [](const auto& request) {
+                return request.method == "PATCH" && request.path.startsWith(contactsPath);
+            }));
+        };
+
+        QVERIFY(tapSave());
+        QTRY_COMPARE(server_.heldCount(), 1);
+        QVERIFY(tapSave());
+        QTest::qWait(400);
+        QCOMPARE(server_.heldCount(), 1);
+        // The held read answered (and any a second save would have held after it).
+        for (int i = 0; i < 4 && server_.heldCount() > 0; ++i) {
+            QVERIFY(server_.releaseHeld(0));
+            QTest::qWait(400);
+        }
+        settle();
+        if (stops) {
+            QCOMPARE(updates(), 0);
+            QCOMPARE(AlertRecorder::instance().count(), 1);
+            answerStage(stage == QLatin1String("card") ? card : none);
+            QVERIFY(tapSave());
+            settle();
+        }
+        QCOMPARE(updates(), 1);
+        QCOMPARE(delegate_.saved.size(), 1);
+        QCOMPARE(AlertRecorder::instance().count(), stops ? 1 : 0);
     }
 
     void theWrite_data()
