@@ -74,7 +74,7 @@ struct PaidSale
     // The record sent to save it; empty before it is built.
     QJsonObject record;
     // What its receipt is printed from, when that is a cart (cartsnapshot::write); else empty.
-    QJsonObject cart;
+    QJsonObject cart = {};
     QString orderId;
     // Keys of the kind's own.
     QJsonObject extra;
