@@ -3108,9 +3108,134 @@ WriteRow cardChargeRow()
     return row;
 }
 
+// The gift vouchers the store made while the cell ran ("REGALO" and a number past the last made
+// before), oldest first.
+QList<QJsonObject> giftVouchersMade(const Cell& cell)
+{
+    static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
+    QList<QJsonObject> found;
+    for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
+        const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
+        if (match.hasMatch() && match.captured(1).toInt() > cell.numbersAskedBefore)
+            found << voucher;
+    }
+    std::sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("VoucherCode")).toString() < b.value(QLatin1String("VoucherCode")).toString();
+    });
+    return found;
+}
+
+// The gift vouchers made, in cents: "1 made: 5000".
+QString keptGiftVouchers(const Cell& cell)
+{
+    QStringList amounts;
+    for (const QJsonObject& voucher : giftVouchersMade(cell))
+        amounts << QString::number(std::llround(voucher.value(QLatin1String("Amount")).toDouble() * 100));
+    return QStringLiteral("%1 made: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+}
+
+PaymentViewController* giftVoucherPayments(const Cell& cell)
+{
+    return qobject_cast<PaymentViewController*>(cell.screen.data());
+}
+
+// The sale was saved and the cart shows again, empty.
+bool giftVoucherSold(const Cell& cell)
+{
+    return qobject_cast<ShoppingCartViewController*>(cell.app.top())
+           && cell.store.office->savedSales().size() > cell.salesBefore;
+}
+
+WriteRow giftVoucherRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("gift voucher sold");
+    row.path = "/Vouchers/CreateVoucher";
+    row.method = "POST";
+    row.lostTold = localized(QStringLiteral("SoldVoucherUnknownTitle"));
+    row.question = localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0);
+    // A gift voucher of 50.00 chosen from the empty cart's add button, paid in cash: the
+    // payments screen, its receipt not yet asked for.
+    row.open = [](Cell& cell) {
+        static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
+        cell.numbersAskedBefore = 0;
+        for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
+            const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
+            if (match.hasMatch())
+                cell.numbersAskedBefore = std::max(cell.numbersAskedBefore, match.captured(1).toInt());
+        }
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.cardCents = 5000;
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        ShoppingCartViewController* cart = cell.app.openCart();
+        QVERIFY(cart);
+        QTest::mouseClick(cart->btAddNewItem, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+        QVERIFY(alerts().tap(QStringLiteral("Carta regalo")));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert() && alerts().openAlert()->textFields().size() == 2, 15000);
+        AlertController* dialog = alerts().openAlert();
+        QVERIFY(dialog->textFields().at(0)->isReadOnly());
+        QTest::keyClicks(dialog->textFields().at(1), QStringLiteral("50"));
+        QVERIFY(alerts().tap(localized(QStringLiteral("Activate"))));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(cell.app.top()), 15000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"), 50.0));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PaymentViewController*>(cell.app.top()), 15000);
+        cell.screen = cell.app.top();
+        cell.keptBefore = QStringLiteral("0 made: ");
+        cell.keptFirst = QStringLiteral("1 made: 5000");
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(giftVoucherPayments(cell));
+        QTest::mouseClick(giftVoucherPayments(cell)->btPrintTicket, Qt::LeftButton);
+    };
+    // A lost answer: the staff do not create it again (the store may have it).
+    row.retry = [](Cell&) { answerAlert(localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0),
+                                        localized(QStringLiteral("Cancel"))); };
+    // Sold: the sale saved and the cart shown again; or, after a lost answer, creating it again
+    // declined.
+    row.finished = [](Cell& cell) {
+        if (giftVoucherSold(cell))
+            return true;
+        const QString question = localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0);
+        const auto& shown = alerts().alerts();
+        const bool declined = std::any_of(shown.cbegin(), shown.cend(), [&question](const auto& alert) {
+            return alert.message.startsWith(question);
+        });
+        return declined && !alerts().openAlert();
+    };
+    row.kept = keptGiftVouchers;
+    // Sold: one sale of 50.00 saved, its one voucher active. Not sold (refused, or its answer
+    // lost): no sale saved, and no voucher made active.
+    row.check = [](Cell& cell) {
+        const QList<QJsonObject> made = giftVouchersMade(cell);
+        const QJsonArray sales = cell.store.office->savedSales();
+        if (giftVoucherSold(cell)) {
+            QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+            QCOMPARE(made.size(), qsizetype(1));
+            QCOMPARE(made.first().value(QLatin1String("Status")).toInt(), 2);
+            qint64 paid = 0;
+            for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray())
+                paid += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+            QCOMPARE(paid, cell.cardCents);
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            return;
+        }
+        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(0));
+        for (const QJsonObject& voucher : made)
+            QCOMPARE(voucher.value(QLatin1String("Status")).toInt(), 0);
+        // The paid sale stays in the journal until it is closed; the cell's ends here.
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+    };
+    return row;
+}
+
 const QList<WriteRow>& moneyRows()
 {
-    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow()};
+    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow(), giftVoucherRow()};
     return table;
 }
 
@@ -3399,7 +3524,8 @@ protected:
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
         const int requestsBefore = requestsTo(write);
-        const int askedBefore = store_->office->requestsTo("GET", QString::fromLatin1(write.path));
+        const QByteArray method = write.method.isEmpty() ? QByteArrayLiteral("GET") : write.method;
+        const int askedBefore = store_->office->requestsTo(method, QString::fromLatin1(write.path));
         using Kind = sim::Fault::Kind;
         switch (fault) {
         case MoneyFault::DoubleTap:
@@ -3449,7 +3575,7 @@ protected:
         settle();
         // Asked once whatever the fault; what the store did stays as it did it.
         QCOMPARE(requestsTo(write) - requestsBefore, 1);
-        QCOMPARE(store_->office->requestsTo("GET", QString::fromLatin1(write.path)) - askedBefore, 1);
+        QCOMPARE(store_->office->requestsTo(method, QString::fromLatin1(write.path)) - askedBefore, 1);
         const bool carriedOut = fault == MoneyFault::DoubleTap || fault == MoneyFault::LostAnswer
                                 || fault == MoneyFault::RefusedAfterCarriedOut;
         QCOMPARE(write.kept(cell), carriedOut ? cell.keptFirst : cell.keptBefore);
