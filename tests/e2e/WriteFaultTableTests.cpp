@@ -55,6 +55,8 @@
 #include "payments/FidelityCardController.h"
 #include "payments/FidelityRegistrationViewController.h"
 #include "payments/LoyaltyWrites.h"
+#include "payments/PaymentCodes.h"
+#include "payments/SatispayViewController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/EventScreens.h"
@@ -2853,11 +2855,13 @@ const QList<WriteRow>& rows()
 }
 
 // ---- The money writes that go by GET ---------------------------------------------------------
-// The order voucher's use in a delivery, the order's confirmation and the card charge (the
-// terminal's own lost answer: the card charged, its answer lost) change the store with a
-// GET. Their own table, with a column the other rows do not take: refused after it was carried
-// out (the store keeps it and answers a refusal: the refusal is told, nothing goes again by
-// itself). Each cell checks what the store kept, how often it was asked, and what was told.
+// The writes that move money: the order voucher's use in a delivery, the order's confirmation
+// and the card charge (the terminal's own lost answer: the card charged, its answer lost), which
+// change the store with a GET, and the gift voucher sold at the till and the Satispay accept,
+// which the back office cannot look up. Their own table, with a column the other rows do not
+// take: refused after it was carried out (the store keeps it and answers a refusal: the refusal
+// is told, nothing goes again by itself). Each cell checks what the store kept, how often it was
+// asked (by the row's method, GET when none is given), and what was told.
 
 enum class MoneyFault { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, RefusedAfterCarriedOut };
 
@@ -3233,9 +3237,131 @@ WriteRow giftVoucherRow()
     return row;
 }
 
+// The id of the Satispay payment the cell's customer waits with.
+QString& satispayPendingId()
+{
+    static QString id;
+    return id;
+}
+
+// The Satispay payments the store accepted in the cell, in cents: "1 accepted: 12990".
+QString keptSatispay(const Cell& cell)
+{
+    const QJsonArray accepted = cell.store.office->satispayAccepted();
+    QStringList amounts;
+    for (qsizetype i = cell.numbersAskedBefore; i < accepted.size(); ++i)
+        amounts << QString::number(accepted.at(i).toObject().value(QLatin1String("AmountToPay")).toInteger());
+    return QStringLiteral("%1 accepted: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+}
+
+SatispayViewController* satispayScreen(const Cell& cell)
+{
+    return qobject_cast<SatispayViewController*>(cell.screen.data());
+}
+
+// What a lost answer to the accept tells.
+QString satispayLostText()
+{
+    return localized(QStringLiteral("SatispayUnexpextedError")) + QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
+}
+
+WriteRow satispayAcceptRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("Satispay accept");
+    row.path = "/Satispay/AcceptPayment";
+    row.method = "PUT";
+    row.lostTold = localized(QStringLiteral("OutcomeUnknown"));
+    row.alsoShown = {localized(QStringLiteral("SatispayAcceptPaymentMessage"))};
+    // A frame paid by Satispay: its customer waits with the sale's whole amount, listed on the
+    // Satispay screen.
+    row.open = [](Cell& cell) {
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        QVERIFY(cell.app.openCart());
+        cell.app.typeCode(QStringLiteral("MON0003"));
+        NewPaymentViewController* entry = cell.app.openPayment();
+        QVERIFY(entry);
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.numbersAskedBefore = int(cell.store.office->satispayAccepted().size());
+        cell.cardCents = std::llround(StateController::shared()._shoppingCart->netValue * 100);
+        satispayPendingId() = cell.store.office->addSatispayPayment(QStringLiteral("Cliente Satispay"), double(cell.cardCents) / 100);
+        QVERIFY(AppWindow::pay(entry, paymentcodes::satispay, double(cell.cardCents) / 100));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SatispayViewController*>(cell.app.top()), 15000);
+        cell.screen = cell.app.top();
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(satispayScreen(cell)->pendingPayments.cbegin(), satispayScreen(cell)->pendingPayments.cend(),
+                                             [](const auto& pending) { return pending->Id == satispayPendingId(); }),
+                                 15000);
+        settle();
+        cell.keptBefore = QStringLiteral("0 accepted: ");
+        cell.keptFirst = QStringLiteral("1 accepted: %1").arg(cell.cardCents);
+    };
+    // Accept on the customer's row, and Yes; nothing while the screen is gone or the accept out.
+    row.tap = [](Cell& cell) {
+        SatispayViewController* screen = satispayScreen(cell);
+        if (!screen || cell.app.top() != screen)
+            return;
+        for (int i = 0; i < screen->pendingPayments.size(); ++i) {
+            if (screen->pendingPayments.at(i)->Id != satispayPendingId())
+                continue;
+            QTest::mouseClick(screen->cellAt(i)->btAccept, Qt::LeftButton);
+            if (alerts().openAlert() && alerts().last().message == localized(QStringLiteral("SatispayAcceptPaymentMessage")))
+                QVERIFY(alerts().tap(localized(QStringLiteral("Yes"))));
+            return;
+        }
+    };
+    // A lost answer is read and closed: it stays unknown, nothing goes again.
+    row.retry = [](Cell&) { closeAlert(); };
+    // Taken: the Satispay payment is among the sale's payments; or its outcome told unknown.
+    row.finished = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        const bool taken = payments && payments->payments.size() == 1
+                           && payments->payments.first()->STAN == std::optional<QString>(satispayPendingId());
+        return taken || askedAndDeclined(satispayLostText());
+    };
+    row.kept = keptSatispay;
+    // The sale is ended (in cash when Satispay did not take it): the store keeps one sale whose
+    // Satispay part is what the app took (none after a lost or refused answer), and nothing is
+    // left in the journal.
+    row.check = [](Cell& cell) {
+        while (alerts().openAlert())
+            closeAlert();
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        const bool withSatispay = payments && !payments->payments.isEmpty();
+        if (!payments) {
+            testing_support::pop(cell.app.navigation());
+            settle();
+            QVERIFY(qobject_cast<NewPaymentViewController*>(cell.app.top()));
+            QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"),
+                                   double(cell.cardCents) / 100));
+            settle();
+            payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        }
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
+        const QJsonArray sales = cell.store.office->savedSales();
+        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+        qint64 bySatispay = 0;
+        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
+            if (payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger() == 5)
+                bySatispay += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+        }
+        QCOMPARE(bySatispay, withSatispay ? cell.cardCents : qint64(0));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        // The customer no longer waits.
+        QJsonArray& waiting = cell.store.office->data().satispayPayments();
+        for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
+            if (waiting.at(i).toObject().value(QLatin1String("Id")).toString() == satispayPendingId())
+                waiting.removeAt(i);
+        }
+    };
+    return row;
+}
+
 const QList<WriteRow>& moneyRows()
 {
-    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow(), giftVoucherRow()};
+    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow(), giftVoucherRow(),
+                                        satispayAcceptRow()};
     return table;
 }
 
