@@ -510,6 +510,8 @@ public:
     // The overlay and the indicator only with `showProgress`.
     void loadSatispayPendingPayments(bool showProgress,
                                      std::function<void(std::shared_ptr<GetPendingPaymentsResponse>)> completion);
+    // The accept, cancel and void with their replies as records, as sent (the screens read them as
+    // writes, below).
     void acceptSatispayPayment(const QString& paymentId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
     void cancelSatispayPayment(const QString& paymentId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
     void voidSatispayPayment(const QString& paymentId, double amount,

@@ -262,24 +262,22 @@ void StateController::loadSatispayPendingPayments(
 void StateController::acceptSatispayPayment(const QString& paymentId,
                                             std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    UrlText url = satispayAddress(operations::acceptSatispayPayment);
-    url.fixed(u"&id=").value(paymentId);
-    sendQuery(operations::acceptSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+    sendQuery(operations::acceptSatispayPayment, satispayChangeAddress(operations::acceptSatispayPayment, paymentId),
+              completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
 void StateController::cancelSatispayPayment(const QString& paymentId,
                                             std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    UrlText url = satispayAddress(operations::cancelSatispayPayment);
-    url.fixed(u"&id=").value(paymentId);
-    sendQuery(operations::cancelSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+    sendQuery(operations::cancelSatispayPayment, satispayChangeAddress(operations::cancelSatispayPayment, paymentId),
+              completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
 void StateController::voidSatispayPayment(const QString& paymentId, double amount,
                                           std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    UrlText url = satispayAddress(operations::voidSatispayPayment);
-    url.fixed(u"&id=").value(paymentId).fixed(u"&amount=").decimal(amount);
+    UrlText url = satispayChangeAddress(operations::voidSatispayPayment, paymentId);
+    url.fixed(u"&amount=").decimal(amount);
     sendQuery(operations::voidSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
