@@ -79,7 +79,8 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
     const QString id = QStringLiteral("sp-run-%1").arg(++satispayCounter_, 4, 10, QLatin1Char('0'));
     data_.satispayPayments().append(QJsonObject{{QStringLiteral("Id"), id},
                                                 {QStringLiteral("CustomerName"), customerName},
-                                                {QStringLiteral("AmountToPay"), cents(amount)},
+                                                // Satispay gives its amounts in whole cents.
+                                                {QStringLiteral("AmountToPay"), std::llround(cents(amount) * 100)},
                                                 {QStringLiteral("Status"), QStringLiteral("PENDING")},
                                                 {QStringLiteral("Currency"), QStringLiteral("EUR")}});
     return id;
@@ -940,6 +941,8 @@ FakeHttpServer::Reply BackOffice::voucherGenerators(const Call& call)
             {QStringLiteral("IsPOSVisible"), true},
             {QStringLiteral("PosPaymentTypeId"), generator.value(QLatin1String("PosPaymentTypeId"))},
             {QStringLiteral("Prefix"), generator.value(QLatin1String("VoucherGeneratorCode"))},
+            // "OP": the operator types the code of an existing card; "AU": the store makes one.
+            {QStringLiteral("CodeAssignmentMode"), generator.value(QLatin1String("CodeAssignmentMode"))},
         });
     }
     return yield(call, generators);
@@ -1111,16 +1114,17 @@ FakeHttpServer::Reply BackOffice::satispayPending(const Call&)
 }
 
 namespace {
-// Takes the waiting payment of that id out of `payments`; whether there was one.
-bool takePayment(QJsonArray& payments, const QString& id)
+// Takes the waiting payment of that id out of `payments`; none when there was none.
+std::optional<QJsonObject> takePayment(QJsonArray& payments, const QString& id)
 {
     for (qsizetype i = 0; i < payments.size(); ++i) {
-        if (payments.at(i).toObject().value(QLatin1String("Id")).toString() == id) {
+        const QJsonObject payment = payments.at(i).toObject();
+        if (payment.value(QLatin1String("Id")).toString() == id) {
             payments.removeAt(i);
-            return true;
+            return payment;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 FakeHttpServer::Reply satispayOutcome(bool done)
@@ -1132,12 +1136,15 @@ FakeHttpServer::Reply satispayOutcome(bool done)
 
 FakeHttpServer::Reply BackOffice::satispayAccept(const Call& call)
 {
-    return satispayOutcome(takePayment(data_.satispayPayments(), call.query.value(QStringLiteral("id"))));
+    const auto accepted = takePayment(data_.satispayPayments(), call.query.value(QStringLiteral("id")));
+    if (accepted)
+        satispayAccepted_.append(*accepted);
+    return satispayOutcome(accepted.has_value());
 }
 
 FakeHttpServer::Reply BackOffice::satispayCancel(const Call& call)
 {
-    return satispayOutcome(takePayment(data_.satispayPayments(), call.query.value(QStringLiteral("id"))));
+    return satispayOutcome(takePayment(data_.satispayPayments(), call.query.value(QStringLiteral("id"))).has_value());
 }
 
 FakeHttpServer::Reply BackOffice::satispayVoid(const Call& call)

@@ -110,6 +110,8 @@ public:
     QJsonArray terminalCharges() const { return terminalCharges_; }
     // Adds a Satispay payment waiting at the register; returns its id.
     QString addSatispayPayment(const QString& customerName, double amount);
+    // The Satispay payments accepted, as they waited (their amounts in whole cents).
+    QJsonArray satispayAccepted() const { return satispayAccepted_; }
     // Adds a consent request of the customer waiting for a signature at the till; returns it.
     QJsonObject addConsentRequest(const QJsonObject& customer);
 
@@ -415,6 +417,7 @@ private:
     QHash<QString, qint64> progressives_; // per table name
     QString folder_;
     int satispayCounter_ = 0;
+    QJsonArray satispayAccepted_;
     int terminalStan_ = 0; // the terminal's running transaction number
     QJsonArray terminalCharges_;
     int enrolledCards_ = 0;

@@ -63,7 +63,7 @@ const Declaration declarations[] = {
      "ValidityDays:int ValidityStartDate:date IsPlasticGift:bool Message:text MinValue:num MaxValue:num "
      "IsRefundable:bool AssignExistingCode:bool MaxUseCount:int Cumulative:bool IsScalable:bool IsPOSVisible:bool "
      "PrintBarcode:bool RepositoryType:text RepositoryWSAddress:text AllowReuse:bool CategoryCode:text "
-     "IsRedeemedByPromotion:bool CumulativeCount:int CodeAssignmentMode:int PosPaymentTypeId:int DiscountCauseId:int "
+     "IsRedeemedByPromotion:bool CumulativeCount:int CodeAssignmentMode:text PosPaymentTypeId:int DiscountCauseId:int "
      "Prefix:text RedemptionType:int"},
     // The catalogue.
     {"ProductFamilies", "ProductFamilyId:int Code:text Name:text SizeClassId:int VatId:int"},

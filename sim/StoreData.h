@@ -114,6 +114,8 @@ public:
     std::optional<QJsonObject> createVoucher(const QString& generatorCode, double amount, qint64 transactionNumber);
     // A sold voucher becomes active (false for an unknown code).
     bool activateVoucher(const QString& code);
+    // Every voucher the store keeps, those created while running included.
+    QList<QJsonObject> vouchers() const { return vouchers_.values(); }
 
     // Satispay payments waiting at the register; more can be added while running.
     QJsonArray& satispayPayments() { return satispay_; }

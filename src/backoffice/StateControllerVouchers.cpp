@@ -29,6 +29,14 @@ UrlText satispayAddress(const BackOfficeOperation& operation)
     return url;
 }
 
+// The address of an accept, cancel or void of the Satispay payment `paymentId`.
+UrlText satispayChangeAddress(const BackOfficeOperation& operation, const QString& paymentId)
+{
+    UrlText url = satispayAddress(operation);
+    url.fixed(u"&id=").value(paymentId);
+    return url;
+}
+
 // An enrolment is done when the reply names the loyalty customer it made.
 WriteSuccess enrolmentSuccess()
 {
@@ -254,23 +262,41 @@ void StateController::loadSatispayPendingPayments(
 void StateController::acceptSatispayPayment(const QString& paymentId,
                                             std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    UrlText url = satispayAddress(operations::acceptSatispayPayment);
-    url.fixed(u"&id=").value(paymentId);
-    sendQuery(operations::acceptSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+    sendQuery(operations::acceptSatispayPayment, satispayChangeAddress(operations::acceptSatispayPayment, paymentId),
+              completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
 void StateController::cancelSatispayPayment(const QString& paymentId,
                                             std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    UrlText url = satispayAddress(operations::cancelSatispayPayment);
-    url.fixed(u"&id=").value(paymentId);
-    sendQuery(operations::cancelSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+    sendQuery(operations::cancelSatispayPayment, satispayChangeAddress(operations::cancelSatispayPayment, paymentId),
+              completion::recordResult<DefaultResponse>(std::move(completion)));
 }
 
 void StateController::voidSatispayPayment(const QString& paymentId, double amount,
                                           std::function<void(std::shared_ptr<DefaultResponse>)> completion)
 {
-    UrlText url = satispayAddress(operations::voidSatispayPayment);
-    url.fixed(u"&id=").value(paymentId).fixed(u"&amount=").decimal(amount);
+    UrlText url = satispayChangeAddress(operations::voidSatispayPayment, paymentId);
+    url.fixed(u"&amount=").decimal(amount);
     sendQuery(operations::voidSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
+}
+
+void StateController::acceptSatispayPaymentWrite(const QString& paymentId, std::function<void(WriteOutcome)> completion)
+{
+    sendQuery(operations::acceptSatispayPayment, satispayChangeAddress(operations::acceptSatispayPayment, paymentId),
+              completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
+}
+
+void StateController::cancelSatispayPaymentWrite(const QString& paymentId, std::function<void(WriteOutcome)> completion)
+{
+    sendQuery(operations::cancelSatispayPayment, satispayChangeAddress(operations::cancelSatispayPayment, paymentId),
+              completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
+}
+
+void StateController::voidSatispayPaymentWrite(const QString& paymentId, double amount,
+                                               std::function<void(WriteOutcome)> completion)
+{
+    UrlText url = satispayChangeAddress(operations::voidSatispayPayment, paymentId);
+    url.fixed(u"&amount=").decimal(amount);
+    sendQuery(operations::voidSatispayPayment, url, completion::writeResult(WriteSuccess::resultCode(0), std::move(completion)));
 }

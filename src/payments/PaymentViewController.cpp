@@ -8,6 +8,7 @@
 
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
@@ -395,10 +396,10 @@ void PaymentViewController::removePayment(int row)
         const QString id = payment->STAN.value_or(QString());
         const double amount = payment->amount.value_or(0);
         const bool taken = SatispayViewController::changePayment(
-            id, [id, amount](auto replied) { StateController::shared().voidSatispayPayment(id, amount, std::move(replied)); },
-            [self = QPointer<PaymentViewController>(this), payment](std::shared_ptr<DefaultResponse> reply) {
+            id, [id, amount](auto replied) { StateController::shared().voidSatispayPaymentWrite(id, amount, std::move(replied)); },
+            [self = QPointer<PaymentViewController>(this), payment](const WriteOutcome& outcome) {
                 if (self)
-                    self->finishVoid(payment, reply);
+                    self->finishVoid(payment, outcome);
             });
         if (!taken)
             voiding_.remove(payment.get());
@@ -413,10 +414,10 @@ void PaymentViewController::removePayment(int row)
     updateTicketButton();
 }
 
-void PaymentViewController::finishVoid(const std::shared_ptr<Payment>& payment, const std::shared_ptr<DefaultResponse>& reply)
+void PaymentViewController::finishVoid(const std::shared_ptr<Payment>& payment, const WriteOutcome& outcome)
 {
     voiding_.remove(payment.get());
-    if (SatispayViewController::checkSatispayResult(this, reply.get(), SatispayViewController::Call::Change))
+    if (SatispayViewController::checkChangeOutcome(this, outcome))
         payments.removeOne(payment);
     refreshPayments();
     updateTicketButton();

@@ -117,7 +117,7 @@ private:
     void reloadTable();
     void handOver();
     void removeRoundingRows();
-    void finishVoid(const std::shared_ptr<Payment>& payment, const std::shared_ptr<class DefaultResponse>& reply);
+    void finishVoid(const std::shared_ptr<Payment>& payment, const struct WriteOutcome& outcome);
 
     BarButtonItem* addButton_ = nullptr;
     BarButtonItem* backButton_ = nullptr;

@@ -7,6 +7,7 @@
 #include "payments/UnaddedPayment.h"
 
 #include "backoffice/StateController.h"
+#include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
@@ -229,20 +230,20 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     };
     // The accepted payment must reach the sale even if this screen closes before the reply.
     const bool taken = changePayment(
-        id, [id](auto replied) { StateController::shared().acceptSatispayPayment(id, std::move(replied)); },
+        id, [id](auto replied) { StateController::shared().acceptSatispayPaymentWrite(id, std::move(replied)); },
         [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
-         sale = payment, pending, answered](std::shared_ptr<DefaultResponse> reply) {
-            // No reply leaves it noted as sent: its outcome is not known.
-            if (reply)
-                answered(!satispayFailureMessage(reply.get(), Call::Change));
+         sale = payment, pending, answered](const WriteOutcome& outcome) {
+            // A lost answer leaves it noted as sent: its outcome is not known.
+            if (outcome.kind != WriteOutcome::Kind::Lost)
+                answered(outcome.isDone());
             if (self) {
-                self->handleAcceptReply(pending, reply);
+                self->handleAcceptReply(pending, outcome);
                 return;
             }
             QWidget* host = dynamic_cast<QWidget*>(receiver.get());
             if (!host)
                 host = dynamic_cast<QWidget*>(paymentsScreen.get());
-            if (!checkSatispayResult(alertHostOr(host), reply.get(), Call::Change))
+            if (!checkChangeOutcome(alertHostOr(host), outcome))
                 return;
             sale->STAN = pending->Id;
             handOverAccepted(sale, receiver.get(), paymentsScreen.get(), nullptr);
@@ -254,29 +255,21 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     }
 }
 
-bool SatispayViewController::changePayment(const QString& paymentId,
-                                           std::function<void(std::function<void(std::shared_ptr<DefaultResponse>)>)> send,
-                                           std::function<void(std::shared_ptr<DefaultResponse>)> done)
+bool SatispayViewController::changePayment(const QString& paymentId, std::function<void(std::function<void(WriteOutcome)>)> send,
+                                           std::function<void(const WriteOutcome&)> done)
 {
-    auto answer = std::make_shared<std::shared_ptr<DefaultResponse>>();
     WriteRoad::Write write;
     write.key = changeKey(paymentId);
-    write.send = [send = std::move(send), answer](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
-        send([answer, sent](std::shared_ptr<DefaultResponse> reply) {
-            *answer = reply;
-            if (!reply)
-                return sent(WriteOutcome::lost());
-            sent(reply->resultCode == 0 ? WriteOutcome::done() : WriteOutcome::refused({}));
-        });
+    write.send = [send = std::move(send)](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
+        send([sent](const WriteOutcome& outcome) { sent(outcome); });
     };
     // No screen: what Satispay did always reaches the sale.
-    return WriteRoad::shared().submit(std::move(write), [answer, done = std::move(done)](const WriteOutcome&) { done(*answer); });
+    return WriteRoad::shared().submit(std::move(write), [done = std::move(done)](const WriteOutcome& outcome) { done(outcome); });
 }
 
-void SatispayViewController::handleAcceptReply(const std::shared_ptr<PendingPayment>& pending,
-                                               const std::shared_ptr<DefaultResponse>& reply)
+void SatispayViewController::handleAcceptReply(const std::shared_ptr<PendingPayment>& pending, const WriteOutcome& outcome)
 {
-    if (checkSatispayResult(this, reply.get(), Call::Change)) {
+    if (checkChangeOutcome(this, outcome)) {
         payment->STAN = pending->Id;
         handOverAccepted(payment, delegate.get(), paymentsScreen.get(), this);
     }
@@ -314,19 +307,19 @@ void SatispayViewController::cancelPayment(const std::shared_ptr<PendingPayment>
 {
     const QString id = pending->Id;
     const bool taken = changePayment(
-        id, [id](auto replied) { StateController::shared().cancelSatispayPayment(id, std::move(replied)); },
-        [self = QPointer<SatispayViewController>(this)](std::shared_ptr<DefaultResponse> reply) {
+        id, [id](auto replied) { StateController::shared().cancelSatispayPaymentWrite(id, std::move(replied)); },
+        [self = QPointer<SatispayViewController>(this)](const WriteOutcome& outcome) {
             if (self)
-                self->handleCancelReply(reply);
+                self->handleCancelReply(outcome);
         });
     if (!taken)
         endAction();
 }
 
-void SatispayViewController::handleCancelReply(const std::shared_ptr<DefaultResponse>& reply)
+void SatispayViewController::handleCancelReply(const WriteOutcome& outcome)
 {
     // The list is refreshed by the next poll, with the overlay.
-    if (checkSatispayResult(this, reply.get(), Call::Change))
+    if (checkChangeOutcome(this, outcome))
         showActivityDialog = true;
     endAction();
 }
@@ -339,31 +332,31 @@ void SatispayViewController::endAction()
 
 // ---- Reply check -------------------------------------------------------------------------------
 
+namespace {
+// The text of a Satispay result code other than 0.
+QString resultCodeText(std::optional<qint64> code)
+{
+    switch (code.value_or(-1)) {
+    case 6:
+        return localized(QStringLiteral("SatispayNotConfiguratedError"));
+    case 7:
+    case 10:
+        return localized(QStringLiteral("SatispayInternalError"));
+    case 8:
+        return localized(QStringLiteral("SatispayAuthenticationError"));
+    case 9:
+        return localized(QStringLiteral("SatispayConnectionError"));
+    default:
+        return localized(QStringLiteral("SatispayUnexpextedError"));
+    }
+}
+}
+
 std::optional<QString> SatispayViewController::satispayFailureMessage(const DefaultResponse* reply, Call call)
 {
-    QString key = QStringLiteral("SatispayUnexpextedError");
-    if (reply && reply->resultCode) {
-        switch (*reply->resultCode) {
-        case 0:
-            return std::nullopt;
-        case 6:
-            key = QStringLiteral("SatispayNotConfiguratedError");
-            break;
-        case 7:
-        case 10:
-            key = QStringLiteral("SatispayInternalError");
-            break;
-        case 8:
-            key = QStringLiteral("SatispayAuthenticationError");
-            break;
-        case 9:
-            key = QStringLiteral("SatispayConnectionError");
-            break;
-        default:
-            break;
-        }
-    }
-    QString message = localized(key);
+    if (reply && reply->resultCode == 0)
+        return std::nullopt;
+    QString message = resultCodeText(reply ? reply->resultCode : std::nullopt);
     // No reply to an accept, cancel or void: it may have gone through all the same.
     if (!reply && call == Call::Change)
         message += QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
@@ -373,6 +366,34 @@ std::optional<QString> SatispayViewController::satispayFailureMessage(const Defa
 bool SatispayViewController::checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call)
 {
     const auto failure = satispayFailureMessage(reply, call);
+    if (!failure)
+        return true;
+    Util::showAlert(from, *failure, Util::kAppTitle);
+    return false;
+}
+
+std::optional<QString> SatispayViewController::changeFailureMessage(const WriteOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Done:
+        return std::nullopt;
+    case WriteOutcome::Kind::Refused: {
+        const QJsonValue code = outcome.body.value(QLatin1String("ResultCode"));
+        const std::optional<qint64> number = code.isDouble() ? std::optional<qint64>(code.toInteger()) : std::nullopt;
+        return outcome.message(resultCodeText(number));
+    }
+    case WriteOutcome::Kind::Unsent:
+        return outcome.message(resultCodeText(std::nullopt));
+    case WriteOutcome::Kind::Lost:
+        break;
+    }
+    // No answer to an accept, cancel or void: it may have gone through all the same.
+    return resultCodeText(std::nullopt) + QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
+}
+
+bool SatispayViewController::checkChangeOutcome(QWidget* from, const WriteOutcome& outcome)
+{
+    const auto failure = changeFailureMessage(outcome);
     if (!failure)
         return true;
     Util::showAlert(from, *failure, Util::kAppTitle);

@@ -20,6 +20,7 @@ class PendingPayment;
 class QLabel;
 class QListWidget;
 class QTimer;
+struct WriteOutcome;
 
 // The Satispay payments waiting at this cash register, listed from the back office and
 // refreshed every 3 seconds while the screen is shown. Accepting one whose amount is the
@@ -71,12 +72,17 @@ public:
     static bool checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call = Call::Read);
     // The alert text of a reply that does not pass; none for result code 0.
     static std::optional<QString> satispayFailureMessage(const DefaultResponse* reply, Call call);
+    // What an accept, cancel or void came to, as the user is told it: none when done; a refusal
+    // gives the back office's reasons (the result code's text when it gives none); a lost answer
+    // says the outcome is unknown.
+    static std::optional<QString> changeFailureMessage(const WriteOutcome& outcome);
+    // Shows changeFailureMessage over `from` when there is one; true when done.
+    static bool checkChangeOutcome(QWidget* from, const WriteOutcome& outcome);
     // Sends an accept, cancel or void of the Satispay payment `paymentId` on the write road: one
-    // out per payment, sent once; `done` always gets the reply (none when no answer came).
+    // out per payment, sent once; `done` always gets what it came to.
     // False, and nothing sent, while a change of that payment is out.
-    static bool changePayment(const QString& paymentId,
-                              std::function<void(std::function<void(std::shared_ptr<DefaultResponse>)>)> send,
-                              std::function<void(std::shared_ptr<DefaultResponse>)> done);
+    static bool changePayment(const QString& paymentId, std::function<void(std::function<void(WriteOutcome)>)> send,
+                              std::function<void(const WriteOutcome&)> done);
 
 protected:
     void viewDidLoad() override;
@@ -87,10 +93,10 @@ private:
     void reloadTable();
     void confirmAccept(const std::shared_ptr<PendingPayment>& pending);
     void acceptPayment(const std::shared_ptr<PendingPayment>& pending);
-    void handleAcceptReply(const std::shared_ptr<PendingPayment>& pending, const std::shared_ptr<DefaultResponse>& reply);
+    void handleAcceptReply(const std::shared_ptr<PendingPayment>& pending, const WriteOutcome& outcome);
     void confirmCancel(const std::shared_ptr<PendingPayment>& pending);
     void cancelPayment(const std::shared_ptr<PendingPayment>& pending);
-    void handleCancelReply(const std::shared_ptr<DefaultResponse>& reply);
+    void handleCancelReply(const WriteOutcome& outcome);
     void endAction();
 
     // An accept or cancel from the tap to its reply (or "No").

@@ -55,6 +55,8 @@
 #include "payments/FidelityCardController.h"
 #include "payments/FidelityRegistrationViewController.h"
 #include "payments/LoyaltyWrites.h"
+#include "payments/PaymentCodes.h"
+#include "payments/SatispayViewController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/EventScreens.h"
@@ -2853,11 +2855,13 @@ const QList<WriteRow>& rows()
 }
 
 // ---- The money writes that go by GET ---------------------------------------------------------
-// The order voucher's use in a delivery, the order's confirmation and the card charge (the
-// terminal's own lost answer: the card charged, its answer lost) change the store with a
-// GET. Their own table, with a column the other rows do not take: refused after it was carried
-// out (the store keeps it and answers a refusal: the refusal is told, nothing goes again by
-// itself). Each cell checks what the store kept, how often it was asked, and what was told.
+// The writes that move money: the order voucher's use in a delivery, the order's confirmation
+// and the card charge (the terminal's own lost answer: the card charged, its answer lost), which
+// change the store with a GET, and the gift voucher sold at the till and the Satispay accept,
+// which the back office cannot look up. Their own table, with a column the other rows do not
+// take: refused after it was carried out (the store keeps it and answers a refusal: the refusal
+// is told, nothing goes again by itself). Each cell checks what the store kept, how often it was
+// asked (by the row's method, GET when none is given), and what was told.
 
 enum class MoneyFault { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, RefusedAfterCarriedOut };
 
@@ -3108,9 +3112,256 @@ WriteRow cardChargeRow()
     return row;
 }
 
+// The gift vouchers the store made while the cell ran ("REGALO" and a number past the last made
+// before), oldest first.
+QList<QJsonObject> giftVouchersMade(const Cell& cell)
+{
+    static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
+    QList<QJsonObject> found;
+    for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
+        const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
+        if (match.hasMatch() && match.captured(1).toInt() > cell.numbersAskedBefore)
+            found << voucher;
+    }
+    std::sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("VoucherCode")).toString() < b.value(QLatin1String("VoucherCode")).toString();
+    });
+    return found;
+}
+
+// The gift vouchers made, in cents: "1 made: 5000".
+QString keptGiftVouchers(const Cell& cell)
+{
+    QStringList amounts;
+    for (const QJsonObject& voucher : giftVouchersMade(cell))
+        amounts << QString::number(std::llround(voucher.value(QLatin1String("Amount")).toDouble() * 100));
+    return QStringLiteral("%1 made: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+}
+
+PaymentViewController* giftVoucherPayments(const Cell& cell)
+{
+    return qobject_cast<PaymentViewController*>(cell.screen.data());
+}
+
+// The sale was saved and the cart shows again, empty.
+bool giftVoucherSold(const Cell& cell)
+{
+    return qobject_cast<ShoppingCartViewController*>(cell.app.top())
+           && cell.store.office->savedSales().size() > cell.salesBefore;
+}
+
+WriteRow giftVoucherRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("gift voucher sold");
+    row.path = "/Vouchers/CreateVoucher";
+    row.method = "POST";
+    row.lostTold = localized(QStringLiteral("SoldVoucherUnknownTitle"));
+    row.question = localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0);
+    // A gift voucher of 50.00 chosen from the empty cart's add button, paid in cash: the
+    // payments screen, its receipt not yet asked for.
+    row.open = [](Cell& cell) {
+        static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
+        cell.numbersAskedBefore = 0;
+        for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
+            const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
+            if (match.hasMatch())
+                cell.numbersAskedBefore = std::max(cell.numbersAskedBefore, match.captured(1).toInt());
+        }
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.cardCents = 5000;
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        ShoppingCartViewController* cart = cell.app.openCart();
+        QVERIFY(cart);
+        QTest::mouseClick(cart->btAddNewItem, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+        QVERIFY(alerts().tap(QStringLiteral("Carta regalo")));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert() && alerts().openAlert()->textFields().size() == 2, 15000);
+        AlertController* dialog = alerts().openAlert();
+        QVERIFY(dialog->textFields().at(0)->isReadOnly());
+        QTest::keyClicks(dialog->textFields().at(1), QStringLiteral("50"));
+        QVERIFY(alerts().tap(localized(QStringLiteral("Activate"))));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(cell.app.top()), 15000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"), 50.0));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PaymentViewController*>(cell.app.top()), 15000);
+        cell.screen = cell.app.top();
+        cell.keptBefore = QStringLiteral("0 made: ");
+        cell.keptFirst = QStringLiteral("1 made: 5000");
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(giftVoucherPayments(cell));
+        QTest::mouseClick(giftVoucherPayments(cell)->btPrintTicket, Qt::LeftButton);
+    };
+    // A lost answer: the staff do not create it again (the store may have it).
+    row.retry = [](Cell&) { answerAlert(localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0),
+                                        localized(QStringLiteral("Cancel"))); };
+    // Sold: the sale saved and the cart shown again; or, after a lost answer, creating it again
+    // declined.
+    row.finished = [](Cell& cell) {
+        if (giftVoucherSold(cell))
+            return true;
+        const QString question = localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0);
+        const auto& shown = alerts().alerts();
+        const bool declined = std::any_of(shown.cbegin(), shown.cend(), [&question](const auto& alert) {
+            return alert.message.startsWith(question);
+        });
+        return declined && !alerts().openAlert();
+    };
+    row.kept = keptGiftVouchers;
+    // Sold: one sale of 50.00 saved, its one voucher active. Not sold (refused, or its answer
+    // lost): no sale saved, and no voucher made active.
+    row.check = [](Cell& cell) {
+        const QList<QJsonObject> made = giftVouchersMade(cell);
+        const QJsonArray sales = cell.store.office->savedSales();
+        if (giftVoucherSold(cell)) {
+            QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+            QCOMPARE(made.size(), qsizetype(1));
+            QCOMPARE(made.first().value(QLatin1String("Status")).toInt(), 2);
+            qint64 paid = 0;
+            for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray())
+                paid += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+            QCOMPARE(paid, cell.cardCents);
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            return;
+        }
+        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(0));
+        for (const QJsonObject& voucher : made)
+            QCOMPARE(voucher.value(QLatin1String("Status")).toInt(), 0);
+        // The paid sale stays in the journal until it is closed; the cell's ends here.
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+    };
+    return row;
+}
+
+// The id of the Satispay payment the cell's customer waits with.
+QString& satispayPendingId()
+{
+    static QString id;
+    return id;
+}
+
+// The Satispay payments the store accepted in the cell, in cents: "1 accepted: 12990".
+QString keptSatispay(const Cell& cell)
+{
+    const QJsonArray accepted = cell.store.office->satispayAccepted();
+    QStringList amounts;
+    for (qsizetype i = cell.numbersAskedBefore; i < accepted.size(); ++i)
+        amounts << QString::number(accepted.at(i).toObject().value(QLatin1String("AmountToPay")).toInteger());
+    return QStringLiteral("%1 accepted: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+}
+
+SatispayViewController* satispayScreen(const Cell& cell)
+{
+    return qobject_cast<SatispayViewController*>(cell.screen.data());
+}
+
+// What a lost answer to the accept tells.
+QString satispayLostText()
+{
+    return localized(QStringLiteral("SatispayUnexpextedError")) + QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
+}
+
+WriteRow satispayAcceptRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("Satispay accept");
+    row.path = "/Satispay/AcceptPayment";
+    row.method = "PUT";
+    row.lostTold = localized(QStringLiteral("OutcomeUnknown"));
+    row.alsoShown = {localized(QStringLiteral("SatispayAcceptPaymentMessage"))};
+    // A frame paid by Satispay: its customer waits with the sale's whole amount, listed on the
+    // Satispay screen.
+    row.open = [](Cell& cell) {
+        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+        QVERIFY(cell.app.openCart());
+        cell.app.typeCode(QStringLiteral("MON0003"));
+        NewPaymentViewController* entry = cell.app.openPayment();
+        QVERIFY(entry);
+        cell.salesBefore = cell.store.office->savedSales().size();
+        cell.numbersAskedBefore = int(cell.store.office->satispayAccepted().size());
+        cell.cardCents = std::llround(StateController::shared()._shoppingCart->netValue * 100);
+        satispayPendingId() = cell.store.office->addSatispayPayment(QStringLiteral("Cliente Satispay"), double(cell.cardCents) / 100);
+        QVERIFY(AppWindow::pay(entry, paymentcodes::satispay, double(cell.cardCents) / 100));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SatispayViewController*>(cell.app.top()), 15000);
+        cell.screen = cell.app.top();
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(satispayScreen(cell)->pendingPayments.cbegin(), satispayScreen(cell)->pendingPayments.cend(),
+                                             [](const auto& pending) { return pending->Id == satispayPendingId(); }),
+                                 15000);
+        settle();
+        cell.keptBefore = QStringLiteral("0 accepted: ");
+        cell.keptFirst = QStringLiteral("1 accepted: %1").arg(cell.cardCents);
+    };
+    // Accept on the customer's row, and Yes; nothing while the screen is gone or the accept out.
+    row.tap = [](Cell& cell) {
+        SatispayViewController* screen = satispayScreen(cell);
+        if (!screen || cell.app.top() != screen)
+            return;
+        for (int i = 0; i < screen->pendingPayments.size(); ++i) {
+            if (screen->pendingPayments.at(i)->Id != satispayPendingId())
+                continue;
+            QTest::mouseClick(screen->cellAt(i)->btAccept, Qt::LeftButton);
+            if (alerts().openAlert() && alerts().last().message == localized(QStringLiteral("SatispayAcceptPaymentMessage")))
+                QVERIFY(alerts().tap(localized(QStringLiteral("Yes"))));
+            return;
+        }
+    };
+    // A lost answer is read and closed: it stays unknown, nothing goes again.
+    row.retry = [](Cell&) { closeAlert(); };
+    // Taken: the Satispay payment is among the sale's payments; or its outcome told unknown.
+    row.finished = [](Cell& cell) {
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        const bool taken = payments && payments->payments.size() == 1
+                           && payments->payments.first()->STAN == std::optional<QString>(satispayPendingId());
+        return taken || askedAndDeclined(satispayLostText());
+    };
+    row.kept = keptSatispay;
+    // The sale is ended (in cash when Satispay did not take it): the store keeps one sale whose
+    // Satispay part is what the app took (none after a lost or refused answer), and nothing is
+    // left in the journal.
+    row.check = [](Cell& cell) {
+        while (alerts().openAlert())
+            closeAlert();
+        auto* payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        const bool withSatispay = payments && !payments->payments.isEmpty();
+        if (!payments) {
+            testing_support::pop(cell.app.navigation());
+            settle();
+            QVERIFY(qobject_cast<NewPaymentViewController*>(cell.app.top()));
+            QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"),
+                                   double(cell.cardCents) / 100));
+            settle();
+            payments = qobject_cast<PaymentViewController*>(cell.app.top());
+        }
+        QVERIFY(payments);
+        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
+        const QJsonArray sales = cell.store.office->savedSales();
+        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+        qint64 bySatispay = 0;
+        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
+            if (payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger() == 5)
+                bySatispay += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+        }
+        QCOMPARE(bySatispay, withSatispay ? cell.cardCents : qint64(0));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        // The customer no longer waits.
+        QJsonArray& waiting = cell.store.office->data().satispayPayments();
+        for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
+            if (waiting.at(i).toObject().value(QLatin1String("Id")).toString() == satispayPendingId())
+                waiting.removeAt(i);
+        }
+    };
+    return row;
+}
+
 const QList<WriteRow>& moneyRows()
 {
-    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow()};
+    static const QList<WriteRow> table{orderVoucherRow(), orderConfirmationRow(), cardChargeRow(), giftVoucherRow(),
+                                        satispayAcceptRow()};
     return table;
 }
 
@@ -3399,7 +3650,8 @@ protected:
         alerts().clear();
         QCOMPARE(write.kept(cell), cell.keptBefore);
         const int requestsBefore = requestsTo(write);
-        const int askedBefore = store_->office->requestsTo("GET", QString::fromLatin1(write.path));
+        const QByteArray method = write.method.isEmpty() ? QByteArrayLiteral("GET") : write.method;
+        const int askedBefore = store_->office->requestsTo(method, QString::fromLatin1(write.path));
         using Kind = sim::Fault::Kind;
         switch (fault) {
         case MoneyFault::DoubleTap:
@@ -3449,7 +3701,7 @@ protected:
         settle();
         // Asked once whatever the fault; what the store did stays as it did it.
         QCOMPARE(requestsTo(write) - requestsBefore, 1);
-        QCOMPARE(store_->office->requestsTo("GET", QString::fromLatin1(write.path)) - askedBefore, 1);
+        QCOMPARE(store_->office->requestsTo(method, QString::fromLatin1(write.path)) - askedBefore, 1);
         const bool carriedOut = fault == MoneyFault::DoubleTap || fault == MoneyFault::LostAnswer
                                 || fault == MoneyFault::RefusedAfterCarriedOut;
         QCOMPARE(write.kept(cell), carriedOut ? cell.keptFirst : cell.keptBefore);

@@ -169,6 +169,39 @@ private Q_SLOTS:
         QVERIFY(!screen_->isLoading);
     }
 
+    // A refused accept tells the back office's own reason, whether it refuses by status or by
+    // result code, and the sale gets no payment; a code without a reason keeps its own text.
+    void aRefusedAcceptTellsTheBackOfficesReason_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("by status") << 400 << QByteArray(R"({"Message":"Pagamento scaduto","ResultCode":1})")
+                                   << QStringLiteral("Pagamento scaduto");
+        QTest::newRow("by result code") << 200 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Pagamento non trovato"})")
+                                        << QStringLiteral("Pagamento non trovato");
+        QTest::newRow("by an error message") << 200 << QByteArray(R"({"ResultCode":0,"ErrorMessage":"Servizio sospeso"})")
+                                             << QStringLiteral("Servizio sospeso");
+        QTest::newRow("a code without a reason") << 200 << QByteArray(R"({"ResultCode":8})")
+                                                 << localized("SatispayAuthenticationError");
+    }
+
+    void aRefusedAcceptTellsTheBackOfficesReason()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, told);
+        server_.on("PUT", acceptPath, Reply::json(status, body));
+        open();
+        QTest::mouseClick(screen_->cellAt(0)->btAccept, Qt::LeftButton);
+        QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+        QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+        QCOMPARE(AlertRecorder::instance().last().message, told);
+        QVERIFY(opener_.accepted.isEmpty());
+        QVERIFY(!screen_->payment->STAN);
+        QVERIFY(!screen_->isLoading);
+    }
+
     void theAmountsAreComparedAgainBeforeTheAccept()
     {
         open();

@@ -216,7 +216,8 @@ private Q_SLOTS:
         const QJsonArray waiting = store.office->data().satispayPayments();
         QVERIFY(!waiting.isEmpty());
         QCOMPARE(waiting.last().toObject().value("CustomerName").toString(), QStringLiteral("Niccol\u00f2 Rossi"));
-        QCOMPARE(waiting.last().toObject().value("AmountToPay").toDouble(), 12.5);
+        // In whole cents, as Satispay gives them.
+        QCOMPARE(waiting.last().toObject().value("AmountToPay").toInteger(), 1250);
     }
 };
 

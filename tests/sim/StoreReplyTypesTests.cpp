@@ -422,7 +422,7 @@ private Q_SLOTS:
                  return completes<std::optional<QList<std::shared_ptr<VoucherGenerators>>>>(
                      [&](auto done) { state.loadVoucherGenerators(done); });
              },
-             &readBack<VoucherGeneratorsResponse>, {"value.*.Name"}},
+             &readBack<VoucherGeneratorsResponse>, {"value.*.Name", "value.*.CodeAssignmentMode"}},
             {"validateVoucher", "1",
              [&] {
                  auto request = std::make_shared<ValidateVoucherRequest>();
