@@ -51,10 +51,7 @@ void ContactEditorViewController::validateData()
             if (self)
                 self->checkAfterValidation();
         },
-        [self] {
-            if (self)
-                self->saving = false;
-        });
+        giveSaveBack());
 }
 
 void ContactEditorViewController::checkFidelityCardBarcode()
@@ -71,10 +68,7 @@ void ContactEditorViewController::checkFidelityCardBarcode()
             if (self)
                 self->afterValidation();
         },
-        [self] {
-            if (self)
-                self->saving = false;
-        });
+        giveSaveBack());
 }
 
 void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()> next, std::function<void()> stopped)
@@ -210,6 +204,14 @@ void ContactEditorViewController::showDuplicateAlert(const ContactDuplicate& dup
 
 // ---- The write ---------------------------------------------------------------------------------------
 
+std::function<void()> ContactEditorViewController::giveSaveBack()
+{
+    return [self = QPointer<ContactEditorViewController>(this)] {
+        if (self)
+            self->saving = false;
+    };
+}
+
 void ContactEditorViewController::saveContact()
 {
     saving = true;
@@ -221,10 +223,7 @@ void ContactEditorViewController::saveContact()
             self->applyFormToContact();
             self->writeContact();
         },
-        [self] {
-            if (self)
-                self->saving = false;
-        });
+        giveSaveBack());
 }
 
 void ContactEditorViewController::writeContact()

@@ -344,6 +344,8 @@ private:
     // The write on the write road: created or updated, then the after-save steps.
     void writeContact();
     void written(const WriteOutcome& outcome, const QString& refusedKey);
+    // What a check that stopped the save runs: Save may be tapped again (unless the editor left).
+    std::function<void()> giveSaveBack();
     void dismissPlaceAutocomplete(std::function<void()> then = {});
     void setPlaceIndicator(bool on);
     void applyAddressComponent(const Address_Component& component);

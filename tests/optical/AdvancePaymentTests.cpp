@@ -216,6 +216,25 @@ class AdvancePaymentTests : public QObject
         return count;
     }
 
+    // The app goes down with an advance in the journal: its screens, its memory of the order and
+    // of its writes go; the journal keeps the one entry.
+    void appGoesDown()
+    {
+        window_.reset();
+        flushEvents();
+        StateController::shared()._workOrder.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        forgetTheRunsWrites();
+    }
+
+    // The app starts again: its main screen offers the journal's sales.
+    void appStartsAgain()
+    {
+        auto* main = new ViewController;
+        window_ = showInWindow(main);
+        offerPendingSales(main);
+    }
+
     // A new run of the app (after a kill) knows nothing of the last one's writes.
     static void forgetTheRunsWrites()
     {
@@ -904,16 +923,13 @@ private Q_SLOTS:
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
         QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
         const QByteArray firstBody = server_.waitForRequestTo(advanceSlipSavePath)->body;
-        window_.reset();
-        flushEvents();
-        QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        forgetTheRunsWrites();
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
 
         server_.clear();
         server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
-        auto* main = new ViewController;
-        window_ = showInWindow(main);
-        offerPendingSales(main);
+        appStartsAgain();
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
         QVERIFY(AlertRecorder::instance().tap(localized("Send")));
@@ -964,11 +980,9 @@ private Q_SLOTS:
             QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
         else
             QVERIFY(server_.waitForRequestTo(advanceNumberPath));
-        window_.reset();
-        flushEvents();
-        StateController::shared()._workOrder.reset();
-        QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        forgetTheRunsWrites();
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
 
         server_.clear();
         printer_->neverAnswers = false;
@@ -976,9 +990,7 @@ private Q_SLOTS:
         server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
         server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
         server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
-        auto* main = new ViewController;
-        window_ = showInWindow(main);
-        offerPendingSales(main);
+        appStartsAgain();
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         QStringList actions{localized(offered), localized("Give up"), localized("Cancel")};
         // Printed: only the save is left, never given up from here.
@@ -1029,13 +1041,11 @@ private Q_SLOTS:
             QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
         else
             QVERIFY(server_.waitForRequestTo(advanceNumberPath));
-        window_.reset();
-        flushEvents();
+        appGoesDown();
         cartHold.reset();
-        StateController::shared()._workOrder.reset();
-        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(printer_->calls.isEmpty());
-        forgetTheRunsWrites();
 
         server_.clear();
         serveMultiUse();
@@ -1043,9 +1053,7 @@ private Q_SLOTS:
         server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
         server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
         server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
-        auto* main = new ViewController;
-        window_ = showInWindow(main);
-        offerPendingSales(main);
+        appStartsAgain();
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         QVERIFY(AlertRecorder::instance().tap(localized(offered)));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
@@ -1074,10 +1082,9 @@ private Q_SLOTS:
         auto* screen = openAdvance(advanceOrder(123.40));
         pay(screen, QStringLiteral("50"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
         QVERIFY(server_.waitForRequestTo(advanceSlipSavePath));
-        window_.reset();
-        flushEvents();
-        QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        forgetTheRunsWrites();
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
 
         server_.clear();
         UserDefaults::standard().setString(SettingsController::Keys::cashRegister, QStringLiteral("4"));
@@ -1087,9 +1094,7 @@ private Q_SLOTS:
                                                                                   {"CashRegister", 3}, {"TotalAmount", "40.00"},
                                                                                   {"TransactionSign", 1}}}}})));
         server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
-        auto* main = new ViewController;
-        window_ = showInWindow(main);
-        offerPendingSales(main);
+        appStartsAgain();
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         QVERIFY(AlertRecorder::instance().tap(localized("Send")));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
@@ -1110,11 +1115,9 @@ private Q_SLOTS:
         auto* screen = openAdvance(order);
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
         QVERIFY(server_.waitForRequestTo(cartSavePath));
-        window_.reset();
-        flushEvents();
-        StateController::shared()._workOrder.reset();
-        QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        forgetTheRunsWrites();
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
 
         server_.clear();
         server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
@@ -1127,9 +1130,7 @@ private Q_SLOTS:
         server_.on("POST", odataPath + "OrderActions", Reply::json(201, "{}"));
         server_.on("POST", enginePath + "WorkOrder/SaveWorkOrder", Reply::json(200, opticalJson({{"ResultCode", 0}})));
         server_.on("GET", odataPath + "ConfirmOrderAndDetails", Reply::json(200, R"({"value":true})"));
-        auto* main = new ViewController;
-        window_ = showInWindow(main);
-        offerPendingSales(main);
+        appStartsAgain();
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         QVERIFY(AlertRecorder::instance().tap(localized("Send")));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
