@@ -49,8 +49,10 @@
 #include "optical/clinical/ClinicalStatusWrites.h"
 #include "optical/clinical/CustomUITextField.h"
 #include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/PrepareViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderSMSViewController.h"
 #include "optical/workorders/WorkOrderViewContoller.h"
 #include "payments/FidelityCardController.h"
 #include "payments/FidelityRegistrationViewController.h"
@@ -81,6 +83,7 @@
 #include "sale/TransactionStatusViewController.h"
 #include "shell/HelloViewController.h"
 #include "ui/EditViewControllerDelegate.h"
+#include "ui/SignatureWriterViewController.h"
 
 #include <QBuffer>
 #include <QDateTimeEdit>
@@ -157,6 +160,8 @@ struct Cell
     qint64 cardCents = 0;
     // The address the row's prospect or mail goes to, when the row has one of its own.
     QString address;
+    // The mails the store had sent before the cell.
+    qsizetype mailsBefore = 0;
 };
 
 // One write of the table.
@@ -1815,6 +1820,66 @@ WriteRow welcomeVoucherEditorRow()
     return row;
 }
 
+// ---- Mails: nothing to look up ---------------------------------------------------------------
+
+// The mails the store sent to the cell's address since the cell began, each as its kind and
+// its attachments' names.
+QStringList mailsSent(const Cell& cell)
+{
+    QStringList mails;
+    const QJsonArray sent = cell.store.office->sentEmails();
+    for (qsizetype i = cell.mailsBefore; i < sent.size(); ++i) {
+        const QJsonObject mail = sent.at(i).toObject();
+        if (mail.value(QLatin1String("Email")).toString() != cell.address)
+            continue;
+        QStringList parts{mail.value(QLatin1String("ReportType")).toString()};
+        for (const QJsonValue& attachment : mail.value(QLatin1String("Attachments")).toArray())
+            parts << attachment.toObject().value(QLatin1String("Name")).toString();
+        mails << parts.join(QLatin1Char(' '));
+    }
+    return mails;
+}
+
+// What the store mailed to the cell's address since the cell began: "1 mailed: EMAIL_DOC Ricetta.pdf".
+QString keptMails(const Cell& cell)
+{
+    const QStringList mails = mailsSent(cell);
+    return QStringLiteral("%1 mailed").arg(mails.size()) + (mails.isEmpty() ? QString() : QStringLiteral(": ") + mails.join(QStringLiteral(" | ")));
+}
+
+// The cell's mail goes to `address`, as `expected` (its kind and attachments), once.
+void expectMail(Cell& cell, const QString& address, const QString& expected)
+{
+    cell.address = address;
+    cell.mailsBefore = cell.store.office->sentEmails().size();
+    cell.keptBefore = QStringLiteral("0 mailed");
+    cell.keptFirst = QStringLiteral("1 mailed: ") + expected;
+    cell.keptLast = cell.keptFirst;
+}
+
+bool lostColumn(const Cell& cell)
+{
+    return cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
+}
+
+// A mail the store sends, to `path`: nothing to look it up by, so after a lost answer it goes
+// again only by the staff's word; a refusal after it went is not sent again. Done: sent once,
+// as expected, nothing left open.
+WriteRow mailRow(const QString& name, const QByteArray& path = "/Email")
+{
+    WriteRow row;
+    row.name = name;
+    row.path = path;
+    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
+    row.refusedAfter = true;
+    row.finished = [](Cell& cell) { return !alerts().openAlert() && keptMails(cell) == cell.keptFirst; };
+    row.kept = keptMails;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
+    return row;
+}
+
 // ---- Prospect, prescriber, optician ----------------------------------------------------------
 
 ProspectViewController* prospectScreen(const Cell& cell)
@@ -1836,15 +1901,6 @@ QString keptProspect(const Cell& cell)
     return QStringLiteral("%1 kept").arg(prospects);
 }
 
-// The mails sent to the cell's prospect: "1 mailed".
-QString keptProspectMails(const Cell& cell)
-{
-    int mails = 0;
-    for (const QJsonValue& value : cell.store.office->sentEmails())
-        mails += value.toObject().value(QLatin1String("Email")).toString() == prospectAddress(cell) ? 1 : 0;
-    return QStringLiteral("%1 mailed").arg(mails);
-}
-
 ProspectViewController* openProspect(Cell& cell)
 {
     auto* screen = Storyboard::instantiate<ProspectViewController>(QStringLiteral("Main"), QStringLiteral("prospectViewController"));
@@ -1856,11 +1912,6 @@ ProspectViewController* openProspect(Cell& cell)
     screen->swAuthSensitiveData->setOn(true);
     cell.screen = screen;
     return screen;
-}
-
-bool lostColumn(const Cell& cell)
-{
-    return cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
 }
 
 WriteRow prospectRow()
@@ -1875,6 +1926,8 @@ WriteRow prospectRow()
     row.refusedAfter = true;
     // A prospect typed in; Save posts it, then the store mails her.
     row.open = [](Cell& cell) {
+        cell.address = prospectAddress(cell);
+        cell.mailsBefore = cell.store.office->sentEmails().size();
         openProspect(cell);
         cell.keptBefore = QStringLiteral("0 kept");
         cell.keptFirst = QStringLiteral("1 kept");
@@ -1893,7 +1946,7 @@ WriteRow prospectRow()
     // Saved: the form is emptied for the next one, and her mail has gone.
     row.finished = [](Cell& cell) {
         return prospectScreen(cell) && prospectScreen(cell)->tfEmail->text().isEmpty()
-            && keptProspectMails(cell) == QLatin1String("1 mailed");
+            && mailsSent(cell).size() == 1;
     };
     row.leave = leaveScreen;
     row.kept = keptProspect;
@@ -1903,7 +1956,7 @@ WriteRow prospectRow()
     // A prospect kept is mailed once; found after a lost answer or a refusal that was carried
     // out, it is not posted again.
     row.check = [](Cell& cell) {
-        QCOMPARE(keptProspectMails(cell), QStringLiteral("%1 mailed").arg(keptProspect(cell).section(QLatin1Char(' '), 0, 0)));
+        QCOMPARE(QStringLiteral("%1 kept").arg(mailsSent(cell).size()), keptProspect(cell));
         if (lostColumn(cell) || cell.column == Column::RefusedAfter || cell.column == Column::DoubleTap)
             QCOMPARE(requestsMatching(cell, "/Prospects", "POST"), 1);
     };
@@ -1912,20 +1965,11 @@ WriteRow prospectRow()
 
 WriteRow prospectMailRow()
 {
-    WriteRow row;
-    row.name = QStringLiteral("prospect's mail");
-    row.path = "/Email";
-    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
-    row.nothingToLookUp = true;
-    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
-    row.refusedAfter = true;
+    WriteRow row = mailRow(QStringLiteral("prospect's mail"));
     // A prospect of its own, apart from the prospect row's.
     row.open = [](Cell& cell) {
-        cell.address = QStringLiteral("pm%1@mail.example").arg(int(cell.column));
+        expectMail(cell, QStringLiteral("pm%1@mail.example").arg(int(cell.column)), QStringLiteral("EMAIL_PRS"));
         openProspect(cell);
-        cell.keptBefore = QStringLiteral("0 mailed");
-        cell.keptFirst = QStringLiteral("1 mailed");
-        cell.keptLast = cell.keptFirst;
     };
     row.tap = [](Cell& cell) {
         QVERIFY(prospectScreen(cell));
@@ -1936,14 +1980,11 @@ WriteRow prospectMailRow()
     row.retry = [](Cell& cell) {
         closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
     };
-    row.finished = [](Cell& cell) { return !alerts().openAlert() && keptProspectMails(cell) == QLatin1String("1 mailed"); };
     // The back button once the mail is out.
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(keptProspect(cell) == QLatin1String("1 kept") && requestsMatching(cell, "/Email") == 1, 15000);
         leaveScreen(cell);
     };
-    row.kept = keptProspectMails;
-    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
     return row;
 }
 
@@ -2176,20 +2217,6 @@ DocumentDetailViewController* documentViewer(const Cell& cell)
     return qobject_cast<DocumentDetailViewController*>(cell.screen.data());
 }
 
-QString mailAddress(const Cell& cell)
-{
-    return QStringLiteral("m%1@mail.example").arg(int(cell.column));
-}
-
-// The mails the store sent to the cell's address: "1 mailed".
-QString keptMails(const Cell& cell)
-{
-    int mails = 0;
-    for (const QJsonValue& value : cell.store.office->sentEmails())
-        mails += value.toObject().value(QLatin1String("Email")).toString() == mailAddress(cell) ? 1 : 0;
-    return QStringLiteral("%1 mailed").arg(mails);
-}
-
 // A one-page PDF, as Base64.
 QString onePagePdf()
 {
@@ -2206,20 +2233,15 @@ QString onePagePdf()
 
 WriteRow documentMailRow()
 {
-    WriteRow row;
-    row.name = QStringLiteral("document mail");
-    row.path = "/Email";
-    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    WriteRow row = mailRow(QStringLiteral("document mail"));
     row.question = localized(QStringLiteral("EmailSendAgainQuestion"));
-    row.nothingToLookUp = true;
-    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
-    row.refusedAfter = true;
     // A customer's PDF, on the document viewer, mailed to her.
     row.open = [](Cell& cell) {
+        expectMail(cell, QStringLiteral("m%1@mail.example").arg(int(cell.column)), QStringLiteral("EMAIL_DOC Ricetta.pdf"));
         auto contact = std::make_shared<Contact>();
         contact->FirstName = QStringLiteral("Marta");
         contact->LastName = QStringLiteral("M ") + columnName(cell.column);
-        contact->Email = mailAddress(cell);
+        contact->Email = cell.address;
         cell.contact = contact;
         auto* viewer = Storyboard::instantiate<DocumentDetailViewController>(QStringLiteral("Main"),
                                                                             QStringLiteral("documentDetailViewController"));
@@ -2232,9 +2254,6 @@ WriteRow documentMailRow()
         cell.app.mainNavigation()->pushViewController(viewer, false);
         settle();
         cell.screen = viewer;
-        cell.keptBefore = QStringLiteral("0 mailed");
-        cell.keptFirst = QStringLiteral("1 mailed");
-        cell.keptLast = cell.keptFirst;
     };
     row.tap = [](Cell& cell) {
         QVERIFY(documentViewer(cell));
@@ -2254,11 +2273,6 @@ WriteRow documentMailRow()
         QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
         leaveScreen(cell);
     };
-    row.finished = [](Cell& cell) {
-        return !alerts().openAlert() && (keptMails(cell) == QLatin1String("1 mailed"));
-    };
-    row.kept = keptMails;
-    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
     return row;
 }
 
@@ -2267,25 +2281,10 @@ InvoiceViewController* invoiceViewer(const Cell& cell)
     return qobject_cast<InvoiceViewController*>(cell.screen.data());
 }
 
-// The mails the store sent to the cell's address since the cell began: "1 mailed".
-QString keptMailsSince(const Cell& cell)
-{
-    int mails = 0;
-    for (const QJsonValue& value : cell.store.office->sentEmails())
-        mails += value.toObject().value(QLatin1String("Email")).toString() == cell.address ? 1 : 0;
-    return QStringLiteral("%1 mailed").arg(mails - cell.numbersAskedBefore);
-}
-
 WriteRow invoiceMailRow()
 {
-    WriteRow row;
-    row.name = QStringLiteral("invoice mail");
-    row.path = "/Email";
-    row.lostTold = localized(QStringLiteral("EmailMayHaveBeenSent"));
+    WriteRow row = mailRow(QStringLiteral("invoice mail"));
     row.question = localized(QStringLiteral("EmailSendAgainQuestion"));
-    row.nothingToLookUp = true;
-    row.alsoShown = {localized(QStringLiteral("The email was sent successfully!"))};
-    row.refusedAfter = true;
     // The invoice of a past receipt of a customer with an address (one receipt a column), on
     // its screen, mailed to her.
     row.open = [](Cell& cell) {
@@ -2299,7 +2298,7 @@ WriteRow invoiceMailRow()
             if (!address.contains(QLatin1Char('@')) || skip-- > 0)
                 continue;
             receiptId = receipt.value(QLatin1String("ReceiptId")).toString();
-            cell.address = address;
+            expectMail(cell, address, QStringLiteral("EMAIL_INV ") + localized(QStringLiteral("Invoice")) + QStringLiteral(".pdf"));
             break;
         }
         QVERIFY(!receiptId.isEmpty());
@@ -2311,13 +2310,6 @@ WriteRow invoiceMailRow()
         settle();
         QTRY_VERIFY_WITH_TIMEOUT(invoice->mailButton->isEnabled(), 15000);
         cell.screen = invoice;
-        int mails = 0;
-        for (const QJsonValue& value : cell.store.office->sentEmails())
-            mails += value.toObject().value(QLatin1String("Email")).toString() == cell.address ? 1 : 0;
-        cell.numbersAskedBefore = mails;
-        cell.keptBefore = QStringLiteral("0 mailed");
-        cell.keptFirst = QStringLiteral("1 mailed");
-        cell.keptLast = cell.keptFirst;
     };
     row.tap = [](Cell& cell) {
         QVERIFY(invoiceViewer(cell));
@@ -2337,9 +2329,6 @@ WriteRow invoiceMailRow()
         QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
         leaveScreen(cell);
     };
-    row.finished = [](Cell& cell) { return !alerts().openAlert() && keptMailsSince(cell) == QLatin1String("1 mailed"); };
-    row.kept = keptMailsSince;
-    row.failureNotice = [](Cell&) { return localized(QStringLiteral("EmailNotSentNotice")); };
     return row;
 }
 
@@ -2830,12 +2819,245 @@ WriteRow appointmentDeleteRow()
     return row;
 }
 
+// ---- The privacy report's mail: nothing to look up ------------------------------------------
+
+// The store's setup has a report made of a changed marketing analysis consent, for the app and
+// for the store.
+void reportMarketingConsents(Cell& cell, const QString& reportType)
+{
+    cell.store.office->data().setSetupValue(QStringLiteral("AuthMarketingAnalysisReportType"), reportType);
+    if (const auto setup = SettingsController::shared().storeSetupSettings())
+        setup->authMarketingAnalysisReportType = reportType;
+}
+
+// A signature drawn on the pad with the finger (a stroke across it), then Save.
+void signOnPad(SignatureWriterViewController* pad)
+{
+    SignatureSurface* surface = pad->surface();
+    const int y = surface->height() / 2;
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, y));
+    for (int x = 40; x < 300; x += 20)
+        QTest::mouseMove(surface, QPoint(x, y + (x % 40 == 0 ? -15 : 15)));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, y));
+    QVERIFY(!surface->isEmpty());
+    pad->saveImage();
+}
+
+// The choice of the privacy report's way out, open over the customer's editor.
+QPointer<AlertController>& privacyReportChoice()
+{
+    static QPointer<AlertController> choice;
+    return choice;
+}
+
+WriteRow privacyMailRow()
+{
+    WriteRow row = mailRow(QStringLiteral("privacy report mail"));
+    // Its button goes with the choice's alert: there is no second tap of it.
+    row.skipped = {Column::DoubleTap};
+    // A customer's marketing consent changed in her editor and saved: signed on the pad, the
+    // store's report made, and the choice of the report's way out offered.
+    row.open = [](Cell& cell) {
+        reportMarketingConsents(cell, QStringLiteral("MRK"));
+        sim::StoreData& data = cell.store.office->data();
+        const int index = 40 + int(cell.column);
+        QVERIFY(index < data.customers().size());
+        QJsonObject customer = data.customers().at(index).toObject();
+        customer.insert(QStringLiteral("Email"), QStringLiteral("pv%1@mail.example").arg(int(cell.column)));
+        data.putCustomer(customer);
+        EditViewController* editor = openPersonEditor(cell, decodeRecord<Contact>(customer));
+        QVERIFY(editor);
+        QTest::mouseClick(editor->authMarketingAnalysis.data(), Qt::LeftButton);
+        QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save")));
+        SignatureWriterViewController* pad = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pad = qobject_cast<SignatureWriterViewController*>(cell.app.mainNavigation()->topViewController())), 15000);
+        signOnPad(pad);
+        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert() && alerts().last().title == localized(QStringLiteral("Privacy Report")), 15000);
+        privacyReportChoice() = alerts().openAlert();
+        expectMail(cell, customer.value(QLatin1String("Email")).toString(),
+                   QStringLiteral("EMAIL_PRV ") + localized(QStringLiteral("Privacy Report")) + QStringLiteral(".pdf"));
+    };
+    row.tap = [](Cell&) {
+        AlertController* choice = privacyReportChoice();
+        QVERIFY(choice);
+        AlertAction* byMail = choice->action(localized(QStringLiteral("Send by email")));
+        QVERIFY(byMail);
+        choice->tap(byMail);
+    };
+    // A refusal: Retry. A lost answer: its alert declined; the save goes on without it.
+    row.retry = [](Cell& cell) {
+        closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
+        leaveScreen(cell);
+    };
+    return row;
+}
+
+// ---- The work order's SMS and its ready mail: nothing to look up ------------------------------
+
+// Takes the SMS screen's end: the screen stays where it is.
+class SmsEnds : public WorkOrderSMSViewControllerDelegate
+{
+public:
+    int ended = 0;
+    void smsFinished() override { ++ended; }
+};
+
+SmsEnds& smsEnds()
+{
+    static SmsEnds receiver;
+    return receiver;
+}
+
+WorkOrderSMSViewController* smsScreen(const Cell& cell)
+{
+    return qobject_cast<WorkOrderSMSViewController*>(cell.screen.data());
+}
+
+// The store sends the SMS of the work orders itself (the setup names its provider), for the
+// app and for the store.
+void sendSmsThroughStore(Cell& cell, const QString& provider)
+{
+    cell.store.office->data().setSetupValue(QStringLiteral("SMSProvider"), provider);
+    if (const auto setup = SettingsController::shared().storeSetupSettings())
+        setup->SMSProvider = provider;
+}
+
+// The texts the store sent for the cell's order: "1 sent: Gentile …".
+QString keptSms(const Cell& cell)
+{
+    QStringList texts;
+    for (const QJsonValue& value : cell.store.office->sentWorkOrderMessages()) {
+        if (value.toObject().value(QLatin1String("OrderId")).toString().compare(cell.orderId, Qt::CaseInsensitive) == 0)
+            texts << value.toObject().value(QLatin1String("Message")).toString();
+    }
+    return QStringLiteral("%1 sent").arg(texts.size()) + (texts.isEmpty() ? QString() : QStringLiteral(": ") + texts.join(QStringLiteral(" | ")));
+}
+
+void tapSendSms(Cell& cell)
+{
+    QVERIFY(smsScreen(cell));
+    QTest::mouseClick(smsScreen(cell)->btSend, Qt::LeftButton);
+}
+
+WriteRow workOrderSmsRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("work order SMS");
+    row.path = "/WorkOrder/SendSMSNotification";
+    row.lostTold = localized(QStringLiteral("SMSMayHaveBeenSent"));
+    row.question = localized(QStringLiteral("SMSSendAgainQuestion"));
+    row.nothingToLookUp = true;
+    row.alsoShown = {localized(QStringLiteral("SMSSentSuccessfully"))};
+    row.refusedAfter = true;
+    // A ready order of its own, its SMS screen opened from its detail with the store's text.
+    row.open = [](Cell& cell) {
+        sendSmsThroughStore(cell, QStringLiteral("gw"));
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, copyReadyOrder(cell.store.office->data()));
+        QVERIFY(detail);
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        QVERIFY(order && order->OrderId.compare(cell.orderId, Qt::CaseInsensitive) == 0);
+        smsEnds().ended = 0;
+        cell.screen = workordersms::open(detail, *order, QString(), &smsEnds());
+        QVERIFY(smsScreen(cell));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!smsScreen(cell)->tvMessage->toPlainText().isEmpty() && !smsScreen(cell)->isRefreshPending(), 15000);
+        const QString text = smsScreen(cell)->tvMessage->toPlainText();
+        QVERIFY2(text.contains(QString::number(order->OrderNumber)) && !text.contains(WorkOrderSMSViewController::deliveryDatePlaceholder),
+                 qPrintable(text));
+        cell.keptBefore = QStringLiteral("0 sent");
+        cell.keptFirst = QStringLiteral("1 sent: ") + text;
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = tapSendSms;
+    // A refusal: Retry. A lost answer: its alert declined, then Send again asks, declined too.
+    row.retry = [](Cell& cell) {
+        if (!lostColumn(cell)) {
+            closeAlert(localized(QStringLiteral("Retry")));
+            return;
+        }
+        closeAlert(localized(QStringLiteral("Cancel")));
+        tapSendSms(cell);
+        answerAlert(localized(QStringLiteral("SMSSendAgainQuestion")), localized(QStringLiteral("Cancel")));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/WorkOrder/SendSMSNotification") > 0, 15000);
+        leaveScreen(cell);
+    };
+    // Sent: told so; or, after a lost answer, the screen's end chosen and the question declined.
+    row.finished = [](Cell&) {
+        const AlertController* open = alerts().openAlert();
+        return (open && alerts().last().message == localized(QStringLiteral("SMSSentSuccessfully")))
+            || (smsEnds().ended > 0 && askedAndDeclined(localized(QStringLiteral("SMSSendAgainQuestion"))));
+    };
+    row.kept = keptSms;
+    row.failureNotice = [](Cell&) { return localized(QStringLiteral("SMSNotSentNotice")); };
+    return row;
+}
+
+PrepareViewController* prepareScreen(const Cell& cell)
+{
+    return qobject_cast<PrepareViewController*>(cell.screen.data());
+}
+
+WriteRow prepareMailRow()
+{
+    WriteRow row = mailRow(QStringLiteral("order ready mail"), "/SendWorkOrderEmail");
+    // A ready order of its own (the store mails its customer), its pair on the preparation screen
+    // with the e-mail chosen. The mail is the only step queued: the kit's steps after it have
+    // their own tests. Assemble runs the queue once, so after a refusal or a lost answer the mail
+    // goes again only from its own alert.
+    row.open = [](Cell& cell) {
+        WorkOrderDetailViewContoller* detail = openWorkOrder(cell, copyReadyOrder(cell.store.office->data()));
+        QVERIFY(detail);
+        const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+        QVERIFY(order && order->contact);
+        const QString address = order->contact->Email.value_or(QString());
+        QVERIFY2(address.contains(QLatin1Char('@')), qPrintable(address));
+        QString pair;
+        for (const auto& each : std::as_const(order->OrderDetail)) {
+            if (each && each->RowType == QLatin1String("GL")) {
+                pair = each->OrderDetailId;
+                break;
+            }
+        }
+        QVERIFY(!pair.isEmpty());
+        auto* screen = Storyboard::instantiate<PrepareViewController>(QStringLiteral("Main"), QStringLiteral("prepareViewController"));
+        QVERIFY(screen);
+        screen->workOrder = order;
+        screen->parentDetailId = pair;
+        cell.app.mainNavigation()->pushViewController(screen, false);
+        settle();
+        QVERIFY(screen->emailSwitch->isEnabled());
+        screen->emailSwitch->setOn(true);
+        screen->jobs = {QStringLiteral("email")};
+        cell.screen = screen;
+        expectMail(cell, address, QStringLiteral("WorkOrderReady"));
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(prepareScreen(cell));
+        QTest::mouseClick(prepareScreen(cell)->btAssemble, Qt::LeftButton);
+    };
+    // A refusal: Retry. A lost answer: its alert declined; the steps go on without it.
+    row.retry = [](Cell& cell) {
+        closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
+    };
+    row.leave = [](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/SendWorkOrderEmail") > 0, 15000);
+        leaveScreen(cell);
+    };
+    return row;
+}
+
 const QList<WriteRow>& loyaltyAndCompanionRows()
 {
     static const QList<WriteRow> table{enrolmentRow(),      cardStepRow(),         welcomeVoucherEditorRow(),
                                        welcomeVoucherPanelRow(), prospectRow(),     prospectMailRow(),
                                        prescriberRow(),     opticianRow(),         attachmentRow(),
-                                       documentMailRow(),   invoiceMailRow(),      consentSignatureRow(),
+                                       documentMailRow(),   invoiceMailRow(),      privacyMailRow(),
+                                       consentSignatureRow(),
                                        registrationRow(),
                                        customerUpdateRow(), appointmentUpdateRow(), appointmentDeleteRow()};
     return table;
@@ -2850,7 +3072,7 @@ const QList<WriteRow>& rows()
     static const QList<WriteRow> table{containerSaveRow(),  containerDeleteRow(), saleRow(),         productRow(),
                                        workOrderRow(),      deliveryRow(),        advanceRow(),      customerRow(),
                                        prescriptionRow(),   appointmentRow(),     entrancePostRow(), dayCloseRow(),
-                                       invoiceHandOverRow(), invoiceSenderRow()};
+                                       invoiceHandOverRow(), invoiceSenderRow(), workOrderSmsRow(),  prepareMailRow()};
     return table;
 }
 
@@ -3388,7 +3610,7 @@ protected:
     // A fresh cell of `column` on the store and the app.
     Cell cellIn(Column column)
     {
-        return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0, 0, {}};
+        return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0, 0, {}, 0};
     }
 
     void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
@@ -3501,6 +3723,13 @@ protected:
         store_->office->data().setSetupValue(QStringLiteral("WelcomeVoucherGeneratorId"), QJsonValue());
         if (const auto setup = SettingsController::shared().storeSetupSettings())
             setup->welcomeVoucherGeneratorId.reset();
+        // So do the SMS sent by the store and the consent's report the SMS and mail rows turn on.
+        store_->office->data().setSetupValue(QStringLiteral("SMSProvider"), QJsonValue());
+        store_->office->data().setSetupValue(QStringLiteral("AuthMarketingAnalysisReportType"), QStringLiteral("None"));
+        if (const auto setup = SettingsController::shared().storeSetupSettings()) {
+            setup->SMSProvider.clear();
+            setup->authMarketingAnalysisReportType = QStringLiteral("None");
+        }
         // Whatever a cell left open is closed, and its notices have gone.
         while (AlertController* open = alerts().openAlert())
             open->dismiss();
