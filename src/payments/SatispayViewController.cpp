@@ -379,8 +379,9 @@ std::optional<QString> SatispayViewController::changeFailureMessage(const WriteO
         return std::nullopt;
     case WriteOutcome::Kind::Refused: {
         const QJsonValue code = outcome.body.value(QLatin1String("ResultCode"));
-        const std::optional<qint64> number = code.isDouble() ? std::optional<qint64>(code.toInteger()) : std::nullopt;
-        return outcome.message(resultCodeText(number));
+        if (code.isDouble())
+            return outcome.message(resultCodeText(code.toInteger()));
+        return outcome.message(resultCodeText(std::nullopt));
     }
     case WriteOutcome::Kind::Unsent:
         return outcome.message(resultCodeText(std::nullopt));
