@@ -3,6 +3,7 @@
 // dashboard that the back office keeps, and a prospect taken at the counter with its e-mail.
 // The store's privacy: a consent request waiting at the till signed on the pad and kept so; a
 // customer's changed consent signed, its report made and kept by the store, and mailed to her.
+#include "SignOnPad.h"
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
@@ -64,19 +65,6 @@ class CustomerDashboardRoadTests : public QObject
             return nullptr;
         settle();
         return dashboard;
-    }
-
-    // A signature drawn on the pad with the finger (a stroke across it), then Save.
-    static void signOnPad(SignatureWriterViewController* pad)
-    {
-        SignatureSurface* surface = pad->surface();
-        const int y = surface->height() / 2;
-        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, y));
-        for (int x = 40; x < 300; x += 20)
-            QTest::mouseMove(surface, QPoint(x, y + (x % 40 == 0 ? -15 : 15)));
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, y));
-        QVERIFY(!surface->isEmpty());
-        pad->saveImage();
     }
 
 private Q_SLOTS:

@@ -18,6 +18,7 @@
 //
 // To add a write: a WriteRow in rows() (its screen steps and what the store keeps, as text);
 // the columns it cannot take go in `skipped`, each with its reason at the row.
+#include "SignOnPad.h"
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 #include "WorkOrderList.h"
@@ -2830,19 +2831,6 @@ void reportMarketingConsents(Cell& cell, const QString& reportType)
         setup->authMarketingAnalysisReportType = reportType;
 }
 
-// A signature drawn on the pad with the finger (a stroke across it), then Save.
-void signOnPad(SignatureWriterViewController* pad)
-{
-    SignatureSurface* surface = pad->surface();
-    const int y = surface->height() / 2;
-    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, y));
-    for (int x = 40; x < 300; x += 20)
-        QTest::mouseMove(surface, QPoint(x, y + (x % 40 == 0 ? -15 : 15)));
-    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(300, y));
-    QVERIFY(!surface->isEmpty());
-    pad->saveImage();
-}
-
 // The choice of the privacy report's way out, open over the customer's editor.
 QPointer<AlertController>& privacyReportChoice()
 {
@@ -3230,14 +3218,19 @@ WriteRow orderConfirmationRow()
     return row;
 }
 
+// The amounts in `list` from the cell's start on, in cents: "1 charged: 2500".
+QString keptAmounts(const QJsonArray& list, qsizetype from, QLatin1String field, const char* verb)
+{
+    QStringList amounts;
+    for (qsizetype i = from; i < list.size(); ++i)
+        amounts << QString::number(list.at(i).toObject().value(field).toInteger());
+    return QStringLiteral("%1 %2: %3").arg(amounts.size()).arg(QLatin1String(verb), amounts.join(QLatin1Char(',')));
+}
+
 // The terminal's charges of the cell, in cents: "1 charged: 2500".
 QString keptCharges(const Cell& cell)
 {
-    const QJsonArray charges = cell.store.office->terminalCharges();
-    QStringList amounts;
-    for (qsizetype i = cell.numbersAskedBefore; i < charges.size(); ++i)
-        amounts << QString::number(charges.at(i).toObject().value(QLatin1String("Amount")).toInteger());
-    return QStringLiteral("%1 charged: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+    return keptAmounts(cell.store.office->terminalCharges(), cell.numbersAskedBefore, QLatin1String("Amount"), "charged");
 }
 
 NewPaymentViewController* paymentEntry(const Cell& cell)
@@ -3469,11 +3462,7 @@ QString& satispayPendingId()
 // The Satispay payments the store accepted in the cell, in cents: "1 accepted: 12990".
 QString keptSatispay(const Cell& cell)
 {
-    const QJsonArray accepted = cell.store.office->satispayAccepted();
-    QStringList amounts;
-    for (qsizetype i = cell.numbersAskedBefore; i < accepted.size(); ++i)
-        amounts << QString::number(accepted.at(i).toObject().value(QLatin1String("AmountToPay")).toInteger());
-    return QStringLiteral("%1 accepted: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+    return keptAmounts(cell.store.office->satispayAccepted(), cell.numbersAskedBefore, QLatin1String("AmountToPay"), "accepted");
 }
 
 SatispayViewController* satispayScreen(const Cell& cell)
