@@ -187,8 +187,14 @@ void WriteRoad::lookUp(const std::shared_ptr<Call>& call)
         }
         call->record->out = false;
         emit outChanged(call->write.key, false);
-        if (!call->hadScreen || !writerHasLeft(call->write.screen))
+        if (!call->hadScreen || !writerHasLeft(call->write.screen)) {
             call->proceed();
+            return;
+        }
+        // The step the look-up stood for is not taken once its screen has left; nothing was
+        // sent, and that is told, not dropped in silence.
+        qCInfo(lcWriteRoad).noquote() << "The screen of" << call->write.key << "has left: its step is not taken.";
+        tell(*call, WriteOutcome::unsent());
     };
     if (!call->write.lookUp) {
         next();

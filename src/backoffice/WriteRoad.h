@@ -119,7 +119,8 @@ public:
     // Looks the record up now (a step of the area's own, such as a print, must not run for a
     // record already filed): not filed, or filed to be updated, runs `proceed` (the write is
     // no longer out, and counts as looked up); found done, unknown or conflicting ends as
-    // submit() would. False while a write of the record is out.
+    // submit() would. When the write's screen has left by then, `proceed` does not run and the
+    // failure notice is shown. False while a write of the record is out.
     bool lookUpThen(Write write, std::function<void()> proceed, Completion completion);
 
     bool isOut(const QString& key) const;

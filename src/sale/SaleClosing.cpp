@@ -863,6 +863,9 @@ WriteRoad::Write SaleClosing::saleWrite()
     write.madeOn = paidAt_.date();
     write.sentOn = sendDays_;
     write.screen = screen_;
+    // Its print or save not done once its screen has left: told over the screen showing then.
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed"))
+                              .arg(record_ ? QString::number(record_->transactionNumber.value_or(0)) : QString());
     QPointer<SaleClosing> self(this);
     write.send = [self](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
         if (!self || !self->record_) {

@@ -1171,6 +1171,50 @@ private Q_SLOTS:
         }
     }
 
+    // "Print and send" looks the sale up first; the staff open another screen before the answer
+    // comes. Nothing is printed or sent from a screen no one sees: the staff are told over the
+    // screen showing now, and the journal keeps the sale for the next login.
+    void aPendingSaleWhoseScreenLeftBeforeItsLookUpIsToldAndKept()
+    {
+        printer_->results = {PrintResult::NotPrinted};
+        payCart(TicketType::Receipt);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        delete cart_->closing();
+        cart_->resetSale();
+        printer_->calls.clear();
+        alerts().clear();
+        const int savesBefore = saves();
+
+        server_->on("GET", receiptsPath, Reply::json(200, R"({"value":[]})").hold());
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Print and send"));
+        QVERIFY(server_->waitForRequestTo(receiptsPath));
+        // The day closes from the menu: another screen takes the offer's place.
+        auto* other = new ViewController;
+        navigation_->setViewControllers({other});
+        flushEvents();
+        alerts().clear();
+        QVERIFY(server_->releaseHeld());
+        settle();
+
+        QVERIFY(printer_->calls.isEmpty());
+        QCOMPARE(saves(), savesBefore);
+        const QList<AlertRecorder::Entry> shown = AlertRecorder::instance().alerts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().isNotice());
+        QCOMPARE(shown.first().title, localized("PendingSaleNotClosed").arg(45));
+        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().id, entry.id);
+        QVERIFY(!left.first().receiptNumbersRecorded);
+        PendingSalesJournal::remove(entry.id);
+    }
+
     // The offer of a pending sale that may not have printed, as the user sees it.
     void pendingSalePictures_data() { addLanguageRows(); }
     void pendingSalePictures()
