@@ -338,6 +338,40 @@ private Q_SLOTS:
         QCOMPARE(record.sends.size(), 1);
     }
 
+    // A step whose screen left while its look-up was out is not taken: nothing is sent, and the
+    // screen now showing is told so, once.
+    void aStepWhoseScreenLeftIsNotTakenAndIsTold()
+    {
+        auto* root = new ViewController;
+        auto* navigation = new NavigationController(root);
+        const auto window = testing_support::showInWindow(navigation);
+        auto* screen = new ViewController;
+        testing_support::push(navigation, screen);
+
+        FakeRecord record;
+        record.screen = screen;
+        std::function<void(Found)> answer;
+        WriteRoad::Write write = record.write();
+        write.lookUp = [&answer](const QList<QDate>&, std::function<void(Found)> found) { answer = std::move(found); };
+        int steps = 0;
+        QVERIFY(WriteRoad::shared().lookUpThen(std::move(write), [&steps] { ++steps; },
+                                               [&record](const WriteOutcome& outcome) { record.told << outcome.describe(); }));
+        testing_support::pop(navigation);
+        QVERIFY(!record.screen);
+        QVERIFY(answer);
+        answer({Found::State::Absent, {}, {}});
+
+        QCOMPARE(steps, 0);
+        QVERIFY(record.told.isEmpty());
+        QVERIFY(record.sends.isEmpty());
+        QVERIFY(!WriteRoad::shared().isOut(record.key));
+        const QList<AlertRecorder::Entry> shown = AlertRecorder::instance().alerts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().isNotice());
+        QCOMPARE(shown.first().title, QStringLiteral("The box was not saved."));
+        QCOMPARE(shown.first().message, QStringLiteral("It was not sent."));
+    }
+
     // A send that never left the device leaves the record as it was: no send day kept.
     void aWriteNeverSentKeepsNoDay()
     {
