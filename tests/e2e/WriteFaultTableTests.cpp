@@ -1863,6 +1863,21 @@ bool lostColumn(const Cell& cell)
     return cell.column == Column::LostAnswer || cell.column == Column::LostAcrossMidnight;
 }
 
+// A refusal: Retry. A lost answer: its alert declined.
+void retryOrDecline(Cell& cell)
+{
+    closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
+}
+
+// The screen left once the write has reached the store (its answer held back).
+std::function<void(Cell&)> leaveOnceSent(const char* pattern, const char* method = "")
+{
+    return [pattern, method](Cell& cell) {
+        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, pattern, method) > 0, 15000);
+        leaveScreen(cell);
+    };
+}
+
 // A mail the store sends, to `path`: nothing to look it up by, so after a lost answer it goes
 // again only by the staff's word; a refusal after it went is not sent again. Done: sent once,
 // as expected, nothing left open.
@@ -1978,9 +1993,7 @@ WriteRow prospectMailRow()
     };
     // A refusal's Retry sends it again; a lost answer's alert asks, and the user declines: the
     // form is empty, nothing else sends it.
-    row.retry = [](Cell& cell) {
-        closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
-    };
+    row.retry = retryOrDecline;
     // The back button once the mail is out.
     row.leave = [](Cell& cell) {
         QTRY_VERIFY_WITH_TIMEOUT(keptProspect(cell) == QLatin1String("1 kept") && requestsMatching(cell, "/Email") == 1, 15000);
@@ -2270,10 +2283,7 @@ WriteRow documentMailRow()
         QVERIFY(testing_support::clickButton(documentViewer(cell), QStringLiteral("emailButton")));
         answerAlert(localized(QStringLiteral("EmailSendAgainQuestion")), localized(QStringLiteral("Cancel")));
     };
-    row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
-        leaveScreen(cell);
-    };
+    row.leave = leaveOnceSent("/Email");
     return row;
 }
 
@@ -2326,10 +2336,7 @@ WriteRow invoiceMailRow()
         QTest::mouseClick(invoiceViewer(cell)->mailButton, Qt::LeftButton);
         answerAlert(localized(QStringLiteral("EmailSendAgainQuestion")), localized(QStringLiteral("Cancel")));
     };
-    row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
-        leaveScreen(cell);
-    };
+    row.leave = leaveOnceSent("/Email");
     return row;
 }
 
@@ -2393,10 +2400,7 @@ WriteRow consentSignatureRow()
             answerAlert(localized(QStringLiteral("SignatureSaveAgainQuestion")), localized(QStringLiteral("Cancel")));
         settle();
     };
-    row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/AuthorizationRequests(*", "PATCH") > 0, 15000);
-        leaveScreen(cell);
-    };
+    row.leave = leaveOnceSent("/AuthorizationRequests(*", "PATCH");
     // Saved: back on the request list; or, after a lost answer, the question declined.
     row.finished = [](Cell& cell) {
         return !cell.screen || cell.app.mainNavigation()->topViewController() != cell.screen
@@ -2873,13 +2877,8 @@ WriteRow privacyMailRow()
         choice->tap(byMail);
     };
     // A refusal: Retry. A lost answer: its alert declined; the save goes on without it.
-    row.retry = [](Cell& cell) {
-        closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
-    };
-    row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/Email") > 0, 15000);
-        leaveScreen(cell);
-    };
+    row.retry = retryOrDecline;
+    row.leave = leaveOnceSent("/Email");
     return row;
 }
 
@@ -2970,10 +2969,7 @@ WriteRow workOrderSmsRow()
         tapSendSms(cell);
         answerAlert(localized(QStringLiteral("SMSSendAgainQuestion")), localized(QStringLiteral("Cancel")));
     };
-    row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/WorkOrder/SendSMSNotification") > 0, 15000);
-        leaveScreen(cell);
-    };
+    row.leave = leaveOnceSent("/WorkOrder/SendSMSNotification");
     // Sent: told so; or, after a lost answer, the screen's end chosen and the question declined.
     row.finished = [](Cell&) {
         const AlertController* open = alerts().openAlert();
@@ -3029,13 +3025,8 @@ WriteRow prepareMailRow()
         QTest::mouseClick(prepareScreen(cell)->btAssemble, Qt::LeftButton);
     };
     // A refusal: Retry. A lost answer: its alert declined; the steps go on without it.
-    row.retry = [](Cell& cell) {
-        closeAlert(localized(lostColumn(cell) ? QStringLiteral("Cancel") : QStringLiteral("Retry")));
-    };
-    row.leave = [](Cell& cell) {
-        QTRY_VERIFY_WITH_TIMEOUT(requestsMatching(cell, "/SendWorkOrderEmail") > 0, 15000);
-        leaveScreen(cell);
-    };
+    row.retry = retryOrDecline;
+    row.leave = leaveOnceSent("/SendWorkOrderEmail");
     return row;
 }
 
@@ -3233,6 +3224,23 @@ QString keptCharges(const Cell& cell)
     return keptAmounts(cell.store.office->terminalCharges(), cell.numbersAskedBefore, QLatin1String("Amount"), "charged");
 }
 
+// The sale printed from its payments screen: the store keeps one sale, of which the payments of
+// the types `counted` takes come to `cents`, and nothing is left in the journal.
+void printAndCheckSale(Cell& cell, PaymentViewController* payments, const std::function<bool(qint64)>& counted, qint64 cents)
+{
+    QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
+    const QJsonArray sales = cell.store.office->savedSales();
+    QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+    qint64 paid = 0;
+    for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
+        if (counted(payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger()))
+            paid += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+    }
+    QCOMPARE(paid, cents);
+    QVERIFY(PendingSalesJournal::entries().isEmpty());
+}
+
 NewPaymentViewController* paymentEntry(const Cell& cell)
 {
     return qobject_cast<NewPaymentViewController*>(cell.screen.data());
@@ -3312,17 +3320,7 @@ WriteRow cardChargeRow()
         settle();
         payments = qobject_cast<PaymentViewController*>(cell.app.top());
         QVERIFY(payments);
-        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
-        const QJsonArray sales = cell.store.office->savedSales();
-        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
-        qint64 card = 0;
-        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
-            if (payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger() != 1)
-                card += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
-        }
-        QCOMPARE(card, withCard ? cell.cardCents : qint64(0));
-        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        printAndCheckSale(cell, payments, [](qint64 type) { return type != 1; }, withCard ? cell.cardCents : 0);
     };
     return row;
 }
@@ -3548,17 +3546,9 @@ WriteRow satispayAcceptRow()
             payments = qobject_cast<PaymentViewController*>(cell.app.top());
         }
         QVERIFY(payments);
-        QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
-        const QJsonArray sales = cell.store.office->savedSales();
-        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
-        qint64 bySatispay = 0;
-        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
-            if (payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger() == 5)
-                bySatispay += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
-        }
-        QCOMPARE(bySatispay, withSatispay ? cell.cardCents : qint64(0));
-        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        printAndCheckSale(cell, payments, [](qint64 type) { return type == 5; }, withSatispay ? cell.cardCents : 0);
+        if (QTest::currentTestFailed())
+            return;
         // The customer no longer waits.
         QJsonArray& waiting = cell.store.office->data().satispayPayments();
         for (qsizetype i = waiting.size() - 1; i >= 0; --i) {
