@@ -1074,6 +1074,54 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // "Print and send" looks the advance up first; the staff open another screen before the
+    // answer comes. Nothing is printed or sent from a screen no one sees: the staff are told
+    // over the screen showing now, and the journal keeps the advance for the next login.
+    void aRecoveredAdvanceWhoseScreenLeftBeforeItsLookUpIsToldAndKept()
+    {
+        serveMultiUse();
+        auto cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        appGoesDown();
+        cartHold.reset();
+        if (QTest::currentTestFailed())
+            return;
+        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+
+        server_.clear();
+        serveMultiUse();
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})").hold());
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        auto* main = new ViewController;
+        auto* navigation = new NavigationController(main);
+        window_ = showInWindow(navigation);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+        QVERIFY(server_.waitForRequestTo(advanceReceiptsPath));
+        // Another screen from the menu takes the offer's place.
+        navigation->setViewControllers({new ViewController});
+        flushEvents();
+        AlertRecorder::instance().clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().alerts().size(), 1);
+        flushEvents();
+
+        QVERIFY(printer_->calls.isEmpty());
+        QCOMPARE(requestsTo(enginePath + "Transaction/SaveShoppingCart"), 0);
+        const AlertRecorder::Entry told = AlertRecorder::instance().alerts().first();
+        QVERIFY(told.isNotice());
+        QCOMPARE(told.title, localized("PendingSaleNotClosed").arg(qint64(entry.sale.value("transactionNumber").toDouble())));
+        QCOMPARE(AlertRecorder::instance().alerts().size(), 1);
+        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().id, entry.id);
+        QVERIFY(!left.first().receiptNumbersRecorded);
+    }
+
     // Saved with its answer lost, the app gone, the device moved to another register: the
     // advance is looked up under its own register, found, and not sent again.
     void aKilledAdvanceIsLookedUpUnderItsOwnRegister()

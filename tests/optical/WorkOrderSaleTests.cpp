@@ -842,6 +842,52 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // "Print and send" looks the delivery up first; the staff open another screen before the
+    // answer comes. Nothing is printed or sent from a screen no one sees: the staff are told
+    // over the screen showing now, and the journal keeps the delivery for the next login.
+    void aRecoveredDeliveryWhoseScreenLeftBeforeItsLookUpIsToldAndKept()
+    {
+        auto cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(30, "ADV", "ADV"), deliveryPayment(70, "CASH", "CASH")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        stage_.close();
+        cartHold.reset();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), entry.id));
+
+        server_.clear();
+        server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})").hold());
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        auto* main = new ViewController;
+        auto* navigation = new NavigationController(main);
+        stage_.window = showInWindow(navigation);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+        QVERIFY(server_.waitForRequestTo(deliveryReceiptsPath));
+        // Another screen from the menu takes the offer's place.
+        navigation->setViewControllers({new ViewController});
+        flushEvents();
+        AlertRecorder::instance().clear();
+        printer_->calls.clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().alerts().size(), 1);
+        flushEvents();
+
+        QVERIFY(printer_->calls.isEmpty());
+        QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
+        const AlertRecorder::Entry told = AlertRecorder::instance().alerts().first();
+        QVERIFY(told.isNotice());
+        QCOMPARE(told.title, localized("PendingSaleNotClosed").arg(qint64(entry.sale.value("transactionNumber").toDouble())));
+        QCOMPARE(AlertRecorder::instance().alerts().size(), 1);
+        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().id, entry.id);
+        QVERIFY(!left.first().receiptNumbersRecorded);
+    }
+
     // ---- Before the payments ----------------------------------------------------------------------------
 
     void theAdvanceIsAReadyPaymentRow_data()

@@ -183,6 +183,9 @@ WriteRoad::Write recoveredWrite(const std::shared_ptr<PendingAdvance>& pending)
     write.madeOn = entry.paidDay();
     write.sentOn = entry.sendDays;
     write.screen = pending->screen;
+    // Its print or save not done once its screen has left: told over the screen showing then.
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed"))
+                              .arg(qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble()));
     const bool slip = entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip");
     const std::shared_ptr<WorkOrder> order = slip ? decodeRecord<WorkOrder>(entry.record) : nullptr;
     const std::shared_ptr<PromoShoppingCart> cart = slip ? nullptr : decodeRecord<PromoShoppingCart>(entry.record);

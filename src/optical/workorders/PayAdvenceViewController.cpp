@@ -721,6 +721,9 @@ WriteRoad::Write PayAdvenceViewController::advanceWrite()
     write.madeOn = paidAt_.date();
     write.sentOn = sendDays_;
     write.screen = this;
+    // Its save not done once the screen has left: told over the screen showing then.
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed"))
+                              .arg(transactionNumber_ ? QString::number(*transactionNumber_) : QString());
     QPointer<PayAdvenceViewController> self(this);
     write.send = [self](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
         const bool slip = self && self->ticketType == TicketType::AdvancePayment;

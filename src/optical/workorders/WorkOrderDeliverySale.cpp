@@ -473,6 +473,9 @@ WriteRoad::Write WorkOrderDeliverySale::saleWrite()
     write.madeOn = paidAt_.date();
     write.sentOn = sendDays_;
     write.screen = screen_;
+    // Its print or save not done once its screen has left: told over the screen showing then.
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed"))
+                              .arg(transactionNumber_ ? QString::number(*transactionNumber_) : QString());
     QPointer<WorkOrderDeliverySale> self(this);
     write.send = [self](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
         if (!self || !self->record_) {
