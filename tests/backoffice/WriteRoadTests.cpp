@@ -36,6 +36,17 @@ HttpResponse reply(int status, const QByteArray& body)
 
 // A record's writes as the back office sees them: each send (its mode and send days) and each
 // look-up (its days), the sends answered at once as scripted or held for the test to answer.
+// A screen pushed on a navigation in a shown window: popping it is the user leaving it.
+struct PushedScreen
+{
+    NavigationController* navigation = new NavigationController(new ViewController);
+    std::unique_ptr<Window> window = testing_support::showInWindow(navigation);
+    ViewController* screen = new ViewController;
+
+    PushedScreen() { testing_support::push(navigation, screen); }
+    void leave() { testing_support::pop(navigation); }
+};
+
 struct FakeRecord
 {
     QString key = WriteRoad::key(QStringLiteral("Box"), QUuid::fromString(QStringLiteral("{6f1c2a4e-0b3d-4c59-8e21-7a9b0c1d2e3f}")));
@@ -342,21 +353,16 @@ private Q_SLOTS:
     // screen now showing is told so, once.
     void aStepWhoseScreenLeftIsNotTakenAndIsTold()
     {
-        auto* root = new ViewController;
-        auto* navigation = new NavigationController(root);
-        const auto window = testing_support::showInWindow(navigation);
-        auto* screen = new ViewController;
-        testing_support::push(navigation, screen);
-
+        PushedScreen pushed;
         FakeRecord record;
-        record.screen = screen;
+        record.screen = pushed.screen;
         std::function<void(Found)> answer;
         WriteRoad::Write write = record.write();
         write.lookUp = [&answer](const QList<QDate>&, std::function<void(Found)> found) { answer = std::move(found); };
         int steps = 0;
         QVERIFY(WriteRoad::shared().lookUpThen(std::move(write), [&steps] { ++steps; },
                                                [&record](const WriteOutcome& outcome) { record.told << outcome.describe(); }));
-        testing_support::pop(navigation);
+        pushed.leave();
         QVERIFY(!record.screen);
         QVERIFY(answer);
         answer({Found::State::Absent, {}, {}});
@@ -439,16 +445,11 @@ private Q_SLOTS:
     {
         QFETCH(WriteOutcome, answer);
         QFETCH(QString, notice);
-        auto* root = new ViewController;
-        auto* navigation = new NavigationController(root);
-        const auto window = testing_support::showInWindow(navigation);
-        auto* screen = new ViewController;
-        testing_support::push(navigation, screen);
-
+        PushedScreen pushed;
         FakeRecord record;
-        record.screen = screen;
+        record.screen = pushed.screen;
         QVERIFY(record.submit());
-        testing_support::pop(navigation);
+        pushed.leave();
         QVERIFY(!record.screen);
         record.held.takeFirst()(answer);
         // The screen's completion does not run; the screen now showing is told.

@@ -5,6 +5,7 @@
 // print goes unanswered, a kill between payment and save (taken on after the next login, a
 // multi-use advance then registered on its order).
 #include "OpticalTestSupport.h"
+#include "PendingSaleOfferSupport.h"
 #include "TestRegistry.h"
 
 #include "AlertRecorder.h"
@@ -1099,27 +1100,13 @@ private Q_SLOTS:
         auto* navigation = new NavigationController(main);
         window_ = showInWindow(navigation);
         offerPendingSales(main);
-        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
-        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
-        QVERIFY(server_.waitForRequestTo(advanceReceiptsPath));
-        // Another screen from the menu takes the offer's place.
-        navigation->setViewControllers({new ViewController});
-        flushEvents();
-        AlertRecorder::instance().clear();
-        QVERIFY(server_.releaseHeld());
-        QTRY_COMPARE(AlertRecorder::instance().alerts().size(), 1);
-        flushEvents();
+        printAndSendThenLeave(navigation, server_, advanceReceiptsPath);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(printer_->calls.isEmpty());
         QCOMPARE(requestsTo(enginePath + "Transaction/SaveShoppingCart"), 0);
-        const AlertRecorder::Entry told = AlertRecorder::instance().alerts().first();
-        QVERIFY(told.isNotice());
-        QCOMPARE(told.title, localized("PendingSaleNotClosed").arg(qint64(entry.sale.value("transactionNumber").toDouble())));
-        QCOMPARE(AlertRecorder::instance().alerts().size(), 1);
-        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(left.first().id, entry.id);
-        QVERIFY(!left.first().receiptNumbersRecorded);
+        toldNotClosedAndKept(entry);
     }
 
     // Saved with its answer lost, the app gone, the device moved to another register: the

@@ -6,6 +6,7 @@
 // after the login), assembly, the lottery rules and code, and the two reports.
 #include "TestRegistry.h"
 #include "WorkOrderScreenSupport.h"
+#include "PendingSaleOfferSupport.h"
 
 #include "AlertRecorder.h"
 #include "GuiTestHelpers.h"
@@ -864,28 +865,13 @@ private Q_SLOTS:
         auto* navigation = new NavigationController(main);
         stage_.window = showInWindow(navigation);
         offerPendingSales(main);
-        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
-        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
-        QVERIFY(server_.waitForRequestTo(deliveryReceiptsPath));
-        // Another screen from the menu takes the offer's place.
-        navigation->setViewControllers({new ViewController});
-        flushEvents();
-        AlertRecorder::instance().clear();
-        printer_->calls.clear();
-        QVERIFY(server_.releaseHeld());
-        QTRY_COMPARE(AlertRecorder::instance().alerts().size(), 1);
-        flushEvents();
+        printAndSendThenLeave(navigation, server_, deliveryReceiptsPath);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(printer_->calls.isEmpty());
         QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
-        const AlertRecorder::Entry told = AlertRecorder::instance().alerts().first();
-        QVERIFY(told.isNotice());
-        QCOMPARE(told.title, localized("PendingSaleNotClosed").arg(qint64(entry.sale.value("transactionNumber").toDouble())));
-        QCOMPARE(AlertRecorder::instance().alerts().size(), 1);
-        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(left.first().id, entry.id);
-        QVERIFY(!left.first().receiptNumbersRecorded);
+        toldNotClosedAndKept(entry);
     }
 
     // ---- Before the payments ----------------------------------------------------------------------------
