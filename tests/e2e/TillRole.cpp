@@ -604,6 +604,10 @@ private:
     bool recover()
     {
         answerUntilQuiet(2 * kQuietMs);
+        // The staff see what the till took on from the journal through before they go on: a
+        // sale's look-up, print and save may take longer than a quiet moment (up to a bound: a
+        // sale the till keeps is the referee's to judge).
+        waitFor([this] { return PendingSalesJournal::entries().isEmpty() || topAs<PaymentViewController>(); }, 20000);
         for (int round = 0; round < 3 && topAs<PaymentViewController>(); ++round) {
             if (!printIfAsked())
                 return false;
