@@ -510,15 +510,8 @@ public:
     // The overlay and the indicator only with `showProgress`.
     void loadSatispayPendingPayments(bool showProgress,
                                      std::function<void(std::shared_ptr<GetPendingPaymentsResponse>)> completion);
-    // The accept, cancel and void with their replies as records, as sent (the screens read them as
-    // writes, below).
-    void acceptSatispayPayment(const QString& paymentId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
-    void cancelSatispayPayment(const QString& paymentId, std::function<void(std::shared_ptr<DefaultResponse>)> completion);
-    void voidSatispayPayment(const QString& paymentId, double amount,
-                             std::function<void(std::shared_ptr<DefaultResponse>)> completion);
-    // The same accept, cancel and void read as every write is: refused by a status of 300 or
-    // above, a ResultCode other than 0 or an error (with the back office's reasons), else done,
-    // or lost.
+    // The accept, cancel and void, read as every write is: refused by a status of 300 or above, a
+    // ResultCode other than 0 or an error (with the back office's reasons), else done, or lost.
     void acceptSatispayPaymentWrite(const QString& paymentId, std::function<void(WriteOutcome)> completion);
     void cancelSatispayPaymentWrite(const QString& paymentId, std::function<void(WriteOutcome)> completion);
     void voidSatispayPaymentWrite(const QString& paymentId, double amount, std::function<void(WriteOutcome)> completion);

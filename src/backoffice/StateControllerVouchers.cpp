@@ -259,28 +259,6 @@ void StateController::loadSatispayPendingPayments(
               completion::recordResult<GetPendingPaymentsResponse>(std::move(completion)), showProgress);
 }
 
-void StateController::acceptSatispayPayment(const QString& paymentId,
-                                            std::function<void(std::shared_ptr<DefaultResponse>)> completion)
-{
-    sendQuery(operations::acceptSatispayPayment, satispayChangeAddress(operations::acceptSatispayPayment, paymentId),
-              completion::recordResult<DefaultResponse>(std::move(completion)));
-}
-
-void StateController::cancelSatispayPayment(const QString& paymentId,
-                                            std::function<void(std::shared_ptr<DefaultResponse>)> completion)
-{
-    sendQuery(operations::cancelSatispayPayment, satispayChangeAddress(operations::cancelSatispayPayment, paymentId),
-              completion::recordResult<DefaultResponse>(std::move(completion)));
-}
-
-void StateController::voidSatispayPayment(const QString& paymentId, double amount,
-                                          std::function<void(std::shared_ptr<DefaultResponse>)> completion)
-{
-    UrlText url = satispayChangeAddress(operations::voidSatispayPayment, paymentId);
-    url.fixed(u"&amount=").decimal(amount);
-    sendQuery(operations::voidSatispayPayment, url, completion::recordResult<DefaultResponse>(std::move(completion)));
-}
-
 void StateController::acceptSatispayPaymentWrite(const QString& paymentId, std::function<void(WriteOutcome)> completion)
 {
     sendQuery(operations::acceptSatispayPayment, satispayChangeAddress(operations::acceptSatispayPayment, paymentId),

@@ -111,7 +111,7 @@ void SatispayViewController::handlePendingPaymentsReply(const std::shared_ptr<Ge
 {
     listRunning_ = false;
     pendingPayments.clear();
-    if (const auto failure = satispayFailureMessage(reply.get(), Call::Read)) {
+    if (const auto failure = satispayFailureMessage(reply.get())) {
         // A back office that keeps failing gets one alert, not one per poll.
         if (!pollAlert_ || !pollAlert_->isShown())
             pollAlert_ = Util::showAlert(this, *failure, Util::kAppTitle);
@@ -352,20 +352,16 @@ QString resultCodeText(std::optional<qint64> code)
 }
 }
 
-std::optional<QString> SatispayViewController::satispayFailureMessage(const DefaultResponse* reply, Call call)
+std::optional<QString> SatispayViewController::satispayFailureMessage(const DefaultResponse* reply)
 {
     if (reply && reply->resultCode == 0)
         return std::nullopt;
-    QString message = resultCodeText(reply ? reply->resultCode : std::nullopt);
-    // No reply to an accept, cancel or void: it may have gone through all the same.
-    if (!reply && call == Call::Change)
-        message += QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
-    return message;
+    return resultCodeText(reply ? reply->resultCode : std::nullopt);
 }
 
-bool SatispayViewController::checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call)
+bool SatispayViewController::checkSatispayResult(QWidget* from, const DefaultResponse* reply)
 {
-    const auto failure = satispayFailureMessage(reply, call);
+    const auto failure = satispayFailureMessage(reply);
     if (!failure)
         return true;
     Util::showAlert(from, *failure, Util::kAppTitle);

@@ -64,14 +64,11 @@ public:
     void acceptPendingPayment(std::shared_ptr<PendingPayment> pendingPayment) override;
     void cancelPendingPayment(std::shared_ptr<PendingPayment> pendingPayment) override;
 
-    // Which kind of call a reply answers: a list read, or an accept, cancel or void, which may
-    // have gone through when no reply came.
-    enum class Call { Read, Change };
-    // Judges a Satispay reply: true for result code 0; otherwise shows the matching alert over
-    // `from` and answers false.
-    static bool checkSatispayResult(QWidget* from, const DefaultResponse* reply, Call call = Call::Read);
-    // The alert text of a reply that does not pass; none for result code 0.
-    static std::optional<QString> satispayFailureMessage(const DefaultResponse* reply, Call call);
+    // Judges the reply to a read of the pending payments: true for result code 0; otherwise shows
+    // the matching alert over `from` and answers false.
+    static bool checkSatispayResult(QWidget* from, const DefaultResponse* reply);
+    // The alert text of a read's reply that does not pass; none for result code 0.
+    static std::optional<QString> satispayFailureMessage(const DefaultResponse* reply);
     // What an accept, cancel or void came to, as the user is told it: none when done; a refusal
     // gives the back office's reasons (the result code's text when it gives none); a lost answer
     // says the outcome is unknown.

@@ -99,9 +99,7 @@ class VoucherOperationsTests : public QObject
             const auto reply = decodeRecord<RegisterClientFidelityResponse>(outcome.body);
             done(outcome.isDone() ? QStringLiteral("done, customer '%1'").arg(reply->fidelityCustomerId) : outcome.describe());
         };
-        const auto satispay = [done](std::shared_ptr<DefaultResponse> reply) {
-            done(reply ? QStringLiteral("code %1").arg(reply->resultCode.value_or(-99)) : QStringLiteral("null"));
-        };
+        const auto satispay = [done](const WriteOutcome& outcome) { done(outcome.describe()); };
         switch (call) {
         case Call::ValidateVoucher: {
             auto request = std::make_shared<ValidateVoucherRequest>();
@@ -193,13 +191,13 @@ class VoucherOperationsTests : public QObject
                 done(reply ? QStringLiteral("%1 pending").arg(reply->PendingPayments.size()) : QStringLiteral("null"));
             });
         case Call::AcceptSatispayPayment:
-            return state().acceptSatispayPayment(QStringLiteral("p-1&amount=0"), satispay);
+            return state().acceptSatispayPaymentWrite(QStringLiteral("p-1&amount=0"), satispay);
         case Call::CancelSatispayPayment:
-            return state().cancelSatispayPayment(QStringLiteral("p 1#"), satispay);
+            return state().cancelSatispayPaymentWrite(QStringLiteral("p 1#"), satispay);
         case Call::VoidSatispayPayment:
-            return state().voidSatispayPayment(QStringLiteral("p-1"), 12.5, satispay);
+            return state().voidSatispayPaymentWrite(QStringLiteral("p-1"), 12.5, satispay);
         case Call::VoidSatispayPaymentOfFive:
-            return state().voidSatispayPayment(QStringLiteral("p-1"), 5, satispay);
+            return state().voidSatispayPaymentWrite(QStringLiteral("p-1"), 5, satispay);
         }
     }
 
@@ -438,12 +436,12 @@ private Q_SLOTS:
         rows("loadSatispayPendingPayments", Call::LoadSatispayPendingPayments,
              Reply::json(200, R"({"ResultCode":0,"satispayPayments":[{"id":"p-1"},{"id":"p-2"}]})"), "2 pending",
              Reply::json(500, R"({"ResultCode":1})"), "0 pending", "null");
-        rows("acceptSatispayPayment", Call::AcceptSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "code 0",
-             Reply::json(500, R"({"ResultCode":2})"), "code 2", "null");
-        rows("cancelSatispayPayment", Call::CancelSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "code 0",
-             Reply::json(500, R"({"ResultCode":2})"), "code 2", "null");
-        rows("voidSatispayPayment", Call::VoidSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "code 0",
-             Reply::json(500, R"({"ResultCode":2})"), "code 2", "null");
+        rows("acceptSatispayPayment", Call::AcceptSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "done",
+             Reply::json(500, R"({"ResultCode":2})"), "refused 500", "lost");
+        rows("cancelSatispayPayment", Call::CancelSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "done",
+             Reply::json(500, R"({"ResultCode":2})"), "refused 500", "lost");
+        rows("voidSatispayPayment", Call::VoidSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "done",
+             Reply::json(500, R"({"ResultCode":2})"), "refused 500", "lost");
     }
     void completesWith()
     {
@@ -549,7 +547,7 @@ private Q_SLOTS:
         QTest::newRow("loadFidelityCardTypes, store id not a number")
             << Call::LoadFidelityCardTypes << injected << "0, 0 types";
         QTest::newRow("acceptSatispayPayment, store id not a number") << Call::AcceptSatispayPayment << injected
-                                                                      << "null";
+                                                                      << "unsent";
     }
     void whatCannotBeSentCompletesAtOnce()
     {
@@ -572,8 +570,8 @@ private Q_SLOTS:
         auto used = outcome<std::shared_ptr<UseVoucherResult>>();
         state().tryUseVoucher(used->completion());
 
-        auto voided = outcome<std::shared_ptr<DefaultResponse>>();
-        state().voidSatispayPayment(QStringLiteral("p-1"), std::numeric_limits<double>::infinity(), voided->completion());
+        auto voided = outcome<WriteOutcome>();
+        state().voidSatispayPaymentWrite(QStringLiteral("p-1"), std::numeric_limits<double>::infinity(), voided->completion());
 
         auto request = std::make_shared<CreateVoucherRequest>();
         request->voucherGeneratorCode = QStringLiteral("GIFT");
@@ -583,7 +581,7 @@ private Q_SLOTS:
 
         QVERIFY(used->wait() && voided->wait() && created->wait());
         QVERIFY(!used->value);
-        QVERIFY(!voided->value);
+        QCOMPARE(voided->value.kind, WriteOutcome::Kind::Unsent);
         QVERIFY(!created->value);
         QVERIFY(server_.requests().isEmpty());
     }

@@ -249,37 +249,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<qint64>>("code");
         QTest::addColumn<bool>("replied");
-        QTest::addColumn<int>("call");
         QTest::addColumn<QString>("message"); // empty: passes
-        const int read = int(SatispayViewController::Call::Read);
-        const int change = int(SatispayViewController::Call::Change);
         const QString unexpected = localized("SatispayUnexpextedError");
-        QTest::newRow("0 passes") << std::optional<qint64>(0) << true << read << "";
-        QTest::newRow("6") << std::optional<qint64>(6) << true << read << localized("SatispayNotConfiguratedError");
-        QTest::newRow("7") << std::optional<qint64>(7) << true << read << localized("SatispayInternalError");
-        QTest::newRow("10") << std::optional<qint64>(10) << true << read << localized("SatispayInternalError");
-        QTest::newRow("8") << std::optional<qint64>(8) << true << read << localized("SatispayAuthenticationError");
-        QTest::newRow("9") << std::optional<qint64>(9) << true << read << localized("SatispayConnectionError");
-        QTest::newRow("11") << std::optional<qint64>(11) << true << read << unexpected;
-        QTest::newRow("negative") << std::optional<qint64>(-1) << true << read << unexpected;
-        QTest::newRow("no code") << std::optional<qint64>() << true << read << unexpected;
-        QTest::newRow("no reply to a read") << std::optional<qint64>() << false << read << unexpected;
-        QTest::newRow("no reply to a change")
-            << std::optional<qint64>() << false << change << unexpected + "\n\n" + localized("OutcomeUnknown");
-        QTest::newRow("a refused change") << std::optional<qint64>(9) << true << change
-                                          << localized("SatispayConnectionError");
+        QTest::newRow("0 passes") << std::optional<qint64>(0) << true << "";
+        QTest::newRow("6") << std::optional<qint64>(6) << true << localized("SatispayNotConfiguratedError");
+        QTest::newRow("7") << std::optional<qint64>(7) << true << localized("SatispayInternalError");
+        QTest::newRow("10") << std::optional<qint64>(10) << true << localized("SatispayInternalError");
+        QTest::newRow("8") << std::optional<qint64>(8) << true << localized("SatispayAuthenticationError");
+        QTest::newRow("9") << std::optional<qint64>(9) << true << localized("SatispayConnectionError");
+        QTest::newRow("11") << std::optional<qint64>(11) << true << unexpected;
+        QTest::newRow("negative") << std::optional<qint64>(-1) << true << unexpected;
+        QTest::newRow("no code") << std::optional<qint64>() << true << unexpected;
+        QTest::newRow("no reply") << std::optional<qint64>() << false << unexpected;
     }
     void theReplyCheckNamesEachFailure()
     {
         QFETCH(std::optional<qint64>, code);
         QFETCH(bool, replied);
-        QFETCH(int, call);
         QFETCH(QString, message);
         DefaultResponse reply;
         reply.resultCode = code;
         QWidget host;
-        const bool passed = SatispayViewController::checkSatispayResult(&host, replied ? &reply : nullptr,
-                                                                        SatispayViewController::Call(call));
+        const bool passed = SatispayViewController::checkSatispayResult(&host, replied ? &reply : nullptr);
         QCOMPARE(passed, message.isEmpty());
         QCOMPARE(AlertRecorder::instance().count(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {

@@ -485,9 +485,7 @@ private Q_SLOTS:
              },
              &readBack<GetPendingPaymentsResponse>, {}},
             {"acceptSatispayPayment", "AcceptPayment",
-             [&] {
-                 return completes<std::shared_ptr<DefaultResponse>>([&](auto done) { state.acceptSatispayPayment(satispayId, done); });
-             },
+             [&] { return completes<WriteOutcome>([&](auto done) { state.acceptSatispayPaymentWrite(satispayId, done); }); },
              &readBack<DefaultResponse>, {}},
             {"requestTerminalPayment", "WSExchangeAmount",
              [&] {

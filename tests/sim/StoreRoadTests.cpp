@@ -384,15 +384,15 @@ private Q_SLOTS:
         QCOMPARE(pending->value->PendingPayments.size(), 3);
         const QString id = pending->value->PendingPayments.first()->Id;
 
-        auto accepted = outcome<std::shared_ptr<DefaultResponse>>();
-        state.acceptSatispayPayment(id, accepted->completion());
+        auto accepted = outcome<WriteOutcome>();
+        state.acceptSatispayPaymentWrite(id, accepted->completion());
         QVERIFY(accepted->wait());
-        QVERIFY(accepted->value && accepted->value->succeeded());
+        QVERIFY(accepted->value.isDone());
         // Accepted once: it waits no longer, and a second accept is refused.
-        auto again = outcome<std::shared_ptr<DefaultResponse>>();
-        state.acceptSatispayPayment(id, again->completion());
+        auto again = outcome<WriteOutcome>();
+        state.acceptSatispayPaymentWrite(id, again->completion());
         QVERIFY(again->wait());
-        QVERIFY(again->value && !again->value->succeeded());
+        QCOMPARE(again->value.kind, WriteOutcome::Kind::Refused);
         QCOMPARE(store.office->data().satispayPayments().size(), 2);
     }
     // What the cart, payment and shell screens ask besides the sale itself.
