@@ -293,7 +293,8 @@ public:
     {
         const TillRun& last = round_.last();
         if (!last.done)
-            problem(QStringLiteral("the till did not finish: %1").arg(last.failure.isEmpty() ? last.output.right(3000) : last.failure));
+            // What it said last, with its log when it stopped on its own, goes with the reason.
+            problem(QStringLiteral("the till did not finish: %1\n%2").arg(last.failure, last.output.right(6000)));
         if (last.pending != 0)
             problem(QStringLiteral("%1 sales left in the journal").arg(last.pending));
     }
