@@ -69,6 +69,20 @@ bool hasId(const QJsonValue& value)
     return !id.isEmpty() && id.count(QLatin1Char('0')) != id.size();
 }
 
+// Whether a reply of 300 or above is the service's own refusal: a JSON object carrying a result
+// code of failure and a reason. A server error or a gateway's page is not: it says nothing of
+// whether the write was carried out.
+bool isServiceRefusal(const QJsonDocument& document, const WriteSuccess& success)
+{
+    if (!document.isObject())
+        return false;
+    const QJsonObject body = document.object();
+    const QString codeKey = success.codeKey.isEmpty() ? QStringLiteral("ResultCode") : success.codeKey;
+    const qint64 successCode = success.codeKey.isEmpty() ? 0 : success.code;
+    const std::optional<qint64> code = codeOf(body.value(codeKey));
+    return code && *code != successCode && !writeoutcome::messagesOf(body).isEmpty();
+}
+
 // A refusal: what the reply says of why (errorreply::refusal: a result code of failure, never
 // data or a claim of success), with every reason it gives.
 WriteOutcome refusedBy(const HttpResponse& reply, const QJsonObject& body)
@@ -99,7 +113,7 @@ QString WriteOutcome::describe() const
         return text;
     }
     case Kind::Lost:
-        return QStringLiteral("lost");
+        return status && *status >= 300 ? QStringLiteral("lost %1").arg(*status) : QStringLiteral("lost");
     case Kind::Unsent:
         return messages.isEmpty() ? QStringLiteral("unsent") : QStringLiteral("unsent: ") + message();
     }
@@ -160,7 +174,14 @@ WriteOutcome read(const HttpResponse& reply, const WriteSuccess& success)
     const int status = *reply.status;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
     const QJsonObject body = document.isObject() ? document.object() : QJsonObject();
-    if (status >= 300 || (document.isObject() && hasErrorMember(body)))
+    if (status >= 300) {
+        if ((status >= 400 && status < 500) || isServiceRefusal(document, success))
+            return refusedBy(reply, body);
+        WriteOutcome outcome = WriteOutcome::lost();
+        outcome.status = status;
+        return outcome;
+    }
+    if (document.isObject() && hasErrorMember(body))
         return refusedBy(reply, body);
     if (!success.idKey.isEmpty()) {
         if (const std::optional<qint64> code = codeOf(body.value(success.codeKey)); code && *code != success.code)

@@ -15,11 +15,14 @@ struct WriteOutcome
     enum class Kind {
         // The back office carried it out.
         Done,
-        // The back office said no: a status of 300 or above, a result code other than the
-        // operation's success, or an error message. Never a record to go on with.
+        // The service itself said no: a 4xx, a result code of failure with its reason whatever
+        // the status, or, below 300, a result code other than the operation's success or an
+        // error message. Never a record to go on with, and nothing was carried out.
         Refused,
-        // No answer that reads (none, cut, not JSON, no result code where one is due): it may
-        // have been carried out. The road looks the record up before it is sent again.
+        // No answer that reads (none, cut, not JSON, no result code where one is due), or one
+        // that is not the service's own (a 5xx, a 3xx, a gateway's or proxy's page): it may
+        // have been carried out. The road looks the record up before it is sent again; where
+        // it cannot, the outcome is unknown and the staff are asked before it goes again.
         Lost,
         // Never sent: the request could not be made, or a read the write waits for failed.
         Unsent,
@@ -32,7 +35,8 @@ struct WriteOutcome
     // that say why (ErrorReply.h), the result code always one of failure.
     QJsonObject body;
     // Refused: the reasons the reply gives, most specific first, each once. Lost: what a reply
-    // without its result code says, if anything. Unsent: why, when known.
+    // below 300 without its result code says, if anything (nothing of a reply of 300 or above:
+    // it is not the service's word). Unsent: why, when known.
     QStringList messages;
     // The outcome came from looking the record up rather than from a send: found filed (Done),
     // a record under its keys that differs (Refused), or it could not be told (Lost).
@@ -43,7 +47,8 @@ struct WriteOutcome
     bool isDone() const { return kind == Kind::Done; }
     // The reasons as one text ("; " between them), or `fallback` when the reply gave none.
     QString message(const QString& fallback = {}) const;
-    // "done", "refused 400: reason", "lost", "unsent": for the console and for tests.
+    // "done", "refused 400: reason", "lost" ("lost 502" for a status of 300 or above),
+    // "unsent": for the console and for tests.
     QString describe() const;
 
     static WriteOutcome done(QJsonObject body = {});
@@ -79,7 +84,12 @@ namespace writeoutcome {
 
 // The one reading of a write's reply:
 // - no reply: Lost, or Unsent when the request never left the device;
-// - a status of 300 or above: Refused (whatever the body claims);
+// - a 4xx: Refused (whatever the body claims);
+// - any other status of 300 or above (a 5xx, a 3xx): Refused only when the body is the
+//   service's own refusal, a JSON object with a result code of failure (under the operation's
+//   code member, "ResultCode" when it has none) and a reason (messagesOf); otherwise Lost,
+//   since a server error or a gateway in front of the service (an HTML page, a 502 or 504)
+//   says nothing of whether the write was carried out;
 // - below 300, an error member ("ErrorMessage" with text, "odata.error", "error"): Refused;
 // - below 300 and the operation carries a result code: Done only with the success code,
 //   Refused with any other, Lost when the body is not a JSON object or has no code (Done for

@@ -221,9 +221,9 @@ private Q_SLOTS:
         // The writes read as every write is: a 2xx is done whatever its body, an error says why,
         // no answer may have been carried out.
         rows("createClinicalStatus", Call::CreateClinicalStatus, "POST", "ClinicalStatus", Reply::withStatus(201),
-             "done", "refused 500: boom", "done", "lost");
+             "done", "lost 500", "done", "lost");
         rows("updateClinicalStatus", Call::UpdateClinicalStatus, "PATCH",
-             "ClinicalStatus(guid'" + statusId.toLatin1() + "')", Reply::withStatus(204), "done", "refused 500: boom",
+             "ClinicalStatus(guid'" + statusId.toLatin1() + "')", Reply::withStatus(204), "done", "lost 500",
              "done", "lost");
         // Found by its key: the record named, none (404), or it cannot be told.
         const QByteArray byKey = "ClinicalStatus(guid'" + statusId.toLatin1() + "')";
@@ -236,7 +236,7 @@ private Q_SLOTS:
                                                             << Reply::json(200, R"({"ClinicalStatusId":"0F8FAD5B-D9CB-469F-A165-70867728950E"})")
                                                             << "null";
         rows("createPrescriber", Call::CreatePrescriber, "POST", "Prescribers", Reply::withStatus(204), "done",
-             "refused 500: boom", "done", "lost");
+             "lost 500", "done", "lost");
 
         QTest::newRow("getContactClinicalStatuses: empty list")
             << Call::GetContactClinicalStatuses << get << odataPath + "ClinicalStatus"
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QTest::newRow("getLastClinicalStatusNumber: more than one record") << Call::GetLastClinicalStatusNumber << get
                                                                            << odataPath + "ClinicalStatus" << two << "1";
         QTest::newRow("createClinicalStatus: 300") << Call::CreateClinicalStatus << QByteArray("POST")
-                                                   << odataPath + "ClinicalStatus" << Reply::withStatus(300) << "refused 300";
+                                                   << odataPath + "ClinicalStatus" << Reply::withStatus(300) << "lost 300";
     }
     void completesWithWhatCameBack()
     {

@@ -254,7 +254,7 @@ private Q_SLOTS:
         const QByteArray appointments = odataPath + "Appointments";
         const Reply three = Reply::json(200, R"({"value":[{"UniqueID":1},{"UniqueID":2},{"UniqueID":3}]})");
         rows("saveAttachments", Call::SaveAttachments, "POST", enginePath + "Attachment/SaveAttachments",
-             Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"), "done", "refused 500: boom", "lost", "lost");
+             Reply::json(200, R"({"ResultCode":0,"ResultMessage":"Saved"})"), "done", "lost 500", "lost", "lost");
         rows("loadAuthorizationRequests", Call::LoadAuthorizationRequests, get, odataPath + "AuthorizationRequests",
              Reply::json(200, R"({"value":[{"AuthorizationRequestId":1},{"AuthorizationRequestId":2}]})"), "2", "0",
              "0", "0");
@@ -262,13 +262,13 @@ private Q_SLOTS:
              odataPath + "AuthorizationRequests", Reply::json(200, R"({"value":[{"AuthorizationRequestId":1}]})"), "1",
              "0", "0", "0");
         rows("updateAuthorizationRequest", Call::UpdateAuthorizationRequest, "PATCH",
-             odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "done", "refused 500: boom", "done", "lost");
+             odataPath + "AuthorizationRequests(31)", Reply::withStatus(204), "done", "lost 500", "done", "lost");
         rows("loadContactClusters", Call::LoadContactClusters, get, odataPath + "ContactClusters",
              Reply::json(200, R"({"value":[{"Code":"VIP","Name":"Vip"}]})"), "list of 1", "null", "null", "null");
         // Done only with ResultCode 0: a refusal is never a save.
         rows("saveContactClusterDetails", Call::SaveContactClusterDetails, "POST",
              enginePath + "ContactCluster/SaveContactClusterDetails", Reply::json(200, R"({"ResultCode":0})"), "done",
-             "refused 500: boom", "lost", "lost");
+             "lost 500", "lost", "lost");
         QTest::newRow("saveContactClusterDetails: refused by its code")
             << Call::SaveContactClusterDetails << QByteArray("POST") << enginePath + "ContactCluster/SaveContactClusterDetails"
             << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Cluster sconosciuto"})") << "refused 200: Cluster sconosciuto";
@@ -281,11 +281,11 @@ private Q_SLOTS:
         // The writes read as every write is: a 2xx is done whatever its body, an error says why,
         // no answer may have been carried out.
         rows("createAppointment", Call::CreateAppointment, "POST", appointments, Reply::withStatus(201), "done",
-             "refused 500: boom", "done", "lost");
+             "lost 500", "done", "lost");
         rows("updateAppointment", Call::UpdateAppointment, "PATCH", appointments + "(88)", Reply::withStatus(204),
-             "done", "refused 500: boom", "done", "lost");
+             "done", "lost 500", "done", "lost");
         rows("deleteAppointment", Call::DeleteAppointment, "DELETE", appointments + "(88)", Reply::withStatus(204),
-             "done", "refused 500: boom", "done", "lost");
+             "done", "lost 500", "done", "lost");
 
         // The upload is done only with a message, a result code of 0 or none, and a status below
         // 300; without its message the reply tells nothing.
@@ -298,9 +298,9 @@ private Q_SLOTS:
         QTest::newRow("saveAttachments: refused with a message")
             << Call::SaveAttachments << QByteArray("POST") << upload
             << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Too large"})") << "refused 200: Too large";
-        QTest::newRow("saveAttachments: error status with a message")
+        QTest::newRow("saveAttachments: a success claimed under an error status is no answer")
             << Call::SaveAttachments << QByteArray("POST") << upload
-            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "refused 500: Saved";
+            << Reply::json(500, R"({"ResultCode":0,"ResultMessage":"Saved"})") << "lost 500";
         QTest::newRow("getContactAppointments: none") << Call::GetContactAppointments << get << appointments
                                                       << Reply::json(200, R"({"value":[]})") << "true 0";
     }

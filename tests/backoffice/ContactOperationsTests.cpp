@@ -309,8 +309,8 @@ private Q_SLOTS:
             newRow(name + ": 204") << op.call << op.method << op.path << Reply::withStatus(204) << "done";
             newRow(name + ": 201 with any body") << op.call << op.method << op.path
                                                         << Reply::withStatus(201, "<x>", "text/html") << "done";
-            newRow(name + ": 300") << op.call << op.method << op.path << Reply::withStatus(300) << "refused 300";
-            newRow(name + ": 500") << op.call << op.method << op.path << error << "refused 500: boom";
+            newRow(name + ": 300") << op.call << op.method << op.path << Reply::withStatus(300) << "lost 300";
+            newRow(name + ": 500") << op.call << op.method << op.path << error << "lost 500";
             newRow(name + ": 409 of a key taken")
                 << op.call << op.method << op.path
                 << Reply::json(409, R"({"odata.error":{"code":"","message":{"lang":"it","value":"Chiave esistente"}}})")

@@ -247,7 +247,7 @@ private Q_SLOTS:
         // not read is an answer lost.
         shapes.append({"saveCustomProduct", Call::SaveCustomProduct, 0, enginePath + "CustomProduct",
                        R"({"ResultCode":0,"ResultMessage":"Saved"})", "done", "lost",
-                       "refused 500: boom", QStringLiteral("Saving..."), "POST"});
+                       "lost 500", QStringLiteral("Saving..."), "POST"});
         shapes.append({"loadMaterials", Call::LoadMaterials, 0, odataPath + "Materials",
                        R"({"value":[{"Name":"Acetato"},{"Name":"Titanio"}]})", "['Acetato','Titanio']", "null", {}});
         shapes.append({"loadSuppliers", Call::LoadSuppliers, 0, odataPath + "Companies",

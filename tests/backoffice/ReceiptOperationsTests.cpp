@@ -226,7 +226,7 @@ QHash<QString, Operation> operationTable()
         },
         "POST " + enginePath + "StoreDayCloses HTTP/1.1",
         R"({"storeDayCloseId":"0d000000-0000-4000-8000-00000000000d","notes":"saved"})", "done", "lost",
-        "refused 500: boom",
+        "lost 500",
         QStringLiteral("Saving..."),
         QJsonObject{{"UserId", userId}, {"StoreId", 12}, {"CashRegister", 3}, {"Notes", "cassa"}, {"vat0Value", 0},
                     {"vat1Value", 122.5}, {"vat2Value", 0}, {"vat3Value", 0}, {"vat4Value", 0}}};
@@ -249,7 +249,7 @@ QHash<QString, Operation> operationTable()
             });
         },
         "POST " + enginePath + "ElectronicInvoice/Load HTTP/1.1", R"({"ElectronicInvoiceCount":4,"ResultCode":0})",
-        "done, count 4", "lost", "refused 500: boom", QStringLiteral("Please wait"),
+        "done, count 4", "lost", "lost 500", QStringLiteral("Please wait"),
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"DateFrom", "2024-03-01T00:00:00"},
                     {"DateTo", "2024-03-31T23:59:59"}, {"LoadType", "T"}, {"Action", "L"}}};
     table["addElectronicInvoiceSender"] = {
@@ -266,7 +266,7 @@ QHash<QString, Operation> operationTable()
             s.addElectronicInvoiceSender(request, [r](const WriteOutcome& outcome) { r(outcome.describe()); });
         },
         "POST " + enginePath + "ElectronicInvoice/AddSender HTTP/1.1", R"({"ResultCode":0,"ResultMessage":"ok"})",
-        "done", "lost", "refused 500: boom", QStringLiteral("Please wait"),
+        "done", "lost", "lost 500", QStringLiteral("Please wait"),
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"Name", "Ottica Sole"},
                     {"FiscalCode", "01234567890"}, {"Email", "pec@sole.it"}, {"Telephone", "0612345"},
                     {"SenderType", "D"}}};
@@ -289,7 +289,7 @@ QHash<QString, Operation> operationTable()
         },
         "POST " + enginePath + "HealthInsurance/Load HTTP/1.1",
         R"({"ResultCode":0,"HealthInsuranceReceipts":[{},{}],"Settings":{}})", "done, receipts 2 settings yes", "lost",
-        "refused 500: boom", QStringLiteral("Please wait"),
+        "lost 500", QStringLiteral("Please wait"),
         QJsonObject{{"StoreId", 12}, {"CashRegister", 3}, {"CompanyId", 5}, {"DateFrom", "2024-03-01T00:00:00"},
                     {"DateTo", "2024-03-31T23:59:59"}, {"LoadType", "N"}, {"Action", "L"},
                     {"Receipts", QJsonArray{receiptIdText}}}};

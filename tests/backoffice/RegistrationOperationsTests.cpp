@@ -86,7 +86,7 @@ private Q_SLOTS:
             << Reply::json(200, R"({"UserId":null,"ResponseMessage":"Già registrato"})") << "refused 200: Già registrato"
             << qint64(-1);
         QTest::newRow("user exists, without a message") << Reply::json(200, R"({"StoreId":42})") << "refused 200" << qint64(-1);
-        QTest::newRow("server error page") << Reply::withStatus(500, "<html>down</html>", "text/html") << "refused 500"
+        QTest::newRow("server error page") << Reply::withStatus(500, "<html>down</html>", "text/html") << "lost 500"
                                            << qint64(-1);
         QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "lost" << qint64(-1);
     }

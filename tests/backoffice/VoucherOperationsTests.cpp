@@ -404,7 +404,7 @@ private Q_SLOTS:
              Reply::json(500, R"({"Error":{"Code":"E7"}})"), "error E7", "null");
         rows("getRedemptionRules", Call::GetRedemptionRules,
              Reply::json(200, R"({"ResultCode":0,"Rules":[{"RequiredPoints":100,"RedemptionValue":5}]})"),
-             "done, 1 rules", Reply::json(500, R"({"ErrorMessage":"no card"})"), "refused 500: no card", "lost");
+             "done, 1 rules", Reply::json(500, R"({"ErrorMessage":"no card"})"), "lost 500", "lost");
         // A refusal without a reason is never a list of rules.
         QTest::newRow("getRedemptionRules: a code of failure without a reason")
             << Call::GetRedemptionRules << Reply::json(200, R"({"ResultCode":2})") << "refused 200";
@@ -412,10 +412,10 @@ private Q_SLOTS:
             << Call::GetRedemptionRules << Reply::json(200, R"({"Rules":[]})") << "done, 0 rules";
         rows("requestVirtualFidelity", Call::RequestVirtualFidelity,
              Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "done, customer 'FC1'",
-             Reply::json(500, R"({"ResultCode":3})"), "refused 500", "lost");
+             Reply::json(500, R"({"ResultCode":3})"), "lost 500", "lost");
         rows("registerClientFidelity", Call::RegisterClientFidelity,
              Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "done, customer 'FC1'",
-             Reply::json(500, R"({"ResultCode":3})"), "refused 500", "lost");
+             Reply::json(500, R"({"ResultCode":3})"), "lost 500", "lost");
         // An enrolment refused by its code keeps every reason of the reply; one answered
         // without the loyalty customer may or may not have been carried out.
         QTest::newRow("registerClientFidelity: refused by its code with a result message")
@@ -425,7 +425,7 @@ private Q_SLOTS:
             << Call::RegisterClientFidelity << Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":""})") << "lost";
         rows("updateClientFidelity", Call::UpdateClientFidelity,
              Reply::json(200, R"({"ResultCode":0,"FidelityCustomerId":"FC1"})"), "done, customer 'FC1'",
-             Reply::json(500, R"({"ResultCode":3})"), "refused 500", "lost");
+             Reply::json(500, R"({"ResultCode":3})"), "lost 500", "lost");
         rows("tryGenerateWelcomeVoucher", Call::TryGenerateWelcomeVoucher,
              Reply::json(200, R"({"IsContactValid":true,"VoucherCode":"W1"})"), "done, valid 1 voucher W1",
              Reply::json(400, R"({"ResultCode":1,"ErrorMessage":"Generatore non attivo"})"),
@@ -437,11 +437,11 @@ private Q_SLOTS:
              Reply::json(200, R"({"ResultCode":0,"satispayPayments":[{"id":"p-1"},{"id":"p-2"}]})"), "2 pending",
              Reply::json(500, R"({"ResultCode":1})"), "0 pending", "null");
         rows("acceptSatispayPayment", Call::AcceptSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "done",
-             Reply::json(500, R"({"ResultCode":2})"), "refused 500", "lost");
+             Reply::json(500, R"({"ResultCode":2})"), "lost 500", "lost");
         rows("cancelSatispayPayment", Call::CancelSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "done",
-             Reply::json(500, R"({"ResultCode":2})"), "refused 500", "lost");
+             Reply::json(500, R"({"ResultCode":2})"), "lost 500", "lost");
         rows("voidSatispayPayment", Call::VoidSatispayPayment, Reply::json(200, R"({"ResultCode":0})"), "done",
-             Reply::json(500, R"({"ResultCode":2})"), "refused 500", "lost");
+             Reply::json(500, R"({"ResultCode":2})"), "lost 500", "lost");
     }
     void completesWith()
     {

@@ -405,7 +405,7 @@ private Q_SLOTS:
             << Reply::json(200, R"({"value":[{"OrderId":"0A000000-0000-4000-8000-000000000002","OrderNumber":9}]})")
             << "none filed";
         rows("removeExistingRVSAction", Call::RemoveExistingRVSAction, get, odataPath + "RemoveExistingRVSAction",
-             Reply::json(200, R"({"ResultCode":0})"), "done", "refused 500: down", "lost", "lost");
+             Reply::json(200, R"({"ResultCode":0})"), "done", "lost 500", "lost", "lost");
         QTest::newRow("removeExistingRVSAction: refused by its code")
             << Call::RemoveExistingRVSAction << get << odataPath + "RemoveExistingRVSAction"
             << Reply::json(200, R"({"ResultCode":3,"ResultMessage":"Consegna fatturata"})") << "refused 200: Consegna fatturata";
@@ -418,7 +418,7 @@ private Q_SLOTS:
         QTest::newRow("hasOrderActionForReceipt: none") << Call::HasOrderActionForReceipt << get << actions
                                                         << Reply::json(200, R"({"value":[]})") << "false";
         // An entity post: a 2xx is done whatever its body.
-        rows("createOrderAction", Call::CreateOrderAction, post, actions, Reply::withStatus(201), "done", "refused 500: down",
+        rows("createOrderAction", Call::CreateOrderAction, post, actions, Reply::withStatus(201), "done", "lost 500",
              "done", "lost");
         QTest::newRow("createOrderAction: refused with its reason")
             << Call::CreateOrderAction << post << actions << Reply::json(400, R"({"Message":"Azione non valida"})")
@@ -430,7 +430,7 @@ private Q_SLOTS:
                                                          << Reply::json(200, R"({"value":false})") << "false";
         rows("saveWorkOrderTransaction", Call::SaveWorkOrderTransaction, post, enginePath + "Transaction/SaveWorkOrder",
              Reply::json(200, R"({"TransactionId":"0F000000-0000-4000-8000-000000000001","ResultCode":0})"),
-             "done", "refused 500: down", "lost", "lost");
+             "done", "lost 500", "lost", "lost");
         QTest::newRow("saveWorkOrderTransaction: refused by its code")
             << Call::SaveWorkOrderTransaction << post << enginePath + "Transaction/SaveWorkOrder"
             << Reply::json(200, R"({"ResultCode":2,"ResultMessage":"Ordine bloccato","ResultErrorDetails":"riga 2"})")
@@ -441,7 +441,7 @@ private Q_SLOTS:
         rows("assembleKit", Call::AssembleKit, get, odataPath + "WSOrdersAssembleKit", Reply::withStatus(200), "true",
              "false", "true", "false");
         rows("saveWorkOrder", Call::SaveWorkOrder, post, enginePath + "WorkOrder/SaveWorkOrder",
-             Reply::json(200, R"({"ResultCode":0})"), "done", "refused 500: down", "lost", "lost");
+             Reply::json(200, R"({"ResultCode":0})"), "done", "lost 500", "lost", "lost");
         QTest::newRow("saveWorkOrder: refused") << Call::SaveWorkOrder << post << enginePath + "WorkOrder/SaveWorkOrder"
                                                 << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"x"})")
                                                 << "refused 200: x";
@@ -451,14 +451,14 @@ private Q_SLOTS:
         rows("loadItemTemplates", Call::LoadItemTemplates, get, odataPath + "ItemTemplates",
              Reply::json(200, R"({"value":[{"ItemTemplateId":7},{"ItemTemplateId":8}]})"), "2 items", null, null, null);
         rows("getWorkOrderSMSMessage", Call::GetWorkOrderSMSMessage, post, enginePath + "WorkOrder/GetSMSMessage",
-             Reply::json(200, R"({"Message":"Pronti!","ResultCode":0})"), "Message=Pronti!", "refused 500: down", "lost",
+             Reply::json(200, R"({"Message":"Pronti!","ResultCode":0})"), "Message=Pronti!", "lost 500", "lost",
              "lost");
         // A refusal is never an empty text.
         QTest::newRow("getWorkOrderSMSMessage: refused without a reason")
             << Call::GetWorkOrderSMSMessage << post << enginePath + "WorkOrder/GetSMSMessage" << Reply::withStatus(400)
             << "refused 400";
         rows("sendWorkOrderSMS", Call::SendWorkOrderSMS, post, enginePath + "WorkOrder/SendSMSNotification",
-             Reply::json(200, R"({"ResultCode":0})"), "done", "refused 500: down", "lost", "lost");
+             Reply::json(200, R"({"ResultCode":0})"), "done", "lost 500", "lost", "lost");
         rows("getDeliveryActionId", Call::GetDeliveryActionId, get, actions,
              Reply::json(200, R"({"value":[{"OrderActionId":"0B000000-0000-4000-8000-000000000001"}]})"), actionId,
              null, null, null);

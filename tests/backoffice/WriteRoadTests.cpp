@@ -129,9 +129,27 @@ private Q_SLOTS:
         QTest::newRow("a status refusal without ErrorMessage keeps its message")
             << 400 << QByteArray(R"({"Message":"The request is invalid.","ResultCode":1})") << false
             << "refused 400: The request is invalid.";
-        QTest::newRow("a success claimed under 500 is a refusal")
-            << 500 << QByteArray(R"({"ResultCode":0,"ResultMessage":"Saved"})") << false << "refused 500: Saved";
-        QTest::newRow("a 500 with text") << 500 << QByteArray("boom") << false << "refused 500";
+        QTest::newRow("a 4xx is a refusal whatever its body") << 403 << QByteArray("<html>Forbidden</html>") << false
+                                                              << "refused 403";
+        QTest::newRow("a failure code with its reason under a 5xx is the service's refusal")
+            << 500 << QByteArray(R"({"ResultCode":3,"ResultMessage":"Terminale non raggiungibile"})") << false
+            << "refused 500: Terminale non raggiungibile";
+        // A server error or a gateway in front of the service says nothing of whether it was
+        // carried out.
+        QTest::newRow("a success claimed under 500 is no answer")
+            << 500 << QByteArray(R"({"ResultCode":0,"ResultMessage":"Saved"})") << false << "lost 500";
+        QTest::newRow("a 500 with text is no answer") << 500 << QByteArray("boom") << false << "lost 500";
+        QTest::newRow("a failure code without a reason under a 5xx is no answer")
+            << 500 << QByteArray(R"({"ResultCode":3})") << false << "lost 500";
+        QTest::newRow("a reason without a code under a 5xx is no answer")
+            << 503 << QByteArray(R"({"Message":"Service Unavailable"})") << false << "lost 503";
+        QTest::newRow("a proxy's page under 502 is no answer")
+            << 502 << QByteArray("<html><body><h1>502 Bad Gateway</h1></body></html>") << false << "lost 502";
+        QTest::newRow("a gateway's time-out is no answer") << 504 << QByteArray() << false << "lost 504";
+        QTest::newRow("a redirect is no answer") << 302 << QByteArray() << false << "lost 302";
+        QTest::newRow("an OData error under a 5xx is no answer")
+            << 500 << QByteArray(R"({"odata.error":{"code":"","message":{"lang":"en-US","value":"Timeout"}}})") << true
+            << "lost 500";
         QTest::newRow("an OData error names its reason")
             << 409 << QByteArray(R"({"odata.error":{"code":"","message":{"lang":"en-US","value":"Key exists"}}})") << true
             << "refused 409: Key exists";
@@ -182,6 +200,9 @@ private Q_SLOTS:
             << 200 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Refused"})") << "refused 200: Refused";
         QTest::newRow("a status refusal") << 400 << QByteArray(R"({"Message":"Invalid","ResultCode":1})")
                                           << "refused 400: Invalid";
+        QTest::newRow("the service's refusal under a 5xx")
+            << 500 << QByteArray(R"({"ResultCode":2,"ResultMessage":"Day closed"})") << "refused 500: Day closed";
+        QTest::newRow("a gateway's page is no answer") << 502 << QByteArray("<html>Bad Gateway</html>") << "lost 502";
     }
     void aReplyCarryingTheRecordIsDoneByItsId()
     {
@@ -203,7 +224,8 @@ private Q_SLOTS:
         QTest::newRow("another code without a reason") << 200 << QByteArray(R"({"ResultCode":3})") << "refused 200";
         QTest::newRow("a code that is no number") << 200 << QByteArray(R"({"ResultCode":"x"})") << "lost";
         QTest::newRow("a body that is no JSON") << 200 << QByteArray("busy") << "lost";
-        QTest::newRow("a refusal by status without a body") << 500 << QByteArray() << "refused 500";
+        QTest::newRow("a refusal by status without a body") << 400 << QByteArray() << "refused 400";
+        QTest::newRow("a server error without a body is no answer") << 500 << QByteArray() << "lost 500";
     }
     void aResultCodeThatMayBeLeftOut()
     {

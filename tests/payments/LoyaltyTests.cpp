@@ -785,8 +785,8 @@ private Q_SLOTS:
         QTest::newRow("refused by its code with a result message")
             << 200 << json({{"ResultCode", 1}, {"ResultMessage", "Carta già registrata"}})
             << "1 - " + localized("ClientRegistrationError") + " (Carta già registrata)!";
-        QTest::newRow("server error") << 500 << QByteArray("{}")
-                                      << "500 - " + localized("ClientRegistrationError") + " (" + localized("WriteRefused") + ")!";
+        QTest::newRow("refused by status") << 400 << QByteArray("{}")
+                                           << "400 - " + localized("ClientRegistrationError") + " (" + localized("WriteRefused") + ")!";
     }
     void aRefusedOrFailedEnrolmentSaysWhy()
     {
@@ -804,11 +804,20 @@ private Q_SLOTS:
         QCOMPARE(screen_->fidelityCard->cardBarcode, QStringLiteral("98001"));
     }
 
-    // A lost answer may have enrolled the customer: it is told as unknown, and the next Save
-    // reads the customer's record first. No card there: enrolled again only when the staff say so.
+    // A lost answer (none, or a server's or gateway's error: not the store's refusal) may have
+    // enrolled the customer: it is told as unknown, and the next Save reads the customer's
+    // record first. No card there: enrolled again only when the staff say so.
+    void aLostEnrolmentIsNeverSentAgainUnasked_data()
+    {
+        QTest::addColumn<Reply>("lost");
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer();
+        QTest::newRow("a server error") << Reply::json(500, "{}");
+        QTest::newRow("a gateway's page") << Reply::withStatus(504, "<html>Gateway Time-out</html>", "text/html");
+    }
     void aLostEnrolmentIsNeverSentAgainUnasked()
     {
-        server_.on("POST", registerPath, Reply::closeWithoutAnswer());
+        QFETCH(Reply, lost);
+        server_.on("POST", registerPath, lost);
         server_.on("GET", customerPath, Reply::json(404, R"({"odata.error":{"message":{"value":"not found"}}})"));
         open(completeCustomer());
         typeBarcode("98001");
