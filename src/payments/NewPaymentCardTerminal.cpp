@@ -12,6 +12,7 @@
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "printing/PrintTexts.h"
+#include "records/Money.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "sale/PaymentViewControllerDelegate.h"
@@ -78,16 +79,21 @@ bool isBrandCode(const QString& code)
 void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Payment>& payment, double amount)
 {
     QPointer<NewPaymentViewController> self(this);
-    if (unknownCharge_) {
-        // Nothing tells whether the earlier charge went through but the terminal itself.
+    // The ticket's earlier charges without an answer (in this run, or noted before a restart):
+    // nothing but the terminal tells whether they went through.
+    auto* paymentsScreen = dynamic_cast<PaymentViewController*>(delegate.get());
+    const QList<CardChargeNote> unanswered = paymentsScreen ? paymentsScreen->chargesToAskAbout() : QList<CardChargeNote>();
+    if (!unanswered.isEmpty()) {
         auto* alert = new AlertController(Util::kAppTitle,
-                                          localized(QStringLiteral("ChargeAgainQuestion")).arg(plainText(*unknownCharge_)));
-        alert->addAction(localized(QStringLiteral("Charge again")), AlertAction::Style::Destructive, [self, payment, amount] {
-            if (!self || !self->takesChoices())
-                return;
-            self->unknownCharge_.reset();
-            self->startTerminalPayment(payment, amount);
-        });
+                                          localized(QStringLiteral("ChargeAgainQuestion")).arg(cardcharges::describe(unanswered)));
+        alert->addAction(localized(QStringLiteral("Charge again")), AlertAction::Style::Destructive,
+                         [self, payment, amount, unanswered, asked = QPointer<PaymentViewController>(paymentsScreen)] {
+                             if (!self || !self->takesChoices())
+                                 return;
+                             if (asked)
+                                 asked->chargeAgainConfirmed(unanswered);
+                             self->startTerminalPayment(payment, amount);
+                         });
         alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
         present(alert, true);
         return;
@@ -110,16 +116,21 @@ void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Paymen
     write.send = [amount](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().requestTerminalPaymentWrite(amount, std::move(sent));
     };
-    const bool taken = WriteRoad::shared().submit(std::move(write), [self, charge, amount](const WriteOutcome& outcome) {
+    const bool taken = WriteRoad::shared().submit(std::move(write), [charge](const WriteOutcome& outcome) {
         if (outcome.kind == WriteOutcome::Kind::Refused) {
-            // The service said no: nothing reached the terminal, and the staff read why.
+            // The service itself said no: nothing reached the terminal, and the staff read why.
             finishRefusedCharge(outcome, charge);
             return;
         }
+        // No answer that reads (none, or a server's or gateway's error): the terminal may have
+        // charged. The note stays sent, and the ticket's payments screen asks before the next
+        // card goes out.
         const std::shared_ptr<PTTransactionResult> answer =
             outcome.isDone() ? decodeRecord<PTTransactionResult>(outcome.body) : nullptr;
-        if (!answer && self)
-            self->unknownCharge_ = amount;
+        if (!answer) {
+            if (auto* paymentsScreen = dynamic_cast<PaymentViewController*>(charge->paymentsScreen.get()))
+                paymentsScreen->chargeUnanswered(charge->note.value_or(CardChargeNote::sent(Money::fromAmountOr(charge->amount).cents())));
+        }
         finishTerminalPayment(answer, charge);
     });
     if (!taken) {

@@ -168,9 +168,6 @@ private:
                                          const std::shared_ptr<CardCharge>& charge);
 
     QPointer<QObject> delegateObject_;
-    // A terminal charge whose answer never came, which may have gone through: the next charge
-    // on this screen goes only on the staff's word.
-    std::optional<double> unknownCharge_;
     bool charging_ = false;
     bool loggingIn_ = false;
     // A payment was handed over (added, or an amount replaced).

@@ -471,6 +471,75 @@ void PaymentViewController::completeWithoutLotteryCode()
 
 void PaymentViewController::handOver()
 {
-    if (PaymentViewControllerDelegate* holder = delegate.get())
+    PaymentViewControllerDelegate* holder = delegate.get();
+    // While the charges without an answer are named, the ticket waits for the staff's OK.
+    if (!holder || namingAlert_)
+        return;
+    // A charge without an answer may have gone through: the sale is closed without it, and it
+    // is named first, for the staff to check where it was taken (its note goes with the
+    // ticket's entry once the sale is closed).
+    QList<CardChargeNote> unnamed;
+    for (const CardChargeNote& note : unansweredCharges()) {
+        if (!named_.contains(note.id))
+            unnamed.append(note);
+    }
+    if (unnamed.isEmpty()) {
         holder->paymentsCompleted(payments, totalValueToPay, remainingValueToPay, totalValuePayed, change);
+        return;
+    }
+    QStringList lines;
+    const QList<CardChargeNote> cards = cardcharges::ofKind(unnamed, CardChargeNote::Kind::Card);
+    const QList<CardChargeNote> satispay = cardcharges::ofKind(unnamed, CardChargeNote::Kind::Satispay);
+    if (!cards.isEmpty())
+        lines << localized(QStringLiteral("UnansweredChargesAtClose")).arg(cardcharges::describe(cards));
+    if (!satispay.isEmpty())
+        lines << localized(QStringLiteral("UnansweredSatispayAtClose")).arg(cardcharges::describe(satispay));
+    for (const CardChargeNote& note : std::as_const(unnamed))
+        named_.insert(note.id);
+    qWarning().noquote() << "A ticket is closed with charges that had no answer:" << cardcharges::describe(unnamed);
+    auto* alert = new AlertController(localized(QStringLiteral("Warning")), lines.join(QStringLiteral("\n\n")));
+    alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [self = QPointer<PaymentViewController>(this)] {
+        if (self) {
+            self->namingAlert_ = nullptr;
+            self->handOver();
+        }
+    });
+    namingAlert_ = alert;
+    present(alert, true);
+}
+
+// ---- Charges without an answer -----------------------------------------------------------------
+
+QList<CardChargeNote> PaymentViewController::unansweredCharges() const
+{
+    QList<CardChargeNote> found;
+    if (PaymentViewControllerDelegate* holder = delegate.get())
+        found = cardcharges::inState(holder->notedCardCharges(), CardChargeNote::State::Sent);
+    for (const CardChargeNote& note : unanswered_) {
+        const bool known = std::any_of(found.cbegin(), found.cend(), [&note](const CardChargeNote& kept) { return kept.id == note.id; });
+        if (!known)
+            found.append(note);
+    }
+    return found;
+}
+
+void PaymentViewController::chargeUnanswered(const CardChargeNote& note)
+{
+    cardcharges::put(unanswered_, note);
+}
+
+QList<CardChargeNote> PaymentViewController::chargesToAskAbout() const
+{
+    QList<CardChargeNote> found;
+    for (const CardChargeNote& note : cardcharges::ofKind(unansweredCharges(), CardChargeNote::Kind::Card)) {
+        if (!askedAbout_.contains(note.id))
+            found.append(note);
+    }
+    return found;
+}
+
+void PaymentViewController::chargeAgainConfirmed(const QList<CardChargeNote>& notes)
+{
+    for (const CardChargeNote& note : notes)
+        askedAbout_.insert(note.id);
 }

@@ -4,6 +4,7 @@
 #include "platform/DelegatePointer.h"
 #include "platform/ViewController.h"
 #include "records/SaleEnums.h"
+#include "sale/CardChargeNote.h"
 
 #include <QList>
 #include <QPointer>
@@ -89,6 +90,20 @@ public:
     // The row texts as shown.
     QString rowText(int row) const;
 
+    // ---- Charges without an answer ----------------------------------------------------------
+    // The ticket's charges whose answer never came, which may have gone through: those its
+    // holder notes as sent (also from before a restart), and those this screen was told of.
+    // Asked about before the next card goes out on the terminal; named, each once, when the
+    // ticket is handed back paid (the sale goes on without them).
+    QList<CardChargeNote> unansweredCharges() const;
+    // A charge of the ticket whose answer never came (kept here too, for a holder that keeps no
+    // notes).
+    void chargeUnanswered(const CardChargeNote& note);
+    // The terminal's charges without an answer the staff have not yet been asked about here.
+    QList<CardChargeNote> chargesToAskAbout() const;
+    // The staff were asked about these and charge again.
+    void chargeAgainConfirmed(const QList<CardChargeNote>& notes);
+
     // The holder of the payments screen, if any, that must drop its pending payment state.
     PaymentViewControllerDelegate* holder() const { return delegate.get(); }
     // The holder of the ticket whose payments screen `ticket` is; none for any other screen.
@@ -126,4 +141,10 @@ private:
     QSet<Payment*> voiding_;
     // The new-payment screens that have handed their payment over (null once they are gone).
     QList<QPointer<QObject>> handedOver_;
+    // Charges without an answer this screen was told of, those the staff were asked about
+    // before charging again, and those named when the ticket was handed back.
+    QList<CardChargeNote> unanswered_;
+    QSet<QString> askedAbout_;
+    QSet<QString> named_;
+    QPointer<QObject> namingAlert_;
 };

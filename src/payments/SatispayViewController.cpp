@@ -209,23 +209,31 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     }
     // Noted with the ticket's holder, by its id, before it is accepted: a crash from here on
     // leaves it in sight at the next login.
+    CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(payment->amount.value_or(0)).cents());
+    note.kind = CardChargeNote::Kind::Satispay;
+    note.payment = std::make_shared<Payment>(*payment);
+    note.payment->STAN = pending->Id;
     auto noted = std::make_shared<std::optional<CardChargeNote>>();
     if (PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(paymentsScreen.get())) {
-        CardChargeNote note = CardChargeNote::sent(Money::fromAmountOr(payment->amount.value_or(0)).cents());
-        note.payment = std::make_shared<Payment>(*payment);
-        note.payment->STAN = pending->Id;
         if (!holder->noteCardCharge(note)) {
-            Util::showAlert(this, localized(QStringLiteral("CardChargeNotNoted")), Util::kAppTitle);
+            Util::showAlert(this, localized(QStringLiteral("SatispayNotNoted")), Util::kAppTitle);
             endAction();
             return;
         }
-        *noted = std::move(note);
+        *noted = note;
     }
-    const auto answered = [noted, holderScreen = paymentsScreen](bool accepted) {
+    // A lost answer leaves the note sent: its outcome is not known, and the ticket's payments
+    // screen names it as a Satispay payment to check when the ticket is paid.
+    const auto answered = [noted, note, holderScreen = paymentsScreen](const WriteOutcome& outcome) {
+        if (outcome.kind == WriteOutcome::Kind::Lost) {
+            if (auto* paymentsScreen = dynamic_cast<PaymentViewController*>(holderScreen.get()))
+                paymentsScreen->chargeUnanswered(note);
+            return;
+        }
         PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(holderScreen.get());
         if (!*noted || !holder)
             return;
-        (*noted)->state = accepted ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;
+        (*noted)->state = outcome.isDone() ? CardChargeNote::State::Approved : CardChargeNote::State::Refused;
         holder->noteCardCharge(**noted);
     };
     // The accepted payment must reach the sale even if this screen closes before the reply.
@@ -233,9 +241,7 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         id, [id](auto replied) { StateController::shared().acceptSatispayPaymentWrite(id, std::move(replied)); },
         [self = QPointer<SatispayViewController>(this), receiver = delegate, paymentsScreen = paymentsScreen,
          sale = payment, pending, answered](const WriteOutcome& outcome) {
-            // A lost answer leaves it noted as sent: its outcome is not known.
-            if (outcome.kind != WriteOutcome::Kind::Lost)
-                answered(outcome.isDone());
+            answered(outcome);
             if (self) {
                 self->handleAcceptReply(pending, outcome);
                 return;
@@ -250,7 +256,7 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
         });
     if (!taken) {
         // Never sent: the note must not leave it in doubt.
-        answered(false);
+        answered(WriteOutcome::unsent());
         endAction();
     }
 }
@@ -384,8 +390,9 @@ std::optional<QString> SatispayViewController::changeFailureMessage(const WriteO
     case WriteOutcome::Kind::Lost:
         break;
     }
-    // No answer to an accept, cancel or void: it may have gone through all the same.
-    return resultCodeText(std::nullopt) + QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
+    // No answer to an accept, cancel or void (none, or a server's or gateway's error): it may
+    // have gone through all the same, which the Satispay service tells.
+    return resultCodeText(std::nullopt) + QStringLiteral("\n\n") + localized(QStringLiteral("SatispayOutcomeUnknown"));
 }
 
 bool SatispayViewController::checkChangeOutcome(QWidget* from, const WriteOutcome& outcome)

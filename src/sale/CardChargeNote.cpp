@@ -17,6 +17,10 @@ namespace {
 const QString sentText = QStringLiteral("sent");
 const QString approvedText = QStringLiteral("approved");
 const QString refusedText = QStringLiteral("refused");
+const QString satispayText = QStringLiteral("satispay");
+// The Satispay payment type's code: a note an older version wrote has no kind, and its
+// Satispay payments are known by their type.
+const QString satispayTypeCode = QStringLiteral("EPSTP");
 
 QString stateText(CardChargeNote::State state)
 {
@@ -49,6 +53,9 @@ QString CardChargeNote::stan() const
 QJsonObject CardChargeNote::toJson() const
 {
     QJsonObject object{{QStringLiteral("id"), id}, {QStringLiteral("cents"), cents}, {QStringLiteral("state"), stateText(state)}};
+    // A card's note is written as before kinds were kept.
+    if (kind == Kind::Satispay)
+        object.insert(QStringLiteral("kind"), satispayText);
     if (payment)
         object.insert(QStringLiteral("payment"), cartsnapshot::writePayment(*payment));
     return object;
@@ -78,6 +85,13 @@ std::optional<CardChargeNote> CardChargeNote::fromJson(const QJsonValue& value)
     // An approval without its payment is kept as one whose outcome is not known here.
     if (note.state == State::Approved && !note.payment)
         note.state = State::Sent;
+    const QJsonValue kind = object.value(QLatin1String("kind"));
+    if (kind.isUndefined())
+        note.kind = note.payment && note.payment->paymentType && note.payment->paymentType->Code == satispayTypeCode
+                        ? Kind::Satispay
+                        : Kind::Card;
+    else
+        note.kind = kind.toString() == satispayText ? Kind::Satispay : Kind::Card;
     return note;
 }
 
@@ -122,12 +136,23 @@ QList<CardChargeNote> inState(const QList<CardChargeNote>& notes, CardChargeNote
     return found;
 }
 
+QList<CardChargeNote> ofKind(const QList<CardChargeNote>& notes, CardChargeNote::Kind kind)
+{
+    QList<CardChargeNote> found;
+    for (const CardChargeNote& note : notes) {
+        if (note.kind == kind)
+            found.append(note);
+    }
+    return found;
+}
+
 QString describe(const QList<CardChargeNote>& notes)
 {
     QStringList lines;
     for (const CardChargeNote& note : notes) {
         const QString amount = QStringLiteral("%1.%2").arg(note.cents / 100).arg(note.cents % 100, 2, 10, QLatin1Char('0'));
-        lines << (note.stan().isEmpty() ? amount : QStringLiteral("%1 (STAN %2)").arg(amount, note.stan()));
+        const QString label = note.kind == CardChargeNote::Kind::Satispay ? QStringLiteral("Satispay") : QStringLiteral("STAN");
+        lines << (note.stan().isEmpty() ? amount : QStringLiteral("%1 (%2 %3)").arg(amount, label, note.stan()));
     }
     return lines.join(QStringLiteral(", "));
 }
@@ -140,12 +165,14 @@ QSet<QString>& payingNow()
 
 bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale)
 {
-    if (id.isEmpty()) {
+    const bool newEntry = id.isEmpty();
+    if (newEntry) {
         id = PendingSalesJournal::newId();
         since = Clock::now();
         notes.clear();
         payingNow().insert(id);
     }
+    const bool firstNote = std::none_of(notes.cbegin(), notes.cend(), [&note](const CardChargeNote& kept) { return kept.id == note.id; });
     put(notes, note);
     PendingSalesJournal::Entry entry;
     entry.id = id;
@@ -158,6 +185,13 @@ bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJ
     if (PendingSalesJournal::write(entry))
         return true;
     qWarning().noquote() << "A card charge could not be noted in the pending-sales journal" << id;
+    if (firstNote) {
+        // Never sent: nothing of it is kept, and the caller tells the staff it did not go out.
+        notes.removeIf([&note](const CardChargeNote& kept) { return kept.id == note.id; });
+        if (newEntry)
+            takeId();
+        return false;
+    }
     tellJournalNotWritten(nullptr, id);
     return false;
 }

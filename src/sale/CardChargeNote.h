@@ -10,20 +10,26 @@
 
 class Payment;
 
-// A card charge of a ticket being paid, as the ticket's pending-sales journal entry notes it:
-// before it goes to the terminal (sent), then as it is answered (approved, with the terminal's
-// numbers and the payment the ticket takes; or refused). Until the ticket is paid the entry is
-// "paying": a crash then leaves every charge in sight, to be taken back into its ticket or named
-// as one to reverse at the terminal.
+// A card charge (or a Satispay payment accepted) of a ticket being paid, as the ticket's
+// pending-sales journal entry notes it: before it goes to the terminal (sent), then as it is
+// answered (approved, with the terminal's numbers and the payment the ticket takes; or refused).
+// Until the ticket is paid the entry is "paying": a crash then leaves every charge in sight, to
+// be taken back into its ticket or named as one to reverse at the terminal (or, for Satispay,
+// in the Satispay service). One still sent when the ticket goes on has had no answer: its
+// outcome is unknown, and the staff are asked before the next card goes out.
 struct CardChargeNote
 {
     enum class State { Sent, Approved, Refused };
+    // Where it was taken, and so where the staff check it.
+    enum class Kind { Card, Satispay };
 
     // Made when it is sent.
     QString id;
     qint64 cents = 0;
     State state = State::Sent;
-    // The approved payment (terminal numbers, type, amount) as the ticket takes it.
+    Kind kind = Kind::Card;
+    // The approved payment (terminal numbers, type, amount) as the ticket takes it; for
+    // Satispay, the payment being accepted, its STAN the Satispay payment's id.
     std::shared_ptr<Payment> payment;
 
     static CardChargeNote sent(qint64 cents);
@@ -42,7 +48,9 @@ QList<CardChargeNote> read(const QJsonArray& notes);
 // Replaces the note of the same id, or adds it.
 void put(QList<CardChargeNote>& notes, const CardChargeNote& note);
 QList<CardChargeNote> inState(const QList<CardChargeNote>& notes, CardChargeNote::State state);
-// "94.45 (STAN 000001)", one per note, joined by ", ": what the staff are told.
+QList<CardChargeNote> ofKind(const QList<CardChargeNote>& notes, CardChargeNote::Kind kind);
+// "94.45 (STAN 000001)", a Satispay payment "94.45 (Satispay <id>)", one per note, joined by
+// ", ": what the staff are told.
 QString describe(const QList<CardChargeNote>& notes);
 // The journal entries of tickets being paid now in this run: not offered as left by a crash.
 QSet<QString>& payingNow();
@@ -56,7 +64,9 @@ struct PayingEntry
     QList<CardChargeNote> notes;
 
     // Notes `note` (the entry is made on the first); `kind`, `cart` and `sale` as the sale's own
-    // entry will have them. False when it could not be written (the staff are told).
+    // entry will have them. False when it could not be written: a charge's first note is then
+    // forgotten (it must not go out, and its caller tells why); an answer not noted is told
+    // here, since its charge went out with the entry unguarded.
     bool note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale);
     // Takes on the entry `entryId` a crash left, noted since `paidAt` with `charges`, to be paid
     // on here.

@@ -1,9 +1,10 @@
 #pragma once
+#include "sale/CardChargeNote.h"
+
 #include <QList>
 #include <memory>
 
 class Payment;
-struct CardChargeNote;
 
 // How the payment screens hand a ticket back to the screen that opened them (the cart, the
 // work-order detail, the work-order advance).
@@ -27,4 +28,8 @@ public:
         (void)note;
         return true;
     }
+    // The ticket's charges as its entry notes them now (none when the holder keeps no notes,
+    // or once the ticket is paid): those never answered are asked about before the next card
+    // goes out and named when the ticket is paid, also after a restart.
+    virtual QList<CardChargeNote> notedCardCharges() const { return {}; }
 };

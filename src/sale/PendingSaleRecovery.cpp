@@ -164,11 +164,27 @@ bool resumeInCart(const PendingSalesJournal::Entry& entry)
     return cart && cart->resumePaying(entry);
 }
 
+// The first line of a sale left while it was being paid: its day, and for an order's sale the
+// order's number and customer (an entry of an older version keeps only the order's id).
+QString payingSaleLeftText(const PendingSalesJournal::Entry& entry)
+{
+    const QString day = QLocale().toString(entry.paidAt.date(), QLocale::ShortFormat);
+    const qint64 orderNumber = entry.sale.value(QLatin1String("orderNumber")).toInteger(0);
+    if (entry.kind == PendingSalesJournal::kindCart || orderNumber <= 0)
+        return localized(QStringLiteral("PayingSaleLeft")).arg(day);
+    const QString customer = entry.sale.value(QLatin1String("customer")).toString().simplified();
+    if (customer.isEmpty())
+        return localized(QStringLiteral("PayingOrderSaleLeft")).arg(QString::number(orderNumber), day);
+    return localized(QStringLiteral("PayingOrderSaleLeftFor")).arg(QString::number(orderNumber), customer, day);
+}
+
 // A sale left while it was being paid, with card charges noted: each is named (amount, STAN),
 // the approved ones go back into their sale or, given up, are to be reversed at the terminal;
-// one never answered is told as of unknown outcome.
+// one never answered is told as of unknown outcome. A Satispay payment is named as one, to be
+// checked (or refunded) in the Satispay service.
 void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const PendingSalesJournal::Entry& entry)
 {
+    using Kind = CardChargeNote::Kind;
     const QList<CardChargeNote> charges = cardcharges::read(entry.charges);
     const QList<CardChargeNote> approved = cardcharges::inState(charges, CardChargeNote::State::Approved);
     const QList<CardChargeNote> unknown = cardcharges::inState(charges, CardChargeNote::State::Sent);
@@ -178,11 +194,15 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
         offerNext(screen, offered);
         return;
     }
-    QStringList lines{localized(QStringLiteral("PayingSaleLeft")).arg(QLocale().toString(entry.paidAt.date(), QLocale::ShortFormat))};
-    if (!approved.isEmpty())
-        lines << localized(QStringLiteral("PayingSaleApproved")).arg(cardcharges::describe(approved));
-    if (!unknown.isEmpty())
-        lines << localized(QStringLiteral("PayingSaleUnknown")).arg(cardcharges::describe(unknown));
+    QStringList lines{payingSaleLeftText(entry)};
+    const auto name = [&lines](const QString& key, const QList<CardChargeNote>& notes) {
+        if (!notes.isEmpty())
+            lines << localized(key).arg(cardcharges::describe(notes));
+    };
+    name(QStringLiteral("PayingSaleApproved"), cardcharges::ofKind(approved, Kind::Card));
+    name(QStringLiteral("PayingSaleSatispayAccepted"), cardcharges::ofKind(approved, Kind::Satispay));
+    name(QStringLiteral("PayingSaleUnknown"), cardcharges::ofKind(unknown, Kind::Card));
+    name(QStringLiteral("PayingSaleSatispayUnknown"), cardcharges::ofKind(unknown, Kind::Satispay));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), lines.join(QStringLiteral("\n\n")));
     const auto later = [screen, offered] { offerNext(screen, offered); };
     // A cart sale goes back to the cart; a work order's is paid again from its order.
@@ -197,8 +217,16 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
             return;
         QSet<QString> again = offered;
         again.remove(entry.id);
-        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                             localized(QStringLiteral("PayingSaleGiveUpQuestion")).arg(cardcharges::describe(taken)));
+        const QList<CardChargeNote> cards = cardcharges::ofKind(taken, CardChargeNote::Kind::Card);
+        const QList<CardChargeNote> satispay = cardcharges::ofKind(taken, CardChargeNote::Kind::Satispay);
+        QStringList asked;
+        if (!cards.isEmpty())
+            asked << localized(QStringLiteral("PayingSaleGiveUpQuestion")).arg(cardcharges::describe(cards));
+        if (!satispay.isEmpty())
+            asked << localized(cards.isEmpty() ? QStringLiteral("PayingSaleGiveUpSatispayQuestion")
+                                               : QStringLiteral("PayingSaleGiveUpSatispay"))
+                         .arg(cardcharges::describe(satispay));
+        auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")), asked.join(QStringLiteral("\n\n")));
         question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry] {
             qWarning().noquote() << "A sale left while being paid was given up:" << entry.id;
             PendingSalesJournal::remove(entry.id);

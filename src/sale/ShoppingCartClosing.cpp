@@ -162,6 +162,11 @@ bool ShoppingCartViewController::noteCardCharge(const CardChargeNote& note)
                         cartsnapshot::writeSale(saleFacts()));
 }
 
+QList<CardChargeNote> ShoppingCartViewController::notedCardCharges() const
+{
+    return paying_.notes;
+}
+
 bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& entry)
 {
     const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
@@ -181,6 +186,8 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
         financialVoucherToCreate = facts->voucherToCreate;
     if (facts->voucherToActivate)
         financialVoucherToActivate = facts->voucherToActivate;
+    // Every note comes back, those never answered too: the payments screen asks about them
+    // before the next card goes out, and names them when the sale is paid.
     paying_.resume(entry.id, entry.paidAt, entry.charges);
     refreshTotals();
     returnToCartScreen();

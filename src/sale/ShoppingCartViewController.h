@@ -353,6 +353,7 @@ public:
     // The sale's card charges while it is being paid, in the journal entry that becomes the
     // sale's once it is paid (ShoppingCartClosing.cpp).
     bool noteCardCharge(const CardChargeNote& note) override;
+    QList<CardChargeNote> notedCardCharges() const override;
     // A sale left while being paid (a crash), taken back from its journal entry: its cart, and
     // its payments screen with the approved card payments in, the rest to pay. False when the
     // entry holds no cart that reads.

@@ -4,6 +4,11 @@
 #include "PaymentsTestSupport.h"
 #include "TestRegistry.h"
 
+#include "sale/PendingSalesJournal.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace payments_testing;
@@ -11,6 +16,18 @@ using namespace payments_testing;
 Q_DECLARE_METATYPE(std::optional<bool>)
 
 namespace {
+// A holder that notes the charges in the pending-sales journal, as the cart does.
+class JournalHolder : public RecordingHolder
+{
+public:
+    cardcharges::PayingEntry paying;
+    bool noteCardCharge(const CardChargeNote& note) override
+    {
+        return paying.note(note, PendingSalesJournal::kindCart, {}, {});
+    }
+    QList<CardChargeNote> notedCardCharges() const override { return paying.notes; }
+};
+
 // How many alerts said `message`.
 int told(const QString& message)
 {
@@ -277,22 +294,64 @@ private Q_SLOTS:
         QVERIFY(!screens.newPayment->isCharging());
     }
 
-    // A charge whose answer never came may have gone through: nothing is added, and the next
-    // charge on the screen goes only once the staff say so (the terminal alone can tell).
+    // A charge the journal cannot note does not go out, and that is told once, with what to do;
+    // nothing of it is kept, so the next charge, once the journal can be written, asks nothing.
+    void aChargeTheJournalCannotNoteIsToldOnceAndLeavesNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // Under a file: no folder can be made there.
+        QFile blocker(folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PendingSalesJournal::setDirectory(blocker.fileName() + QStringLiteral("/pending-sales"));
+        const auto restore = qScopeGuard([] { PendingSalesJournal::setDirectory({}); });
+        server_.on("GET", exchangePath, Reply::json(200, terminalReply(true, {}, "DebitCard")));
+        JournalHolder holder;
+        PaymentScreens screens = openPaymentScreens(&holder, 20);
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().message, localized("CardChargeNotNoted"));
+        QVERIFY(server_.requests().isEmpty());
+        QVERIFY(holder.paying.notes.isEmpty());
+        QVERIFY(holder.paying.id.isEmpty());
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+
+        PendingSalesJournal::setDirectory(folder.filePath(QStringLiteral("pending-sales")));
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(holder.completions.size(), 1);
+        QCOMPARE(server_.requests().size(), 1);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        holder.paying.drop();
+    }
+
+    // A charge whose answer never came, or whose answer is not the service's own (a server's
+    // error, a gateway's page in front of it), may have gone through: nothing is added, its note
+    // stays sent, and the next charge goes only once the staff say so (the terminal alone can
+    // tell). Paid in the end, the ticket names it before it is handed back.
     void noAnswerMayHaveChargedAndAddsNothing_data()
     {
+        QTest::addColumn<Reply>("first");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("charges");
-        QTest::newRow("the next charge cancelled") << "Cancel" << 1;
-        QTest::newRow("charged again on the staff's word") << "Charge again" << 2;
+        QTest::newRow("the next charge cancelled") << Reply::closeWithoutAnswer() << "Cancel" << 1;
+        QTest::newRow("charged again on the staff's word") << Reply::closeWithoutAnswer() << "Charge again" << 2;
+        QTest::newRow("a gateway's page")
+            << Reply::withStatus(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html") << "Cancel" << 1;
+        QTest::newRow("a gateway's time-out, charged again") << Reply::withStatus(504) << "Charge again" << 2;
+        QTest::newRow("a server error with a message but no result code")
+            << Reply::json(500, R"({"Message":"An error has occurred."})") << "Cancel" << 1;
     }
     void noAnswerMayHaveChargedAndAddsNothing()
     {
+        QFETCH(Reply, first);
         QFETCH(QString, answer);
         QFETCH(int, charges);
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == exchangePath; },
-                          [this](const FakeHttpServer::Request&) {
-                              return server_.requests().size() == 1 ? Reply::closeWithoutAnswer()
+                          [this, first](const FakeHttpServer::Request&) {
+                              return server_.requests().size() == 1 ? first
                                                                     : Reply::json(200, terminalReply(true, {}, "DebitCard"));
                           });
         EventRecorder events;
@@ -304,17 +363,98 @@ private Q_SLOTS:
                  localized("Transaction failed") + "\n\n" + localized("OutcomeUnknown"));
         QVERIFY(screens.payments->payments.isEmpty());
         QVERIFY(!screens.newPayment->isCharging());
+        QCOMPARE(holder_.notes.size(), 1);
+        QCOMPARE(holder_.notes.first().state, CardChargeNote::State::Sent);
         QVERIFY(AlertRecorder::instance().tap("OK"));
         QTest::qWait(200); // a charge sent again would reach the terminal meanwhile
         QCOMPARE(server_.requests().size(), 1);
 
         pay(screens.newPayment, "EP1", "20");
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("20.0"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("20.00"));
         QCOMPARE(server_.requests().size(), 1);
         QVERIFY(AlertRecorder::instance().tap(localized(answer)));
         QTRY_COMPARE(server_.requests().size(), charges);
-        QTRY_COMPARE(holder_.completions.size(), charges - 1);
-        QCOMPARE(screens.payments->payments.size(), charges - 1);
+        QCOMPARE(holder_.notes.first().state, CardChargeNote::State::Sent);
+        if (charges == 1)
+            return;
+        // Paid: the charge without an answer is named before the ticket goes, once.
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("UnansweredChargesAtClose").arg("20.00"));
+        QVERIFY(holder_.completions.isEmpty());
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        QTRY_COMPARE(holder_.completions.size(), 1);
+        QCOMPARE(screens.payments->payments.size(), 1);
+        screens.payments->confirmPayments();
+        QCOMPARE(holder_.completions.size(), 2);
+        QCOMPARE(told(localized("UnansweredChargesAtClose").arg("20.00")), 1);
+    }
+
+    // What the ticket knows of a charge without an answer outlives the new-payment screen: the
+    // ticket's next screen asks too, and the ticket's entry keeps it across a restart.
+    void aChargeWithoutAnAnswerIsAskedAboutOnTheTicketsNextScreen()
+    {
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == exchangePath; },
+                          [this](const FakeHttpServer::Request&) {
+                              return server_.requests().size() == 1 ? Reply::closeWithoutAnswer()
+                                                                    : Reply::json(200, terminalReply(true, {}, "DebitCard"));
+                          });
+        PaymentScreens screens = openForTwenty();
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_VERIFY(!screens.newPayment->isCharging());
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        pop(screens.navigation);
+        QTRY_VERIFY(!screens.newPayment);
+        screens.payments->openNewPayment();
+        auto* next = qobject_cast<NewPaymentViewController*>(screens.navigation->topViewController());
+        QVERIFY(next);
+        pay(next, "EP1", "20");
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("20.00"));
+        QCOMPARE(server_.requests().size(), 1);
+    }
+
+    // A ticket taken back after a restart, its entry holding a charge that never had an answer:
+    // a card's is asked about before the first card goes out (once), and named when the ticket is
+    // paid; a Satispay payment's is named as one, to check in the Satispay service, and asks
+    // nothing of the terminal.
+    void chargesWithoutAnAnswerFromBeforeARestart_data()
+    {
+        QTest::addColumn<bool>("satispay");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a card charge") << false << localized("UnansweredChargesAtClose").arg("5.00");
+        QTest::newRow("a Satispay payment") << true << localized("UnansweredSatispayAtClose").arg("5.00 (Satispay sp-7)");
+    }
+    void chargesWithoutAnAnswerFromBeforeARestart()
+    {
+        QFETCH(bool, satispay);
+        QFETCH(QString, named);
+        CardChargeNote left = CardChargeNote::sent(500);
+        if (satispay) {
+            left.kind = CardChargeNote::Kind::Satispay;
+            left.payment = payment("EPSTP", 5);
+            left.payment->STAN = QStringLiteral("sp-7");
+        }
+        holder_.kept = {left};
+        const auto forget = qScopeGuard([this] { holder_.kept.clear(); });
+        server_.on("GET", exchangePath, Reply::json(200, terminalReply(true, {}, "DebitCard")));
+        PaymentScreens screens = openForTwenty();
+        pay(screens.newPayment, "EP1", "12");
+        if (!satispay) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("5.00"));
+            QTest::qWait(50);
+            QVERIFY(server_.requests().isEmpty());
+            QVERIFY(AlertRecorder::instance().tap(localized("Charge again")));
+        }
+        QTRY_COMPARE(screens.payments->payments.size(), 1);
+        screens.payments->openNewPayment();
+        auto* next = qobject_cast<NewPaymentViewController*>(screens.navigation->topViewController());
+        QVERIFY(next);
+        pay(next, "EP1", "8");
+        QTRY_COMPARE(server_.requests().size(), 2);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, named);
+        QCOMPARE(told(localized("ChargeAgainQuestion").arg("5.00")), satispay ? 0 : 1);
+        QVERIFY(holder_.completions.isEmpty());
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+        QTRY_COMPARE(holder_.completions.size(), 1);
+        QCOMPARE(holder_.completions.first().payments.size(), 2);
     }
 
     // A charge the service refuses (by status or by result code) never reached the terminal:
@@ -325,6 +465,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("by status") << 400 << QByteArray(R"({"Message":"Terminale non configurato","ResultCode":1})");
         QTest::newRow("by result code") << 200 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Terminale non configurato"})");
+        QTest::newRow("by its failure code under a server error")
+            << 500 << QByteArray(R"({"ResultCode":1,"ResultMessage":"Terminale non configurato"})");
     }
     void aRefusalOfTheServiceIsToldWithItsReason()
     {

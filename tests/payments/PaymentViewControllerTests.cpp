@@ -200,7 +200,10 @@ private Q_SLOTS:
                                                  << localized("SatispayInternalError") << false;
         QTest::newRow("no answer: it may have gone through")
             << Reply::closeWithoutAnswer()
-            << localized("SatispayUnexpextedError") + "\n\n" + localized("OutcomeUnknown") << false;
+            << localized("SatispayUnexpextedError") + "\n\n" + localized("SatispayOutcomeUnknown") << false;
+        QTest::newRow("a gateway's error: it may have gone through")
+            << Reply::withStatus(502, "<html><h1>502 Bad Gateway</h1></html>", "text/html")
+            << localized("SatispayUnexpextedError") + "\n\n" + localized("SatispayOutcomeUnknown") << false;
     }
     void aSatispayPaymentGoesOnlyWhenTheBackOfficeVoidsIt()
     {

@@ -280,6 +280,9 @@ public:
         notes.append(note);
         return !notesFail;
     }
+    // The ticket's entry as it holds its charges now (as taken back after a restart).
+    QList<CardChargeNote> kept;
+    QList<CardChargeNote> notedCardCharges() const override { return kept; }
 };
 
 // ---- Screens ---------------------------------------------------------------------------------

@@ -163,10 +163,63 @@ private Q_SLOTS:
         QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
         QTRY_COMPARE(AlertRecorder::instance().count(), 2);
         QCOMPARE(AlertRecorder::instance().last().message,
-                 localized("SatispayUnexpextedError") + "\n\n" + localized("OutcomeUnknown"));
+                 localized("SatispayUnexpextedError") + "\n\n" + localized("SatispayOutcomeUnknown"));
         QVERIFY(opener_.accepted.isEmpty());
         QVERIFY(!screen_->payment->STAN);
         QVERIFY(!screen_->isLoading);
+    }
+
+    // An accept is noted with the ticket as a Satispay payment before it goes, then as it is
+    // answered; one whose answer never came, or is not the service's own (a server's error, a
+    // gateway's page), stays noted as sent, is told as one to check in the Satispay service, and
+    // is kept by the ticket to be named when it is paid.
+    void anAcceptIsNotedAsSatispayAndAServerErrorLeavesItUnknown_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QList<int>>("states");
+        QTest::addColumn<QString>("told"); // empty: accepted
+        using State = CardChargeNote::State;
+        const QString unknown = localized("SatispayUnexpextedError") + "\n\n" + localized("SatispayOutcomeUnknown");
+        QTest::newRow("accepted") << Reply::json(200, R"({"ResultCode":0})") << QList<int>{int(State::Sent), int(State::Approved)}
+                                  << QString();
+        QTest::newRow("refused by the service") << Reply::json(500, R"({"ResultCode":1,"ResultMessage":"Pagamento scaduto"})")
+                                                << QList<int>{int(State::Sent), int(State::Refused)} << "Pagamento scaduto";
+        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << QList<int>{int(State::Sent)} << unknown;
+        QTest::newRow("a server error claiming success") << Reply::json(500, R"({"ResultCode":0})") << QList<int>{int(State::Sent)}
+                                                         << unknown;
+        QTest::newRow("a gateway's page") << Reply::withStatus(502, "<html>Bad Gateway</html>", "text/html")
+                                          << QList<int>{int(State::Sent)} << unknown;
+    }
+    void anAcceptIsNotedAsSatispayAndAServerErrorLeavesItUnknown()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QList<int>, states);
+        QFETCH(QString, told);
+        server_.on("PUT", acceptPath, reply);
+        RecordingHolder holder;
+        PaymentScreens ticket = openPaymentScreens(&holder, 12.5, false);
+        open();
+        screen_->paymentsScreen = ticket.payments.data();
+        QTest::mouseClick(screen_->cellAt(0)->btAccept, Qt::LeftButton);
+        QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+        QTRY_VERIFY(!screen_->isLoading);
+        QTRY_COMPARE(holder.notes.size(), states.size());
+        QList<int> noted;
+        for (const CardChargeNote& note : std::as_const(holder.notes)) {
+            noted << int(note.state);
+            QCOMPARE(note.kind, CardChargeNote::Kind::Satispay);
+            QCOMPARE(note.stan(), QStringLiteral("a"));
+            QCOMPARE(note.cents, 1250);
+        }
+        QCOMPARE(noted, states);
+        if (told.isEmpty()) {
+            QTRY_COMPARE(opener_.accepted.size(), 1);
+            return;
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().message, told);
+        QVERIFY(opener_.accepted.isEmpty());
+        const bool unknown = states.size() == 1;
+        QCOMPARE(cardcharges::describe(ticket.payments->unansweredCharges()), unknown ? QStringLiteral("12.50 (Satispay a)") : QString());
     }
 
     // A refused accept tells the back office's own reason, whether it refuses by status or by

@@ -852,6 +852,129 @@ private Q_SLOTS:
         QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
     }
 
+    // A sale left while it was paid is named by what its entry holds: a Satispay payment as one
+    // (also one an older version noted without its kind), to check or refund in the Satispay
+    // service; an order's sale by the order's number and customer (an older entry by its day).
+    void aSaleLeftWhilePaidIsNamedByWhatItsEntryHolds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QJsonObject>("sale");
+        QTest::addColumn<QJsonArray>("charges");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QString>("giveUp");
+        auto card = std::make_shared<PaymentType>();
+        card->Code = QStringLiteral("EP1");
+        card->Name = QStringLiteral("Card");
+        auto satispayType = std::make_shared<PaymentType>();
+        satispayType->Code = QStringLiteral("EPSTP");
+        satispayType->Name = QStringLiteral("Satispay");
+        CardChargeNote approved = CardChargeNote::sent(66330);
+        approved.state = CardChargeNote::State::Approved;
+        approved.payment = Payment::initWithPaymentType(card, 663.3);
+        approved.payment->STAN = QStringLiteral("000002");
+        CardChargeNote satispay = CardChargeNote::sent(1250);
+        satispay.kind = CardChargeNote::Kind::Satispay;
+        satispay.payment = Payment::initWithPaymentType(satispayType, 12.5);
+        satispay.payment->STAN = QStringLiteral("sp-7");
+        QJsonObject olderSatispay = satispay.toJson();
+        olderSatispay.remove(QStringLiteral("kind"));
+        const QString day = QLocale().toString(QDate(2026, 3, 4), QLocale::ShortFormat);
+        const QString cart = PendingSalesJournal::kindCart;
+        const QJsonObject cartSale = cartsnapshot::writeSale(cartsnapshot::SaleFacts());
+        const QString delivery = QStringLiteral("workOrderDelivery");
+        const QJsonObject order{{"orderId", "0A000000-0000-4000-8000-000000000001"}, {"orderNumber", 663}, {"customer", "Sara Ferrandi"}};
+        const QString cardGiveUp = localized("PayingSaleGiveUpQuestion").arg("663.30 (STAN 000002)");
+        const QString satispayUnknown = localized("PayingSaleSatispayUnknown").arg("12.50 (Satispay sp-7)");
+        const QString satispayGiveUp = localized("PayingSaleGiveUpSatispayQuestion").arg("12.50 (Satispay sp-7)");
+
+        QTest::newRow("a Satispay accept left unanswered")
+            << cart << cartSale << QJsonArray{satispay.toJson()}
+            << QStringList{localized("PayingSaleLeft").arg(day), satispayUnknown} << satispayGiveUp;
+        QTest::newRow("a Satispay accept an older version noted")
+            << cart << cartSale << QJsonArray{olderSatispay}
+            << QStringList{localized("PayingSaleLeft").arg(day), satispayUnknown} << satispayGiveUp;
+        QTest::newRow("a card and a Satispay payment")
+            << cart << cartSale << QJsonArray{approved.toJson(), satispay.toJson()}
+            << QStringList{localized("PayingSaleLeft").arg(day), localized("PayingSaleApproved").arg("663.30 (STAN 000002)"),
+                           satispayUnknown}
+            << cardGiveUp + "\n\n" + localized("PayingSaleGiveUpSatispay").arg("12.50 (Satispay sp-7)");
+        QTest::newRow("an order's sale")
+            << delivery << order << QJsonArray{approved.toJson()}
+            << QStringList{localized("PayingOrderSaleLeftFor").arg("663", "Sara Ferrandi", day),
+                           localized("PayingSaleApproved").arg("663.30 (STAN 000002)")}
+            << cardGiveUp;
+        QJsonObject nameless = order;
+        nameless.insert("customer", "");
+        QTest::newRow("an order's sale without its customer's name")
+            << QStringLiteral("workOrderAdvance") << nameless << QJsonArray{approved.toJson()}
+            << QStringList{localized("PayingOrderSaleLeft").arg("663", day),
+                           localized("PayingSaleApproved").arg("663.30 (STAN 000002)")}
+            << cardGiveUp;
+        QTest::newRow("an order's sale an older version noted")
+            << delivery << QJsonObject{{"orderId", "0A000000-0000-4000-8000-000000000001"}} << QJsonArray{approved.toJson()}
+            << QStringList{localized("PayingSaleLeft").arg(day), localized("PayingSaleApproved").arg("663.30 (STAN 000002)")}
+            << cardGiveUp;
+    }
+    void aSaleLeftWhilePaidIsNamedByWhatItsEntryHolds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QJsonObject, sale);
+        QFETCH(QJsonArray, charges);
+        QFETCH(QStringList, named);
+        QFETCH(QString, giveUp);
+        PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = kind,
+                                         .paidAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0)), .sendDays = {},
+                                         .receiptNumbersRecorded = false, .record = {}, .cart = {}, .sale = sale,
+                                         .paying = true, .charges = charges};
+        QVERIFY(PendingSalesJournal::write(entry));
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, named.join("\n\n"));
+        QVERIFY(alerts().tap(localized("Give up")));
+        QTRY_COMPARE(alerts().last().message, giveUp);
+        QVERIFY(alerts().tap(localized("Give up")));
+        settle();
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A charge the journal cannot note is told once, by the screen that would have sent it
+    // (nothing goes out, nothing of it is kept); an answer that cannot be noted is told here,
+    // once, since its charge went out with the sale unguarded.
+    void aChargeTheJournalCannotNoteIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("told");
+        QTest::newRow("its first note") << false << 0;
+        QTest::newRow("its answer") << true << 1;
+    }
+    void aChargeTheJournalCannotNoteIsToldOnce()
+    {
+        QFETCH(bool, answer);
+        QFETCH(int, told);
+        fillCart({product("A1", 10.0)});
+        CardChargeNote note = CardChargeNote::sent(1000);
+        if (answer) {
+            QVERIFY(cart_->noteCardCharge(note));
+            note.state = CardChargeNote::State::Refused;
+        }
+        // The sale given up once the journal can be written again.
+        const auto reset = qScopeGuard([this] { cart_->resetSale(); });
+        QFile blocker(journal_.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PendingSalesJournal::setDirectory(blocker.fileName() + QStringLiteral("/pending-sales"));
+        const auto restore = qScopeGuard([this] {
+            PendingSalesJournal::setDirectory(journal_.path());
+            QFile::remove(journal_.filePath(QStringLiteral("blocker")));
+        });
+        QVERIFY(!cart_->noteCardCharge(note));
+        QVERIFY(!cart_->noteCardCharge(note));
+        settle();
+        QCOMPARE(alertMessages().count(localized("JournalEntryNotWritten")), told);
+        // A note never written is no charge of the sale: nothing to ask about or name.
+        QCOMPARE(cart_->notedCardCharges().size(), answer ? 1 : 0);
+    }
+
     // A charge note read back from the journal names whole, positive cents or is not taken.
     void aCardChargeNoteIsReadOnlyWithWholeCents_data()
     {
@@ -891,6 +1014,10 @@ private Q_SLOTS:
 
         QVERIFY(cart_->resumePaying(entry));
         settle();
+        // The charge never answered comes back too: the payments screen asks about it before
+        // the next card and names it when the sale is paid.
+        QCOMPARE(cardcharges::describe(cardcharges::inState(cart_->notedCardCharges(), CardChargeNote::State::Sent)),
+                 QStringLiteral("4.00"));
         QCOMPARE(sale()->cartItems.size(), 1);
         QCOMPARE(topIdentifier(), "paymentViewController");
         const auto payments = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();

@@ -932,8 +932,13 @@ void PayAdvenceViewController::checkUnregisteredPayments()
 bool PayAdvenceViewController::noteCardCharge(const CardChargeNote& note)
 {
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-    const QJsonObject sale{{QStringLiteral("orderId"), order ? order->OrderId : QString()},
-                           {QStringLiteral("advance"), ticketType == TicketType::AdvancePayment ? advanceSlipKind : advanceReceiptKind}};
+    QJsonObject sale{{QStringLiteral("orderId"), order ? order->OrderId : QString()},
+                     {QStringLiteral("advance"), ticketType == TicketType::AdvancePayment ? advanceSlipKind : advanceReceiptKind}};
+    // The order's number and customer, for the staff to find it should the till stop meanwhile.
+    if (order) {
+        sale.insert(QStringLiteral("orderNumber"), order->OrderNumber);
+        sale.insert(QStringLiteral("customer"), order->contact ? order->contact->fullName() : QString());
+    }
     return paying_.note(note, journalKind, {}, sale);
 }
 

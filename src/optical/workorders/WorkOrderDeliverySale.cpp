@@ -110,7 +110,13 @@ Money WorkOrderDeliverySale::advanceUsed(const QList<std::shared_ptr<Payment>>& 
 bool WorkOrderDeliverySale::noteCardCharge(const CardChargeNote& note)
 {
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
-    return paying_.note(note, journalKind, {}, QJsonObject{{QStringLiteral("orderId"), order ? order->OrderId : QString()}});
+    // The order's number and customer, for the staff to find it should the till stop meanwhile.
+    QJsonObject sale{{QStringLiteral("orderId"), order ? order->OrderId : QString()}};
+    if (order) {
+        sale.insert(QStringLiteral("orderNumber"), order->OrderNumber);
+        sale.insert(QStringLiteral("customer"), order->contact ? order->contact->fullName() : QString());
+    }
+    return paying_.note(note, journalKind, {}, sale);
 }
 
 void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change)
