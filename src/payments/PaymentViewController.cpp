@@ -512,11 +512,11 @@ void PaymentViewController::handOver()
 
 QList<CardChargeNote> PaymentViewController::unansweredCharges() const
 {
-    QList<CardChargeNote> found;
-    if (PaymentViewControllerDelegate* holder = delegate.get())
-        found = cardcharges::inState(holder->notedCardCharges(), CardChargeNote::State::Sent);
+    const QList<CardChargeNote> noted = delegate.get() ? delegate.get()->notedCardCharges() : QList<CardChargeNote>();
+    QList<CardChargeNote> found = cardcharges::inState(noted, CardChargeNote::State::Sent);
+    // What the holder notes of a charge is what it came to.
     for (const CardChargeNote& note : unanswered_) {
-        const bool known = std::any_of(found.cbegin(), found.cend(), [&note](const CardChargeNote& kept) { return kept.id == note.id; });
+        const bool known = std::any_of(noted.cbegin(), noted.cend(), [&note](const CardChargeNote& kept) { return kept.id == note.id; });
         if (!known)
             found.append(note);
     }
@@ -526,6 +526,11 @@ QList<CardChargeNote> PaymentViewController::unansweredCharges() const
 void PaymentViewController::chargeUnanswered(const CardChargeNote& note)
 {
     cardcharges::put(unanswered_, note);
+}
+
+void PaymentViewController::chargeAnswered(const QString& noteId)
+{
+    unanswered_.removeIf([&noteId](const CardChargeNote& note) { return note.id == noteId; });
 }
 
 QList<CardChargeNote> PaymentViewController::chargesToAskAbout() const

@@ -97,8 +97,9 @@ public:
     // ticket is handed back paid (the sale goes on without them).
     QList<CardChargeNote> unansweredCharges() const;
     // A charge of the ticket whose answer never came (kept here too, for a holder that keeps no
-    // notes).
+    // notes); and one answered after all (a Satispay payment accepted again).
     void chargeUnanswered(const CardChargeNote& note);
+    void chargeAnswered(const QString& noteId);
     // The terminal's charges without an answer the staff have not yet been asked about here.
     QList<CardChargeNote> chargesToAskAbout() const;
     // The staff were asked about these and charge again.

@@ -213,9 +213,21 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     note.kind = CardChargeNote::Kind::Satispay;
     note.payment = std::make_shared<Payment>(*payment);
     note.payment->STAN = pending->Id;
+    // Accepted again after an answer that never came: the same payment, the same note, which
+    // only an acceptance answers (a refusal now may be of the accept that went through).
+    bool again = false;
+    if (auto* ticket = dynamic_cast<PaymentViewController*>(paymentsScreen.get())) {
+        for (const CardChargeNote& left : ticket->unansweredCharges()) {
+            if (left.kind == CardChargeNote::Kind::Satispay && left.stan() == pending->Id) {
+                note.id = left.id;
+                again = true;
+            }
+        }
+    }
     auto noted = std::make_shared<std::optional<CardChargeNote>>();
     if (PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(paymentsScreen.get())) {
-        if (!holder->noteCardCharge(note)) {
+        // One accepted again is noted already, as sent.
+        if (!again && !holder->noteCardCharge(note)) {
             Util::showAlert(this, localized(QStringLiteral("SatispayNotNoted")), Util::kAppTitle);
             endAction();
             return;
@@ -224,12 +236,15 @@ void SatispayViewController::acceptPayment(const std::shared_ptr<PendingPayment>
     }
     // A lost answer leaves the note sent: its outcome is not known, and the ticket's payments
     // screen names it as a Satispay payment to check when the ticket is paid.
-    const auto answered = [noted, note, holderScreen = paymentsScreen](const WriteOutcome& outcome) {
-        if (outcome.kind == WriteOutcome::Kind::Lost) {
-            if (auto* paymentsScreen = dynamic_cast<PaymentViewController*>(holderScreen.get()))
+    const auto answered = [noted, note, again, holderScreen = paymentsScreen](const WriteOutcome& outcome) {
+        auto* paymentsScreen = dynamic_cast<PaymentViewController*>(holderScreen.get());
+        if (outcome.kind == WriteOutcome::Kind::Lost || (again && !outcome.isDone())) {
+            if (paymentsScreen)
                 paymentsScreen->chargeUnanswered(note);
             return;
         }
+        if (paymentsScreen)
+            paymentsScreen->chargeAnswered(note.id);
         PaymentViewControllerDelegate* holder = PaymentViewController::holderOf(holderScreen.get());
         if (!*noted || !holder)
             return;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +36,20 @@ QJsonObject pending(const QString& id, const QString& customer, std::optional<do
     if (cents)
         entry.insert("AmountToPay", *cents);
     return entry;
+}
+
+// The OK button of the alert shown in `window`, if any.
+QPushButton* shownOk(QWidget* window)
+{
+    for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+        if (!card->isVisible())
+            continue;
+        for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+            if (button->text() == QStringLiteral("OK"))
+                return button;
+        }
+    }
+    return nullptr;
 }
 
 const QByteArray listPath = enginePath + "Satispay/GetPendingPaymentsList";
@@ -167,6 +182,43 @@ private Q_SLOTS:
         QVERIFY(opener_.accepted.isEmpty());
         QVERIFY(!screen_->payment->STAN);
         QVERIFY(!screen_->isLoading);
+    }
+
+    // The same payment accepted again after an answer that never came answers its first note:
+    // accepted, nothing is left to check; refused, the first accept may have gone through, and
+    // its note stays of unknown outcome.
+    void anAcceptMadeAgainAnswersTheNoteLeftUnknown_data()
+    {
+        QTest::addColumn<Reply>("second");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("accepted") << Reply::json(200, R"({"ResultCode":0})") << int(CardChargeNote::State::Approved) << "";
+        QTest::newRow("refused") << Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Pagamento non in attesa"})")
+                                 << int(CardChargeNote::State::Sent) << "12.50 (Satispay a)";
+    }
+    void anAcceptMadeAgainAnswersTheNoteLeftUnknown()
+    {
+        QFETCH(Reply, second);
+        QFETCH(int, state);
+        QFETCH(QString, left);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == acceptPath; },
+                          [this, second](const FakeHttpServer::Request&) {
+                              return requestsTo(acceptPath) == 1 ? Reply::withStatus(504) : second;
+                          });
+        RecordingHolder holder;
+        PaymentScreens ticket = openPaymentScreens(&holder, 12.5, false);
+        open();
+        screen_->paymentsScreen = ticket.payments.data();
+        for (int accept = 0; accept < 2; ++accept) {
+            QTest::mouseClick(screen_->cellAt(0)->btAccept, Qt::LeftButton);
+            QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+            QTRY_COMPARE(requestsTo(acceptPath), accept + 1);
+            QTRY_VERIFY(!screen_->isLoading);
+        }
+        QTRY_COMPARE(int(holder.notes.last().state), state);
+        for (const CardChargeNote& note : std::as_const(holder.notes))
+            QCOMPARE(note.id, holder.notes.first().id);
+        QCOMPARE(cardcharges::describe(ticket.payments->unansweredCharges()), left);
     }
 
     // An accept is noted with the ticket as a Satispay payment before it goes, then as it is
@@ -394,6 +446,38 @@ private Q_SLOTS:
         newPayment.satispayPaymentAccepted(sale);
         QCOMPARE(AlertRecorder::instance().last().message,
                  localized("ApprovedPaymentNotAdded").arg("Satispay", "12.50 \u20AC", "a"));
+    }
+
+    // An accept that could not be noted, and one whose answer was a gateway's page, as staff
+    // see them.
+    void failurePictures_data() { addLanguageRows(); }
+    void failurePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        server_.on("PUT", acceptPath,
+                   Reply::withStatus(502, "<html>Bad Gateway</html>", "text/html").after(std::chrono::milliseconds(100)));
+        RecordingHolder holder;
+        holder.notesFail = true;
+        PaymentScreens ticket = openPaymentScreens(&holder, 12.5, false);
+        open(12.5);
+        window_->resize(1024, 768);
+        screen_->paymentsScreen = ticket.payments.data();
+        for (const QString& name : {QStringLiteral("satispay_not_noted_"), QStringLiteral("satispay_outcome_unknown_")}) {
+            QTest::mouseClick(screen_->cellAt(0)->btAccept, Qt::LeftButton);
+            AlertPresenter::setCurrent(&AlertPresenter::standard());
+            const auto recorder = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+            QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+            QTRY_VERIFY(!screen_->isLoading);
+            QPushButton* ok = nullptr;
+            QTRY_VERIFY((ok = shownOk(window_.get())));
+            grabToPng(window_.get(), name + language);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            flushEvents();
+            holder.notesFail = false;
+        }
+        QCOMPARE(requestsTo(acceptPath), 1);
     }
 
     void pictures_data() { addLanguageRows(); }
