@@ -454,7 +454,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("told");
-        QTest::newRow("500 without a reason") << Reply::json(500, R"({"ResultCode":4})") << "Brevan: The back office refused it.";
+        QTest::newRow("400 without a reason") << Reply::json(400, R"({"ResultCode":4})") << "Brevan: The back office refused it.";
+        QTest::newRow("a server error is no answer") << Reply::json(500, R"({"ResultCode":4})") << "No network connection!";
         QTest::newRow("400 with a reason") << Reply::json(400, R"({"Message":"Entrata chiusa","ResultCode":1})")
                                            << "Brevan: Entrata chiusa";
         QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "No network connection!";
@@ -489,7 +490,7 @@ private Q_SLOTS:
     void aPostThatFailsAfterLeavingIsToldByANotice()
     {
         auto* detail = openThreeRows();
-        server_.on("POST", kEntrancePostPath, Reply::json(500, R"({"ResultCode":4})").hold());
+        server_.on("POST", kEntrancePostPath, Reply::json(400, R"({"ResultCode":4})").hold());
         AlertRecorder::instance().clear();
         detail->setEditing(true, false);
         detail->setEditing(false, false);

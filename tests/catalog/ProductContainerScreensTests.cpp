@@ -233,11 +233,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("told");
-        QTest::newRow("HTTP 500 without a reason")
-            << Reply::withStatus(500, "boom", "text/plain") << "The back office refused it.";
+        QTest::newRow("a server error is no answer")
+            << Reply::withStatus(500, "boom", "text/plain") << "Check your internet settings and try again";
         QTest::newRow("refused by status, its reason under Message")
             << Reply::json(400, R"({"Message":"In uso","ResultCode":1})") << "In uso";
-        QTest::newRow("an OData error") << Reply::json(500, R"({"odata.error":{"message":{"value":"down"}}})") << "down";
+        QTest::newRow("an OData error") << Reply::json(409, R"({"odata.error":{"message":{"value":"down"}}})") << "down";
     }
     void aDeleteNotDoneKeepsTheContainer()
     {
@@ -525,8 +525,8 @@ private Q_SLOTS:
             << Reply::json(400, R"({"Message":"Riga non valida","ResultCode":1})") << "Brevan: Riga non valida";
         QTest::newRow("refused by its result code") << Reply::json(200, R"({"ResultCode":2,"ResultMessage":"Bloccato"})")
                                                     << "Brevan: Bloccato";
-        QTest::newRow("HTTP 500 without a reason")
-            << Reply::withStatus(500, "boom", "text/plain") << "Brevan: The back office refused it.";
+        QTest::newRow("a server error is no answer")
+            << Reply::withStatus(500, "boom", "text/plain") << "No network connection!: Check your internet settings and try again";
         QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "No network connection!: Check your internet settings and try again";
     }
     void aSaveNotDoneKeepsTheScreenAndItsRows()

@@ -502,9 +502,10 @@ private Q_SLOTS:
         QTest::newRow("new: refused with a reason, told")
             << true << number << Reply::json(400, R"({"odata.error":{"message":{"value":"Codice fiscale non valido"}}})")
             << "Oops, something went wrong: Codice fiscale non valido" << true;
+        // A server error is no refusal: the contact may have been added.
         QTest::newRow("new: HTTP 500")
             << true << number << Reply::json(500, "{}")
-            << "Oops, something went wrong: The contact cannot be added for the moment, try again later." << true;
+            << "No network connection!: Check your internet settings and try again" << true;
         QTest::newRow("new: no answer") << true << number << Reply::closeWithoutAnswer()
                                         << "No network connection!: Check your internet settings and try again" << true;
         QTest::newRow("existing: updated") << false << number << Reply::withStatus(204) << "saved 5007" << true;
@@ -574,7 +575,7 @@ private Q_SLOTS:
                                                  << "Warning: " + localized("GenerateVoucherError") + " [Retry, Cancel]" << 1;
         // Each failure with its own reason, never taken for a customer without a voucher.
         QTest::newRow("refused without a reason")
-            << "7" << Reply::json(500, "{}")
+            << "7" << Reply::json(400, "{}")
             << "Warning: " + localized("WelcomeVoucherRefused").arg(localized("WriteRefused")) + " [Retry, Cancel]" << 1;
         QTest::newRow("refused with the store's reason")
             << "7" << Reply::json(400, R"({"ResultCode":1,"ErrorMessage":"Generatore non attivo"})")

@@ -172,7 +172,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("cardStatus");
         QTest::newRow("another repository") << "HWS" << false << 201;
         QTest::newRow("own repository, virtual") << "BREVAN" << true << 201;
-        QTest::newRow("card not stored") << "HWS" << false << 500;
+        QTest::newRow("card not stored") << "HWS" << false << 400;
     }
     void enrolmentThenTheCardStored()
     {

@@ -221,7 +221,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("done") << Reply::json(200, eiReply(0, "I")) << "The invoices were handed over for sending.";
         QTest::newRow("a refusal by status, claiming success without a reason")
-            << Reply::json(500, eiReply(0, "I")) << "The invoices were not handed over for sending.";
+            << Reply::json(400, eiReply(0, "I")) << "The invoices were not handed over for sending.";
+        QTest::newRow("a server error claiming success is no answer")
+            << Reply::json(500, eiReply(0, "I")) << "No network connection!";
         QTest::newRow("refused with its reason")
             << Reply::json(200, eiReply(0, "I", 4, "Trasmittente non configurato")) << "Trasmittente non configurato";
     }

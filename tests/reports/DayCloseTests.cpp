@@ -489,7 +489,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("told");
-        QTest::newRow("refused without a reason") << Reply::withStatus(500, "down") << failureText;
+        QTest::newRow("refused without a reason") << Reply::withStatus(400, "down") << failureText;
+        QTest::newRow("a server error is no answer") << Reply::withStatus(500, "down") << unknownText;
         QTest::newRow("no answer at all") << Reply::closeWithoutAnswer() << unknownText;
         QTest::newRow("a reply without the close's id")
             << Reply::json(200, dayCloseReply({movementJson("CC_APERTURAFONDOCASSA", 100)}, {})) << unknownText;
@@ -724,7 +725,7 @@ private Q_SLOTS:
     // A refusal that comes after the screen went is told by a notice.
     void aSaveRefusedAfterTheScreenWentIsToldByANotice()
     {
-        server_->on("POST", storeDayClosesPath, Reply::json(500, R"({"Message":"Day already closed"})").hold());
+        server_->on("POST", storeDayClosesPath, Reply::json(400, R"({"Message":"Day already closed"})").hold());
         openNewClose({}, {});
         screen_->save->trigger();
         QVERIFY(alerts().tap("Yes"));

@@ -258,8 +258,11 @@ private Q_SLOTS:
         // No answer: the registration may have been received.
         QTest::newRow("no answer") << Reply::closeWithoutAnswer() << true
                                    << QStringList{localized("RegistrationMayHaveBeenReceived")} << false << "7";
+        // A server's error page is no refusal: it may have been received too.
         QTest::newRow("an error page") << Reply::withStatus(500, "<html>down</html>", "text/html") << true
-                                       << QStringList{cannotSave() + "\n" + localized("WriteRefused")} << false << "7";
+                                       << QStringList{localized("RegistrationMayHaveBeenReceived")} << false << "7";
+        QTest::newRow("refused by status") << Reply::withStatus(400, "<html>bad request</html>", "text/html") << true
+                                           << QStringList{cannotSave() + "\n" + localized("WriteRefused")} << false << "7";
         QTest::newRow("the address is already a user")
             << Reply::json(200, "{\"UserId\":null,\"StoreId\":null}") << true << QStringList{exists} << false << "7";
         QTest::newRow("the server explains a refusal")
