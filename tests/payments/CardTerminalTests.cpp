@@ -7,6 +7,7 @@
 #include "sale/PendingSalesJournal.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,27 @@ public:
     }
     QList<CardChargeNote> notedCardCharges() const override { return paying.notes; }
 };
+
+// Alerts shown as the till shows them, for the pictures.
+struct StandardPresenterInUse
+{
+    StandardPresenterInUse() { AlertPresenter::setCurrent(&AlertPresenter::standard()); }
+    ~StandardPresenterInUse() { AlertPresenter::setCurrent(&AlertRecorder::instance()); }
+};
+
+// The button of that title on the alert shown in `window`, if any.
+QPushButton* shownAlertButton(QWidget* window, const QString& title)
+{
+    for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+        if (!card->isVisible())
+            continue;
+        for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+            if (button->text() == title)
+                return button;
+        }
+    }
+    return nullptr;
+}
 
 // How many alerts said `message`.
 int told(const QString& message)
@@ -538,6 +560,39 @@ private Q_SLOTS:
         QVERIFY(events.texts("save_payment").contains("Payment | Approved payment not added: Debit card-20.0 - 000123"));
         QVERIFY(ConsoleRecorder::lines().filter("Approved payment not added").size() == 1);
         QVERIFY(holder_.completions.isEmpty());
+    }
+
+    // The question before a card and the naming when the ticket is paid, as staff see them.
+    void chargesWithoutAnAnswerPictures_data() { addLanguageRows(); }
+    void chargesWithoutAnAnswerPictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        CardChargeNote card = CardChargeNote::sent(12345);
+        CardChargeNote satispay = CardChargeNote::sent(5000);
+        satispay.kind = CardChargeNote::Kind::Satispay;
+        satispay.payment = payment("EPSTP", 50);
+        satispay.payment->STAN = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7");
+        holder_.kept = {card, CardChargeNote::sent(990), satispay};
+        const auto forget = qScopeGuard([this] { holder_.kept.clear(); });
+        server_.on("GET", exchangePath, Reply::json(200, terminalReply(true, {}, "DebitCard")));
+        PaymentScreens screens = openForTwenty();
+        screens.window->resize(1024, 768);
+        flushEvents();
+        const StandardPresenterInUse presenter;
+        pay(screens.newPayment, "EP1", "20");
+        QPushButton* again = nullptr;
+        QTRY_VERIFY((again = shownAlertButton(screens.window.get(), localized("Charge again"))));
+        QVERIFY(shownAlertButton(screens.window.get(), localized("Cancel")));
+        grabToPng(screens.window.get(), "charge_again_" + language);
+        QTest::mouseClick(again, Qt::LeftButton);
+        QPushButton* ok = nullptr;
+        QTRY_VERIFY((ok = shownAlertButton(screens.window.get(), QStringLiteral("OK"))));
+        grabToPng(screens.window.get(), "charges_unanswered_at_close_" + language);
+        QVERIFY(holder_.completions.isEmpty());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_COMPARE(holder_.completions.size(), 1);
     }
 
     void aCreditCardBrandIsFoundInTheTicketLines_data()

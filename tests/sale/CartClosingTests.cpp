@@ -1363,6 +1363,57 @@ private Q_SLOTS:
         Localization::setLanguage(QStringLiteral("en"));
     }
 
+    // An order's sale left while it was paid, with a card and a Satispay payment, and the
+    // give-up question, as staff see them.
+    void payingSalePictures_data() { addLanguageRows(); }
+    void payingSalePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        auto card = std::make_shared<PaymentType>();
+        card->Code = QStringLiteral("EP1");
+        auto satispayType = std::make_shared<PaymentType>();
+        satispayType->Code = QStringLiteral("EPSTP");
+        CardChargeNote approved = CardChargeNote::sent(66330);
+        approved.state = CardChargeNote::State::Approved;
+        approved.payment = Payment::initWithPaymentType(card, 663.3);
+        approved.payment->STAN = QStringLiteral("000002");
+        CardChargeNote satispay = CardChargeNote::sent(5000);
+        satispay.kind = CardChargeNote::Kind::Satispay;
+        satispay.payment = Payment::initWithPaymentType(satispayType, 50);
+        satispay.payment->STAN = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7");
+        const PendingSalesJournal::Entry entry{
+            .id = PendingSalesJournal::newId(), .kind = QStringLiteral("workOrderDelivery"),
+            .paidAt = QDateTime(QDate(2026, 12, 16), QTime(18, 0)), .sendDays = {}, .receiptNumbersRecorded = false,
+            .record = {}, .cart = {},
+            .sale = {{"orderId", "0A000000-0000-4000-8000-000000000001"}, {"orderNumber", 1042}, {"customer", "Maria Francesca Castelli Brambilla"}},
+            .paying = true, .charges = {approved.toJson(), CardChargeNote::sent(1990).toJson(), satispay.toJson()}};
+        QVERIFY(PendingSalesJournal::write(entry));
+        const StandardPresenterInUse presenter;
+        offerPendingSales(cart_);
+        QTRY_COMPARE(visibleAlertButtons(), (QStringList{localized("Cancel"), localized("Give up")}));
+        settle();
+        grabToPng(window_.get(), QStringLiteral("paying_order_sale_") + language);
+        QPushButton* giveUp = nullptr;
+        for (QPushButton* button : window_->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+            if (button->isVisible() && button->text() == localized("Give up"))
+                giveUp = button;
+        }
+        QVERIFY(giveUp);
+        QTest::mouseClick(giveUp, Qt::LeftButton);
+        // The offer gone, the question alone on the window.
+        const auto questionAlone = [this] {
+            const QList<QWidget*> cards = window_->findChildren<QWidget*>(QStringLiteral("alertCard"));
+            return std::count_if(cards.cbegin(), cards.cend(), [](QWidget* card) { return card->isVisible(); }) == 1
+                && visibleAlertButtons() == QStringList{localized("Cancel"), localized("Give up")};
+        };
+        QTRY_VERIFY(questionAlone());
+        settle();
+        grabToPng(window_.get(), QStringLiteral("paying_order_sale_give_up_") + language);
+        PendingSalesJournal::remove(entry.id);
+    }
+
     // ---- Single faults ----------------------------------------------------------------------------
 
     void underASingleFaultThePaidSaleIsNeverLost_data()
