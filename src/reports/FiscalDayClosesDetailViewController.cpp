@@ -777,6 +777,9 @@ void FiscalDayClosesDetailViewController::dayCloseAnswered(const WriteOutcome& o
         Util::showErrorAlert(this, localized(QStringLiteral("DayCloseOutcomeUnknown")));
         return;
     case WriteOutcome::Kind::Unsent:
+        // Why it was not sent, when the road knows (the close could not be kept on the device).
+        Util::showErrorAlert(this, outcome.message(failure));
+        return;
     case WriteOutcome::Kind::Done:
         Util::showErrorAlert(this, failure);
         return;

@@ -10,6 +10,7 @@
 #include "records/PaymentServiceRecords.h"
 #include "shell/AfterLogin.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 
 using namespace reports_testing;
@@ -854,6 +855,62 @@ private Q_SLOTS:
             QVERIFY(alerts().tap("Retry"));
             QCOMPARE(alerts().last().message, QStringLiteral("Error printing Z Report"));
         }
+    }
+
+    // ---- What cannot be kept on the device -----------------------------------------------------
+
+    // A close, and a Z report owed, are kept on the device before they go out, so that a crash
+    // after leaves them in sight. One that cannot be kept there (a full disk, a read-only folder)
+    // is not sent, and the staff are told; once the folder takes it again, it goes, once.
+    void whatCannotBeKeptIsNotSentAndIsTold_data()
+    {
+        QTest::addColumn<QString>("unkept");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the day close") << "close" << localized(QStringLiteral("DayCloseNotKept"));
+        QTest::newRow("the Z report") << "z" << localized(QStringLiteral("ZReportNotNoted"));
+    }
+    void whatCannotBeKeptIsNotSentAndIsTold()
+    {
+        QFETCH(QString, unkept);
+        QFETCH(QString, told);
+        // A folder that cannot be made, whoever runs the test: its parent is a file.
+        QTemporaryDir scratch;
+        QFile blocker(scratch.filePath(QStringLiteral("full")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString unusable = scratch.filePath(QStringLiteral("full/profile"));
+        const QString usable = scratch.filePath(QStringLiteral("profile"));
+        const bool close = unkept == QLatin1String("close");
+        if (close)
+            PendingSalesJournal::setDirectory(unusable);
+        else
+            zreport::setDirectory(unusable);
+        usePrinter();
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, told);
+        QCOMPARE(printer_->zReportCount, 0);
+        if (close) {
+            QCOMPARE(savedBodies().size(), 0);
+            QVERIFY(!screen_->fiscalDayCloseId);
+            QVERIFY(screen_->save->isEnabled());
+            PendingSalesJournal::setDirectory(usable);
+            pressSaveAndAnswer();
+        } else {
+            // The close is saved; its Z report is owed and said not to be printed.
+            QCOMPARE(savedBodies().size(), 1);
+            QVERIFY(screen_->fiscalDayCloseId);
+            QCOMPARE(alerts().last().actionTitles, (QStringList{"Retry", "Cancel"}));
+            zreport::setDirectory(usable);
+            QVERIFY(alerts().tap("Retry"));
+            QCOMPARE(zreport::owed().size(), 1);
+            QVERIFY(zreport::owed().first().sent);
+        }
+        QCOMPARE(savedBodies().size(), 1);
+        QCOMPARE(printer_->zReportCount, 1);
+        QVERIFY(printer_->answerZReport(PrintResult::Printed));
+        QVERIFY(zreport::owed().isEmpty());
     }
 };
 
