@@ -179,18 +179,25 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     return closing;
 }
 
-void SaleClosing::adoptJournalEntry(const QString& id)
+bool SaleClosing::adoptJournalEntry(const QString& id)
 {
-    if (id.isEmpty() || record_ || busy_)
-        return;
-    closingIds().remove(journalId_);
+    if (id.isEmpty() || busy_ || !active_)
+        return false;
+    if (id == journalId_)
+        return true;
+    // The entry written so far (if any) stays until the sale's own is written under the new
+    // one: until then a crash still finds the sale.
+    formerJournalIds_.append(journalId_);
     journalId_ = id;
     closingIds().insert(journalId_);
+    return true;
 }
 
 SaleClosing::~SaleClosing()
 {
     closingIds().remove(journalId_);
+    for (const QString& former : std::as_const(formerJournalIds_))
+        closingIds().remove(former);
 }
 
 bool SaleClosing::isClosing(const QString& journalId)
@@ -223,6 +230,16 @@ void SaleClosing::writeJournal()
     if (!PendingSalesJournal::write(entry)) {
         qWarning().noquote() << "The paid sale could not be written to the pending-sales journal" << journalId_;
         tellJournalNotWritten(screen_, journalId_);
+        return;
+    }
+    removeFormerEntries();
+}
+
+void SaleClosing::removeFormerEntries()
+{
+    for (const QString& former : std::exchange(formerJournalIds_, {})) {
+        PendingSalesJournal::remove(former);
+        closingIds().remove(former);
     }
 }
 
@@ -242,6 +259,10 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
         return;
     }
     busy_ = true;
+    // The payments as they stand now (after a Cancel the staff may have taken them another
+    // way), in the journal before any request or print.
+    takePayments(payments, totalPayed, change);
+    writeJournal();
     if (record_) {
         // The user cancelled a failed step: the same sale goes on from there with its numbers.
         if (std::function<void()> resume = std::exchange(resume_, nullptr))
@@ -250,10 +271,31 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
             busy_ = false;
         return;
     }
-    // Not numbered yet: the payments as they stand now, in the journal before any request.
-    takePaymentResult(*cart_, payments, totalPayed, change);
-    writeJournal();
     requestNumbers();
+}
+
+void SaleClosing::takePayments(const QList<std::shared_ptr<Payment>>& payments, double totalPayed, double change)
+{
+    takePaymentResult(*cart_, payments, totalPayed, change);
+    if (!record_)
+        return;
+    record_->payments = cart_->payments;
+    record_->restValue = cart_->change;
+    // Set again from the first payment when the sale is saved.
+    record_->issuedVoucherCode.reset();
+    if (facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher)
+        markVoucherPayment();
+}
+
+void SaleClosing::markVoucherPayment()
+{
+    const std::shared_ptr<VoucherInfo> voucher = cart_->vouchersInfo.value(0);
+    const std::shared_ptr<Payment> first = cart_->payments.value(0);
+    if (!voucher || !first)
+        return;
+    if (facts_.ticketType == TicketType::FinancialVoucher)
+        first->VoucherCode = voucher->voucherCode;
+    first->VoucherGeneratorId = voucher->generator ? voucher->generator->voucherGeneratorId : 0;
 }
 
 void SaleClosing::closeFromPayment()
@@ -589,14 +631,7 @@ void SaleClosing::completeVoucherSale(std::optional<VoucherStatus> createdStatus
     sold->amount = voucher->amount;
     sold->voucherAction = !createdStatus || *createdStatus == VoucherStatus::Inactive ? QStringLiteral("A") : QStringLiteral("N");
     record_->vouchers = {sold};
-    if (!cart_->payments.isEmpty()) {
-        const std::shared_ptr<Payment>& first = cart_->payments.first();
-        if (first) {
-            if (facts_.ticketType == TicketType::FinancialVoucher)
-                first->VoucherCode = voucher->voucherCode;
-            first->VoucherGeneratorId = voucher->generator ? voucher->generator->voucherGeneratorId : 0;
-        }
-    }
+    markVoucherPayment();
     writeJournal();
     printVoucherSale();
 }
@@ -822,6 +857,7 @@ void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
                         Util::kAppTitle);
     }
     PendingSalesJournal::remove(journalId_);
+    removeFormerEntries();
     printRun_->release();
     active_ = false;
     busy_ = false;
@@ -1024,6 +1060,7 @@ void SaleClosing::confirmGiveUp()
 void SaleClosing::abandonUnsavedSale()
 {
     PendingSalesJournal::remove(journalId_);
+    removeFormerEntries();
     WriteRoad::shared().forget(saleWrite().key);
     printRun_->release();
     active_ = false;

@@ -49,6 +49,8 @@ public:
     QStringList calls;
     // The transaction number the shared state held at each print (the receipts show it).
     QList<qint64> transactionNumbers;
+    // The names of the payments each fiscal document printed.
+    QList<QStringList> printedPayments;
     QList<PrintResult> results;
     QList<double> takings{0, 1200, 0, 0, 0};
     int takingsGroup = 1;
@@ -60,8 +62,16 @@ public:
 
     int fiscalPrints() const { return int(calls.count("receipt") + calls.count("refund")); }
 
-    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
-    void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("refund", true, done); }
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion done) override
+    {
+        keepPayments(cart);
+        print("receipt", true, done);
+    }
+    void printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion done) override
+    {
+        keepPayments(cart);
+        print("refund", true, done);
+    }
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("slip", false, done); }
     void readPrinterCounter(int index, CounterCompletion done) override
     {
@@ -90,6 +100,13 @@ public:
     }
 
 private:
+    void keepPayments(const std::shared_ptr<ShoppingCart>& cart)
+    {
+        QStringList names;
+        for (const auto& payment : cart ? cart->payments : QList<std::shared_ptr<Payment>>())
+            names << (payment ? payment->name.value_or(QString()) : QString());
+        printedPayments << names;
+    }
     void print(const QString& kind, bool fiscal, const PrintCompletion& done)
     {
         calls << kind;
@@ -1607,6 +1624,81 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(numberPath), 1);
         QCOMPARE(printer_->fiscalPrints(), 2);
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+    }
+
+    // A cash sale whose number or receipt fails: the staff tap Cancel and the customer pays by
+    // card instead. The sale closes once, with the card on its receipt and its record, and the
+    // card's note ends with the sale: from the card on, the journal holds the sale alone, and
+    // nothing is left to offer at the next login.
+    void aSalePaidAgainAfterACancelClosesOnceWithItsNewPayments_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("number request unanswered") << "number";
+        QTest::newRow("receipt refused by the printer") << "print";
+    }
+    void aSalePaidAgainAfterACancelClosesOnceWithItsNewPayments()
+    {
+        QFETCH(QString, fault);
+        if (fault == "number") {
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
+                               [this](const FakeHttpServer::Request&) {
+                                   return requestsTo(numberPath) == 1 ? Reply::closeWithoutAnswer()
+                                                                      : Reply::json(200, R"({"value":45})");
+                               });
+        } else {
+            printer_->results = {PrintResult::NotPrinted};
+        }
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        QCOMPARE(saves(), 0);
+
+        // The card, noted before it goes to the terminal and once approved.
+        auto kind = std::make_shared<PaymentType>();
+        kind->Code = QStringLiteral("EP1");
+        kind->CategoryCode = QStringLiteral("EFT");
+        kind->Name = QStringLiteral("Card");
+        CardChargeNote charge = CardChargeNote::sent(1000);
+        QVERIFY(cart_->noteCardCharge(charge));
+        charge.state = CardChargeNote::State::Approved;
+        charge.payment = Payment::initWithPaymentType(kind, 10.0);
+        charge.payment->STAN = QStringLiteral("000321");
+        QVERIFY(cart_->noteCardCharge(charge));
+        QCOMPARE(PendingSalesJournal::entries().size(), 2);
+
+        server_->on("POST", savePath,
+                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":0}")
+                        .hold());
+        cart_->paymentsCompleted({charge.payment}, 10.0, 0.0, 10.0, 0.0);
+        QVERIFY(server_->waitForRequestTo(savePath));
+        // Killed here, the next login would find this sale once, paid by card.
+        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
+        QVERIFY(!pending.first().paying);
+        const auto kept = cartsnapshot::read(pending.first().cart);
+        QVERIFY(kept);
+        QCOMPARE(kept->cart->payments.size(), 1);
+        QCOMPARE(kept->cart->payments.first()->STAN, std::optional<QString>("000321"));
+
+        QVERIFY(server_->releaseHeld());
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        settle();
+        QCOMPARE(saves(), 1);
+        QCOMPARE(printer_->fiscalPrints(), fault == "print" ? 2 : 1);
+        QCOMPARE(printer_->printedPayments.last(), QStringList{"Card"});
+        const QJsonArray payments = lastSaved().value("Payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().toObject().value("STAN").toString(), "000321");
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+        QVERIFY(cartWasReset());
+
+        // The next login offers nothing.
+        alerts().clear();
+        cardcharges::payingNow().clear();
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(!alerts().openAlert());
     }
 
     // A multi-use voucher whose voucher document fails: Retry prints the voucher document only.
