@@ -10,11 +10,13 @@
 #include "backoffice/StateController.h"
 #include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
+#include "platform/AlertTextField.h"
 #include "platform/Clock.h"
 #include "platform/DispatchGroup.h"
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "records/Contact.h"
+#include "records/Formatting.h"
 #include "records/LoyaltyRecords.h"
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
@@ -27,6 +29,7 @@
 #include <QDebug>
 #include <QSet>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -468,7 +471,7 @@ void SaleClosing::sendVoucherCreation()
     facts_.voucherCreationSent = true;
     writeJournal();
     WriteRoad::Write write;
-    write.key = WriteRoad::key(QStringLiteral("SoldVoucher"), journalId_);
+    write.key = soldVoucherKey();
     write.mode = WriteRoad::Mode::Create;
     write.madeOn = paidAt_.date();
     write.screen = screen_;
@@ -522,6 +525,11 @@ void SaleClosing::voucherCreationAnswered(const WriteOutcome& outcome)
     askBeforeCreatingAgain();
 }
 
+QString SaleClosing::soldVoucherKey() const
+{
+    return WriteRoad::key(QStringLiteral("SoldVoucher"), journalId_);
+}
+
 void SaleClosing::askBeforeCreatingAgain()
 {
     QPointer<SaleClosing> self(this);
@@ -537,14 +545,132 @@ void SaleClosing::askBeforeCreatingAgain()
     auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherUnknownTitle")),
                                       localized(QStringLiteral("SoldVoucherMayBeCreated"))
                                           .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("It was created")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->askFoundVoucherCode();
+    });
     alert->addAction(localized(QStringLiteral("Create it again")), AlertAction::Style::Destructive, [self] {
         if (self)
             self->sendVoucherCreation();
+    });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->confirmVoucherGiveUp();
     });
     // Cancel leaves the sale paid, its voucher unresolved: a new confirmation asks again.
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, resume] {
         if (self)
             self->pause(resume);
+    });
+    screen_->present(alert, true);
+}
+
+void SaleClosing::askFoundVoucherCode()
+{
+    QPointer<SaleClosing> self(this);
+    if (!screen_) {
+        pause([self] { if (self) self->askBeforeCreatingAgain(); });
+        return;
+    }
+    const std::shared_ptr<CreateVoucherRequest> request = facts_.voucherToCreate;
+    auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherFoundTitle")),
+                                      localized(QStringLiteral("SoldVoucherFoundMessage"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0)),
+                                               formatAmount(request ? request->amount : 0)));
+    alert->addTextField([](AlertTextField* field) {
+        field->setObjectName(QStringLiteral("tfVoucherCode"));
+        field->setPlaceholderText(localized(QStringLiteral("Voucher code")));
+    });
+    const QPointer<AlertController> asked(alert);
+    AlertAction* use = alert->addAction(localized(QStringLiteral("Use this voucher")), AlertAction::Style::Default, [self, asked] {
+        const QList<AlertTextField*> fields = asked ? asked->textFields() : QList<AlertTextField*>();
+        if (self)
+            self->checkFoundVoucher(fields.isEmpty() ? QString() : fields.first()->text());
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->askBeforeCreatingAgain();
+    });
+    alert->setPreferredAction(use);
+    screen_->present(alert, true);
+}
+
+void SaleClosing::checkFoundVoucher(const QString& typed)
+{
+    const QString code = typed.trimmed();
+    if (code.isEmpty()) {
+        askFoundVoucherCode();
+        return;
+    }
+    auto request = std::make_shared<ValidateVoucherRequest>();
+    request->voucherCode = code;
+    QPointer<SaleClosing> self(this);
+    StateController::shared().validateVoucher(request, [self, code](std::shared_ptr<ValidateVoucherResponse> reply) {
+        if (!self)
+            return;
+        const std::shared_ptr<VoucherInfo> voucher = reply ? reply->voucherInfo : nullptr;
+        if (!reply || reply->resultCode != QLatin1String("0") || !voucher
+            || voucher->voucherCode.compare(code, Qt::CaseInsensitive) != 0) {
+            const QString said = reply ? reply->resultMessage.trimmed() : QString();
+            self->foundVoucherNotTaken(said.isEmpty() ? localized(QStringLiteral("SoldVoucherNotRead")).arg(code) : said);
+            return;
+        }
+        // Only the voucher this sale's creation made: another sale's voucher is never sold again.
+        const std::shared_ptr<CreateVoucherRequest> asked = self->facts_.voucherToCreate;
+        const bool sameGenerator = asked && voucher->generator
+                                   && voucher->generator->voucherGeneratorCode.compare(asked->voucherGeneratorCode, Qt::CaseInsensitive) == 0;
+        const bool sameAmount = asked && std::llround(voucher->amount * 100) == std::llround(asked->amount * 100);
+        const bool sameSale = voucher->transactionNumber.trimmed() == QString::number(self->facts_.transactionNumber.value_or(0));
+        const VoucherStatus status = voucher->status.value_or(VoucherStatus::Inactive);
+        const bool unspent = status == VoucherStatus::Inactive || status == VoucherStatus::ValidityNotStarted
+                             || status == VoucherStatus::Active;
+        if (!sameGenerator || !sameAmount || !sameSale || !unspent) {
+            qWarning().noquote() << "The voucher typed for the sale is not the one it made:" << code << "generator"
+                                 << sameGenerator << "amount" << sameAmount << "sale" << sameSale << "status" << caseName(status);
+            self->foundVoucherNotTaken(localized(QStringLiteral("SoldVoucherNotThisSale"))
+                                           .arg(code, QString::number(self->facts_.transactionNumber.value_or(0))));
+            return;
+        }
+        console(QStringLiteral("The sale's voucher was found made: ") + code);
+        self->facts_.voucherToActivate = voucher;
+        self->facts_.voucherToActivate->voucherAction = VoucherStates::Creation;
+        self->facts_.voucherCreated = true;
+        self->writeJournal();
+        self->completeVoucherSale(voucher->status);
+    });
+}
+
+void SaleClosing::foundVoucherNotTaken(const QString& why)
+{
+    QPointer<SaleClosing> self(this);
+    if (!screen_) {
+        pause([self] { if (self) self->askBeforeCreatingAgain(); });
+        return;
+    }
+    AlertController* alert = Util::showAlert(screen_, why, Util::kAppTitle);
+    // Back to the question once it has closed (it also closes as its screen is taken down).
+    QObject::connect(alert, &AlertController::dismissed, this, [self] {
+        QTimer::singleShot(0, self, [self] { self->askBeforeCreatingAgain(); });
+    });
+}
+
+void SaleClosing::confirmVoucherGiveUp()
+{
+    QPointer<SaleClosing> self(this);
+    if (!screen_) {
+        pause([self] { if (self) self->askBeforeCreatingAgain(); });
+        return;
+    }
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                      localized(QStringLiteral("SoldVoucherGiveUpQuestion"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->abandonUnsavedSale();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->askBeforeCreatingAgain();
     });
     screen_->present(alert, true);
 }
@@ -1062,6 +1188,7 @@ void SaleClosing::abandonUnsavedSale()
     PendingSalesJournal::remove(journalId_);
     removeFormerEntries();
     WriteRoad::shared().forget(saleWrite().key);
+    WriteRoad::shared().forget(soldVoucherKey());
     printRun_->release();
     active_ = false;
     busy_ = false;

@@ -115,8 +115,16 @@ private:
     void sendVoucherCreation();
     void voucherCreationAnswered(const WriteOutcome& outcome);
     // A creation whose answer was lost may have made the voucher: sent again only on the
-    // staff's word.
+    // staff's word. The staff may instead type the code of the voucher they found made, or give
+    // the sale up.
     void askBeforeCreatingAgain();
+    void askFoundVoucherCode();
+    // The voucher of that code, read from the back office, is sold if it is the one this sale
+    // made (its generator, amount and transaction number, and not spent).
+    void checkFoundVoucher(const QString& code);
+    void foundVoucherNotTaken(const QString& why);
+    void confirmVoucherGiveUp();
+    QString soldVoucherKey() const;
     void completeReceiptSale();
     void countryVatsLoaded();
     void completeRefundSale();

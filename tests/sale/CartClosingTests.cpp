@@ -4,6 +4,7 @@
 #include "CartScreenTestSupport.h"
 #include "TestRegistry.h"
 
+#include "platform/AlertTextField.h"
 #include "platform/Analytics.h"
 #include "backoffice/FiscalPrintGuard.h"
 #include "platform/Clock.h"
@@ -33,6 +34,7 @@ const QByteArray progressivePath = odataPath + "GetNextProgressiveAndIncrement";
 const QByteArray receiptsPath = odataPath + "Receipts";
 const QByteArray savePath = enginePath + "Transaction/SaveShoppingCart";
 const QByteArray createVoucherPath = enginePath + "Vouchers/CreateVoucher";
+const QByteArray validateVoucherPath = enginePath + "Vouchers/ValidateVoucher/1";
 const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 // The fiscal printer's takings counter of the VAT group the test's products print under.
 constexpr int takingsCounter = 1;
@@ -247,6 +249,20 @@ class CartClosingTests : public CartScreenTestBase
                 titles << button->text();
         }
         return titles;
+    }
+
+    // Taps the button of that title on the alert shown on the window.
+    bool tapShown(const QString& title) const
+    {
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+                if (card->isVisible() && button->text() == title) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // A cart of 10.00 with two card charges noted: 6.00 approved (STAN 000777), 4.00 sent and
@@ -1528,8 +1544,9 @@ private Q_SLOTS:
     }
 
     // A gift voucher sold is created before the sale is printed; the back office cannot look one
-    // up by its sale. A creation whose answer was lost is noted in the journal before it went and
-    // is told as maybe made: it goes again only on the staff's word, also after a restart. A
+    // up by its sale. A creation whose answer was lost (none, or cut short) is noted in the
+    // journal before it went and is told as maybe made: it goes again only on the staff's word,
+    // also after a restart, whose offer names the sale's number and its voucher in doubt. A
     // refusal, even one that carries a voucher, makes none and saves nothing.
     void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord_data()
     {
@@ -1539,6 +1556,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("saveRequests");
         QTest::newRow("answer lost, created again when confirmed") << "lost" << false << 2 << 1;
         QTest::newRow("answer lost, the till restarted, created again when confirmed") << "lost" << true << 2 << 1;
+        QTest::newRow("answer cut short, created again when confirmed") << "cut" << false << 2 << 1;
         QTest::newRow("refused with a voucher in the reply") << "refused" << false << 2 << 1;
     }
     void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord()
@@ -1550,8 +1568,11 @@ private Q_SLOTS:
         const Reply created = Reply::json(
             200, R"({"VoucherInfo":{"Generator":{"VoucherGeneratorId":5},"VoucherCode":"V-1","Amount":10,"Status":2},"ResultCode":"0"})");
         const Reply first = fault == "lost" ? Reply::closeWithoutAnswer()
-                                            : Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
-                                                               R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
+                            : fault == "cut"
+                                ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n"
+                                             R"({"VoucherInfo":{"VoucherCode":"V-0",)")
+                                : Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
+                                                   R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
         server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == createVoucherPath; },
                            [this, first, created](const FakeHttpServer::Request&) {
                                return requestsTo(createVoucherPath) == 1 ? first : created;
@@ -1576,7 +1597,8 @@ private Q_SLOTS:
             again();
         } else {
             QCOMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
-            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Create it again"), localized("Cancel")}));
+            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("It was created"), localized("Create it again"),
+                                                                localized("Give up"), localized("Cancel")}));
             const auto entries = PendingSalesJournal::entries();
             QCOMPARE(entries.size(), 1);
             QVERIFY(cartsnapshot::readSale(entries.first().sale)->voucherCreationSent);
@@ -1587,6 +1609,7 @@ private Q_SLOTS:
                 cart_->resetSale();
                 offerPendingSales(cart_);
                 QTRY_VERIFY(alerts().openAlert());
+                QCOMPARE(alerts().last().message, localized("PendingVoucherSaleInDoubt").arg(QLocale().toString(QDate(2026, 3, 5), QLocale::ShortFormat), "45"));
                 QVERIFY(alerts().tap(localized("Close the sale")));
             } else {
                 // A new confirmation asks again: nothing goes out without the staff's word.
@@ -1604,6 +1627,98 @@ private Q_SLOTS:
         QCOMPARE(vouchers.size(), 1);
         QCOMPARE(vouchers.first().toObject().value("VoucherCode").toString(), "V-1");
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A gift voucher that may have been created is no dead end: the staff who find it made type
+    // its code and the sale is finished with that voucher (activated), at the till or after a
+    // restart; a voucher that is not the one this sale made is never sold, and the question
+    // comes back; or the sale is given up once confirmed. Nothing is created again unasked.
+    void aSoldVoucherInDoubtIsSoldAsFoundOrGivenUp_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("found");
+        // "sold", "given up", or the alert that refuses the voucher typed.
+        QTest::addColumn<QString>("outcome");
+        const auto voucher = [](const char* sale, int amount, int status) {
+            const QJsonObject info{{"Generator", QJsonObject{{"VoucherGeneratorId", 5}, {"VoucherGeneratorCode", "GC50"}}},
+                                   {"VoucherCode", "V-7"}, {"Amount", amount}, {"Status", status}, {"TransactionNumber", sale}};
+            return QJsonDocument(QJsonObject{{"VoucherInfo", info}, {"ResultCode", "0"}, {"ResultMessage", "OK"}})
+                .toJson(QJsonDocument::Compact);
+        };
+        const QString notThisSale = localized("SoldVoucherNotThisSale").arg("V-7", "45");
+        QTest::newRow("the voucher made, typed") << false << "It was created" << voucher("45", 10, 0) << "sold";
+        QTest::newRow("the voucher made, typed after a restart") << true << "It was created" << voucher("45", 10, 0) << "sold";
+        QTest::newRow("another sale's voucher") << false << "It was created" << voucher("44", 10, 0) << notThisSale;
+        QTest::newRow("a voucher of another amount") << false << "It was created" << voucher("45", 20, 0) << notThisSale;
+        QTest::newRow("a voucher already used") << false << "It was created" << voucher("45", 10, 3) << notThisSale;
+        QTest::newRow("a code the back office does not know")
+            << false << "It was created" << QByteArray(R"({"ResultCode":"1","ResultMessage":"Buono non trovato"})")
+            << "Buono non trovato";
+        QTest::newRow("given up, confirmed") << false << "Give up" << QByteArray() << "given up";
+        QTest::newRow("given up after a restart") << true << "Give up" << QByteArray() << "given up";
+    }
+    void aSoldVoucherInDoubtIsSoldAsFoundOrGivenUp()
+    {
+        QFETCH(bool, restart);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, found);
+        QFETCH(QString, outcome);
+        server_->on("POST", createVoucherPath, Reply::closeWithoutAnswer());
+        server_->on("POST", validateVoucherPath, Reply::json(200, found));
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+        if (restart) {
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            delete cart_->closing();
+            cart_->resetSale();
+            offerPendingSales(cart_);
+            QTRY_VERIFY(alerts().openAlert());
+            QVERIFY(alerts().tap(localized("Close the sale")));
+            QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+        }
+        if (answer == "Give up") {
+            QVERIFY(alerts().tap(localized("Give up")));
+            QTRY_COMPARE(alerts().last().message, localized("SoldVoucherGiveUpQuestion").arg(45));
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            QVERIFY(alerts().tap(localized("Give up")));
+            settle();
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QVERIFY(cartWasReset());
+            QCOMPARE(saves(), 0);
+        } else {
+            QVERIFY(alerts().tap(localized("It was created")));
+            QTRY_COMPARE(alerts().last().title, localized("SoldVoucherFoundTitle"));
+            QVERIFY(alerts().fillTextField(0, QStringLiteral(" V-7 ")));
+            QVERIFY(alerts().tap(localized("Use this voucher")));
+            if (outcome == "sold") {
+                QTRY_COMPARE(saves(), 1);
+                settle();
+                const QJsonArray vouchers = lastSaved().value("CartVouchers").toArray();
+                QCOMPARE(vouchers.size(), 1);
+                QCOMPARE(vouchers.first().toObject().value("VoucherCode").toString(), "V-7");
+                QCOMPARE(vouchers.first().toObject().value("VoucherAction").toString(), "A");
+                QCOMPARE(printer_->calls, (QStringList{"receipt", "slip"}));
+                QVERIFY(PendingSalesJournal::entries().isEmpty());
+            } else {
+                QTRY_COMPARE(alerts().last().message, outcome);
+                QVERIFY(alerts().tap("OK"));
+                QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+                QVERIFY(alerts().tap(localized("Cancel")));
+                settle();
+                QCOMPARE(saves(), 0);
+                QVERIFY(printer_->calls.isEmpty());
+                QCOMPARE(PendingSalesJournal::entries().size(), 1);
+                QVERIFY(cartsnapshot::readSale(PendingSalesJournal::entries().first().sale)->voucherCreationSent);
+                PendingSalesJournal::remove(PendingSalesJournal::entries().first().id);
+            }
+        }
+        QCOMPARE(requestsTo(createVoucherPath), 1);
+        QCOMPARE(requestsTo(numberPath), 1);
     }
 
     // Cancel leaves the sale paid; confirming the payment again takes it on with the same number.
@@ -1746,6 +1861,57 @@ private Q_SLOTS:
         QCOMPARE(events_.last(), eventLine("Payment", "Refused by rule 4"));
     }
 
+    // The questions of a gift voucher that may have been created, as the staff see them: at the
+    // till, its code typed, a voucher refused, the give-up, and the offer after a restart.
+    void soldVoucherPictures_data() { addLanguageRows(); }
+    void soldVoucherPictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        server_->on("POST", createVoucherPath, Reply::closeWithoutAnswer());
+        server_->on("POST", validateVoucherPath,
+                    Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"GC50000123","Amount":10,"TransactionNumber":"44"},"ResultCode":"0"})"));
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher);
+        const auto buttonsShown = [this] { return visibleAlertButtons(); };
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("It was created"), localized("Create it again"), localized("Give up"),
+                                                  localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_in_doubt_") + language);
+        QVERIFY(tapShown(localized("It was created")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Cancel"), localized("Use this voucher")}));
+        AlertTextField* code = nullptr;
+        QTRY_VERIFY((code = window_->findChild<AlertTextField*>(QStringLiteral("tfVoucherCode"))) && code->isVisible());
+        QTest::keyClicks(code, QStringLiteral("GC50000123"));
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_code_") + language);
+        QVERIFY(tapShown(localized("Use this voucher")));
+        QTRY_COMPARE(buttonsShown(), QStringList{localized("OK")});
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_not_this_sale_") + language);
+        QVERIFY(tapShown(localized("OK")));
+        QTRY_VERIFY(buttonsShown().contains(localized("Give up")));
+        QVERIFY(tapShown(localized("Give up")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Cancel"), localized("Give up")}));
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_give_up_") + language);
+        QVERIFY(tapShown(localized("Cancel")));
+        QTRY_VERIFY(buttonsShown().contains(localized("It was created")));
+        QVERIFY(tapShown(localized("Cancel")));
+        settle();
+        delete cart_->closing();
+        cart_->resetSale();
+        offerPendingSales(cart_);
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Cancel"), localized("Close the sale")}));
+        grabToPng(window_.get(), QStringLiteral("pending_voucher_sale_") + language);
+        QVERIFY(tapShown(localized("Cancel")));
+        settle();
+        QCOMPARE(saves(), 0);
+        QCOMPARE(requestsTo(createVoucherPath), 1);
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
     // The alerts of a print that went unanswered, as the user sees them.
     void pictures_data() { addLanguageRows(); }
     void pictures()
@@ -1756,17 +1922,6 @@ private Q_SLOTS:
         printer_->results = {PrintResult::NoReply};
         payCart();
         const auto buttonsShown = [this] { return visibleAlertButtons(); };
-        const auto tapShown = [this](const QString& title) {
-            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
-                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
-                    if (card->isVisible() && button->text() == title) {
-                        button->click();
-                        return true;
-                    }
-                }
-            }
-            return false;
-        };
         QTRY_COMPARE(buttonsShown(), (QStringList{localized("Retry"), localized("Cancel")}));
         grabToPng(window_.get(), QStringLiteral("closing_print_failed_") + language);
         QVERIFY(tapShown(localized("Retry")));
