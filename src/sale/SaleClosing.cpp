@@ -475,6 +475,9 @@ void SaleClosing::sendVoucherCreation()
     write.mode = WriteRoad::Mode::Create;
     write.madeOn = paidAt_.date();
     write.screen = screen_;
+    // A failure that comes once its screen has left is told over the screen showing then; the
+    // journal keeps the creation as sent, to be asked about at the next login.
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed")).arg(QString::number(*facts_.transactionNumber));
     write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().createVoucherWrite(request, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };

@@ -1721,6 +1721,36 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(numberPath), 1);
     }
 
+    // The voucher's creation goes out and the staff open another screen before its answer, which
+    // comes cut short: they are told over the screen showing now, and the journal keeps the
+    // creation as sent, to be asked about at the next login.
+    void aSoldVoucherWhoseScreenLeftBeforeItsAnswerIsTold()
+    {
+        server_->on("POST", createVoucherPath,
+                    Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"Voucher").hold());
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
+        QVERIFY(server_->waitForRequestTo(createVoucherPath));
+        auto* other = new ViewController;
+        navigation_->setViewControllers({other});
+        flushEvents();
+        alerts().clear();
+        QVERIFY(server_->releaseHeld());
+        settle();
+
+        const QList<AlertRecorder::Entry> shown = AlertRecorder::instance().alerts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().isNotice());
+        QCOMPARE(shown.first().title, localized("PendingSaleNotClosed").arg(45));
+        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(cartsnapshot::readSale(left.first().sale)->voucherCreationSent);
+        QCOMPARE(saves(), 0);
+        PendingSalesJournal::remove(left.first().id);
+    }
+
     // Cancel leaves the sale paid; confirming the payment again takes it on with the same number.
     void aCancelledPrintResumesWithTheSameNumber()
     {
