@@ -912,7 +912,12 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
         return;
     }
     QPointer<SaleClosing> self(this);
-    printer->printLoyaltyPointsSlip(cart_, [self, printed](PrintResult result) {
+    // The slip names the sale's own number, whatever number the run handed out last.
+    StateController& state = StateController::shared();
+    const PrintedSaleState own = PrintedSaleState::of(state);
+    PrintedSaleState{facts_.transactionNumber.value_or(0), own.creditNoteNumber, facts_.fiscalCode, lotteryCode_}.putInto(state);
+    printer->printLoyaltyPointsSlip(cart_, [self, printed, own](PrintResult result) {
+        own.putInto(StateController::shared());
         if (!self)
             return;
         const auto retry = [self] {

@@ -1861,6 +1861,26 @@ private Q_SLOTS:
         QCOMPARE(lastSaved().value("CartVouchers").toArray().first().toObject().value("VoucherAction").toString(), "A");
     }
 
+    // The voucher document printed again after a Cancel names the sale's own number, though the
+    // run handed out another one meanwhile (an order delivered in between).
+    void aVoucherDocumentPrintedAfterACancelNamesItsOwnSale()
+    {
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        printer_->results = {PrintResult::Printed, PrintResult::NotPrinted};
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        StateController::shared().newTransactionNumber = 99;
+        cart_->paymentsCompleted({Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, (QStringList{"receipt", "slip", "slip"}));
+        QCOMPARE(printer_->transactionNumbers, (QList<qint64>{45, 45, 45}));
+        QCOMPARE(StateController::shared().newTransactionNumber, qint64(99));
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+    }
+
     // A failed save with card payments warns that they were not recorded, then gives up.
     void givingUpASaleWithCardPaymentsWarnsAboutThem_data()
     {
