@@ -874,6 +874,44 @@ private Q_SLOTS:
         QCOMPARE(notice.message, QStringLiteral("Ordine bloccato"));
     }
 
+    // The order's confirmation (nothing to pay) answered once the staff had left the advance:
+    // told by a notice naming the order over the screen showing then, with what came back.
+    void aConfirmationAnsweredAfterLeavingIsToldByANotice_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << QByteArray(R"({"value":false})") << localized("WriteRefused");
+        QTest::newRow("a cut answer") << QByteArray() << localized("WriteAnswerLost");
+    }
+    void aConfirmationAnsweredAfterLeavingIsToldByANotice()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, reason);
+        const QByteArray confirmPath = odataPath + "ConfirmOrderAndDetails";
+        server_.onRequest([confirmPath](const FakeHttpServer::Request& r) { return r.path == confirmPath; },
+                          [answer](const FakeHttpServer::Request&) {
+                              return answer.isEmpty() ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"va").hold()
+                                                      : Reply::json(200, answer).hold();
+                          });
+        auto order = advanceOrder(100);
+        order->OrderNumber = 27;
+        auto* screen = openAdvance(order);
+        screen->tfAdvancedPaymentSliderValue->clear();
+        QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+        QTRY_COMPARE(server_.heldCount(), 1);
+        navigation_->popToRootViewController(false);
+        flushEvents();
+        AlertRecorder::instance().clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        const auto notice = AlertRecorder::instance().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, localized("OrderNotConfirmed").arg(27));
+        QCOMPARE(notice.message, reason);
+    }
+
     void receiptFaultsPrintItAtMostOnce_data()
     {
         QTest::addColumn<QString>("fault");

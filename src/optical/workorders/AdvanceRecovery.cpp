@@ -137,7 +137,7 @@ void registerRecovered(const std::shared_ptr<PendingAdvance>& pending, const QUu
             if (order->SaleState != 1)
                 return finished(true);
             // Read first when an earlier confirmation went unanswered.
-            workorderpayments::confirmOrder(order->OrderId, pending->screen, [order, finished](const WriteOutcome& outcome) {
+            workorderpayments::confirmOrder(*order, pending->screen, [order, finished](const WriteOutcome& outcome) {
                 if (outcome.isDone())
                     order->SaleState = std::max<qint64>(order->SaleState, 2);
                 finished(outcome.isDone());

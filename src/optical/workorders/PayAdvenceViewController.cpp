@@ -302,7 +302,7 @@ void PayAdvenceViewController::payAdvancedPayment_Click()
             return;
         QPointer<PayAdvenceViewController> self(this);
         // One confirmation out per order; after a lost answer the next tap reads the order first.
-        workorderpayments::confirmOrder(state._workOrder->OrderId, this, [self](const WriteOutcome& outcome) {
+        workorderpayments::confirmOrder(*state._workOrder, this, [self](const WriteOutcome& outcome) {
             if (!self)
                 return;
             // Nothing was paid: a confirmation not done keeps the user here, told.
@@ -858,7 +858,7 @@ void PayAdvenceViewController::confirmOrder()
     if (!current)
         return;
     // After a lost answer the order is read before the confirmation goes again.
-    workorderpayments::confirmOrder(current->OrderId, this, [self](const WriteOutcome& outcome) {
+    workorderpayments::confirmOrder(*current, this, [self](const WriteOutcome& outcome) {
         if (!self)
             return;
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;

@@ -330,13 +330,15 @@ WriteRoad::Write workorderpayments::advanceActionWrite(std::shared_ptr<WorkOrder
     return write;
 }
 
-bool workorderpayments::confirmOrder(const QString& orderId, ViewController* screen,
+bool workorderpayments::confirmOrder(const WorkOrder& order, ViewController* screen,
                                      std::function<void(const WriteOutcome&)> done)
 {
+    const QString orderId = order.OrderId;
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("OrderConfirmation"), orderId.toUpper());
     write.mode = WriteRoad::Mode::Update;
     write.screen = screen;
+    write.failureNotice = localized(QStringLiteral("OrderNotConfirmed")).arg(order.OrderNumber);
     write.send = [orderId](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().confirmOrderAndDetails(orderId, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };

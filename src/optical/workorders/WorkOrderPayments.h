@@ -136,8 +136,8 @@ bool registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receip
 // After an answer that never came the order is read first: from SaleState 2 on it is
 // confirmed (done, not sent again), at 1 it is sent again. `done` gets the outcome (refused
 // with no reason of its own when the back office answered false); it does not run once
-// `screen` has gone.
-bool confirmOrder(const QString& orderId, ViewController* screen, std::function<void(const WriteOutcome&)> done);
+// `screen` has gone, and a failure then is told by a notice naming the order.
+bool confirmOrder(const WorkOrder& order, ViewController* screen, std::function<void(const WriteOutcome&)> done);
 // What the user is told of a confirmation not done: a refusal's reasons (or `refusedText`), or
 // that it may have gone through.
 QString confirmationFailure(const WriteOutcome& outcome, const QString& refusedText);
