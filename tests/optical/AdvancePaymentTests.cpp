@@ -17,14 +17,18 @@
 #include "backoffice/PrinterRegistry.h"
 #include "optical/OpticalScreens.h"
 #include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "platform/Notice.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "records/Contact.h"
+#include "records/Formatting.h"
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
@@ -36,6 +40,7 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QSlider>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -982,16 +987,18 @@ private Q_SLOTS:
 
     // Killed at each step after the payments, the slip advance is taken on after the login as the
     // delivery is: never numbered, closed whole from its payments; its slip maybe out (even
-    // refused: one copy of two may be), sent without printing it again; printed, sent, looked
-    // up first. Numbered and never printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
+    // refused: one copy of two may be), the staff asked whether it came out: printed and sent
+    // when it did not, sent when it did; printed, sent, looked up first. Numbered and never
+    // printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
     void aKilledAdvanceIsTakenOnByHowFarItWent_data()
     {
         QTest::addColumn<QString>("killed");
         QTest::addColumn<QString>("offered");
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<int>("slips");
-        QTest::newRow("slip unanswered") << "print" << "Send only" << false << 1;
-        QTest::newRow("slip refused") << "print refused" << "Send only" << false << 1;
+        QTest::newRow("slip unanswered, it came out") << "print" << "Send only" << false << 1;
+        QTest::newRow("slip unanswered, it did not") << "print" << "Print and send" << true << 2;
+        QTest::newRow("slip refused, it did not") << "print refused" << "Print and send" << true << 2;
         QTest::newRow("save unanswered") << "save" << "Send" << true << 1;
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1;
     }
@@ -1035,6 +1042,13 @@ private Q_SLOTS:
         // Printed: only the save is left, never given up from here.
         if (offered == QLatin1String("Send"))
             actions.removeAt(1);
+        // Its slip maybe out: the staff say whether it came out.
+        if (killed.startsWith(QLatin1String("print"))) {
+            actions = QStringList{localized("Print and send"), localized("Send only"), localized("Give up"), localized("Cancel")};
+            QCOMPARE(AlertRecorder::instance().last().message,
+                     localized("PendingAdvanceWithoutSlip")
+                         .arg(formatAmount(40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat), QStringLiteral("61")));
+        }
         QCOMPARE(AlertRecorder::instance().last().actionTitles, actions);
         if (killed != QLatin1String("before number"))
             QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));

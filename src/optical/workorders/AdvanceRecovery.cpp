@@ -1,7 +1,8 @@
 // A paid advance or delivery left in the pending-sales journal (its save never confirmed), taken
 // on after a login by how far it went (workorderpayments::JournalStage), as the cart's sale is:
 // never numbered, closed whole from its payments; never printed, printed and sent once the
-// back office is found not to have it; its print unanswered, sent without printing it again;
+// back office is found not to have it; its print unanswered, printed and sent or sent as the
+// user finds at the printer (a multi-use advance's fiscal receipt is never printed again);
 // printed, sent. Each but the last may be given up by the user. A delivery is taken on by its own
 // closing (WorkOrderDeliverySale::fromJournal), an advance here.
 #include "optical/workorders/PayAdvenceViewController.h"
@@ -580,6 +581,10 @@ void advancerecovery::take(ViewController* screen, const QString& entryId, std::
     offer.notNumbered = printable ? QStringLiteral("PendingAdvanceToClose") : QStringLiteral("PendingAdvanceNotNumbered");
     offer.notPrinted = QStringLiteral("PendingAdvanceNotPrinted");
     offer.printUnknown = slip ? QStringLiteral("PendingAdvanceWithoutSlip") : QStringLiteral("PendingAdvanceWithoutReceipt");
+    // A slip that may not have come out is printed on the staff's word: a second non-fiscal
+    // slip does no harm, none leaves the customer without proof of the advance. A fiscal
+    // receipt is not printed twice.
+    offer.printAgainWhenUnknown = slip;
     offer.toSend = QStringLiteral("PendingAdvanceToSend");
     if (printable) {
         offer.close = [pending] { closeRecovered(pending); };
