@@ -162,6 +162,12 @@ std::shared_ptr<Payment> advancePayment(double amount, const QString& code, cons
     return Payment::initWithPaymentType(type, amount);
 }
 
+// The text of a failed step after the payments whose Cancel keeps the advance.
+QString advanceKeptText(const char* key)
+{
+    return workorderpayments::keptOnCancel(localized(QString::fromLatin1(key)));
+}
+
 QByteArray advanceSaveReply(int resultCode)
 {
     return opticalJson({{"TransactionId", advanceSavedId}, {"TransactionNumber", 61}, {"ResultCode", resultCode},
@@ -569,7 +575,6 @@ private Q_SLOTS:
     void stopsAfterPaymentEndInTheCardWarning_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("no transaction number") << "number";
         QTest::newRow("order changed") << "changed";
         QTest::newRow("save refused, given up") << "refused";
     }
@@ -579,19 +584,12 @@ private Q_SLOTS:
         auto order = advanceOrder(123.40);
         order->AdvancePayedValue = 15;
         auto* screen = openAdvance(order);
-        if (fault == QLatin1String("number"))
-            server_.on("GET", advanceNumberPath, Reply::withStatus(500, "down"));
         if (fault == QLatin1String("changed"))
             answerModifyTime(advanceModified.addSecs(60));
         if (fault == QLatin1String("refused"))
             server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(3)));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
-        if (fault == QLatin1String("number")) {
-            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
-            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
-            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
-            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
-        } else if (fault == QLatin1String("changed")) {
+        if (fault == QLatin1String("changed")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
@@ -610,6 +608,70 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
         QCOMPARE(printer_->calls.size(), fault == QLatin1String("refused") ? 1 : 0);
         QCOMPARE(requestsTo(advanceSlipSavePath), fault == QLatin1String("refused") ? 1 : 0);
+    }
+
+    // "No network connection!" (its number), or a multi-use advance's receipt refused by the
+    // printer: Cancel keeps the paid advance (its card payment too, which is no one's to record
+    // by hand) for the next login, which closes it from its payments, or prints its receipt,
+    // and saves it once.
+    void cancelKeepsThePaidAdvanceForTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QStringList>("prints");
+        QTest::newRow("no transaction number") << "number" << "Check your internet settings and try again" << "Close the sale"
+                                               << QStringList{"slip"};
+        QTest::newRow("receipt refused by the printer") << "print" << "Check printer is available" << "Print and send"
+                                                        << QStringList{"receipt", "receipt"};
+    }
+    void cancelKeepsThePaidAdvanceForTheNextLogin()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, offered);
+        QFETCH(QStringList, prints);
+        const bool receipt = fault == QLatin1String("print");
+        if (receipt) {
+            serveMultiUse();
+            printer_->results = {PrintResult::NotPrinted};
+        } else {
+            server_.on("GET", advanceNumberPath, Reply::withStatus(500, "down"));
+        }
+        auto order = advanceOrder(123.40);
+        order->AdvancePayedValue = 15;
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, advanceKeptText(qPrintable(message)));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        const int told = AlertRecorder::instance().count();
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), told);
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(15));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(requestsTo(advanceSlipSavePath) + requestsTo(enginePath + "Transaction/SaveShoppingCart"), 0);
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
+
+        server_.clear();
+        server_.on("GET", advanceNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        appStartsAgain();
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(printer_->calls, prints);
+        const QByteArray savePath = receipt ? enginePath + "Transaction/SaveShoppingCart" : advanceSlipSavePath;
+        QCOMPARE(requestsTo(savePath), 1);
+        const QJsonObject saved = QJsonDocument::fromJson(server_.waitForRequestTo(savePath)->body).object();
+        QCOMPARE((receipt ? saved : saved.value("OrderSale").toObject()).value("TransactionNumber").toInteger(), 61);
+        if (receipt)
+            QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 77);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // The order's change time unread (a 500) says nothing of the order: the paid advance is
@@ -745,7 +807,7 @@ private Q_SLOTS:
         auto* screen = openAdvance(advanceOrder(123.40));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
         QTRY_COMPARE(AlertRecorder::instance().last().title + AlertRecorder::instance().last().message,
-                     localized("Receipt not printed!") + localized("Check printer is available"));
+                     localized("Receipt not printed!") + advanceKeptText("Check printer is available"));
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
         // The counter moved: it came out, and is saved without printing it again.
         QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));

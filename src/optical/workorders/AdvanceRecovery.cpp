@@ -29,6 +29,7 @@
 #include "backoffice/WriteRoad.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QLocale>
 #include <QPointer>
@@ -63,15 +64,18 @@ void tellRecovered(const std::shared_ptr<PendingAdvance>& pending, const QString
     QObject::connect(alert, &AlertController::dismissed, [pending] { recoveredAdvanceDone(pending); });
 }
 
-void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending)
+// Drops the entry; what is left to settle by hand (`toTell`, then its card payments) is told in
+// one warning.
+void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending, QStringList toTell = {})
 {
     PendingSalesJournal::remove(pending->entry.id);
     bool cards = false;
     for (const auto& payment : workorderpayments::paymentsFromJson(pending->entry.sale.value(QLatin1String("payments")).toArray()))
         cards = cards || workorderpayments::isUnregisteredCardPayment(*payment);
-    if (cards && pending->screen) {
-        Util::showWarningAlert(pending->screen, localized(QStringLiteral("ElectronicPaymentsNotRegistred")),
-                               [pending] { recoveredAdvanceDone(pending); });
+    if (cards)
+        toTell << localized(QStringLiteral("ElectronicPaymentsNotRegistred"));
+    if (!toTell.isEmpty() && pending->screen) {
+        Util::showWarningAlert(pending->screen, toTell.join(QStringLiteral("\n\n")), [pending] { recoveredAdvanceDone(pending); });
         return;
     }
     recoveredAdvanceDone(pending);
@@ -520,9 +524,15 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
     QObject::connect(delivery, &WorkOrderDeliverySale::saved, delivery, [finished] { finished(QStringLiteral("PendingSaleSent")); });
     QObject::connect(delivery, &WorkOrderDeliverySale::stopped, delivery, [finished] { finished(QString()); });
     const auto giveUp = [taken, pending] {
+        // Its order's voucher may be spent: named, to be restored at the back office.
+        QStringList toTell;
+        if (const QString voucher = taken ? taken->voucherToRestore() : QString(); !voucher.isEmpty()) {
+            qWarning().noquote() << "A delivery whose order's voucher may have been used was given up:" << pending->entry.id << voucher;
+            toTell << localized(QStringLiteral("PendingDeliveryGivenUpVoucher")).arg(voucher);
+        }
         if (taken)
             taken->deleteLater();
-        giveUpRecovered(pending);
+        giveUpRecovered(pending, toTell);
     };
     const auto later = [taken, pending] {
         if (taken)

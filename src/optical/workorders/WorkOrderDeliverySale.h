@@ -98,6 +98,9 @@ public:
     void dropCardCharges() { paying_.drop(); }
     const QString& journalId() const { return journalId_; }
     const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }
+    // The code of the order's voucher when its use went out (it may be spent): given up, the
+    // delivery names it, to be restored at the back office. Empty otherwise.
+    QString voucherToRestore() const;
 
     // The order's rows reduced, in place, to `rowId` and the rows whose parent it is.
     static void cutOrderToSelectedRow(WorkOrder& order, const QString& rowId);
@@ -155,7 +158,7 @@ private:
     // Its receipt went out without giving back its numbers: the user is told once it is saved.
     bool withoutReceiptNumber_ = false;
     // The order's voucher use went out (noted before it goes), and whether it was redeemed: from
-    // then on the voucher may be spent, so the delivery given up stays in the journal.
+    // then on the voucher may be spent, and a delivery given up names it.
     bool voucherSent_ = false;
     bool voucherUsed_ = false;
     std::optional<QString> lotteryCode_;

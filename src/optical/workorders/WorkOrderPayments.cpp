@@ -76,6 +76,11 @@ QList<std::shared_ptr<Payment>> workorderpayments::paymentsFromJson(const QJsonA
     return found;
 }
 
+QString workorderpayments::keptOnCancel(const QString& message)
+{
+    return message + QLatin1Char('\n') + localized(QStringLiteral("PaidOrderSaleKeptOnCancel"));
+}
+
 void workorderpayments::askRetry(ViewController* screen, QObject* owner, const QString& title, const QString& message,
                                  const OtherChoice& other, std::function<void()> retry, bool otherFirst)
 {
@@ -98,7 +103,8 @@ void workorderpayments::askRetry(ViewController* screen, QObject* owner, const Q
 
 void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message,
                                             qint64 transactionNumber, std::function<void()> retry,
-                                            std::function<void(bool keepInJournal)> giveUp, std::function<void()> again)
+                                            std::function<void(bool keepInJournal)> giveUp, std::function<void()> again,
+                                            const QString& giveUpNote)
 {
     if (!screen)
         return;
@@ -110,12 +116,13 @@ void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* own
             retry();
     });
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
-                     [alive, at, transactionNumber, giveUp, again] {
+                     [alive, at, transactionNumber, giveUp, again, giveUpNote] {
                          if (!alive || !at)
                              return;
-                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                                              localized(QStringLiteral("PendingSaleGiveUpQuestion"))
-                                                                  .arg(QString::number(transactionNumber)));
+                         QString text = localized(QStringLiteral("PendingSaleGiveUpQuestion")).arg(QString::number(transactionNumber));
+                         if (!giveUpNote.isEmpty())
+                             text += QLatin1Char('\n') + giveUpNote;
+                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")), text);
                          question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
                                              [alive, giveUp] {
                                                  if (alive)

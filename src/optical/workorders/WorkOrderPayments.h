@@ -48,13 +48,17 @@ struct OtherChoice
 };
 void askRetry(ViewController* screen, QObject* owner, const QString& title, const QString& message, const OtherChoice& other,
               std::function<void()> retry, bool otherFirst = false);
+// `message`, then that what was paid is kept on Cancel: the text of a failed step after the
+// payments whose Cancel keeps the paid sale in the journal for the next login.
+QString keptOnCancel(const QString& message);
 // A paid sale whose save failed, told on `screen` with `message`: a plain OK never drops it.
-// "Retry" runs `retry`; "Give up" asks again, naming the transaction `transactionNumber`, and
-// its "Give up" runs `giveUp(false)`, its "Cancel" runs `again`; "Cancel" runs `giveUp(true)`,
-// which keeps it for the next login. None runs once `owner` has gone.
+// "Retry" runs `retry`; "Give up" asks again, naming the transaction `transactionNumber` (and
+// `giveUpNote` after, when given), and its "Give up" runs `giveUp(false)`, its "Cancel" runs
+// `again`; "Cancel" runs `giveUp(true)`, which keeps it for the next login. None runs once
+// `owner` has gone.
 void askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message, qint64 transactionNumber,
                          std::function<void()> retry, std::function<void(bool keepInJournal)> giveUp,
-                         std::function<void()> again);
+                         std::function<void()> again, const QString& giveUpNote = {});
 
 // A paid sale not yet saved, as the journal keeps it until it is saved or given up.
 struct PaidSale
