@@ -1019,6 +1019,73 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(enginePath + "Transaction/SaveShoppingCart"), 1);
     }
 
+    // The alerts of a paid order's sale left unfinished, drawn as the staff see them in both
+    // languages (pictures to look at: every line whole, the buttons in the till's language):
+    // a failed step whose Cancel keeps it, the payment types unread at the login, the give-up
+    // question naming the voucher to restore, the voucher named after a give-up, the order's
+    // confirmation not done after its screen left, and the slip that may not have come out.
+    void theUnfinishedSaleAlertsShowWholeInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
+    void theUnfinishedSaleAlertsShowWholeInBothLanguages()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        // A slip advance whose slip may not have come out, as the journal keeps it.
+        PendingSalesJournal::Entry entry;
+        entry.id = PendingSalesJournal::newId();
+        entry.kind = PayAdvenceViewController::journalKind;
+        entry.paidAt = Clock::now();
+        entry.record = toJSONObject(*PayAdvenceViewController::slipRecord(*advanceOrder(123.40), {}, 50, 0, 61));
+        entry.sale = QJsonObject{{"advance", "slip"}, {"orderId", advanceOrderId}, {"amount", 50.0}, {"totalPayed", 50.0},
+                                 {"change", 0.0}, {"payments", QJsonArray()}, {"printed", false}, {"printSent", true},
+                                 {"transactionNumber", 61.0}};
+        QVERIFY(PendingSalesJournal::write(entry));
+        auto* screen = openAdvance(advanceOrder(123.40));
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto restore = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        const auto nothing = [] {};
+        const auto look = [&](AlertController* shown, const QString& name, const QStringList& buttons) {
+            flushEvents();
+            QVERIFY(shown && shown->isShown());
+            QStringList titles;
+            for (const AlertAction* action : shown->actions())
+                titles << action->title();
+            QCOMPARE(titles, buttons);
+            grabToPng(window_.get(), name + QLatin1Char('-') + language);
+            shown->dismiss();
+            flushEvents();
+        };
+        const QStringList retryCancel{localized("Retry"), localized("Cancel")};
+        workorderpayments::askRetry(screen, screen, localized("No network connection!"),
+                                    workorderpayments::keptOnCancel(localized("Check your internet settings and try again")),
+                                    {localized("Cancel"), AlertAction::Style::Destructive, nothing}, nothing);
+        look(screen->presentedAlert(), QStringLiteral("order-sale-kept-on-cancel"), retryCancel);
+        workorderpayments::askRetry(screen, screen, localized("No network connection!"), localized("PaymentTypesNotRead"),
+                                    {localized("Cancel"), AlertAction::Style::Cancel, nothing}, nothing);
+        look(screen->presentedAlert(), QStringLiteral("order-sale-payment-types-unread"), retryCancel);
+        workorderpayments::askAfterSaveFailure(screen, screen, QStringLiteral("Acconto non valido"), 61, nothing, [](bool) {}, nothing,
+                                               localized("GiveUpVoucherToRestore").arg(QStringLiteral("BNS-2026-000123")));
+        AlertController* failure = screen->presentedAlert();
+        QVERIFY(failure && failure->actions().size() == 3);
+        failure->tap(failure->actions().at(1));
+        look(screen->presentedAlert(), QStringLiteral("order-sale-give-up-question"), {localized("Give up"), localized("Cancel")});
+        look(Util::showWarningAlert(screen,
+                                    localized("PendingDeliveryGivenUpVoucher").arg(QStringLiteral("BNS-2026-000123"))
+                                        + QStringLiteral("\n\n") + localized("ElectronicPaymentsNotRegistred"),
+                                    nothing),
+             QStringLiteral("order-sale-given-up-voucher"), {Util::kOkTitle});
+        look(Notice::show(screen, localized("OrderNotConfirmed").arg(27), localized("WriteAnswerLost"), 60),
+             QStringLiteral("order-not-confirmed-notice"), {});
+        advancerecovery::take(screen, entry.id, nothing);
+        look(screen->presentedAlert(), QStringLiteral("advance-slip-maybe-printed"),
+             {localized("Print and send"), localized("Send only"), localized("Give up"), localized("Cancel")});
+        PendingSalesJournal::remove(entry.id);
+    }
+
     // ---- After a kill -------------------------------------------------------------------------------
 
     void aKilledAdvanceIsOfferedAfterTheLogin()

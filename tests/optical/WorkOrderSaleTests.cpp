@@ -175,6 +175,17 @@ QByteArray deliveryCutReply()
            + "\r\n\r\n" + body.left(12);
 }
 
+// An advance payment as the store's type 9 ("ADV") makes it.
+std::shared_ptr<Payment> deliveryAdvancePayment(double amount)
+{
+    auto type = std::make_shared<PaymentType>();
+    type->PosPaymentTypeId = 9;
+    type->Code = QStringLiteral("ADV");
+    type->Name = QStringLiteral("Acconto");
+    type->CategoryCode = QStringLiteral("ADV");
+    return Payment::initWithPaymentType(type, amount);
+}
+
 }
 
 class WorkOrderSaleTests : public QObject
@@ -1157,6 +1168,66 @@ private Q_SLOTS:
         QVERIFY(printer_->calls.isEmpty());
         QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
         toldNotClosedAndKept(entry);
+    }
+
+    // A delivery entry of the previous version kept its payments with only their type's id, and
+    // the login takes it on before anything has read the store's payment types: they are read
+    // first, so that its advance is one (the sale saved with the advance it used, not refused
+    // for its advance once printed); unread, the staff are told, and Cancel leaves it for the
+    // next login.
+    void anOlderDeliveryEntryReadsThePaymentTypesFirst_data()
+    {
+        QTest::addColumn<bool>("typesRead");
+        QTest::newRow("the payment types read") << true;
+        QTest::newRow("the payment types unread: left for the next login") << false;
+    }
+    void anOlderDeliveryEntryReadsThePaymentTypesFirst()
+    {
+        QFETCH(bool, typesRead);
+        server_.on("GET", deliveryNumberPath, Reply::neverAnswer());
+        QVERIFY(deliverFirstPair());
+        auto cashType = std::make_shared<PaymentType>();
+        cashType->PosPaymentTypeId = 1;
+        cashType->Code = QStringLiteral("CASH");
+        cashType->CategoryCode = QStringLiteral("CASH");
+        screen_->paymentsCompleted({deliveryAdvancePayment(30), Payment::initWithPaymentType(cashType, 70)}, 100, 0, 100, 0);
+        QVERIFY(server_.waitForRequestTo(deliveryNumberPath));
+        appGoesDown();
+        // As the previous version wrote it: each payment without its type, its type's id only.
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        QJsonArray payments = entry.sale.value("payments").toArray();
+        for (qsizetype i = 0; i < payments.size(); ++i) {
+            QJsonObject payment = payments.at(i).toObject();
+            QVERIFY(payment.contains("paymentType"));
+            payment.remove(QStringLiteral("paymentType"));
+            payments.replace(i, payment);
+        }
+        entry.sale.insert(QStringLiteral("payments"), payments);
+        QVERIFY(PendingSalesJournal::write(entry));
+        StateController::shared()._paymentType.clear();
+        const QByteArray types = opticalList({QJsonObject{{"PosPaymentTypeId", 9}, {"Code", "ADV"}, {"Name", "Acconto"}, {"CategoryCode", "ADV"}},
+                                              QJsonObject{{"PosPaymentTypeId", 1}, {"Code", "CASH"}, {"Name", "Contanti"}, {"CategoryCode", "CASH"}}});
+        server_.on("GET", odataPath + "PosPaymentTypes", typesRead ? Reply::json(200, types) : Reply::withStatus(500, "down"));
+        server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
+        appStartsAgain();
+        if (!typesRead) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PaymentTypesNotRead"));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+            QTest::qWait(50);
+            QVERIFY(!AlertRecorder::instance().openAlert());
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            QVERIFY(requestsTo(server_, deliveryNumberPath).isEmpty());
+            QVERIFY(printer_->calls.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Close the sale")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
+        QCOMPARE(sale.value("Payments").toArray().size(), 2);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // ---- Before the payments ----------------------------------------------------------------------------

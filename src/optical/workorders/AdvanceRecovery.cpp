@@ -563,14 +563,40 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
     offerByStage(screen, entry, delivery->stage(), offer);
 }
 
+void takeEntry(ViewController* screen, const QString& entryId, std::function<void()> next, bool typesRead);
+
+// The store's payment types, read before an entry that needs them is taken on: Retry reads them
+// again, Cancel leaves the entry for the next login.
+void readPaymentTypesThenTake(ViewController* screen, const QString& entryId, std::function<void()> next)
+{
+    QPointer<ViewController> at(screen);
+    StateController::shared().loadPaymentTypes([at, entryId, next](bool loaded) {
+        if (!at)
+            return;
+        if (loaded) {
+            takeEntry(at, entryId, next, true);
+            return;
+        }
+        workorderpayments::askRetry(at, at, localized(QStringLiteral("No network connection!")),
+                                    localized(QStringLiteral("PaymentTypesNotRead")),
+                                    {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                                     [next] { QTimer::singleShot(0, next); }},
+                                    [at, entryId, next] { readPaymentTypesThenTake(at, entryId, next); });
+    });
 }
 
-void advancerecovery::take(ViewController* screen, const QString& entryId, std::function<void()> next)
+void takeEntry(ViewController* screen, const QString& entryId, std::function<void()> next, bool typesRead)
 {
     const std::optional<PendingSalesJournal::Entry> entry = PendingSalesJournal::entry(entryId);
     // A save of it still out in this run (its closing goes on behind the login) is not offered.
     if (!entry || !screen || WriteRoad::shared().isOut(WriteRoad::key(QStringLiteral("Sale"), entryId))) {
         next();
+        return;
+    }
+    // An entry of an older version kept only its payments' type ids, and the login takes it on
+    // before the store's types are read: an advance among its payments is one only once they are.
+    if (!typesRead && workorderpayments::paymentTypesWanted(entry->sale.value(QLatin1String("payments")).toArray())) {
+        readPaymentTypesThenTake(screen, entryId, std::move(next));
         return;
     }
     if (entry->kind == WorkOrderDeliverySale::journalKind) {
@@ -604,4 +630,11 @@ void advancerecovery::take(ViewController* screen, const QString& entryId, std::
     offer.giveUp = [pending] { giveUpRecovered(pending); };
     offer.later = [pending] { recoveredAdvanceDone(pending); };
     offerByStage(screen, *entry, workorderpayments::journalStage(numbered, printed, printSent), offer);
+}
+
+}
+
+void advancerecovery::take(ViewController* screen, const QString& entryId, std::function<void()> next)
+{
+    takeEntry(screen, entryId, std::move(next), false);
 }

@@ -76,6 +76,25 @@ QList<std::shared_ptr<Payment>> workorderpayments::paymentsFromJson(const QJsonA
     return found;
 }
 
+bool workorderpayments::paymentTypesWanted(const QJsonArray& payments)
+{
+    for (const QJsonValue& value : payments) {
+        const QJsonObject payment = value.toObject();
+        if (payment.value(journalTypeKey).isObject())
+            continue;
+        const std::shared_ptr<Payment> read = decodeRecord<Payment>(payment);
+        if (!read || !read->paymentTypeId)
+            continue;
+        const auto& known = StateController::shared()._paymentType;
+        const bool cached = std::any_of(known.cbegin(), known.cend(), [&read](const std::shared_ptr<PaymentType>& type) {
+            return type && type->PosPaymentTypeId == read->paymentTypeId;
+        });
+        if (!cached)
+            return true;
+    }
+    return false;
+}
+
 QString workorderpayments::keptOnCancel(const QString& message)
 {
     return message + QLatin1Char('\n') + localized(QStringLiteral("PaidOrderSaleKeptOnCancel"));

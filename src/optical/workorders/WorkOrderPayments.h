@@ -37,6 +37,9 @@ QJsonArray toJson(const QList<std::shared_ptr<Payment>>& payments);
 // The payments the journal kept, each with its type again; an entry of an older version, which
 // kept only the type's id, takes the store's type of that id when it is loaded.
 QList<std::shared_ptr<Payment>> paymentsFromJson(const QJsonArray& payments);
+// Whether one of the journal's payments kept only its type's id and the store's types read so
+// far do not hold it: its type (an advance, a card) is known only once they are read.
+bool paymentTypesWanted(const QJsonArray& payments);
 
 // An alert on `screen` with "Retry" and one other choice (before it when `otherFirst`); neither
 // runs once `owner` has gone.
