@@ -37,8 +37,9 @@ class WorkOrderDetail;
 // - the save goes on the write road (saleWrite): only a save answered 0 is a save; once sent,
 //   the sale is looked up by its record's own keys (its register, number and payments) before it
 //   is sent again, and a sale found filed is not sent again.
-// Every stop after the payments ends in checkUnregisteredPayments. Runs on `screen`, which shows
-// its alerts; everything on the main thread, one step at a time.
+// A failed step's Cancel keeps it in the journal for the next login; given up or stopped, it
+// ends in checkUnregisteredPayments. Runs on `screen`, which shows its alerts; everything on the
+// main thread, one step at a time.
 //
 // A delivery left in the journal (the app went before its save was confirmed) is taken on after
 // the next login from the journal (fromJournal), as the cart's sale is: never numbered, it is
