@@ -327,6 +327,23 @@ private Q_SLOTS:
         WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("OrderConfirmation"), advanceOrderId.toUpper()));
     }
 
+    // An advance's card charge is noted with the order's number and customer, so that an advance
+    // left while it was being paid is named by them after a restart.
+    void anAdvancesCardChargeIsNotedWithItsOrderAndCustomer()
+    {
+        auto order = advanceOrder(100);
+        order->OrderNumber = 27;
+        order->contact->FirstName = QStringLiteral("Anna");
+        order->contact->LastName = QStringLiteral("Neri");
+        auto* screen = openAdvance(order);
+        QVERIFY(screen->noteCardCharge(CardChargeNote::sent(5000)));
+        const QList<PendingSalesJournal::Entry> entries = PendingSalesJournal::entries();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().paying);
+        QCOMPARE(entries.first().sale.value("orderNumber").toInteger(), 27);
+        QCOMPARE(entries.first().sale.value("customer").toString(), "Anna Neri");
+    }
+
     // ---- Amounts ----------------------------------------------------------------------------
 
     void proposalFromTheStoreAndTheKit_data()

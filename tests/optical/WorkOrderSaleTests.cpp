@@ -342,6 +342,20 @@ private Q_SLOTS:
 
     // ---- The road of a paid delivery ---------------------------------------------------------------
 
+    // A delivery's card charge is noted with the order's number and customer, so that a sale left
+    // while it was being paid is named by them after a restart.
+    void aDeliverysCardChargeIsNotedWithItsOrderAndCustomer()
+    {
+        QVERIFY(deliverFirstPair());
+        QVERIFY(screen_->noteCardCharge(CardChargeNote::sent(10000)));
+        const QList<PendingSalesJournal::Entry> entries = PendingSalesJournal::entries();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().paying);
+        QCOMPARE(entries.first().sale.value("orderNumber").toInteger(), 12);
+        QCOMPARE(entries.first().sale.value("customer").toString(), "Anna Rossi");
+    }
+
+
     void aPaidDeliveryIsJournalledPrintedOnceAndSavedOnce()
     {
         ViewController* payment = deliverFirstPair();
@@ -687,34 +701,46 @@ private Q_SLOTS:
     }
 
     // The order's voucher is used before the receipt prints, once. A use whose answer was lost (none
-    // came, or it was cut) is told as maybe done, never as refused, and the paid delivery stays in
+    // came, it was cut, or a server's or gateway's error came instead of the service's word) is
+    // told as maybe done, never as refused, and the paid delivery stays in
     // the journal; Retry reads the voucher first: used, it is not used again and the delivery goes
     // on; still active, it is used now.
     void aLostVoucherUseIsLookedUpBeforeItGoesAgain_data()
     {
         QTest::addColumn<QString>("then");
-        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("lost");
         QTest::addColumn<int>("uses");
         QTest::addColumn<int>("saves");
-        QTest::newRow("Cancel keeps the paid delivery") << "cancel" << false << 1 << 0;
-        QTest::newRow("Retry finds it used") << "used" << false << 1 << 1;
-        QTest::newRow("Retry finds it still active") << "active" << false << 2 << 1;
-        QTest::newRow("a cut reply, Retry finds it used") << "used" << true << 1 << 1;
+        QTest::newRow("Cancel keeps the paid delivery") << "cancel" << "none" << 1 << 0;
+        QTest::newRow("Retry finds it used") << "used" << "none" << 1 << 1;
+        QTest::newRow("Retry finds it still active") << "active" << "none" << 2 << 1;
+        QTest::newRow("a cut reply, Retry finds it used") << "used" << "cut" << 1 << 1;
+        QTest::newRow("a server error, Retry finds it used") << "used" << "500" << 1 << 1;
+        QTest::newRow("a gateway's page, Retry finds it still active") << "active" << "502 page" << 2 << 1;
+        QTest::newRow("a gateway's time-out, Cancel keeps the paid delivery") << "cancel" << "504" << 1 << 0;
     }
     void aLostVoucherUseIsLookedUpBeforeItGoesAgain()
     {
         QFETCH(QString, then);
-        QFETCH(bool, cut);
+        QFETCH(QString, lost);
         QFETCH(int, uses);
         QFETCH(int, saves);
         const QByteArray usePath = enginePath + "Transaction/TryUseVoucher";
         office_.order["VoucherCode"] = "VC1";
         office_.order["VoucherValue"] = "10.00";
         server_.onRequest([usePath](const FakeHttpServer::Request& r) { return r.path == usePath; },
-                          [this, usePath, cut](const FakeHttpServer::Request&) {
+                          [this, usePath, lost](const FakeHttpServer::Request&) {
                               if (requestsTo(server_, usePath).size() > 1)
                                   return Reply::json(200, deliveryVoucherRedeemed());
-                              return cut ? Reply::raw(deliveryCutReply()) : Reply::closeWithoutAnswer();
+                              if (lost == QLatin1String("cut"))
+                                  return Reply::raw(deliveryCutReply());
+                              if (lost == QLatin1String("500"))
+                                  return Reply::json(500, R"({"Message":"An error has occurred."})");
+                              if (lost == QLatin1String("502 page"))
+                                  return Reply::withStatus(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+                              if (lost == QLatin1String("504"))
+                                  return Reply::withStatus(504);
+                              return Reply::closeWithoutAnswer();
                           });
         server_.on("POST", enginePath + "Vouchers/ValidateVoucher/1",
                    Reply::json(200, opticalJson({{"VoucherInfo", QJsonObject{{"VoucherCode", "VC1"}, {"Status", then == "used" ? 3 : 2}}},

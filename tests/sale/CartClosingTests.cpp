@@ -1723,7 +1723,8 @@ private Q_SLOTS:
 
     // A gift voucher sold is created before the sale is printed; the back office cannot look one
     // up by its sale. A creation whose answer was lost (none, or cut short) is noted in the
-    // journal before it went and is told as maybe made: it goes again only on the staff's word,
+    // journal before it went and is told as maybe made, as is one answered by a server's or a
+    // gateway's error rather than the service's word: it goes again only on the staff's word,
     // also after a restart, whose offer names the sale's number and its voucher in doubt. A
     // refusal, even one that carries a voucher, makes none and saves nothing.
     void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord_data()
@@ -1735,7 +1736,11 @@ private Q_SLOTS:
         QTest::newRow("answer lost, created again when confirmed") << "lost" << false << 2 << 1;
         QTest::newRow("answer lost, the till restarted, created again when confirmed") << "lost" << true << 2 << 1;
         QTest::newRow("answer cut short, created again when confirmed") << "cut" << false << 2 << 1;
+        QTest::newRow("a gateway's time-out, created again when confirmed") << "504" << false << 2 << 1;
+        QTest::newRow("a gateway's page, the till restarted, created again when confirmed") << "502 page" << true << 2 << 1;
+        QTest::newRow("a server error, created again when confirmed") << "500" << false << 2 << 1;
         QTest::newRow("refused with a voucher in the reply") << "refused" << false << 2 << 1;
+        QTest::newRow("refused by the service under a server error") << "refused 500" << false << 2 << 1;
     }
     void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord()
     {
@@ -1745,12 +1750,17 @@ private Q_SLOTS:
         QFETCH(int, saveRequests);
         const Reply created = Reply::json(
             200, R"({"VoucherInfo":{"Generator":{"VoucherGeneratorId":5},"VoucherCode":"V-1","Amount":10,"Status":2},"ResultCode":"0"})");
+        const bool refused = fault.startsWith("refused");
         const Reply first = fault == "lost" ? Reply::closeWithoutAnswer()
                             : fault == "cut"
                                 ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n"
                                              R"({"VoucherInfo":{"VoucherCode":"V-0",)")
-                                : Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
-                                                   R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
+                            : fault == "504"      ? Reply::withStatus(504)
+                            : fault == "502 page" ? Reply::withStatus(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
+                            : fault == "500"      ? Reply::json(500, R"({"Message":"An error has occurred."})")
+                                                  : Reply::json(fault == "refused 500" ? 500 : 200,
+                                                                R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
+                                                                R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
         server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == createVoucherPath; },
                            [this, first, created](const FakeHttpServer::Request&) {
                                return requestsTo(createVoucherPath) == 1 ? first : created;
@@ -1767,7 +1777,7 @@ private Q_SLOTS:
             cart_->paymentsCompleted({Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0)}, 10.0, 0.0, 10.0, 0.0);
             settle();
         };
-        if (fault == "refused") {
+        if (refused) {
             QCOMPARE(alerts().last().message, "Generatore non attivo");
             QVERIFY(alerts().tap("OK"));
             settle();
