@@ -329,7 +329,6 @@ FakeHttpServer::Reply BackOffice::keepWorkOrderSale(const QJsonObject& sale, qsi
                                                     double amount)
 {
     sales_.append(sale);
-    writeSale(sale);
     QJsonArray& orders = data_.changedWorkOrders();
     QJsonObject order = orders.at(orderIndex).toObject();
     const qint64 actionIndex = order.value(QLatin1String("LastActionIndex")).toInteger() + 1;
