@@ -764,6 +764,11 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         total += numberOf(item.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0) - distributed;
         discount += numberOf(item.value(QLatin1String("RowDiscountValue"))).value_or(0) + distributed;
     }
+    // An advance is filed at the money it took; a sale without rows at the gift cards it sold.
+    if (isAdvance(sale))
+        total = double(advanceCents(sale)) / 100.0;
+    else if (sale.value(QLatin1String("Items")).toArray().isEmpty())
+        total = double(saleValueCents(sale)) / 100.0;
     QHash<qint64, QJsonObject> paymentTypes;
     for (const QJsonValue& type : data_.paymentTypes())
         paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger(), type.toObject());
@@ -797,10 +802,11 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},
         {QStringLiteral("TransactionSign"), sale.value(QLatin1String("TransactionSign"))},
         {QStringLiteral("ReceiptPayments"), payments},
-        // A sale of goods is kept as an economic receipt unless the app says it is a financial one.
-        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType")).toString().isEmpty()
-                                            ? QStringLiteral("E")
-                                            : sale.value(QLatin1String("ReceiptType")).toString()},
+        // A sale of goods is kept as an economic receipt unless the app says it is a financial
+        // one; an advance is a financial one.
+        {QStringLiteral("ReceiptType"), !sale.value(QLatin1String("ReceiptType")).toString().isEmpty()
+                                            ? sale.value(QLatin1String("ReceiptType")).toString()
+                                            : isAdvance(sale) ? QStringLiteral("F") : QStringLiteral("E")},
         {QStringLiteral("ReceiptLines"), sale.value(QLatin1String("ReceiptLines"))},
         {QStringLiteral("ZReportNumber"), sale.value(QLatin1String("ZReportNumber"))},
         {QStringLiteral("FiscalPrinterSN"), sale.value(QLatin1String("FiscalPrinterSN"))},

@@ -412,6 +412,11 @@ private:
     QJsonObject receiptOf(const QJsonObject& sale) const;
     QJsonArray allReceipts() const;
     qint64 storeIdOf(const Call& call) const;
+    // Whether a filed sale is an order's advance (its money taken for the order, no goods), and
+    // what the advance took.
+    static bool isAdvance(const QJsonObject& sale);
+    static qint64 advanceCents(const QJsonObject& sale);
+
     // The data folder (BackOfficeKept.cpp): what the store keeps of its own, part by part, put
     // back from what was kept, and each change written to the journal, with the copies of the
     // sales filed as files.

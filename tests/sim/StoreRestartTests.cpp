@@ -251,6 +251,7 @@ private Q_SLOTS:
         // Nothing of the day is the seed's any more.
         QCOMPARE(before.value("the voucher redeemed").toObject().value("VoucherInfo").toObject().value("Status").toInt(), 3);
         QCOMPARE(before.value("the gift card sold").toObject().value("VoucherInfo").toObject().value("Status").toInt(), 2);
+        QCOMPARE(before.value("the open day").toObject().value("vats").toArray().size(), 1);
 
         QMap<QString, QJsonValue> later;
         {
