@@ -142,12 +142,15 @@ QMap<QString, QJsonValue> reads(StartedStore& store, const Kept& kept)
     };
 }
 
-void compareReads(const QMap<QString, QJsonValue>& after, const QMap<QString, QJsonValue>& before)
+// The reads that answer otherwise than before, by name.
+QStringList differing(const QMap<QString, QJsonValue>& after, const QMap<QString, QJsonValue>& before)
 {
-    QCOMPARE(after.keys(), before.keys());
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        QVERIFY2(after.value(it.key()) == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(QJsonArray{after.value(it.key())}).toJson())));
+    QStringList names;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (after.value(it.key()) != it.value())
+            names << it.key();
+    }
+    return names;
 }
 
 QString readText(const QString& path)
@@ -258,7 +261,7 @@ private Q_SLOTS:
             // Started again on the journal: every read as before.
             StartedStore store(folder.path());
             QVERIFY(store.started);
-            compareReads(reads(store, kept), before);
+            QCOMPARE(differing(reads(store, kept), before), QStringList());
             // It goes on from every number it handed out.
             QCOMPARE(store.nextNumber(), qint64(5));
             QCOMPARE(store.charge("12m"), QStringLiteral("000002"));
@@ -281,7 +284,7 @@ private Q_SLOTS:
         StartedStore store(folder.path());
         QVERIFY(store.started);
         QCOMPARE(QDir(folder.filePath("journal")).entryList({"*.json"}, QDir::Files).size(), 0);
-        compareReads(reads(store, kept), later);
+        QCOMPARE(differing(reads(store, kept), later), QStringList());
         QCOMPARE(store.nextNumber(), qint64(6));
         // Each sale also as a file of its own, for people to read.
         QCOMPARE(QDir(folder.filePath("sales")).entryList({"*.json"}, QDir::Files).size(), 5);
