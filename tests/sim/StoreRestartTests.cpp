@@ -23,18 +23,11 @@ const QByteArray terminal = BackOffice::terminalBase.toUtf8();
 const QString demoUserId = QStringLiteral("3F1B6C2E-7A41-4D0E-9C55-1A2B3C4D5E01");
 const QString newCustomerId = QStringLiteral("7D4C2B1A-0F9E-4D8C-B7A6-5E4D3C2B1A09");
 
-// The store as it is made, once for every start of these tests.
-const sim::StoreData& madeStore()
-{
-    static const sim::StoreData data;
-    return data;
-}
-
 // One store started on `folder`, as brevan-store starts: the data folder read before any request.
 struct StartedStore
 {
     FakeHttpServer server;
-    BackOffice office{server, madeStore()};
+    BackOffice office{server, madeStoreData()};
     bool started = false;
 
     explicit StartedStore(const QString& folder) { started = office.useDataFolder(folder); }
