@@ -16,8 +16,8 @@
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <optional>
 #include <type_traits>
-#include <utility>
 
 namespace sim {
 namespace {
