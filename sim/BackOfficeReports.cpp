@@ -175,6 +175,9 @@ QJsonObject BackOffice::openDayClose(qint64 storeId, qint64 cashRegister) const
             GroupTakings& takings = groups[groupOfVat.value(item.value(QLatin1String("VatId")).toInteger())];
             (refund ? takings.returns : takings.sales) += std::abs(amount);
         }
+        // The payments hold what was handed over; the change went back out of the drawer, so
+        // the cash payments count without it.
+        qint64 change = std::max<qint64>(0, centsOf(sale.value(QLatin1String("RestValue"))));
         for (const QJsonValue& value : sale.value(QLatin1String("Payments")).toArray()) {
             const QJsonObject payment = value.toObject();
             const qint64 typeId = payment.value(QLatin1String("PaymentTypeId")).toInteger();
@@ -183,7 +186,12 @@ QJsonObject BackOffice::openDayClose(qint64 storeId, qint64 cashRegister) const
             const QString code = type.value(QLatin1String("CategoryCode")).toString() == QLatin1String("EFT")
                 ? QStringLiteral("CC01")
                 : type.value(QLatin1String("Code")).toString();
-            const double amount = numberOf(payment.value(QLatin1String("Amount"))).value_or(0);
+            double amount = numberOf(payment.value(QLatin1String("Amount"))).value_or(0);
+            if (change > 0 && type.value(QLatin1String("CategoryCode")).toString() == QLatin1String("CASH")) {
+                const qint64 given = std::min(change, centsOf(amount));
+                change -= given;
+                amount = double(centsOf(amount) - given) / 100.0;
+            }
             movements.append(QJsonObject{{QStringLiteral("MoneyMovementId"), dayCloseGuid()},
                                          {QStringLiteral("StoreId"), storeId},
                                          {QStringLiteral("CashRegister"), cashRegister},

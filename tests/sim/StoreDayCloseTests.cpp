@@ -223,7 +223,8 @@ private Q_SLOTS:
         QCOMPARE(receipts, (QStringList{"1 E 96", "2 F 50", "3 F 100"}));
 
         // The open day: the gift card and the advance under their own causes, every payment as
-        // a product-sale movement (the card ones under the card code), the goods in group 1.
+        // a product-sale movement (the card ones under the card code; the cash one less the
+        // 20.00 given back as change), the goods in group 1.
         const QJsonObject open = replyObject(askOffice(*store.office, "GET", closeEngine + "StoreDayCloses?StoreId=1&CashRegister=1"));
         QStringList movements;
         for (const QJsonValue& value : open.value("moneyMovements").toArray()) {
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(movements, (QStringList{"CC_APERTURAFONDOCASSA  150.00", "CC_VENDITAPRODOTTI CASH 40.00",
                                          "CC_VENDITAPRODOTTI CC01 56.00", "CC_VENDITAGIFTCARD  50.00",
                                          "CC_VENDITAPRODOTTI CC01 50.00", "CC_VENDITACAPARRA  100.00",
-                                         "CC_VENDITAPRODOTTI CASH 120.00"}));
+                                         "CC_VENDITAPRODOTTI CASH 100.00"}));
         const QJsonArray vats = open.value("vats").toArray();
         QCOMPARE(vats.size(), 1);
         QCOMPARE(vats.at(0).toObject().value("Code").toString(), QStringLiteral("V1"));
