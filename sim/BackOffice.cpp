@@ -5,11 +5,8 @@
 #include "sim/RequestBodies.h"
 #include "sim/WorkOrderBodies.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -42,38 +39,6 @@ void BackOffice::serveAlsoOn(FakeHttpServer& server)
         [this](const FakeHttpServer::Request& request) { return answer(request); });
 }
 
-bool BackOffice::useDataFolder(const QString& folder)
-{
-    QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral("sales")))
-        return false;
-    folder_ = dir.absolutePath();
-    QFile state(dir.filePath(QStringLiteral("state.json")));
-    if (state.open(QIODevice::ReadOnly)) {
-        const QJsonObject saved = QJsonDocument::fromJson(state.readAll()).object();
-        const QJsonObject tables = saved.value(QLatin1String("progressives")).toObject();
-        for (auto it = tables.begin(); it != tables.end(); ++it)
-            progressives_.insert(it.key(), it.value().toInteger());
-    }
-    QList<QJsonObject> sales;
-    QDir salesDir(dir.filePath(QStringLiteral("sales")));
-    const QStringList files = salesDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile file(salesDir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        if (document.isObject() && document.object().contains(QLatin1String("TransactionId")))
-            sales.append(document.object());
-    }
-    std::stable_sort(sales.begin(), sales.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("SavedAt")).toString() < b.value(QLatin1String("SavedAt")).toString();
-    });
-    for (const QJsonObject& sale : std::as_const(sales))
-        sales_.append(sale);
-    return true;
-}
-
 QString BackOffice::addSatispayPayment(const QString& customerName, double amount)
 {
     const QString id = QStringLiteral("sp-run-%1").arg(++satispayCounter_, 4, 10, QLatin1Char('0'));
@@ -83,6 +48,7 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
                                                 {QStringLiteral("AmountToPay"), std::llround(cents(amount) * 100)},
                                                 {QStringLiteral("Status"), QStringLiteral("PENDING")},
                                                 {QStringLiteral("Currency"), QStringLiteral("EUR")}});
+    keep();
     return id;
 }
 
@@ -99,6 +65,12 @@ int BackOffice::requestsTo(const QByteArray& method, const QString& pathEnd) con
 
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
+    // What the request changed is kept before its answer leaves, whichever way it is answered.
+    struct KeepAfter
+    {
+        BackOffice& office;
+        ~KeepAfter() { office.keep(); }
+    } keepAfter{*this};
     ++asked_[QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.path)];
     const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
@@ -745,17 +717,27 @@ FakeHttpServer::Reply BackOffice::productsView(const Call& call)
 
 FakeHttpServer::Reply BackOffice::nextTransactionNumber(const Call& call)
 {
-    // The next number of the register's day: one past the highest saved today.
+    // A write: each request hands out the register's next number of the day, never one handed
+    // out before (an answer lost on its way leaves its number unused), nor one a sale of the
+    // day was filed under.
     const qint64 cashRegister = call.parameters.value(QStringLiteral("CashRegister")).whole;
-    qint64 highest = 0;
+    const QDate today = QDate::currentDate();
+    const QString key = QString::number(cashRegister);
+    const QJsonObject handedOut = transactionNumbers_.value(key).toObject();
+    qint64 last = handedOut.value(QLatin1String("Day")).toString() == today.toString(Qt::ISODate)
+        ? handedOut.value(QLatin1String("Number")).toInteger()
+        : 0;
     for (const QJsonValue& value : std::as_const(sales_)) {
         const QJsonObject sale = value.toObject();
         const QJsonObject receipt = receiptOf(sale);
         if (sale.value(QLatin1String("CashRegister")).toInteger() == cashRegister
-            && localTime(receipt.value(QLatin1String("Day")).toString()).date() == QDate::currentDate())
-            highest = std::max(highest, sale.value(QLatin1String("TransactionNumber")).toInteger());
+            && localTime(receipt.value(QLatin1String("Day")).toString()).date() == today)
+            last = std::max(last, sale.value(QLatin1String("TransactionNumber")).toInteger());
     }
-    return value(highest + 1);
+    ++last;
+    transactionNumbers_.insert(key, QJsonObject{{QStringLiteral("Day"), today.toString(Qt::ISODate)},
+                                                {QStringLiteral("Number"), last}});
+    return value(last);
 }
 
 FakeHttpServer::Reply BackOffice::nextProgressive(const Call& call)
@@ -764,7 +746,6 @@ FakeHttpServer::Reply BackOffice::nextProgressive(const Call& call)
     if (table.isEmpty())
         return badRequest(QStringLiteral("TableName is missing"));
     const qint64 next = ++progressives_[table];
-    saveState();
     return json({{QStringLiteral("ResultCode"), next}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 
@@ -783,6 +764,11 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         total += numberOf(item.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0) - distributed;
         discount += numberOf(item.value(QLatin1String("RowDiscountValue"))).value_or(0) + distributed;
     }
+    // An advance is filed at the money it took; a sale without rows at the gift cards it sold.
+    if (isAdvance(sale))
+        total = double(advanceCents(sale)) / 100.0;
+    else if (sale.value(QLatin1String("Items")).toArray().isEmpty())
+        total = double(saleValueCents(sale)) / 100.0;
     QHash<qint64, QJsonObject> paymentTypes;
     for (const QJsonValue& type : data_.paymentTypes())
         paymentTypes.insert(type.toObject().value(QLatin1String("PosPaymentTypeId")).toInteger(), type.toObject());
@@ -816,10 +802,11 @@ QJsonObject BackOffice::receiptOf(const QJsonObject& sale) const
         {QStringLiteral("FiscalCode"), sale.value(QLatin1String("ClientFiscalCode"))},
         {QStringLiteral("TransactionSign"), sale.value(QLatin1String("TransactionSign"))},
         {QStringLiteral("ReceiptPayments"), payments},
-        // A sale of goods is kept as an economic receipt unless the app says it is a financial one.
-        {QStringLiteral("ReceiptType"), sale.value(QLatin1String("ReceiptType")).toString().isEmpty()
-                                            ? QStringLiteral("E")
-                                            : sale.value(QLatin1String("ReceiptType")).toString()},
+        // A sale of goods is kept as an economic receipt unless the app says it is a financial
+        // one; an advance is a financial one.
+        {QStringLiteral("ReceiptType"), !sale.value(QLatin1String("ReceiptType")).toString().isEmpty()
+                                            ? sale.value(QLatin1String("ReceiptType")).toString()
+                                            : isAdvance(sale) ? QStringLiteral("F") : QStringLiteral("E")},
         {QStringLiteral("ReceiptLines"), sale.value(QLatin1String("ReceiptLines"))},
         {QStringLiteral("ZReportNumber"), sale.value(QLatin1String("ZReportNumber"))},
         {QStringLiteral("FiscalPrinterSN"), sale.value(QLatin1String("FiscalPrinterSN"))},
@@ -1028,7 +1015,6 @@ FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
             data_.useVoucher(code);
     }
     sales_.append(sale);
-    writeSale(sale);
     Q_EMIT saleSaved(sale);
     return json({{QStringLiteral("TransactionId"), id},
                  {QStringLiteral("TransactionNumber"), sale.value(QLatin1String("TransactionNumber"))},
@@ -1192,32 +1178,6 @@ FakeHttpServer::Reply BackOffice::exchangeAmount(const Call& call)
                  {QStringLiteral("PAN"), wholeNumber ? QStringLiteral("4242424242424242") : QStringLiteral("************4242")},
                  {QStringLiteral("Ticket"), ticket},
                  {QStringLiteral("CardType"), QStringLiteral("VISA")}});
-}
-
-// ---- Files ------------------------------------------------------------------------------------
-
-void BackOffice::saveState()
-{
-    if (folder_.isEmpty())
-        return;
-    QJsonObject tables;
-    for (auto it = progressives_.cbegin(); it != progressives_.cend(); ++it)
-        tables.insert(it.key(), it.value());
-    QSaveFile file(QDir(folder_).filePath(QStringLiteral("state.json")));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("progressives"), tables}}).toJson());
-        file.commit();
-    }
-}
-
-void BackOffice::writeSale(const QJsonObject& sale)
-{
-    if (folder_.isEmpty())
-        return;
-    // Named by the id this server made, never by anything the client sent.
-    QSaveFile file(QDir(folder_).filePath(QStringLiteral("sales/%1.json").arg(sale.value(QLatin1String("TransactionId")).toString())));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(sale).toJson()) < 0 || !file.commit())
-        qWarning("brevan-store: the sale %s could not be written", qPrintable(sale.value(QLatin1String("TransactionId")).toString()));
 }
 
 }

@@ -3,6 +3,7 @@
 #include "sim/Faults.h"
 #include "sim/ODataQuery.h"
 #include "sim/StoreData.h"
+#include "sim/StoreJournal.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -16,8 +17,8 @@ namespace sim {
 
 // The store chain's back office on a FakeHttpServer: the OData service, the promotions engine
 // and the payment terminal's service under "/Ostrela/v4/", answered from a StoreData. What the
-// app saves (sales) is kept for the run, and as files in the data folder when there is one.
-// Faults armed in faults() apply before a request is answered.
+// app tells it is kept for the run, and in the data folder when there is one
+// (BackOfficeKept.cpp). Faults armed in faults() apply before a request is answered.
 //
 //   FakeHttpServer server;
 //   BackOffice office(server);
@@ -42,8 +43,11 @@ public:
     // Answers on `server` too (one store behind a plain and a TLS listener); the same rule.
     void serveAlsoOn(FakeHttpServer& server);
 
-    // Keeps saved sales and handed-out numbers in `folder` (made when missing) and reads back
-    // what an earlier run left there; false when the folder cannot be used.
+    // Keeps everything the store is told in `folder` (made when missing), each change written
+    // whole before it is answered, and reads back what an earlier run left there: sales, the
+    // numbers handed out, vouchers, points, customers, work orders, day closes, the terminal's
+    // and Satispay's payments, and the rest the app writes. False when the folder cannot be
+    // used or what it keeps does not read. Called once, before the first request.
     bool useDataFolder(const QString& folder);
 
     StoreData& data() { return data_; }
@@ -408,14 +412,31 @@ private:
     QJsonObject receiptOf(const QJsonObject& sale) const;
     QJsonArray allReceipts() const;
     qint64 storeIdOf(const Call& call) const;
-    void saveState();
-    void writeSale(const QJsonObject& sale);
+    // Whether a filed sale is an order's advance (its money taken for the order, no goods), and
+    // what the advance took.
+    static bool isAdvance(const QJsonObject& sale);
+    static qint64 advanceCents(const QJsonObject& sale);
+
+    // The data folder (BackOfficeKept.cpp): what the store keeps of its own, part by part, put
+    // back from what was kept, and each change written to the journal, with the copies of the
+    // sales filed as files.
+    QHash<QString, QJsonValue> keptParts() const;
+    void restoreParts(const QJsonObject& parts);
+    void keep();
+    void writeSaleCopy(const QJsonObject& sale) const;
 
     StoreData data_;
     FaultScript faults_;
     QJsonArray sales_;
     QHash<QString, qint64> progressives_; // per table name
+    // The last transaction number handed out to each register ("1"), with its day:
+    // {"Day": "yyyy-MM-dd", "Number": n}.
+    QJsonObject transactionNumbers_;
     QString folder_;
+    StoreJournal journal_;
+    QHash<QString, QJsonValue> keptParts_; // as last written
+    qsizetype keptSales_ = 0;
+    QList<QJsonObject> unwritten_; // changes the journal could not take yet, in order
     int satispayCounter_ = 0;
     QJsonArray satispayAccepted_;
     int terminalStan_ = 0; // the terminal's running transaction number

@@ -59,6 +59,9 @@ QList<QJsonObject> BackOffice::receiptRows() const
     // discount spread over the sale taken off, so that the rows come to the receipt's total.
     for (const QJsonValue& value : sales_) {
         const QJsonObject sale = value.toObject();
+        // An advance sold no goods (an older store kept it as a row without a product).
+        if (isAdvance(sale))
+            continue;
         const QString receiptId = sale.value(QLatin1String("TransactionId")).toString();
         int number = 0;
         for (const QJsonValue& itemValue : sale.value(QLatin1String("Items")).toArray()) {

@@ -373,7 +373,6 @@ FakeHttpServer::Reply BackOffice::nextContactNumber(const Call& call)
         progressives_.insert(table, highest);
     }
     const qint64 next = ++progressives_[table];
-    saveState();
     return json({{QStringLiteral("ResultCode"), next}, {QStringLiteral("ResultMessage"), QStringLiteral("OK")}});
 }
 

@@ -5,9 +5,10 @@
 //
 // The open day of a register is what its sales since its last close took: the opening cash fund,
 // one product-sale movement per payment (card payments under the card code the day close counts
-// them by) and, per fiscal printer VAT group, the sales ("V0" … "V4") and returns ("N0" … "N4")
-// with the VAT included. Months and families before the three weeks of receipts come from the
-// store's history, at the receipts' level, so that the charts show two years of a store.
+// them by), the advances received and the gift cards sold, and, per fiscal printer VAT group,
+// the sales ("V0" … "V4") and returns ("N0" … "N4") with the VAT included. Months and families
+// before the three weeks of receipts come from the store's history, at the receipts' level, so
+// that the charts show two years of a store.
 #include "sim/BackOffice.h"
 #include "sim/BackOfficeReplies.h"
 #include "sim/JsonValues.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace sim {
@@ -151,13 +153,31 @@ QJsonObject BackOffice::openDayClose(qint64 storeId, qint64 cashRegister) const
             || sale.value(QLatin1String("CashRegister")).toInteger() != cashRegister)
             continue;
         const bool refund = sale.value(QLatin1String("TransactionSign")).toInteger() == -1;
-        for (const QJsonValue& value : sale.value(QLatin1String("Items")).toArray()) {
+        // An order's advance and the gift cards sold are no sales of goods: they are the day's
+        // advances received and gift-card sales, in no VAT group (the printer counted none).
+        const auto takings = [&](const QString& cause, qint64 valueCents) {
+            movements.append(QJsonObject{{QStringLiteral("MoneyMovementId"), dayCloseGuid()},
+                                         {QStringLiteral("StoreId"), storeId},
+                                         {QStringLiteral("CashRegister"), cashRegister},
+                                         {QStringLiteral("CauseCode"), cause},
+                                         {QStringLiteral("Amount"), double(refund ? -valueCents : valueCents) / 100.0},
+                                         {QStringLiteral("MovementType"), refund ? QStringLiteral("O") : QStringLiteral("I")}});
+        };
+        const QJsonArray items = sale.value(QLatin1String("Items")).toArray();
+        if (isAdvance(sale))
+            takings(QStringLiteral("CC_VENDITACAPARRA"), advanceCents(sale));
+        else if (items.isEmpty() && saleValueCents(sale) != 0)
+            takings(QStringLiteral("CC_VENDITAGIFTCARD"), std::abs(saleValueCents(sale)));
+        for (const QJsonValue& value : isAdvance(sale) ? QJsonArray() : items) {
             const QJsonObject item = value.toObject();
             const double amount = numberOf(item.value(QLatin1String("NetRowValueVatIncluded"))).value_or(0)
                 - numberOf(item.value(QLatin1String("DistributedDiscount"))).value_or(0);
             GroupTakings& takings = groups[groupOfVat.value(item.value(QLatin1String("VatId")).toInteger())];
             (refund ? takings.returns : takings.sales) += std::abs(amount);
         }
+        // The payments hold what was handed over; the change went back out of the drawer, so
+        // the cash payments count without it.
+        qint64 change = std::max<qint64>(0, centsOf(sale.value(QLatin1String("RestValue"))));
         for (const QJsonValue& value : sale.value(QLatin1String("Payments")).toArray()) {
             const QJsonObject payment = value.toObject();
             const qint64 typeId = payment.value(QLatin1String("PaymentTypeId")).toInteger();
@@ -166,7 +186,12 @@ QJsonObject BackOffice::openDayClose(qint64 storeId, qint64 cashRegister) const
             const QString code = type.value(QLatin1String("CategoryCode")).toString() == QLatin1String("EFT")
                 ? QStringLiteral("CC01")
                 : type.value(QLatin1String("Code")).toString();
-            const double amount = numberOf(payment.value(QLatin1String("Amount"))).value_or(0);
+            double amount = numberOf(payment.value(QLatin1String("Amount"))).value_or(0);
+            if (change > 0 && type.value(QLatin1String("CategoryCode")).toString() == QLatin1String("CASH")) {
+                const qint64 given = std::min(change, centsOf(amount));
+                change -= given;
+                amount = double(centsOf(amount) - given) / 100.0;
+            }
             movements.append(QJsonObject{{QStringLiteral("MoneyMovementId"), dayCloseGuid()},
                                          {QStringLiteral("StoreId"), storeId},
                                          {QStringLiteral("CashRegister"), cashRegister},

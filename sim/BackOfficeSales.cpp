@@ -64,6 +64,23 @@ qint64 BackOffice::saleValueCents(const QJsonObject& sale)
     return value;
 }
 
+bool BackOffice::isAdvance(const QJsonObject& sale)
+{
+    const QString action = sale.value(QLatin1String("ActionType")).toString();
+    return action == QLatin1String("RA1") || action == QLatin1String("RAN");
+}
+
+qint64 BackOffice::advanceCents(const QJsonObject& sale)
+{
+    // The money the advance took; an older store kept it as one row worth that much.
+    if (const auto taken = numberOf(sale.value(QLatin1String("VoucherValue"))))
+        return centsOf(*taken);
+    qint64 value = 0;
+    for (const QJsonValue& item : sale.value(QLatin1String("Items")).toArray())
+        value += centsOf(item.toObject().value(QLatin1String("NetRowValueVatIncluded")));
+    return value;
+}
+
 QString BackOffice::saleFault(const QJsonObject& sale) const
 {
     const qint64 sign = sale.value(QLatin1String("TransactionSign")).toInteger();

@@ -95,9 +95,11 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
         return json(workOrderRefusal(QStringLiteral("Importo non valido")));
     if (const QString fault = advanceFault(orderSale, taken); !fault.isEmpty())
         return json(workOrderRefusal(fault));
-    // Kept as a sale of one row worth the money taken: its receipt lists that amount.
+    // Kept as an advance of the money taken, no goods sold: a financial receipt of that amount
+    // among the day's, and the day's advances received.
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QJsonObject sale{
+    QJsonObject order = orders.at(index).toObject();
+    QJsonObject sale{
         {QStringLiteral("TransactionId"), id},
         {QStringLiteral("OrderId"), orderId},
         {QStringLiteral("ActionType"), orderSale.value(QLatin1String("ActionType"))},
@@ -107,14 +109,19 @@ FakeHttpServer::Reply BackOffice::saveWorkOrderTransaction(const Call& call)
         {QStringLiteral("TransactionSign"), orderSale.value(QLatin1String("TransactionSign"))},
         {QStringLiteral("RestValue"), orderSale.value(QLatin1String("RestValue"))},
         {QStringLiteral("Payments"), orderSale.value(QLatin1String("Payments"))},
-        {QStringLiteral("Items"), QJsonArray{QJsonObject{{QStringLiteral("RowNumber"), 1},
-                                                         {QStringLiteral("ProductName"), QStringLiteral("Acconto ordine")},
-                                                         {QStringLiteral("Quantity"), QStringLiteral("1")},
-                                                         {QStringLiteral("NetRowValueVatIncluded"), taken}}}},
+        {QStringLiteral("VoucherValue"), cents(taken)},
+        {QStringLiteral("ReceiptType"), QStringLiteral("F")},
+        {QStringLiteral("ReceiptLines"), QStringLiteral("ACCONTO ORDINE %1 %2")
+                                             .arg(order.value(QLatin1String("OrderNumber")).toInteger())
+                                             .arg(QString::number(cents(taken), 'f', 2))},
+        {QStringLiteral("Items"), QJsonArray{}},
         {QStringLiteral("SavedAt"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
     };
+    for (const char* key : {"ContactId", "CashierUserId", "TransactionTime"}) {
+        if (orderSale.contains(QLatin1String(key)))
+            sale.insert(QLatin1String(key), orderSale.value(QLatin1String(key)));
+    }
     // The order holds the advance, and the action that took it.
-    QJsonObject order = orders.at(index).toObject();
     order.insert(QStringLiteral("AdvancePayedValue"), numberOf(order.value(QLatin1String("AdvancePayedValue"))).value_or(0) + taken);
     orders.replace(index, order);
     return keepWorkOrderSale(sale, index, taken, taken);
@@ -329,7 +336,6 @@ FakeHttpServer::Reply BackOffice::keepWorkOrderSale(const QJsonObject& sale, qsi
                                                     double amount)
 {
     sales_.append(sale);
-    writeSale(sale);
     QJsonArray& orders = data_.changedWorkOrders();
     QJsonObject order = orders.at(orderIndex).toObject();
     const qint64 actionIndex = order.value(QLatin1String("LastActionIndex")).toInteger() + 1;

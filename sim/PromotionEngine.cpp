@@ -7,7 +7,9 @@
 //   loyalty points   the money value of the points the customer redeems (a cart effect of
 //                    cause -2), spread over the rows like a voucher; the card must hold them.
 // A row that may not take promotions keeps the discount it came with (a manual one). A row
-// of a negative quantity is goods given back: priced at its unit price, it takes no promotion.
+// of a negative quantity is goods given back: priced by the same promotions as the piece sold
+// (its discount negative, as its value is), so that it gives back what was paid; its pieces
+// are paired among those given back. Vouchers and points are spread over goods sold only.
 #include "sim/BackOffice.h"
 #include "sim/JsonValues.h"
 
@@ -89,7 +91,7 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
         row.quantity = numberOf(row.item.value(QLatin1String("Quantity"))).value_or(1);
         if (row.unitPrice < 0 || row.quantity == 0 || row.unitPrice * std::fabs(row.quantity) > 1e9)
             return refusal(cart, QStringLiteral("Riga %1: prezzo o quantita' non validi").arg(rows.size() + 1));
-        row.promotable = row.item.value(QLatin1String("CanApplyPromotions")).toBool(true) && row.quantity > 0;
+        row.promotable = row.item.value(QLatin1String("CanApplyPromotions")).toBool(true);
         // A manual price change stays as the app sent it.
         for (const QJsonValue& given : row.item.value(QLatin1String("Effects")).toArray()) {
             if (given.toObject().value(QLatin1String("EffectCategory")).toString() == manualDiscountCategory) {
@@ -116,24 +118,27 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
                 row.effects.append(effect(promotion, row.item.value(QLatin1String("RowNumber")).toInteger(), value, percent));
             }
         } else if (rule == QLatin1String("secondHalfPrice")) {
-            struct Unit { qsizetype row; double price; };
-            QList<Unit> units;
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (rows[i].promotable && rows[i].family == family) {
-                    for (int n = 0; n < int(std::floor(rows[i].quantity)); ++n)
-                        units.append({i, rows[i].unitPrice});
+            // The pieces sold are paired among themselves, and so are those given back.
+            for (const double sign : {1.0, -1.0}) {
+                struct Unit { qsizetype row; double price; };
+                QList<Unit> units;
+                for (qsizetype i = 0; i < rows.size(); ++i) {
+                    if (rows[i].promotable && rows[i].family == family && rows[i].quantity * sign > 0) {
+                        for (int n = 0; n < int(std::floor(std::fabs(rows[i].quantity))); ++n)
+                            units.append({i, rows[i].unitPrice});
+                    }
                 }
-            }
-            std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.price > b.price; });
-            QHash<qsizetype, double> discounts;
-            for (qsizetype n = 1; n < units.size(); n += 2)
-                discounts[units[n].row] += cents(units[n].price / 2);
-            for (auto it = discounts.cbegin(); it != discounts.cend(); ++it) {
-                Row& row = rows[it.key()];
-                row.discount += it.value();
-                const double gross = row.unitPrice * row.quantity;
-                row.effects.append(effect(promotion, row.item.value(QLatin1String("RowNumber")).toInteger(), it.value(),
-                                          gross > 0 ? cents(it.value() * 100 / gross) : 0));
+                std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.price > b.price; });
+                QHash<qsizetype, double> discounts;
+                for (qsizetype n = 1; n < units.size(); n += 2)
+                    discounts[units[n].row] += sign * cents(units[n].price / 2);
+                for (auto it = discounts.cbegin(); it != discounts.cend(); ++it) {
+                    Row& row = rows[it.key()];
+                    row.discount += it.value();
+                    const double gross = row.unitPrice * row.quantity;
+                    row.effects.append(effect(promotion, row.item.value(QLatin1String("RowNumber")).toInteger(), it.value(),
+                                              gross != 0 ? cents(it.value() * 100 / gross) : 0));
+                }
             }
         } else if (rule == QLatin1String("voucher")) {
             // The promotion's voucher, or one of its numbered series ("SCONTO10-007").
@@ -190,8 +195,10 @@ QJsonObject priceCart(const QJsonObject& cart, const StoreData& data)
 
     QJsonArray items;
     for (Row& row : rows) {
+        // Never more off a row than it is worth: a row given back, its discount as negative as
+        // its value at most.
         const double gross = cents(row.unitPrice * row.quantity);
-        row.discount = gross > 0 ? std::min(cents(row.discount), gross) : 0.0;
+        row.discount = gross > 0 ? std::min(cents(row.discount), gross) : gross < 0 ? std::max(cents(row.discount), gross) : 0.0;
         row.item.insert(QStringLiteral("GrossUnitValueVatIncluded"), row.unitPrice);
         row.item.insert(QStringLiteral("RowDiscountValue"), row.discount);
         row.item.insert(QStringLiteral("DistributedDiscount"), cents(row.distributed));

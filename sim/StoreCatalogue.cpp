@@ -237,6 +237,8 @@ QJsonObject StoreData::putProduct(const QJsonObject& changes)
         products_.replace(index, product);
     else
         products_.append(product);
+    if (tracking_)
+        changedProducts_.insert(productId);
     return product;
 }
 

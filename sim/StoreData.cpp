@@ -380,6 +380,8 @@ void StoreData::putCustomer(const QJsonObject& customer)
     const QString card = customer.value(QLatin1String("FidelityCards")).toObject().value(QLatin1String("CardBarcode")).toString();
     if (!card.isEmpty())
         customersByCard_.insert(card, at);
+    if (tracking_)
+        changedCustomers_.insert(key);
 }
 
 QJsonObject StoreData::fidelityCardType() const
@@ -419,6 +421,8 @@ bool StoreData::spendPoints(const QString& contactId, qint64 points)
         card.insert(QStringLiteral("CardInfo"), info);
         customer.insert(QStringLiteral("FidelityCards"), card);
         entry = customer;
+        if (tracking_)
+            changedCustomers_.insert(found.key());
         return true;
     }
     return false;
@@ -440,6 +444,8 @@ bool StoreData::addPoints(const QString& contactId, qint64 points)
     card.insert(QStringLiteral("CardInfo"), info);
     customer.insert(QStringLiteral("FidelityCards"), card);
     entry = customer;
+    if (tracking_)
+        changedCustomers_.insert(found.key());
     return true;
 }
 
@@ -493,6 +499,8 @@ bool StoreData::useVoucher(const QString& code)
     if (found == vouchers_.end())
         return false;
     found->insert(QStringLiteral("Status"), 3);
+    if (tracking_)
+        changedVouchers_.insert(code);
     return true;
 }
 
@@ -520,6 +528,8 @@ std::optional<QJsonObject> StoreData::createVoucher(const QString& generatorCode
             {QStringLiteral("ResultCode"), QStringLiteral("0")},
         };
         vouchers_.insert(code, voucher);
+        if (tracking_)
+            changedVouchers_.insert(code);
         return voucher;
     }
     return std::nullopt;
@@ -532,6 +542,8 @@ bool StoreData::activateVoucher(const QString& code)
         return false;
     found->insert(QStringLiteral("Status"), 2);
     found->insert(QStringLiteral("ActivationTime"), timeText(QDateTime::currentDateTime()));
+    if (tracking_)
+        changedVouchers_.insert(code);
     return true;
 }
 

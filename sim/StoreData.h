@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -160,6 +161,18 @@ public:
     const QJsonArray& documents() const { return documents_; }
     QStringList documentPage(const QString& documentId) const { return documentPages_.value(documentId); }
 
+    // What the store keeps of what changed in it, for a data folder (StoreChanges.cpp). From
+    // trackChanges() on, each takeChanges() gives what changed since the call before, as the
+    // data folder's journal keeps it ("store"): the customers, vouchers and products changed,
+    // each whole ("customers", "vouchers", "products"), the count of vouchers made
+    // ("createdVouchers"), and the work orders, their rows and actions, the Satispay payments
+    // waiting and the setup, each whole when it changed ("workOrders", "workOrderDetails",
+    // "workOrderActions", "satispay", "setup"). applyChanges() puts such changes on the store as
+    // it was made, as they were when taken.
+    void trackChanges();
+    QJsonObject takeChanges();
+    void applyChanges(const QJsonObject& changes);
+
     // An EAN-13 code from its first twelve digits.
     static QString ean13(const QString& twelveDigits);
     // Local date and time as the back office writes them: yyyy-MM-ddTHH:mm:ss.
@@ -205,6 +218,14 @@ private:
     QHash<QString, qsizetype> customersById_;
     QHash<QString, qsizetype> customersByCard_;
     int createdVouchers_ = 0;
+    // What changed since the last takeChanges(), while changes are tracked: ids upper case,
+    // product ids lower case; the values compared whole, as they were last taken.
+    QJsonObject wholeValues() const;
+    bool tracking_ = false;
+    QSet<QString> changedCustomers_;
+    QSet<QString> changedVouchers_;
+    QSet<QString> changedProducts_;
+    QJsonObject takenWholes_;
 };
 
 }

@@ -53,7 +53,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("A simulated optical store: back office and devices on 127.0.0.1."));
     parser.addHelpOption();
     const QCommandLineOption dataOption(QStringLiteral("data"),
-                                        QStringLiteral("Folder for what is saved (sales, numbers handed out)."),
+                                        QStringLiteral("Folder for everything the store keeps (sales, numbers, vouchers, points, "
+                                                       "customers, orders, day closes, payments) and what its "
+                                                       "printers print, read back at the next start."),
                                         QStringLiteral("DIR"));
     const QCommandLineOption portOptionSpec(QStringLiteral("port"),
                                             QStringLiteral("Back-office port (above 1024, 0 for any free one; default 18740)."),

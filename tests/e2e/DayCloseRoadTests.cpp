@@ -15,6 +15,9 @@
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportsScreens.h"
+#include "documents/DocumentsScreens.h"
+#include "documents/ReceiptViewController.h"
+#include "optical/workorders/PayAdvenceViewController.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -108,6 +111,7 @@ private Q_SLOTS:
         installApp(journal_.path());
         registerReportScreens();
         registerOpticalScreens();
+        registerDocumentScreens();
         Localization::setLanguage(QStringLiteral("en"));
     }
 
@@ -115,7 +119,9 @@ private Q_SLOTS:
 
     // What the theoretical cash of a new close counts: a pair of 877.50 delivered with the
     // 270.00 advanced on it and 607.50 in cash raises it by 607.50; a sale paid by card by
-    // nothing; a sale paid 20.00 by voucher by the rest only.
+    // nothing; a sale paid 20.00 by voucher by the rest only; a gift card of 50.00 and an
+    // advance of 100.00, each in cash, by their amounts, shown as the day's gift-card sales
+    // and advances received, in no VAT group, and among the day's financial receipts.
     void theTheoreticalCashCountsTheCashTakenOnly()
     {
         StoreOnLoopback store;
@@ -127,7 +133,8 @@ private Q_SLOTS:
         app.showLogin();
         app.signIn(demoUser, demoPassword);
         // A new close opened from the list: its theoretical cash in cents, -1 when it did not load.
-        const auto theoretical = [&app]() -> qint64 {
+        QPointer<FiscalDayClosesDetailViewController> lastClose;
+        const auto theoretical = [&app, &lastClose]() -> qint64 {
             auto* list = Storyboard::instantiate<FiscalDayClosesViewController>(QStringLiteral("Second"),
                                                                                 QStringLiteral("fiscalDayClosesViewController"));
             NavigationController* navigation = list ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), list)
@@ -140,8 +147,29 @@ private Q_SLOTS:
             auto* close = qobject_cast<FiscalDayClosesDetailViewController*>(navigation->topViewController());
             if (!close || !QTest::qWaitFor([close] { return close->countersRead() && close->save && close->save->isEnabled(); }, 10000))
                 return -1;
+            lastClose = close;
             return std::llround(close->PCTotal * 100);
         };
+        // The day's financial receipts as the receipts report totals them, in cents.
+        const auto financialTotal = [&app]() -> qint64 {
+            auto* receipts = Storyboard::instantiate<ReceiptViewController>(QStringLiteral("Main"), QStringLiteral("receiptViewController"));
+            NavigationController* navigation = receipts ? SlideMenu::replaceMainScreen(app.mainNavigation()->topViewController(), receipts)
+                                                        : nullptr;
+            if (!navigation)
+                return -1;
+            settle();
+            // "Financial total 150.00€": the amount's digits, two of them decimals.
+            QString digits;
+            for (const QChar c : receipts->lfFinanciarTotal->text()) {
+                if (c.isDigit() || c == QLatin1Char('-'))
+                    digits += c;
+            }
+            bool ok = false;
+            const qint64 cents = digits.toLongLong(&ok);
+            return ok ? cents : -1;
+        };
+        const qint64 financialAtStart = financialTotal();
+        QVERIFY(financialAtStart >= 0);
         const qint64 atStart = theoretical();
         QVERIFY(atStart >= 0);
 
@@ -190,7 +218,71 @@ private Q_SLOTS:
             QTest::mouseClick(summary->btPrintTicket, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 2, 15000);
         settle();
-        QCOMPARE(theoretical() - afterCard, net - 2000);
+        const qint64 afterVoucher = theoretical();
+        QCOMPARE(afterVoucher - afterCard, net - 2000);
+
+        // A gift card of 50.00 chosen from the empty cart's add button, paid in cash.
+        ShoppingCartViewController* cart = app.openCart();
+        QVERIFY(cart);
+        QTest::mouseClick(cart->btAddNewItem, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(AlertRecorder::instance().openAlert(), 15000);
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Carta regalo")));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(AlertRecorder::instance().openAlert() && AlertRecorder::instance().openAlert()->textFields().size() == 2,
+                                 15000);
+        QTest::keyClicks(AlertRecorder::instance().openAlert()->textFields().at(1), QStringLiteral("50"));
+        QVERIFY(AlertRecorder::instance().tap(localized(QStringLiteral("Activate"))));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(app.top()), 15000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(app.top()), QStringLiteral("CASH"), 50.0));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PaymentViewController*>(app.top()), 15000);
+        QTest::mouseClick(qobject_cast<PaymentViewController*>(app.top())->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 3, 15000);
+        settle();
+        const qint64 afterGiftCard = theoretical();
+        QCOMPARE(afterGiftCard - afterVoucher, 5000);
+        QVERIFY(lastClose);
+        QCOMPARE(lastClose->lfGiftCardSales_1->text(), formatAmount(50) + QStringLiteral(" €"));
+
+        // An advance of 100.00 in cash on an order being prepared, from its screen.
+        QString prepared;
+        for (const QJsonValue& value : store.office->data().workOrders()) {
+            const QJsonObject order = value.toObject();
+            if (prepared.isEmpty() && order.value("SaleState").toInteger() == 2
+                && order.value("NetValueVatIncluded").toDouble() - order.value("AdvancePayedValue").toDouble() > 100)
+                prepared = order.value("OrderId").toString();
+        }
+        QVERIFY(!prepared.isEmpty());
+        detail = openWorkOrderById(app, prepared);
+        QVERIFY(detail);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
+        NavigationController* orders = detail->navigationController();
+        QVERIFY(orders);
+        const auto top = [orders] { return orders->topViewController(); };
+        QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(top()), 10000);
+        settle();
+        auto* advance = qobject_cast<PayAdvenceViewController*>(top());
+        advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("100"));
+        QTest::mouseClick(advance->payButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(top()), 10000);
+        settle();
+        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(top()), QStringLiteral("CASH"), 100));
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PaymentViewController*>(top()), 10000);
+        QTest::mouseClick(qobject_cast<PaymentViewController*>(top())->btPrintTicket, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(store.office->savedSales().size() == salesBefore + 4, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(top() == detail, 15000);
+        settle();
+        QCOMPARE(theoretical() - afterGiftCard, 10000);
+        QVERIFY(lastClose);
+        QCOMPARE(lastClose->lfAdvReceived_1->text(), formatAmount(100) + QStringLiteral(" €"));
+        // Neither is counted in a VAT group: group 0 (exempt goods) has nothing.
+        QVERIFY(lastClose->lfV[0]->text().isEmpty());
+
+        // The receipts report: both among the day's financial receipts, at their amounts.
+        QCOMPARE(financialTotal() - financialAtStart, 15000);
     }
 
     void aDayIsClosedOnceThoughItsAnswerWasLost()

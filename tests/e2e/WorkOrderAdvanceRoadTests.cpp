@@ -1,7 +1,7 @@
 // An advance on a glasses order through the app's screens against the simulated store: the
 // amount typed on the advance screen, paid in cash on the payment screens, its slip printed and
-// its transaction saved; the store then lists the advance among the day's receipts for the
-// money taken and holds it on the order with its action. Then the lens orders of the store, as
+// its transaction saved; the store then keeps the advance for the money taken, no goods sold,
+// and holds it on the order with its action. Then the lens orders of the store, as
 // its lens supplier lists them over TLS.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
@@ -122,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(advances.size(), 1);
         const QJsonObject saved = advances.first();
         QCOMPARE(saved.value("ActionType").toString(), QStringLiteral("RA1"));
-        QCOMPARE(saved.value("Items").toArray().first().toObject().value("NetRowValueVatIncluded").toDouble(), 50.0);
+        QCOMPARE(saved.value("VoucherValue").toDouble(), 50.0);
+        QVERIFY(saved.value("Items").toArray().isEmpty());
         QCOMPARE(saved.value("CashRegister").toInteger(), 1);
         QJsonObject held;
         for (const QJsonValue& value : store.office->data().workOrders()) {

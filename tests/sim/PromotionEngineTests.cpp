@@ -51,8 +51,23 @@ private Q_SLOTS:
                                                     << QList<Priced>{{4.01, 0, 16.05}};
         QTest::newRow("row that takes no promotion") << QList<Row>{{"SOL0001", 89.9, 1, false}} << QStringList{}
                                                      << QList<Priced>{{0, 0, 89.9}};
-        // Goods given back: their price returned, with no promotion.
-        QTest::newRow("a row given back") << QList<Row>{{"SOL0001", 89.9, -1}} << QStringList{} << QList<Priced>{{0, 0, -89.9}};
+        // Goods given back: priced by the promotions that priced them sold, their discount
+        // negative as their value; their pieces paired among those given back.
+        QTest::newRow("a row given back") << QList<Row>{{"SOL0001", 89.9, -1}} << QStringList{} << QList<Priced>{{-17.98, 0, -71.92}};
+        QTest::newRow("a piece sold and one given back")
+            << QList<Row>{{"SOL0001", 89.9}, {"SOL0001", 89.9, -1}} << QStringList{}
+            << QList<Priced>{{17.98, 0, 71.92}, {-17.98, 0, -71.92}};
+        QTest::newRow("a pair of contact lenses given back")
+            << QList<Row>{{"LAC0001", 25.0, -2}} << QStringList{} << QList<Priced>{{-12.5, 0, -37.5}};
+        QTest::newRow("one contact lens given back beside two sold")
+            << QList<Row>{{"LAC0001", 25.0, 2}, {"LAC0002", 30.0, -1}} << QStringList{}
+            << QList<Priced>{{12.5, 0, 37.5}, {0, 0, -30.0}};
+        QTest::newRow("a row given back that takes no promotion")
+            << QList<Row>{{"SOL0001", 89.9, -1, false}} << QStringList{} << QList<Priced>{{0, 0, -89.9}};
+        // A voucher is spread over the goods sold only.
+        QTest::newRow("a voucher beside goods given back")
+            << QList<Row>{{"MON0001", 60.0}, {"SOLU0001", 30.0, -1}} << QStringList{"SCONTO10"}
+            << QList<Priced>{{0, 10.0, 60.0}, {0, 0, -30.0}};
         // The cheaper of each pair at half price, whatever the order of the rows.
         QTest::newRow("second item at half price") << QList<Row>{{"LAC0001", 20.0}, {"LAC0002", 30.0}}
                                                    << QStringList{} << QList<Priced>{{10.0, 0, 10.0}, {0, 0, 30.0}};
@@ -90,7 +105,7 @@ private Q_SLOTS:
             QCOMPARE(item->netRowValueVatIncluded, std::optional(expected[i].net));
             QCOMPARE(item->grossUnitValueVatIncluded, std::optional(rows[i].price));
             // A discount shows which promotion gave it.
-            QCOMPARE(item->effects && !item->effects->isEmpty(), expected[i].discount > 0);
+            QCOMPARE(item->effects && !item->effects->isEmpty(), expected[i].discount != 0);
         }
     }
 
@@ -230,6 +245,55 @@ private Q_SLOTS:
         const QJsonObject reply = QJsonDocument::fromJson(store.office->answer(save).body).object();
         QCOMPARE(reply.value("ResultCode").toInt(-1), 0);
         QCOMPARE(holds(), added == -1000000 ? 0 : before + added);
+    }
+
+    // Sunglasses sold under their family's promotion with a loyalty card, then given back: the
+    // return is priced as the sale was, pays back what the sale took and takes back the points
+    // it gave.
+    void aReturnGivesBackWhatWasPaidAndThePointsGiven()
+    {
+        SimulatedStore store;
+        StateController& state = store.connect();
+        const QJsonObject customer = store.office->data().customers().at(4).toObject();
+        const auto holds = [&store, &customer] {
+            return store.office->data().customerById(customer.value("ContactId").toString())->value("FidelityCards")
+                .toObject().value("CardInfo").toObject().value("AvailablePointsAmount").toInteger();
+        };
+        const qint64 before = holds();
+        const double listed = store.office->data().productByCode("SOL0002")->value("SalePrice").toDouble();
+        qint64 number = 0;
+        // Priced by the engine, then saved with the card, paid (or paid back) in cash.
+        const auto sell = [&](double quantity) -> std::optional<double> {
+            auto cart = cartOf({{"SOL0002", listed, quantity}}, {});
+            auto reply = outcome<std::shared_ptr<PromoEngineResponse>>();
+            state.calculatePromotions(cart, reply->completion());
+            if (!reply->wait() || !reply->value || reply->value->resultCode != std::optional<qint64>(0))
+                return std::nullopt;
+            std::shared_ptr<PromoShoppingCart> priced = reply->value->shoppingCart;
+            const double net = priced->items.first()->netRowValueVatIncluded.value_or(0);
+            priced->transactionNumber = ++number;
+            priced->transactionSign = quantity < 0 ? -1 : 1;
+            priced->contactId = QUuid::fromString(customer.value("ContactId").toString());
+            priced->fidelityCardId = priced->contactId;
+            auto cash = std::make_shared<Payment>();
+            cash->paymentTypeId = 1;
+            cash->amount = std::abs(net);
+            priced->payments = {cash};
+            auto saved = outcome<std::shared_ptr<TransactionResponse>>();
+            state.saveShoppingCart(priced, saved->completion());
+            if (!saved->wait() || !saved->value || saved->value->resultCode != std::optional<qint64>(0))
+                return std::nullopt;
+            return net;
+        };
+        const auto paid = sell(1);
+        QVERIFY(paid);
+        QVERIFY(*paid < listed);
+        const qint64 given = holds() - before;
+        QCOMPARE(given, qint64(std::floor(*paid)));
+        const auto paidBack = sell(-1);
+        QVERIFY(paidBack);
+        QCOMPARE(*paidBack, -*paid);
+        QCOMPARE(holds(), before);
     }
 
 private:

@@ -116,7 +116,7 @@ inline constexpr Read reads[] = {
      "2026-12-10T12:51:00"},
     {"PosPaymentTypes",
      "PosPaymentTypeId, Code",
-     "1, CASH | 2, EP1 | 3, GIFT | 4, GC | 5, EPSTP | 6, POINTS | 7, ADV"},
+     "1, CASH | 2, EP1 | 3, GIFT | 4, GC | 5, EPSTP | 7, ADV"},
     {"ProducerLines?$filter=ProducerId eq 1",
      "ProducerLineId, Name",
      "11, Classic | 12, Sport"},

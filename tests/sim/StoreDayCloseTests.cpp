@@ -179,6 +179,70 @@ private Q_SLOTS:
         QCOMPARE(next.value("vats").toArray().size(), 0);
     }
 
+    // A gift card sold and an order's advance are no sales of goods: each is filed at its
+    // amount, a financial receipt among the day's, and counted as the day's gift-card sales
+    // and advances received, in no VAT group; their payments count as any sale's.
+    void giftCardsAndAdvancesAreFiledAtTheirAmounts()
+    {
+        SimulatedStore store;
+        const auto post = [&store](const QByteArray& path, const QJsonObject& body) {
+            return replyObject(askOffice(*store.office, "POST", closeEngine + path, QJsonDocument(body).toJson()));
+        };
+        QCOMPARE(post("Transaction/SaveShoppingCart", cardAndCashSale()).value("ResultCode").toInt(-1), 0);
+        const QString card = post("Vouchers/CreateVoucher", {{"VoucherGeneratorCode", "REGALO"}, {"Amount", 50}, {"StoreId", 1},
+                                                             {"CashRegister", 1}, {"TransactionNumber", 2}})
+                                 .value("VoucherInfo").toObject().value("VoucherCode").toString();
+        QVERIFY(!card.isEmpty());
+        const QJsonObject giftCard{{"StoreId", 1}, {"CashRegister", 1}, {"TransactionNumber", 2}, {"TransactionSign", 1},
+                                   {"ReceiptType", "F"}, {"Items", QJsonArray{}},
+                                   {"CartVouchers", QJsonArray{QJsonObject{{"VoucherCode", card}, {"VoucherAction", "N"}, {"Amount", "50.00"}}}},
+                                   {"Payments", QJsonArray{QJsonObject{{"PaymentTypeId", 2}, {"Amount", 50.0}}}}};
+        QCOMPARE(post("Transaction/SaveShoppingCart", giftCard).value("ResultCode").toInt(-1), 0);
+        QString orderId;
+        for (const QJsonValue& order : store.office->data().workOrders()) {
+            if (order.toObject().value("SaleState").toInteger() == 2 && orderId.isEmpty())
+                orderId = order.toObject().value("OrderId").toString();
+        }
+        const QJsonObject advance{{"OrderId", orderId},
+                                  {"OrderSale", QJsonObject{{"Payments", QJsonArray{QJsonObject{{"PaymentTypeId", 1}, {"Amount", 120.0}}}},
+                                                            {"StoreId", 1}, {"CashRegister", 1}, {"TransactionNumber", 3},
+                                                            {"TransactionSign", 1}, {"ActionType", "RA1"}, {"TotalAmount", "400"},
+                                                            {"VoucherValue", "100"}, {"RestValue", "20"}}}};
+        QCOMPARE(post("Transaction/SaveWorkOrder", advance).value("ResultCode").toInt(-1), 0);
+
+        // The day's receipts, as the receipts report reads them: type and total.
+        const QByteArray today = store.office->data().today().toString(Qt::ISODate).toUtf8();
+        QStringList receipts;
+        for (const QJsonValue& value : replyObject(askOffice(*store.office, "GET", closeOdata + "Receipts?$filter=Day%20eq%20datetime'"
+                                                                                    + today + "'&$orderby=CreateTime"))
+                                           .value("value").toArray()) {
+            const QJsonObject receipt = value.toObject();
+            receipts << QStringLiteral("%1 %2 %3").arg(receipt.value("ReceiptNumber").toInt())
+                            .arg(receipt.value("ReceiptType").toString(), receipt.value("TotalAmount").toVariant().toString());
+        }
+        QCOMPARE(receipts, (QStringList{"1 E 96", "2 F 50", "3 F 100"}));
+
+        // The open day: the gift card and the advance under their own causes, every payment as
+        // a product-sale movement (the card ones under the card code; the cash one less the
+        // 20.00 given back as change), the goods in group 1.
+        const QJsonObject open = replyObject(askOffice(*store.office, "GET", closeEngine + "StoreDayCloses?StoreId=1&CashRegister=1"));
+        QStringList movements;
+        for (const QJsonValue& value : open.value("moneyMovements").toArray()) {
+            const QJsonObject movement = value.toObject();
+            movements << QStringLiteral("%1 %2 %3").arg(movement.value("CauseCode").toString(),
+                                                         movement.value("PosPaymentTypeCode").toString(),
+                                                         QString::number(movement.value("Amount").toDouble(), 'f', 2));
+        }
+        QCOMPARE(movements, (QStringList{"CC_APERTURAFONDOCASSA  150.00", "CC_VENDITAPRODOTTI CASH 40.00",
+                                         "CC_VENDITAPRODOTTI CC01 56.00", "CC_VENDITAGIFTCARD  50.00",
+                                         "CC_VENDITAPRODOTTI CC01 50.00", "CC_VENDITACAPARRA  100.00",
+                                         "CC_VENDITAPRODOTTI CASH 100.00"}));
+        const QJsonArray vats = open.value("vats").toArray();
+        QCOMPARE(vats.size(), 1);
+        QCOMPARE(vats.at(0).toObject().value("Code").toString(), QStringLiteral("V1"));
+        QCOMPARE(vats.at(0).toObject().value("ValueVatIncluded").toDouble(), 96.0);
+    }
+
     void reportFigures()
     {
         SimulatedStore store;

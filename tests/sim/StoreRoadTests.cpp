@@ -139,11 +139,11 @@ private Q_SLOTS:
         state.loadPaymentTypes(payments->completion());
         QVERIFY(payments->wait());
         QVERIFY(payments->value);
-        // Six offered at the till, and the advance a delivery counts as paid ("ADV"), not offered.
-        QCOMPARE(state._paymentType.size(), 7);
+        // Five offered at the till, and the advance a delivery counts as paid ("ADV"), not offered.
+        QCOMPARE(state._paymentType.size(), 6);
         QCOMPARE(std::count_if(state._paymentType.cbegin(), state._paymentType.cend(),
                                [](const auto& type) { return type && type->IsEnabled.value_or(false); }),
-                 6);
+                 5);
 
         auto vats = outcome<bool>();
         state.loadVats(std::nullopt, vats->completion());
