@@ -71,7 +71,8 @@ if(BREVAN_UNITY_BUILD)
     endif()
 endif()
 # The tests and benchmarks alone in batches, the app and the store file by file as a Release
-# build makes them (CI's GCC build); tests/ and bench/ call brevan_unity_tests() first.
+# build makes them (the GCC build a change to the tests is checked with); tests/ and bench/ call
+# brevan_unity_tests() first.
 option(BREVAN_UNITY_TESTS "Compile the tests' and benchmarks' sources in batches, whatever BREVAN_UNITY_BUILD" OFF)
 macro(brevan_unity_tests)
     if(BREVAN_UNITY_TESTS AND NOT BREVAN_UNITY_BUILD)
