@@ -34,12 +34,20 @@ inline QJsonObject replyObject(const FakeHttpServer::Reply& reply)
     return QJsonDocument::fromJson(reply.body).object();
 }
 
+// The demo store's data, made once for the whole binary: making it takes most of a test's time
+// under the sanitizers. Each back office gets a copy of its own (its values are copied on write).
+inline const sim::StoreData& madeStoreData()
+{
+    static const sim::StoreData data;
+    return data;
+}
+
 // A fresh simulated store for one test, the shared state and its settings (store 1, register
 // 1, the payment terminal's service on the same host) pointing at it.
 struct SimulatedStore
 {
     FakeHttpServer server;
-    std::unique_ptr<BackOffice> office = std::make_unique<BackOffice>(server);
+    std::unique_ptr<BackOffice> office = std::make_unique<BackOffice>(server, madeStoreData());
 
     StateController& connect()
     {
