@@ -71,7 +71,8 @@ if(BREVAN_UNITY_BUILD)
     endif()
 endif()
 # The tests and benchmarks alone in batches, the app and the store file by file as a Release
-# build makes them (CI's GCC build); tests/ and bench/ call brevan_unity_tests() first.
+# build makes them (the GCC build a change to the tests is checked with); tests/ and bench/ call
+# brevan_unity_tests() first.
 option(BREVAN_UNITY_TESTS "Compile the tests' and benchmarks' sources in batches, whatever BREVAN_UNITY_BUILD" OFF)
 macro(brevan_unity_tests)
     if(BREVAN_UNITY_TESTS AND NOT BREVAN_UNITY_BUILD)
@@ -123,7 +124,9 @@ function(brevan_test name)
             string(REGEX REPLACE "^BREVAN_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" class "${line}")
             add_test(NAME ${name}.${class}
                 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run-test.sh $<TARGET_FILE:test_${name}> ${class})
-            set_tests_properties(${name}.${class} PROPERTIES ENVIRONMENT "${test_environment}" TIMEOUT 300)
+            # A class whose every case was skipped is reported as skipped, not passed (run-test.sh).
+            set_tests_properties(${name}.${class} PROPERTIES ENVIRONMENT "${test_environment}" TIMEOUT 300
+                                 SKIP_RETURN_CODE 77)
             # The longest classes start first, so that a parallel run does not end on one of them alone.
             get_property(seconds GLOBAL PROPERTY BREVAN_TEST_SECONDS_${name}.${class})
             if(seconds)

@@ -71,7 +71,7 @@ inline int roundsPerPoint()
     return rounds > 0 ? rounds : 1;
 }
 
-// The rows run when BREVAN_KILL_FILTER is not set (as in CI): one per road, that pass under load
+// The rows run when BREVAN_KILL_FILTER is not set (as in CI): one of each road, that pass under load
 // and keep each class well under a minute. The rest run only when asked for (BREVAN_KILL_FILTER=. for
 // all): each round takes seconds.
 inline const QStringList& rowsRunByDefault()
@@ -80,7 +80,9 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("sale:cash killed after print FiscalReceipt #1"),
         QStringLiteral("sale:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:card+cash killed after GET WSExchangeAmount #1"),
+        QStringLiteral("sale:cash+card killed after GET WSExchangeAmount #1"),
         QStringLiteral("advance:cash killed after print NonFiscal #1"),
+        QStringLiteral("advance:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("delivery killed after print FiscalReceipt #1"),
         QStringLiteral("dayclose killed after POST StoreDayCloses #1"),
     };
@@ -190,8 +192,10 @@ inline TillRun startTill(TillStore& store, const QString& profile, const QString
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A till that is killed leaves no leak report, and the leak check at the end of one that is
-    // not is no part of what the table looks at.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    // not is no part of what the table looks at; the sanitizers' other options stay as the run's.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
     till.setProcessEnvironment(environment);
     till.setProgram(QCoreApplication::applicationFilePath());
     till.setArguments(arguments);

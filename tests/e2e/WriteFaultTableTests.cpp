@@ -16,8 +16,14 @@
 //   told, and the user's retry finds it (one record); a write with nothing to look it up by is
 //   not sent again (the store was asked once).
 //
+// A row's cells run one after the other. A cell starts from what the row's cell before it left
+// showing when the row can go on from there (WriteRow::again: the same screen, a fresh change
+// made on it), and opens the row's screen only otherwise: the screen is the costly part of a
+// cell, so a row that can go on opens it once rather than once for each column.
+//
 // To add a write: a WriteRow in rows() (its screen steps and what the store keeps, as text);
-// the columns it cannot take go in `skipped`, each with its reason at the row.
+// the columns it cannot take go in `skipped`, each with its reason at the row. To add a column:
+// its case in the cell's switch, every row's answer to it, and `skipped` where a row cannot take it.
 #include "SignOnPad.h"
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
@@ -96,6 +102,7 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <optional>
 #include <QUuid>
 #include <cmath>
 
@@ -185,6 +192,10 @@ struct WriteRow
     std::function<bool(const FakeHttpServer::Request&)> isWrite;
     // The screen with the record, its first values made; sets keptBefore and keptFirst.
     std::function<void(Cell&)> open;
+    // As `open`, from what the row's cell before left showing (the cell holds what that cell
+    // held, its column changed and nothing kept yet); false, having changed nothing, when that
+    // is not the row's screen any more. None: every cell opens the screen.
+    std::function<bool(Cell&)> again;
     // The user's tap that sends the write.
     std::function<void(Cell&)> tap;
     // After a failure was told: the user's way to send it again.
@@ -321,6 +332,31 @@ std::shared_ptr<Contact> seededCustomer(const Cell& cell)
 
 // ---- The rows ---------------------------------------------------------------------------------
 
+// A new container named after the column, added on the list and filled by the wedge with a pair
+// of sunglasses and a frame.
+void addContainer(Cell& cell, ProductContainersViewController* list)
+{
+    QVERIFY(list);
+    list->addItem();
+    QVERIFY(alerts().fillTextField(0, QStringLiteral("W ") + columnName(cell.column)));
+    QVERIFY(alerts().tap(QStringLiteral("Apply")));
+    settle();
+    auto* details = qobject_cast<ProductContainerDetailsViewController*>(cell.app.mainNavigation()->topViewController());
+    QVERIFY(details);
+    QVERIFY(details->isEditing());
+    const sim::StoreData& data = cell.store.office->data();
+    wedgeCode(details, barcodeOf(data, QStringLiteral("MON0003")));
+    wedgeCode(details, barcodeOf(data, QStringLiteral("SOL0002")));
+    QCOMPARE(details->productContainer->productContainerDetails.size(), 2);
+    cell.screen = details;
+    cell.container = details->productContainer;
+    const qint64 frame = styleOf(data, QStringLiteral("MON0003"));
+    const qint64 sunglasses = styleOf(data, QStringLiteral("SOL0002"));
+    cell.keptBefore = QStringLiteral("0 kept: ");
+    cell.keptFirst = QStringLiteral("1 kept: %1x1,%2x1").arg(sunglasses).arg(frame);
+    cell.keptLast = QStringLiteral("1 kept: %1x1,%2x2").arg(sunglasses).arg(frame);
+}
+
 WriteRow containerSaveRow()
 {
     WriteRow row;
@@ -328,27 +364,15 @@ WriteRow containerSaveRow()
     row.path = "/ProductContainer/SaveProductContainerAndDetails";
     row.lostTold = QStringLiteral("No network connection!");
     // A new container named after the column, filled by the wedge with a pair of sunglasses and
-    // a frame.
-    row.open = [](Cell& cell) {
-        ProductContainersViewController* list = openContainerList(cell);
-        list->addItem();
-        QVERIFY(alerts().fillTextField(0, QStringLiteral("W ") + columnName(cell.column)));
-        QVERIFY(alerts().tap(QStringLiteral("Apply")));
-        settle();
-        auto* details = qobject_cast<ProductContainerDetailsViewController*>(cell.app.mainNavigation()->topViewController());
-        QVERIFY(details);
-        QVERIFY(details->isEditing());
-        const sim::StoreData& data = cell.store.office->data();
-        wedgeCode(details, barcodeOf(data, QStringLiteral("MON0003")));
-        wedgeCode(details, barcodeOf(data, QStringLiteral("SOL0002")));
-        QCOMPARE(details->productContainer->productContainerDetails.size(), 2);
-        cell.screen = details;
-        cell.container = details->productContainer;
-        const qint64 frame = styleOf(data, QStringLiteral("MON0003"));
-        const qint64 sunglasses = styleOf(data, QStringLiteral("SOL0002"));
-        cell.keptBefore = QStringLiteral("0 kept: ");
-        cell.keptFirst = QStringLiteral("1 kept: %1x1,%2x1").arg(sunglasses).arg(frame);
-        cell.keptLast = QStringLiteral("1 kept: %1x1,%2x2").arg(sunglasses).arg(frame);
+    // a frame, on the store's containers' list.
+    row.open = [](Cell& cell) { addContainer(cell, openContainerList(cell)); };
+    // Back on the list after the container before was saved: a new one added there.
+    row.again = [](Cell& cell) {
+        auto* list = qobject_cast<ProductContainersViewController*>(cell.app.mainNavigation()->topViewController());
+        if (!list)
+            return false;
+        addContainer(cell, list);
+        return true;
     };
     // Done, the edit button's tap (nothing while it is not offered).
     row.tap = [](Cell& cell) {
@@ -623,6 +647,21 @@ void checkOneSale(Cell& cell, bool fiscal)
     QVERIFY(PendingSalesJournal::entries().isEmpty());
 }
 
+// The order in editing, a lens spray typed in.
+void addSpray(Cell& cell, WorkOrderDetailViewContoller* detail)
+{
+    cell.keptBefore = keptWorkOrder(cell);
+    const auto order = StateController::shared()._workOrder;
+    QVERIFY(order && order->OrderId.compare(cell.orderId, Qt::CaseInsensitive) == 0);
+    const qsizetype rows = order->OrderDetail.size();
+    const qint64 net = orderCents(order->NetValueVatIncluded);
+    detail->editButtonItem()->trigger();
+    typeIntoWorkOrder(cell, detail, QStringLiteral("SOLU0001"));
+    QCOMPARE(order->OrderDetail.size(), rows + 1);
+    cell.keptFirst = QStringLiteral("1 kept: %1 rows, %2").arg(rows + 1).arg(orderCents(order->NetValueVatIncluded));
+    QVERIFY(orderCents(order->NetValueVatIncluded) > net);
+}
+
 WriteRow workOrderRow()
 {
     WriteRow row;
@@ -639,15 +678,15 @@ WriteRow workOrderRow()
         WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
         QVERIFY(detail);
         cell.screen = detail;
-        cell.keptBefore = keptWorkOrder(cell);
-        const auto order = StateController::shared()._workOrder;
-        const qsizetype rows = order->OrderDetail.size();
-        const qint64 net = orderCents(order->NetValueVatIncluded);
-        detail->editButtonItem()->trigger();
-        typeIntoWorkOrder(cell, detail, QStringLiteral("SOLU0001"));
-        QCOMPARE(order->OrderDetail.size(), rows + 1);
-        cell.keptFirst = QStringLiteral("1 kept: %1 rows, %2").arg(rows + 1).arg(orderCents(order->NetValueVatIncluded));
-        QVERIFY(orderCents(order->NetValueVatIncluded) > net);
+        addSpray(cell, detail);
+    };
+    // The order the cell before saved, still showing: one more spray.
+    row.again = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.screen.data());
+        if (!detail || cell.app.mainNavigation()->topViewController() != detail || detail->isEditing())
+            return false;
+        addSpray(cell, detail);
+        return true;
     };
     // Done, the edit button's tap (nothing while it is not offered).
     row.tap = [](Cell& cell) {
@@ -1122,6 +1161,31 @@ WriteRow deliveryRow()
     return row;
 }
 
+// An advance of 10.00 on the order showing, paid in cash, on the payments screen.
+void payAdvance(Cell& cell, WorkOrderDetailViewContoller* detail)
+{
+    NavigationController* navigation = cell.app.mainNavigation();
+    QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
+    QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(navigation->topViewController()), 10000);
+    settle();
+    auto* advance = qobject_cast<PayAdvenceViewController*>(navigation->topViewController());
+    advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("10"));
+    QTest::mouseClick(advance->payButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
+    settle();
+    QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), 10));
+    settle();
+    auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
+    QVERIFY(payments);
+    cell.screen = payments;
+    cell.salesBefore = cell.store.office->savedSales().size();
+    cell.receiptsBefore = cell.store.fiscalReceipts().size();
+    cell.keptBefore = QStringLiteral("0 advances");
+    cell.keptFirst = QStringLiteral("1 advances");
+    cell.keptLast = cell.keptFirst;
+}
+
 WriteRow advanceRow()
 {
     WriteRow row;
@@ -1143,26 +1207,15 @@ WriteRow advanceRow()
         WorkOrderDetailViewContoller* detail = openWorkOrder(cell, orderId);
         QVERIFY(detail);
         cell.orderScreen = detail;
-        NavigationController* navigation = cell.app.mainNavigation();
-        QTRY_VERIFY_WITH_TIMEOUT(detail->advanceButton->isEnabled(), 10000);
-        QTest::mouseClick(detail->advanceButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PayAdvenceViewController*>(navigation->topViewController()), 10000);
-        settle();
-        auto* advance = qobject_cast<PayAdvenceViewController*>(navigation->topViewController());
-        advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("10"));
-        QTest::mouseClick(advance->payButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), 10000);
-        settle();
-        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(navigation->topViewController()), QStringLiteral("CASH"), 10));
-        settle();
-        auto* payments = qobject_cast<PaymentViewController*>(navigation->topViewController());
-        QVERIFY(payments);
-        cell.screen = payments;
-        cell.salesBefore = cell.store.office->savedSales().size();
-        cell.receiptsBefore = cell.store.fiscalReceipts().size();
-        cell.keptBefore = QStringLiteral("0 advances");
-        cell.keptFirst = QStringLiteral("1 advances");
-        cell.keptLast = cell.keptFirst;
+        payAdvance(cell, detail);
+    };
+    // Back on the order after the advance before: one more.
+    row.again = [](Cell& cell) {
+        auto* detail = qobject_cast<WorkOrderDetailViewContoller*>(cell.orderScreen.data());
+        if (!detail || cell.app.mainNavigation()->topViewController() != detail)
+            return false;
+        payAdvance(cell, detail);
+        return true;
     };
     row.tap = [](Cell& cell) {
         auto* payments = qobject_cast<PaymentViewController*>(cell.screen.data());
@@ -1198,6 +1251,23 @@ EntranceGoodsDetailViewController* entranceScreen(const Cell& cell)
     return qobject_cast<EntranceGoodsDetailViewController*>(cell.screen.data());
 }
 
+// The delivery in editing, its first row stepped up.
+void stepUpEntrance(Cell& cell, EntranceGoodsDetailViewController* delivery)
+{
+    cell.keptBefore = keptEntranceCounts(cell);
+    delivery->editButtonItem()->trigger();
+    QVERIFY(delivery->isEditing());
+    delivery->cellForRow(0)->stProductQuantity->increment();
+    QStringList first;
+    QStringList last;
+    for (const auto& line : std::as_const(delivery->entranceGoods->entranceGoodsOrderDetails)) {
+        first << QString::number(line->productRevealedQuantity);
+        last << QString::number(line->productRevealedQuantity + (last.isEmpty() ? 1 : 0));
+    }
+    cell.keptFirst = QStringLiteral("counts ") + first.join(QLatin1Char(','));
+    cell.keptLast = QStringLiteral("counts ") + last.join(QLatin1Char(','));
+}
+
 WriteRow entrancePostRow()
 {
     WriteRow row;
@@ -1222,18 +1292,15 @@ WriteRow entrancePostRow()
         QVERIFY(delivery);
         cell.screen = delivery;
         cell.entranceId = delivery->entranceGoods->entranceGoodsId;
-        cell.keptBefore = keptEntranceCounts(cell);
-        delivery->editButtonItem()->trigger();
-        QVERIFY(delivery->isEditing());
-        delivery->cellForRow(0)->stProductQuantity->increment();
-        QStringList first;
-        QStringList last;
-        for (const auto& line : std::as_const(delivery->entranceGoods->entranceGoodsOrderDetails)) {
-            first << QString::number(line->productRevealedQuantity);
-            last << QString::number(line->productRevealedQuantity + (last.isEmpty() ? 1 : 0));
-        }
-        cell.keptFirst = QStringLiteral("counts ") + first.join(QLatin1Char(','));
-        cell.keptLast = QStringLiteral("counts ") + last.join(QLatin1Char(','));
+        stepUpEntrance(cell, delivery);
+    };
+    // The delivery the cell before posted, still showing: its first row stepped up again.
+    row.again = [](Cell& cell) {
+        EntranceGoodsDetailViewController* delivery = entranceScreen(cell);
+        if (!delivery || cell.app.mainNavigation()->topViewController() != delivery || delivery->isEditing())
+            return false;
+        stepUpEntrance(cell, delivery);
+        return true;
     };
     // Done, the edit button's tap (nothing while it is not offered).
     row.tap = [](Cell& cell) {
@@ -2619,6 +2686,21 @@ QString keptNotes(const Cell& cell)
     return QStringLiteral("notes ") + (customer ? customer->value(QLatin1String("Notes")).toString() : QStringLiteral("-"));
 }
 
+// The customer's notes typed anew: the column's note.
+void typeNote(Cell& cell, EditViewController* editor)
+{
+    cell.keptBefore = keptNotes(cell);
+    editor->notes->clear();
+    // Taken into the notes, as a tap does.
+    cell.app.window()->activateWindow();
+    QApplication::setActiveWindow(cell.app.window());
+    editor->notes->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(editor->notes, QStringLiteral("Nota W ") + columnName(cell.column));
+    QVERIFY(editor->hasUnsavedChanges());
+    cell.keptFirst = QStringLiteral("notes Nota W ") + columnName(cell.column);
+    cell.keptLast = cell.keptFirst + QStringLiteral(", rivista");
+}
+
 WriteRow customerUpdateRow()
 {
     WriteRow row;
@@ -2633,16 +2715,16 @@ WriteRow customerUpdateRow()
     row.open = [](Cell& cell) {
         EditViewController* editor = openPersonEditor(cell, seededCustomerWith(cell, true, 10 + int(cell.column)));
         QVERIFY(editor);
-        cell.keptBefore = keptNotes(cell);
-        editor->notes->clear();
-        // Taken into the notes, as a tap does.
-        cell.app.window()->activateWindow();
-        QApplication::setActiveWindow(cell.app.window());
-        editor->notes->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(editor->notes, QStringLiteral("Nota W ") + columnName(cell.column));
-        QVERIFY(editor->hasUnsavedChanges());
-        cell.keptFirst = QStringLiteral("notes Nota W ") + columnName(cell.column);
-        cell.keptLast = cell.keptFirst + QStringLiteral(", rivista");
+        typeNote(cell, editor);
+    };
+    // The customer the cell before saved, still in her editor: the note typed anew.
+    row.again = [](Cell& cell) {
+        EditViewController* editor = personEditor(cell);
+        if (!editor || cell.app.mainNavigation()->topViewController() != editor || editor->hasUnsavedChanges())
+            return false;
+        savedCustomers().saved.clear();
+        typeNote(cell, editor);
+        return true;
     };
     row.tap = [](Cell& cell) { QVERIFY(tapBarItem(*cell.app.window(), QStringLiteral("save"))); };
     row.retry = [](Cell& cell) {
@@ -3585,11 +3667,44 @@ protected:
     QDateTime now_;
     // A write whose request, when it comes, turns the day: it is carried out after midnight.
     QByteArray midnightPath_;
+    // The cell before, while it was the row's and it passed: the next cell of its row may go
+    // on from it.
+    std::optional<Cell> last_;
+    QString lastRow_;
 
     // A fresh cell of `column` on the store and the app.
     Cell cellIn(Column column)
     {
         return Cell{*store_, app_, column, {}, {}, {}, {}, {}, 0, 0, {}, {}, {}, {}, {}, 0, {}, {}, {}, 0, 0, 0, 0, {}, 0};
+    }
+
+    // The cell of `column` of that row with its screen and first values: gone on with from the
+    // row's cell before when the row can, else opened.
+    Cell openCell(const WriteRow& write, Column column)
+    {
+        if (write.again && last_ && lastRow_ == write.name) {
+            Cell cell = *last_;
+            last_.reset();
+            cell.column = column;
+            cell.keptBefore.clear();
+            cell.keptFirst.clear();
+            cell.keptLast.clear();
+            if (write.again(cell) || QTest::currentTestFailed())
+                return cell;
+        }
+        last_.reset();
+        Cell cell = cellIn(column);
+        write.open(cell);
+        return cell;
+    }
+
+    // The cell passed: the next of its row may go on from it.
+    void keep(const WriteRow& write, const Cell& cell)
+    {
+        if (QTest::currentTestFailed())
+            return;
+        last_.emplace(cell);
+        lastRow_ = write.name;
     }
 
     void arm(const WriteRow& write, sim::Fault::Kind kind, std::optional<std::chrono::milliseconds> delay = {})
@@ -3695,6 +3810,8 @@ protected:
 
     void cleanup()
     {
+        if (QTest::currentTestFailed())
+            last_.reset();
         store_->office->faults().clear();
         midnightPath_.clear();
         now_ = QDateTime();
@@ -3737,8 +3854,7 @@ protected:
         QFETCH(int, row);
         QFETCH(Column, column);
         const WriteRow& write = rows.at(row);
-        Cell cell = cellIn(column);
-        write.open(cell);
+        Cell cell = openCell(write, column);
         if (QTest::currentTestFailed())
             return;
         alerts().clear();
@@ -3834,6 +3950,7 @@ protected:
         if (write.check)
             write.check(cell);
         table_ << QStringLiteral("%1 | %2 | %3 | %4").arg(write.name, columnName(column), whatTheUserSaw(), write.kept(cell));
+        keep(write, cell);
     }
 
     void moneyWritesUnderEveryFault_data()
@@ -3851,8 +3968,7 @@ protected:
         QFETCH(int, row);
         QFETCH(MoneyFault, fault);
         const WriteRow& write = moneyRows().at(row);
-        Cell cell = cellIn(Column::DoubleTap);
-        write.open(cell);
+        Cell cell = openCell(write, Column::DoubleTap);
         if (QTest::currentTestFailed())
             return;
         alerts().clear();
@@ -3917,6 +4033,7 @@ protected:
             write.check(cell);
         table_ << QStringLiteral("%1 | %2 | %3 | %4")
                       .arg(write.name, QString::fromLatin1(kMoneyFaults.at(int(fault)).second), whatTheUserSaw(), write.kept(cell));
+        keep(write, cell);
     }
 
     // A day close whose answer was lost outlives a restart of the app: the register's next close
