@@ -1165,8 +1165,11 @@ private Q_SLOTS:
             QVERIFY(deliverFirstPair());
             screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
             QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+            const qsizetype actionsRead = requestsTo(server_, odataPath + "OrderActions").size();
             QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
             QTRY_VERIFY(backOnTheDetail());
+            // The order is read again, its actions last.
+            QTRY_VERIFY(requestsTo(server_, odataPath + "OrderActions").size() > actionsRead);
             server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
         } else {
             // As a cancelled advance leaves it: paid 40.00, never numbered.
@@ -1191,7 +1194,7 @@ private Q_SLOTS:
             // The first pair selected (a second tap on its row would unselect it).
             if (!tapped->isEnabled())
                 tapRow(0);
-            QVERIFY(tapped->isEnabled());
+            QTRY_VERIFY(tapped->isEnabled());
             AlertRecorder::instance().clear();
             tapped->click();
             QTRY_COMPARE(AlertRecorder::instance().count(), 1);
