@@ -5,6 +5,8 @@
 #include "platform/Localization.h"
 #include "records/NumberText.h"
 #include "records/StoreSetupRecords.h"
+#include "records/WorkOrder.h"
+#include "records/WorkOrderRequests.h"
 
 #include <cmath>
 #include <string>
@@ -160,6 +162,13 @@ QString commandAmount(double value)
     if (negative && !zero)
         text.insert(text.begin(), '-');
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+qint64 advanceNumber(const WorkOrder& order)
+{
+    if (order.workOrderSale && order.workOrderSale->TransactionNumber > 0)
+        return order.workOrderSale->TransactionNumber;
+    return StateController::shared().newTransactionNumber;
 }
 
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <optional>
 
+class WorkOrder;
+
 namespace printtext {
 
 // The currency code of the login reply ("EUR"), as receipts and slips print it.
@@ -65,5 +67,10 @@ QStringList storeTextLines(const QString& text);
 // in decimal, an exact half to the even neighbour (0.125 gives 0.12, 1.275 gives 1.28).
 // Infinity and not-a-number have no text (empty).
 QString commandAmount(double value);
+
+// The number an advance slip names: the one of the advance's own sale, which the order it is
+// printed from carries (printed again after a restart, the shared current number is another
+// sale's, or none); an order without its sale has the sale numbered last.
+qint64 advanceNumber(const WorkOrder& order);
 
 }

@@ -1040,7 +1040,8 @@ private Q_SLOTS:
     // languages (pictures to look at: every line whole, the buttons in the till's language):
     // a failed step whose Cancel keeps it, the payment types unread at the login, the give-up
     // question naming the voucher to restore, the voucher named after a give-up, the order's
-    // confirmation not done after its screen left, and the slip that may not have come out.
+    // confirmation not done after its screen left, the slip that may not have come out, and the
+    // paid advance kept unfinished met by a new payment of its order.
     void theUnfinishedSaleAlertsShowWholeInBothLanguages_data()
     {
         QTest::addColumn<QString>("language");
@@ -1100,6 +1101,9 @@ private Q_SLOTS:
         advancerecovery::take(screen, entry.id, nothing);
         look(screen->presentedAlert(), QStringLiteral("advance-slip-maybe-printed"),
              {localized("Print and send"), localized("Send only"), localized("Give up"), localized("Cancel")});
+        // The order's paid advance kept unfinished, met when staff start another payment of it.
+        QVERIFY(advancerecovery::offerKeptSale(screen, advanceOrderId, nothing));
+        look(screen->presentedAlert(), QStringLiteral("order-sale-kept-offered"), {localized("Finish it"), localized("Cancel")});
         PendingSalesJournal::remove(entry.id);
     }
 

@@ -29,6 +29,7 @@
 #include "platform/TextMessaging.h"
 #include "platform/UserDefaults.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/Formatting.h"
 #include "records/Contact.h"
 #include "records/LoyaltyRecords.h"
 #include "records/WorkOrderDetailGlasses.h"
@@ -1163,6 +1164,119 @@ private Q_SLOTS:
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
         QCOMPARE(printer_->calls.size(), killed == QLatin1String("print") && offered == QLatin1String("Print and send") ? 2 : 1);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A paid delivery whose number request failed, cancelled, is kept for the next login while
+    // the order still shows it undelivered; or the order has an advance kept so. Deliver or
+    // Advance tapped again tells the staff what was paid and that it was kept, and offers to
+    // finish that one: no payment screen opens and nothing else is journalled. Cancel leaves it
+    // kept; "Finish it" takes it on as the next login would (the delivery then saved once, with
+    // the payment already taken).
+    void aKeptSaleOfTheOrderIsFinishedNotPaidAgain_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("a delivery kept, Deliver tapped") << "delivery" << "deliverButton";
+        QTest::newRow("a delivery kept, Advance tapped") << "delivery" << "advanceButton";
+        QTest::newRow("an advance kept, Deliver tapped") << "advance" << "deliverButton";
+        QTest::newRow("an advance kept, Advance tapped") << "advance" << "advanceButton";
+    }
+    void aKeptSaleOfTheOrderIsFinishedNotPaidAgain()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, button);
+        const bool delivery = kept == QLatin1String("delivery");
+        if (delivery) {
+            server_.on("GET", deliveryNumberPath, Reply::withStatus(500, "down"));
+            QVERIFY(deliverFirstPair());
+            screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
+            const qsizetype actionsRead = requestsTo(server_, odataPath + "OrderActions").size();
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+            QTRY_VERIFY(backOnTheDetail());
+            // The order is read again, its actions last.
+            QTRY_VERIFY(requestsTo(server_, odataPath + "OrderActions").size() > actionsRead);
+            server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
+        } else {
+            // As a cancelled advance leaves it: paid 40.00, never numbered.
+            PendingSalesJournal::Entry entry;
+            entry.id = PendingSalesJournal::newId();
+            entry.kind = PayAdvenceViewController::journalKind;
+            entry.paidAt = Clock::now();
+            entry.sale = QJsonObject{{"advance", "slip"}, {"orderId", orderUuid.toLower()}, {"amount", 40.0},
+                                     {"totalPayed", 40.0}, {"change", 0.0}, {"payments", QJsonArray()}};
+            QVERIFY(PendingSalesJournal::write(entry));
+            QVERIFY(openLoaded());
+        }
+        flushEvents();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        const QString keptId = PendingSalesJournal::entries().first().id;
+        const int numbers = int(requestsTo(server_, deliveryNumberPath).size());
+        const QString told = localized(delivery ? "KeptOrderDelivery" : "KeptOrderAdvance")
+                                 .arg(formatAmount(delivery ? 100 : 40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat));
+        QPushButton* tapped = button == QLatin1String("deliverButton") ? screen_->deliverButton.data() : screen_->advanceButton.data();
+        QVERIFY(tapped);
+        const auto tap = [&] {
+            // The first pair selected (a second tap on its row would unselect it).
+            if (!tapped->isEnabled())
+                tapRow(0);
+            QTRY_VERIFY(tapped->isEnabled());
+            AlertRecorder::instance().clear();
+            tapped->click();
+            QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+            QCOMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+            QCOMPARE(AlertRecorder::instance().last().message, told);
+            QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Finish it"), localized("Cancel")}));
+        };
+        const auto nothingPaidAgain = [&] {
+            QVERIFY(backOnTheDetail());
+            const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+            QCOMPARE(left.size(), 1);
+            QCOMPARE(left.first().id, keptId);
+            QCOMPARE(int(requestsTo(server_, deliveryNumberPath).size()), numbers);
+            QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
+        };
+        tap();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        QTest::qWait(50);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        nothingPaidAgain();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Finished as after a login: the same offer, and its ways.
+        tap();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(AlertRecorder::instance().tap(localized("Finish it")));
+        QTRY_COMPARE(AlertRecorder::instance().count(), 2);
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localized(delivery ? "PendingDeliveryNotNumbered" : "PendingAdvanceToClose")
+                     .arg(formatAmount(delivery ? 100 : 40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat)));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles,
+                 (QStringList{localized("Close the sale"), localized("Give up"), localized("Cancel")}));
+        if (!delivery) {
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+            QTest::qWait(50);
+            nothingPaidAgain();
+            return;
+        }
+        QVERIFY(AlertRecorder::instance().tap(localized("Close the sale")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QVERIFY(AlertRecorder::instance().tap(Util::kOkTitle));
+        QTRY_VERIFY(backOnTheDetail());
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        QCOMPARE(printer_->calls.size(), 1);
+        const QJsonObject body = deliverySentBody(server_);
+        QCOMPARE(body.value("OrderSale").toObject().value("TransactionNumber").toInteger(), 61);
+        const QJsonArray payments = body.value("Payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().toObject().value("Amount").toVariant().toDouble(), 100.0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        // The order is read again whole.
+        QTRY_COMPARE(current()->OrderDetail.size(), 9);
     }
 
     // "Print and send" looks the delivery up first; the staff open another screen before the

@@ -4,6 +4,8 @@
 #include "DeviceLocale.h"
 #include "TestRegistry.h"
 
+#include "records/WorkOrderRequests.h"
+
 using namespace printing_testing;
 using Commands = TXTReceiptFiscalPrinter;
 
@@ -292,6 +294,21 @@ private Q_SLOTS:
         QVERIFY(customer && store);
         QVERIFY(matchesDitronGolden(name + "_customer", *customer));
         QVERIFY(matchesDitronGolden(name + "_store", *store));
+    }
+
+    // A slip printed again after a restart is printed from the record its advance is saved as:
+    // both copies name that sale's number, not the shared current one (57, another sale's).
+    void advanceSlipNamesItsOwnSale()
+    {
+        const auto order = glassesOrder();
+        order->AdvancePayedValue = 150;
+        order->workOrderSale = std::make_shared<WorkOrderSale>();
+        order->workOrderSale->TransactionNumber = 61;
+        for (const bool customerCopy : {true, false}) {
+            const auto slip = driver_->advanceSlipCopy(*order, customerCopy);
+            QVERIFY(slip);
+            QCOMPARE(linesOf(*slip).filter(QStringLiteral("ADVANCE NR.")), QStringList{QStringLiteral("NOFIS RIGA='ADVANCE NR. 61'")});
+        }
     }
 
     void giftReceipt()

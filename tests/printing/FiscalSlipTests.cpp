@@ -6,6 +6,7 @@
 
 #include "records/PaymentServiceRecords.h"
 #include "records/SalesDocumentRecords.h"
+#include "records/WorkOrderRequests.h"
 
 using namespace printing_testing;
 using Answer = FakeFiscalPrinter::Answer;
@@ -127,6 +128,22 @@ private Q_SLOTS:
         QCOMPARE(printer_.requests().size(), 2);
         QVERIFY(matchesGolden("advance_customer_copy.xml", bodyWith("Customer copy")));
         QVERIFY(matchesGolden("advance_store_copy.xml", bodyWith("Store copy")));
+    }
+
+    // A slip printed again after a restart is printed from the record its advance is saved as:
+    // both copies name that sale's number, not the shared current one (57, another sale's).
+    void advanceSlipNamesItsOwnSale()
+    {
+        auto order = orderWithAdvance();
+        order->workOrderSale = std::make_shared<WorkOrderSale>();
+        order->workOrderSale->TransactionNumber = 61;
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printAdvancePaymentSlip(order, done); }),
+                 PrintResult::Printed);
+        QCOMPARE(printer_.journal().size(), 2);
+        for (const auto& document : printer_.journal()) {
+            const QStringList lines = document.printedLines();
+            QCOMPARE(lines.filter(QStringLiteral("ADVANCE NR.")), QStringList{QStringLiteral("ADVANCE NR. 61")});
+        }
     }
 
     void advanceWithoutOrderCurrencyIsThePaidOne()

@@ -493,6 +493,21 @@ private Q_SLOTS:
         QVERIFY(matchesJournal(QStringLiteral("receipt_printer_refund.txt")));
     }
 
+    // A slip printed again after a restart is printed from the record its advance is saved as:
+    // both copies name that sale's number, not the shared current one (57, another sale's).
+    void advanceSlipNamesItsOwnSale()
+    {
+        auto order = receiptGlassesOrder();
+        order->workOrderSale = std::make_shared<WorkOrderSale>();
+        order->workOrderSale->TransactionNumber = 61;
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printAdvancePaymentSlip(order, done); }),
+                 PrintResult::Printed);
+        QStringList named;
+        for (const auto& document : printer_.journal())
+            named += document.printedText().split(QLatin1Char('\n')).filter(QStringLiteral("ADVANCE NR."));
+        QCOMPARE(named, (QStringList{QStringLiteral("ADVANCE NR. 61"), QStringLiteral("ADVANCE NR. 61")}));
+    }
+
     void slips()
     {
         storeSetup().advanceMessageLine1 = QStringLiteral("Ritiro entro 30 giorni");

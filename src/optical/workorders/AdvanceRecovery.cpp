@@ -20,6 +20,7 @@
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/WorkOrder.h"
+#include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/ShoppingCart.h"
@@ -33,6 +34,7 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -637,4 +639,50 @@ void takeEntry(ViewController* screen, const QString& entryId, std::function<voi
 void advancerecovery::take(ViewController* screen, const QString& entryId, std::function<void()> next)
 {
     takeEntry(screen, entryId, std::move(next), false);
+}
+
+namespace {
+
+// The id of the oldest paid delivery or advance of the order that the journal keeps unfinished.
+QString keptSaleOf(const QString& orderId)
+{
+    if (orderId.isEmpty())
+        return QString();
+    const QSet<QString> payingNow = cardcharges::payingNow();
+    for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries()) {
+        // A ticket still being paid has not been paid: its charges are settled on their own road.
+        if (entry.paying || payingNow.contains(entry.id))
+            continue;
+        if (entry.kind != WorkOrderDeliverySale::journalKind && entry.kind != PayAdvenceViewController::journalKind)
+            continue;
+        if (entry.sale.value(QLatin1String("orderId")).toString().compare(orderId, Qt::CaseInsensitive) == 0)
+            return entry.id;
+    }
+    return QString();
+}
+
+}
+
+bool advancerecovery::offerKeptSale(ViewController* screen, const QString& orderId, std::function<void()> done)
+{
+    const QString id = keptSaleOf(orderId);
+    const std::optional<PendingSalesJournal::Entry> entry = id.isEmpty() ? std::nullopt : PendingSalesJournal::entry(id);
+    if (!screen || !entry)
+        return false;
+    const QString key = entry->kind == WorkOrderDeliverySale::journalKind ? QStringLiteral("KeptOrderDelivery")
+                                                                          : QStringLiteral("KeptOrderAdvance");
+    const QString amount = formatAmount(entry->sale.value(QLatin1String("amount")).toDouble());
+    const QString day = QLocale().toString(entry->paidDay(), QLocale::ShortFormat);
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), localized(key).arg(amount, day));
+    QPointer<ViewController> at(screen);
+    alert->addAction(localized(QStringLiteral("Finish it")), AlertAction::Style::Default, [at, id, done] {
+        // On a later pass: the alert that led here has closed by then.
+        QTimer::singleShot(0, [at, id, done] {
+            if (at)
+                takeEntry(at, id, done, false);
+        });
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [] {});
+    screen->present(alert, true);
+    return true;
 }

@@ -176,4 +176,10 @@ private:
 namespace advancerecovery {
 // Takes a pending advance of the journal on after a login (PendingSaleTaker).
 void take(ViewController* screen, const QString& entryId, std::function<void()> next);
+// When the order `orderId` has a paid delivery or advance that the journal keeps unfinished (a
+// failed step cancelled, or left by an earlier run), tells the staff on `screen` what it is,
+// what was paid and that it was kept, and offers to finish it, taken on as after a login, then
+// `done`; Cancel leaves it kept. No new payment is taken on top of it. False, and nothing
+// shown, when there is none.
+bool offerKeptSale(ViewController* screen, const QString& orderId, std::function<void()> done);
 }

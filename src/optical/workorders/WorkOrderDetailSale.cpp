@@ -4,6 +4,7 @@
 // receipt lottery's code.
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 
+#include "optical/workorders/PayAdvenceViewController.h"
 #include "optical/workorders/PrepareViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderSMSViewController.h"
@@ -70,10 +71,28 @@ void WorkOrderDetailViewContoller::whenOrderUnchanged(std::function<void()> next
     });
 }
 
+bool WorkOrderDetailViewContoller::offerKeptSale()
+{
+    const std::shared_ptr<WorkOrder> current = order();
+    // The delivery being closed here is its own: it ends before anything else is paid.
+    if (!current || isNew || (deliverySale_ && deliverySale_->isClosing()))
+        return false;
+    QPointer<WorkOrderDetailViewContoller> self(this);
+    // Taken on, or left for later: the order is read again as the back office has it now.
+    return advancerecovery::offerKeptSale(this, current->OrderId, [self] {
+        if (self)
+            self->loadOrder();
+    });
+}
+
 void WorkOrderDetailViewContoller::checkDelivery()
 {
     const std::shared_ptr<WorkOrder> current = order();
     if (!current)
+        return;
+    // A paid delivery or advance of the order kept unfinished is finished first: the customer
+    // does not pay again.
+    if (offerKeptSale())
         return;
     if (current->VoucherCode && !current->VoucherCode->isEmpty()) {
         for (const auto& row : std::as_const(current->OrderDetail)) {
@@ -132,6 +151,8 @@ void WorkOrderDetailViewContoller::openPreparation()
 
 void WorkOrderDetailViewContoller::advanceButton_Click()
 {
+    if (offerKeptSale())
+        return;
     QPointer<WorkOrderDetailViewContoller> self(this);
     whenOrderUnchanged([self] {
         if (!self || !self->navigationController())

@@ -197,6 +197,9 @@ public:
 
     // ---- Delivery and assembly (WorkOrderDetailSale.cpp) --------------------------------------------
     void checkDelivery();
+    // The order has a paid delivery or advance kept unfinished in the journal: the staff are
+    // told and offered to finish it instead (true); nothing new is paid on top of it.
+    bool offerKeptSale();
     void checkAssembly();
     void openPreparation();
     // The order-change check (skipped for a new order), then `next`; "OrderChanged" otherwise.

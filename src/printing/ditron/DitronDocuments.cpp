@@ -239,7 +239,7 @@ std::optional<DitronFiscalPrinter::Document> DitronFiscalPrinter::advanceSlipCop
     Document slip;
     slip.addLine(QStringLiteral("NOFIS APRI"));
     slip.addNonFiscalLine(localized(QStringLiteral("ADVANCE NR.")) + QLatin1Char(' ')
-                          + QString::number(StateController::shared().newTransactionNumber));
+                          + QString::number(printtext::advanceNumber(order)));
     slip.addNonFiscalLine(QString());
     slip.addNonFiscalLine(ecrLabelled("Date", order.CreateTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
     slip.addNonFiscalLine(ecrLabelled("Order", QString::number(order.OrderNumber)));

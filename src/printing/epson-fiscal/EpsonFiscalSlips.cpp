@@ -96,7 +96,7 @@ std::optional<XMLWorkOrderNonFiscal> EpsonFiscalPrinter::advanceSlipCopy(const W
     const auto setup = storeSetup();
     XMLWorkOrderNonFiscal slip = newSlip();
     slip.addNormalLine(localized(QStringLiteral("ADVANCE NR.")) + QLatin1Char(' ')
-                       + QString::number(StateController::shared().newTransactionNumber));
+                       + QString::number(printtext::advanceNumber(order)));
     slip.addNormalLine(QString());
     slip.addNormalLine(labelled("Date", order.CreateTime.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
     slip.addNormalLine(labelled("Order", QString::number(order.OrderNumber)));

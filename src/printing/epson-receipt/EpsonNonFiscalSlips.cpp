@@ -66,7 +66,7 @@ void EpsonNonFiscalPrinter::addAdvanceCopy(const WorkOrder& order, bool clientCo
     epson.addEmptyLine();
     epson.addTextAlign(0);
     epson.addLine(localized(QStringLiteral("ADVANCE NR.")) + QLatin1Char(' ')
-                  + QString::number(StateController::shared().newTransactionNumber));
+                  + QString::number(printtext::advanceNumber(order)));
     epson.addEmptyLine();
     epson.addLine(localized(QStringLiteral("Date")) + QStringLiteral(": ")
                   + localDate(order.CreateTime, QStringLiteral("dd/MM/yyyy")));
