@@ -1,5 +1,6 @@
 #include "sale/PendingSaleRecovery.h"
 
+#include "records/Formatting.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSalesJournal.h"
@@ -106,7 +107,7 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
         done(notPrinted ? QStringLiteral("PendingSaleNotPrinted") : QStringLiteral("PendingSaleNotSent"));
     });
 
-    const QString day = QLocale().toString(closing->paidAt().date(), QLocale::ShortFormat);
+    const QString day = formatTextDate(closing->paidAt().date());
     const std::optional<qint64> transaction = closing->facts().transactionNumber;
     const QString number = transaction ? QString::number(*transaction) : QStringLiteral("-");
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
