@@ -12,6 +12,7 @@
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "printing/PrintTexts.h"
+#include "records/Formatting.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "sale/PaymentViewControllerDelegate.h"
@@ -81,7 +82,7 @@ void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Paymen
     if (unknownCharge_) {
         // Nothing tells whether the earlier charge went through but the terminal itself.
         auto* alert = new AlertController(Util::kAppTitle,
-                                          localized(QStringLiteral("ChargeAgainQuestion")).arg(plainText(*unknownCharge_)));
+                                          localized(QStringLiteral("ChargeAgainQuestion")).arg(formatAmount(*unknownCharge_)));
         alert->addAction(localized(QStringLiteral("Charge again")), AlertAction::Style::Destructive, [self, payment, amount] {
             if (!self || !self->takesChoices())
                 return;

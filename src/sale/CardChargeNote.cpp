@@ -1,5 +1,6 @@
 #include "sale/CardChargeNote.h"
 
+#include "records/Formatting.h"
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
@@ -126,7 +127,7 @@ QString describe(const QList<CardChargeNote>& notes)
 {
     QStringList lines;
     for (const CardChargeNote& note : notes) {
-        const QString amount = QStringLiteral("%1.%2").arg(note.cents / 100).arg(note.cents % 100, 2, 10, QLatin1Char('0'));
+        const QString amount = formatAmount(double(note.cents) / 100);
         lines << (note.stan().isEmpty() ? amount : QStringLiteral("%1 (STAN %2)").arg(amount, note.stan()));
     }
     return lines.join(QStringLiteral(", "));

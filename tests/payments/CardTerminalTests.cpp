@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(server_.requests().size(), 1);
 
         pay(screens.newPayment, "EP1", "20");
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("20.0"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ChargeAgainQuestion").arg("20.00"));
         QCOMPARE(server_.requests().size(), 1);
         QVERIFY(AlertRecorder::instance().tap(localized(answer)));
         QTRY_COMPARE(server_.requests().size(), charges);

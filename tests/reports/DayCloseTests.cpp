@@ -368,9 +368,9 @@ private Q_SLOTS:
         QCOMPARE(entry.title, QStringLiteral("Fiscal Day Closes"));
         QCOMPARE(entry.message, QStringLiteral("How much money is in the cash drawer?"));
         QCOMPARE(entry.actionTitles, (QStringList{"Apply", "Cancel"}));
-        QCOMPARE(entry.fields.value(0).text, QStringLiteral("150.5"));
+        QCOMPARE(entry.fields.value(0).text, QStringLiteral("150.50"));
         AlertTextField* field = alerts().openAlert()->textFields().at(0);
-        QCOMPARE(field->selectedText(), QStringLiteral("150.5"));
+        QCOMPARE(field->selectedText(), QStringLiteral("150.50"));
         // Typed key by key, the third decimal goes; a comma turns Apply off.
         field->clear();
         QTest::keyClicks(field, QStringLiteral("12.345"));
