@@ -179,7 +179,7 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
         offerNext(screen, offered);
         return;
     }
-    QStringList lines{localized(QStringLiteral("PayingSaleLeft")).arg(QLocale().toString(entry.paidAt.date(), QLocale::ShortFormat))};
+    QStringList lines{localized(QStringLiteral("PayingSaleLeft")).arg(formatTextDate(entry.paidAt.date()))};
     if (!approved.isEmpty())
         lines << localized(QStringLiteral("PayingSaleApproved")).arg(cardcharges::describe(approved));
     if (!unknown.isEmpty())
