@@ -39,6 +39,11 @@ QString ticketLine(TicketLine style)
     return ticketLine(style, StateController::shared().newTransactionNumber, StateController::cashRegister());
 }
 
+QString tillLine()
+{
+    return QStringLiteral("ZOV Izirov ") + QString::number(StateController::cashRegister());
+}
+
 QString ticketLine(TicketLine style, qint64 transactionNumber, qint64 cashRegister)
 {
     const QString number = QString::number(transactionNumber);

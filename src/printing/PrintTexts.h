@@ -30,6 +30,9 @@ enum class TicketLine {
 QString ticketLine(TicketLine style = TicketLine::Sale);
 // With a stored receipt's numbers.
 QString ticketLine(TicketLine style, qint64 transactionNumber, qint64 cashRegister);
+// The till alone ("ZOV Izirov 2"), for a slip printed while its sale is being paid (a card's
+// signature copies): the sale has no number yet, and the shared one is another sale's.
+QString tillLine();
 
 // A line of `width` times `c`.
 QString rule(int width, QChar c = QLatin1Char('-'));

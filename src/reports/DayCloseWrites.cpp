@@ -81,7 +81,7 @@ std::shared_ptr<Pending> readPending(const QString& key)
     return pending;
 }
 
-bool writePending(const QString& key, const Pending& pending)
+bool writePending(const QString& key, const Pending& pending, QString* error)
 {
     QJsonObject object{{QStringLiteral("madeOn"), pending.madeOn.toString(Qt::ISODate)}};
     if (pending.known) {
@@ -94,7 +94,7 @@ bool writePending(const QString& key, const Pending& pending)
     for (const QDate& day : pending.sendDays)
         days.append(day.toString(Qt::ISODate));
     object.insert(QStringLiteral("sendDays"), days);
-    return privatefiles::save(pendingPath(key), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return privatefiles::save(pendingPath(key), QJsonDocument(object).toJson(QJsonDocument::Compact), error);
 }
 
 void removePending(const QString& key)
@@ -199,10 +199,17 @@ WriteRoad::Write save(std::shared_ptr<StoreDayClosesRequest> request, const QDat
         write.sentOn = pending->sendDays.isEmpty() ? QList<QDate>{pending->madeOn} : pending->sendDays;
     write.send = [closeKey, pending, request](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
         auto post = [closeKey, pending, request, sent, days = attempt.sendDays] {
-            // In the profile before it goes: a restart after a lost answer still looks it up.
+            // In the profile before it goes: a restart after a lost answer still looks it up. A
+            // close that cannot be kept there is not sent: its answer lost, nothing would find it
+            // again and it could be closed twice.
             pending->sendDays = days;
-            if (!writePending(closeKey, *pending))
-                qWarning().noquote() << "The day close about to be sent could not be kept in the profile:" << closeKey;
+            QString error;
+            if (!writePending(closeKey, *pending, &error)) {
+                qWarning().noquote() << "The day close about to be sent could not be kept in the profile, so it was not sent:"
+                                     << closeKey << error;
+                sent(WriteOutcome::unsent({localized(QStringLiteral("DayCloseNotKept"))}));
+                return;
+            }
             StateController::shared().saveStoreDayClose(request, [closeKey, sent](const WriteOutcome& outcome) {
                 if (outcome.isDone())
                     closed(closeKey, QUuid::fromString(outcome.body.value(QLatin1String("storeDayCloseId")).toString()));

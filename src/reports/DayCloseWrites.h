@@ -7,7 +7,9 @@
 // before the day it was counted is this one. Until it is found or saved, the register keeps
 // it pending in the profile (written before the close goes, so that it outlives a restart):
 // the next login, the next Save and the next close screen of the register look it up before
-// anything is sent again, and the close found has its Z report printed, once.
+// anything is sent again, and the close found has its Z report printed, once. A close that
+// cannot be kept there (a full disk, a read-only folder) is not sent: it ends Unsent with the
+// reason for the staff.
 //
 // A close accepted or found prints its Z report even when its screen has gone.
 

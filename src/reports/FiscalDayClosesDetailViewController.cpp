@@ -1,6 +1,7 @@
 #include "reports/FiscalDayClosesDetailViewController.h"
 
 #include "reports/DayCloseWrites.h"
+#include "reports/PendingDaySales.h"
 #include "reports/ZReportPrint.h"
 
 #include "backoffice/SettingsController.h"
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using documenttexts::currencySymbolText;
@@ -81,6 +83,17 @@ bool isPrepaidPayment(const std::optional<qint64>& paymentTypeId)
             || type->CategoryCode == QLatin1String("VOUCHER");
     }
     return false;
+}
+
+// A product sale the theoretical cash can tell from cash only by its payment type.
+bool needsPaymentTypes(const StoreDayClosesResponse& reply)
+{
+    if (!reply.moneyMovements)
+        return false;
+    return std::any_of(reply.moneyMovements->cbegin(), reply.moneyMovements->cend(), [](const auto& movement) {
+        return movement && movement->causeCode == QLatin1String("CC_VENDITAPRODOTTI") && movement->posPaymentTypeId
+            && !isCardPaymentCode(movement->posPaymentTypeCode);
+    });
 }
 
 // The VAT group of a line code "V0" ... "V4" or "N0" ... "N4" (exact letters), else -1.
@@ -410,9 +423,9 @@ bool FiscalDayClosesDetailViewController::isSaving() const
 
 void FiscalDayClosesDetailViewController::updateSaveButton()
 {
-    // Save waits for the close and every counter of its sales groups, and for the save out.
+    // Save waits for the close's figures and every counter of the printer, and for the save out.
     if (save && !fiscalDayCloseId)
-        save->setEnabled(!loading_ && !isSaving() && pendingCounters_.isEmpty() && unreadCounters_.isEmpty());
+        save->setEnabled(!loading_ && loaded_ && !isSaving() && pendingCounters_.isEmpty() && unreadCounters_.isEmpty());
 }
 
 // ---- Loading -------------------------------------------------------------------------------------
@@ -451,6 +464,7 @@ void FiscalDayClosesDetailViewController::loadFigures()
 {
     const int generation = ++loadGeneration_;
     loading_ = true;
+    loaded_ = false;
     pendingCounters_.clear();
     unreadCounters_.clear();
     updateSaveButton();
@@ -460,23 +474,57 @@ void FiscalDayClosesDetailViewController::loadFigures()
         fiscalDayCloseId, std::nullopt, endDate, [self, generation](std::shared_ptr<StoreDayClosesResponse> reply) {
             if (!self || generation != self->loadGeneration_)
                 return;
-            self->loading_ = false;
             if (!reply) {
-                self->updateSaveButton();
-                Util::showErrorAlert(self, localized(kDayCloseFailureKey));
+                self->loadFailed();
                 return;
             }
-            self->PCTotal = 0;
-            self->CashDrawerTotal = 0;
-            self->Difference = 0;
-            self->showDayClose(*reply);
-            self->updateCloseTotals();
-            self->updateSaveButton();
+            self->showLoadedClose(reply, generation);
         });
     // A new close knows the user's closes of the day, to tell its own by later if an answer
     // is lost.
     if (!fiscalDayCloseId && !knownCloses_)
         readKnownCloses();
+}
+
+void FiscalDayClosesDetailViewController::showLoadedClose(const std::shared_ptr<StoreDayClosesResponse>& reply,
+                                                          int generation)
+{
+    // A sale paid by an advance, a voucher or a gift card brought no cash: told by its payment
+    // type, which is read first when none is cached (straight after a login).
+    if (!needsPaymentTypes(*reply) || !StateController::shared()._paymentType.isEmpty()) {
+        showFigures(*reply);
+        return;
+    }
+    QPointer<FiscalDayClosesDetailViewController> self(this);
+    StateController::shared().loadPaymentTypes([self, reply, generation](bool read) {
+        if (!self || generation != self->loadGeneration_)
+            return;
+        if (!read) {
+            self->loadFailed();
+            return;
+        }
+        self->showFigures(*reply);
+    });
+}
+
+void FiscalDayClosesDetailViewController::showFigures(const StoreDayClosesResponse& reply)
+{
+    loading_ = false;
+    loaded_ = true;
+    PCTotal = 0;
+    CashDrawerTotal = 0;
+    Difference = 0;
+    showDayClose(reply);
+    updateCloseTotals();
+    updateSaveButton();
+}
+
+void FiscalDayClosesDetailViewController::loadFailed()
+{
+    // Nothing shown: the labels keep their empty state and no close goes without its figures.
+    loading_ = false;
+    updateSaveButton();
+    Util::showErrorAlert(this, localized(kDayCloseFailureKey));
 }
 
 void FiscalDayClosesDetailViewController::readKnownCloses()
@@ -535,10 +583,11 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
         }
     }
     PCTotal = theoretical.amount();
-    if (!reply.vats)
-        return;
     const bool newClose = !fiscalDayCloseId;
-    for (const auto& vat : std::as_const(*reply.vats)) {
+    listedGroups_.fill(false);
+    backOfficeValues_.fill(std::nullopt);
+    const QList<std::shared_ptr<StoreDayClosesFiscalDayVats>> vats = reply.vats.value_or(QList<std::shared_ptr<StoreDayClosesFiscalDayVats>>());
+    for (const auto& vat : vats) {
         if (!vat || !vat->code)
             continue;
         const double valueVatIncluded = Money::fromAmountOr(vat->valueVatIncluded.value_or(0)).amount();
@@ -547,7 +596,8 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
             lfV[group]->setText(localized(QStringLiteral("S.")) + vat->description.value_or(QString()));
             showAmount(lfV_1[group], valueVatIncluded);
             if (newClose) {
-                readPrinterCounter(group, vat->valueVatIncluded);
+                listedGroups_[size_t(group)] = true;
+                backOfficeValues_[size_t(group)] = vat->valueVatIncluded;
             } else {
                 showAmount(lfV_2[group], vat->fpValueVatIncluded.value_or(0));
                 if (differInCents(vat->fpValueVatIncluded, valueVatIncluded))
@@ -566,6 +616,13 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
         }
     }
     PCTotal = theoretical.amount();
+    // Every takings counter of the printer, listed by the back office or not: a sale the printer
+    // counted and the back office has not saved yet leaves its group out of the back office's
+    // figures, and the close must still carry what the printer counted.
+    if (newClose) {
+        for (int group = 0; group < kVatGroups; ++group)
+            readPrinterCounter(group, backOfficeValues_[size_t(group)]);
+    }
 }
 
 void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::optional<double> backOfficeValue)
@@ -582,12 +639,25 @@ void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::opt
         if (!self || generation != self->loadGeneration_)
             return;
         self->pendingCounters_.remove(group);
-        if (value) {
+        const bool listed = self->listedGroups_[size_t(group)];
+        // An answer replaces what a read before it showed ("Not read" in red).
+        self->lfV_2[group]->setPalette(self->lfV_1[group]->palette());
+        if (value && !listed && roundToCents(*value) == 0) {
+            // Nothing sold in a group the back office does not list either: the row stays empty.
+            self->vatValues[size_t(group)] = 0;
+            self->lfV[group]->clear();
+            self->lfV_2[group]->setText(QStringLiteral("-"));
+        } else if (value) {
+            if (!listed)
+                self->captionUnlistedGroup(group);
             self->showPrinterVatValue(group, *value);
-            if (differInCents(backOfficeValue, *value))
+            // A group the back office does not list has nothing there: any takings differ.
+            if (listed ? differInCents(backOfficeValue, *value) : roundToCents(*value) != 0)
                 setRed(self->lfV_2[group]);
         } else {
             // Unanswered: not read, which is no 0; the close waits for it.
+            if (!listed)
+                self->captionUnlistedGroup(group);
             self->unreadCounters_.insert(group);
             self->vatValues[size_t(group)] = 0;
             self->lfV_2[group]->setText(localized(QStringLiteral("Not read")));
@@ -597,6 +667,11 @@ void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::opt
         if (self->pendingCounters_.isEmpty() && !self->unreadCounters_.isEmpty())
             self->tellUnreadCounters();
     });
+}
+
+void FiscalDayClosesDetailViewController::captionUnlistedGroup(int group)
+{
+    lfV[group]->setText(localized(QStringLiteral("S.")) + localized(QStringLiteral("VatGroupCaption")).arg(group));
 }
 
 void FiscalDayClosesDetailViewController::tellUnreadCounters()
@@ -707,9 +782,30 @@ void FiscalDayClosesDetailViewController::textChanged()
 
 void FiscalDayClosesDetailViewController::beforeSaveData()
 {
-    if (fiscalDayCloseId || isSaving() || loading_ || !pendingCounters_.isEmpty() || !unreadCounters_.isEmpty())
+    if (fiscalDayCloseId || isSaving() || loading_ || !loaded_ || !pendingCounters_.isEmpty() || !unreadCounters_.isEmpty())
         return;
+    // Sales of the day paid and not yet saved: the back office's figures leave them out.
+    QStringList pending;
+    for (const pendingdaysales::Sale& sale : pendingdaysales::of(Clock::now().toLocalTime().date()))
+        pending << pendingdaysales::describe(sale);
+    if (!pending.isEmpty()) {
+        askAboutPendingSales(pending);
+        return;
+    }
     confirmDayClose();
+}
+
+void FiscalDayClosesDetailViewController::askAboutPendingSales(const QStringList& sales)
+{
+    auto* question = new AlertController(Util::kAppTitle,
+                                         localized(QStringLiteral("DayClosePendingSales")).arg(sales.join(QLatin1Char('\n'))));
+    question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
+    QPointer<FiscalDayClosesDetailViewController> self(this);
+    question->addAction(localized(QStringLiteral("CloseDayAnyway")), AlertAction::Style::Destructive, [self] {
+        if (self && !self->fiscalDayCloseId && !self->isSaving())
+            self->confirmDayClose();
+    });
+    AlertController::show(question, this);
 }
 
 void FiscalDayClosesDetailViewController::confirmDayClose()
@@ -777,6 +873,9 @@ void FiscalDayClosesDetailViewController::dayCloseAnswered(const WriteOutcome& o
         Util::showErrorAlert(this, localized(QStringLiteral("DayCloseOutcomeUnknown")));
         return;
     case WriteOutcome::Kind::Unsent:
+        // Why it was not sent, when the road knows (the close could not be kept on the device).
+        Util::showErrorAlert(this, outcome.message(failure));
+        return;
     case WriteOutcome::Kind::Done:
         Util::showErrorAlert(this, failure);
         return;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 #include <array>
 #include <memory>
@@ -30,8 +31,14 @@ struct WriteOutcome;
 // sent twice: Save is off while one is out, and after a save whose outcome is unknown the
 // next Save, or the next close screen of the register, first looks for the close among the
 // user's closes of every day it could be filed under and takes it as this one. Save also
-// waits for every printer counter of the sales groups: one whose read goes unanswered shows
-// as not read (never as 0), is told with Retry, and is read again.
+// waits for the day's figures and for every takings counter of the printer, whether or not the
+// back office lists that group (a sale printed and not yet saved is counted by the printer
+// alone): one whose read goes unanswered shows as not read (never as 0), is told with Retry,
+// and is read again. Sales of the day still in the pending-sales journal are named before the
+// close, and the staff asked to finish them first.
+//
+// The theoretical cash leaves out the sales paid by an advance, a voucher or a gift card, told
+// by their payment type: the types are read before the figures are shown when none are cached.
 //
 // Made by identifier ("Second", "fiscalDayClosesDetailViewController"); the opener sets
 // fiscalDayCloseId (or leaves it empty for a new close).
@@ -136,11 +143,21 @@ private:
     void readPrinterCounter(int group, std::optional<double> backOfficeValue);
     // Some counters went unanswered: told, with Retry for those.
     void tellUnreadCounters();
+    // The figures of a load, once the payment types they need are in.
+    void showLoadedClose(const std::shared_ptr<StoreDayClosesResponse>& reply, int generation);
+    void showFigures(const StoreDayClosesResponse& reply);
+    void loadFailed();
+    // The caption of a sales group the back office did not list.
+    void captionUnlistedGroup(int group);
+    // The day's sales still in the journal, named; "Close anyway" goes on to the close.
+    void askAboutPendingSales(const QStringList& sales);
     void showAmount(QLabel* label, double amount) const;
 
     // Which load the replies belong to: a reply of an earlier load is dropped.
     int loadGeneration_ = 0;
     bool loading_ = false;
+    // The day's figures are shown: a close is never sent without them.
+    bool loaded_ = false;
     // The day the new close was counted, and the user's closes of that day read when it loaded
     // (none when not read).
     QDate countedOn_;
@@ -149,4 +166,6 @@ private:
     // The counters whose read went unanswered: shown as not read; Save waits for them.
     QSet<int> unreadCounters_;
     std::array<std::optional<double>, kVatGroups> backOfficeValues_{};
+    // The sales groups the back office's figures list.
+    std::array<bool, kVatGroups> listedGroups_{};
 };

@@ -43,13 +43,16 @@ QString notePath(const QUuid& closeId)
 }
 
 // Notes the close's Z report as owed, or as sent; written whole and synced before it returns.
-void writeNote(const QUuid& closeId, bool sent)
+// False when it could not be.
+bool writeNote(const QUuid& closeId, bool sent)
 {
     const QJsonObject note{{QStringLiteral("closeId"), closeText(closeId)},
                            {QStringLiteral("state"), sent ? sentState : owedState}};
     QString error;
-    if (!privatefiles::save(notePath(closeId), QJsonDocument(note).toJson(QJsonDocument::Compact), &error))
-        qWarning().noquote() << "The Z report owed could not be noted:" << closeText(closeId) << error;
+    if (privatefiles::save(notePath(closeId), QJsonDocument(note).toJson(QJsonDocument::Compact), &error))
+        return true;
+    qWarning().noquote() << "The Z report owed could not be noted:" << closeText(closeId) << error;
+    return false;
 }
 
 void dropNote(const QUuid& closeId)
@@ -59,6 +62,7 @@ void dropNote(const QUuid& closeId)
 }
 
 void printed(const QUuid& closeId, PrintResult result, QPointer<QWidget> from);
+void tellNotNoted(const QUuid& closeId, QPointer<QWidget> from);
 
 QWidget* hostFor(const QPointer<QWidget>& from)
 {
@@ -66,12 +70,16 @@ QWidget* hostFor(const QPointer<QWidget>& from)
 }
 
 // Sends the Z report to the current driver, noted as sent first; printing switched on without a
-// driver fails at once, switched off owes nothing.
+// driver fails at once, switched off owes nothing. One that cannot be noted is not sent (a
+// crash while it prints would leave nothing to say whether it came out): the staff are told.
 void send(const QUuid& closeId, QPointer<QWidget> from)
 {
     SettingsController& settings = SettingsController::shared();
     if (const std::shared_ptr<IPrinter> printer = settings.printer()) {
-        writeNote(closeId, true);
+        if (!writeNote(closeId, true)) {
+            tellNotNoted(closeId, from);
+            return;
+        }
         printer->printZReport([closeId, from](PrintResult result) { printed(closeId, result, from); });
         return;
     }
@@ -91,6 +99,18 @@ void askWhetherItCameOut(const QUuid& closeId, QPointer<QWidget> from)
     auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("ZReportCameOutQuestion")));
     alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [closeId] { dropNote(closeId); });
     alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, [closeId, from] { send(closeId, from); });
+    AlertController::show(alert, over);
+}
+
+// Not noted, so not sent: Retry notes it and sends it once the profile takes it again.
+void tellNotNoted(const QUuid& closeId, QPointer<QWidget> from)
+{
+    QWidget* over = hostFor(from);
+    if (!over)
+        return;
+    auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("ZReportNotNoted")));
+    alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [closeId, from] { send(closeId, from); });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive);
     AlertController::show(alert, over);
 }
 

@@ -18,6 +18,8 @@
 // per close) before it is sent, as sent just before it goes out, and drops the note once it is
 // printed (or the staff say it came out). After the next login one never sent is printed, and
 // one sent whose answer never came is printed again only once the staff say it did not come out.
+// A Z report that cannot be noted (a full disk, a read-only folder) is not sent: the staff are
+// told, and Retry notes and sends it.
 namespace zreport {
 
 // Prints the Z report of the close `closeId` unless one was already asked for it. Printing

@@ -87,6 +87,19 @@ Offer offerFor(const SaleClosing& closing)
     return printable ? Offer::PrintOrSend : Offer::SendOnly;
 }
 
+// What a sale not yet closed has: no number yet, a number, or a number and a gift voucher
+// that may have been created.
+QString closeMessage(const SaleClosing& closing, const QString& day)
+{
+    const cartsnapshot::SaleFacts& facts = closing.facts();
+    if (!facts.transactionNumber)
+        return localized(QStringLiteral("PendingSaleNotNumbered")).arg(day);
+    const QString number = QString::number(*facts.transactionNumber);
+    if (facts.voucherCreationSent && facts.voucherCreated != true)
+        return localized(QStringLiteral("PendingVoucherSaleInDoubt")).arg(day, number);
+    return localized(QStringLiteral("PendingSaleNumberedNotClosed")).arg(day, number);
+}
+
 void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* closing)
 {
     QPointer<SaleClosing> taken(closing);
@@ -118,7 +131,7 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
     };
     switch (offerFor(*closing)) {
     case Offer::Close:
-        alert->setMessage(localized(QStringLiteral("PendingSaleNotNumbered")).arg(day));
+        alert->setMessage(closeMessage(*closing, day));
         alert->addAction(localized(QStringLiteral("Close the sale")), AlertAction::Style::Default, [taken] {
             if (taken)
                 taken->closeFromPayment();

@@ -10,11 +10,13 @@
 #include "backoffice/StateController.h"
 #include "backoffice/WriteRoad.h"
 #include "platform/AlertController.h"
+#include "platform/AlertTextField.h"
 #include "platform/Clock.h"
 #include "platform/DispatchGroup.h"
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "records/Contact.h"
+#include "records/Formatting.h"
 #include "records/LoyaltyRecords.h"
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
@@ -27,6 +29,7 @@
 #include <QDebug>
 #include <QSet>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -179,18 +182,25 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     return closing;
 }
 
-void SaleClosing::adoptJournalEntry(const QString& id)
+bool SaleClosing::adoptJournalEntry(const QString& id)
 {
-    if (id.isEmpty() || record_ || busy_)
-        return;
-    closingIds().remove(journalId_);
+    if (id.isEmpty() || busy_ || !active_)
+        return false;
+    if (id == journalId_)
+        return true;
+    // The entry written so far (if any) stays until the sale's own is written under the new
+    // one: until then a crash still finds the sale.
+    formerJournalIds_.append(journalId_);
     journalId_ = id;
     closingIds().insert(journalId_);
+    return true;
 }
 
 SaleClosing::~SaleClosing()
 {
     closingIds().remove(journalId_);
+    for (const QString& former : std::as_const(formerJournalIds_))
+        closingIds().remove(former);
 }
 
 bool SaleClosing::isClosing(const QString& journalId)
@@ -223,6 +233,16 @@ void SaleClosing::writeJournal()
     if (!PendingSalesJournal::write(entry)) {
         qWarning().noquote() << "The paid sale could not be written to the pending-sales journal" << journalId_;
         tellJournalNotWritten(screen_, journalId_);
+        return;
+    }
+    removeFormerEntries();
+}
+
+void SaleClosing::removeFormerEntries()
+{
+    for (const QString& former : std::exchange(formerJournalIds_, {})) {
+        PendingSalesJournal::remove(former);
+        closingIds().remove(former);
     }
 }
 
@@ -242,6 +262,10 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
         return;
     }
     busy_ = true;
+    // The payments as they stand now (after a Cancel the staff may have taken them another
+    // way), in the journal before any request or print.
+    takePayments(payments, totalPayed, change);
+    writeJournal();
     if (record_) {
         // The user cancelled a failed step: the same sale goes on from there with its numbers.
         if (std::function<void()> resume = std::exchange(resume_, nullptr))
@@ -250,10 +274,31 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
             busy_ = false;
         return;
     }
-    // Not numbered yet: the payments as they stand now, in the journal before any request.
-    takePaymentResult(*cart_, payments, totalPayed, change);
-    writeJournal();
     requestNumbers();
+}
+
+void SaleClosing::takePayments(const QList<std::shared_ptr<Payment>>& payments, double totalPayed, double change)
+{
+    takePaymentResult(*cart_, payments, totalPayed, change);
+    if (!record_)
+        return;
+    record_->payments = cart_->payments;
+    record_->restValue = cart_->change;
+    // Set again from the first payment when the sale is saved.
+    record_->issuedVoucherCode.reset();
+    if (facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher)
+        markVoucherPayment();
+}
+
+void SaleClosing::markVoucherPayment()
+{
+    const std::shared_ptr<VoucherInfo> voucher = cart_->vouchersInfo.value(0);
+    const std::shared_ptr<Payment> first = cart_->payments.value(0);
+    if (!voucher || !first)
+        return;
+    if (facts_.ticketType == TicketType::FinancialVoucher)
+        first->VoucherCode = voucher->voucherCode;
+    first->VoucherGeneratorId = voucher->generator ? voucher->generator->voucherGeneratorId : 0;
 }
 
 void SaleClosing::closeFromPayment()
@@ -426,10 +471,13 @@ void SaleClosing::sendVoucherCreation()
     facts_.voucherCreationSent = true;
     writeJournal();
     WriteRoad::Write write;
-    write.key = WriteRoad::key(QStringLiteral("SoldVoucher"), journalId_);
+    write.key = soldVoucherKey();
     write.mode = WriteRoad::Mode::Create;
     write.madeOn = paidAt_.date();
     write.screen = screen_;
+    // A failure that comes once its screen has left is told over the screen showing then; the
+    // journal keeps the creation as sent, to be asked about at the next login.
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed")).arg(QString::number(*facts_.transactionNumber));
     write.send = [request](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().createVoucherWrite(request, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };
@@ -480,6 +528,11 @@ void SaleClosing::voucherCreationAnswered(const WriteOutcome& outcome)
     askBeforeCreatingAgain();
 }
 
+QString SaleClosing::soldVoucherKey() const
+{
+    return WriteRoad::key(QStringLiteral("SoldVoucher"), journalId_);
+}
+
 void SaleClosing::askBeforeCreatingAgain()
 {
     QPointer<SaleClosing> self(this);
@@ -495,14 +548,132 @@ void SaleClosing::askBeforeCreatingAgain()
     auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherUnknownTitle")),
                                       localized(QStringLiteral("SoldVoucherMayBeCreated"))
                                           .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("It was created")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->askFoundVoucherCode();
+    });
     alert->addAction(localized(QStringLiteral("Create it again")), AlertAction::Style::Destructive, [self] {
         if (self)
             self->sendVoucherCreation();
+    });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->confirmVoucherGiveUp();
     });
     // Cancel leaves the sale paid, its voucher unresolved: a new confirmation asks again.
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, resume] {
         if (self)
             self->pause(resume);
+    });
+    screen_->present(alert, true);
+}
+
+void SaleClosing::askFoundVoucherCode()
+{
+    QPointer<SaleClosing> self(this);
+    if (!screen_) {
+        pause([self] { if (self) self->askBeforeCreatingAgain(); });
+        return;
+    }
+    const std::shared_ptr<CreateVoucherRequest> request = facts_.voucherToCreate;
+    auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherFoundTitle")),
+                                      localized(QStringLiteral("SoldVoucherFoundMessage"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0)),
+                                               formatAmount(request ? request->amount : 0)));
+    alert->addTextField([](AlertTextField* field) {
+        field->setObjectName(QStringLiteral("tfVoucherCode"));
+        field->setPlaceholderText(localized(QStringLiteral("Voucher code")));
+    });
+    const QPointer<AlertController> asked(alert);
+    AlertAction* use = alert->addAction(localized(QStringLiteral("Use this voucher")), AlertAction::Style::Default, [self, asked] {
+        const QList<AlertTextField*> fields = asked ? asked->textFields() : QList<AlertTextField*>();
+        if (self)
+            self->checkFoundVoucher(fields.isEmpty() ? QString() : fields.first()->text());
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->askBeforeCreatingAgain();
+    });
+    alert->setPreferredAction(use);
+    screen_->present(alert, true);
+}
+
+void SaleClosing::checkFoundVoucher(const QString& typed)
+{
+    const QString code = typed.trimmed();
+    if (code.isEmpty()) {
+        askFoundVoucherCode();
+        return;
+    }
+    auto request = std::make_shared<ValidateVoucherRequest>();
+    request->voucherCode = code;
+    QPointer<SaleClosing> self(this);
+    StateController::shared().validateVoucher(request, [self, code](std::shared_ptr<ValidateVoucherResponse> reply) {
+        if (!self)
+            return;
+        const std::shared_ptr<VoucherInfo> voucher = reply ? reply->voucherInfo : nullptr;
+        if (!reply || reply->resultCode != QLatin1String("0") || !voucher
+            || voucher->voucherCode.compare(code, Qt::CaseInsensitive) != 0) {
+            const QString said = reply ? reply->resultMessage.trimmed() : QString();
+            self->foundVoucherNotTaken(said.isEmpty() ? localized(QStringLiteral("SoldVoucherNotRead")).arg(code) : said);
+            return;
+        }
+        // Only the voucher this sale's creation made: another sale's voucher is never sold again.
+        const std::shared_ptr<CreateVoucherRequest> asked = self->facts_.voucherToCreate;
+        const bool sameGenerator = asked && voucher->generator
+                                   && voucher->generator->voucherGeneratorCode.compare(asked->voucherGeneratorCode, Qt::CaseInsensitive) == 0;
+        const bool sameAmount = asked && std::llround(voucher->amount * 100) == std::llround(asked->amount * 100);
+        const bool sameSale = voucher->transactionNumber.trimmed() == QString::number(self->facts_.transactionNumber.value_or(0));
+        const VoucherStatus status = voucher->status.value_or(VoucherStatus::Inactive);
+        const bool unspent = status == VoucherStatus::Inactive || status == VoucherStatus::ValidityNotStarted
+                             || status == VoucherStatus::Active;
+        if (!sameGenerator || !sameAmount || !sameSale || !unspent) {
+            qWarning().noquote() << "The voucher typed for the sale is not the one it made:" << code << "generator"
+                                 << sameGenerator << "amount" << sameAmount << "sale" << sameSale << "status" << caseName(status);
+            self->foundVoucherNotTaken(localized(QStringLiteral("SoldVoucherNotThisSale"))
+                                           .arg(code, QString::number(self->facts_.transactionNumber.value_or(0))));
+            return;
+        }
+        console(QStringLiteral("The sale's voucher was found made: ") + code);
+        self->facts_.voucherToActivate = voucher;
+        self->facts_.voucherToActivate->voucherAction = VoucherStates::Creation;
+        self->facts_.voucherCreated = true;
+        self->writeJournal();
+        self->completeVoucherSale(voucher->status);
+    });
+}
+
+void SaleClosing::foundVoucherNotTaken(const QString& why)
+{
+    QPointer<SaleClosing> self(this);
+    if (!screen_) {
+        pause([self] { if (self) self->askBeforeCreatingAgain(); });
+        return;
+    }
+    AlertController* alert = Util::showAlert(screen_, why, Util::kAppTitle);
+    // Back to the question once it has closed (it also closes as its screen is taken down).
+    QObject::connect(alert, &AlertController::dismissed, this, [self] {
+        QTimer::singleShot(0, self, [self] { self->askBeforeCreatingAgain(); });
+    });
+}
+
+void SaleClosing::confirmVoucherGiveUp()
+{
+    QPointer<SaleClosing> self(this);
+    if (!screen_) {
+        pause([self] { if (self) self->askBeforeCreatingAgain(); });
+        return;
+    }
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                      localized(QStringLiteral("SoldVoucherGiveUpQuestion"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self)
+            self->abandonUnsavedSale();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->askBeforeCreatingAgain();
     });
     screen_->present(alert, true);
 }
@@ -589,14 +760,7 @@ void SaleClosing::completeVoucherSale(std::optional<VoucherStatus> createdStatus
     sold->amount = voucher->amount;
     sold->voucherAction = !createdStatus || *createdStatus == VoucherStatus::Inactive ? QStringLiteral("A") : QStringLiteral("N");
     record_->vouchers = {sold};
-    if (!cart_->payments.isEmpty()) {
-        const std::shared_ptr<Payment>& first = cart_->payments.first();
-        if (first) {
-            if (facts_.ticketType == TicketType::FinancialVoucher)
-                first->VoucherCode = voucher->voucherCode;
-            first->VoucherGeneratorId = voucher->generator ? voucher->generator->voucherGeneratorId : 0;
-        }
-    }
+    markVoucherPayment();
     writeJournal();
     printVoucherSale();
 }
@@ -748,7 +912,12 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
         return;
     }
     QPointer<SaleClosing> self(this);
-    printer->printLoyaltyPointsSlip(cart_, [self, printed](PrintResult result) {
+    // The slip names the sale's own number, whatever number the run handed out last.
+    StateController& state = StateController::shared();
+    const PrintedSaleState own = PrintedSaleState::of(state);
+    PrintedSaleState{facts_.transactionNumber.value_or(0), own.creditNoteNumber, facts_.fiscalCode, lotteryCode_}.putInto(state);
+    printer->printLoyaltyPointsSlip(cart_, [self, printed, own](PrintResult result) {
+        own.putInto(StateController::shared());
         if (!self)
             return;
         const auto retry = [self] {
@@ -822,6 +991,7 @@ void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
                         Util::kAppTitle);
     }
     PendingSalesJournal::remove(journalId_);
+    removeFormerEntries();
     printRun_->release();
     active_ = false;
     busy_ = false;
@@ -1024,7 +1194,9 @@ void SaleClosing::confirmGiveUp()
 void SaleClosing::abandonUnsavedSale()
 {
     PendingSalesJournal::remove(journalId_);
+    removeFormerEntries();
     WriteRoad::shared().forget(saleWrite().key);
+    WriteRoad::shared().forget(soldVoucherKey());
     printRun_->release();
     active_ = false;
     busy_ = false;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -80,8 +81,10 @@ public:
     const std::shared_ptr<PromoShoppingCart>& record() const { return record_; }
     const QString& journalId() const { return journalId_; }
     // Takes over the journal entry the sale's card charges were noted in while it was being
-    // paid: the sale's entry replaces it. Only before the closing's first step.
-    void adoptJournalEntry(const QString& id);
+    // paid: the sale's entry replaces it, at the next report's journal write, and the entry the
+    // closing wrote before (a sale paid again after a Cancel) goes once that write is done.
+    // False, and nothing taken, while a step is under way.
+    bool adoptJournalEntry(const QString& id);
     const cartsnapshot::SaleFacts& facts() const { return facts_; }
     const QDateTime& paidAt() const { return paidAt_; }
     // The printed receipt's numbers are in the record (or it came out without them).
@@ -112,8 +115,16 @@ private:
     void sendVoucherCreation();
     void voucherCreationAnswered(const WriteOutcome& outcome);
     // A creation whose answer was lost may have made the voucher: sent again only on the
-    // staff's word.
+    // staff's word. The staff may instead type the code of the voucher they found made, or give
+    // the sale up.
     void askBeforeCreatingAgain();
+    void askFoundVoucherCode();
+    // The voucher of that code, read from the back office, is sold if it is the one this sale
+    // made (its generator, amount and transaction number, and not spent).
+    void checkFoundVoucher(const QString& code);
+    void foundVoucherNotTaken(const QString& why);
+    void confirmVoucherGiveUp();
+    QString soldVoucherKey() const;
     void completeReceiptSale();
     void countryVatsLoaded();
     void completeRefundSale();
@@ -146,7 +157,12 @@ private:
     void abandonUnsavedSale();
     // Steps.
     void pause(std::function<void()> resume);
+    // The payments the sale has now, into its cart and, once built, its record.
+    void takePayments(const QList<std::shared_ptr<Payment>>& payments, double totalPayed, double change);
+    // A voucher sale's first payment names the voucher it pays.
+    void markVoucherPayment();
     void writeJournal();
+    void removeFormerEntries();
     QString logNumbers() const;
 
     QPointer<ViewController> screen_;
@@ -159,6 +175,9 @@ private:
     std::shared_ptr<FiscalPrintRun> printRun_;
 
     QString journalId_;
+    // The entries the sale was kept under before it took over its card charges' entry: removed
+    // once the sale's entry is written under the new one.
+    QStringList formerJournalIds_;
     QDateTime paidAt_;
     // The days the road sent the sale on, as the journal keeps them for the next run.
     QList<QDate> sendDays_;

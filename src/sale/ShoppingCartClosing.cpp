@@ -84,6 +84,10 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
     StateController& state = StateController::shared();
     const std::shared_ptr<ShoppingCart> cart = state._shoppingCart;
     if (closing_ && closing_->isActive() && closing_->cart() == cart) {
+        // Card charges noted since the closing began (the sale paid again after a Cancel)
+        // belong to its sale: their entry becomes the sale's.
+        if (!paying_.id.isEmpty() && closing_->adoptJournalEntry(paying_.id))
+            paying_.takeId();
         closing_->paymentsCompleted(std::move(payments), totalPayed, change);
         return;
     }

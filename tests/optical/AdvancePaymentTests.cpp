@@ -17,14 +17,18 @@
 #include "backoffice/PrinterRegistry.h"
 #include "optical/OpticalScreens.h"
 #include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "platform/Notice.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "records/Contact.h"
+#include "records/Formatting.h"
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
@@ -36,6 +40,7 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QSlider>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -155,6 +160,12 @@ std::shared_ptr<Payment> advancePayment(double amount, const QString& code, cons
     type->Code = code;
     type->CategoryCode = category;
     return Payment::initWithPaymentType(type, amount);
+}
+
+// The text of a failed step after the payments whose Cancel keeps the advance.
+QString advanceKeptText(const char* key)
+{
+    return workorderpayments::keptOnCancel(localized(QString::fromLatin1(key)));
 }
 
 QByteArray advanceSaveReply(int resultCode)
@@ -564,7 +575,6 @@ private Q_SLOTS:
     void stopsAfterPaymentEndInTheCardWarning_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("no transaction number") << "number";
         QTest::newRow("order changed") << "changed";
         QTest::newRow("save refused, given up") << "refused";
     }
@@ -574,19 +584,12 @@ private Q_SLOTS:
         auto order = advanceOrder(123.40);
         order->AdvancePayedValue = 15;
         auto* screen = openAdvance(order);
-        if (fault == QLatin1String("number"))
-            server_.on("GET", advanceNumberPath, Reply::withStatus(500, "down"));
         if (fault == QLatin1String("changed"))
             answerModifyTime(advanceModified.addSecs(60));
         if (fault == QLatin1String("refused"))
             server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(3)));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
-        if (fault == QLatin1String("number")) {
-            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
-            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
-            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
-            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
-        } else if (fault == QLatin1String("changed")) {
+        if (fault == QLatin1String("changed")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
@@ -605,6 +608,70 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
         QCOMPARE(printer_->calls.size(), fault == QLatin1String("refused") ? 1 : 0);
         QCOMPARE(requestsTo(advanceSlipSavePath), fault == QLatin1String("refused") ? 1 : 0);
+    }
+
+    // "No network connection!" (its number), or a multi-use advance's receipt refused by the
+    // printer: Cancel keeps the paid advance (its card payment too, which is no one's to record
+    // by hand) for the next login, which closes it from its payments, or prints its receipt,
+    // and saves it once.
+    void cancelKeepsThePaidAdvanceForTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QStringList>("prints");
+        QTest::newRow("no transaction number") << "number" << "Check your internet settings and try again" << "Close the sale"
+                                               << QStringList{"slip"};
+        QTest::newRow("receipt refused by the printer") << "print" << "Check printer is available" << "Print and send"
+                                                        << QStringList{"receipt", "receipt"};
+    }
+    void cancelKeepsThePaidAdvanceForTheNextLogin()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, offered);
+        QFETCH(QStringList, prints);
+        const bool receipt = fault == QLatin1String("print");
+        if (receipt) {
+            serveMultiUse();
+            printer_->results = {PrintResult::NotPrinted};
+        } else {
+            server_.on("GET", advanceNumberPath, Reply::withStatus(500, "down"));
+        }
+        auto order = advanceOrder(123.40);
+        order->AdvancePayedValue = 15;
+        auto* screen = openAdvance(order);
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, advanceKeptText(qPrintable(message)));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        const int told = AlertRecorder::instance().count();
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), told);
+        QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(15));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(requestsTo(advanceSlipSavePath) + requestsTo(enginePath + "Transaction/SaveShoppingCart"), 0);
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
+
+        server_.clear();
+        server_.on("GET", advanceNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+        appStartsAgain();
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(printer_->calls, prints);
+        const QByteArray savePath = receipt ? enginePath + "Transaction/SaveShoppingCart" : advanceSlipSavePath;
+        QCOMPARE(requestsTo(savePath), 1);
+        const QJsonObject saved = QJsonDocument::fromJson(server_.waitForRequestTo(savePath)->body).object();
+        QCOMPARE((receipt ? saved : saved.value("OrderSale").toObject()).value("TransactionNumber").toInteger(), 61);
+        if (receipt)
+            QCOMPARE(saved.value("ReceiptFiscalNumber").toInteger(), 77);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // The order's change time unread (a 500) says nothing of the order: the paid advance is
@@ -740,7 +807,7 @@ private Q_SLOTS:
         auto* screen = openAdvance(advanceOrder(123.40));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
         QTRY_COMPARE(AlertRecorder::instance().last().title + AlertRecorder::instance().last().message,
-                     localized("Receipt not printed!") + localized("Check printer is available"));
+                     localized("Receipt not printed!") + advanceKeptText("Check printer is available"));
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
         // The counter moved: it came out, and is saved without printing it again.
         QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
@@ -874,6 +941,44 @@ private Q_SLOTS:
         QCOMPARE(notice.message, QStringLiteral("Ordine bloccato"));
     }
 
+    // The order's confirmation (nothing to pay) answered once the staff had left the advance:
+    // told by a notice naming the order over the screen showing then, with what came back.
+    void aConfirmationAnsweredAfterLeavingIsToldByANotice_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << QByteArray(R"({"value":false})") << localized("WriteRefused");
+        QTest::newRow("a cut answer") << QByteArray() << localized("WriteAnswerLost");
+    }
+    void aConfirmationAnsweredAfterLeavingIsToldByANotice()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, reason);
+        const QByteArray confirmPath = odataPath + "ConfirmOrderAndDetails";
+        server_.onRequest([confirmPath](const FakeHttpServer::Request& r) { return r.path == confirmPath; },
+                          [answer](const FakeHttpServer::Request&) {
+                              return answer.isEmpty() ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n{\"va").hold()
+                                                      : Reply::json(200, answer).hold();
+                          });
+        auto order = advanceOrder(100);
+        order->OrderNumber = 27;
+        auto* screen = openAdvance(order);
+        screen->tfAdvancedPaymentSliderValue->clear();
+        QVERIFY(clickButton(screen, QStringLiteral("payButton")));
+        QTRY_COMPARE(server_.heldCount(), 1);
+        navigation_->popToRootViewController(false);
+        flushEvents();
+        AlertRecorder::instance().clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        const auto notice = AlertRecorder::instance().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, localized("OrderNotConfirmed").arg(27));
+        QCOMPARE(notice.message, reason);
+    }
+
     void receiptFaultsPrintItAtMostOnce_data()
     {
         QTest::addColumn<QString>("fault");
@@ -914,6 +1019,73 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(enginePath + "Transaction/SaveShoppingCart"), 1);
     }
 
+    // The alerts of a paid order's sale left unfinished, drawn as the staff see them in both
+    // languages (pictures to look at: every line whole, the buttons in the till's language):
+    // a failed step whose Cancel keeps it, the payment types unread at the login, the give-up
+    // question naming the voucher to restore, the voucher named after a give-up, the order's
+    // confirmation not done after its screen left, and the slip that may not have come out.
+    void theUnfinishedSaleAlertsShowWholeInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
+    void theUnfinishedSaleAlertsShowWholeInBothLanguages()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        // A slip advance whose slip may not have come out, as the journal keeps it.
+        PendingSalesJournal::Entry entry;
+        entry.id = PendingSalesJournal::newId();
+        entry.kind = PayAdvenceViewController::journalKind;
+        entry.paidAt = Clock::now();
+        entry.record = toJSONObject(*PayAdvenceViewController::slipRecord(*advanceOrder(123.40), {}, 50, 0, 61));
+        entry.sale = QJsonObject{{"advance", "slip"}, {"orderId", advanceOrderId}, {"amount", 50.0}, {"totalPayed", 50.0},
+                                 {"change", 0.0}, {"payments", QJsonArray()}, {"printed", false}, {"printSent", true},
+                                 {"transactionNumber", 61.0}};
+        QVERIFY(PendingSalesJournal::write(entry));
+        auto* screen = openAdvance(advanceOrder(123.40));
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto restore = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        const auto nothing = [] {};
+        const auto look = [&](AlertController* shown, const QString& name, const QStringList& buttons) {
+            flushEvents();
+            QVERIFY(shown && shown->isShown());
+            QStringList titles;
+            for (const AlertAction* action : shown->actions())
+                titles << action->title();
+            QCOMPARE(titles, buttons);
+            grabToPng(window_.get(), name + QLatin1Char('-') + language);
+            shown->dismiss();
+            flushEvents();
+        };
+        const QStringList retryCancel{localized("Retry"), localized("Cancel")};
+        workorderpayments::askRetry(screen, screen, localized("No network connection!"),
+                                    workorderpayments::keptOnCancel(localized("Check your internet settings and try again")),
+                                    {localized("Cancel"), AlertAction::Style::Destructive, nothing}, nothing);
+        look(screen->presentedAlert(), QStringLiteral("order-sale-kept-on-cancel"), retryCancel);
+        workorderpayments::askRetry(screen, screen, localized("No network connection!"), localized("PaymentTypesNotRead"),
+                                    {localized("Cancel"), AlertAction::Style::Cancel, nothing}, nothing);
+        look(screen->presentedAlert(), QStringLiteral("order-sale-payment-types-unread"), retryCancel);
+        workorderpayments::askAfterSaveFailure(screen, screen, QStringLiteral("Acconto non valido"), 61, nothing, [](bool) {}, nothing,
+                                               localized("GiveUpVoucherToRestore").arg(QStringLiteral("BNS-2026-000123")));
+        AlertController* failure = screen->presentedAlert();
+        QVERIFY(failure && failure->actions().size() == 3);
+        failure->tap(failure->actions().at(1));
+        look(screen->presentedAlert(), QStringLiteral("order-sale-give-up-question"), {localized("Give up"), localized("Cancel")});
+        look(Util::showWarningAlert(screen,
+                                    localized("PendingDeliveryGivenUpVoucher").arg(QStringLiteral("BNS-2026-000123"))
+                                        + QStringLiteral("\n\n") + localized("ElectronicPaymentsNotRegistred"),
+                                    nothing),
+             QStringLiteral("order-sale-given-up-voucher"), {Util::kOkTitle});
+        look(Notice::show(screen, localized("OrderNotConfirmed").arg(27), localized("WriteAnswerLost"), 60),
+             QStringLiteral("order-not-confirmed-notice"), {});
+        advancerecovery::take(screen, entry.id, nothing);
+        look(screen->presentedAlert(), QStringLiteral("advance-slip-maybe-printed"),
+             {localized("Print and send"), localized("Send only"), localized("Give up"), localized("Cancel")});
+        PendingSalesJournal::remove(entry.id);
+    }
+
     // ---- After a kill -------------------------------------------------------------------------------
 
     void aKilledAdvanceIsOfferedAfterTheLogin()
@@ -944,16 +1116,18 @@ private Q_SLOTS:
 
     // Killed at each step after the payments, the slip advance is taken on after the login as the
     // delivery is: never numbered, closed whole from its payments; its slip maybe out (even
-    // refused: one copy of two may be), sent without printing it again; printed, sent, looked
-    // up first. Numbered and never printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
+    // refused: one copy of two may be), the staff asked whether it came out: printed and sent
+    // when it did not, sent when it did; printed, sent, looked up first. Numbered and never
+    // printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
     void aKilledAdvanceIsTakenOnByHowFarItWent_data()
     {
         QTest::addColumn<QString>("killed");
         QTest::addColumn<QString>("offered");
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<int>("slips");
-        QTest::newRow("slip unanswered") << "print" << "Send only" << false << 1;
-        QTest::newRow("slip refused") << "print refused" << "Send only" << false << 1;
+        QTest::newRow("slip unanswered, it came out") << "print" << "Send only" << false << 1;
+        QTest::newRow("slip unanswered, it did not") << "print" << "Print and send" << true << 2;
+        QTest::newRow("slip refused, it did not") << "print refused" << "Print and send" << true << 2;
         QTest::newRow("save unanswered") << "save" << "Send" << true << 1;
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1;
     }
@@ -997,6 +1171,13 @@ private Q_SLOTS:
         // Printed: only the save is left, never given up from here.
         if (offered == QLatin1String("Send"))
             actions.removeAt(1);
+        // Its slip maybe out: the staff say whether it came out.
+        if (killed.startsWith(QLatin1String("print"))) {
+            actions = QStringList{localized("Print and send"), localized("Send only"), localized("Give up"), localized("Cancel")};
+            QCOMPARE(AlertRecorder::instance().last().message,
+                     localized("PendingAdvanceWithoutSlip")
+                         .arg(formatAmount(40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat), QStringLiteral("61")));
+        }
         QCOMPARE(AlertRecorder::instance().last().actionTitles, actions);
         if (killed != QLatin1String("before number"))
             QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));

@@ -20,6 +20,7 @@
 #include "optical/workorders/PrepareViewController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
+#include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 #include "optical/workorders/WorkOrderSMSViewController.h"
 #include "platform/Clock.h"
@@ -35,6 +36,7 @@
 #include "records/PromotionRecords.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -144,6 +146,46 @@ QJsonObject deliverySentBody(const FakeHttpServer& server)
     return sent.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(sent.last().body).object();
 }
 
+// The text of a failed step after the payments whose Cancel keeps the delivery.
+QString deliveryKeptText(const char* key)
+{
+    return workorderpayments::keptOnCancel(localized(QString::fromLatin1(key)));
+}
+
+const QByteArray deliveryVoucherUsePath = enginePath + "Transaction/TryUseVoucher";
+const QByteArray deliveryVoucherLookUpPath = enginePath + "Vouchers/ValidateVoucher/1";
+
+// The back office's answer to a look-up of the order's voucher "VC1": used (3) or active (2).
+QByteArray deliveryVoucherState(int status)
+{
+    return opticalJson({{"VoucherInfo", QJsonObject{{"VoucherCode", "VC1"}, {"Status", status}}}, {"ResultCode", "0"}});
+}
+
+QByteArray deliveryVoucherRedeemed()
+{
+    return opticalJson({{"ShouldVoucherBeUnlocked", false}, {"IsVoucherRedeemed", true}});
+}
+
+// A redeemed answer cut off after its first bytes: the connection closes before the length it
+// announced.
+QByteArray deliveryCutReply()
+{
+    const QByteArray body = deliveryVoucherRedeemed();
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body.left(12);
+}
+
+// An advance payment as the store's type 9 ("ADV") makes it.
+std::shared_ptr<Payment> deliveryAdvancePayment(double amount)
+{
+    auto type = std::make_shared<PaymentType>();
+    type->PosPaymentTypeId = 9;
+    type->Code = QStringLiteral("ADV");
+    type->Name = QStringLiteral("Acconto");
+    type->CategoryCode = QStringLiteral("ADV");
+    return Payment::initWithPaymentType(type, amount);
+}
+
 }
 
 class WorkOrderSaleTests : public QObject
@@ -184,6 +226,46 @@ class WorkOrderSaleTests : public QObject
     {
         const QRect cell = screen_->tableView->visualRect(screen_->tableView->model()->index(tableRow, 0));
         QTest::mouseClick(screen_->tableView->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // The order carries the voucher "VC1" of 10.00: it is delivered whole, up to the payment
+    // screens.
+    ViewController* deliverVoucherOrder()
+    {
+        office_.order["VoucherCode"] = "VC1";
+        office_.order["VoucherValue"] = "10.00";
+        if (!openLoaded())
+            return nullptr;
+        for (auto& row : current()->OrderDetail)
+            row->isChecked = true;
+        screen_->selectedOrderDetail = current()->OrderDetail.first();
+        screen_->parentDetailId = screen_->selectedOrderDetail->OrderDetailId;
+        screen_->checkDelivery();
+        ViewController* top = nullptr;
+        [&] { QTRY_VERIFY(top = dynamic_cast<DeliveryPaymentStub*>(stage_.navigation->topViewController())); }();
+        return top;
+    }
+
+    // The app goes down with the delivery in the journal; a new run knows nothing of the last
+    // one's writes, and the back office answers as the test scripts it from here.
+    void appGoesDown()
+    {
+        stage_.close();
+        for (const auto& entry : PendingSalesJournal::entries()) {
+            WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), entry.id));
+            WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("OrderVoucher"), entry.id));
+        }
+        server_.clear();
+        printer_->results.clear();
+        printer_->neverAnswers = false;
+    }
+
+    // The app starts again: its main screen offers the journal's sales.
+    void appStartsAgain()
+    {
+        auto* main = new ViewController;
+        stage_.window = showInWindow(main);
+        offerPendingSales(main);
     }
 
     // Opens the order, selects the first pair and delivers it up to the payment screens.
@@ -273,7 +355,7 @@ private Q_SLOTS:
         // Written before any request went out.
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
         QCOMPARE(PendingSalesJournal::entries().first().kind, WorkOrderDeliverySale::journalKind);
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
         QCOMPARE(requestsTo(server_, deliverySavePath).size(), 0);
         // A second report of the same payments adds nothing.
         screen_->paymentsCompleted({deliveryPayment(120, "CASH", "CASH")}, 100, 0, 120, 20);
@@ -399,10 +481,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("prints");
         QTest::addColumn<int>("saves");
-        QTest::newRow("no transaction number") << "number" << 0 << 0;
         QTest::newRow("order changed") << "changed" << 0 << 0;
-        QTest::newRow("receipt not printed, cancel") << "print" << 1 << 0;
-        QTest::newRow("save refused with a code not known, OK") << "refused" << 1 << 1;
+        QTest::newRow("save refused with a code not known, given up") << "refused" << 1 << 1;
         QTest::newRow("voucher not redeemed") << "voucher" << 0 << 0;
     }
     void stopsAfterPaymentEndInTheCardWarning()
@@ -432,26 +512,14 @@ private Q_SLOTS:
             payment = deliverFirstPair();
         }
         QVERIFY(payment);
-        if (fault == QLatin1String("number"))
-            server_.on("GET", deliveryNumberPath, Reply::withStatus(500, "down"));
         if (fault == QLatin1String("changed"))
             office_.serverModifyTime = QStringLiteral("2026-12-14T11:00:00");
-        if (fault == QLatin1String("print"))
-            printer_->results = {PrintResult::NotPrinted};
         if (fault == QLatin1String("refused"))
             server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(3)));
         screen_->paymentsCompleted({deliveryPayment(100, "POS", "EFT"), deliveryPayment(1, "DCOFF", "EFT")}, 100, 0, 101, 1);
-        if (fault == QLatin1String("number")) {
-            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("No network connection!"));
-            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
-            QTRY_COMPARE(AlertRecorder::instance().count(), 2);
-            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
-        } else if (fault == QLatin1String("changed")) {
+        if (fault == QLatin1String("changed")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
-        } else if (fault == QLatin1String("print")) {
-            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
-            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
         } else if (fault == QLatin1String("voucher")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ErrorRedeemVoucher"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
@@ -477,31 +545,176 @@ private Q_SLOTS:
         QTRY_COMPARE(current()->OrderDetail.size(), 9);
     }
 
-    // The order's voucher is used before the receipt prints, once. A use whose answer was lost is
-    // told as maybe done, and the paid delivery stays in the journal; Retry reads the voucher
-    // first: used, it is not used again and the delivery goes on; still active, it is used now.
+    // "No network connection!" (its number), "Receipt not printed!" (the VAT rates unread, the
+    // printer refusing the receipt), the order's voucher use not sent: Cancel keeps the paid
+    // delivery (its card payment too, which is no one's to record by hand) for the next login,
+    // which takes it on from where it stopped (a receipt the printer refused is printed there)
+    // and saves it once.
+    void cancelKeepsThePaidDeliveryForTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("no transaction number")
+            << "number" << "No network connection!" << "Check your internet settings and try again" << "Close the sale" << 1;
+        QTest::newRow("VAT rates not read") << "vats" << "Something went wrong" << "Receipt not printed!" << "Print and send" << 1;
+        QTest::newRow("receipt refused by the printer")
+            << "print" << "Something went wrong" << "Receipt not printed!" << "Print and send" << 2;
+        QTest::newRow("the order's voucher use not sent")
+            << "voucher" << "No network connection!" << "Check your internet settings and try again" << "Print and send" << 1;
+    }
+    void cancelKeepsThePaidDeliveryForTheNextLogin()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, offered);
+        QFETCH(int, prints);
+        const bool voucher = fault == QLatin1String("voucher");
+        QVERIFY(voucher ? deliverVoucherOrder() : deliverFirstPair());
+        if (fault == QLatin1String("number"))
+            server_.on("GET", deliveryNumberPath, Reply::withStatus(500, "down"));
+        if (fault == QLatin1String("vats")) {
+            StateController::shared().setCountryVats(std::nullopt);
+            server_.on("GET", odataPath + "CountryVats", Reply::withStatus(500, "down"));
+        }
+        if (fault == QLatin1String("print"))
+            printer_->results = {PrintResult::NotPrinted};
+        const double amount = voucher ? 230 : 100;
+        screen_->paymentsCompleted({deliveryPayment(amount, "POS", "EFT")}, amount, 0, amount, 0);
+        // A read of the voucher failed just before its use: the use is not sent.
+        if (voucher)
+            WriteRoad::shared().beginRead(WriteRoad::key(QStringLiteral("OrderVoucher"), PendingSalesJournal::entries().first().id))(false);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized(title));
+        QCOMPARE(AlertRecorder::instance().last().message, deliveryKeptText(qPrintable(message)));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        const int told = AlertRecorder::instance().count();
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        QTRY_VERIFY(backOnTheDetail());
+        flushEvents();
+        QCOMPARE(AlertRecorder::instance().count(), told);
+        QVERIFY(screen_->deliverySale()->electronicPayments().isEmpty());
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
+        QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), 0);
+
+        appGoesDown();
+        server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        server_.on("POST", deliveryVoucherLookUpPath, Reply::json(200, deliveryVoucherState(2)));
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryVoucherUsePath; },
+                          [](const FakeHttpServer::Request&) { return Reply::json(200, deliveryVoucherRedeemed()); });
+        auto vat = std::make_shared<CountryVat>();
+        vat->code = QStringLiteral("22");
+        StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{vat});
+        appStartsAgain();
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        QCOMPARE(printer_->calls.size(), prints);
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), 77);
+        QCOMPARE(sale.value("Payments").toArray().size(), 1);
+        QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), voucher ? 1 : 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A delivery whose order's voucher was used, its save then refused for good: the confirmed
+    // Give up does what it says, whether on the delivery's screen, from the offer after a kill
+    // (before its receipt), or after a kill when its send is refused at the login: it leaves the
+    // journal, and the voucher it used is named, to be restored at the back office.
+    void aGivenUpDeliveryLeavesTheJournalWithItsVoucherNamed_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("on the delivery's screen") << "live";
+        QTest::newRow("from the offer after a kill before its receipt") << "offer";
+        QTest::newRow("its send refused after a kill") << "send";
+    }
+    void aGivenUpDeliveryLeavesTheJournalWithItsVoucherNamed()
+    {
+        QFETCH(QString, road);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryVoucherUsePath; },
+                          [](const FakeHttpServer::Request&) { return Reply::json(200, deliveryVoucherRedeemed()); });
+        server_.on("POST", deliveryVoucherLookUpPath, Reply::json(200, deliveryVoucherState(3)));
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(road == QLatin1String("live") ? 3 : 0)));
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (road == QLatin1String("offer"))
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        if (road == QLatin1String("send"))
+            server_.on("POST", deliverySavePath, Reply::neverAnswer());
+        QVERIFY(deliverVoucherOrder());
+        screen_->paymentsCompleted({deliveryPayment(230, "CASH", "CASH")}, 230, 0, 230, 0);
+        if (road != QLatin1String("live")) {
+            if (cartHold)
+                QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
+            else
+                QVERIFY(server_.waitForRequestTo(deliverySavePath));
+            QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), 1);
+            appGoesDown();
+            cartHold.reset();
+            server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+            server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(3)));
+            appStartsAgain();
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        }
+        if (road == QLatin1String("offer")) {
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingDeliveryGivenUpVoucher").arg("VC1"));
+            QVERIFY(AlertRecorder::instance().tap(Util::kOkTitle));
+        } else {
+            if (road == QLatin1String("send"))
+                QVERIFY(AlertRecorder::instance().tap(localized("Send")));
+            QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles,
+                     (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            QCOMPARE(AlertRecorder::instance().last().message, localized("PendingSaleGiveUpQuestion").arg(61) + QLatin1Char('\n')
+                                                                   + localized("GiveUpVoucherToRestore").arg("VC1"));
+            QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+        }
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        flushEvents();
+        QVERIFY(!AlertRecorder::instance().openAlert());
+        if (road == QLatin1String("live"))
+            QVERIFY(backOnTheDetail());
+        QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), road == QLatin1String("live") ? 1 : 0);
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), road == QLatin1String("offer") ? 0 : 1);
+    }
+
+    // The order's voucher is used before the receipt prints, once. A use whose answer was lost (none
+    // came, or it was cut) is told as maybe done, never as refused, and the paid delivery stays in
+    // the journal; Retry reads the voucher first: used, it is not used again and the delivery goes
+    // on; still active, it is used now.
     void aLostVoucherUseIsLookedUpBeforeItGoesAgain_data()
     {
         QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("cut");
         QTest::addColumn<int>("uses");
         QTest::addColumn<int>("saves");
-        QTest::newRow("Cancel keeps the paid delivery") << "cancel" << 1 << 0;
-        QTest::newRow("Retry finds it used") << "used" << 1 << 1;
-        QTest::newRow("Retry finds it still active") << "active" << 2 << 1;
+        QTest::newRow("Cancel keeps the paid delivery") << "cancel" << false << 1 << 0;
+        QTest::newRow("Retry finds it used") << "used" << false << 1 << 1;
+        QTest::newRow("Retry finds it still active") << "active" << false << 2 << 1;
+        QTest::newRow("a cut reply, Retry finds it used") << "used" << true << 1 << 1;
     }
     void aLostVoucherUseIsLookedUpBeforeItGoesAgain()
     {
         QFETCH(QString, then);
+        QFETCH(bool, cut);
         QFETCH(int, uses);
         QFETCH(int, saves);
         const QByteArray usePath = enginePath + "Transaction/TryUseVoucher";
         office_.order["VoucherCode"] = "VC1";
         office_.order["VoucherValue"] = "10.00";
         server_.onRequest([usePath](const FakeHttpServer::Request& r) { return r.path == usePath; },
-                          [this, usePath](const FakeHttpServer::Request&) {
-                              return requestsTo(server_, usePath).size() == 1
-                                  ? Reply::closeWithoutAnswer()
-                                  : Reply::json(200, opticalJson({{"ShouldVoucherBeUnlocked", false}, {"IsVoucherRedeemed", true}}));
+                          [this, usePath, cut](const FakeHttpServer::Request&) {
+                              if (requestsTo(server_, usePath).size() > 1)
+                                  return Reply::json(200, deliveryVoucherRedeemed());
+                              return cut ? Reply::raw(deliveryCutReply()) : Reply::closeWithoutAnswer();
                           });
         server_.on("POST", enginePath + "Vouchers/ValidateVoucher/1",
                    Reply::json(200, opticalJson({{"VoucherInfo", QJsonObject{{"VoucherCode", "VC1"}, {"Status", then == "used" ? 3 : 2}}},
@@ -530,6 +743,89 @@ private Q_SLOTS:
         QCOMPARE(PendingSalesJournal::entries().size(), then == "cancel" ? 1 : 0);
         for (const auto& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
+    }
+
+    // The order's voucher use got no answer and the app went: after the login the delivery, never
+    // printed, looks the voucher up before anything goes on, whether it is printed and sent or,
+    // with no printer set up now, sent only: found used, it is not used again; still unused, it
+    // is used once. The sale is saved once.
+    void aKilledDeliveryLooksItsLostVoucherUseUp_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("uses");
+        QTest::newRow("printed and sent, found used") << true << 3 << 0;
+        QTest::newRow("sent only, found used") << false << 3 << 0;
+        QTest::newRow("sent only, still unused") << false << 2 << 1;
+    }
+    void aKilledDeliveryLooksItsLostVoucherUseUp()
+    {
+        QFETCH(bool, printer);
+        QFETCH(int, status);
+        QFETCH(int, uses);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryVoucherUsePath; },
+                          [](const FakeHttpServer::Request&) { return Reply::closeWithoutAnswer(); });
+        QVERIFY(deliverVoucherOrder());
+        screen_->paymentsCompleted({deliveryPayment(230, "CASH", "CASH")}, 230, 0, 230, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("VoucherUseOutcomeUnknown"));
+        appGoesDown();
+        server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", deliveryVoucherLookUpPath, Reply::json(200, deliveryVoucherState(status)));
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryVoucherUsePath; },
+                          [](const FakeHttpServer::Request&) { return Reply::json(200, deliveryVoucherRedeemed()); });
+        if (!printer) {
+            UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+            SettingsController::shared().setupPrinter();
+        }
+        appStartsAgain();
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(printer ? "Print and send" : "Send only")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QVERIFY(!requestsTo(server_, deliveryVoucherLookUpPath).isEmpty());
+        QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), uses);
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        QCOMPARE(printer_->calls.size(), printer ? 1 : 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The order's voucher use answered once the staff had opened another screen from the menu:
+    // the delivery is not closed, and that is told by a notice over the screen showing then (with
+    // the answer's reason); the journal keeps it, its use to be looked up after the next login.
+    void aVoucherUseAnsweredAfterItsScreenLeftIsTold_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a cut answer") << deliveryCutReply() << localized("WriteAnswerLost");
+        QTest::newRow("not redeemed") << QByteArray() << localized("ErrorRedeemVoucher");
+    }
+    void aVoucherUseAnsweredAfterItsScreenLeftIsTold()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, reason);
+        server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryVoucherUsePath; },
+                          [answer](const FakeHttpServer::Request&) {
+                              return answer.isEmpty()
+                                  ? Reply::json(200, opticalJson({{"ShouldVoucherBeUnlocked", false}, {"IsVoucherRedeemed", false}})).hold()
+                                  : Reply::raw(answer).hold();
+                          });
+        QVERIFY(deliverVoucherOrder());
+        screen_->paymentsCompleted({deliveryPayment(230, "CASH", "CASH")}, 230, 0, 230, 0);
+        QTRY_COMPARE(server_.heldCount(), 1);
+        stage_.navigation->setViewControllers({new ViewController});
+        flushEvents();
+        AlertRecorder::instance().clear();
+        QVERIFY(server_.releaseHeld());
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        flushEvents();
+        const auto notice = AlertRecorder::instance().last();
+        QVERIFY(notice.isNotice());
+        QCOMPARE(notice.title, localized("PendingSaleNotClosed").arg(61));
+        QCOMPARE(notice.message, reason);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(PendingSalesJournal::entries().first().sale.value("voucherUseSent").toBool());
+        QVERIFY(printer_->calls.isEmpty());
+        QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
     }
 
     void aRetriedSaveLooksTheSaleUpFirst_data()
@@ -638,7 +934,7 @@ private Q_SLOTS:
         }
         QVERIFY(deliverFirstPair());
         screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
         QCOMPARE(printer_->calls.size(), fault == QLatin1String("held") ? 0 : 1);
         cartHold.reset();
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
@@ -745,7 +1041,7 @@ private Q_SLOTS:
         server_.on("GET", odataPath + "CountryVats", Reply::withStatus(500, "down"));
         QVERIFY(deliverFirstPair());
         screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
         QCOMPARE(printer_->calls.size(), 0);
         auto vat = std::make_shared<CountryVat>();
         StateController::shared().setCountryVats(QList<std::shared_ptr<CountryVat>>{vat});
@@ -799,7 +1095,7 @@ private Q_SLOTS:
         else if (killed == QLatin1String("print"))
             QTRY_COMPARE(printer_->calls.size(), 1);
         else if (killed == QLatin1String("before print"))
-            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+            QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
         else
             QVERIFY(server_.waitForRequestTo(deliveryNumberPath));
         stage_.close();
@@ -851,7 +1147,7 @@ private Q_SLOTS:
         auto cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
         QVERIFY(deliverFirstPair());
         screen_->paymentsCompleted({deliveryPayment(30, "ADV", "ADV"), deliveryPayment(70, "CASH", "CASH")}, 100, 0, 100, 0);
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("Receipt not printed!"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
         stage_.close();
         cartHold.reset();
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
@@ -872,6 +1168,66 @@ private Q_SLOTS:
         QVERIFY(printer_->calls.isEmpty());
         QVERIFY(requestsTo(server_, deliverySavePath).isEmpty());
         toldNotClosedAndKept(entry);
+    }
+
+    // A delivery entry of the previous version kept its payments with only their type's id, and
+    // the login takes it on before anything has read the store's payment types: they are read
+    // first, so that its advance is one (the sale saved with the advance it used, not refused
+    // for its advance once printed); unread, the staff are told, and Cancel leaves it for the
+    // next login.
+    void anOlderDeliveryEntryReadsThePaymentTypesFirst_data()
+    {
+        QTest::addColumn<bool>("typesRead");
+        QTest::newRow("the payment types read") << true;
+        QTest::newRow("the payment types unread: left for the next login") << false;
+    }
+    void anOlderDeliveryEntryReadsThePaymentTypesFirst()
+    {
+        QFETCH(bool, typesRead);
+        server_.on("GET", deliveryNumberPath, Reply::neverAnswer());
+        QVERIFY(deliverFirstPair());
+        auto cashType = std::make_shared<PaymentType>();
+        cashType->PosPaymentTypeId = 1;
+        cashType->Code = QStringLiteral("CASH");
+        cashType->CategoryCode = QStringLiteral("CASH");
+        screen_->paymentsCompleted({deliveryAdvancePayment(30), Payment::initWithPaymentType(cashType, 70)}, 100, 0, 100, 0);
+        QVERIFY(server_.waitForRequestTo(deliveryNumberPath));
+        appGoesDown();
+        // As the previous version wrote it: each payment without its type, its type's id only.
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        QJsonArray payments = entry.sale.value("payments").toArray();
+        for (qsizetype i = 0; i < payments.size(); ++i) {
+            QJsonObject payment = payments.at(i).toObject();
+            QVERIFY(payment.contains("paymentType"));
+            payment.remove(QStringLiteral("paymentType"));
+            payments.replace(i, payment);
+        }
+        entry.sale.insert(QStringLiteral("payments"), payments);
+        QVERIFY(PendingSalesJournal::write(entry));
+        StateController::shared()._paymentType.clear();
+        const QByteArray types = opticalList({QJsonObject{{"PosPaymentTypeId", 9}, {"Code", "ADV"}, {"Name", "Acconto"}, {"CategoryCode", "ADV"}},
+                                              QJsonObject{{"PosPaymentTypeId", 1}, {"Code", "CASH"}, {"Name", "Contanti"}, {"CategoryCode", "CASH"}}});
+        server_.on("GET", odataPath + "PosPaymentTypes", typesRead ? Reply::json(200, types) : Reply::withStatus(500, "down"));
+        server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
+        appStartsAgain();
+        if (!typesRead) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PaymentTypesNotRead"));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+            QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+            QTest::qWait(50);
+            QVERIFY(!AlertRecorder::instance().openAlert());
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            QVERIFY(requestsTo(server_, deliveryNumberPath).isEmpty());
+            QVERIFY(printer_->calls.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Close the sale")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
+        QCOMPARE(sale.value("Payments").toArray().size(), 2);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // ---- Before the payments ----------------------------------------------------------------------------

@@ -314,6 +314,8 @@ private Q_SLOTS:
 
     void signatureCopies()
     {
+        // Printed at the card's approval, before the sale has its number: the shared number (57)
+        // is the last sale's, and the copies name the till alone.
         const QString ticket = QStringLiteral("ESERCENTE 123\r\nCARTA ****1111\nIMPORTO 12,50");
         QVERIFY(matchesDitronGolden("signature_store_copy", driver_->signatureCopy(ticket, true)));
         QVERIFY(matchesDitronGolden("signature_client_copy", driver_->signatureCopy(ticket, false)));

@@ -145,6 +145,8 @@ private Q_SLOTS:
 
     void signatureCopies()
     {
+        // Printed at the card's approval, before the sale has its number: the shared number (57)
+        // is the last sale's, and the copies name the till alone.
         QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printSignatureCopies(slipTerminalReply(), done); }),
                  PrintResult::Printed);
         QCOMPARE(printer_.requests().size(), 2);

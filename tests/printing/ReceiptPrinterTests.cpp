@@ -504,6 +504,8 @@ private Q_SLOTS:
         QCOMPARE(run([&](auto done) { driver->printAdvancePaymentSlip(receiptGlassesOrder(), done); }), PrintResult::Printed);
         QVERIFY(matchesJournal(QStringLiteral("receipt_printer_advance.txt")));
 
+        // Printed at the card's approval, before the sale has its number: the shared number (57)
+        // is the last sale's, and the copies name the till alone.
         QCOMPARE(run([&](auto done) { driver->printSignatureCopies(terminalReply(), done); }), PrintResult::Printed);
         QVERIFY(matchesJournal(QStringLiteral("receipt_printer_signature_copies.txt")));
 

@@ -1,15 +1,22 @@
-// The day-close screen: the theoretical cash from the movements and VAT lines, the printer's
-// counters, the cash count, and closing: the questions, the request, every failure of the
-// save, the check that keeps a close from being sent twice, and the Z report with its retries.
+// The day-close screen: the theoretical cash from the movements and VAT lines (with the payment
+// types it needs), the printer's counters of every group, the cash count, and closing: the
+// day's sales still pending, the questions, the request, every failure of the save, the check
+// that keeps a close from being sent twice, the Z report with its retries, and what is not sent
+// because it cannot be kept on the device.
 #include "ReportsTestSupport.h"
 #include "TestRegistry.h"
 
 #include "backoffice/StateController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
 #include "platform/AlertTextField.h"
 #include "platform/NavigationItem.h"
 #include "records/PaymentServiceRecords.h"
+#include "sale/CardChargeNote.h"
+#include "sale/CartSnapshot.h"
+#include "sale/ShoppingCart.h"
 #include "shell/AfterLogin.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 
 using namespace reports_testing;
@@ -50,6 +57,43 @@ std::shared_ptr<PaymentType> paymentType(qint64 id, const char* code, const char
     type->Code = QString::fromLatin1(code);
     type->CategoryCode = QString::fromLatin1(category);
     return type;
+}
+
+const QByteArray paymentTypesPath = odataPath + "PosPaymentTypes";
+
+// The pending-sales journal's entry of a sale paid at `time` of the tests' day (or the day
+// before): a cart of `amount`, numbered `transaction` when it has one.
+PendingSalesJournal::Entry cartSaleEntry(QTime time, double amount, std::optional<qint64> transaction, int daysBefore = 0)
+{
+    ShoppingCart cart;
+    cart.netValue = amount;
+    cartsnapshot::SaleFacts facts;
+    facts.transactionNumber = transaction;
+    PendingSalesJournal::Entry entry;
+    entry.id = PendingSalesJournal::newId();
+    entry.kind = PendingSalesJournal::kindCart;
+    entry.paidAt = QDateTime(documentsNow.date().addDays(-daysBefore), time);
+    entry.receiptNumbersRecorded = transaction.has_value();
+    entry.cart = cartsnapshot::write(cart, std::nullopt, std::nullopt);
+    entry.sale = cartsnapshot::writeSale(facts);
+    return entry;
+}
+
+// A ticket left while being paid, with one card charge of `amount` in `state`.
+PendingSalesJournal::Entry payingEntry(QTime time, double amount, CardChargeNote::State state)
+{
+    PendingSalesJournal::Entry entry = cartSaleEntry(time, amount, std::nullopt);
+    entry.paying = true;
+    CardChargeNote charge = CardChargeNote::sent(qint64(std::llround(amount * 100)));
+    charge.state = state;
+    entry.charges = cardcharges::write({charge});
+    return entry;
+}
+
+// The time of day as the staff read it in the alerts.
+QString shortTime(QTime time)
+{
+    return QLocale().toString(time, QLocale::ShortFormat);
 }
 
 }
@@ -208,6 +252,59 @@ private Q_SLOTS:
             QVERIFY(!screen_->tvNotes->toPlainText().isEmpty());
     }
 
+    // Straight after a login no payment type is cached: the close reads them before it counts,
+    // so the advance and the voucher that paid part of the day's sales bring no cash.
+    void thePaymentTypesAreReadBeforeTheCashIsCounted()
+    {
+        const QJsonArray types{QJsonObject{{"PosPaymentTypeId", 7}, {"Code", "ADV"}, {"CategoryCode", "ADVANCE"}},
+                               QJsonObject{{"PosPaymentTypeId", 8}, {"Code", "BUONO"}, {"CategoryCode", "VOUCHER"}},
+                               QJsonObject{{"PosPaymentTypeId", 10}, {"Code", "CASH"}, {"CategoryCode", "CASH"}}};
+        server_->on("GET", paymentTypesPath, Reply::json(200, listReply(types)));
+        const QJsonArray movements{movementJson("CC_APERTURAFONDOCASSA", 30), paidSale(270, 7), paidSale(607.50, 10),
+                                   paidSale(20, 8)};
+        const QJsonArray vats{vatJson("V0", "Goods 22%", 877.50, 877.50), vatJson("V1", "Goods 10%", 20, 20)};
+        openNewClose(movements, vats);
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("637.50€"));
+        QCOMPARE(requestsTo(paymentTypesPath).size(), 1);
+        // Cached from then on: the next close counts the same without reading them again.
+        navigation_->popViewController(false);
+        settle();
+        openNewClose(movements, vats);
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("637.50€"));
+        QCOMPARE(requestsTo(paymentTypesPath).size(), 1);
+    }
+
+    // A close is never sent without the day's figures: when they, or the payment types they
+    // need, cannot be read, it is told and Save stays off (no close with every group at 0.00).
+    void noCloseGoesWithoutItsFigures_data()
+    {
+        QTest::addColumn<QString>("unread");
+        QTest::newRow("the day's figures") << "close";
+        QTest::newRow("the payment types they need") << "types";
+    }
+    void noCloseGoesWithoutItsFigures()
+    {
+        QFETCH(QString, unread);
+        usePrinter();
+        acceptSaves();
+        if (unread == QLatin1String("close")) {
+            server_->on("GET", storeDayClosesPath, Reply::withStatus(500, "down"));
+            screen_ = showDayClose();
+            QVERIFY(screen_);
+        } else {
+            server_->on("GET", paymentTypesPath, Reply::withStatus(500, "down"));
+            openNewClose({paidSale(270, 7)}, {vatJson("V0", "Goods 22%", 877.50, 877.50)});
+        }
+        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("-"));
+        QVERIFY(printer_->groupsRead.isEmpty());
+        QVERIFY(!screen_->save->isEnabled());
+        screen_->beforeSaveData();
+        settle();
+        QCOMPARE(alerts().last().message, failureText);
+        QCOMPARE(savedBodies().size(), 0);
+    }
+
     void anEmptyDayShowsDashesAndZeroTotals()
     {
         usePrinter();
@@ -221,8 +318,8 @@ private Q_SLOTS:
         QCOMPARE(textOf(screen_, "lfDifference"), QStringLiteral("0.00€"));
         QVERIFY(!isRed(screen_, "lfDifference"));
         QVERIFY(screen_->tvNotes->isHidden());
-        // No sales line: no counter to read, Save is ready.
-        QVERIFY(printer_->counterReads.isEmpty());
+        // No sales line, yet every takings counter is read; zeros leave the rows empty.
+        QCOMPARE(printer_->groupsRead, (QList<int>{0, 1, 2, 3, 4}));
         QVERIFY(screen_->save->isEnabled());
         const auto request = requestsTo(storeDayClosesPath).first();
         QCOMPARE(queryOf(request), QStringLiteral("&EndDate=2026-12-13 15:45:00 +0000&UserId=") + userGuid
@@ -250,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(!isRed(screen_, "lfN0_2"));
         QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("140.00€"));
         // Read-only: no counters, no Save, no cash count.
-        QVERIFY(printer_->counterReads.isEmpty());
+        QVERIFY(printer_->groupsRead.isEmpty());
         QVERIFY(!screen_->navigationItem()->rightBarButtonItem());
         QVERIFY(!screen_->totalView->isEnabled());
         screen_->askCashDrawerValue();
@@ -262,13 +359,15 @@ private Q_SLOTS:
     void saveWaitsForEveryCounterInAnyOrder()
     {
         usePrinter();
+        printer_->holdCounters = true;
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)},
                      {vatJson("V0", "Goods 22%", 120, 120), vatJson("V2", "Goods 4%", 30, 30),
                       vatJson("N1", "Goods 10%", 5, 5)});
-        // Sales groups only; returns have no counter.
-        QCOMPARE(printer_->counterReads.size(), 2);
+        // The printer's five takings counters, whatever the back office lists; returns have none.
+        QCOMPARE(printer_->counterReads.size(), 5);
         QVERIFY(!screen_->save->isEnabled());
-        QVERIFY(printer_->answerCounter(2, 30));
+        for (const int group : {4, 2, 1, 3})
+            QVERIFY(printer_->answerCounter(group, group == 2 ? 30 : 0));
         QVERIFY(!screen_->save->isEnabled());
         screen_->beforeSaveData();
         QCOMPARE(alerts().count(), 0);
@@ -301,9 +400,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         usePrinter();
+        printer_->holdCounters = true;
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)},
                      {vatJson("V0", "Goods 22%", 188.9, 188.9), vatJson("V2", "Goods 4%", 30, 30)});
         QVERIFY(printer_->answerCounter(0, std::nullopt));
+        for (const int group : {1, 3, 4})
+            QVERIFY(printer_->answerCounter(group, 0));
         QCOMPARE(alerts().count(), 0);
         QVERIFY(printer_->answerCounter(2, 30));
         QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("Not read"));
@@ -331,6 +433,99 @@ private Q_SLOTS:
         acceptSaves();
         pressSaveAndAnswer();
         QCOMPARE(savedBodies().value(0).value("vat0Value").toDouble(), 188.9);
+    }
+
+    // A sale printed and not yet saved (its save left for later): the printer counted it, and
+    // the back office's figures have no line for its group. Every counter is read, so the close
+    // carries what the printer counted; and the sale is named before the day is closed, the
+    // staff finishing it first or closing anyway.
+    void aSaleThePrinterCountedGoesWithTheClose_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("Cancel: nothing is sent, the sale is finished first") << "Cancel" << false;
+        QTest::newRow("close anyway: the printer's takings go with the close") << "Close anyway" << true;
+    }
+    void aSaleThePrinterCountedGoesWithTheClose()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, sent);
+        usePrinter();
+        printer_->counters = {{0, 188.9}, {1, 30}};
+        QVERIFY(PendingSalesJournal::write(cartSaleEntry(QTime(16, 20), 188.9, 17)));
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {vatJson("V1", "Goods 10%", 30, 30)});
+        QCOMPARE(printer_->groupsRead, (QList<int>{0, 1, 2, 3, 4}));
+        // The group the back office does not list, with what the printer counted in it.
+        QCOMPARE(textOf(screen_, "lfV0"), QStringLiteral("S.VAT group 0"));
+        QCOMPARE(textOf(screen_, "lfV0_1"), QStringLiteral("-"));
+        QCOMPARE(textOf(screen_, "lfV0_2"), QStringLiteral("188.90 €"));
+        QVERIFY(isRed(screen_, "lfV0_2"));
+        QCOMPARE(textOf(screen_, "lfV1_2"), QStringLiteral("30.00 €"));
+        QVERIFY(!isRed(screen_, "lfV1_2"));
+        // Nothing there either: the row stays as it was.
+        QCOMPARE(textOf(screen_, "lfV2"), QString());
+        QCOMPARE(textOf(screen_, "lfV2_2"), QStringLiteral("-"));
+
+        screen_->save->trigger();
+        const auto asked = alerts().last();
+        QVERIFY2(asked.message.contains(shortTime(QTime(16, 20)) + QStringLiteral(" · 188.90 € · transaction 17")),
+                 qPrintable(asked.message));
+        QCOMPARE(asked.actionTitles, (QStringList{"Cancel", "Close anyway"}));
+        QVERIFY(alerts().tap(answer));
+        if (sent) {
+            QCOMPARE(alerts().last().message, continueQuestion);
+            QVERIFY(alerts().tap("Yes"));
+        }
+        settle();
+        QCOMPARE(savedBodies().size(), sent ? 1 : 0);
+        if (!sent) {
+            QVERIFY(!screen_->fiscalDayCloseId);
+            QVERIFY(screen_->save->isEnabled());
+            QCOMPARE(printer_->zReportCount, 0);
+            return;
+        }
+        QCOMPARE(savedBodies().first().value("vat0Value").toDouble(), 188.9);
+        QCOMPARE(savedBodies().first().value("vat1Value").toDouble(), 30.0);
+        QCOMPARE(printer_->zReportCount, 1);
+    }
+
+    // The journal's entries named before a close: the day's sales, whichever road closes them,
+    // and a ticket being paid only when a charge of it may have gone through.
+    void theDaysPendingSalesAreNamed_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("named"); // the sale's line after its time; empty: not named
+        QTest::newRow("a cart sale not numbered yet") << "cart" << " · 45.00 € · not numbered yet";
+        QTest::newRow("a work order's delivery") << "delivery" << " · 607.50 € · transaction 18";
+        QTest::newRow("a ticket being paid, its card approved") << "approved" << " · 45.00 € · not numbered yet";
+        QTest::newRow("a ticket being paid, its card refused") << "refused" << "";
+        QTest::newRow("a sale of yesterday") << "yesterday" << "";
+    }
+    void theDaysPendingSalesAreNamed()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, named);
+        const QTime paid(11, 5);
+        PendingSalesJournal::Entry written = cartSaleEntry(paid, 45, std::nullopt, entry == QLatin1String("yesterday") ? 1 : 0);
+        if (entry == QLatin1String("delivery")) {
+            written.kind = WorkOrderDeliverySale::journalKind;
+            written.cart = {};
+            written.sale = QJsonObject{{"amount", 607.5}, {"transactionNumber", 18}, {"printed", true}};
+        } else if (entry == QLatin1String("approved") || entry == QLatin1String("refused")) {
+            written = payingEntry(paid, 45,
+                                  entry == QLatin1String("approved") ? CardChargeNote::State::Approved : CardChargeNote::State::Refused);
+        }
+        QVERIFY(PendingSalesJournal::write(written));
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        screen_->save->trigger();
+        if (named.isEmpty()) {
+            QCOMPARE(alerts().last().message, continueQuestion);
+            return;
+        }
+        QVERIFY2(alerts().last().message.contains(QStringLiteral("\n\n") + shortTime(paid) + named + QStringLiteral("\n\n")),
+                 qPrintable(alerts().last().message));
     }
 
     // ---- The cash count ------------------------------------------------------------------------
@@ -854,6 +1049,62 @@ private Q_SLOTS:
             QVERIFY(alerts().tap("Retry"));
             QCOMPARE(alerts().last().message, QStringLiteral("Error printing Z Report"));
         }
+    }
+
+    // ---- What cannot be kept on the device -----------------------------------------------------
+
+    // A close, and a Z report owed, are kept on the device before they go out, so that a crash
+    // after leaves them in sight. One that cannot be kept there (a full disk, a read-only folder)
+    // is not sent, and the staff are told; once the folder takes it again, it goes, once.
+    void whatCannotBeKeptIsNotSentAndIsTold_data()
+    {
+        QTest::addColumn<QString>("unkept");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the day close") << "close" << localized(QStringLiteral("DayCloseNotKept"));
+        QTest::newRow("the Z report") << "z" << localized(QStringLiteral("ZReportNotNoted"));
+    }
+    void whatCannotBeKeptIsNotSentAndIsTold()
+    {
+        QFETCH(QString, unkept);
+        QFETCH(QString, told);
+        // A folder that cannot be made, whoever runs the test: its parent is a file.
+        QTemporaryDir scratch;
+        QFile blocker(scratch.filePath(QStringLiteral("full")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString unusable = scratch.filePath(QStringLiteral("full/profile"));
+        const QString usable = scratch.filePath(QStringLiteral("profile"));
+        const bool close = unkept == QLatin1String("close");
+        if (close)
+            PendingSalesJournal::setDirectory(unusable);
+        else
+            zreport::setDirectory(unusable);
+        usePrinter();
+        acceptSaves();
+        openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
+        pressSaveAndAnswer();
+        QCOMPARE(alerts().last().message, told);
+        QCOMPARE(printer_->zReportCount, 0);
+        if (close) {
+            QCOMPARE(savedBodies().size(), 0);
+            QVERIFY(!screen_->fiscalDayCloseId);
+            QVERIFY(screen_->save->isEnabled());
+            PendingSalesJournal::setDirectory(usable);
+            pressSaveAndAnswer();
+        } else {
+            // The close is saved; its Z report is owed and said not to be printed.
+            QCOMPARE(savedBodies().size(), 1);
+            QVERIFY(screen_->fiscalDayCloseId);
+            QCOMPARE(alerts().last().actionTitles, (QStringList{"Retry", "Cancel"}));
+            zreport::setDirectory(usable);
+            QVERIFY(alerts().tap("Retry"));
+            QCOMPARE(zreport::owed().size(), 1);
+            QVERIFY(zreport::owed().first().sent);
+        }
+        QCOMPARE(savedBodies().size(), 1);
+        QCOMPARE(printer_->zReportCount, 1);
+        QVERIFY(printer_->answerZReport(PrintResult::Printed));
+        QVERIFY(zreport::owed().isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // Pictures of the report screens in English and Italian: the menu, the charts with both pies,
-// the commissions, the day-close list, a new close with a difference and a saved close. Each
-// picture is checked for what a broken screen would lack.
+// the commissions, the day-close list, a new close with a difference and a saved close, a close
+// with sales still pending and the alerts it may show. Each picture is checked for what a broken
+// screen would lack.
 #include "ReportsTestSupport.h"
 #include "TestRegistry.h"
 
@@ -8,8 +9,13 @@
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportChartsViewController.h"
 #include "reports/ReportViewController.h"
+#include "sale/CartSnapshot.h"
+#include "sale/ShoppingCart.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QChartView>
+#include <QFile>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
@@ -62,6 +68,48 @@ QJsonArray dayVats(bool saved)
 class ReportPicturesTests : public ReportsTestBase
 {
     Q_OBJECT
+
+    // The buttons of the alert on the window now, as the standard presenter draws them.
+    QStringList shownButtons() const
+    {
+        QStringList titles;
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            if (!card->isVisible())
+                continue;
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                titles << button->text();
+        }
+        return titles;
+    }
+    bool tapShown(const QString& title)
+    {
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+                if (card->isVisible() && button->text() == title) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // The shown alert drawn whole: its message as tall as its wrapped lines need, each button's
+    // title as wide as it needs.
+    void checkAlertDrawnWhole()
+    {
+        QLabel* message = nullptr;
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            if (!card->isVisible())
+                continue;
+            message = card->findChild<QLabel*>(QStringLiteral("alertMessage"));
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
+        QVERIFY(message);
+        QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(message->height()).arg(message->heightForWidth(message->width()))));
+        QVERIFY(message->geometry().bottom() <= message->parentWidget()->height());
+    }
 
     void useLanguage(const QString& language)
     {
@@ -154,10 +202,8 @@ private Q_SLOTS:
         useLanguage(language);
         usePrinter();
         server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply(dayMovements(), dayVats(false))));
+        printer_->counters = {{0, 845.4}, {1, 118}, {2, 36}};
         auto* close = showDayClose();
-        QVERIFY(printer_->answerCounter(0, 845.4));
-        QVERIFY(printer_->answerCounter(1, 118));
-        QVERIFY(printer_->answerCounter(2, 36));
         close->btCashDrawerValue->click();
         QVERIFY(alerts().fillTextField(0, QStringLiteral("842.4")));
         QVERIFY(alerts().tap(localized(QStringLiteral("Apply"))));
@@ -181,6 +227,86 @@ private Q_SLOTS:
         const QImage savedPicture = grabToImage(window_.get(), QStringLiteral("reports-saved-close-") + language);
         QVERIFY(countNear(savedPicture, areaIn(savedPicture, window_.get(), saved->lfV_2[1]), QColor(Qt::red), 60) > 10);
         QCOMPARE(countNear(savedPicture, areaIn(savedPicture, window_.get(), saved->btCashDrawerValue), QColor(Qt::yellow), 10), 0);
+    }
+
+    // A sale of the day the printer counted and the back office has not saved (VAT group 3,
+    // which the back office does not list) and a delivery still pending: the close shows that
+    // group red with what the printer counted, and Save names both sales. Then the alerts of a
+    // close and of a Z report that cannot be kept on the device.
+    void aCloseWithSalesPending_data() { addLanguageRows(); }
+    void aCloseWithSalesPending()
+    {
+        QFETCH(QString, language);
+        useLanguage(language);
+        const StandardPresenterInUse presenter;
+        usePrinter();
+        printer_->counters = {{0, 845.4}, {1, 120}, {2, 36}, {3, 188.9}};
+        ShoppingCart cart;
+        cart.netValue = 188.9;
+        cartsnapshot::SaleFacts facts;
+        facts.transactionNumber = 17;
+        const PendingSalesJournal::Entry sale{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                              .paidAt = QDateTime(documentsNow.date(), QTime(16, 20)), .sendDays = {},
+                                              .receiptNumbersRecorded = true, .record = {},
+                                              .cart = cartsnapshot::write(cart, std::nullopt, std::nullopt),
+                                              .sale = cartsnapshot::writeSale(facts)};
+        const PendingSalesJournal::Entry delivery{.id = PendingSalesJournal::newId(), .kind = QStringLiteral("workOrderDelivery"),
+                                                  .paidAt = QDateTime(documentsNow.date(), QTime(15, 2)), .sendDays = {},
+                                                  .receiptNumbersRecorded = false, .record = {}, .cart = {},
+                                                  .sale = QJsonObject{{"amount", 1607.5}, {"transactionNumber", 1018}}};
+        QVERIFY(PendingSalesJournal::write(sale));
+        QVERIFY(PendingSalesJournal::write(delivery));
+        server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply(dayMovements(), dayVats(false))));
+        server_->on("POST", storeDayClosesPath, Reply::json(200, dayCloseReply(dayMovements(), dayVats(true), savedCloseGuid)));
+        auto* close = showDayClose();
+        QVERIFY(close);
+        window_->resize(1024, 1100);
+        settle();
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("reports-close-sales-pending-") + language);
+        QVERIFY(countNear(picture, areaIn(picture, window_.get(), close->lfV_2[3]), QColor(Qt::red), 60) > 10);
+        // The group's caption whole, in line with the listed groups' captions.
+        QVERIFY(!close->lfV[3]->text().isEmpty());
+        QVERIFY(close->lfV[3]->width() >= close->lfV[3]->sizeHint().width());
+        QCOMPARE(close->lfV[3]->x(), close->lfV[0]->x());
+        QCOMPARE(close->lfV_2[3]->geometry().right(), close->lfV_2[0]->geometry().right());
+
+        QVERIFY(close->save && close->save->isEnabled());
+        close->save->trigger();
+        QTRY_COMPARE(shownButtons(), (QStringList{localized("Cancel"), localized("CloseDayAnyway")}));
+        grabToPng(window_.get(), QStringLiteral("reports-close-pending-question-") + language);
+        checkAlertDrawnWhole();
+        QVERIFY(tapShown(localized("CloseDayAnyway")));
+        QTRY_COMPARE(shownButtons(), (QStringList{localized("Yes"), localized("No")}));
+
+        // The close cannot be kept on the device: its folder's parent is a file.
+        QTemporaryDir scratch;
+        QFile blocker(scratch.filePath(QStringLiteral("full")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        PendingSalesJournal::setDirectory(scratch.filePath(QStringLiteral("full/profile")));
+        QVERIFY(tapShown(localized("Yes")));
+        settle();
+        QTRY_COMPARE(shownButtons(), (QStringList{Util::kOkTitle}));
+        grabToPng(window_.get(), QStringLiteral("reports-close-not-kept-") + language);
+        checkAlertDrawnWhole();
+        QVERIFY(tapShown(Util::kOkTitle));
+        QTRY_VERIFY(shownButtons().isEmpty());
+
+        // Kept, and saved; its Z report cannot be noted.
+        PendingSalesJournal::setDirectory(profile_.path());
+        zreport::setDirectory(scratch.filePath(QStringLiteral("full/z-reports")));
+        QTRY_VERIFY(close->save->isEnabled());
+        close->save->trigger();
+        QTRY_COMPARE(shownButtons(), (QStringList{localized("Cancel"), localized("CloseDayAnyway")}));
+        QVERIFY(tapShown(localized("CloseDayAnyway")));
+        QTRY_COMPARE(shownButtons(), (QStringList{localized("Yes"), localized("No")}));
+        QVERIFY(tapShown(localized("Yes")));
+        settle();
+        QTRY_COMPARE(shownButtons(), (QStringList{localized("Retry"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("reports-z-report-not-noted-") + language);
+        checkAlertDrawnWhole();
+        QCOMPARE(printer_->zReportCount, 0);
+        QVERIFY(tapShown(localized("Cancel")));
     }
 };
 

@@ -14,7 +14,9 @@
 #include "reports/ReportsScreens.h"
 #include "reports/ZReportPrint.h"
 
+#include <QHash>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace reports_testing {
 
@@ -62,10 +64,16 @@ inline QByteArray dayClosesList(const QStringList& ids)
     return listReply(rows);
 }
 
-// A printer driver whose counter reads and Z reports wait for the test to answer them.
+// A printer driver whose Z reports wait for the test to answer them. Its takings counters
+// answer `counters` (0 for a group not there) on the next pass of the event loop, as drivers
+// do; with `holdCounters` the reads wait for the test too.
 class DayClosePrinter : public IPrinter
 {
 public:
+    QHash<int, double> counters;
+    bool holdCounters = false;
+    // Every group whose counter was asked for, in order.
+    QList<int> groupsRead;
     QList<QPair<int, CounterCompletion>> counterReads;
     QList<PrintCompletion> zReports;
     int zReportCount = 0;
@@ -77,7 +85,12 @@ public:
     }
     void readPrinterCounter(int index, CounterCompletion completion) override
     {
-        counterReads.append({index, std::move(completion)});
+        groupsRead.append(index);
+        if (holdCounters) {
+            counterReads.append({index, std::move(completion)});
+            return;
+        }
+        QTimer::singleShot(0, [completion = std::move(completion), value = counters.value(index, 0.0)] { completion(value); });
     }
     // Answers the read of `group` (later, on the main thread, as drivers do).
     // No value: the read went unanswered.
@@ -140,6 +153,9 @@ protected:
         zreport::setDirectory(zReportNotes.path());
         zreport::resetForTesting();
         PendingSalesJournal::setDirectory(profile_.path());
+        // No sale pending from an earlier test.
+        for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
         printer_.reset();
         // The user's closes of today: none until a test adds them.
         server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList({})));

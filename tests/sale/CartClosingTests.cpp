@@ -4,6 +4,7 @@
 #include "CartScreenTestSupport.h"
 #include "TestRegistry.h"
 
+#include "platform/AlertTextField.h"
 #include "platform/Analytics.h"
 #include "backoffice/FiscalPrintGuard.h"
 #include "platform/Clock.h"
@@ -33,6 +34,7 @@ const QByteArray progressivePath = odataPath + "GetNextProgressiveAndIncrement";
 const QByteArray receiptsPath = odataPath + "Receipts";
 const QByteArray savePath = enginePath + "Transaction/SaveShoppingCart";
 const QByteArray createVoucherPath = enginePath + "Vouchers/CreateVoucher";
+const QByteArray validateVoucherPath = enginePath + "Vouchers/ValidateVoucher/1";
 const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 // The fiscal printer's takings counter of the VAT group the test's products print under.
 constexpr int takingsCounter = 1;
@@ -49,6 +51,8 @@ public:
     QStringList calls;
     // The transaction number the shared state held at each print (the receipts show it).
     QList<qint64> transactionNumbers;
+    // The names of the payments each fiscal document printed.
+    QList<QStringList> printedPayments;
     QList<PrintResult> results;
     QList<double> takings{0, 1200, 0, 0, 0};
     int takingsGroup = 1;
@@ -60,8 +64,16 @@ public:
 
     int fiscalPrints() const { return int(calls.count("receipt") + calls.count("refund")); }
 
-    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
-    void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("refund", true, done); }
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion done) override
+    {
+        keepPayments(cart);
+        print("receipt", true, done);
+    }
+    void printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion done) override
+    {
+        keepPayments(cart);
+        print("refund", true, done);
+    }
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("slip", false, done); }
     void readPrinterCounter(int index, CounterCompletion done) override
     {
@@ -90,6 +102,13 @@ public:
     }
 
 private:
+    void keepPayments(const std::shared_ptr<ShoppingCart>& cart)
+    {
+        QStringList names;
+        for (const auto& payment : cart ? cart->payments : QList<std::shared_ptr<Payment>>())
+            names << (payment ? payment->name.value_or(QString()) : QString());
+        printedPayments << names;
+    }
     void print(const QString& kind, bool fiscal, const PrintCompletion& done)
     {
         calls << kind;
@@ -230,6 +249,20 @@ class CartClosingTests : public CartScreenTestBase
                 titles << button->text();
         }
         return titles;
+    }
+
+    // Taps the button of that title on the alert shown on the window.
+    bool tapShown(const QString& title) const
+    {
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
+                if (card->isVisible() && button->text() == title) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // A cart of 10.00 with two card charges noted: 6.00 approved (STAN 000777), 4.00 sent and
@@ -1511,8 +1544,9 @@ private Q_SLOTS:
     }
 
     // A gift voucher sold is created before the sale is printed; the back office cannot look one
-    // up by its sale. A creation whose answer was lost is noted in the journal before it went and
-    // is told as maybe made: it goes again only on the staff's word, also after a restart. A
+    // up by its sale. A creation whose answer was lost (none, or cut short) is noted in the
+    // journal before it went and is told as maybe made: it goes again only on the staff's word,
+    // also after a restart, whose offer names the sale's number and its voucher in doubt. A
     // refusal, even one that carries a voucher, makes none and saves nothing.
     void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord_data()
     {
@@ -1522,6 +1556,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("saveRequests");
         QTest::newRow("answer lost, created again when confirmed") << "lost" << false << 2 << 1;
         QTest::newRow("answer lost, the till restarted, created again when confirmed") << "lost" << true << 2 << 1;
+        QTest::newRow("answer cut short, created again when confirmed") << "cut" << false << 2 << 1;
         QTest::newRow("refused with a voucher in the reply") << "refused" << false << 2 << 1;
     }
     void aSoldVoucherIsCreatedAgainOnlyOnTheStaffsWord()
@@ -1533,8 +1568,11 @@ private Q_SLOTS:
         const Reply created = Reply::json(
             200, R"({"VoucherInfo":{"Generator":{"VoucherGeneratorId":5},"VoucherCode":"V-1","Amount":10,"Status":2},"ResultCode":"0"})");
         const Reply first = fault == "lost" ? Reply::closeWithoutAnswer()
-                                            : Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
-                                                               R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
+                            : fault == "cut"
+                                ? Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n"
+                                             R"({"VoucherInfo":{"VoucherCode":"V-0",)")
+                                : Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"V-0","Amount":10},)"
+                                                   R"("ResultCode":"1","ResultMessage":"Generatore non attivo"})");
         server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == createVoucherPath; },
                            [this, first, created](const FakeHttpServer::Request&) {
                                return requestsTo(createVoucherPath) == 1 ? first : created;
@@ -1559,7 +1597,8 @@ private Q_SLOTS:
             again();
         } else {
             QCOMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
-            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Create it again"), localized("Cancel")}));
+            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("It was created"), localized("Create it again"),
+                                                                localized("Give up"), localized("Cancel")}));
             const auto entries = PendingSalesJournal::entries();
             QCOMPARE(entries.size(), 1);
             QVERIFY(cartsnapshot::readSale(entries.first().sale)->voucherCreationSent);
@@ -1570,6 +1609,7 @@ private Q_SLOTS:
                 cart_->resetSale();
                 offerPendingSales(cart_);
                 QTRY_VERIFY(alerts().openAlert());
+                QCOMPARE(alerts().last().message, localized("PendingVoucherSaleInDoubt").arg(QLocale().toString(QDate(2026, 3, 5), QLocale::ShortFormat), "45"));
                 QVERIFY(alerts().tap(localized("Close the sale")));
             } else {
                 // A new confirmation asks again: nothing goes out without the staff's word.
@@ -1587,6 +1627,128 @@ private Q_SLOTS:
         QCOMPARE(vouchers.size(), 1);
         QCOMPARE(vouchers.first().toObject().value("VoucherCode").toString(), "V-1");
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A gift voucher that may have been created is no dead end: the staff who find it made type
+    // its code and the sale is finished with that voucher (activated), at the till or after a
+    // restart; a voucher that is not the one this sale made is never sold, and the question
+    // comes back; or the sale is given up once confirmed. Nothing is created again unasked.
+    void aSoldVoucherInDoubtIsSoldAsFoundOrGivenUp_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("found");
+        // "sold", "given up", or the alert that refuses the voucher typed.
+        QTest::addColumn<QString>("outcome");
+        const auto voucher = [](const char* sale, int amount, int status) {
+            const QJsonObject info{{"Generator", QJsonObject{{"VoucherGeneratorId", 5}, {"VoucherGeneratorCode", "GC50"}}},
+                                   {"VoucherCode", "V-7"}, {"Amount", amount}, {"Status", status}, {"TransactionNumber", sale}};
+            return QJsonDocument(QJsonObject{{"VoucherInfo", info}, {"ResultCode", "0"}, {"ResultMessage", "OK"}})
+                .toJson(QJsonDocument::Compact);
+        };
+        const QString notThisSale = localized("SoldVoucherNotThisSale").arg("V-7", "45");
+        QTest::newRow("the voucher made, typed") << false << "It was created" << voucher("45", 10, 0) << "sold";
+        QTest::newRow("the voucher made, typed after a restart") << true << "It was created" << voucher("45", 10, 0) << "sold";
+        QTest::newRow("another sale's voucher") << false << "It was created" << voucher("44", 10, 0) << notThisSale;
+        QTest::newRow("a voucher of another amount") << false << "It was created" << voucher("45", 20, 0) << notThisSale;
+        QTest::newRow("a voucher already used") << false << "It was created" << voucher("45", 10, 3) << notThisSale;
+        QTest::newRow("a code the back office does not know")
+            << false << "It was created" << QByteArray(R"({"ResultCode":"1","ResultMessage":"Buono non trovato"})")
+            << "Buono non trovato";
+        QTest::newRow("given up, confirmed") << false << "Give up" << QByteArray() << "given up";
+        QTest::newRow("given up after a restart") << true << "Give up" << QByteArray() << "given up";
+    }
+    void aSoldVoucherInDoubtIsSoldAsFoundOrGivenUp()
+    {
+        QFETCH(bool, restart);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, found);
+        QFETCH(QString, outcome);
+        server_->on("POST", createVoucherPath, Reply::closeWithoutAnswer());
+        server_->on("POST", validateVoucherPath, Reply::json(200, found));
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+        if (restart) {
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            delete cart_->closing();
+            cart_->resetSale();
+            offerPendingSales(cart_);
+            QTRY_VERIFY(alerts().openAlert());
+            QVERIFY(alerts().tap(localized("Close the sale")));
+            QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+        }
+        if (answer == "Give up") {
+            QVERIFY(alerts().tap(localized("Give up")));
+            QTRY_COMPARE(alerts().last().message, localized("SoldVoucherGiveUpQuestion").arg(45));
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            QVERIFY(alerts().tap(localized("Give up")));
+            settle();
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QVERIFY(cartWasReset());
+            QCOMPARE(saves(), 0);
+        } else {
+            QVERIFY(alerts().tap(localized("It was created")));
+            QTRY_COMPARE(alerts().last().title, localized("SoldVoucherFoundTitle"));
+            QVERIFY(alerts().fillTextField(0, QStringLiteral(" V-7 ")));
+            QVERIFY(alerts().tap(localized("Use this voucher")));
+            if (outcome == "sold") {
+                QTRY_COMPARE(saves(), 1);
+                settle();
+                const QJsonArray vouchers = lastSaved().value("CartVouchers").toArray();
+                QCOMPARE(vouchers.size(), 1);
+                QCOMPARE(vouchers.first().toObject().value("VoucherCode").toString(), "V-7");
+                QCOMPARE(vouchers.first().toObject().value("VoucherAction").toString(), "A");
+                QCOMPARE(printer_->calls, (QStringList{"receipt", "slip"}));
+                QVERIFY(PendingSalesJournal::entries().isEmpty());
+            } else {
+                QTRY_COMPARE(alerts().last().message, outcome);
+                QVERIFY(alerts().tap("OK"));
+                QTRY_COMPARE(alerts().last().message, localized("SoldVoucherMayBeCreated").arg(45));
+                QVERIFY(alerts().tap(localized("Cancel")));
+                settle();
+                QCOMPARE(saves(), 0);
+                QVERIFY(printer_->calls.isEmpty());
+                QCOMPARE(PendingSalesJournal::entries().size(), 1);
+                QVERIFY(cartsnapshot::readSale(PendingSalesJournal::entries().first().sale)->voucherCreationSent);
+                PendingSalesJournal::remove(PendingSalesJournal::entries().first().id);
+            }
+        }
+        QCOMPARE(requestsTo(createVoucherPath), 1);
+        QCOMPARE(requestsTo(numberPath), 1);
+    }
+
+    // The voucher's creation goes out and the staff open another screen before its answer, which
+    // comes cut short: they are told over the screen showing now, and the journal keeps the
+    // creation as sent, to be asked about at the next login.
+    void aSoldVoucherWhoseScreenLeftBeforeItsAnswerIsTold()
+    {
+        server_->on("POST", createVoucherPath,
+                    Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"Voucher").hold());
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher, QStringLiteral("CASH"), QStringLiteral("CASH"), false);
+        QVERIFY(server_->waitForRequestTo(createVoucherPath));
+        auto* other = new ViewController;
+        navigation_->setViewControllers({other});
+        flushEvents();
+        alerts().clear();
+        QVERIFY(server_->releaseHeld());
+        settle();
+
+        const QList<AlertRecorder::Entry> shown = AlertRecorder::instance().alerts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().isNotice());
+        QCOMPARE(shown.first().title, localized("PendingSaleNotClosed").arg(45));
+        const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(cartsnapshot::readSale(left.first().sale)->voucherCreationSent);
+        QCOMPARE(saves(), 0);
+        PendingSalesJournal::remove(left.first().id);
     }
 
     // Cancel leaves the sale paid; confirming the payment again takes it on with the same number.
@@ -1609,6 +1771,81 @@ private Q_SLOTS:
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
     }
 
+    // A cash sale whose number or receipt fails: the staff tap Cancel and the customer pays by
+    // card instead. The sale closes once, with the card on its receipt and its record, and the
+    // card's note ends with the sale: from the card on, the journal holds the sale alone, and
+    // nothing is left to offer at the next login.
+    void aSalePaidAgainAfterACancelClosesOnceWithItsNewPayments_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("number request unanswered") << "number";
+        QTest::newRow("receipt refused by the printer") << "print";
+    }
+    void aSalePaidAgainAfterACancelClosesOnceWithItsNewPayments()
+    {
+        QFETCH(QString, fault);
+        if (fault == "number") {
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
+                               [this](const FakeHttpServer::Request&) {
+                                   return requestsTo(numberPath) == 1 ? Reply::closeWithoutAnswer()
+                                                                      : Reply::json(200, R"({"value":45})");
+                               });
+        } else {
+            printer_->results = {PrintResult::NotPrinted};
+        }
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        QCOMPARE(saves(), 0);
+
+        // The card, noted before it goes to the terminal and once approved.
+        auto kind = std::make_shared<PaymentType>();
+        kind->Code = QStringLiteral("EP1");
+        kind->CategoryCode = QStringLiteral("EFT");
+        kind->Name = QStringLiteral("Card");
+        CardChargeNote charge = CardChargeNote::sent(1000);
+        QVERIFY(cart_->noteCardCharge(charge));
+        charge.state = CardChargeNote::State::Approved;
+        charge.payment = Payment::initWithPaymentType(kind, 10.0);
+        charge.payment->STAN = QStringLiteral("000321");
+        QVERIFY(cart_->noteCardCharge(charge));
+        QCOMPARE(PendingSalesJournal::entries().size(), 2);
+
+        server_->on("POST", savePath,
+                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":0}")
+                        .hold());
+        cart_->paymentsCompleted({charge.payment}, 10.0, 0.0, 10.0, 0.0);
+        QVERIFY(server_->waitForRequestTo(savePath));
+        // Killed here, the next login would find this sale once, paid by card.
+        const QList<PendingSalesJournal::Entry> pending = PendingSalesJournal::entries();
+        QCOMPARE(pending.size(), 1);
+        QVERIFY(!pending.first().paying);
+        const auto kept = cartsnapshot::read(pending.first().cart);
+        QVERIFY(kept);
+        QCOMPARE(kept->cart->payments.size(), 1);
+        QCOMPARE(kept->cart->payments.first()->STAN, std::optional<QString>("000321"));
+
+        QVERIFY(server_->releaseHeld());
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        settle();
+        QCOMPARE(saves(), 1);
+        QCOMPARE(printer_->fiscalPrints(), fault == "print" ? 2 : 1);
+        QCOMPARE(printer_->printedPayments.last(), QStringList{"Card"});
+        const QJsonArray payments = lastSaved().value("Payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().toObject().value("STAN").toString(), "000321");
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+        QVERIFY(cartWasReset());
+
+        // The next login offers nothing.
+        alerts().clear();
+        cardcharges::payingNow().clear();
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(!alerts().openAlert());
+    }
+
     // A multi-use voucher whose voucher document fails: Retry prints the voucher document only.
     void aMultiUseVoucherRetryPrintsOnlyTheVoucherDocument()
     {
@@ -1622,6 +1859,26 @@ private Q_SLOTS:
         QCOMPARE(printer_->calls, (QStringList{"receipt", "slip", "slip"}));
         QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
         QCOMPARE(lastSaved().value("CartVouchers").toArray().first().toObject().value("VoucherAction").toString(), "A");
+    }
+
+    // The voucher document printed again after a Cancel names the sale's own number, though the
+    // run handed out another one meanwhile (an order delivered in between).
+    void aVoucherDocumentPrintedAfterACancelNamesItsOwnSale()
+    {
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        printer_->results = {PrintResult::Printed, PrintResult::NotPrinted};
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        StateController::shared().newTransactionNumber = 99;
+        cart_->paymentsCompleted({Payment::initWithPaymentType(std::make_shared<PaymentType>(), 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, (QStringList{"receipt", "slip", "slip"}));
+        QCOMPARE(printer_->transactionNumbers, (QList<qint64>{45, 45, 45}));
+        QCOMPARE(StateController::shared().newTransactionNumber, qint64(99));
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
     }
 
     // A failed save with card payments warns that they were not recorded, then gives up.
@@ -1654,6 +1911,57 @@ private Q_SLOTS:
         QCOMPARE(events_.last(), eventLine("Payment", "Refused by rule 4"));
     }
 
+    // The questions of a gift voucher that may have been created, as the staff see them: at the
+    // till, its code typed, a voucher refused, the give-up, and the offer after a restart.
+    void soldVoucherPictures_data() { addLanguageRows(); }
+    void soldVoucherPictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        server_->on("POST", createVoucherPath, Reply::closeWithoutAnswer());
+        server_->on("POST", validateVoucherPath,
+                    Reply::json(200, R"({"VoucherInfo":{"VoucherCode":"GC50000123","Amount":10,"TransactionNumber":"44"},"ResultCode":"0"})"));
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+        cart_->financialVoucherToCreate->amount = 10;
+        payCart(TicketType::MultiUseVoucher);
+        const auto buttonsShown = [this] { return visibleAlertButtons(); };
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("It was created"), localized("Create it again"), localized("Give up"),
+                                                  localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_in_doubt_") + language);
+        QVERIFY(tapShown(localized("It was created")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Cancel"), localized("Use this voucher")}));
+        AlertTextField* code = nullptr;
+        QTRY_VERIFY((code = window_->findChild<AlertTextField*>(QStringLiteral("tfVoucherCode"))) && code->isVisible());
+        QTest::keyClicks(code, QStringLiteral("GC50000123"));
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_code_") + language);
+        QVERIFY(tapShown(localized("Use this voucher")));
+        QTRY_COMPARE(buttonsShown(), QStringList{localized("OK")});
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_not_this_sale_") + language);
+        QVERIFY(tapShown(localized("OK")));
+        QTRY_VERIFY(buttonsShown().contains(localized("Give up")));
+        QVERIFY(tapShown(localized("Give up")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Cancel"), localized("Give up")}));
+        grabToPng(window_.get(), QStringLiteral("sold_voucher_give_up_") + language);
+        QVERIFY(tapShown(localized("Cancel")));
+        QTRY_VERIFY(buttonsShown().contains(localized("It was created")));
+        QVERIFY(tapShown(localized("Cancel")));
+        settle();
+        delete cart_->closing();
+        cart_->resetSale();
+        offerPendingSales(cart_);
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Cancel"), localized("Close the sale")}));
+        grabToPng(window_.get(), QStringLiteral("pending_voucher_sale_") + language);
+        QVERIFY(tapShown(localized("Cancel")));
+        settle();
+        QCOMPARE(saves(), 0);
+        QCOMPARE(requestsTo(createVoucherPath), 1);
+        for (const auto& entry : PendingSalesJournal::entries())
+            PendingSalesJournal::remove(entry.id);
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
     // The alerts of a print that went unanswered, as the user sees them.
     void pictures_data() { addLanguageRows(); }
     void pictures()
@@ -1664,17 +1972,6 @@ private Q_SLOTS:
         printer_->results = {PrintResult::NoReply};
         payCart();
         const auto buttonsShown = [this] { return visibleAlertButtons(); };
-        const auto tapShown = [this](const QString& title) {
-            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
-                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton"))) {
-                    if (card->isVisible() && button->text() == title) {
-                        button->click();
-                        return true;
-                    }
-                }
-            }
-            return false;
-        };
         QTRY_COMPARE(buttonsShown(), (QStringList{localized("Retry"), localized("Cancel")}));
         grabToPng(window_.get(), QStringLiteral("closing_print_failed_") + language);
         QVERIFY(tapShown(localized("Retry")));

@@ -1,7 +1,8 @@
 // A paid advance or delivery left in the pending-sales journal (its save never confirmed), taken
 // on after a login by how far it went (workorderpayments::JournalStage), as the cart's sale is:
 // never numbered, closed whole from its payments; never printed, printed and sent once the
-// back office is found not to have it; its print unanswered, sent without printing it again;
+// back office is found not to have it; its print unanswered, printed and sent or sent as the
+// user finds at the printer (a multi-use advance's fiscal receipt is never printed again);
 // printed, sent. Each but the last may be given up by the user. A delivery is taken on by its own
 // closing (WorkOrderDeliverySale::fromJournal), an advance here.
 #include "optical/workorders/PayAdvenceViewController.h"
@@ -28,6 +29,7 @@
 #include "backoffice/WriteRoad.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QLocale>
 #include <QPointer>
@@ -62,15 +64,18 @@ void tellRecovered(const std::shared_ptr<PendingAdvance>& pending, const QString
     QObject::connect(alert, &AlertController::dismissed, [pending] { recoveredAdvanceDone(pending); });
 }
 
-void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending)
+// Drops the entry; what is left to settle by hand (`toTell`, then its card payments) is told in
+// one warning.
+void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending, QStringList toTell = {})
 {
     PendingSalesJournal::remove(pending->entry.id);
     bool cards = false;
     for (const auto& payment : workorderpayments::paymentsFromJson(pending->entry.sale.value(QLatin1String("payments")).toArray()))
         cards = cards || workorderpayments::isUnregisteredCardPayment(*payment);
-    if (cards && pending->screen) {
-        Util::showWarningAlert(pending->screen, localized(QStringLiteral("ElectronicPaymentsNotRegistred")),
-                               [pending] { recoveredAdvanceDone(pending); });
+    if (cards)
+        toTell << localized(QStringLiteral("ElectronicPaymentsNotRegistred"));
+    if (!toTell.isEmpty() && pending->screen) {
+        Util::showWarningAlert(pending->screen, toTell.join(QStringLiteral("\n\n")), [pending] { recoveredAdvanceDone(pending); });
         return;
     }
     recoveredAdvanceDone(pending);
@@ -137,7 +142,7 @@ void registerRecovered(const std::shared_ptr<PendingAdvance>& pending, const QUu
             if (order->SaleState != 1)
                 return finished(true);
             // Read first when an earlier confirmation went unanswered.
-            workorderpayments::confirmOrder(order->OrderId, pending->screen, [order, finished](const WriteOutcome& outcome) {
+            workorderpayments::confirmOrder(*order, pending->screen, [order, finished](const WriteOutcome& outcome) {
                 if (outcome.isDone())
                     order->SaleState = std::max<qint64>(order->SaleState, 2);
                 finished(outcome.isDone());
@@ -519,9 +524,15 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
     QObject::connect(delivery, &WorkOrderDeliverySale::saved, delivery, [finished] { finished(QStringLiteral("PendingSaleSent")); });
     QObject::connect(delivery, &WorkOrderDeliverySale::stopped, delivery, [finished] { finished(QString()); });
     const auto giveUp = [taken, pending] {
+        // Its order's voucher may be spent: named, to be restored at the back office.
+        QStringList toTell;
+        if (const QString voucher = taken ? taken->voucherToRestore() : QString(); !voucher.isEmpty()) {
+            qWarning().noquote() << "A delivery whose order's voucher may have been used was given up:" << pending->entry.id << voucher;
+            toTell << localized(QStringLiteral("PendingDeliveryGivenUpVoucher")).arg(voucher);
+        }
         if (taken)
             taken->deleteLater();
-        giveUpRecovered(pending);
+        giveUpRecovered(pending, toTell);
     };
     const auto later = [taken, pending] {
         if (taken)
@@ -552,14 +563,40 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
     offerByStage(screen, entry, delivery->stage(), offer);
 }
 
+void takeEntry(ViewController* screen, const QString& entryId, std::function<void()> next, bool typesRead);
+
+// The store's payment types, read before an entry that needs them is taken on: Retry reads them
+// again, Cancel leaves the entry for the next login.
+void readPaymentTypesThenTake(ViewController* screen, const QString& entryId, std::function<void()> next)
+{
+    QPointer<ViewController> at(screen);
+    StateController::shared().loadPaymentTypes([at, entryId, next](bool loaded) {
+        if (!at)
+            return;
+        if (loaded) {
+            takeEntry(at, entryId, next, true);
+            return;
+        }
+        workorderpayments::askRetry(at, at, localized(QStringLiteral("No network connection!")),
+                                    localized(QStringLiteral("PaymentTypesNotRead")),
+                                    {localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel,
+                                     [next] { QTimer::singleShot(0, next); }},
+                                    [at, entryId, next] { readPaymentTypesThenTake(at, entryId, next); });
+    });
 }
 
-void advancerecovery::take(ViewController* screen, const QString& entryId, std::function<void()> next)
+void takeEntry(ViewController* screen, const QString& entryId, std::function<void()> next, bool typesRead)
 {
     const std::optional<PendingSalesJournal::Entry> entry = PendingSalesJournal::entry(entryId);
     // A save of it still out in this run (its closing goes on behind the login) is not offered.
     if (!entry || !screen || WriteRoad::shared().isOut(WriteRoad::key(QStringLiteral("Sale"), entryId))) {
         next();
+        return;
+    }
+    // An entry of an older version kept only its payments' type ids, and the login takes it on
+    // before the store's types are read: an advance among its payments is one only once they are.
+    if (!typesRead && workorderpayments::paymentTypesWanted(entry->sale.value(QLatin1String("payments")).toArray())) {
+        readPaymentTypesThenTake(screen, entryId, std::move(next));
         return;
     }
     if (entry->kind == WorkOrderDeliverySale::journalKind) {
@@ -580,6 +617,10 @@ void advancerecovery::take(ViewController* screen, const QString& entryId, std::
     offer.notNumbered = printable ? QStringLiteral("PendingAdvanceToClose") : QStringLiteral("PendingAdvanceNotNumbered");
     offer.notPrinted = QStringLiteral("PendingAdvanceNotPrinted");
     offer.printUnknown = slip ? QStringLiteral("PendingAdvanceWithoutSlip") : QStringLiteral("PendingAdvanceWithoutReceipt");
+    // A slip that may not have come out is printed on the staff's word: a second non-fiscal
+    // slip does no harm, none leaves the customer without proof of the advance. A fiscal
+    // receipt is not printed twice.
+    offer.printAgainWhenUnknown = slip;
     offer.toSend = QStringLiteral("PendingAdvanceToSend");
     if (printable) {
         offer.close = [pending] { closeRecovered(pending); };
@@ -589,4 +630,11 @@ void advancerecovery::take(ViewController* screen, const QString& entryId, std::
     offer.giveUp = [pending] { giveUpRecovered(pending); };
     offer.later = [pending] { recoveredAdvanceDone(pending); };
     offerByStage(screen, *entry, workorderpayments::journalStage(numbered, printed, printSent), offer);
+}
+
+}
+
+void advancerecovery::take(ViewController* screen, const QString& entryId, std::function<void()> next)
+{
+    takeEntry(screen, entryId, std::move(next), false);
 }

@@ -302,7 +302,7 @@ void PayAdvenceViewController::payAdvancedPayment_Click()
             return;
         QPointer<PayAdvenceViewController> self(this);
         // One confirmation out per order; after a lost answer the next tap reads the order first.
-        workorderpayments::confirmOrder(state._workOrder->OrderId, this, [self](const WriteOutcome& outcome) {
+        workorderpayments::confirmOrder(*state._workOrder, this, [self](const WriteOutcome& outcome) {
             if (!self)
                 return;
             // Nothing was paid: a confirmation not done keeps the user here, told.
@@ -505,8 +505,10 @@ void PayAdvenceViewController::withTransactionNumber()
 
 void PayAdvenceViewController::numberMissing()
 {
-    askRetry(localized(QStringLiteral("No network connection!")), localized(QStringLiteral("Check your internet settings and try again")),
-             {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [this] { giveUpAfterPayment(); }},
+    // Cancel keeps the paid advance for the next login, where it is closed from its payments.
+    askRetry(localized(QStringLiteral("No network connection!")),
+             workorderpayments::keptOnCancel(localized(QStringLiteral("Check your internet settings and try again"))),
+             {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [this] { giveUpAfterPayment(true); }},
              [this] { withTransactionNumber(); });
 }
 
@@ -682,6 +684,11 @@ void PayAdvenceViewController::printAdvance()
             }
             Util::logAnalyticsEvent(QStringLiteral("print_ticket"), QStringLiteral("Receipts"),
                                     QStringLiteral("Error print.Receipt not printed!"));
+            // Nothing came out: kept, it is offered to be printed, not sent without its receipt.
+            if (result == FiscalPrintRun::Result::NotPrinted && self->printSent_) {
+                self->printSent_ = false;
+                self->writeJournal();
+            }
             self->showPrintFailure();
         });
     };
@@ -697,16 +704,17 @@ void PayAdvenceViewController::showPrintFailure()
 {
     // The slip: Cancel only closes the alert. The advance stays paid and pending (in the
     // journal, offered after the next login if the app goes); a new confirmation of its
-    // payments prints it again. A receipt whose print went unanswered may have come out: on
-    // Cancel it stays in the journal and is offered again after the next login.
+    // payments prints it again. The receipt: Cancel keeps it in the journal, offered again after
+    // the next login (printed there, or asked about when its print went unanswered).
     const bool slip = ticketType == TicketType::AdvancePayment;
-    askRetry(localized(QStringLiteral("Receipt not printed!")), localized(QStringLiteral("Check printer is available")),
+    const QString message = localized(QStringLiteral("Check printer is available"));
+    askRetry(localized(QStringLiteral("Receipt not printed!")), slip ? message : workorderpayments::keptOnCancel(message),
              {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
               [this, slip] {
                   if (slip)
                       resume_ = [this] { printAdvance(); };
                   else
-                      giveUpAfterPayment(printRun_ && printRun_->unresolved());
+                      giveUpAfterPayment(true);
               }},
              [this] { printAdvance(); });
 }
@@ -858,7 +866,7 @@ void PayAdvenceViewController::confirmOrder()
     if (!current)
         return;
     // After a lost answer the order is read before the confirmation goes again.
-    workorderpayments::confirmOrder(current->OrderId, this, [self](const WriteOutcome& outcome) {
+    workorderpayments::confirmOrder(*current, this, [self](const WriteOutcome& outcome) {
         if (!self)
             return;
         const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
@@ -891,13 +899,17 @@ void PayAdvenceViewController::finishAdvance()
 
 void PayAdvenceViewController::giveUpAfterPayment(bool keepInJournal)
 {
-    if (!keepInJournal) {
-        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
-        dropJournal();
-    } else {
+    if (keepInJournal) {
+        // Kept for the next login: its payments are still to be saved, not the user's to settle
+        // (nor its card payments to record by hand).
         journalId_.clear();
+        resetAdvance(true);
+        returnToWorkOrderDetail();
+        return;
     }
-    if (printRun_ && !keepInJournal)
+    WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
+    dropJournal();
+    if (printRun_)
         printRun_->release();
     checkUnregisteredPayments();
 }

@@ -38,7 +38,9 @@ class WorkOrder;
 // transaction number nothing is printed or saved; a receipt print that went unanswered is
 // resolved before the receipt is printed again (FiscalPrintRun, which also holds the printer);
 // a failed save keeps the advance and its Retry first looks whether the first send arrived.
-// Given up or stopped after its payment, it ends in checkUnregisteredPayments.
+// A failed step's Cancel keeps it in the journal for the next login (the slip's print failure
+// leaves the attempt open); given up or stopped after its payment, it ends in
+// checkUnregisteredPayments.
 class PayAdvenceViewController : public ViewController, public PaymentViewControllerDelegate
 {
     Q_OBJECT

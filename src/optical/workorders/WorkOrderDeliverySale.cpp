@@ -3,7 +3,6 @@
 #include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 
-#include "backoffice/NetworkController.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/StateController.h"
 #include "platform/AlertController.h"
@@ -26,6 +25,7 @@
 #include "backoffice/WriteRoad.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QDebug>
 #include <QJsonArray>
 
 
@@ -177,9 +177,10 @@ void WorkOrderDeliverySale::withTransactionNumber()
             return;
         if (!obtained) {
             // Never the number held from an earlier sale: nothing goes out without its own.
+            // Cancel keeps the paid delivery for the next login.
             self->askRetry(localized(QStringLiteral("No network connection!")),
-                           localized(QStringLiteral("Check your internet settings and try again")),
-                           [self] { self->withTransactionNumber(); }, [self] { self->giveUp(self->fromJournal_); },
+                           workorderpayments::keptOnCancel(localized(QStringLiteral("Check your internet settings and try again"))),
+                           [self] { self->withTransactionNumber(); }, [self] { self->giveUp(true); },
                            localized(QStringLiteral("Cancel")), false);
             return;
         }
@@ -288,6 +289,10 @@ WriteRoad::Write WorkOrderDeliverySale::voucherWrite()
     if (voucherSent_)
         write.sentOn = {paidAt_.date()};
     write.screen = screen_;
+    // Its use not done once its screen has left: the delivery is not closed, and stays in the
+    // journal (its voucher looked up before it goes again).
+    write.failureNotice = localized(QStringLiteral("PendingSaleNotClosed"))
+                              .arg(transactionNumber_ ? QString::number(*transactionNumber_) : QString());
     write.send = [](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().tryUseVoucherWrite(
             [sent](const WriteOutcome& outcome) {
@@ -351,15 +356,31 @@ void WorkOrderDeliverySale::voucherAnswered(const WriteOutcome& outcome)
         return;
     }
     if (outcome.kind == WriteOutcome::Kind::Unsent) {
-        NetworkController::showNoConnectionAlert(screen_);
-        giveUp(fromJournal_);
+        // Not sent this time; an earlier use may have gone out all the same.
+        askRetry(localized(QStringLiteral("No network connection!")),
+                 workorderpayments::keptOnCancel(localized(QStringLiteral("Check your internet settings and try again"))),
+                 [self] { self->redeemOrderVoucher(); }, [self] { self->giveUp(true); }, localized(QStringLiteral("Cancel")),
+                 false);
         return;
     }
-    // No answer, or the voucher's state could not be read: it may have been used. Retry looks it
-    // up before it goes again; Cancel keeps the paid delivery in the journal.
+    // No answer (a gateway's error page reads as none), or the voucher's state could not be read:
+    // it may have been used. Retry looks it up before it goes again; Cancel keeps the paid
+    // delivery in the journal.
     askRetry(localized(QStringLiteral("No network connection!")), localized(QStringLiteral("VoucherUseOutcomeUnknown")),
              [self] { self->redeemOrderVoucher(); }, [self] { self->giveUp(true); }, localized(QStringLiteral("Cancel")),
              false);
+}
+
+QString WorkOrderDeliverySale::voucherToRestore() const
+{
+    if (!voucherSent_ && !voucherUsed_)
+        return QString();
+    if (record_ && record_->VoucherCode && !record_->VoucherCode->isEmpty())
+        return *record_->VoucherCode;
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    if (order && order->OrderId.compare(orderId_, Qt::CaseInsensitive) == 0)
+        return order->VoucherCode.value_or(QString());
+    return QString();
 }
 
 void WorkOrderDeliverySale::withCountryVats()
@@ -377,9 +398,10 @@ void WorkOrderDeliverySale::withCountryVats()
             self->printDeliveryReceipt();
             return;
         }
-        self->askRetry(localized(QStringLiteral("Something went wrong")), localized(QStringLiteral("Receipt not printed!")),
-                       [self] { self->withCountryVats(); }, [self] { self->giveUp(self->fromJournal_); },
-                       localized(QStringLiteral("Cancel")), false);
+        self->askRetry(localized(QStringLiteral("Something went wrong")),
+                       workorderpayments::keptOnCancel(localized(QStringLiteral("Receipt not printed!"))),
+                       [self] { self->withCountryVats(); }, [self] { self->giveUp(true); }, localized(QStringLiteral("Cancel")),
+                       false);
     });
 }
 
@@ -431,6 +453,11 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
             return;
         case FiscalPrintRun::Result::NotPrinted:
             logDeliveryPrint(QStringLiteral("Error print.Receipt not printed!"));
+            // Nothing came out: kept, it is offered to be printed, not asked about.
+            if (self->printSent_) {
+                self->printSent_ = false;
+                self->writeJournal();
+            }
             self->showPrintFailure();
             return;
         }
@@ -454,13 +481,13 @@ void WorkOrderDeliverySale::receiptPrinted(bool numbered)
 
 void WorkOrderDeliverySale::showPrintFailure()
 {
-    // A receipt whose print went unanswered may have come out: on Cancel it stays in the journal
-    // and is offered again after the next login (a delivery taken on from there always stays).
+    // Cancel keeps the paid delivery in the journal: it is offered again after the next login,
+    // printed there (or asked about, when its print went unanswered).
     QPointer<WorkOrderDeliverySale> self(this);
-    askRetry(localized(QStringLiteral("Something went wrong")), localized(QStringLiteral("Receipt not printed!")),
-             [self] { self->printDeliveryReceipt(); },
-             [self] { self->giveUp(self->fromJournal_ || (self->printRun_ && self->printRun_->unresolved())); },
-             localized(QStringLiteral("Cancel")), false);
+    askRetry(localized(QStringLiteral("Something went wrong")),
+             workorderpayments::keptOnCancel(localized(QStringLiteral("Receipt not printed!"))),
+             [self] { self->printDeliveryReceipt(); }, [self] { self->giveUp(true); }, localized(QStringLiteral("Cancel")),
+             false);
 }
 
 // ---- Saving ---------------------------------------------------------------------------------------------
@@ -533,9 +560,12 @@ void WorkOrderDeliverySale::showSaveFailure()
     // A paid delivery is never dropped by a plain OK: Retry, a confirmed Give up, or Cancel,
     // which keeps it for the next login.
     QPointer<WorkOrderDeliverySale> self(this);
+    // Given up, it leaves the journal: a voucher it may have used is named, to be restored.
+    const QString voucher = voucherToRestore();
     workorderpayments::askAfterSaveFailure(
         screen_, this, saveWarning_, transactionNumber_.value_or(0), [self] { self->saveDeliveryTransaction(); },
-        [self](bool keepInJournal) { self->giveUp(keepInJournal); }, [self] { self->showSaveFailure(); });
+        [self](bool keepInJournal) { self->giveUp(keepInJournal); }, [self] { self->showSaveFailure(); },
+        voucher.isEmpty() ? QString() : localized(QStringLiteral("GiveUpVoucherToRestore")).arg(voucher));
 }
 
 void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 transactionNumber)
@@ -651,6 +681,12 @@ void WorkOrderDeliverySale::printAndSend()
 
 void WorkOrderDeliverySale::send()
 {
+    // Never printed (sent only because no printer is set up now): the road of a delivery to
+    // print resolves its order's voucher first, and saves it without a receipt.
+    if (stage() == Stage::NotPrinted) {
+        printAndSend();
+        return;
+    }
     closing_ = true;
     // Sent without printing: a receipt that came out in an earlier run never gave back its
     // number, and none is guessed (a later receipt's could be another sale's).
@@ -708,23 +744,25 @@ void WorkOrderDeliverySale::withJournalledOrder(std::function<void()> next)
 
 void WorkOrderDeliverySale::giveUp(bool keepInJournal)
 {
-    // The voucher may be spent: the delivery is not dropped, it waits for the next login.
-    keepInJournal = keepInJournal || voucherSent_ || voucherUsed_;
     if (keepInJournal) {
+        // Kept for the next login: its payments are still to be saved, not the user's to settle
+        // (nor its card payments to record by hand).
         journalId_.clear();
-    } else {
-        WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
-        dropJournal();
-    }
-    if (printRun_ && !keepInJournal)
-        printRun_->release();
-    // Kept for the next login: its payments are still to be saved, not the user's to settle.
-    if (keepInJournal && fromJournal_) {
         StateController::shared().lotteryCode.reset();
         closing_ = false;
         Q_EMIT stopped();
+        if (!fromJournal_ && screen_)
+            workorderreturn::returnToWorkOrderDetail(screen_);
         return;
     }
+    // A voucher it may have used was named when the user confirmed.
+    if (const QString voucher = voucherToRestore(); !voucher.isEmpty())
+        qWarning().noquote() << "A delivery whose order's voucher may have been used was given up:" << journalId_ << voucher;
+    WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
+    WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("OrderVoucher"), journalId_));
+    dropJournal();
+    if (printRun_)
+        printRun_->release();
     checkUnregisteredPayments();
 }
 

@@ -37,8 +37,9 @@ class WorkOrderDetail;
 // - the save goes on the write road (saleWrite): only a save answered 0 is a save; once sent,
 //   the sale is looked up by its record's own keys (its register, number and payments) before it
 //   is sent again, and a sale found filed is not sent again.
-// Every stop after the payments ends in checkUnregisteredPayments. Runs on `screen`, which shows
-// its alerts; everything on the main thread, one step at a time.
+// A failed step's Cancel keeps it in the journal for the next login; given up or stopped, it
+// ends in checkUnregisteredPayments. Runs on `screen`, which shows its alerts; everything on the
+// main thread, one step at a time.
 //
 // A delivery left in the journal (the app went before its save was confirmed) is taken on after
 // the next login from the journal (fromJournal), as the cart's sale is: never numbered, it is
@@ -98,6 +99,9 @@ public:
     void dropCardCharges() { paying_.drop(); }
     const QString& journalId() const { return journalId_; }
     const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }
+    // The code of the order's voucher when its use went out (it may be spent): given up, the
+    // delivery names it, to be restored at the back office. Empty otherwise.
+    QString voucherToRestore() const;
 
     // The order's rows reduced, in place, to `rowId` and the rows whose parent it is.
     static void cutOrderToSelectedRow(WorkOrder& order, const QString& rowId);
@@ -155,7 +159,7 @@ private:
     // Its receipt went out without giving back its numbers: the user is told once it is saved.
     bool withoutReceiptNumber_ = false;
     // The order's voucher use went out (noted before it goes), and whether it was redeemed: from
-    // then on the voucher may be spent, so the delivery given up stays in the journal.
+    // then on the voucher may be spent, and a delivery given up names it.
     bool voucherSent_ = false;
     bool voucherUsed_ = false;
     std::optional<QString> lotteryCode_;

@@ -76,6 +76,30 @@ QList<std::shared_ptr<Payment>> workorderpayments::paymentsFromJson(const QJsonA
     return found;
 }
 
+bool workorderpayments::paymentTypesWanted(const QJsonArray& payments)
+{
+    for (const QJsonValue& value : payments) {
+        const QJsonObject payment = value.toObject();
+        if (payment.value(journalTypeKey).isObject())
+            continue;
+        const std::shared_ptr<Payment> read = decodeRecord<Payment>(payment);
+        if (!read || !read->paymentTypeId)
+            continue;
+        const auto& known = StateController::shared()._paymentType;
+        const bool cached = std::any_of(known.cbegin(), known.cend(), [&read](const std::shared_ptr<PaymentType>& type) {
+            return type && type->PosPaymentTypeId == read->paymentTypeId;
+        });
+        if (!cached)
+            return true;
+    }
+    return false;
+}
+
+QString workorderpayments::keptOnCancel(const QString& message)
+{
+    return message + QLatin1Char('\n') + localized(QStringLiteral("PaidOrderSaleKeptOnCancel"));
+}
+
 void workorderpayments::askRetry(ViewController* screen, QObject* owner, const QString& title, const QString& message,
                                  const OtherChoice& other, std::function<void()> retry, bool otherFirst)
 {
@@ -98,7 +122,8 @@ void workorderpayments::askRetry(ViewController* screen, QObject* owner, const Q
 
 void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message,
                                             qint64 transactionNumber, std::function<void()> retry,
-                                            std::function<void(bool keepInJournal)> giveUp, std::function<void()> again)
+                                            std::function<void(bool keepInJournal)> giveUp, std::function<void()> again,
+                                            const QString& giveUpNote)
 {
     if (!screen)
         return;
@@ -110,12 +135,13 @@ void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* own
             retry();
     });
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
-                     [alive, at, transactionNumber, giveUp, again] {
+                     [alive, at, transactionNumber, giveUp, again, giveUpNote] {
                          if (!alive || !at)
                              return;
-                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                                              localized(QStringLiteral("PendingSaleGiveUpQuestion"))
-                                                                  .arg(QString::number(transactionNumber)));
+                         QString text = localized(QStringLiteral("PendingSaleGiveUpQuestion")).arg(QString::number(transactionNumber));
+                         if (!giveUpNote.isEmpty())
+                             text += QLatin1Char('\n') + giveUpNote;
+                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")), text);
                          question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
                                              [alive, giveUp] {
                                                  if (alive)
@@ -330,13 +356,15 @@ WriteRoad::Write workorderpayments::advanceActionWrite(std::shared_ptr<WorkOrder
     return write;
 }
 
-bool workorderpayments::confirmOrder(const QString& orderId, ViewController* screen,
+bool workorderpayments::confirmOrder(const WorkOrder& order, ViewController* screen,
                                      std::function<void(const WriteOutcome&)> done)
 {
+    const QString orderId = order.OrderId;
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("OrderConfirmation"), orderId.toUpper());
     write.mode = WriteRoad::Mode::Update;
     write.screen = screen;
+    write.failureNotice = localized(QStringLiteral("OrderNotConfirmed")).arg(order.OrderNumber);
     write.send = [orderId](const WriteRoad::Attempt&, WriteRoad::Completion sent) {
         StateController::shared().confirmOrderAndDetails(orderId, [sent](const WriteOutcome& outcome) { sent(outcome); });
     };

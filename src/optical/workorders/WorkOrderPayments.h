@@ -37,6 +37,9 @@ QJsonArray toJson(const QList<std::shared_ptr<Payment>>& payments);
 // The payments the journal kept, each with its type again; an entry of an older version, which
 // kept only the type's id, takes the store's type of that id when it is loaded.
 QList<std::shared_ptr<Payment>> paymentsFromJson(const QJsonArray& payments);
+// Whether one of the journal's payments kept only its type's id and the store's types read so
+// far do not hold it: its type (an advance, a card) is known only once they are read.
+bool paymentTypesWanted(const QJsonArray& payments);
 
 // An alert on `screen` with "Retry" and one other choice (before it when `otherFirst`); neither
 // runs once `owner` has gone.
@@ -48,13 +51,17 @@ struct OtherChoice
 };
 void askRetry(ViewController* screen, QObject* owner, const QString& title, const QString& message, const OtherChoice& other,
               std::function<void()> retry, bool otherFirst = false);
+// `message`, then that what was paid is kept on Cancel: the text of a failed step after the
+// payments whose Cancel keeps the paid sale in the journal for the next login.
+QString keptOnCancel(const QString& message);
 // A paid sale whose save failed, told on `screen` with `message`: a plain OK never drops it.
-// "Retry" runs `retry`; "Give up" asks again, naming the transaction `transactionNumber`, and
-// its "Give up" runs `giveUp(false)`, its "Cancel" runs `again`; "Cancel" runs `giveUp(true)`,
-// which keeps it for the next login. None runs once `owner` has gone.
+// "Retry" runs `retry`; "Give up" asks again, naming the transaction `transactionNumber` (and
+// `giveUpNote` after, when given), and its "Give up" runs `giveUp(false)`, its "Cancel" runs
+// `again`; "Cancel" runs `giveUp(true)`, which keeps it for the next login. None runs once
+// `owner` has gone.
 void askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message, qint64 transactionNumber,
                          std::function<void()> retry, std::function<void(bool keepInJournal)> giveUp,
-                         std::function<void()> again);
+                         std::function<void()> again, const QString& giveUpNote = {});
 
 // A paid sale not yet saved, as the journal keeps it until it is saved or given up.
 struct PaidSale
@@ -136,8 +143,8 @@ bool registerAdvanceAction(std::shared_ptr<WorkOrder> order, const QUuid& receip
 // After an answer that never came the order is read first: from SaleState 2 on it is
 // confirmed (done, not sent again), at 1 it is sent again. `done` gets the outcome (refused
 // with no reason of its own when the back office answered false); it does not run once
-// `screen` has gone.
-bool confirmOrder(const QString& orderId, ViewController* screen, std::function<void(const WriteOutcome&)> done);
+// `screen` has gone, and a failure then is told by a notice naming the order.
+bool confirmOrder(const WorkOrder& order, ViewController* screen, std::function<void(const WriteOutcome&)> done);
 // What the user is told of a confirmation not done: a refusal's reasons (or `refusedText`), or
 // that it may have gone through.
 QString confirmationFailure(const WriteOutcome& outcome, const QString& refusedText);

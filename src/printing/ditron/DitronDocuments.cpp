@@ -341,7 +341,7 @@ DitronFiscalPrinter::Document DitronFiscalPrinter::signatureCopy(const QString& 
         slip.addNonFiscalLine(localized(QStringLiteral("Customer signature")));
         slip.addNonFiscalLine(QString());
     }
-    slip.addNonFiscalLine(ticketLine(TicketLine::Short));
+    slip.addNonFiscalLine(printtext::tillLine());
     slip.addNonFiscalLine(ecrNow(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNonFiscalLine(QString());
     slip.addLine(QStringLiteral("NOFIS CHIUDI"));

@@ -146,7 +146,7 @@ XMLWorkOrderNonFiscal EpsonFiscalPrinter::signatureCopy(const QString& ticket, b
         slip.addNormalLine(localized(QStringLiteral("Customer signature")));
         slip.addNormalLine(QString());
     }
-    slip.addNormalLine(printtext::ticketLine(printtext::TicketLine::Short));
+    slip.addNormalLine(printtext::tillLine());
     slip.addNormalLine(now(QStringLiteral("yyyy-MM-dd HH:mm")));
     slip.addNormalLine(QString());
     slip.endDocument();

@@ -122,7 +122,7 @@ void EpsonNonFiscalPrinter::addSignatureCopy(const QStringList& ticket, bool sto
         epson.addLine(localized(QStringLiteral("Customer signature")));
         epson.addEmptyLine();
     }
-    epson.addTicketLine();
+    epson.addTicketLine(printtext::tillLine());
     epson.addEmptyLine();
     epson.addDateLine();
     epson.addEmptyLine();

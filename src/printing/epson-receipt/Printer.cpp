@@ -220,9 +220,14 @@ void Printer::addQRCode(const QString& text)
 
 void Printer::addTicketLine()
 {
+    addTicketLine(printtext::ticketLine());
+}
+
+void Printer::addTicketLine(const QString& line)
+{
     call(printer->addTextAlign(0));
     addEmptyLine();
-    addLine(printtext::ticketLine());
+    addLine(line);
 }
 
 void Printer::addDateLine()

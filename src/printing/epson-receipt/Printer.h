@@ -59,6 +59,7 @@ public:
     void addBarcode(const QString& text, int type);
     void addQRCode(const QString& text);
     void addTicketLine();
+    void addTicketLine(const QString& line);
     void addDateLine();
     void addClosingAndCut();
     // 0 when the document went to the printer, 255 on any failure (then disconnected, buffer

@@ -1,0 +1,84 @@
+#include "reports/PendingDaySales.h"
+
+#include "documents/DocumentTexts.h"
+#include "platform/Localization.h"
+#include "records/Money.h"
+#include "sale/CardChargeNote.h"
+#include "sale/CartSnapshot.h"
+#include "sale/PendingSalesJournal.h"
+#include "sale/ShoppingCart.h"
+
+#include <QJsonValue>
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+// A whole number the journal keeps as a JSON number; none for anything else.
+std::optional<qint64> journalWholeNumber(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::fabs(value.toDouble()) > 1e15)
+        return std::nullopt;
+    return qint64(value.toDouble());
+}
+
+std::optional<qint64> journalCents(double amount)
+{
+    const std::optional<Money> money = Money::fromAmount(amount);
+    return money ? std::optional<qint64>(money->cents()) : std::nullopt;
+}
+
+pendingdaysales::Sale pendingSaleOf(const PendingSalesJournal::Entry& entry)
+{
+    pendingdaysales::Sale sale;
+    sale.paidAt = entry.paidAt;
+    if (entry.kind == PendingSalesJournal::kindCart) {
+        // A cart's sale: its numbers with the closing's facts, its amount with the paid cart.
+        if (const auto facts = cartsnapshot::readSale(entry.sale))
+            sale.transactionNumber = facts->transactionNumber;
+        if (const auto snapshot = cartsnapshot::read(entry.cart); snapshot && snapshot->cart)
+            sale.cents = journalCents(snapshot->cart->netValue);
+        return sale;
+    }
+    // A work order's paid sale notes its amount and number among its own keys.
+    sale.transactionNumber = journalWholeNumber(entry.sale, "transactionNumber");
+    const QJsonValue amount = entry.sale.value(QLatin1String("amount"));
+    if (amount.isDouble())
+        sale.cents = journalCents(amount.toDouble());
+    return sale;
+}
+
+}
+
+namespace pendingdaysales {
+
+QList<Sale> of(const QDate& day)
+{
+    QList<Sale> sales;
+    for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries()) {
+        if (entry.paidAt.toLocalTime().date() != day)
+            continue;
+        if (entry.paying) {
+            // A ticket still being paid: only a charge that may have gone through makes it a sale.
+            const QList<CardChargeNote> charges = cardcharges::read(entry.charges);
+            if (cardcharges::inState(charges, CardChargeNote::State::Approved).isEmpty()
+                && cardcharges::inState(charges, CardChargeNote::State::Sent).isEmpty())
+                continue;
+        }
+        sales.append(pendingSaleOf(entry));
+    }
+    return sales;
+}
+
+QString describe(const Sale& sale)
+{
+    const QString time = QLocale().toString(sale.paidAt.time(), QLocale::ShortFormat);
+    const QString amount = sale.cents ? documenttexts::amountWithSymbol(Money::fromCents(*sale.cents).amount())
+                                      : QStringLiteral("-");
+    if (!sale.transactionNumber)
+        return localized(QStringLiteral("PendingDaySaleUnnumbered")).arg(time, amount);
+    return localized(QStringLiteral("PendingDaySale")).arg(time, amount, QString::number(*sale.transactionNumber));
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The sales of a day that the pending-sales journal still holds: paid (or being paid with a
+// card already charged) and not yet saved in the back office. The back office's figures of a
+// day close leave them out, while the fiscal printer may already have counted them, so the
+// staff are shown them before the day is closed.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace pendingdaysales {
+
+struct Sale
+{
+    QDateTime paidAt;
+    std::optional<qint64> transactionNumber;
+    // What the customer pays; none when the entry does not say.
+    std::optional<qint64> cents;
+};
+
+// The journal's sales paid on `day` (the device's local day), in the order they were paid. A
+// ticket left while being paid counts only when a card charge of it may have gone through.
+QList<Sale> of(const QDate& day);
+
+// "14:32 · 188.90 € · transaction 17": one line a sale, the same shape for each.
+QString describe(const Sale& sale);
+
+}
