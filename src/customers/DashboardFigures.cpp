@@ -75,7 +75,7 @@ Pie bestsellersPie(const QList<std::shared_ptr<ContactBestseller>>& rows, const 
         const qint64 family = row->productFamilyId.value_or(0);
         if (pie.slices.size() < kNamedSlices) {
             pie.slices.append({row->productFamilyName.value_or(QString()), percentOf(value), family, {family}});
-            pie.familiesIndexes.append({family});
+            pie.familiesIndexes.append(QList<qint64>{family});
         } else {
             othersValue += value;
             others.familyIds.append(family);

@@ -3,6 +3,7 @@
 #include "backoffice/ProgressOverlay.h"
 #include "platform/Localization.h"
 #include "platform/PrintInteraction.h"
+#include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "printing/PrintingLog.h"
 
