@@ -389,10 +389,12 @@ void StateController::send(const BackOfficeOperation& operation, HttpRequest req
             // The client's error texts carry no query: passwords and keys stay off the console.
             if (!reply.error.isEmpty())
                 qCInfo(lcBackOffice).noquote() << name << reply.error;
-            if (handler)
-                handler(*self, reply);
+            // The panel goes before the handler runs: what the reply opens (an alert, the print
+            // dialog) must take the user's taps and keys.
             if (progress)
                 RequestProgress::end();
+            if (handler)
+                handler(*self, reply);
         });
 }
 

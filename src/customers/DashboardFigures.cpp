@@ -13,7 +13,6 @@ namespace {
 // The highest state of an order still being worked on ("ready").
 constexpr qint64 kLastOpenSaleState = 4;
 constexpr int kNamedSlices = 4;
-constexpr int kMostSliceLists = 5;
 }
 
 SalesFigures salesFigures(const QList<std::shared_ptr<Receipt>>& receipts)
@@ -56,33 +55,35 @@ Pie bestsellersPie(const QList<std::shared_ptr<ContactBestseller>>& rows, const 
     const auto valueOf = [](const std::shared_ptr<ContactBestseller>& row) {
         return row && row->salesNetValue ? Money::fromAmountOr(*row->salesNetValue) : Money();
     };
-    Money sum;
+    // A family whose returns match or outweigh its sales is not drawn: no wedge stands for a
+    // share of nothing or less, and the shares drawn are of what is drawn.
+    Money drawn;
     for (const auto& row : rows) {
-        sum += valueOf(row);
-        if (pie.familiesIndexes.size() < kMostSliceLists)
-            pie.familiesIndexes.append(QList<qint64>());
+        if (valueOf(row).isPositive())
+            drawn += valueOf(row);
     }
-    if (sum.isZero())
+    if (!drawn.isPositive())
         return pie;
-    const auto percentOf = [sum](Money part) { return double(part.cents()) * 100 / double(sum.cents()); };
+    const auto percentOf = [drawn](Money part) { return double(part.cents()) * 100 / double(drawn.cents()); };
 
     Slice others{othersName, 0, -1, {}};
     Money othersValue;
-    for (qsizetype n = 0; n < rows.size(); ++n) {
-        const std::shared_ptr<ContactBestseller>& row = rows.at(n);
-        const qint64 family = row && row->productFamilyId ? *row->productFamilyId : 0;
-        if (n < kNamedSlices) {
-            pie.familiesIndexes[n].append(family);
-            pie.slices.append({row ? row->productFamilyName.value_or(QString()) : QString(), percentOf(valueOf(row)),
-                               family, {family}});
+    for (const std::shared_ptr<ContactBestseller>& row : rows) {
+        const Money value = valueOf(row);
+        if (!value.isPositive())
+            continue;
+        const qint64 family = row->productFamilyId.value_or(0);
+        if (pie.slices.size() < kNamedSlices) {
+            pie.slices.append({row->productFamilyName.value_or(QString()), percentOf(value), family, {family}});
+            pie.familiesIndexes.append(QList<qint64>{family});
         } else {
-            othersValue += valueOf(row);
+            othersValue += value;
             others.familyIds.append(family);
-            pie.familiesIndexes[kNamedSlices].append(family);
         }
     }
-    if (!othersValue.isZero()) {
+    if (othersValue.isPositive()) {
         others.share = percentOf(othersValue);
+        pie.familiesIndexes.append(others.familyIds);
         pie.slices.append(others);
     }
     return pie;

@@ -44,12 +44,14 @@ struct Slice
 struct Pie
 {
     QList<Slice> slices;
-    // One list per row received, at most five: what a tap on slice n hands over.
+    // One list per slice, in the same order: what a tap on slice n hands over.
     QList<QList<qint64>> familiesIndexes;
 };
-// The four largest families, then "Others" (`othersName`, colour -1) for the rest when they
-// sold anything. Rows without a family or an amount count as 0; a list that sums to nothing
-// (or is not finite) gives no slice at all.
+// The first four families that sold something (net above zero), then "Others" (`othersName`,
+// colour -1) for the rest that did. A family whose net is zero or below (returns matching or
+// outweighing its sales) is not drawn, and each share is of the families drawn, so the shares
+// add up to 100. Rows without a family or an amount count as 0; no family above zero gives no
+// slice at all.
 Pie bestsellersPie(const QList<std::shared_ptr<ContactBestseller>>& rows, const QString& othersName);
 
 }

@@ -8,6 +8,7 @@
 #include "backoffice/StateController.h"
 #include "backoffice/WriteOutcome.h"
 #include "platform/Localization.h"
+#include "records/Formatting.h"
 #include "records/HealthInsuranceRecords.h"
 #include "records/Mapper.h"
 #include "records/NumberText.h"
@@ -36,7 +37,7 @@ QLabel* healthCellLabel(QWidget* cell, const QString& name, const QString& style
 
 QString healthAmountText(const std::optional<double>& amount, const QString& symbol)
 {
-    return decimalText(amount.value_or(0)).value_or(QStringLiteral("0.0")) + symbol;
+    return formatAmount(amount.value_or(0)) + symbol;
 }
 
 }

@@ -99,7 +99,7 @@ void WorkOrderDetailCustomCell::showPrices(const WorkOrderDetail& row)
     const Money net = gross - discount;
     const QString unit = formatAmount(row.GrossUnitValueVatIncluded) + QLatin1Char(' ') + symbol;
     if (gross > net) {
-        wOHprice->setText(unit + QLatin1Char('(') + fixedDecimalText((-discount).amount(), 2).value_or(QString())
+        wOHprice->setText(unit + QLatin1Char('(') + formatAmount((-discount).amount())
                           + QLatin1Char(' ') + symbol + QLatin1Char(')'));
         wOHprice->setStrikethrough(0, int(unit.size()), StrikeLabel::kThick);
         paintText(wOHStatus, Qt::red);

@@ -5,6 +5,7 @@
 
 #include "backoffice/StateController.h"
 #include "platform/Localization.h"
+#include "records/Formatting.h"
 #include "records/VoucherRecords.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
@@ -58,7 +59,7 @@ QString CartVoucherViewController::rowText(int row) const
     const VoucherInfo& voucher = *cart->vouchersInfo[row];
     const bool percentage = voucher.generator && voucher.generator->categoryCode == VoucherCategory::VDP;
     const QString unit = percentage ? QStringLiteral(" %") : QStringLiteral(" ") + paymentmath::currencySymbol();
-    return voucher.voucherCode + QStringLiteral(" : ") + paymentmath::twoDecimals(voucher.amount) + unit;
+    return voucher.voucherCode + QStringLiteral(" : ") + formatAmount(voucher.amount) + unit;
 }
 
 void CartVoucherViewController::reloadTable()

@@ -13,6 +13,7 @@
 #include "platform/Localization.h"
 #include "printing/PrintTexts.h"
 #include "records/Money.h"
+#include "records/Formatting.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "sale/PaymentViewControllerDelegate.h"

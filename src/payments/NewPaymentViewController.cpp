@@ -391,7 +391,7 @@ void NewPaymentViewController::applyPaymentType(const std::shared_ptr<Payment>& 
                             QStringLiteral("Payment selected: ") + name + QLatin1Char('-') + plainText(x));
     const double remaining = cents(cents(remainingValueToPay));
     if (x > remaining) {
-        Util::showAlert(this, localized(QStringLiteral("PayMoreNotAllowed")).arg(plainText(remaining), name),
+        Util::showAlert(this, localized(QStringLiteral("PayMoreNotAllowed")).arg(formatAmount(remaining), name),
                         Util::kAppTitle);
         return;
     }

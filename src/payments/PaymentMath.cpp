@@ -31,7 +31,7 @@ QString amountText(double amount)
 {
     if (!std::isfinite(amount))
         return {};
-    return twoDecimals(amount) + QLatin1Char(' ') + currencySymbol();
+    return formatAmount(amount) + QLatin1Char(' ') + currencySymbol();
 }
 
 QString plainText(double value)

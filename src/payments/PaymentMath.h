@@ -22,10 +22,11 @@ inline double cents(double value)
     return roundHalfAwayFromZero(value, 2);
 }
 
-// An amount as the payment screens show it: "%.2f" of its cents, a blank and the currency
-// symbol of the logged-in store ("12.30 €"). Empty for NaN and the infinities.
+// An amount as the payment screens show it: formatAmount of its cents (the store's culture),
+// a blank and the currency symbol of the logged-in store ("12,30 €"). Empty for NaN and the
+// infinities.
 QString amountText(double amount);
-// The same without the symbol ("12.30").
+// "%.2f" of its cents ("12.30"): the text of an amount field, which reads a point.
 QString twoDecimals(double amount);
 // The currency symbol of the login reply's currency.
 QString currencySymbol();

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "records/DeviceSettings.h"
+#include "records/Formatting.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
 #include "records/VoucherRecords.h"
@@ -223,7 +224,7 @@ void ValidateGiftCardViewController::showVoucherReceipt()
                   .arg(dateText(voucher.validityStartDate), dateText(voucher.validityEndDate));
     text += QLatin1Char('\n')
         + localized(QStringLiteral("VoucherSettingsLine3"))
-              .arg(voucher.voucherCode, voucher.currencyId, paymentmath::twoDecimals(voucher.amount));
+              .arg(voucher.voucherCode, voucher.currencyId, formatAmount(voucher.amount));
     text += QLatin1Char('\n') + (voucher.generator ? voucher.generator->message : QString());
     tvGiftCardReceipt->setPlainText(text);
 }

@@ -48,6 +48,11 @@ void UserDefaults::useFile(const QString& path)
     standard().settings_ = openSettings();
 }
 
+QString UserDefaults::fileName() const
+{
+    return settings_->fileName();
+}
+
 std::optional<QString> UserDefaults::string(const QString& key) const
 {
     const QVariant value = settings_->value(key);
@@ -111,7 +116,18 @@ void UserDefaults::removeAll()
     settings_->clear();
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
+    // QSettings keeps the first error it met for good. After one, a fresh object on the same
+    // file takes over the values not yet written (the file's cache is shared while the old one
+    // lives), so that each sync tells its own outcome.
+    if (settings_->status() != QSettings::NoError) {
+        std::unique_ptr<QSettings> fresh = openSettings();
+        settings_.swap(fresh);
+    }
     settings_->sync();
+    if (settings_->status() == QSettings::NoError)
+        return true;
+    qWarning().noquote() << "The settings could not be written to" << settings_->fileName();
+    return false;
 }

@@ -15,6 +15,8 @@ public:
 
     // Replaces the backing file (tests) and forgets every cached value.
     static void useFile(const QString& path);
+    // The backing file.
+    QString fileName() const;
 
     std::optional<QString> string(const QString& key) const;
     std::optional<double> number(const QString& key) const;
@@ -28,7 +30,9 @@ public:
     void setFlag(const QString& key, bool value);
     void remove(const QString& key);
     void removeAll();
-    void sync();
+    // Writes what was set to the file; false when it could not be written (a full disk, a
+    // folder gone): the values stay for this run only, and a later sync tries again.
+    bool sync();
 
 private:
     UserDefaults();

@@ -263,6 +263,20 @@ QStringList relativeTimeTextForms()
     return forms;
 }
 
+QLocale textLocale()
+{
+    const QLocale device;
+    if (Localization::language() == QLatin1String("it"))
+        return device.language() == QLocale::Italian ? device : QLocale(QLocale::Italian, QLocale::Italy);
+    return device.language() == QLocale::English || device.language() == QLocale::C ? device
+                                                                                     : QLocale(QLocale::English);
+}
+
+QString formatTextDate(const QDate& day)
+{
+    return day.isValid() ? textLocale().toString(day, QLocale::ShortFormat) : QString();
+}
+
 QString formatDayMonthYear(int day, int month, int year)
 {
     const auto twoDigits = [](int n) {

@@ -2,9 +2,11 @@
 // Texts of amounts, numbers and dates shown on screens, receipts and printer commands, and
 // the checks that keep typed amounts and quantities well formed. Everything here depends
 // only on its arguments, the default QLocale (the device's locale), the local time zone,
-// Clock::now() and, for formatAmount, the login reply's culture code.
+// Clock::now(), for formatAmount the login reply's culture code, and for the dates inside
+// texts the language of the texts (Localization).
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -67,6 +69,13 @@ QString relativeTimeText(const QDateTime& date);
 // Every form relativeTimeText writes, each with its widest values (every weekday and month,
 // two-digit numbers): what a column of such times must make room for.
 QStringList relativeTimeTextForms();
+
+// The locale of a text's language (localized()): the device's when it is of that language
+// (the default C locale counts as English), else the language's own. A date or a name of a day
+// inside an Italian text reads in Italian whatever the device's regional settings.
+QLocale textLocale();
+// A day inside a text: the short date of textLocale() (16/12/26 in Italian); empty for none.
+QString formatTextDate(const QDate& day);
 
 // dd/MM/y: 5, 3, 2026 give 05/03/2026.
 QString formatDayMonthYear(int day, int month, int year);

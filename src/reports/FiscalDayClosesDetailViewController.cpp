@@ -165,7 +165,7 @@ FiscalDayClosesDetailViewController::~FiscalDayClosesDetailViewController() = de
 
 QString FiscalDayClosesDetailViewController::cashCountText(double value)
 {
-    return decimalText(value).value_or(QStringLiteral("0.0"));
+    return fixedDecimalText(value, 2).value_or(QStringLiteral("0.00"));
 }
 
 QString FiscalDayClosesDetailViewController::limitCashCount(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "documents/DocumentTexts.h"
 #include "platform/Localization.h"
+#include "records/Formatting.h"
 #include "records/Money.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
@@ -73,7 +74,8 @@ QList<Sale> of(const QDate& day)
 
 QString describe(const Sale& sale)
 {
-    const QString time = QLocale().toString(sale.paidAt.time(), QLocale::ShortFormat);
+    // In the alert's language, whatever the device's regional settings.
+    const QString time = textLocale().toString(sale.paidAt.time(), QLocale::ShortFormat);
     const QString amount = sale.cents ? documenttexts::amountWithSymbol(Money::fromCents(*sale.cents).amount())
                                       : QStringLiteral("-");
     if (!sale.transactionNumber)

@@ -1,5 +1,6 @@
 #include "sale/CardChargeNote.h"
 
+#include "records/Formatting.h"
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
@@ -150,7 +151,7 @@ QString describe(const QList<CardChargeNote>& notes)
 {
     QStringList lines;
     for (const CardChargeNote& note : notes) {
-        const QString amount = QStringLiteral("%1.%2").arg(note.cents / 100).arg(note.cents % 100, 2, 10, QLatin1Char('0'));
+        const QString amount = formatAmount(double(note.cents) / 100);
         const QString label = note.kind == CardChargeNote::Kind::Satispay ? QStringLiteral("Satispay") : QStringLiteral("STAN");
         lines << (note.stan().isEmpty() ? amount : QStringLiteral("%1 (%2 %3)").arg(amount, label, note.stan()));
     }

@@ -1,5 +1,6 @@
 #include "sale/PendingSaleRecovery.h"
 
+#include "records/Formatting.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
 #include "sale/PendingSalesJournal.h"
@@ -119,7 +120,7 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
         done(notPrinted ? QStringLiteral("PendingSaleNotPrinted") : QStringLiteral("PendingSaleNotSent"));
     });
 
-    const QString day = QLocale().toString(closing->paidAt().date(), QLocale::ShortFormat);
+    const QString day = formatTextDate(closing->paidAt().date());
     const std::optional<qint64> transaction = closing->facts().transactionNumber;
     const QString number = transaction ? QString::number(*transaction) : QStringLiteral("-");
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());
@@ -181,7 +182,7 @@ bool resumeInCart(const PendingSalesJournal::Entry& entry)
 // order's number and customer (an entry of an older version keeps only the order's id).
 QString payingSaleLeftText(const PendingSalesJournal::Entry& entry)
 {
-    const QString day = QLocale().toString(entry.paidAt.date(), QLocale::ShortFormat);
+    const QString day = formatTextDate(entry.paidAt.date());
     const qint64 orderNumber = entry.sale.value(QLatin1String("orderNumber")).toInteger(0);
     if (entry.kind == PendingSalesJournal::kindCart || orderNumber <= 0)
         return localized(QStringLiteral("PayingSaleLeft")).arg(day);

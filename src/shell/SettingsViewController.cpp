@@ -433,13 +433,19 @@ void SettingsViewController::loadSettingsIntoForm()
 
     tfWebServiceUrl_->setText(defaults.string(Keys::dataService).value_or(builtIn.defaultDataService));
     tfFiscalPrinterUrl_->setText(defaults.string(Keys::fiscalPrinter).value_or(builtIn.defaultFiscalPrinter));
-    tfStoreId_->setText(defaults.string(Keys::storeId).value_or(builtIn.defaultStoreId));
+    // The built-in store and register stand in only on a device never configured. On one that
+    // was, a store or register that is missing or does not read shows an empty field, which
+    // Save refuses: a hurried Save never puts another register's number in its place.
+    const auto registerFieldText = [](const QString& saved) {
+        return DeviceSettings::parseWholeNumber(saved) ? saved : QString();
+    };
+    tfStoreId_->setText(registerFieldText(DeviceSettings::storeIdText()));
 
     scPrinterType_->setSelectedSegmentIndex(int(settings.integer(Keys::printerType)));
     printerManufacturerString =
         defaults.string(Keys::printerManufacturer).value_or(SettingsController::epsonIntelligent);
     scFiscalDocumentType_->setSelectedSegmentIndex(int(settings.integer(Keys::fiscalDocumentType)));
-    tfCashRegister_->setText(defaults.string(Keys::cashRegister).value_or(builtIn.defaultCashRegister));
+    tfCashRegister_->setText(registerFieldText(DeviceSettings::cashRegisterText()));
     scLabelPrinter_->setSelectedSegmentIndex(int(settings.integer(Keys::printerLabel)));
 
     tfTerminalId_->setText(defaults.string(Keys::terminalId).value_or(QString()));
@@ -520,7 +526,12 @@ bool SettingsViewController::saveSettings()
     defaults.setFlag(Keys::enableSSL, swEnableSSL_->isOn());
     // Last: the driver is rebuilt from the maker, series and address just written.
     settings.setPrinterType(type);
-    defaults.sync();
+    // A file that could not be written (a full disk) would give the old register and host back
+    // at the next start: the staff are told, and stay on the form to save again.
+    if (!defaults.sync()) {
+        Util::showErrorAlert(this, localized(QStringLiteral("SettingsNotWritten")));
+        return false;
+    }
     return true;
 }
 

@@ -20,6 +20,8 @@
 #include <QVariantAnimation>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 void present(AlertController* alert, QWidget* from)
@@ -44,7 +46,11 @@ QString requiredMessage(const QString& fieldName)
     return fieldName + QLatin1Char(' ') + localized(QStringLiteral("is required!"));
 }
 
-// Keeps the prompt's label on the right edge of its field as the field resizes.
+// The usual width of a prompt's label.
+constexpr int kPromptLabelWidth = 100;
+
+// Keeps the prompt's label on the right edge of its field as the field resizes, and as wide as
+// its text needs.
 class RightViewPlacer : public QObject
 {
 public:
@@ -56,17 +62,27 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // A hidden field gets its resize events only when shown.
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            place(static_cast<QWidget*>(watched));
+        // A hidden field gets its resize events only when shown; a new text of the label on a
+        // shown field asks its parent, the field, to lay it out again.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+            place(static_cast<QLineEdit*>(watched));
         return false;
     }
 
 private:
-    void place(QWidget* field)
+    void place(QLineEdit* field)
     {
-        if (label_)
-            label_->move(field->width() - label_->width() - 4, (field->height() - label_->height()) / 2);
+        if (!label_)
+            return;
+        // At least its usual width, and as wide as its text: a longer text is never cut.
+        const int width = std::max(kPromptLabelWidth, label_->sizeHint().width());
+        if (label_->width() != width) {
+            label_->setFixedWidth(width);
+            QMargins margins = field->textMargins();
+            margins.setRight(width + 4);
+            field->setTextMargins(margins);
+        }
+        label_->move(field->width() - label_->width() - 4, (field->height() - label_->height()) / 2);
     }
 
     QPointer<QLabel> label_;
@@ -186,7 +202,7 @@ QLabel* configurePromptTextField(QLineEdit* field)
 {
     auto* label = new QLabel(field);
     label->setObjectName(QStringLiteral("promptRightView"));
-    label->setFixedSize(100, 22);
+    label->setFixedSize(kPromptLabelWidth, 22);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(label, QColor::fromRgbF(0.78f, 0.78f, 0.80f, 1.0f));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

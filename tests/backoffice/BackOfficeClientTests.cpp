@@ -179,11 +179,12 @@ private Q_SLOTS:
         QVERIFY(record->value);
         QCOMPARE(record->value != starting, recordDecoded);
 
-        // Each completion ran while its request still held the overlay and the indicator.
+        // Each completion ran once its request had let the overlay and the indicator go: what
+        // it opens takes the user's taps.
         for (int during : {list->overlayCountDuringCompletion, count->overlayCountDuringCompletion,
                            plain->overlayCountDuringCompletion, record->overlayCountDuringCompletion})
-            QCOMPARE(during, 1);
-        QVERIFY(list->indicatorDuringCompletion);
+            QCOMPARE(during, 0);
+        QVERIFY(!list->indicatorDuringCompletion);
         QCOMPARE(ProgressOverlay::current().count(), 0);
         QVERIFY(!NetworkActivityIndicator::isVisible());
     }
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, expected);
-        QCOMPARE(done->overlayCountDuringCompletion, 1);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
     }
 
     void refusedConnectionGivesNoResponse()

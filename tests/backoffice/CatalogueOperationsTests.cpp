@@ -388,8 +388,9 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, received);
-        QCOMPARE(done->overlayCountDuringCompletion, overlay ? 1 : 0);
-        QCOMPARE(done->indicatorDuringCompletion, overlay);
+        // Let go before the completion runs.
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
+        QVERIFY(!done->indicatorDuringCompletion);
         if (overlay)
             QCOMPARE(ProgressOverlay::current().text(), QStringLiteral("Loading..."));
         QCOMPARE(ProgressOverlay::current().count(), 0);

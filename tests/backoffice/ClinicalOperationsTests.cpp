@@ -259,11 +259,13 @@ private Q_SLOTS:
         server_->on(method, path, reply);
         auto done = outcome<QString>();
         start(call, done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 1);
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, received);
-        QCOMPARE(done->overlayCountDuringCompletion, 1);
-        QVERIFY(done->indicatorDuringCompletion);
+        // Let go before the completion runs.
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
+        QVERIFY(!done->indicatorDuringCompletion);
     }
 
     void createAndUpdateWriteEveryKeyWithoutTheNestedObjects_data()

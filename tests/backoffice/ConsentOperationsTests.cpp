@@ -314,11 +314,13 @@ private Q_SLOTS:
         server_->on(method, path, reply);
         auto done = outcome<QString>();
         start(call, done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), holdsOverlay(call) ? 1 : 0);
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, received);
-        QCOMPARE(done->overlayCountDuringCompletion, holdsOverlay(call) ? 1 : 0);
-        QCOMPARE(done->indicatorDuringCompletion, holdsOverlay(call));
+        // Let go before the completion runs.
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
+        QVERIFY(!done->indicatorDuringCompletion);
     }
 
     void quietConsentLoadLeavesAnotherOverlayAlone()

@@ -439,15 +439,16 @@ private Q_SLOTS:
         server_->on(method, path, reply);
         auto done = outcome<QString>();
         start(call, done->completion());
+        // The overlay is up while the request is out, except for the geocoding, which lets it
+        // go as soon as its request is out, and the place search's predictions, which show
+        // none; every one has let it go before its completion runs.
+        const bool held = call != Call::GeocodePlace && call != Call::FindPlacePredictions;
+        QCOMPARE(ProgressOverlay::current().count(), held ? 1 : 0);
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, received);
-        // The overlay is held while the completion runs, except by the geocoding, which
-        // lets it go as soon as its request is out, and by the place search's predictions,
-        // which show none.
-        const bool held = call != Call::GeocodePlace && call != Call::FindPlacePredictions;
-        QCOMPARE(done->overlayCountDuringCompletion, held ? 1 : 0);
-        QCOMPARE(done->indicatorDuringCompletion, held);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
+        QVERIFY(!done->indicatorDuringCompletion);
     }
 
     void overlayTextsOfTheOperations_data()

@@ -232,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(NetworkActivityIndicator::isVisible());
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
-        QCOMPARE(done->overlayCountDuringCompletion, 1);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
         QVERIFY(!server_.requests().isEmpty());
         const auto request = server_.requests().first();
         QCOMPARE(request.requestLine, requestLine);

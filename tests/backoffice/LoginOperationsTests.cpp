@@ -178,10 +178,11 @@ private Q_SLOTS:
                    Reply::json(200, R"({"PrinterModel":"RT","ClientName":"Ottica Sole"})"));
         auto done = outcome<std::shared_ptr<StoreSetup_Result>>();
         state().loadStoreSetupSettings(done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 1);
         QVERIFY(done->wait());
         QVERIFY(done->value);
         QCOMPARE(done->value->printerModel, QStringLiteral("RT"));
-        QCOMPARE(done->overlayCountDuringCompletion, 1);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
         QCOMPARE(ProgressOverlay::current().text(), QStringLiteral("Retrieving settings.Please wait!..."));
         const auto headers = server_.requests().first().headers;
         QStringList order;
@@ -213,12 +214,13 @@ private Q_SLOTS:
                                     R"("IsUsernameOrPasswordInvalid":false,"IsUsernameDisabled":false})"));
         auto done = outcome<std::shared_ptr<UserValidationResponse>>();
         state().validateUser(QStringLiteral("anna"), QStringLiteral("pw"), true, done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 1);
         QVERIFY(done->wait());
         QVERIFY(done->value);
         QCOMPARE(done->value->countryCode, QStringLiteral("ITA"));
         QVERIFY(!done->value->isUsernameOrPasswordInvalid);
-        QCOMPARE(done->overlayCountDuringCompletion, 1);
-        QVERIFY(done->indicatorDuringCompletion);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
+        QVERIFY(!done->indicatorDuringCompletion);
     }
 
     void quietLoginThatFailsLeavesTheOverlayAlone()
@@ -371,10 +373,11 @@ private Q_SLOTS:
         auto done = outcome<QString>();
         state().testConnection(address, kind, storeId.isNull() ? std::nullopt : std::optional<QString>(storeId),
                                QStringLiteral("T1"), QStringLiteral("8080"), host, done->completion());
+        QCOMPARE(ProgressOverlay::current().count(), 1);
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, message);
-        QCOMPARE(done->overlayCountDuringCompletion, 1);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
         QCOMPARE(server_.requests().size(), 1);
     }
 

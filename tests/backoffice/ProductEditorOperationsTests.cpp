@@ -312,8 +312,9 @@ private Q_SLOTS:
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, received);
-        QCOMPARE(done->overlayCountDuringCompletion, overlay.isNull() ? 0 : 1);
-        QCOMPARE(done->indicatorDuringCompletion, !overlay.isNull());
+        // Let go before the completion runs.
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
+        QVERIFY(!done->indicatorDuringCompletion);
         if (!overlay.isNull())
             QCOMPARE(ProgressOverlay::current().text(), overlay);
         QCOMPARE(ProgressOverlay::current().count(), 0);

@@ -311,15 +311,18 @@ class ReceiptOperationsTests : public QObject
     StateController& state() { return StateController::shared(); }
 
     // Runs an operation to its completion; what it said, or "(no completion)".
-    QString run(const Start& start, int* calls = nullptr, int* overlayDuringCompletion = nullptr)
+    // `overlay` gets the overlay's count while the request is out, then while the completion runs.
+    QString run(const Start& start, int* calls = nullptr, std::pair<int, int>* overlay = nullptr)
     {
         auto done = outcome<QString>();
         start(state(), done->completion());
+        if (overlay)
+            overlay->first = ProgressOverlay::current().count();
         const bool called = done->wait();
         if (calls)
             *calls = done->calls;
-        if (overlayDuringCompletion)
-            *overlayDuringCompletion = done->overlayCountDuringCompletion;
+        if (overlay)
+            overlay->second = done->overlayCountDuringCompletion;
         return called ? done->value : QStringLiteral("(no completion)");
     }
 
@@ -379,10 +382,11 @@ private Q_SLOTS:
         server_.onRequest([](const auto&) { return true; }, [reply](const auto&) { return reply; });
 
         int calls = 0;
-        int overlay = -1;
+        std::pair overlay{-1, -1};
         QCOMPARE(run(operation.start, &calls, &overlay), expected);
         QCOMPARE(calls, 1);
-        QCOMPARE(overlay, 1);
+        // Up while the request is out, gone before the completion runs.
+        QCOMPARE(overlay, std::pair(1, 0));
         QCOMPARE(ProgressOverlay::current().text(), operation.overlay);
 
         const auto request = server_.requests().first();

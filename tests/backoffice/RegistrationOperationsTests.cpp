@@ -97,9 +97,10 @@ private Q_SLOTS:
         QFETCH(qint64, storeId);
         server_.on("GET", odataPath + "RegisterNewUser", reply);
         const auto result = registerAnna(QStringLiteral("pw"));
+        QCOMPARE(ProgressOverlay::current().count(), 1);
         QVERIFY(result->wait());
         QCOMPARE(result->calls, 1);
-        QCOMPARE(result->overlayCountDuringCompletion, 1);
+        QCOMPARE(result->overlayCountDuringCompletion, 0);
         QCOMPARE(result->value.describe(), told);
         if (!result->value.isDone())
             return;

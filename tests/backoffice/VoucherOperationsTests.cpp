@@ -336,7 +336,7 @@ private Q_SLOTS:
             QCOMPARE(ProgressOverlay::current().text(), overlay);
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
-        QCOMPARE(done->overlayCountDuringCompletion, overlay.isEmpty() ? 0 : 1);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
         QVERIFY(!server_.requests().isEmpty());
         const auto request = server_.requests().first();
         QCOMPARE(request.requestLine, requestLine);

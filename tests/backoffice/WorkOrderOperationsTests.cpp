@@ -300,13 +300,12 @@ private Q_SLOTS:
         QFETCH(QString, overlay);
         auto done = outcome<QString>();
         start(call, done->completion());
-        if (overlay.isNull())
-            QCOMPARE(ProgressOverlay::current().count(), 0);
-        else
+        QCOMPARE(ProgressOverlay::current().count(), overlay.isNull() ? 0 : 1);
+        if (!overlay.isNull())
             QCOMPARE(ProgressOverlay::current().text(), overlay);
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
-        QCOMPARE(done->overlayCountDuringCompletion, overlay.isNull() ? 0 : 1);
+        QCOMPARE(done->overlayCountDuringCompletion, 0);
         const auto request = server_.requests().first();
         QCOMPARE(request.requestLine, requestLine);
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));

@@ -190,42 +190,53 @@ private Q_SLOTS:
     void pieSlices_data()
     {
         QTest::addColumn<QList<std::optional<double>>>("values");
-        QTest::addColumn<int>("slices");
-        QTest::addColumn<int>("lists");
+        QTest::addColumn<QString>("shares"); // each slice's, one decimal
         QTest::addColumn<QList<qint64>>("othersFamilies");
         using V = QList<std::optional<double>>;
-        QTest::newRow("four families") << V{40, 30, 20, 10} << 4 << 4 << QList<qint64>{};
-        QTest::newRow("fifth sold nothing") << V{40, 30, 20, 10, 0} << 4 << 5 << QList<qint64>{};
-        QTest::newRow("seven families") << V{40, 20, 10, 10, 8, 7, 5} << 5 << 5 << QList<qint64>{5, 6, 7};
-        QTest::newRow("summing to nothing") << V{0, 0} << 0 << 2 << QList<qint64>{};
-        // In cents: a binary leftover of 5.55e-17 makes no pie.
-        QTest::newRow("cents summing to nothing") << V{0.10, 0.20, -0.30} << 0 << 3 << QList<qint64>{};
+        QTest::newRow("four families") << V{40, 30, 20, 10} << "40.0 30.0 20.0 10.0" << QList<qint64>{};
+        QTest::newRow("fifth sold nothing") << V{40, 30, 20, 10, 0} << "40.0 30.0 20.0 10.0" << QList<qint64>{};
+        QTest::newRow("seven families") << V{40, 20, 10, 10, 8, 7, 5} << "40.0 20.0 10.0 10.0 20.0" << QList<qint64>{5, 6, 7};
+        QTest::newRow("summing to nothing") << V{0, 0} << "" << QList<qint64>{};
+        // A family whose returns outweigh its sales is no wedge, and the others share the whole.
+        QTest::newRow("a family's returns outweigh its sales") << V{50, -20, 30, 20} << "50.0 30.0 20.0" << QList<qint64>{};
+        QTest::newRow("returns matching a family's sales") << V{50, 0, 50} << "50.0 50.0" << QList<qint64>{};
+        QTest::newRow("a family of the others given back") << V{40, 30, 20, 5, 5, -15} << "40.0 30.0 20.0 5.0 5.0"
+                                                         << QList<qint64>{5};
+        QTest::newRow("only returns") << V{-10, -0.01} << "" << QList<qint64>{};
+        // In cents, whatever the binary sum of the three.
+        QTest::newRow("cents with a family given back") << V{0.10, 0.20, -0.30} << "33.3 66.7" << QList<qint64>{};
         QTest::newRow("values that are no amounts count nothing")
-            << V{std::numeric_limits<double>::quiet_NaN(), 1e300, 40, 60} << 4 << 4 << QList<qint64>{};
-        QTest::newRow("without amounts") << V{std::nullopt, std::nullopt} << 0 << 2 << QList<qint64>{};
+            << V{std::numeric_limits<double>::quiet_NaN(), 1e300, 40, 60} << "40.0 60.0" << QList<qint64>{};
+        QTest::newRow("without amounts") << V{std::nullopt, std::nullopt} << "" << QList<qint64>{};
     }
     void pieSlices()
     {
         QFETCH(QList<std::optional<double>>, values);
-        QFETCH(int, slices);
-        QFETCH(int, lists);
+        QFETCH(QString, shares);
         QFETCH(QList<qint64>, othersFamilies);
         QList<std::shared_ptr<ContactBestseller>> rows;
         for (qsizetype n = 0; n < values.size(); ++n)
             rows.append(bestseller(n + 1, values.at(n)));
         const dashboard::Pie pie = dashboard::bestsellersPie(rows, QStringLiteral("Others"));
-        QCOMPARE(pie.slices.size(), slices);
-        QCOMPARE(pie.familiesIndexes.size(), lists);
-        double shares = 0;
-        for (const auto& slice : pie.slices)
-            shares += slice.share;
-        if (slices > 0)
-            QVERIFY(qAbs(shares - 100) < 1e-9);
+        QStringList drawn;
+        double total = 0;
+        for (const auto& slice : pie.slices) {
+            drawn << QString::number(slice.share, 'f', 1);
+            total += slice.share;
+        }
+        QCOMPARE(drawn.join(QLatin1Char(' ')), shares);
+        if (!pie.slices.isEmpty())
+            QVERIFY(qAbs(total - 100) < 1e-9);
+        // A tap on slice n hands over that slice's families.
+        QCOMPARE(pie.familiesIndexes.size(), pie.slices.size());
+        for (qsizetype n = 0; n < pie.slices.size(); ++n)
+            QCOMPARE(pie.familiesIndexes.at(n), pie.slices.at(n).familyIds);
         if (!othersFamilies.isEmpty()) {
             QCOMPARE(pie.slices.last().name, QStringLiteral("Others"));
             QCOMPARE(pie.slices.last().colourIndex, -1);
-            QCOMPARE(pie.familiesIndexes.at(4), othersFamilies);
-            QCOMPARE(pie.slices.first().share, 40.0);
+            QCOMPARE(pie.slices.last().familyIds, othersFamilies);
+        } else if (!pie.slices.isEmpty()) {
+            QVERIFY(pie.slices.last().name != QStringLiteral("Others"));
         }
     }
 

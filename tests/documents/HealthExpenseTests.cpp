@@ -109,7 +109,7 @@ private Q_SLOTS:
         HealthInsuranceCustomCell* first = screen_->cellAt(0);
         QCOMPARE(first->lfReceiptDetails->text(), QStringLiteral("#41 20/11/2026"));
         QCOMPARE(first->lfContactDetails->text(), QStringLiteral("Anna Neri (NRENNA80A41H501X)"));
-        QCOMPARE(first->lfAmountDetails->text(), QStringLiteral("T:30.0€ AA:0.0€ AD:30.0€"));
+        QCOMPARE(first->lfAmountDetails->text(), QStringLiteral("T:30.00€ AA:0.00€ AD:30.00€"));
         QVERIFY(first->lfErrorMessage->isHidden());
         QCOMPARE(screen_->tableView->rowHeight(0), 63);
         HealthInsuranceCustomCell* refused = screen_->cellAt(3);

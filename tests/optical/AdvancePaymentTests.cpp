@@ -398,12 +398,12 @@ private Q_SLOTS:
     void theSliderAndTheFieldClamp()
     {
         auto* screen = openAdvance(advanceOrder(123.40));
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("40.0"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("40.00"));
         grabToPng(window_.get(), QStringLiteral("advance-en"));
         // Typed above what is left: what is left; a third decimal is refused.
         screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("500"));
         screen->textFieldDidChange();
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("123.4"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("123.40"));
         QCOMPARE(screen->advancedPaymentSlider->value(), screen->advancedPaymentSlider->maximum());
         screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("12.5"));
         QVERIFY(screen->shouldChangeCharacters(4, 0, QStringLiteral("5")));
@@ -421,23 +421,23 @@ private Q_SLOTS:
         screen->advancedPaymentSlider->setValue(3333);
         QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("33.33"));
         screen->advancedPaymentSlider->setValue(screen->advancedPaymentSlider->maximum());
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("123.4"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("123.40"));
         window_.reset();
         flushEvents();
 
         // A kit's minimum holds the slider and the field.
         screen = openAdvance(advanceOrder(100, {advanceRow(100, 1, {}, {}, false, 50)}));
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.0"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.00"));
         screen->advancedPaymentSlider->setValue(1000);
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.0"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.00"));
         screen->tfAdvancedPaymentSliderValue->setText(QStringLiteral("20"));
         screen->textFieldDidChange();
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.0"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("50.00"));
         Localization::setLanguage(QStringLiteral("it"));
         window_.reset();
         flushEvents();
         screen = openAdvance(advanceOrder(3));
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("3.0"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("3.00"));
         grabToPng(window_.get(), QStringLiteral("advance-it"));
     }
 
@@ -448,8 +448,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("left");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("asked");
-        QTest::newRow("3.00 left") << 3.0 << "3.0" << 3.0;
-        QTest::newRow("123.40 left") << 123.40 << "65.0" << 65.0;
+        QTest::newRow("3.00 left") << 3.0 << "3.00" << 3.0;
+        QTest::newRow("123.40 left") << 123.40 << "65.00" << 65.0;
     }
     void theKitMinimumIsHeldToWhatIsLeft()
     {
@@ -480,7 +480,7 @@ private Q_SLOTS:
         QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("66.67"));
         QCOMPARE(screen->advancedPaymentSlider->maximum(), 6667);
         screen->advancedPaymentSlider->setValue(2000);
-        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("20.0"));
+        QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("20.00"));
         screen->advancedPaymentSlider->setValue(screen->advancedPaymentSlider->maximum());
         QCOMPARE(screen->tfAdvancedPaymentSliderValue->text(), QStringLiteral("66.67"));
         QVERIFY(clickButton(screen, QStringLiteral("payButton")));

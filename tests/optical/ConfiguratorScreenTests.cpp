@@ -28,6 +28,7 @@
 #include "records/ProductSearchRecords.h"
 #include "sale/CartItemEditCustomCell.h"
 #include "optical/WorkOrderDetailCustomCell.h"
+#include "ui/ScreenHelpers.h"
 #include "ui/StrikeLabel.h"
 
 #include <QApplication>
@@ -772,6 +773,61 @@ private Q_SLOTS:
         QCOMPARE(tabs->selectedIndex(), 1);
         QCOMPARE(technical->data, configurator->configuration().orderDetailGlasses);
         QCOMPARE(second->data, configurator->configuration().orderDetailGlasses);
+    }
+
+    // The message that stops a save without a filter category sends the user to the tab whose
+    // field it is, by that tab's title and the field's label, in either language.
+    void theFilterCategoryMessageNamesTheTabOfItsField_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Italian") << "it";
+    }
+    void theFilterCategoryMessageNamesTheTabOfItsField()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        StateController::shared()._workOrder = screenOrder();
+        auto* tabs = Storyboard::instantiate<WOGlassesConfiguratorTabBarController>(
+            QStringLiteral("Main"), QStringLiteral("WOGlassesConfiguratorTabBarController"));
+        auto* configurator = Storyboard::instantiate<WorkOrderConfiguratorViewController>(
+            QStringLiteral("Main"), QStringLiteral("workOrderConfiguratorViewController"));
+        QVERIFY(tabs && configurator);
+        configurator->configuration().isNewConfigurator = false;
+        configurator->configuration().glasses = StateController::shared()._workOrder->OrderDetail.first()->copy();
+        configurator->configuration().orderDetailGlasses = std::make_shared<WorkOrderDetailGlasses>();
+        tabs->workOrderConfiguratorViewController = configurator;
+        tabs->technicalDataViewController = Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("technicalDataViewController"));
+        tabs->technicalDataSecondViewController =
+            Storyboard::instantiate(QStringLiteral("Main"), QStringLiteral("technicalDataSecondViewController"));
+        navigation_ = new NavigationController(new ViewController);
+        window_ = showInWindow(navigation_);
+        window_->resize(1180, 820);
+        push(navigation_, tabs);
+
+        QString tab;
+        QString label;
+        for (int index = 0; index < tabs->viewControllers().size(); ++index) {
+            QTest::mouseClick(tabs->tabButton(index), Qt::LeftButton);
+            flushEvents();
+            ViewController* shown = tabs->viewControllers().at(index);
+            if (auto* field = shown->findChild<QLineEdit*>(QStringLiteral("tfCategoriaFiltro")); field && field->isVisible()) {
+                tab = shown->tabBarItem()->title();
+                label = shown->findChild<QLabel*>(QStringLiteral("lfCategoriaFiltro"))->text();
+                break;
+            }
+        }
+        QVERIFY(!tab.isEmpty() && !label.isEmpty());
+        const QString message = localized("FilterCategoryIsMandatory");
+        QVERIFY2(message.contains(tab), qPrintable(message + QStringLiteral(" / tab ") + tab));
+        QVERIFY2(message.contains(label, Qt::CaseInsensitive), qPrintable(message + QStringLiteral(" / field ") + label));
+
+        const StoreAlertsShown shownAlerts;
+        Util::showNotAllowedAlert(tabs, message);
+        flushEvents();
+        grabToPng(window_.get(), QStringLiteral("configurator-filter-category-") + language);
+        tabs->presentedAlert()->dismiss();
+        flushEvents();
     }
 
     // A feature typed as text, in the kit product's family.

@@ -200,6 +200,27 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(screens.payments), rows);
     }
 
+    // What is left to pay, in the refusal to pay more, has two decimals in the store's culture.
+    void theAmountLeftIsToldWithTwoDecimals_data()
+    {
+        QTest::addColumn<QString>("culture");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("no culture: the device's") << "" << "47.90";
+        QTest::newRow("Italian") << "it" << "47,90";
+    }
+    void theAmountLeftIsToldWithTwoDecimals()
+    {
+        QFETCH(QString, culture);
+        QFETCH(QString, left);
+        auto login = std::make_shared<UserValidationResponse>();
+        login->currencyId = QStringLiteral("EUR");
+        login->twoLettersISOCultureCode = culture;
+        SettingsController::shared().setUserSettings(login);
+        PaymentScreens screens = openPaymentScreens(&holder_, 47.9);
+        pay(screens.newPayment, "CHECK", "60");
+        QCOMPARE(AlertRecorder::instance().last().message, localized("PayMoreNotAllowed").arg(left, "Cheque"));
+    }
+
     void onlyCashMayPayMoreThanIsLeft()
     {
         EventRecorder events;

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class PlatformServicesTests : public QObject
@@ -33,6 +36,37 @@ private Q_SLOTS:
         defaults.removeAll();
         QVERIFY(!defaults.contains(QStringLiteral("ST_FLAG")));
         QVERIFY(!defaults.flag(QStringLiteral("ST_FLAG")));
+    }
+
+    // A file that cannot be written is told at each sync, not only at the first; once it can be
+    // written again, what was set meanwhile reaches it.
+    void aSyncTellsWhetherTheFileWasWritten()
+    {
+        UserDefaults& defaults = UserDefaults::standard();
+        const QString kept = defaults.fileName();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(folder));
+        UserDefaults::useFile(folder + QStringLiteral("/settings.ini"));
+        const auto restore = qScopeGuard([kept] { UserDefaults::useFile(kept); });
+        defaults.setString(QStringLiteral("ST_CASHREGISTER"), QStringLiteral("1"));
+        QVERIFY(defaults.sync());
+
+        // The folder gone, a file in its place: nothing can be written there.
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        defaults.setString(QStringLiteral("ST_CASHREGISTER"), QStringLiteral("2"));
+        QVERIFY(!defaults.sync());
+        QVERIFY(!defaults.sync());
+        QCOMPARE(defaults.string(QStringLiteral("ST_CASHREGISTER")), QStringLiteral("2"));
+
+        QVERIFY(blocker.remove());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(defaults.sync());
+        QSettings written(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("ST_CASHREGISTER")).toString(), QStringLiteral("2"));
     }
 
     void missingTextKeyShowsTheKey_data()

@@ -341,6 +341,30 @@ private Q_SLOTS:
         QCOMPARE(relativeTimeText(now.addMSecs(-msecsAgo)), text);
     }
 
+    // A day inside a text reads in the text's language, not in the device's regional settings.
+    void aDayInATextFollowsTheTextsLanguage_data()
+    {
+        QTest::addColumn<QString>("device"); // the device's locale; empty: C, as tests run
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Italian text on an English device") << "en_US" << "it" << "16/12/26";
+        QTest::newRow("Italian text on a German device") << "de_DE" << "it" << "16/12/26";
+        QTest::newRow("Italian text on an Italian device") << "it_IT" << "it" << "16/12/26";
+        QTest::newRow("English text on a British device keeps its order") << "en_GB" << "en" << "16/12/2026";
+        QTest::newRow("English text on a German device") << "de_DE" << "en" << "12/16/26";
+        QTest::newRow("English text in the C locale") << "" << "en" << "16 Dec 2026";
+    }
+    void aDayInATextFollowsTheTextsLanguage()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        const DeviceLocale locale(device.isEmpty() ? QStringLiteral("C") : device);
+        Localization::setLanguage(language);
+        QCOMPARE(formatTextDate(QDate(2026, 12, 16)), text);
+        QCOMPARE(formatTextDate(QDate()), QString());
+    }
+
     void dayMonthYearPadsDayAndMonthOnly_data()
     {
         QTest::addColumn<int>("day");

@@ -9,6 +9,7 @@
 #include "backoffice/StateController.h"
 #include "optical/workorders/WorkOrderDeliverySale.h"
 #include "platform/AlertTextField.h"
+#include "platform/Localization.h"
 #include "platform/NavigationItem.h"
 #include "records/PaymentServiceRecords.h"
 #include "sale/CardChargeNote.h"
@@ -18,6 +19,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 using namespace reports_testing;
 
@@ -497,6 +499,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("named"); // the sale's line after its time; empty: not named
         QTest::newRow("a cart sale not numbered yet") << "cart" << " · 45.00 € · not numbered yet";
+        // The time reads in the alert's language, not in the device's (the tests' en_US: 11:05 AM).
+        QTest::newRow("in Italian") << "italian" << "11:05 · 45.00 € · non ancora numerata";
         QTest::newRow("a work order's delivery") << "delivery" << " · 607.50 € · transaction 18";
         QTest::newRow("a ticket being paid, its card approved") << "approved" << " · 45.00 € · not numbered yet";
         QTest::newRow("a ticket being paid, its card refused") << "refused" << "";
@@ -517,6 +521,10 @@ private Q_SLOTS:
                                   entry == QLatin1String("approved") ? CardChargeNote::State::Approved : CardChargeNote::State::Refused);
         }
         QVERIFY(PendingSalesJournal::write(written));
+        const bool italian = entry == QLatin1String("italian");
+        if (italian)
+            Localization::setLanguage(QStringLiteral("it"));
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
         acceptSaves();
         openNewClose({movementJson("CC_APERTURAFONDOCASSA", 100)}, {});
         screen_->save->trigger();
@@ -524,7 +532,8 @@ private Q_SLOTS:
             QCOMPARE(alerts().last().message, continueQuestion);
             return;
         }
-        QVERIFY2(alerts().last().message.contains(QStringLiteral("\n\n") + shortTime(paid) + named + QStringLiteral("\n\n")),
+        const QString line = italian ? named : shortTime(paid) + named;
+        QVERIFY2(alerts().last().message.contains(QStringLiteral("\n\n") + line + QStringLiteral("\n\n")),
                  qPrintable(alerts().last().message));
     }
 
@@ -563,9 +572,9 @@ private Q_SLOTS:
         QCOMPARE(entry.title, QStringLiteral("Fiscal Day Closes"));
         QCOMPARE(entry.message, QStringLiteral("How much money is in the cash drawer?"));
         QCOMPARE(entry.actionTitles, (QStringList{"Apply", "Cancel"}));
-        QCOMPARE(entry.fields.value(0).text, QStringLiteral("150.5"));
+        QCOMPARE(entry.fields.value(0).text, QStringLiteral("150.50"));
         AlertTextField* field = alerts().openAlert()->textFields().at(0);
-        QCOMPARE(field->selectedText(), QStringLiteral("150.5"));
+        QCOMPARE(field->selectedText(), QStringLiteral("150.50"));
         // Typed key by key, the third decimal goes; a comma turns Apply off.
         field->clear();
         QTest::keyClicks(field, QStringLiteral("12.345"));

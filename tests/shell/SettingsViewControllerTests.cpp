@@ -28,12 +28,16 @@
 #include "ui/PopupSelectorViewController.h"
 #include "ui/SlideMenuController.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace testing_support;
@@ -389,6 +393,95 @@ private Q_SLOTS:
                      outcome);
             QCOMPARE(AlertRecorder::instance().count(), 0);
         }
+    }
+
+    // A configured till whose store or register is missing or does not read (the case that opens
+    // Settings before the login) shows that field empty, never the built-in "1": a hurried Save
+    // is refused rather than selling as register 1. A device never configured shows the "1"s.
+    void anUnreadableRegisterFieldIsEmptyAndRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("saved"); // invalid: absent
+        QTest::addColumn<QString>("shown"); // store/register in the fields
+        QTest::addColumn<QString>("outcome"); // the save's alert, or the saved pair
+        QTest::newRow("a register gone") << Keys::cashRegister << QVariant() << "1/" << "Cash Register must be a number!";
+        QTest::newRow("a register that does not read")
+            << Keys::cashRegister << QVariant("2b") << "1/" << "Cash Register must be a number!";
+        QTest::newRow("an empty register") << Keys::cashRegister << QVariant("") << "1/" << "Cash Register must be a number!";
+        QTest::newRow("a store gone") << Keys::storeId << QVariant() << "/1" << "Store ID must be a number!";
+        QTest::newRow("a store that does not read") << Keys::storeId << QVariant("12 ") << "/1" << "Store ID must be a number!";
+        QTest::newRow("a device never configured") << QString() << QVariant() << "1/1" << "saved 1/1";
+    }
+    void anUnreadableRegisterFieldIsEmptyAndRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, saved);
+        QFETCH(QString, shown);
+        QFETCH(QString, outcome);
+        if (key.isEmpty()) {
+            for (const QString& configured : {Keys::dataService, Keys::fiscalPrinter, Keys::printerType, Keys::storeId,
+                                              Keys::printerLabel, Keys::cashRegister})
+                UserDefaults::standard().remove(configured);
+        } else {
+            writeSettings({{key, saved}});
+        }
+        const QStringList before = settingsText({Keys::storeId, Keys::cashRegister});
+        show();
+        QCOMPARE(control<QLineEdit>("tfStoreId")->text() + "/" + control<QLineEdit>("tfCashRegister")->text(), shown);
+        tapSave();
+        if (outcome.startsWith(QLatin1String("saved "))) {
+            QCOMPARE(AlertRecorder::instance().count(), 0);
+            QCOMPARE(UserDefaults::standard().string(Keys::storeId).value_or("") + "/"
+                         + UserDefaults::standard().string(Keys::cashRegister).value_or(""),
+                     outcome.mid(6));
+            return;
+        }
+        QCOMPARE(AlertRecorder::instance().last().message, outcome);
+        QCOMPARE(settingsText({Keys::storeId, Keys::cashRegister}), before);
+        auto* main = qobject_cast<NavigationController*>(world_.container()->mainViewController());
+        QVERIFY(main);
+        QCOMPARE(main->viewControllers().value(0)->storyboardIdentifier(), QStringLiteral("settingsViewController"));
+    }
+
+    // Settings that could not be written (a full disk) would be gone at the next start: the
+    // save says so and stays on the form; once the file can be written, the same Save keeps them.
+    void aSaveThatCannotBeWrittenIsTold()
+    {
+        UserDefaults& defaults = UserDefaults::standard();
+        const QString kept = defaults.fileName();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(folder));
+        UserDefaults::useFile(folder + QStringLiteral("/settings.ini"));
+        const auto restore = qScopeGuard([kept] { UserDefaults::useFile(kept); });
+        useBackOffice(hostOf(server_));
+        QVERIFY(defaults.sync());
+        show();
+        unlock();
+        type("tfCashRegister", "2");
+        const int shown = AlertRecorder::instance().count();
+
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        tapSave();
+        QCOMPARE(AlertRecorder::instance().count(), shown + 1);
+        QCOMPARE(AlertRecorder::instance().last().message, localized("SettingsNotWritten"));
+        auto* main = qobject_cast<NavigationController*>(world_.container()->mainViewController());
+        QVERIFY(main);
+        QCOMPARE(main->viewControllers().value(0)->storyboardIdentifier(), QStringLiteral("settingsViewController"));
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+
+        QVERIFY(blocker.remove());
+        QVERIFY(QDir().mkpath(folder));
+        tapSave();
+        QCOMPARE(AlertRecorder::instance().count(), shown + 1);
+        main = qobject_cast<NavigationController*>(world_.container()->mainViewController());
+        QVERIFY(main);
+        QCOMPARE(main->viewControllers().value(0)->storyboardIdentifier(), QStringLiteral("contactsViewController"));
+        const QSettings written(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        QCOMPARE(written.value(Keys::cashRegister).toString(), QStringLiteral("2"));
     }
 
     // The driver is rebuilt from the maker, series and address of this save, not the last one.

@@ -62,7 +62,7 @@ QColor textColour(const QLabel* label)
 QString amountText(double amount)
 {
     const auto login = SettingsController::shared().userSettings();
-    return formatPlainAmount(amount) + QLatin1Char(' ') + (login ? currencySymbol(login->currencyId) : QString());
+    return formatAmount(amount) + QLatin1Char(' ') + (login ? currencySymbol(login->currencyId) : QString());
 }
 
 QString dayText(const QDateTime& date)

@@ -48,7 +48,7 @@ QString configuratorSymbol()
 
 QString twoDecimals(double value)
 {
-    return fixedDecimalText(value, 2).value_or(QStringLiteral("0.00"));
+    return formatAmount(value);
 }
 
 void setTextColour(QLabel* label, const QColor& colour)
@@ -586,7 +586,7 @@ QString WorkOrderConfiguratorViewController::totalButtonTitle() const
 {
     const GlassesConfiguration& state = *configuration_;
     const auto amounts = glasses_pricing::glassesAmounts(*state.order, *state.glasses, state.kitHasPrice);
-    return localized(QStringLiteral("Total")) + QStringLiteral(": ") + formatPlainAmount(amounts.total)
+    return localized(QStringLiteral("Total")) + QStringLiteral(": ") + formatAmount(amounts.total)
         + configuratorSymbol();
 }
 

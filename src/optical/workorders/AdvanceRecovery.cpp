@@ -458,7 +458,7 @@ struct StageOffer
 
 void offerByStage(ViewController* screen, const PendingSalesJournal::Entry& entry, JournalStage stage, const StageOffer& offer)
 {
-    const QString day = QLocale().toString(entry.paidDay(), QLocale::ShortFormat);
+    const QString day = formatTextDate(entry.paidDay());
     const QString amount = formatAmount(entry.sale.value(QLatin1String("amount")).toDouble());
     const QString number = QString::number(qint64(entry.sale.value(QLatin1String("transactionNumber")).toDouble()));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), QString());

@@ -142,7 +142,7 @@ PayAdvenceViewController::AdvanceValues PayAdvenceViewController::advanceValues(
 
 QString PayAdvenceViewController::amountFieldText(Money amount)
 {
-    return decimalText(amount.amount()).value_or(QStringLiteral("0.0"));
+    return fixedDecimalText(amount.amount(), 2).value_or(QStringLiteral("0.00"));
 }
 
 void PayAdvenceViewController::calculateAdvanceValues()
