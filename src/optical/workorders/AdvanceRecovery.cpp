@@ -672,7 +672,7 @@ bool advancerecovery::offerKeptSale(ViewController* screen, const QString& order
     const QString key = entry->kind == WorkOrderDeliverySale::journalKind ? QStringLiteral("KeptOrderDelivery")
                                                                           : QStringLiteral("KeptOrderAdvance");
     const QString amount = formatAmount(entry->sale.value(QLatin1String("amount")).toDouble());
-    const QString day = QLocale().toString(entry->paidDay(), QLocale::ShortFormat);
+    const QString day = formatTextDate(entry->paidDay());
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), localized(key).arg(amount, day));
     QPointer<ViewController> at(screen);
     alert->addAction(localized(QStringLiteral("Finish it")), AlertAction::Style::Default, [at, id, done] {
