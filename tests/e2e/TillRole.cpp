@@ -590,6 +590,15 @@ private:
         }
         auto* list = topAs<WorkOrderViewContoller>();
         settle();
+        // The list comes with its read, which may end after the screen shows.
+        const QString wanted = options_.order;
+        const QPointer<WorkOrderViewContoller> shown(list);
+        waitFor([shown, wanted] {
+            const auto& orders = StateController::shared()._workOrders;
+            return shown && shown->tableView->rowCount() > 0 && std::any_of(orders.cbegin(), orders.cend(), [&wanted](const auto& order) {
+                       return order && order->OrderId.compare(wanted, Qt::CaseInsensitive) == 0;
+                   });
+        }, 10000);
         const auto& orders = StateController::shared()._workOrders;
         for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
             if (!orders.at(i) || orders.at(i)->OrderId.compare(options_.order, Qt::CaseInsensitive) != 0)
