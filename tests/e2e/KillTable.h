@@ -9,13 +9,20 @@
 //
 // The till's arguments:
 //   --role till --profile DIR --staff WORK [--store HOST:PORT --printer HOST:PORT]
-//   [--order ID] [--came-out receipt,slip,z] [--silence-ms N] [--product CODE] [--ok-first] [--was WORK]
+//   [--order ID] [--came-out receipt,slip,z] [--found CODE,...] [--silence-ms N] [--product CODE] [--ok-first] [--was WORK]
 // --store and --printer set the till up on its first start (store 1, register 1). WORK is what
 // the staff do after signing in:
 //   sale:cash, sale:card, sale:card+cash, sale:cash+card   a sale of one product, paid so
 //   delivery                                                the order's first pair delivered, the rest in cash
 //   advance:cash, advance:card                              an advance of 50.00 on the order
 //   dayclose                                                a cash sale, then the day closed
+//   voucher:sold                                            a gift voucher of 50.00 sold, paid in cash
+//   repaid:number, repaid:print                             a cash sale whose number or receipt fails (the
+//                                                           store's doing): Cancel, then paid by card instead
+//   delivery:cancelled                                      a delivery whose step fails: Cancel, then signed
+//                                                           out and in again, the kept delivery taken on
+//   dayclose:pending                                        a cash sale whose save fails: Cancel; the day
+//                                                           closed anyway, then the sale finished on its screen
 //   recover                                                 what the till offers after the login, taken on;
 //                                                           with --was dayclose, the day then closed unless
 //                                                           its close is listed
@@ -28,7 +35,8 @@
 // they retry a failed step three times, then cancel; with --ok-first they tap OK wherever it is
 // offered.
 // --came-out tells the staff what they see at the printer when asked: the sale's receipt, the
-// advance's slip, the Z report.
+// advance's slip, the Z report. --found: the vouchers they find made at the back office when the
+// till asks whether a sale's voucher was created.
 //
 // What the till writes on its standard output, a line per event, fields split by tabs:
 //   told    TITLE  MESSAGE  ACTIONS (joined by "|")

@@ -85,6 +85,11 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("advance:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("delivery killed after print FiscalReceipt #1"),
         QStringLiteral("dayclose killed after POST StoreDayCloses #1"),
+        QStringLiteral("voucher:sold killed after POST Vouchers/CreateVoucher #1"),
+        QStringLiteral("repaid:number killed after POST Transaction/SaveShoppingCart #1"),
+        QStringLiteral("repaid:print killed after POST Transaction/SaveShoppingCart #1"),
+        QStringLiteral("delivery:cancelled killed after print FiscalReceipt #1"),
+        QStringLiteral("dayclose:pending killed after POST StoreDayCloses #1"),
     };
     return rows;
 }
@@ -167,6 +172,20 @@ public:
         }
         return {};
     }
+    // The vouchers the store made during the round.
+    QList<QJsonObject> madeVouchers() const
+    {
+        QSet<QString> before;
+        for (const QJsonObject& voucher : madeData().vouchers())
+            before.insert(voucher.value(QLatin1String("VoucherCode")).toString());
+        QList<QJsonObject> made;
+        for (const QJsonObject& voucher : office->data().vouchers()) {
+            if (!before.contains(voucher.value(QLatin1String("VoucherCode")).toString()))
+                made << voucher;
+        }
+        return made;
+    }
+
     // What the order held before the round.
     static qint64 heldBefore(const QString& orderId)
     {
@@ -546,9 +565,14 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
             cameOut << QStringLiteral("slip");
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
+        // What they find made at the back office when the till asks: the vouchers of the round.
+        QStringList found;
+        for (const QJsonObject& voucher : store.madeVouchers())
+            found << voucher.value(QLatin1String("VoucherCode")).toString();
         round.runs << startTill(store, profile.path(), QStringLiteral("recover"),
                                 common + QStringList{QStringLiteral("--came-out"), cameOut.join(QLatin1Char(',')),
-                                                     QStringLiteral("--was"), work});
+                                                     QStringLiteral("--was"), work, QStringLiteral("--found"),
+                                                     found.join(QLatin1Char(','))});
     }
     round.points = store.wire.points();
     Referee referee(store, round);

@@ -65,6 +65,29 @@ const Road* roadNamed(const QList<Road>& roads, const QString& work)
     return road != roads.cend() ? &*road : nullptr;
 }
 
+// Rows that fail for a fault of the till still open: the row's name, and the fault.
+const QHash<QString, QString>& knownFaults()
+{
+    // A cash sale left with Cancel and paid again by card: while the card is out, its note is an
+    // entry of its own beside the sale's (ShoppingCartViewController::noteCardCharge); the two
+    // become one only once the payments complete. Killed in between, the next login offers
+    // both, "Close the sale" and "Back to the sale": the sale is saved and printed twice.
+    static const QString twoEntries = QStringLiteral(
+        "the card note of a sale paid again after a Cancel is a second journal entry until its payments complete: "
+        "after a restart the sale is saved and printed twice");
+    static const QHash<QString, QString> faults = [] {
+        QHash<QString, QString> rows;
+        for (const char* work : {"repaid:number", "repaid:print"}) {
+            for (const char* point : {"GET WSExchangeAmount #1", "print NonFiscal #1", "print NonFiscal #2"}) {
+                for (const QString& when : {beforeText, afterText})
+                    rows.insert(QStringLiteral("%1 killed %2 %3").arg(QLatin1String(work), when, QLatin1String(point)), twoEntries);
+            }
+        }
+        return rows;
+    }();
+    return faults;
+}
+
 void playRow(const QList<Road>& roads)
 {
     QFETCH(QString, work);
@@ -82,6 +105,8 @@ void playRow(const QList<Road>& roads)
         const Round played = play(work, kill, road->judge, road->order);
         if (!kill)
             QVERIFY2(played.points == road->points, qPrintable(QStringLiteral("the road passed: ") + describe(played.points)));
+        if (const QString fault = knownFaults().value(QString::fromLatin1(QTest::currentDataTag())); !fault.isEmpty())
+            QEXPECT_FAIL("", qPrintable(fault), Abort);
         QVERIFY2(played.problems.isEmpty(),
                  qPrintable(played.problems.join(QStringLiteral("\n")) + QStringLiteral("\ntold: ") + played.toldText()));
     }
@@ -156,6 +181,144 @@ const QList<Road>& dayCloseRoads()
              referee.dayClose(round.soldCents());
          },
          {}},
+    };
+    return roads;
+}
+
+// A gift voucher of 50.00 sold in cash: one voucher made, active, of the sale's amount; the
+// sale kept once and paid to the cent. After a restart, a sale that had its number is never
+// offered as one without a number.
+void judgeVoucherSale(Referee& referee, TillStore& store, Round& round, const QString&)
+{
+    const qint64 sold = round.soldCents();
+    const QList<QJsonObject> made = store.madeVouchers();
+    if (made.size() != 1)
+        referee.problem(QStringLiteral("%1 gift vouchers made").arg(made.size()));
+    for (const QJsonObject& voucher : made) {
+        if (voucher.value(QLatin1String("Status")).toInt() != 2)
+            referee.problem(QStringLiteral("voucher %1 left with status %2")
+                                .arg(voucher.value(QLatin1String("VoucherCode")).toString())
+                                .arg(voucher.value(QLatin1String("Status")).toInt()));
+        if (centsOf(voucher.value(QLatin1String("Amount"))) != sold)
+            referee.problem(QStringLiteral("voucher made of %1, for %2").arg(centsOf(voucher.value(QLatin1String("Amount")))).arg(sold));
+    }
+    const QList<QJsonObject> sales = referee.keptSales();
+    if (sales.size() != 1)
+        referee.problem(QStringLiteral("%1 sales kept").arg(sales.size()));
+    else if (Referee::paymentsTotal(sales.first()) != sold)
+        referee.problem(QStringLiteral("the sale kept with %1 paid, for %2").arg(Referee::paymentsTotal(sales.first())).arg(sold));
+    // A sale numbered before the restart is numbered once: offered as one without a number, it
+    // would ask for another.
+    const auto numbers = std::count_if(round.points.cbegin(), round.points.cend(),
+                                       [](const Point& point) { return point.name == QLatin1String("GET GetNextTransactionNumber"); });
+    if (numbers == 1 && round.wasTold(QStringLiteral("no transaction number yet")))
+        referee.problem(QStringLiteral("a numbered sale offered as one without a number"));
+}
+
+const QList<Road>& voucherRoads()
+{
+    static const QList<Road> roads{
+        {QStringLiteral("voucher:sold"),
+         {at("GET GetNextTransactionNumber"), at("POST Vouchers/CreateVoucher"), at("print NonFiscal"), at("print NonFiscal", 2),
+          at("POST Transaction/SaveShoppingCart")},
+         judgeVoucherSale,
+         {}},
+    };
+    return roads;
+}
+
+// What the store does wrong once on a road, set before the till starts: the next request to
+// `pattern` fails as `kind`; no order to work on.
+std::function<QString(TillStore&)> failsOnce(sim::Fault::Kind kind, const char* pattern, std::function<QString(TillStore&)> order = {})
+{
+    return [kind, pattern, order](TillStore& store) {
+        sim::Fault fault;
+        fault.pattern = QString::fromLatin1(pattern);
+        fault.kind = kind;
+        fault.once = true;
+        store.office->faults().add(fault);
+        return order ? order(store) : QString();
+    };
+}
+
+// The printer refuses the first print job it is sent (its paper out), then prints.
+QString refusesFirstPrint(TillStore& store)
+{
+    store.printer.injectedAnswer = [refused = false]() mutable -> std::optional<std::pair<FakeFiscalPrinter::Answer, QString>> {
+        if (std::exchange(refused, true))
+            return std::nullopt;
+        return std::pair{FakeFiscalPrinter::Answer::Refuse, QStringLiteral("EPTR_REC_EMPTY")};
+    };
+    return {};
+}
+
+// A cash sale whose number or receipt failed, left with Cancel and paid by card instead: one
+// sale of what was sold, one fiscal receipt that shows the card as the sale keeps it (not
+// cash), and every charge in it.
+void judgeRepaidSale(Referee& referee, TillStore&, Round& round, const QString&)
+{
+    referee.cartSale(round.soldCents());
+}
+
+// The cart's sale paid again after a Cancel: the number request unanswered once, or the receipt
+// refused once. The first number asked for is the failed one; the card then goes through the
+// terminal, its slips, the number, the receipt and the save.
+const QList<Road>& repaidRoads()
+{
+    static const QList<Point> afterCard{at("GET WSExchangeAmount"), at("print NonFiscal"), at("print NonFiscal", 2)};
+    static const QList<Road> roads{
+        {QStringLiteral("repaid:number"),
+         QList<Point>{at("GET GetNextTransactionNumber")} + afterCard
+             + QList<Point>{at("GET GetNextTransactionNumber", 2), at("print FiscalReceipt"), at("POST Transaction/SaveShoppingCart")},
+         judgeRepaidSale, failsOnce(sim::Fault::Kind::DropBefore, "*/GetNextTransactionNumber")},
+        {QStringLiteral("repaid:print"),
+         QList<Point>{at("GET GetNextTransactionNumber"), at("print FiscalReceipt")} + afterCard
+             + QList<Point>{at("print FiscalReceipt", 2), at("POST Transaction/SaveShoppingCart")},
+         judgeRepaidSale, refusesFirstPrint},
+    };
+    return roads;
+}
+
+// A delivery whose number request goes unanswered once: the staff Cancel, the paid delivery is
+// kept and offered at the next sign-in, then delivered once.
+const QList<Road>& cancelledDeliveryRoads()
+{
+    static const QList<Road> roads{
+        {QStringLiteral("delivery:cancelled"),
+         {at("GET GetNextTransactionNumber"), at("GET GetNextTransactionNumber", 2), at("print FiscalReceipt"),
+          at("POST Transaction/SaveWorkOrder")},
+         [](Referee& referee, TillStore&, Round& round, const QString& orderId) {
+             if (!round.wasTold(QStringLiteral("No network connection")) && !round.runs.first().killed)
+                 referee.problem(QStringLiteral("the number's failure was not told"));
+             referee.delivery(orderId, round.soldCents(QStringLiteral("delivers ")));
+         },
+         failsOnce(sim::Fault::Kind::DropBefore, "*/GetNextTransactionNumber",
+                   [](TillStore&) { return TillStore::orderToWorkOn(4, 0, true); })},
+    };
+    return roads;
+}
+
+// A cash sale printed and not saved (its save failed once and was left with Cancel), then the
+// day closed with it pending: the staff are told of it before the close, the close keeps the
+// printer's takings, one Z report; the sale is saved once at the next sign-in.
+const QList<Road>& pendingDayCloseRoads()
+{
+    static const QList<Road> roads{
+        {QStringLiteral("dayclose:pending"),
+         {at("GET GetNextTransactionNumber"), at("print FiscalReceipt"), at("POST Transaction/SaveShoppingCart"),
+          at("POST StoreDayCloses"), at("print ZReport"), at("POST Transaction/SaveShoppingCart", 2)},
+         [](Referee& referee, TillStore&, Round& round, const QString&) {
+             const TillRun& first = round.runs.first();
+             const bool closedWithItPending =
+                 std::any_of(first.steps.cbegin(), first.steps.cend(), [](const QString& step) { return step.startsWith(QLatin1String("closes ")); });
+             // The sale named with its amount, as the till shows money ("188,90 €").
+             const QString sold = QString::number(round.soldCents() / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+             if (closedWithItPending && !round.wasToldTogether(QStringLiteral("paid but not yet saved"), sold))
+                 referee.problem(QStringLiteral("the day closed with its sale of %1 pending, untold").arg(sold));
+             referee.cartSale(round.soldCents());
+             referee.dayClose(round.soldCents());
+         },
+         failsOnce(sim::Fault::Kind::ServerError, "*/Transaction/SaveShoppingCart")},
     };
     return roads;
 }
@@ -254,6 +417,59 @@ private Q_SLOTS:
     void aKilledTillClosesTheDayOnce() { playRow(dayCloseRoads()); }
 };
 
+class KillTableGiftVoucherTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aKilledTillMakesTheVoucherOnce_data()
+    {
+        addColumns();
+        addRoadRows(voucherRoads().first());
+    }
+    void aKilledTillMakesTheVoucherOnce() { playRow(voucherRoads()); }
+};
+
+class KillTableRepaidSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSalePaidAgainAfterACancelIsKeptOnce_data()
+    {
+        addColumns();
+        for (const Road& road : repaidRoads())
+            addRoadRows(road);
+    }
+    void aSalePaidAgainAfterACancelIsKeptOnce() { playRow(repaidRoads()); }
+};
+
+class KillTableCancelledDeliveryTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aCancelledDeliveryIsKeptAndDeliveredOnce_data()
+    {
+        addColumns();
+        addRoadRows(cancelledDeliveryRoads().first());
+    }
+    void aCancelledDeliveryIsKeptAndDeliveredOnce() { playRow(cancelledDeliveryRoads()); }
+};
+
+class KillTablePendingDayCloseTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aDayClosedWithASalePendingCountsItOnce_data()
+    {
+        addColumns();
+        addRoadRows(pendingDayCloseRoads().first());
+    }
+    void aDayClosedWithASalePendingCountsItOnce() { playRow(pendingDayCloseRoads()); }
+};
+
 BREVAN_TEST(KillTableCashSaleTests)
 BREVAN_TEST(KillTableCardSaleTests)
 BREVAN_TEST(KillTableSplitSaleTests)
@@ -261,4 +477,8 @@ BREVAN_TEST(KillTableDeliveryTests)
 BREVAN_TEST(KillTableCashAdvanceTests)
 BREVAN_TEST(KillTableCardAdvanceTests)
 BREVAN_TEST(KillTableDayCloseTests)
+BREVAN_TEST(KillTableGiftVoucherTests)
+BREVAN_TEST(KillTableRepaidSaleTests)
+BREVAN_TEST(KillTableCancelledDeliveryTests)
+BREVAN_TEST(KillTablePendingDayCloseTests)
 #include "KillTableTests.moc"

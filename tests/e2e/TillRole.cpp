@@ -18,6 +18,8 @@
 #include "optical/workorders/WorkOrderViewContoller.h"
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentViewController.h"
+#include "payments/RemovableRowsTable.h"
+#include "platform/AlertTextField.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -57,6 +59,8 @@ using testing_support::AlertRecorder;
 
 // How long nothing asked and nothing out counts as the till having settled.
 constexpr int kQuietMs = 250;
+// The store's gift voucher, as the cart's add button offers it.
+const QString giftVoucherKind = QStringLiteral("Carta regalo");
 
 struct Options
 {
@@ -66,6 +70,8 @@ struct Options
     QString order;
     QString product = QStringLiteral("MON0003");
     QStringList cameOut;
+    // The vouchers the staff find made at the back office when the till asks.
+    QStringList found;
     int silenceMs = 0;
     // What the staff were doing when the till went down (a restart's work finishes it).
     QString was;
@@ -203,6 +209,33 @@ private:
         if (options_.okFirst && actions.contains(Util::kOkTitle))
             return Util::kOkTitle;
         const QString text = alert.title + QLatin1Char(' ') + alert.message;
+        // Staff who leave a failed step: Cancel the first time a retry is offered.
+        if (cancelsAFailure() && !cancelled_ && offered(QStringLiteral("Retry")) && offered(QStringLiteral("Cancel"))) {
+            cancelled_ = true;
+            say({QStringLiteral("step"), QStringLiteral("cancels ") + alert.message});
+            return localized(QStringLiteral("Cancel"));
+        }
+        // A gift voucher of 50.00 sold: its kind, then its amount.
+        if (options_.work == QLatin1String("voucher:sold") && actions.contains(giftVoucherKind))
+            return giftVoucherKind;
+        if (offered(QStringLiteral("Activate")) && alert.alert && alert.alert->textFields().size() == 2) {
+            QTest::keyClicks(alert.alert->textFields().at(1), QStringLiteral("50"));
+            return localized(QStringLiteral("Activate"));
+        }
+        // A sold voucher that may have been created: the one the staff find made is typed in; none
+        // found, it is created again.
+        if (offered(QStringLiteral("It was created")) && offered(QStringLiteral("Create it again")))
+            return localized(options_.found.isEmpty() ? QStringLiteral("Create it again") : QStringLiteral("It was created"));
+        if (offered(QStringLiteral("Use this voucher")) && alert.alert && !alert.alert->textFields().isEmpty()) {
+            QTest::keyClicks(alert.alert->textFields().first(), options_.found.value(0));
+            say({QStringLiteral("step"), QStringLiteral("types the voucher found ") + options_.found.value(0)});
+            return localized(QStringLiteral("Use this voucher"));
+        }
+        // Told of the day's sales still pending, staff who left one close the day all the same
+        // and finish it at the next sign-in.
+        if (offered(QStringLiteral("CloseDayAnyway"))
+            && (options_.work == QLatin1String("dayclose:pending") || options_.was == QLatin1String("dayclose:pending")))
+            return localized(QStringLiteral("CloseDayAnyway"));
         if (offered(QStringLiteral("Yes")) && offered(QStringLiteral("No"))) {
             if (text.contains(QLatin1String("Z report"), Qt::CaseInsensitive))
                 return localized(cameOut(QStringLiteral("z")) ? QStringLiteral("Yes") : QStringLiteral("No"));
@@ -395,6 +428,65 @@ private:
         return printIfAsked();
     }
 
+    // The work words whose staff leave the first failed step with Cancel.
+    bool cancelsAFailure() const
+    {
+        const QString& work = options_.work;
+        return work.startsWith(QLatin1String("repaid:")) || work == QLatin1String("delivery:cancelled")
+               || work == QLatin1String("dayclose:pending");
+    }
+
+    // After a Cancel on the payments screen: the customer pays by card instead, the cash taken
+    // off first.
+    bool payAgainByCard()
+    {
+        settle();
+        auto* payments = topAs<PaymentViewController>();
+        if (!payments || !payments->tableView)
+            return fail(QStringLiteral("no payments screen after the Cancel"));
+        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
+            click(payments->tableView->removeButton(0));
+            settle();
+        }
+        if (!payments->payments.isEmpty() || !payments->addButton())
+            return fail(QStringLiteral("the cash could not be taken off"));
+        const double rest = std::round(payments->remainingValueToPay * 100) / 100;
+        say({QStringLiteral("step"), QStringLiteral("pays again by card")});
+        payments->addButton()->trigger();
+        if (!pay(QStringLiteral("EP1"), rest))
+            return false;
+        return printIfAsked();
+    }
+
+    // The sale left on its screen with Cancel, finished there: back to the cart, and printed
+    // (its save sent again).
+    bool finishLeftSale()
+    {
+        if (!openMenu(LeftMenu::shoppingCart))
+            return false;
+        if (!waitFor([this] { return topAs<PaymentViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("the sale left is not on its screen"));
+        say({QStringLiteral("step"), QStringLiteral("finishes the sale left")});
+        if (!printIfAsked())
+            return false;
+        if (!waitFor([] { return PendingSalesJournal::entries().isEmpty(); }, 20000))
+            return fail(QStringLiteral("the sale left was not finished"));
+        settle();
+        return true;
+    }
+
+    // Signs out from the settings and in again: what the till kept is offered at the sign-in.
+    bool signInAgain()
+    {
+        if (!openMenu(LeftMenu::settings))
+            return false;
+        QPointer<QAbstractButton> logout = top() ? top()->findChild<QPushButton*>(QStringLiteral("btLogout")) : nullptr;
+        if (!tapUntil(logout, [this] { return topAs<LoginViewController>() != nullptr; }))
+            return fail(QStringLiteral("no sign-out"));
+        say({QStringLiteral("step"), QStringLiteral("signed out")});
+        return signIn() && recover();
+    }
+
     bool printIfAsked()
     {
         settle();
@@ -411,6 +503,30 @@ private:
             click(payments->btPrintTicket);
         }
         settle();
+        return true;
+    }
+
+    // A gift voucher of 50.00 chosen from the empty cart's add button, paid in cash and printed.
+    bool sellGiftVoucher()
+    {
+        if (!openMenu(LeftMenu::shoppingCart))
+            return false;
+        if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("no cart"));
+        settle();
+        auto* cart = topAs<ShoppingCartViewController>();
+        say({QStringLiteral("step"), QStringLiteral("sells 50.00")});
+        if (!cart || !click(cart->btAddNewItem))
+            return fail(QStringLiteral("no add button"));
+        if (!waitFor([this] { return topAs<NewPaymentViewController>() != nullptr; }, 15000))
+            return fail(QStringLiteral("the voucher did not come to its payment"));
+        if (!pay(QStringLiteral("CASH"), 50) || !printIfAsked())
+            return false;
+        const auto sold = [this] { return topAs<ShoppingCartViewController>() && PendingSalesJournal::entries().isEmpty(); };
+        if (!waitFor(sold, 20000))
+            return fail(QStringLiteral("the voucher's sale did not end on the cart"));
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("sold")});
         return true;
     }
 
@@ -450,6 +566,12 @@ private:
             return fail(QStringLiteral("no payment screens"));
         if (!payAll(kinds, total))
             return false;
+        if (cancelled_ && options_.work.startsWith(QLatin1String("repaid:")) && !payAgainByCard())
+            return false;
+        if (cancelled_ && options_.work == QLatin1String("dayclose:pending")) {
+            say({QStringLiteral("step"), QStringLiteral("leaves the sale")});
+            return true;
+        }
         if (!waitFor([this] { return top() && QByteArray(top()->metaObject()->className()) == "TransactionStatusViewController"; },
                      20000))
             return fail(QStringLiteral("the sale did not end on its status"));
@@ -468,6 +590,15 @@ private:
         }
         auto* list = topAs<WorkOrderViewContoller>();
         settle();
+        // The list comes with its read, which may end after the screen shows.
+        const QString wanted = options_.order;
+        const QPointer<WorkOrderViewContoller> shown(list);
+        waitFor([shown, wanted] {
+            const auto& orders = StateController::shared()._workOrders;
+            return shown && shown->tableView->rowCount() > 0 && std::any_of(orders.cbegin(), orders.cend(), [&wanted](const auto& order) {
+                       return order && order->OrderId.compare(wanted, Qt::CaseInsensitive) == 0;
+                   });
+        }, 10000);
         const auto& orders = StateController::shared()._workOrders;
         for (int i = 0; i < list->tableView->rowCount() && i < orders.size(); ++i) {
             if (!orders.at(i) || orders.at(i)->OrderId.compare(options_.order, Qt::CaseInsensitive) != 0)
@@ -615,7 +746,7 @@ private:
         }
         say({QStringLiteral("step"), QStringLiteral("recovered")});
         // What was left of the work, done.
-        if (options_.was == QLatin1String("dayclose"))
+        if (options_.was.startsWith(QLatin1String("dayclose")))
             return closeTheDayIfOpen();
         return true;
     }
@@ -635,8 +766,16 @@ private:
         const QString& work = options_.work;
         if (work.startsWith(QLatin1String("sale:")))
             return sell(work.mid(5).split(QLatin1Char('+')));
+        if (work == QLatin1String("voucher:sold"))
+            return sellGiftVoucher();
+        if (work.startsWith(QLatin1String("repaid:")))
+            return sell({QStringLiteral("cash")});
         if (work == QLatin1String("delivery"))
             return deliver();
+        if (work == QLatin1String("delivery:cancelled"))
+            return deliver() && signInAgain();
+        if (work == QLatin1String("dayclose:pending"))
+            return sell({QStringLiteral("cash")}) && openDayCloses() && closeTheDay() && finishLeftSale();
         if (work.startsWith(QLatin1String("advance:")))
             return payAdvance(work.mid(8));
         if (work == QLatin1String("dayclose"))
@@ -656,6 +795,8 @@ private:
     Options options_;
     qsizetype reported_ = 0;
     int retries_ = 0;
+    // A failed step was left with Cancel (the work words that do so, once).
+    bool cancelled_ = false;
     QString failure_;
 };
 
@@ -685,6 +826,7 @@ int tillMain(int argc, char** argv)
     if (const QString product = argumentAfter(arguments, QStringLiteral("--product")); !product.isEmpty())
         options.product = product;
     options.cameOut = argumentAfter(arguments, QStringLiteral("--came-out")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    options.found = argumentAfter(arguments, QStringLiteral("--found")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     options.silenceMs = argumentAfter(arguments, QStringLiteral("--silence-ms")).toInt();
     options.okFirst = arguments.contains(QStringLiteral("--ok-first"));
     options.was = argumentAfter(arguments, QStringLiteral("--was"));
