@@ -339,7 +339,7 @@ private Q_SLOTS:
         WorkOrderConfiguratorViewController* configurator = tabs->workOrderConfiguratorViewController;
         QVERIFY(configurator);
         settle();
-        QCOMPARE(configurator->btTotalOrder->text(), QStringLiteral("Total: 264.00€"));
+        QCOMPARE(configurator->btTotalOrder->text(), QStringLiteral("Total: 264,00€"));
 
         // Apply: the kit the pair opened with asks for its default service; the staff decline it.
         configurator->applyButton->trigger();

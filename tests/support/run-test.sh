@@ -4,8 +4,9 @@
 # With AddressSanitizer, LeakSanitizer looks for leaks as the process exits, from a tracer thread
 # that stops every other thread. On this toolchain that tracer now and then crashes on its own
 # ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error") after every test has
-# passed and main has returned 0. Such a run tells nothing about our code, so the class runs once
-# more; any other failure, or the tracer's fault twice in a row, fails the test. The class's own
+# passed and main has returned 0, more often on a loaded machine. Such a run tells nothing about our
+# code, so the class runs again, up to twice; any other failure, or the tracer's fault three times
+# in a row, fails the test. The class's own
 # totals tell that every test passed: the binary's last line, written through the C library's
 # buffer, may be lost when the leak checker ends the process.
 #
@@ -19,14 +20,16 @@ trap 'rm -f "$log"' EXIT
 "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 
-if [ "$status" -ne 0 ] \
-    && grep -q '^Tracer caught signal' "$log" \
-    && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
-    && grep -Eq '^([0-9]+ test classes, 0 failed|Totals: [0-9]+ passed, 0 failed, .*)$' "$log"; then
-    echo "run-test: the leak checker's tracer crashed after every test passed; running $2 again."
-    "$@" 2>&1 | tee "$log"
-    status=${PIPESTATUS[0]}
-fi
+for again in 1 2; do
+    if [ "$status" -ne 0 ] \
+        && grep -q '^Tracer caught signal' "$log" \
+        && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
+        && grep -Eq '^([0-9]+ test classes, 0 failed|Totals: [0-9]+ passed, 0 failed, .*)$' "$log"; then
+        echo "run-test: the leak checker's tracer crashed after every test passed; running $2 again ($again)."
+        "$@" 2>&1 | tee "$log"
+        status=${PIPESTATUS[0]}
+    fi
+done
 
 # QtTest's totals of a class count its initTestCase and cleanupTestCase as passed.
 if [ "$status" -eq 0 ] \
