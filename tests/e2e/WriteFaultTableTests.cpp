@@ -237,8 +237,9 @@ struct WriteRow
     // the cell, in cents. With the sale's cash it comes to the sale's amount, to the cent.
     std::function<qint64(const Cell&)> takenAtPeer;
     // The columns in which the customer may have paid twice (at the peer, and the sale again),
-    // each with why the till cannot know.
+    // each with why the till cannot know; and how the closed sale names what had no answer.
     QList<std::pair<MoneyFault, QString>> paidTwiceBecause;
+    QString namedAtClose;
 };
 
 AlertRecorder& alerts()
@@ -3421,6 +3422,7 @@ WriteRow cardChargeRow()
     const QString unanswered = QStringLiteral(
         "no answer came from the terminal: the staff were told to check it and asked before the card went again, "
         "and at the close to reverse it there; the till has no way to read the terminal's charges back");
+    row.namedAtClose = localized(QStringLiteral("UnansweredChargesAtClose")).section(QLatin1Char('%'), 0, 0);
     row.paidTwiceBecause = {
         {MoneyFault::LostAnswer, unanswered},
         {MoneyFault::GatewayPage, unanswered},
@@ -3662,6 +3664,7 @@ WriteRow satispayAcceptRow()
     const QString unanswered = QStringLiteral(
         "no answer came to the accept: the staff were told to check it in the Satispay service, and at the close "
         "to refund it there; the till has no way to read an accepted payment back");
+    row.namedAtClose = localized(QStringLiteral("UnansweredSatispayAtClose")).section(QLatin1Char('%'), 0, 0);
     row.paidTwiceBecause = {
         {MoneyFault::LostAnswer, unanswered},
         {MoneyFault::GatewayPage, unanswered},
@@ -4151,7 +4154,7 @@ protected:
                                     .arg(cash)
                                     .arg(whatTheUserSaw())));
             if (fault != MoneyFault::RefusedAfterCarriedOut)
-                QVERIFY2(told(write.lostTold), qPrintable(whatTheUserSaw()));
+                QVERIFY2(told(write.lostTold) && told(write.namedAtClose), qPrintable(whatTheUserSaw()));
         }();
         return because != write.paidTwiceBecause.cend() ? because->second : QString();
     }
