@@ -90,6 +90,20 @@ FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
                      {QStringLiteral("ResultCode"), 1}},
                     400)
             .after(fault->answerDelay());
+    case Fault::Kind::GatewayPage:
+        carryOut(request);
+        return Reply::withStatus(502,
+                                 "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway</h1>"
+                                 "</center></body></html>",
+                                 "text/html")
+            .after(fault->answerDelay());
+    case Fault::Kind::GatewayTimeout:
+        carryOut(request);
+        return Reply::withStatus(504,
+                                 "<html><head><title>504 Gateway Time-out</title></head><body><center><h1>504 Gateway "
+                                 "Time-out</h1></center></body></html>",
+                                 "text/html")
+            .after(fault->answerDelay());
     case Fault::Kind::NoAnswer:
         return Reply::neverAnswer();
     case Fault::Kind::DropBefore:

@@ -57,7 +57,8 @@ FakeHttpServer::Reply ControlInterface::answer(const FakeHttpServer::Request& re
                 const auto fault = Fault::fromJson(value.toObject());
                 if (!fault)
                     return refused(QStringLiteral("a fault needs \"path\", \"fault\" (500, undecodable, no-answer, slow, "
-                                                  "drop-before, drop-after, refuse-code, refuse-status, refuse-after), \"times\" (once, always), "
+                                                  "drop-before, drop-after, refuse-code, refuse-status, refuse-after, gateway-502, "
+                                                  "gateway-504), \"times\" (once, always), "
                                                   "\"delayMs\" (0-60000); "
                                                   "or \"device\" (fiscal-printer, web-ecr, receipt-printer: offline, paper-end, "
                                                   "cover-open; payment-terminal: refused, protocol-error, whole-pan), \"fault\", \"times\""));

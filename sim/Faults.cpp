@@ -7,7 +7,7 @@
 
 namespace sim {
 namespace {
-constexpr std::array<std::pair<Fault::Kind, const char*>, 15> kindNames{{
+constexpr std::array<std::pair<Fault::Kind, const char*>, 17> kindNames{{
     {Fault::Kind::ServerError, "500"},
     {Fault::Kind::Undecodable, "undecodable"},
     {Fault::Kind::NoAnswer, "no-answer"},
@@ -17,6 +17,8 @@ constexpr std::array<std::pair<Fault::Kind, const char*>, 15> kindNames{{
     {Fault::Kind::RefusedByCode, "refuse-code"},
     {Fault::Kind::RefusedByStatus, "refuse-status"},
     {Fault::Kind::RefusedAfter, "refuse-after"},
+    {Fault::Kind::GatewayPage, "gateway-502"},
+    {Fault::Kind::GatewayTimeout, "gateway-504"},
     {Fault::Kind::Offline, "offline"},
     {Fault::Kind::PaperEnd, "paper-end"},
     {Fault::Kind::CoverOpen, "cover-open"},
@@ -30,7 +32,7 @@ bool fits(const QString& device, Fault::Kind kind)
 {
     using Kind = Fault::Kind;
     if (device.isEmpty())
-        return kind <= Kind::RefusedAfter;
+        return kind <= Kind::GatewayTimeout;
     if (device == Fault::paymentTerminal)
         return kind == Kind::Refused || kind == Kind::ProtocolError || kind == Kind::WholeCardNumber
             || kind == Kind::DropAfter;

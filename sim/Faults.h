@@ -24,6 +24,9 @@ struct Fault
         RefusedByCode,    // 200 with {"ResultCode": 1, "ResultMessage": …}, the request not carried out
         RefusedByStatus,  // 400 with {"Message": …, "ResultCode": 1} and no "ErrorMessage", not carried out
         RefusedAfter,     // the request carried out, then refused as RefusedByStatus refuses it
+        GatewayPage,      // the request carried out, then a proxy in front of the service answers
+                          // 502 with its own HTML page
+        GatewayTimeout,   // the request carried out, then the proxy gives up waiting: 504 and its page
         // A printer's (fiscalPrinter, webEcr, receiptPrinter):
         Offline,          // the printer takes the connection and never answers
         PaperEnd,         // the next print job refused for the paper roll's end
@@ -64,11 +67,13 @@ struct Fault
     // Whether the request is carried out (its effect kept) before the fault shows.
     bool carriesOut() const
     {
-        return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter || kind == Kind::RefusedAfter;
+        return kind == Kind::Undecodable || kind == Kind::Slow || kind == Kind::DropAfter || kind == Kind::RefusedAfter
+            || kind == Kind::GatewayPage || kind == Kind::GatewayTimeout;
     }
 
     // {"path": "...", "method": "POST" (optional), "fault": "500" | "undecodable" | "no-answer" |
-    //  "slow" | "drop-before" | "drop-after" | "refuse-code" | "refuse-status" | "refuse-after", "times": "once" |
+    //  "slow" | "drop-before" | "drop-after" | "refuse-code" | "refuse-status" | "refuse-after" | "gateway-502" |
+    //  "gateway-504", "times": "once" |
     //  "always", "delayMs": n},
     //  or for a device
     // {"device": "fiscal-printer" | "web-ecr" | "receipt-printer", "fault": "offline" |

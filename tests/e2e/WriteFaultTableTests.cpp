@@ -123,6 +123,17 @@ const QList<std::pair<Column, const char*>> kColumns{
     {Column::RefusedAfter, "refused after it was carried out"},
 };
 
+// The money table's columns (below).
+enum class MoneyFault {
+    DoubleTap,
+    RefusedByStatus,
+    RefusedByCode,
+    LostAnswer,
+    RefusedAfterCarriedOut,
+    GatewayPage,
+    GatewayTimeout
+};
+
 // What the simulated store's refusals say (sim/BackOffice.cpp).
 const QString refusedByStatusText = QStringLiteral("The request is invalid (simulated)");
 const QString refusedByCodeText = QStringLiteral("Refused by the store (simulated)");
@@ -222,6 +233,13 @@ struct WriteRow
     // The device whose own fault loses the answer (the payment terminal: the card charged, its
     // answer lost), instead of the path's.
     QString lostOnDevice;
+    // A money row whose customer pays at a peer (the terminal, Satispay): what the peer took in
+    // the cell, in cents. With the sale's cash it comes to the sale's amount, to the cent.
+    std::function<qint64(const Cell&)> takenAtPeer;
+    // The columns in which the customer may have paid twice (at the peer, and the sale again),
+    // each with why the till cannot know; and how the closed sale names what had no answer.
+    QList<std::pair<MoneyFault, QString>> paidTwiceBecause;
+    QString namedAtClose;
 };
 
 AlertRecorder& alerts()
@@ -3146,14 +3164,14 @@ const QList<WriteRow>& rows()
 // is told, nothing goes again by itself). Each cell checks what the store kept, how often it was
 // asked (by the row's method, GET when none is given), and what was told.
 
-enum class MoneyFault { DoubleTap, RefusedByStatus, RefusedByCode, LostAnswer, RefusedAfterCarriedOut };
-
 const QList<std::pair<MoneyFault, const char*>> kMoneyFaults{
     {MoneyFault::DoubleTap, "double tap"},
     {MoneyFault::RefusedByStatus, "refusal by status"},
     {MoneyFault::RefusedByCode, "refusal by result code"},
     {MoneyFault::LostAnswer, "lost answer"},
     {MoneyFault::RefusedAfterCarriedOut, "refused after it was carried out"},
+    {MoneyFault::GatewayPage, "gateway's 502 page"},
+    {MoneyFault::GatewayTimeout, "504"},
 };
 
 // The order's voucher, as the store keeps it: "voucher active", "voucher used".
@@ -3300,6 +3318,15 @@ QString keptAmounts(const QJsonArray& list, qsizetype from, QLatin1String field,
     return QStringLiteral("%1 %2: %3").arg(amounts.size()).arg(QLatin1String(verb), amounts.join(QLatin1Char(',')));
 }
 
+// What `list` holds from the cell's start on, in cents.
+qint64 takenFrom(const QJsonArray& list, qsizetype from, QLatin1String field)
+{
+    qint64 taken = 0;
+    for (qsizetype i = from; i < list.size(); ++i)
+        taken += list.at(i).toObject().value(field).toInteger();
+    return taken;
+}
+
 // The terminal's charges of the cell, in cents: "1 charged: 2500".
 QString keptCharges(const Cell& cell)
 {
@@ -3311,7 +3338,13 @@ QString keptCharges(const Cell& cell)
 void printAndCheckSale(Cell& cell, PaymentViewController* payments, const std::function<bool(qint64)>& counted, qint64 cents)
 {
     QTest::mouseClick(payments->btPrintTicket, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TransactionStatusViewController*>(cell.app.top()), 15000);
+    // Charges left without an answer are named before the sale is handed back: read, and OK.
+    const auto handedBack = [&cell] {
+        if (alerts().openAlert() && alerts().last().title == localized(QStringLiteral("Warning")))
+            closeAlert();
+        return qobject_cast<TransactionStatusViewController*>(cell.app.top()) != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(handedBack(), 15000);
     const QJsonArray sales = cell.store.office->savedSales();
     QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
     qint64 paid = 0;
@@ -3383,6 +3416,20 @@ WriteRow cardChargeRow()
         return taken || (paymentEntry(cell) && !paymentEntry(cell)->isCharging() && !alerts().openAlert() && declined);
     };
     row.kept = keptCharges;
+    row.takenAtPeer = [](const Cell& cell) {
+        return takenFrom(cell.store.office->terminalCharges(), cell.numbersAskedBefore, QLatin1String("Amount"));
+    };
+    const QString unanswered = QStringLiteral(
+        "no answer came from the terminal: the staff were told to check it and asked before the card went again, "
+        "and at the close to reverse it there; the till has no way to read the terminal's charges back");
+    row.namedAtClose = localized(QStringLiteral("UnansweredChargesAtClose")).section(QLatin1Char('%'), 0, 0);
+    row.paidTwiceBecause = {
+        {MoneyFault::LostAnswer, unanswered},
+        {MoneyFault::GatewayPage, unanswered},
+        {MoneyFault::GatewayTimeout, unanswered},
+        {MoneyFault::RefusedAfterCarriedOut,
+         QStringLiteral("the payment service refused it with its own reason: its word that the card was not charged")},
+    };
     // The sale is ended in cash: the store keeps one sale whose card part is what the app took
     // from the terminal's answer (none after a lost or refused answer), and nothing is left in
     // the journal.
@@ -3553,7 +3600,8 @@ SatispayViewController* satispayScreen(const Cell& cell)
 // What a lost answer to the accept tells.
 QString satispayLostText()
 {
-    return localized(QStringLiteral("SatispayUnexpextedError")) + QStringLiteral("\n\n") + localized(QStringLiteral("OutcomeUnknown"));
+    return localized(QStringLiteral("SatispayUnexpextedError")) + QStringLiteral("\n\n")
+           + localized(QStringLiteral("SatispayOutcomeUnknown"));
 }
 
 WriteRow satispayAcceptRow()
@@ -3562,7 +3610,7 @@ WriteRow satispayAcceptRow()
     row.name = QStringLiteral("Satispay accept");
     row.path = "/Satispay/AcceptPayment";
     row.method = "PUT";
-    row.lostTold = localized(QStringLiteral("OutcomeUnknown"));
+    row.lostTold = localized(QStringLiteral("SatispayOutcomeUnknown"));
     row.alsoShown = {localized(QStringLiteral("SatispayAcceptPaymentMessage"))};
     // A frame paid by Satispay: its customer waits with the sale's whole amount, listed on the
     // Satispay screen.
@@ -3610,6 +3658,20 @@ WriteRow satispayAcceptRow()
         return taken || askedAndDeclined(satispayLostText());
     };
     row.kept = keptSatispay;
+    row.takenAtPeer = [](const Cell& cell) {
+        return takenFrom(cell.store.office->satispayAccepted(), cell.numbersAskedBefore, QLatin1String("AmountToPay"));
+    };
+    const QString unanswered = QStringLiteral(
+        "no answer came to the accept: the staff were told to check it in the Satispay service, and at the close "
+        "to refund it there; the till has no way to read an accepted payment back");
+    row.namedAtClose = localized(QStringLiteral("UnansweredSatispayAtClose")).section(QLatin1Char('%'), 0, 0);
+    row.paidTwiceBecause = {
+        {MoneyFault::LostAnswer, unanswered},
+        {MoneyFault::GatewayPage, unanswered},
+        {MoneyFault::GatewayTimeout, unanswered},
+        {MoneyFault::RefusedAfterCarriedOut,
+         QStringLiteral("the service refused the accept with its own reason: its word that nothing was taken")},
+    };
     // The sale is ended (in cash when Satispay did not take it): the store keeps one sale whose
     // Satispay part is what the app took (none after a lost or refused answer), and nothing is
     // left in the journal.
@@ -4021,19 +4083,80 @@ protected:
             QVERIFY(!write.finished(cell));
             closeAlert();
             break;
+        case MoneyFault::GatewayPage:
+        case MoneyFault::GatewayTimeout:
+            // Carried out, then a proxy in front of the service answers with its own page: no
+            // refusal of the service's, so the outcome is unknown until looked up.
+            arm(write, fault == MoneyFault::GatewayPage ? Kind::GatewayPage : Kind::GatewayTimeout);
+            write.tap(cell);
+            settle();
+            QTRY_VERIFY_WITH_TIMEOUT(told(write.lostTold), 15000);
+            QVERIFY2(!told(localized(QStringLiteral("WriteRefused"))) && !told(QStringLiteral("Gateway")),
+                     qPrintable(whatTheUserSaw()));
+            QVERIFY(!write.finished(cell));
+            QCOMPARE(write.kept(cell), cell.keptFirst);
+            // Looked up and gone on with, or asked about and declined: never sent again unasked.
+            write.retry(cell);
+            QTRY_VERIFY_WITH_TIMEOUT(write.finished(cell), 15000);
+            if (!write.question.isEmpty())
+                QVERIFY2(told(write.question), qPrintable(whatTheUserSaw()));
+            break;
         }
         settle();
         // Asked once whatever the fault; what the store did stays as it did it.
         QCOMPARE(requestsTo(write) - requestsBefore, 1);
         QCOMPARE(store_->office->requestsTo(method, QString::fromLatin1(write.path)) - askedBefore, 1);
-        const bool carriedOut = fault == MoneyFault::DoubleTap || fault == MoneyFault::LostAnswer
-                                || fault == MoneyFault::RefusedAfterCarriedOut;
+        const bool carriedOut = fault != MoneyFault::RefusedByStatus && fault != MoneyFault::RefusedByCode;
         QCOMPARE(write.kept(cell), carriedOut ? cell.keptFirst : cell.keptBefore);
         if (write.check)
             write.check(cell);
-        table_ << QStringLiteral("%1 | %2 | %3 | %4")
-                      .arg(write.name, QString::fromLatin1(kMoneyFaults.at(int(fault)).second), whatTheUserSaw(), write.kept(cell));
+        if (QTest::currentTestFailed())
+            return;
+        const QString paidTwice = paidTwiceWhy(write, cell, fault);
+        if (QTest::currentTestFailed())
+            return;
+        table_ << QStringLiteral("%1 | %2 | %3 | %4%5")
+                      .arg(write.name, QString::fromLatin1(kMoneyFaults.at(int(fault)).second), whatTheUserSaw(), write.kept(cell),
+                           paidTwice.isEmpty() ? QString() : QStringLiteral(" (paid twice: %1)").arg(paidTwice));
         keep(write, cell);
+    }
+
+    // A money row's customer pays once: what the peer took in the cell and the sale's cash come
+    // to the sale's amount, to the cent. Otherwise the row says why the till cannot know (the
+    // reason, returned), and, but for the peer's own refusal, the staff were told to check.
+    QString paidTwiceWhy(const WriteRow& write, const Cell& cell, MoneyFault fault)
+    {
+        if (!write.takenAtPeer)
+            return {};
+        const QJsonArray sales = store_->office->savedSales();
+        [&] { QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1)); }();
+        if (QTest::currentTestFailed())
+            return {};
+        constexpr qint64 cashType = 1;
+        qint64 amount = 0;
+        qint64 cash = 0;
+        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray()) {
+            const qint64 cents = std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+            amount += cents;
+            if (payment.toObject().value(QLatin1String("PaymentTypeId")).toInteger() == cashType)
+                cash += cents;
+        }
+        const qint64 taken = write.takenAtPeer(cell);
+        if (taken + cash == amount)
+            return {};
+        const auto because = std::find_if(write.paidTwiceBecause.cbegin(), write.paidTwiceBecause.cend(),
+                                          [fault](const auto& entry) { return entry.first == fault; });
+        [&] {
+            QVERIFY2(because != write.paidTwiceBecause.cend(),
+                     qPrintable(QStringLiteral("the peer took %1, the sale of %2 took %3 in cash; the staff saw: %4")
+                                    .arg(taken)
+                                    .arg(amount)
+                                    .arg(cash)
+                                    .arg(whatTheUserSaw())));
+            if (fault != MoneyFault::RefusedAfterCarriedOut)
+                QVERIFY2(told(write.lostTold) && told(write.namedAtClose), qPrintable(whatTheUserSaw()));
+        }();
+        return because != write.paidTwiceBecause.cend() ? because->second : QString();
     }
 
     // A day close whose answer was lost outlives a restart of the app: the register's next close

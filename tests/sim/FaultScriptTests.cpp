@@ -132,6 +132,8 @@ private Q_SLOTS:
         QTest::newRow("refused by its result code") << int(Fault::Kind::RefusedByCode) << 0;
         QTest::newRow("refused by status, no ErrorMessage") << int(Fault::Kind::RefusedByStatus) << 0;
         QTest::newRow("refused after it was carried out") << int(Fault::Kind::RefusedAfter) << 1;
+        QTest::newRow("a gateway's 502 page after it was carried out") << int(Fault::Kind::GatewayPage) << 1;
+        QTest::newRow("a gateway's 504 after it was carried out") << int(Fault::Kind::GatewayTimeout) << 1;
     }
 
     void droppedConnectionBeforeOrAfterTheSave()
