@@ -183,7 +183,7 @@ bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJ
     entry.cart = cart;
     entry.sale = sale;
     entry.charges = write(notes);
-    if (PendingSalesJournal::write(entry))
+    if (writeOnto ? writeOnto(entry.charges) : PendingSalesJournal::write(entry))
         return true;
     qWarning().noquote() << "A card charge could not be noted in the pending-sales journal" << id;
     if (firstNote) {
@@ -209,19 +209,25 @@ QString PayingEntry::takeId()
 {
     payingNow().remove(id);
     notes.clear();
+    writeOnto = nullptr;
     return std::exchange(id, QString());
+}
+
+bool mayHaveCharged(const QList<CardChargeNote>& notes)
+{
+    return std::any_of(notes.cbegin(), notes.cend(), [](const CardChargeNote& kept) { return kept.state != CardChargeNote::State::Refused; });
 }
 
 bool PayingEntry::mayHaveCharged() const
 {
-    return std::any_of(notes.cbegin(), notes.cend(), [](const CardChargeNote& kept) { return kept.state != CardChargeNote::State::Refused; });
+    return cardcharges::mayHaveCharged(notes);
 }
 
 void PayingEntry::drop()
 {
     if (id.isEmpty())
         return;
-    if (!mayHaveCharged())
+    if (!mayHaveCharged() && !writeOnto)
         PendingSalesJournal::remove(id);
     takeId();
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,8 @@ QList<CardChargeNote> read(const QJsonArray& notes);
 // Replaces the note of the same id, or adds it.
 void put(QList<CardChargeNote>& notes, const CardChargeNote& note);
 QList<CardChargeNote> inState(const QList<CardChargeNote>& notes, CardChargeNote::State state);
+// Whether any of the notes was approved or never answered: money may have been taken.
+bool mayHaveCharged(const QList<CardChargeNote>& notes);
 QList<CardChargeNote> ofKind(const QList<CardChargeNote>& notes, CardChargeNote::Kind kind);
 // "94.45 (STAN 000001)", a Satispay payment "94.45 (Satispay <id>)", one per note, joined by
 // ", ": what the staff are told.
@@ -62,6 +65,10 @@ struct PayingEntry
     QString id;
     QDateTime since;
     QList<CardChargeNote> notes;
+    // Set when the ticket's sale already has its own entry (a closing holds it, the sale paid
+    // again after a Cancel): the notes are written onto that entry, under its id, instead of
+    // one of their own; false when it could not be written.
+    std::function<bool(const QJsonArray& charges)> writeOnto;
 
     // Notes `note` (the entry is made on the first); `kind`, `cart` and `sale` as the sale's own
     // entry will have them. False when it could not be written: a charge's first note is then
@@ -74,7 +81,8 @@ struct PayingEntry
     // Hands the entry's id to the sale's closing, which writes the sale over it.
     QString takeId();
     // The ticket is no longer paid here (reset, given up): an entry holding a charge approved or
-    // never answered stays for the next login, which names it; one of refusals alone goes.
+    // never answered stays for the next login, which names it; one of refusals alone goes (a
+    // sale's own entry, written onto, stays whatever it holds).
     void drop();
     bool mayHaveCharged() const;
 };

@@ -283,6 +283,12 @@ void offerNext(QPointer<ViewController> screen, QSet<QString> offered)
             return;
         }
         offered.insert(entry.id);
+        if (cardcharges::mayHaveCharged(cardcharges::read(entry.charges))) {
+            // A sale paid again after a Cancel, left with a card charge out: it goes back to
+            // the till with the payments it has, its charges named, once.
+            offerPaying(screen, offered, entry);
+            return;
+        }
         SaleClosing* closing = SaleClosing::fromJournal(screen, entry);
         if (!closing) {
             // It reads, but not as a sale that can be taken on: it is set aside like one that

@@ -178,6 +178,7 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     closing->paidAt_ = entry.paidAt;
     closing->sendDays_ = entry.sendDays;
     closing->receiptNumbersRecorded_ = entry.receiptNumbersRecorded;
+    closing->charges_ = entry.charges;
     closingIds().insert(entry.id);
     return closing;
 }
@@ -219,6 +220,25 @@ void SaleClosing::pause(std::function<void()> resume)
 
 void SaleClosing::writeJournal()
 {
+    if (!writeEntry()) {
+        qWarning().noquote() << "The paid sale could not be written to the pending-sales journal" << journalId_;
+        tellJournalNotWritten(screen_, journalId_);
+    }
+}
+
+bool SaleClosing::noteCharges(const QJsonArray& charges)
+{
+    if (!active_ || busy_)
+        return false;
+    const QJsonArray before = std::exchange(charges_, charges);
+    if (writeEntry())
+        return true;
+    charges_ = before;
+    return false;
+}
+
+bool SaleClosing::writeEntry()
+{
     PendingSalesJournal::Entry entry;
     entry.id = journalId_;
     entry.kind = PendingSalesJournal::kindCart;
@@ -230,12 +250,11 @@ void SaleClosing::writeJournal()
     if (cart_)
         entry.cart = cartsnapshot::write(*cart_, lotteryCode_, facts_.creditNoteNumber);
     entry.sale = cartsnapshot::writeSale(facts_);
-    if (!PendingSalesJournal::write(entry)) {
-        qWarning().noquote() << "The paid sale could not be written to the pending-sales journal" << journalId_;
-        tellJournalNotWritten(screen_, journalId_);
-        return;
-    }
+    entry.charges = charges_;
+    if (!PendingSalesJournal::write(entry))
+        return false;
     removeFormerEntries();
+    return true;
 }
 
 void SaleClosing::removeFormerEntries()
@@ -263,7 +282,9 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
     }
     busy_ = true;
     // The payments as they stand now (after a Cancel the staff may have taken them another
-    // way), in the journal before any request or print.
+    // way), in the journal before any request or print; the card charges noted meanwhile are
+    // among them.
+    charges_ = {};
     takePayments(payments, totalPayed, change);
     writeJournal();
     if (record_) {
@@ -306,6 +327,22 @@ void SaleClosing::closeFromPayment()
     busy_ = true;
     writeJournal();
     requestNumbers();
+}
+
+void SaleClosing::resumeAtTill()
+{
+    busy_ = false;
+    if (!record_)
+        return;
+    QPointer<SaleClosing> self(this);
+    resume_ = [self] {
+        if (!self)
+            return;
+        if (!self->receiptNumbersRecorded_ && !self->facts_.documentedByInvoice && self->hasCart_ && SettingsController::shared().printer())
+            self->printAndSend();
+        else
+            self->send();
+    };
 }
 
 void SaleClosing::send()

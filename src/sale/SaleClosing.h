@@ -5,6 +5,7 @@
 #include "backoffice/WriteRoad.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -70,6 +71,16 @@ public:
     void printAndSend();
     // Sent, unless the back office has it already.
     void send();
+    // A sale left while it was paid again after a Cancel goes back to the till's payments: the
+    // next report takes the payments it has then and closes it from where it stopped (its
+    // numbers, or its print and save, or its save).
+    void resumeAtTill();
+
+    // ---- Paid again after a Cancel --------------------------------------------------------------
+    // The card charges noted while the sale is paid again are kept on the sale's own entry,
+    // until the next report's payments replace them. False when the entry could not be written
+    // (it is kept as it was).
+    bool noteCharges(const QJsonArray& charges);
 
     // ---- State ----------------------------------------------------------------------------------
     bool isActive() const { return active_; }
@@ -162,6 +173,8 @@ private:
     // A voucher sale's first payment names the voucher it pays.
     void markVoucherPayment();
     void writeJournal();
+    // The sale's entry as it stands; false when it could not be written.
+    bool writeEntry();
     void removeFormerEntries();
     QString logNumbers() const;
 
@@ -179,6 +192,8 @@ private:
     // once the sale's entry is written under the new one.
     QStringList formerJournalIds_;
     QDateTime paidAt_;
+    // The card charges of the sale paid again after a Cancel, until its payments come.
+    QJsonArray charges_;
     // The days the road sent the sale on, as the journal keeps them for the next run.
     QList<QDate> sendDays_;
     bool receiptNumbersRecorded_ = false;

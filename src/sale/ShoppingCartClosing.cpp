@@ -70,8 +70,10 @@ void ShoppingCartViewController::paymentStateReset()
         return;
     }
     if (closing_) {
-        // Reported paid once, never numbered: the payments are being taken again.
-        PendingSalesJournal::remove(closing_->journalId());
+        // Reported paid once, never numbered: the payments are being taken again. An entry
+        // holding a card charge that may have been taken stays, for the next login to name.
+        if (!paying_.writeOnto || !paying_.mayHaveCharged())
+            PendingSalesJournal::remove(closing_->journalId());
         delete closing_;
     }
     resetSale();
@@ -117,6 +119,12 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
     // The entry its card charges were noted in becomes the sale's.
     if (!paying_.id.isEmpty())
         closing_->adoptJournalEntry(paying_.takeId());
+    watchClosing();
+    closing_->paymentsCompleted(std::move(payments), totalPayed, change);
+}
+
+void ShoppingCartViewController::watchClosing()
+{
     QPointer<ShoppingCartViewController> self(this);
     connect(closing_, &SaleClosing::saved, this, [self] {
         if (!self || !self->closing_)
@@ -134,7 +142,13 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
         self->closing_ = nullptr;
         self->abandonUnsavedSale();
     });
-    closing_->paymentsCompleted(std::move(payments), totalPayed, change);
+}
+
+void ShoppingCartViewController::noteChargesOnClosing()
+{
+    paying_.id = closing_->journalId();
+    QPointer<SaleClosing> closing(closing_);
+    paying_.writeOnto = [closing](const QJsonArray& charges) { return closing && closing->noteCharges(charges); };
 }
 
 cartsnapshot::SaleFacts ShoppingCartViewController::saleFacts() const
@@ -161,6 +175,11 @@ bool ShoppingCartViewController::noteCardCharge(const CardChargeNote& note)
     const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
     if (!cart)
         return false;
+    // The sale is already in the journal, held by its closing (paid again after a Cancel): its
+    // charges are noted on that entry, never on one beside it that a restart would offer too.
+    if (closing_ && closing_->isActive() && !closing_->isBusy() && closing_->cart() == cart
+        && (paying_.id.isEmpty() || paying_.id == closing_->journalId()))
+        noteChargesOnClosing();
     return paying_.note(note, PendingSalesJournal::kindCart,
                         cartsnapshot::write(*cart, StateController::shared().lotteryCode, std::nullopt),
                         cartsnapshot::writeSale(saleFacts()));
@@ -180,9 +199,19 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
     NavigationController* navigation = navigationController();
     if (!navigation)
         return false;
+    // An entry not marked paying is a sale's own, paid again after a Cancel: its closing goes
+    // on from where it stopped, with its numbers, once the payments are in again.
+    SaleClosing* held = nullptr;
+    if (!entry.paying) {
+        held = SaleClosing::fromJournal(this, entry);
+        if (!held)
+            return false;
+    }
     resetSale();
+    if (closing_)
+        delete closing_;
     StateController& state = StateController::shared();
-    state._shoppingCart = snapshot->cart;
+    state._shoppingCart = held ? held->cart() : snapshot->cart;
     state.lotteryCode = snapshot->lotteryCode;
     state.contactFiscalCodeForTransaction = facts->fiscalCode;
     ticketType = facts->ticketType;
@@ -193,13 +222,19 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
     // Every note comes back, those never answered too: the payments screen asks about them
     // before the next card goes out, and names them when the sale is paid.
     paying_.resume(entry.id, entry.paidAt, entry.charges);
+    if (held) {
+        closing_ = held;
+        held->resumeAtTill();
+        watchClosing();
+        noteChargesOnClosing();
+    }
     refreshTotals();
     returnToCartScreen();
 
     QList<std::shared_ptr<Payment>> approved;
     for (const CardChargeNote& note : cardcharges::inState(paying_.notes, CardChargeNote::State::Approved))
         approved.append(note.payment);
-    ViewController* summary = makePaymentSummary(roundToCents(snapshot->cart->netValue));
+    ViewController* summary = makePaymentSummary(roundToCents(state._shoppingCart->netValue));
     if (!summary)
         return true;
     summary->setProperty("payments", QVariant::fromValue(approved));

@@ -424,6 +424,11 @@ private:
     void returnToMenu();
     // What the closing takes from this screen and the shared state when the sale is paid.
     cartsnapshot::SaleFacts saleFacts() const;
+    // Follows closing_ to its end: saved, the route after the sale; given up, the cart again.
+    void watchClosing();
+    // The card charges of the sale closing_ holds (paid again after a Cancel) go onto its own
+    // journal entry: the sale has one entry whatever the moment.
+    void noteChargesOnClosing();
 
     bool bagButtonEnabled_ = true;
     bool selectingProgrammatically_ = false;

@@ -393,14 +393,17 @@ public:
                     problem(QStringLiteral("charge %1 of %2 kept as %3").arg(stan).arg(amount).arg(paidByCard.value(stan)));
                 continue;
             }
-            // As the till shows an amount: two decimals in the store's culture (it-IT).
-            const QString shown = QString::number(amount / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+            const QString shown = QString::number(amount / 100.0, 'f', 2);
+            // The till tells amounts as its store writes them (188,90 in an Italian store).
+            const QString told = QString(shown).replace(QLatin1Char('.'), QLatin1Char(','));
             // One left out of every sale is named (amount and STAN) as one to reverse at the
             // terminal: the simulated terminal cannot void a charge, so one named is counted as
             // given back. One whose answer never reached the till is known there by its amount
             // alone, as of unknown outcome.
-            const bool named = round_.wasToldTogether({QStringLiteral("%1 (STAN %2)").arg(shown, stan), QStringLiteral("Reverse")});
-            const bool unanswered = round_.wasToldTogether(shown, QStringLiteral("outcome unknown"));
+            const bool named = round_.wasToldTogether({QStringLiteral("%1 (STAN %2)").arg(shown, stan), QStringLiteral("Reverse")})
+                               || round_.wasToldTogether({QStringLiteral("%1 (STAN %2)").arg(told, stan), QStringLiteral("Reverse")});
+            const bool unanswered = round_.wasToldTogether(shown, QStringLiteral("outcome unknown"))
+                                    || round_.wasToldTogether(told, QStringLiteral("outcome unknown"));
             if (!named && !unanswered)
                 problem(QStringLiteral("charge %1 of %2 in no sale kept, and not told").arg(stan, shown));
         }

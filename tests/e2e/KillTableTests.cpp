@@ -65,29 +65,6 @@ const Road* roadNamed(const QList<Road>& roads, const QString& work)
     return road != roads.cend() ? &*road : nullptr;
 }
 
-// Rows that fail for a fault of the till still open: the row's name, and the fault.
-const QHash<QString, QString>& knownFaults()
-{
-    // A cash sale left with Cancel and paid again by card: while the card is out, its note is an
-    // entry of its own beside the sale's (ShoppingCartViewController::noteCardCharge); the two
-    // become one only once the payments complete. Killed in between, the next login offers
-    // both, "Close the sale" and "Back to the sale": the sale is saved and printed twice.
-    static const QString twoEntries = QStringLiteral(
-        "the card note of a sale paid again after a Cancel is a second journal entry until its payments complete: "
-        "after a restart the sale is saved and printed twice");
-    static const QHash<QString, QString> faults = [] {
-        QHash<QString, QString> rows;
-        for (const char* work : {"repaid:number", "repaid:print"}) {
-            for (const char* point : {"GET WSExchangeAmount #1", "print NonFiscal #1", "print NonFiscal #2"}) {
-                for (const QString& when : {beforeText, afterText})
-                    rows.insert(QStringLiteral("%1 killed %2 %3").arg(QLatin1String(work), when, QLatin1String(point)), twoEntries);
-            }
-        }
-        return rows;
-    }();
-    return faults;
-}
-
 void playRow(const QList<Road>& roads)
 {
     QFETCH(QString, work);
@@ -105,8 +82,6 @@ void playRow(const QList<Road>& roads)
         const Round played = play(work, kill, road->judge, road->order);
         if (!kill)
             QVERIFY2(played.points == road->points, qPrintable(QStringLiteral("the road passed: ") + describe(played.points)));
-        if (const QString fault = knownFaults().value(QString::fromLatin1(QTest::currentDataTag())); !fault.isEmpty())
-            QEXPECT_FAIL("", qPrintable(fault), Abort);
         QVERIFY2(played.problems.isEmpty(),
                  qPrintable(played.problems.join(QStringLiteral("\n")) + QStringLiteral("\ntold: ") + played.toldText()));
     }

@@ -18,9 +18,14 @@
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
+#include "shell/LeftViewController.h"
 
 #include "FakeFiscalPrinter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -1998,7 +2003,7 @@ private Q_SLOTS:
         charge.payment = Payment::initWithPaymentType(kind, 10.0);
         charge.payment->STAN = QStringLiteral("000321");
         QVERIFY(cart_->noteCardCharge(charge));
-        QCOMPARE(PendingSalesJournal::entries().size(), 2);
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
 
         server_->on("POST", savePath,
                     Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":0}")
@@ -2027,6 +2032,133 @@ private Q_SLOTS:
         QVERIFY(cartWasReset());
 
         // The next login offers nothing.
+        alerts().clear();
+        cardcharges::payingNow().clear();
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(!alerts().openAlert());
+    }
+
+    // The same sale paid again by card, the till killed while the card is out: the next login
+    // offers the sale once, with the charge in it (approved, or never answered and named so),
+    // and back at the till it is numbered, printed and saved once, with what it is paid by now.
+    void aSalePaidAgainAfterACancelAndKilledWithTheCardOutIsOfferedOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("number unanswered, card approved") << "number" << true;
+        QTest::newRow("receipt refused, card approved") << "print" << true;
+        QTest::newRow("receipt refused, card never answered") << "print" << false;
+    }
+    void aSalePaidAgainAfterACancelAndKilledWithTheCardOutIsOfferedOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, approved);
+        Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
+                                   [] { return new StubScreen(QStringLiteral("paymentViewController")); });
+        const auto unregister = qScopeGuard([] { Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"), nullptr); });
+        if (fault == "number") {
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
+                               [this](const FakeHttpServer::Request&) {
+                                   return requestsTo(numberPath) == 1 ? Reply::closeWithoutAnswer()
+                                                                      : Reply::json(200, R"({"value":45})");
+                               });
+        } else {
+            printer_->results = {PrintResult::NotPrinted};
+        }
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+
+        // The cash taken off, the card noted before it goes and, approved, once answered.
+        auto kind = std::make_shared<PaymentType>();
+        kind->Code = QStringLiteral("EP1");
+        kind->CategoryCode = QStringLiteral("EFT");
+        kind->Name = QStringLiteral("Card");
+        CardChargeNote charge = CardChargeNote::sent(1000);
+        QVERIFY(cart_->noteCardCharge(charge));
+        if (approved) {
+            charge.state = CardChargeNote::State::Approved;
+            charge.payment = Payment::initWithPaymentType(kind, 10.0);
+            charge.payment->STAN = QStringLiteral("000321");
+            QVERIFY(cart_->noteCardCharge(charge));
+        }
+
+        // Killed: the journal stays as it is on disk, the run's memory goes.
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo& file : QDir(journal_.path()).entryInfoList(QDir::Files)) {
+            QFile in(file.filePath());
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            files.insert(file.fileName(), in.readAll());
+        }
+        window_.reset();
+        flushEvents();
+        for (const QFileInfo& file : QDir(journal_.path()).entryInfoList(QDir::Files))
+            QFile::remove(file.filePath());
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            QFile out(QDir(journal_.path()).filePath(file.key()));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file.value());
+        }
+        cardcharges::payingNow().clear();
+        const int printsBefore = printer_->fiscalPrints();
+        const int numbersBefore = requestsTo(numberPath);
+        showCart();
+        auto* menu = new LeftViewController;
+        menu->loadViewIfNeeded();
+        setCurrentMenuController(menu);
+        const auto noMenu = qScopeGuard([menu] {
+            setCurrentMenuController(nullptr);
+            delete menu;
+            flushEvents();
+        });
+
+        // The next login: one offer, naming the charge.
+        alerts().clear();
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Back to the sale"), localized("Give up"), localized("Cancel")}));
+        QVERIFY2(alerts().last().message.contains(approved ? localized("PayingSaleApproved").arg("10.00 (STAN 000321)")
+                                                           : localized("PayingSaleUnknown").arg("10.00")),
+                 qPrintable(alerts().last().message));
+        QVERIFY(alerts().tap(localized("Back to the sale")));
+        settle();
+        QCOMPARE(alerts().count(), 1);
+        auto* till = qobject_cast<ShoppingCartViewController*>(menu->shoppingCartView.data());
+        QVERIFY(till);
+        QCOMPARE(StateController::shared()._shoppingCart->cartItems.size(), 1);
+        ViewController* paying = till->navigationController() ? till->navigationController()->topViewController() : nullptr;
+        QVERIFY(paying);
+        QCOMPARE(paying->objectName(), "paymentViewController");
+        const auto taken = paying->property("payments").value<QList<std::shared_ptr<Payment>>>();
+        QCOMPARE(taken.size(), approved ? 1 : 0);
+        QCOMPARE(cardcharges::inState(till->notedCardCharges(), CardChargeNote::State::Sent).size(), approved ? 0 : 1);
+
+        // Paid in full: by the approved card, or in cash once the terminal shows the charge
+        // never went through.
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        const std::shared_ptr<Payment> paid = approved ? taken.first() : Payment::initWithPaymentType(cash, 10.0);
+        till->paymentsCompleted({paid}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        settle();
+        QCOMPARE(saves(), 1);
+        QCOMPARE(printer_->fiscalPrints(), printsBefore + 1);
+        QCOMPARE(printer_->printedPayments.last(), QStringList{approved ? "Card" : "Cash"});
+        const QJsonArray payments = lastSaved().value("Payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        const QJsonValue amount = payments.first().toObject().value("Amount");
+        QCOMPARE(amount.isString() ? amount.toString().toDouble() : amount.toDouble(), 10.0);
+        QCOMPARE(payments.first().toObject().value("STAN").toString(), approved ? "000321" : "");
+        // The sale keeps the number it had, or gets its first.
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(requestsTo(numberPath), fault == "number" ? numbersBefore + 1 : numbersBefore);
+
+        // Nothing is left for the login after.
         alerts().clear();
         cardcharges::payingNow().clear();
         offerPendingSales(cart_);
