@@ -32,6 +32,8 @@
 //   recover                                                 what the till offers after the login, taken on;
 //                                                           with --was dayclose, the day then closed unless
 //                                                           its close is listed
+//                                                           with --was sale:satispay, the rest accepted by
+//                                                           Satispay when the customer's payment still waits
 //   look                                                    the sign-in only
 //   scanner                                                 the menu's scanner opened
 //   start                                                   what the start shows, then a sign-in tried

@@ -159,15 +159,18 @@ QString customerWaitsWithSatispay(TillStore& store)
 }
 
 // A sale paid by Satispay: kept once, to the cent, printed once; the customer's payment
-// accepted once, and in the sale, or named to check in the Satispay service.
-void judgeSatispaySale(Referee& referee, TillStore&, Round& round, const QString&)
+// accepted once, and in the sale, or named to check in the Satispay service. An accept sent
+// again (the staff found the payment still waiting) comes only after the first was named so.
+void judgeSatispaySale(Referee& referee, TillStore& store, Round& round, const QString&)
 {
     referee.cartSale(round.soldCents());
     referee.satispayAccountedFor(referee.keptSales());
+    if (const auto accepted = store.office->satispayAccepted().size(); accepted > 1)
+        referee.problem(QStringLiteral("%1 Satispay payments accepted for one sale").arg(accepted));
     const auto accepts = std::count_if(round.points.cbegin(), round.points.cend(),
                                        [](const Point& point) { return point.name == QLatin1String("PUT Satispay/AcceptPayment"); });
-    if (accepts > 1)
-        referee.problem(QStringLiteral("the Satispay accept sent %1 times for one sale").arg(accepts));
+    if (accepts > 1 && !round.wasToldTogether(QStringLiteral("outcome unknown"), QStringLiteral("Satispay service")))
+        referee.problem(QStringLiteral("the Satispay accept sent %1 times, the first never named as one to check").arg(accepts));
 }
 
 // The cart's sale paid by Satispay: the accept, then the sale's number, receipt and save.

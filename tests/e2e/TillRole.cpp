@@ -463,6 +463,39 @@ private:
         return true;
     }
 
+    // Back in a sale paid by Satispay, with what is left to pay: the staff check the Satispay
+    // payments waiting; the customer's still there, it is accepted (again); gone, the rest is
+    // left to be paid otherwise.
+    bool payAgainBySatispayIfWaiting()
+    {
+        settle();
+        auto* payments = topAs<PaymentViewController>();
+        if (!payments || payments->remainingValueToPay <= 0.005 || !payments->addButton())
+            return true;
+        const QPointer<PaymentViewController> back(payments);
+        const double rest = std::round(payments->remainingValueToPay * 100) / 100;
+        payments->addButton()->trigger();
+        if (!pay(paymentcodes::satispay, rest))
+            return false;
+        if (!waitFor([this] { return topAs<SatispayViewController>() != nullptr; }, 15000))
+            return fail(QStringLiteral("no Satispay screen"));
+        const QPointer<SatispayViewController> screen(topAs<SatispayViewController>());
+        const qint64 cents = std::llround(rest * 100);
+        // The list comes with its first read.
+        const bool waiting = waitFor([screen, cents] {
+            return screen && std::any_of(screen->pendingPayments.cbegin(), screen->pendingPayments.cend(), [cents](const auto& pending) {
+                       return pending && pending->AmountToPay && std::llround(*pending->AmountToPay * 100) == cents;
+                   });
+        }, 3000);
+        if (waiting)
+            return acceptSatispay(rest);
+        say({QStringLiteral("step"), QStringLiteral("finds no Satispay payment waiting")});
+        if (NavigationController* navigation = mainNavigation(); navigation && back)
+            navigation->popToViewController(back, false);
+        settle();
+        return topAs<PaymentViewController>() != nullptr || fail(QStringLiteral("not back on the payments"));
+    }
+
     // The work words whose staff leave the first failed step with Cancel.
     bool cancelsAFailure() const
     {
@@ -774,6 +807,8 @@ private:
         // sale's look-up, print and save may take longer than a quiet moment (up to a bound: a
         // sale the till keeps is the referee's to judge).
         waitFor([this] { return PendingSalesJournal::entries().isEmpty() || topAs<PaymentViewController>(); }, 20000);
+        if (options_.was == QLatin1String("sale:satispay") && !payAgainBySatispayIfWaiting())
+            return false;
         for (int round = 0; round < 3 && topAs<PaymentViewController>(); ++round) {
             if (!printIfAsked())
                 return false;
