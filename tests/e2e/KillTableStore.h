@@ -397,7 +397,8 @@ public:
                     problem(QStringLiteral("charge %1 of %2 kept as %3").arg(stan).arg(amount).arg(paidByCard.value(stan)));
                 continue;
             }
-            const QString shown = QString::number(amount / 100.0, 'f', 2);
+            // The till shows money in the store's culture ("94,45").
+            const QString shown = QString::number(amount / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
             // One left out of every sale is named (amount and STAN) as one to reverse at the
             // terminal: the simulated terminal cannot void a charge, so one named is counted as
             // given back. One whose answer never reached the till is known there by its amount
