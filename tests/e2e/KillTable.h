@@ -13,8 +13,14 @@
 // --store and --printer set the till up on its first start (store 1, register 1). WORK is what
 // the staff do after signing in:
 //   sale:cash, sale:card, sale:card+cash, sale:cash+card   a sale of one product, paid so
+//   sale:satispay                                           the same, paid by the customer's Satispay
+//                                                           payment waiting at the register
 //   delivery                                                the order's first pair delivered, the rest in cash
+//   delivery:voucher                                        the same, for an order that carries a voucher
 //   advance:cash, advance:card                              an advance of 50.00 on the order
+//   advance:cancelled                                       the same in cash, its step failing (the store's
+//                                                           doing): Cancel, then signed out and in again,
+//                                                           the kept advance taken on
 //   dayclose                                                a cash sale, then the day closed
 //   voucher:sold                                            a gift voucher of 50.00 sold, paid in cash
 //   repaid:number, repaid:print                             a cash sale whose number or receipt fails (the
@@ -26,6 +32,8 @@
 //   recover                                                 what the till offers after the login, taken on;
 //                                                           with --was dayclose, the day then closed unless
 //                                                           its close is listed
+//                                                           with --was sale:satispay, the rest accepted by
+//                                                           Satispay when the customer's payment still waits
 //   look                                                    the sign-in only
 //   scanner                                                 the menu's scanner opened
 //   start                                                   what the start shows, then a sign-in tried

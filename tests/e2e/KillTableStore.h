@@ -81,6 +81,7 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("sale:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:card+cash killed after GET WSExchangeAmount #1"),
         QStringLiteral("sale:cash+card killed after GET WSExchangeAmount #1"),
+        QStringLiteral("sale:satispay killed after PUT Satispay/AcceptPayment #1"),
         QStringLiteral("advance:cash killed after print NonFiscal #1"),
         QStringLiteral("advance:card killed after GET WSExchangeAmount #1"),
         QStringLiteral("delivery killed after print FiscalReceipt #1"),
@@ -89,6 +90,8 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("repaid:number killed after POST Transaction/SaveShoppingCart #1"),
         QStringLiteral("repaid:print killed after POST Transaction/SaveShoppingCart #1"),
         QStringLiteral("delivery:cancelled killed after print FiscalReceipt #1"),
+        QStringLiteral("delivery:voucher killed after GET Transaction/TryUseVoucher #1"),
+        QStringLiteral("advance:cancelled killed after print NonFiscal #1"),
         QStringLiteral("dayclose:pending killed after POST StoreDayCloses #1"),
     };
     return rows;
@@ -378,7 +381,8 @@ public:
             for (const QJsonValue& value : sale.value(QLatin1String("Payments")).toArray()) {
                 const QJsonObject payment = value.toObject();
                 const QString stan = payment.value(QLatin1String("STAN")).toString();
-                if (!stan.isEmpty())
+                // A Satispay payment keeps its payment's id there: no charge of the terminal's.
+                if (!stan.isEmpty() && !isSatispay(payment))
                     paidByCard.insert(stan, centsOf(payment.value(QLatin1String("Amount"))));
             }
         }
@@ -410,6 +414,60 @@ public:
         for (auto it = paidByCard.cbegin(); it != paidByCard.cend(); ++it) {
             if (!charged.contains(it.key()))
                 problem(QStringLiteral("card payment %1 kept without its charge").arg(it.key()));
+        }
+    }
+
+    bool isSatispay(const QJsonObject& payment) const
+    {
+        return paymentCode(payment.value(QLatin1String("PaymentTypeId")).toInteger()) == QLatin1String("EPSTP");
+    }
+
+    // Every Satispay payment the service accepted is a payment of a sale the store kept, of its
+    // amount; or the staff were told of it by its id as one to check in the Satispay service
+    // (never as a card charge to check at the terminal). No Satispay payment is kept that the
+    // service did not accept, and none is accepted twice.
+    void satispayAccountedFor(const QList<QJsonObject>& sales)
+    {
+        QHash<QString, qint64> kept;
+        for (const QJsonObject& sale : sales) {
+            for (const QJsonValue& value : sale.value(QLatin1String("Payments")).toArray()) {
+                const QJsonObject payment = value.toObject();
+                if (!isSatispay(payment))
+                    continue;
+                const QString id = payment.value(QLatin1String("STAN")).toString();
+                if (kept.contains(id))
+                    problem(QStringLiteral("Satispay payment %1 kept twice").arg(id));
+                kept.insert(id, centsOf(payment.value(QLatin1String("Amount"))));
+            }
+        }
+        QSet<QString> accepted;
+        for (const QJsonValue& value : store_.office->satispayAccepted()) {
+            const QJsonObject payment = value.toObject();
+            const QString id = payment.value(QLatin1String("Id")).toString();
+            // Satispay gives its amounts in whole cents.
+            const qint64 amount = payment.value(QLatin1String("AmountToPay")).toInteger();
+            if (accepted.contains(id))
+                problem(QStringLiteral("Satispay payment %1 accepted twice").arg(id));
+            accepted.insert(id);
+            if (kept.contains(id)) {
+                if (kept.value(id) != amount)
+                    problem(QStringLiteral("Satispay payment %1 of %2 kept as %3").arg(id).arg(amount).arg(kept.value(id)));
+                continue;
+            }
+            const QString named = QStringLiteral("Satispay %1").arg(id);
+            if (!round_.wasToldTogether(named, QStringLiteral("Satispay service")))
+                problem(QStringLiteral("Satispay payment %1 of %2 in no sale kept, and not told to check it in the Satispay service")
+                            .arg(id)
+                            .arg(amount));
+        }
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            if (!accepted.contains(it.key()))
+                problem(QStringLiteral("Satispay payment %1 kept, never accepted").arg(it.key()));
+        }
+        // One left without an answer is Satispay's to tell, not the terminal's.
+        for (const QString& id : accepted + QSet<QString>(kept.keyBegin(), kept.keyEnd())) {
+            if (round_.wasTold(QStringLiteral("STAN ") + id) || round_.wasToldTogether(id, QStringLiteral("terminal")))
+                problem(QStringLiteral("Satispay payment %1 told as a card charge to check at the terminal").arg(id));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "KillTableStore.h"
 #include "TestRegistry.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace killtable;
@@ -108,6 +109,54 @@ const QList<Road>& saleRoads()
         {QStringLiteral("sale:card"), card, judgeCartSale, {}},
         {QStringLiteral("sale:card+cash"), card, judgeCartSale, {}},
         {QStringLiteral("sale:cash+card"), card, judgeCartSale, {}},
+    };
+    return roads;
+}
+
+// The customer pays by Satispay: once the store has priced the cart (with a product in it), a
+// payment of its amount waits at the register, once a round.
+QString customerWaitsWithSatispay(TillStore& store)
+{
+    sim::BackOffice* office = store.office.get();
+    store.server.onRequest(
+        [](const FakeHttpServer::Request& request) { return request.method == "POST" && request.path.endsWith("/ShoppingCartV2"); },
+        [office, waiting = std::make_shared<bool>(false)](const FakeHttpServer::Request& request) {
+            FakeHttpServer::Reply reply = office->answer(request);
+            const QJsonObject cart = QJsonDocument::fromJson(reply.body).object().value(QLatin1String("ShoppingCart")).toObject();
+            qint64 net = 0;
+            for (const QJsonValue& item : cart.value(QLatin1String("Items")).toArray())
+                net += centsOf(item.toObject().value(QLatin1String("NetRowValueVatIncluded")));
+            if (net > 0 && !std::exchange(*waiting, true))
+                office->addSatispayPayment(QStringLiteral("Cliente Satispay"), double(net) / 100);
+            return reply;
+        });
+    return {};
+}
+
+// A sale paid by Satispay: kept once, to the cent, printed once; the customer's payment
+// accepted once, and in the sale, or named to check in the Satispay service. An accept sent
+// again (the staff found the payment still waiting) comes only after the first was named so.
+void judgeSatispaySale(Referee& referee, TillStore& store, Round& round, const QString&)
+{
+    referee.cartSale(round.soldCents());
+    referee.satispayAccountedFor(referee.keptSales());
+    if (const auto accepted = store.office->satispayAccepted().size(); accepted > 1)
+        referee.problem(QStringLiteral("%1 Satispay payments accepted for one sale").arg(accepted));
+    const auto accepts = std::count_if(round.points.cbegin(), round.points.cend(),
+                                       [](const Point& point) { return point.name == QLatin1String("PUT Satispay/AcceptPayment"); });
+    if (accepts > 1 && !round.wasToldTogether(QStringLiteral("outcome unknown"), QStringLiteral("Satispay service")))
+        referee.problem(QStringLiteral("the Satispay accept sent %1 times, the first never named as one to check").arg(accepts));
+}
+
+// The cart's sale paid by Satispay: the accept, then the sale's number, receipt and save.
+const QList<Road>& satispayRoads()
+{
+    static const QList<Road> roads{
+        {QStringLiteral("sale:satispay"),
+         {at("PUT Satispay/AcceptPayment"), at("GET GetNextTransactionNumber"), at("print FiscalReceipt"),
+          at("POST Transaction/SaveShoppingCart")},
+         judgeSatispaySale,
+         customerWaitsWithSatispay},
     };
     return roads;
 }
@@ -273,6 +322,71 @@ const QList<Road>& cancelledDeliveryRoads()
     return roads;
 }
 
+// The delivery's order carries a voucher of the store's, still active: the delivery uses it at
+// the back office once it has its number, before its receipt. Only this round's store has it; the order's code, or none
+// when the store has no active voucher to give.
+QString orderWithItsVoucher(TillStore& store)
+{
+    const QString orderId = TillStore::orderToWorkOn(4, 0, true);
+    const QList<QJsonObject> vouchers = store.office->data().vouchers();
+    const auto active = std::find_if(vouchers.cbegin(), vouchers.cend(), [](const QJsonObject& voucher) {
+        return voucher.value(QLatin1String("Status")).toInt() == 2 && centsOf(voucher.value(QLatin1String("Amount"))) > 0;
+    });
+    if (active == vouchers.cend())
+        return {};
+    for (QJsonValueRef value : store.office->data().changedWorkOrders()) {
+        QJsonObject order = value.toObject();
+        if (order.value(QLatin1String("OrderId")).toString().compare(orderId, Qt::CaseInsensitive) != 0)
+            continue;
+        order.insert(QStringLiteral("VoucherCode"), active->value(QLatin1String("VoucherCode")));
+        order.insert(QStringLiteral("VoucherValue"), active->value(QLatin1String("Amount")));
+        value = order;
+        return orderId;
+    }
+    return {};
+}
+
+// A delivery whose order's voucher is used: the voucher used, once; the delivery kept once and
+// paid to the cent.
+const QList<Road>& voucherDeliveryRoads()
+{
+    static const QList<Road> roads{
+        {QStringLiteral("delivery:voucher"),
+         {at("GET GetNextTransactionNumber"), at("GET Transaction/TryUseVoucher"), at("print FiscalReceipt"),
+          at("POST Transaction/SaveWorkOrder")},
+         [](Referee& referee, TillStore& store, Round& round, const QString& orderId) {
+             const QString code = store.order(orderId).value(QLatin1String("VoucherCode")).toString();
+             const auto voucher = store.office->data().voucher(code);
+             if (code.isEmpty() || !voucher)
+                 referee.problem(QStringLiteral("the order has no voucher"));
+             else if (voucher->value(QLatin1String("Status")).toInt() != 3)
+                 referee.problem(QStringLiteral("the order's voucher %1 left with status %2").arg(code).arg(voucher->value(QLatin1String("Status")).toInt()));
+             referee.delivery(orderId, round.soldCents(QStringLiteral("delivers ")));
+         },
+         orderWithItsVoucher},
+    };
+    return roads;
+}
+
+// An advance whose number request goes unanswered once: the staff Cancel, the paid advance is
+// kept and offered at the next sign-in, then held by the order once.
+const QList<Road>& cancelledAdvanceRoads()
+{
+    static const QList<Road> roads{
+        {QStringLiteral("advance:cancelled"),
+         {at("GET GetNextTransactionNumber"), at("GET GetNextTransactionNumber", 2), at("print NonFiscal"),
+          at("print NonFiscal", 2), at("POST Transaction/SaveWorkOrder")},
+         [](Referee& referee, TillStore&, Round& round, const QString& orderId) {
+             if (!round.wasTold(QStringLiteral("No network connection")) && !round.runs.first().killed)
+                 referee.problem(QStringLiteral("the number's failure was not told"));
+             referee.advance(orderId, 5000, TillStore::heldBefore(orderId));
+         },
+         failsOnce(sim::Fault::Kind::DropBefore, "*/GetNextTransactionNumber",
+                   [](TillStore&) { return TillStore::orderToWorkOn(2, 50, false); })},
+    };
+    return roads;
+}
+
 // A cash sale printed and not saved (its save failed once and was left with Cancel), then the
 // day closed with it pending: the staff are told of it before the close, the close keeps the
 // printer's takings, one Z report; the sale is saved once at the next sign-in.
@@ -338,6 +452,19 @@ private Q_SLOTS:
         addRoadRows(*roadNamed(saleRoads(), QStringLiteral("sale:cash+card")));
     }
     void aKilledTillKeepsTheSaleAndItsCharge() { playRow(saleRoads()); }
+};
+
+class KillTableSatispaySaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aKilledTillAcceptsTheSatispayPaymentOnce_data()
+    {
+        addColumns();
+        addRoadRows(satispayRoads().first());
+    }
+    void aKilledTillAcceptsTheSatispayPaymentOnce() { playRow(satispayRoads()); }
 };
 
 class KillTableDeliveryTests : public QObject
@@ -432,6 +559,32 @@ private Q_SLOTS:
     void aCancelledDeliveryIsKeptAndDeliveredOnce() { playRow(cancelledDeliveryRoads()); }
 };
 
+class KillTableVoucherDeliveryTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aKilledTillUsesTheOrdersVoucherOnce_data()
+    {
+        addColumns();
+        addRoadRows(voucherDeliveryRoads().first());
+    }
+    void aKilledTillUsesTheOrdersVoucherOnce() { playRow(voucherDeliveryRoads()); }
+};
+
+class KillTableCancelledAdvanceTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aCancelledAdvanceIsKeptAndHeldOnce_data()
+    {
+        addColumns();
+        addRoadRows(cancelledAdvanceRoads().first());
+    }
+    void aCancelledAdvanceIsKeptAndHeldOnce() { playRow(cancelledAdvanceRoads()); }
+};
+
 class KillTablePendingDayCloseTests : public QObject
 {
     Q_OBJECT
@@ -448,6 +601,7 @@ private Q_SLOTS:
 BREVAN_TEST(KillTableCashSaleTests)
 BREVAN_TEST(KillTableCardSaleTests)
 BREVAN_TEST(KillTableSplitSaleTests)
+BREVAN_TEST(KillTableSatispaySaleTests)
 BREVAN_TEST(KillTableDeliveryTests)
 BREVAN_TEST(KillTableCashAdvanceTests)
 BREVAN_TEST(KillTableCardAdvanceTests)
@@ -455,5 +609,7 @@ BREVAN_TEST(KillTableDayCloseTests)
 BREVAN_TEST(KillTableGiftVoucherTests)
 BREVAN_TEST(KillTableRepaidSaleTests)
 BREVAN_TEST(KillTableCancelledDeliveryTests)
+BREVAN_TEST(KillTableVoucherDeliveryTests)
+BREVAN_TEST(KillTableCancelledAdvanceTests)
 BREVAN_TEST(KillTablePendingDayCloseTests)
 #include "KillTableTests.moc"

@@ -17,8 +17,10 @@
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "optical/workorders/WorkOrderViewContoller.h"
 #include "payments/NewPaymentViewController.h"
+#include "payments/PaymentCodes.h"
 #include "payments/PaymentViewController.h"
 #include "payments/RemovableRowsTable.h"
+#include "payments/SatispayViewController.h"
 #include "platform/AlertTextField.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
@@ -413,7 +415,10 @@ private:
     {
         double left = total;
         for (qsizetype i = 0; i < kinds.size(); ++i) {
-            const QString code = kinds.at(i) == QLatin1String("card") ? QStringLiteral("EP1") : QStringLiteral("CASH");
+            const QString& kind = kinds.at(i);
+            const QString code = kind == QLatin1String("card")       ? QStringLiteral("EP1")
+                                 : kind == QLatin1String("satispay") ? paymentcodes::satispay
+                                                                     : QStringLiteral("CASH");
             const double amount = i + 1 == kinds.size() ? std::round(left * 100) / 100 : std::round(total * 50) / 100;
             if (i > 0) {
                 auto* payments = topAs<PaymentViewController>();
@@ -423,9 +428,72 @@ private:
             }
             if (!pay(code, amount))
                 return false;
+            if (code == paymentcodes::satispay && !acceptSatispay(amount))
+                return false;
             left -= amount;
         }
         return printIfAsked();
+    }
+
+    // On the Satispay screen: the customer's payment of `amount`, once it is listed, accepted
+    // (the till asks to confirm); then back to the payments.
+    bool acceptSatispay(double amount)
+    {
+        if (!waitFor([this] { return topAs<SatispayViewController>() != nullptr; }, 15000))
+            return fail(QStringLiteral("no Satispay screen"));
+        const QPointer<SatispayViewController> screen(topAs<SatispayViewController>());
+        const qint64 cents = std::llround(amount * 100);
+        const auto customerRow = [screen, cents] {
+            for (int row = 0; screen && row < screen->pendingPayments.size(); ++row) {
+                const auto& pending = screen->pendingPayments.at(row);
+                if (pending && pending->AmountToPay && std::llround(*pending->AmountToPay * 100) == cents && screen->cellAt(row))
+                    return row;
+            }
+            return -1;
+        };
+        if (!waitFor([&customerRow] { return customerRow() >= 0; }, 15000))
+            return fail(QStringLiteral("the customer's Satispay payment is not listed"));
+        settle();
+        const int row = customerRow();
+        if (row < 0 || !click(screen->cellAt(row)->btAccept))
+            return fail(QStringLiteral("the Satispay payment cannot be accepted"));
+        say({QStringLiteral("step"), QStringLiteral("accepts Satispay ") + screen->pendingPayments.at(row)->Id});
+        if (!waitFor([this] { return topAs<PaymentViewController>() != nullptr; }, 20000))
+            return fail(QStringLiteral("the accepted payment did not come back to the payments"));
+        return true;
+    }
+
+    // Back in a sale paid by Satispay, with what is left to pay: the staff check the Satispay
+    // payments waiting; the customer's still there, it is accepted (again); gone, the rest is
+    // left to be paid otherwise.
+    bool payAgainBySatispayIfWaiting()
+    {
+        settle();
+        auto* payments = topAs<PaymentViewController>();
+        if (!payments || payments->remainingValueToPay <= 0.005 || !payments->addButton())
+            return true;
+        const QPointer<PaymentViewController> back(payments);
+        const double rest = std::round(payments->remainingValueToPay * 100) / 100;
+        payments->addButton()->trigger();
+        if (!pay(paymentcodes::satispay, rest))
+            return false;
+        if (!waitFor([this] { return topAs<SatispayViewController>() != nullptr; }, 15000))
+            return fail(QStringLiteral("no Satispay screen"));
+        const QPointer<SatispayViewController> screen(topAs<SatispayViewController>());
+        const qint64 cents = std::llround(rest * 100);
+        // The list comes with its first read.
+        const bool waiting = waitFor([screen, cents] {
+            return screen && std::any_of(screen->pendingPayments.cbegin(), screen->pendingPayments.cend(), [cents](const auto& pending) {
+                       return pending && pending->AmountToPay && std::llround(*pending->AmountToPay * 100) == cents;
+                   });
+        }, 3000);
+        if (waiting)
+            return acceptSatispay(rest);
+        say({QStringLiteral("step"), QStringLiteral("finds no Satispay payment waiting")});
+        if (NavigationController* navigation = mainNavigation(); navigation && back)
+            navigation->popToViewController(back, false);
+        settle();
+        return topAs<PaymentViewController>() != nullptr || fail(QStringLiteral("not back on the payments"));
     }
 
     // The work words whose staff leave the first failed step with Cancel.
@@ -433,7 +501,7 @@ private:
     {
         const QString& work = options_.work;
         return work.startsWith(QLatin1String("repaid:")) || work == QLatin1String("delivery:cancelled")
-               || work == QLatin1String("dayclose:pending");
+               || work == QLatin1String("advance:cancelled") || work == QLatin1String("dayclose:pending");
     }
 
     // After a Cancel on the payments screen: the customer pays by card instead, the cash taken
@@ -739,6 +807,8 @@ private:
         // sale's look-up, print and save may take longer than a quiet moment (up to a bound: a
         // sale the till keeps is the referee's to judge).
         waitFor([this] { return PendingSalesJournal::entries().isEmpty() || topAs<PaymentViewController>(); }, 20000);
+        if (options_.was == QLatin1String("sale:satispay") && !payAgainBySatispayIfWaiting())
+            return false;
         for (int round = 0; round < 3 && topAs<PaymentViewController>(); ++round) {
             if (!printIfAsked())
                 return false;
@@ -770,12 +840,14 @@ private:
             return sellGiftVoucher();
         if (work.startsWith(QLatin1String("repaid:")))
             return sell({QStringLiteral("cash")});
-        if (work == QLatin1String("delivery"))
+        if (work == QLatin1String("delivery") || work == QLatin1String("delivery:voucher"))
             return deliver();
         if (work == QLatin1String("delivery:cancelled"))
             return deliver() && signInAgain();
         if (work == QLatin1String("dayclose:pending"))
             return sell({QStringLiteral("cash")}) && openDayCloses() && closeTheDay() && finishLeftSale();
+        if (work == QLatin1String("advance:cancelled"))
+            return payAdvance(QStringLiteral("cash")) && signInAgain();
         if (work.startsWith(QLatin1String("advance:")))
             return payAdvance(work.mid(8));
         if (work == QLatin1String("dayclose"))
