@@ -176,9 +176,9 @@ private Q_SLOTS:
         QCOMPARE(delivery->lfDocQty->text(), QString::number(declared));
         QCOMPARE(delivery->lfRevQty->text(), QString::number(revealed));
         QCOMPARE(delivery->lfDifQty->text(), QString::number(revealed - declared));
-        QCOMPARE(delivery->lfDocQtyPrice->text(), formatPlainAmount(declaredValue) + QStringLiteral(" €"));
-        QCOMPARE(delivery->lfRevQtyPrice->text(), formatPlainAmount(countedValue) + QStringLiteral(" €"));
-        QCOMPARE(delivery->lfDifQtyPrice->text(), formatPlainAmount(countedValue - declaredValue) + QStringLiteral(" €"));
+        QCOMPARE(delivery->lfDocQtyPrice->text(), formatAmount(declaredValue) + QStringLiteral(" €"));
+        QCOMPARE(delivery->lfRevQtyPrice->text(), formatAmount(countedValue) + QStringLiteral(" €"));
+        QCOMPARE(delivery->lfDifQtyPrice->text(), formatAmount(countedValue - declaredValue) + QStringLiteral(" €"));
         delivery->setEditing(false, false);
         settle();
         QCOMPARE(AlertRecorder::instance().openAlert(), nullptr);
