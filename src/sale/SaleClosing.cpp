@@ -701,18 +701,10 @@ void SaleClosing::confirmVoucherGiveUp()
         pause([self] { if (self) self->askBeforeCreatingAgain(); });
         return;
     }
-    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(QStringLiteral("SoldVoucherGiveUpQuestion"))
-                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-        if (self)
-            self->abandonUnsavedSale();
-    });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+    askToGiveUp(QStringLiteral("SoldVoucherGiveUpQuestion"), [self] {
         if (self)
             self->askBeforeCreatingAgain();
     });
-    screen_->present(alert, true);
 }
 
 std::shared_ptr<PromoShoppingCart> SaleClosing::buildTransaction() const
@@ -1214,17 +1206,24 @@ void SaleClosing::confirmGiveUp()
     if (!screen_)
         return;
     QPointer<SaleClosing> self(this);
+    askToGiveUp(QStringLiteral("PendingSaleGiveUpQuestion"), [self] {
+        if (self)
+            self->showSaveFailure();
+    });
+}
+
+// A give-up asked first: the question (naming the sale's number) with "Give up", which drops the
+// unsaved sale, and "Cancel", which goes back to where the staff were.
+void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> cancelled)
+{
+    QPointer<SaleClosing> self(this);
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(QStringLiteral("PendingSaleGiveUpQuestion"))
-                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+                                      localized(questionKey).arg(QString::number(facts_.transactionNumber.value_or(0))));
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
         if (self)
             self->abandonUnsavedSale();
     });
-    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
-        if (self)
-            self->showSaveFailure();
-    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, std::move(cancelled));
     screen_->present(alert, true);
 }
 

@@ -165,6 +165,7 @@ private:
     // and what cannot print is told before the sale is reported saved.
     void foundSaved(const QUuid& receiptId);
     void confirmGiveUp();
+    void askToGiveUp(const QString& questionKey, std::function<void()> cancelled);
     void abandonUnsavedSale();
     // Steps.
     void pause(std::function<void()> resume);
