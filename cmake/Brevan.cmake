@@ -109,6 +109,7 @@ function(brevan_test name)
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE brevan_test_support ${ARG_DEPENDS})
+    add_dependencies(test_binaries test_${name})
     target_precompile_headers(test_${name} REUSE_FROM brevan_pch)
     # One ctest entry per test class (same binary), so that `ctest -R records.ContactTests`
     # runs one class and a crash or time-out names its class while the others still run.
@@ -134,4 +135,35 @@ function(brevan_test name)
             endif()
         endforeach()
     endforeach()
+endfunction()
+
+# brevan_moc_without_system_headers(): every target of the build runs moc through cmake/moc.sh.in,
+# which leaves out the compiler's own include directories (see there). Called last, once every
+# target exists.
+function(brevan_moc_without_system_headers)
+    get_target_property(BREVAN_MOC_EXECUTABLE Qt6::moc LOCATION)
+    set(BREVAN_MOC_SKIPPED_PATTERNS "")
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        string(APPEND BREVAN_MOC_SKIPPED_PATTERNS "        \"-I${dir}\") continue ;;\n")
+    endforeach()
+    set(wrapper ${CMAKE_BINARY_DIR}/moc-without-system-headers.sh)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/moc.sh.in ${wrapper}
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                         WORLD_READ WORLD_EXECUTE @ONLY)
+    set(directories ${CMAKE_SOURCE_DIR})
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+        get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+                get_target_property(automoc ${target} AUTOMOC)
+                if(automoc)
+                    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+                endif()
+            endif()
+        endforeach()
+    endwhile()
 endfunction()

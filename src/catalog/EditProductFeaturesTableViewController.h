@@ -2,6 +2,7 @@
 #include "backoffice/Generation.h"
 #include "platform/ViewController.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <memory>
@@ -12,7 +13,6 @@ class FeatureValues;
 class Features;
 class FeaturesForProduct;
 class IProductTabBarModel;
-class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -12,7 +13,6 @@ class PageControl;
 class PagedPictureView;
 class PagedScrollView;
 class QLabel;
-class QPushButton;
 class ViewController;
 
 // The photos of a product being edited: one page each, the placeholder while there is none, a

@@ -1,6 +1,8 @@
 #pragma once
 #include "customers/ContactEditorViewController.h"
 
+#include <QLineEdit>
+
 class EIContact;
 
 // The editor of a legal person (a company, an association): the form shared with the

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUdpSocket>
 #include <functional>
 
 class QTimer;
-class QUdpSocket;
 namespace dns {
 struct Message;
 }

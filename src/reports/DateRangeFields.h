@@ -1,13 +1,13 @@
 #pragma once
 #include <QDateTime>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 
 #include "platform/DatePicker.h"
+#include <QPushButton>
 #include <functional>
 
-class QLineEdit;
-class QPushButton;
 class QWidget;
 
 // The two date fields of a report range (commissions, day closes): each shows its day as

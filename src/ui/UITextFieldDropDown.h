@@ -3,10 +3,10 @@
 
 #include <QLineEdit>
 #include <QList>
+#include <QListWidget>
 #include <QPointer>
 #include <memory>
 
-class QListWidget;
 
 // A suggestion of the drop-down text field: any record with a display name (the store's loyalty
 // card types, for one); the row shows that name.

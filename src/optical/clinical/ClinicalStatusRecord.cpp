@@ -23,6 +23,7 @@
 #include "records/StoreSetupRecords.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QAbstractAnimation>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>

@@ -17,6 +17,7 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 constexpr int serviceHeaderHeight = WorkOrderDetailCustomCell::rowHeight;

@@ -22,11 +22,11 @@
 #include "ui/ScannerViewControllerDelegate.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 class BarButtonItem;
 class GlassesSaveFlow;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QTableWidget;
 class QToolButton;

@@ -3,10 +3,10 @@
 #include "platform/ViewController.h"
 
 #include <QList>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 
-class QListWidget;
-class QPushButton;
 
 // Searches the network and Bluetooth for receipt printers and hands the one the user taps to
 // the delegate (a SearchPrinterViewDelegate given through the "delegate" property) as its
