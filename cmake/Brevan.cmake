@@ -109,7 +109,6 @@ function(brevan_test name)
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE brevan_test_support ${ARG_DEPENDS})
-    add_dependencies(test_binaries test_${name})
     target_precompile_headers(test_${name} REUSE_FROM brevan_pch)
     # One ctest entry per test class (same binary), so that `ctest -R records.ContactTests`
     # runs one class and a crash or time-out names its class while the others still run.
