@@ -8,21 +8,11 @@
 #include "records/PromotionRecords.h"
 #include "ui/ScreenHelpers.h"
 
-#include <QApplication>
 #include <QDebug>
 
 QWidget* alertHostOr(QWidget* preferredHost)
 {
-    if (preferredHost)
-        return preferredHost;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (qobject_cast<Window*>(window) && window->isVisible())
-            return window;
-    }
-    return nullptr;
+    return preferredHost ? preferredHost : Window::dialogHost();
 }
 
 void reportUnaddedPayment(const Payment& payment, QWidget* preferredHost)

@@ -80,6 +80,18 @@ void Window::applyStyleSheet()
     applied = true;
 }
 
+QWidget* Window::dialogHost()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (qobject_cast<Window*>(window) && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
 void Window::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -24,6 +24,10 @@ public:
     // and text colour.
     static void applyStyleSheet();
 
+    // Where a dialog or an alert opened with no screen of its own goes: the active window, else
+    // the application's window shown; null when neither is.
+    static QWidget* dialogHost();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -7,8 +7,8 @@
 #include "platform/Window.h"
 #include "printing/PrintingLog.h"
 
-#include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
@@ -82,19 +82,6 @@ void followTillLanguageInQtTexts()
     installed = translator;
 }
 
-// The window the dialog belongs to: the active one, else the application's window shown.
-QWidget* dialogHost()
-{
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (qobject_cast<Window*>(window) && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
 // The print dialog, opened without a loop of its own: the caller's code (a reply's handler
 // among them) returns at once, and the answer comes through `completion` once the user has
 // chosen. Called with no busy panel up.
@@ -103,7 +90,7 @@ void openPrintDialog(const PrintInteraction::Job& job, std::function<void(bool)>
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(job.jobName);
     printer->setPageSize(QPageSize(QPageSize::A4));
-    auto* dialog = new QPrintDialog(printer.get(), dialogHost());
+    auto* dialog = new QPrintDialog(printer.get(), Window::dialogHost());
     dialog->setObjectName(QStringLiteral("printDialog"));
     dialog->setWindowTitle(job.jobName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
