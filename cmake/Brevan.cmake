@@ -136,16 +136,12 @@ function(brevan_test name)
     endforeach()
 endfunction()
 
-# brevan_moc_without_system_headers(): every target of the build runs moc through cmake/moc.sh.in,
-# which leaves out the compiler's own include directories (see there). Called last, once every
-# target exists.
-function(brevan_moc_without_system_headers)
+# brevan_moc_own_headers_only(): every target of the build runs moc through cmake/moc.sh.in,
+# which gives it only the include directories of the source and build trees (see there).
+# Called last, once every target exists.
+function(brevan_moc_own_headers_only)
     get_target_property(BREVAN_MOC_EXECUTABLE Qt6::moc LOCATION)
-    set(BREVAN_MOC_SKIPPED_PATTERNS "")
-    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-        string(APPEND BREVAN_MOC_SKIPPED_PATTERNS "        \"-I${dir}\") continue ;;\n")
-    endforeach()
-    set(wrapper ${CMAKE_BINARY_DIR}/moc-without-system-headers.sh)
+    set(wrapper ${CMAKE_BINARY_DIR}/moc-own-headers.sh)
     configure_file(${CMAKE_SOURCE_DIR}/cmake/moc.sh.in ${wrapper}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                          WORLD_READ WORLD_EXECUTE @ONLY)
