@@ -17,8 +17,11 @@ if(BREVAN_FUZZ)
     set(BREVAN_SANITIZE ON)
     # Every library is instrumented for the fuzzer's coverage; only the fuzz targets link
     # libFuzzer itself (with its main), so the tests of the same build link the same libraries
-    # without it (the sanitizers' runtime answers the coverage calls).
-    target_compile_options(brevan_options INTERFACE -fsanitize=fuzzer-no-link)
+    # without it (the sanitizers' runtime answers the coverage calls). What no fuzz target links
+    # (the tests, the simulated store, the benchmarks: brevan_no_fuzz_coverage()) is compiled
+    # without the instrumentation, which takes a fifth of their compile time and slows their run.
+    target_compile_options(brevan_options INTERFACE
+        $<$<NOT:$<BOOL:$<TARGET_PROPERTY:BREVAN_NO_FUZZ_COVERAGE>>>:-fsanitize=fuzzer-no-link>)
 endif()
 if(BREVAN_SANITIZE)
     target_compile_options(brevan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -84,10 +87,26 @@ macro(brevan_unity_tests)
     endif()
 endmacro()
 
-# One precompiled header of Qt's own headers, reused by every library and test.
+# brevan_no_fuzz_coverage(<targets>...): targets no fuzz target links, compiled without the
+# fuzzer's coverage instrumentation in a fuzzing build.
+function(brevan_no_fuzz_coverage)
+    set_target_properties(${ARGN} PROPERTIES BREVAN_NO_FUZZ_COVERAGE ON)
+endfunction()
+
+# One precompiled header of Qt's own headers, reused by every library and test. A precompiled
+# header is used only with the options it was made with: in a fuzzing build the tests have
+# their own, made without the fuzzer's coverage (BREVAN_TEST_PCH).
 add_library(brevan_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
 target_link_libraries(brevan_pch PUBLIC brevan_options Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
 target_precompile_headers(brevan_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake/brevan_pch.h)
+set(BREVAN_TEST_PCH brevan_pch)
+if(BREVAN_FUZZ AND BREVAN_TESTS)
+    add_library(brevan_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_stub.cpp)
+    target_link_libraries(brevan_test_pch PUBLIC brevan_options Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+    target_precompile_headers(brevan_test_pch PUBLIC ${CMAKE_SOURCE_DIR}/cmake/brevan_pch.h)
+    brevan_no_fuzz_coverage(brevan_test_pch)
+    set(BREVAN_TEST_PCH brevan_test_pch)
+endif()
 
 # brevan_library(<name> [DEPENDS libs...]): a static library from the .cpp/.h files of
 # src/<name>, globbed so that adding a file needs no edit here.
@@ -109,7 +128,8 @@ function(brevan_test name)
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE brevan_test_support ${ARG_DEPENDS})
-    target_precompile_headers(test_${name} REUSE_FROM brevan_pch)
+    brevan_no_fuzz_coverage(test_${name})
+    target_precompile_headers(test_${name} REUSE_FROM ${BREVAN_TEST_PCH})
     # One ctest entry per test class (same binary), so that `ctest -R records.ContactTests`
     # runs one class and a crash or time-out names its class while the others still run.
     set(test_environment "QT_QPA_PLATFORM=offscreen;TZ=Europe/Rome;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")
