@@ -26,6 +26,12 @@ endif()
 if(BREVAN_SANITIZE)
     target_compile_options(brevan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(brevan_options INTERFACE -fsanitize=address,undefined)
+    # Its programs are linked at a fixed address: position-independent, a test program carries
+    # two million addresses (the sanitizers' and the fuzzer's tables) that it must relocate each
+    # time it starts, and a run of the tests starts programs by the hundred. Only this build: the
+    # app's own build (scripts/run, a package) stays position-independent. The code stays
+    # compiled as such (-fPIC), which Qt asks for.
+    target_link_options(brevan_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
     # The sanitizers' reports need line tables only (file and line of every frame); full debug
     # information doubles the objects and adds an eighth to the test build's compile time.
     set(BREVAN_SANITIZE_DEBUG_INFO -g1 CACHE STRING "Debug information option of the sanitized build (-g for full)")
