@@ -334,6 +334,8 @@ void PaymentViewController::goBack()
         Util::showNotAllowedAlert(this, localized(QStringLiteral("BackToCart")));
         return;
     }
+    if (PaymentViewControllerDelegate* ticket = holder(); ticket && !ticket->mayLeavePayments(this))
+        return;
     if (NavigationController* navigation = navigationController()) {
         if (navigation->topViewController() == this)
             navigation->popViewController(true);

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Payment;
+class ViewController;
 
 // How the payment screens hand a ticket back to the screen that opened them (the cart, the
 // work-order detail, the work-order advance).
@@ -32,4 +33,11 @@ public:
     // or once the ticket is paid): those never answered are asked about before the next card
     // goes out and named when the ticket is paid, also after a restart.
     virtual QList<CardChargeNote> notedCardCharges() const { return {}; }
+    // The staff go back from the payment screens to the ticket (Back): false when the ticket
+    // may not change any more, the holder having told them why.
+    virtual bool mayLeavePayments(ViewController* paymentsScreen)
+    {
+        (void)paymentsScreen;
+        return true;
+    }
 };

@@ -178,6 +178,8 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     closing->paidAt_ = entry.paidAt;
     closing->sendDays_ = entry.sendDays;
     closing->receiptNumbersRecorded_ = entry.receiptNumbersRecorded;
+    // Its receipt may have come out before the stop: nothing in the entry says it did not.
+    closing->receiptInDoubtFromJournal_ = record && !entry.receiptNumbersRecorded && !closing->facts_.documentedByInvoice;
     closing->charges_ = entry.charges;
     closingIds().insert(entry.id);
     return closing;
@@ -274,7 +276,8 @@ QString SaleClosing::logNumbers() const
 
 // ---- Reports and the roads in -----------------------------------------------------------------
 
-void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change)
+void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change,
+                                    std::optional<Standing> standing)
 {
     if (!active_ || busy_) {
         console(QStringLiteral("Payments completed ignored: the sale is being closed."));
@@ -285,6 +288,29 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
     // way), in the journal before any request or print; the card charges noted meanwhile are
     // among them.
     charges_ = {};
+    // The cart as it stands is the sale: changed since its record was made, the record is made
+    // again with the sale's numbers, unless what came out or went out of it holds the cart.
+    const bool changed = standing && record_ && differsFromRecord(*standing);
+    if (changed && cartLocked()) {
+        qWarning().noquote() << "The cart of a sale whose receipt or save is out was changed:" << logNumbers();
+        takePayments(payments, totalPayed, change);
+        writeJournal();
+        busy_ = false;
+        tellCartLocked();
+        return;
+    }
+    if (standing && (changed || !record_)) {
+        facts_.fiscalCode = standing->fiscalCode;
+        lotteryCode_ = standing->lotteryCode;
+        const auto receiptOrRefund = [](TicketType type) { return type == TicketType::Receipt || type == TicketType::Refund; };
+        if (receiptOrRefund(facts_.ticketType) && receiptOrRefund(standing->ticketType))
+            facts_.ticketType = standing->ticketType;
+    }
+    if (changed) {
+        console(QStringLiteral("The sale's cart changed since its record was made: made again with its numbers."));
+        record_.reset();
+        resume_ = nullptr;
+    }
     takePayments(payments, totalPayed, change);
     writeJournal();
     if (record_) {
@@ -338,11 +364,133 @@ void SaleClosing::resumeAtTill()
     resume_ = [self] {
         if (!self)
             return;
-        if (!self->receiptNumbersRecorded_ && !self->facts_.documentedByInvoice && self->hasCart_ && SettingsController::shared().printer())
-            self->printAndSend();
+        if (self->receiptInDoubt())
+            self->askPrintOrSend();
         else
             self->send();
     };
+}
+
+bool SaleClosing::receiptInDoubt() const
+{
+    if (!record_ || !receiptInDoubtFromJournal_ || receiptNumbersRecorded_ || facts_.documentedByInvoice || !hasCart_)
+        return false;
+    // As the login's offer: a printer to print it on, and a cart that prints (a voucher sold
+    // alone has no rows).
+    const bool voucherSale = facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher;
+    return SettingsController::shared().printer() && (!cart_->cartItems.isEmpty() || voucherSale);
+}
+
+void SaleClosing::askPrintOrSend()
+{
+    QPointer<SaleClosing> self(this);
+    const auto again = [self] {
+        if (self)
+            self->askPrintOrSend();
+    };
+    if (!screen_) {
+        pause(again);
+        return;
+    }
+    busy_ = true;
+    const QString day = formatTextDate(paidAt_.date());
+    const QString number = QString::number(facts_.transactionNumber.value_or(0));
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                      localized(QStringLiteral("PendingSaleWithoutReceipt")).arg(day, number));
+    alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->printAndSend();
+    });
+    alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->send();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self, again] {
+        if (self)
+            self->pause(again);
+    });
+    screen_->present(alert, true);
+}
+
+// ---- The cart while the sale is paused ----------------------------------------------------------
+
+bool SaleClosing::cartLocked() const
+{
+    return receiptNumbersRecorded_ || facts_.fiscalPrinted || printRun_->unresolved() || !sendDays_.isEmpty()
+           || (record_ && receiptInDoubtFromJournal_);
+}
+
+bool SaleClosing::allowCartChange()
+{
+    if (!active_ || busy_)
+        return true;
+    if (cartLocked()) {
+        tellCartLocked();
+        return false;
+    }
+    if (record_) {
+        // Made again, with the sale's numbers, from the cart it has when it is paid next; the
+        // journal holds the sale without it meanwhile, to be closed from its cart after a stop.
+        console(QStringLiteral("The paused sale's cart may change: its record is made again when it is paid."));
+        record_.reset();
+        resume_ = nullptr;
+        writeJournal();
+    }
+    return true;
+}
+
+void SaleClosing::tellCartLocked()
+{
+    if (!screen_)
+        return;
+    QPointer<SaleClosing> self(this);
+    const bool receiptOut = receiptNumbersRecorded_ || facts_.fiscalPrinted || printRun_->unresolved() || receiptInDoubtFromJournal_;
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                      localized(receiptOut ? QStringLiteral("SaleCartLockedByReceipt")
+                                                           : QStringLiteral("SaleCartLockedBySave"))
+                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
+        if (self && self->active_ && !self->busy_)
+            self->askToGiveUp(QStringLiteral("PendingSaleGiveUpQuestion"), [] {}, true);
+    });
+    alert->addAction(Util::kOkTitle, AlertAction::Style::Cancel);
+    screen_->present(alert, true);
+}
+
+// What the record says of the sale, without what the closing itself adds on the way (payments,
+// the receipt's numbers and text, the register, the time).
+QJsonObject SaleClosing::contentOf(PromoShoppingCart& record)
+{
+    QJsonObject content = toJSONObject(record);
+    for (const char* key : {"Payments", "RestValue", "ReceiptFiscalNumber", "ZReportNumber", "FiscalPrinterSN",
+                            "ReceiptLines", "IssuedVoucherCode", "TransactionTime", "CashierUserId", "StoreId",
+                            "CashRegister", "TransactionNumber"})
+        content.remove(QLatin1String(key));
+    return content;
+}
+
+bool SaleClosing::differsFromRecord(const Standing& standing) const
+{
+    const auto receiptOrRefund = [](TicketType type) { return type == TicketType::Receipt || type == TicketType::Refund; };
+    if (!record_ || !hasCart_ || !receiptOrRefund(facts_.ticketType) || !receiptOrRefund(standing.ticketType))
+        return false;
+    const auto text = [](const std::optional<QString>& code) { return code.value_or(QString()).trimmed(); };
+    if (text(standing.lotteryCode) != text(lotteryCode_))
+        return true;
+    return contentOf(*makeRecord(standing.ticketType, standing.fiscalCode, standing.lotteryCode)) != contentOf(*record_);
+}
+
+void SaleClosing::recordThePrintedCart()
+{
+    if (!record_ || !hasCart_ || receiptNumbersRecorded_ || printRun_->unresolved()
+        || (facts_.ticketType != TicketType::Receipt && facts_.ticketType != TicketType::Refund))
+        return;
+    std::shared_ptr<PromoShoppingCart> printed = makeRecord(facts_.ticketType, facts_.fiscalCode, lotteryCode_);
+    if (contentOf(*printed) == contentOf(*record_))
+        return;
+    qWarning().noquote() << "The sale's record differed from the cart about to print: made again from the cart." << logNumbers();
+    record_ = std::move(printed);
+    writeJournal();
 }
 
 void SaleClosing::send()
@@ -361,6 +509,8 @@ void SaleClosing::send()
 void SaleClosing::printAndSend()
 {
     busy_ = true;
+    // The staff say the receipt did not come out: this run's print tells from now on.
+    receiptInDoubtFromJournal_ = false;
     // The look-up made just before the print stands for the save that follows it.
     QPointer<SaleClosing> self(this);
     WriteRoad::shared().lookUpThen(
@@ -485,7 +635,9 @@ void SaleClosing::createSoldVoucher()
 {
     const std::shared_ptr<CreateVoucherRequest> request = facts_.voucherToCreate;
     if (facts_.voucherCreated == true || !request || request->voucherGeneratorCode.isEmpty()) {
-        completeVoucherSale(std::nullopt);
+        // A voucher this sale made keeps the state it was made in.
+        completeVoucherSale(facts_.voucherCreated == true && facts_.voucherToActivate ? facts_.voucherToActivate->status
+                                                                                      : std::nullopt);
         return;
     }
     // The back office cannot look a voucher up by its sale: a creation sent before whose answer
@@ -727,14 +879,27 @@ std::shared_ptr<PromoShoppingCart> SaleClosing::buildTransaction() const
     return record;
 }
 
+std::shared_ptr<PromoShoppingCart> SaleClosing::makeRecord(TicketType type, const std::optional<QString>& fiscalCode,
+                                                           const std::optional<QString>& lotteryCode) const
+{
+    std::shared_ptr<PromoShoppingCart> record = buildTransaction();
+    const bool refund = type == TicketType::Refund;
+    record->clientFiscalCode = fiscalCode;
+    record->transactionSign = refund ? -1 : 1;
+    record->restValue = cart_->change;
+    if (!refund)
+        record->hasLotteryCode = StateController::shared().isLotteryEnabled() && lotteryCode && !lotteryCode->isEmpty();
+    // The sale's own card, or none: never the card of whatever cart the till shows now.
+    record->fidelityCardId.reset();
+    record->paybackCard.reset();
+    addFidelityCard(*record, *cart_);
+    return record;
+}
+
 void SaleClosing::completeReceiptSale()
 {
     StateController& state = StateController::shared();
-    record_ = buildTransaction();
-    record_->transactionSign = 1;
-    record_->restValue = cart_->change;
-    record_->hasLotteryCode = state.isLotteryEnabled() && lotteryCode_ && !lotteryCode_->isEmpty();
-    addFidelityCard(*record_, *cart_);
+    record_ = makeRecord(TicketType::Receipt, facts_.fiscalCode, lotteryCode_);
     writeJournal();
     if (!state.countryVats()) {
         QPointer<SaleClosing> self(this);
@@ -757,10 +922,7 @@ void SaleClosing::countryVatsLoaded()
 
 void SaleClosing::completeRefundSale()
 {
-    record_ = buildTransaction();
-    record_->transactionSign = -1;
-    record_->restValue = cart_->change;
-    addFidelityCard(*record_, *cart_);
+    record_ = makeRecord(TicketType::Refund, facts_.fiscalCode, lotteryCode_);
     writeJournal();
     printRefund();
 }
@@ -916,6 +1078,7 @@ void SaleClosing::printReceipt()
         saveTransaction();
         return;
     }
+    recordThePrintedCart();
     QPointer<SaleClosing> self(this);
     fiscalPrint(false, [self] { if (self) self->printReceipt(); }, [self] { if (self) self->saveTransaction(); });
 }
@@ -928,6 +1091,7 @@ void SaleClosing::printRefund()
         saveTransaction();
         return;
     }
+    recordThePrintedCart();
     QPointer<SaleClosing> self(this);
     fiscalPrint(true, [self] { if (self) self->printRefund(); }, [self] { if (self) self->saveTransaction(); });
 }
@@ -1214,14 +1378,16 @@ void SaleClosing::confirmGiveUp()
 
 // A give-up asked first: the question (naming the sale's number) with "Give up", which drops the
 // unsaved sale, and "Cancel", which goes back to where the staff were.
-void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> cancelled)
+void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> cancelled, bool freeCart)
 {
     QPointer<SaleClosing> self(this);
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
                                       localized(questionKey).arg(QString::number(facts_.transactionNumber.value_or(0))));
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-        if (self)
-            self->abandonUnsavedSale();
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self, freeCart] {
+        if (!self || !self->active_)
+            return;
+        self->freesCart_ = freeCart;
+        self->abandonUnsavedSale();
     });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, std::move(cancelled));
     screen_->present(alert, true);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -57,11 +58,22 @@ public:
     ~SaleClosing() override;
 
     // ---- At the till --------------------------------------------------------------------------
+    // What the till holds of the sale as it is paid again after a Cancel: its kind, fiscal code
+    // and lottery code, beside its cart.
+    struct Standing
+    {
+        TicketType ticketType = TicketType::Receipt;
+        std::optional<QString> fiscalCode;
+        std::optional<QString> lotteryCode;
+    };
     // The payment screens report the sale paid. The first report (and any before the sale has
     // its numbers) takes the payments, writes the journal and asks for the numbers; after a
     // step the user cancelled, a report takes the sale on from that step; while a step is
-    // under way a report is ignored.
-    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change);
+    // under way a report is ignored. A report from the till (`standing`) takes the cart as it
+    // stands: a sale changed since its record was made is made again with its numbers, unless
+    // its cart may no longer change (cartLocked()), which is told and the sale kept paused.
+    void paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change,
+                           std::optional<Standing> standing = std::nullopt);
 
     // ---- After a login --------------------------------------------------------------------------
     // A sale without its number yet: through the whole closing (numbers, print, save).
@@ -73,8 +85,22 @@ public:
     void send();
     // A sale left while it was paid again after a Cancel goes back to the till's payments: the
     // next report takes the payments it has then and closes it from where it stopped (its
-    // numbers, or its print and save, or its save).
+    // numbers, or its print and save, or its save). A receipt that may have come out in the
+    // run before is asked about first ("Print and send" / "Send only"), as after a login.
     void resumeAtTill();
+
+    // ---- The cart while the sale is paused ------------------------------------------------------
+    // The sale's cart can no longer change: its receipt came out or may have (a print never
+    // answered, or one of an earlier run that nobody said was not printed), or its save went
+    // out. What prints is what is saved, so the sale goes on with the cart it has.
+    bool cartLocked() const;
+    // The staff are about to change the cart of the paused sale (they leave its payments for
+    // the cart): false, and the staff told why with the choice to give the sale up, when the
+    // cart is locked; otherwise the sale's record is dropped (kept numbers and payments), to
+    // be made again from the cart as it stands when the sale is next paid.
+    bool allowCartChange();
+    // Given up from the cart's lock: the cart stays, to be sold as a new sale.
+    bool freesCart() const { return freesCart_; }
 
     // ---- Paid again after a Cancel --------------------------------------------------------------
     // The card charges noted while the sale is paid again are kept on the sale's own entry,
@@ -85,6 +111,9 @@ public:
     // ---- State ----------------------------------------------------------------------------------
     bool isActive() const { return active_; }
     bool isBusy() const { return busy_; }
+    // A step under way, its record made, or something of it out: a paid sale that is closed,
+    // never dropped.
+    bool holdsPaidSale() const { return active_ && (busy_ || record_ || cartLocked()); }
     // The sale's cart; an empty one when the journal kept none (hasCart() false).
     const std::shared_ptr<ShoppingCart>& cart() const { return cart_; }
     bool hasCart() const { return hasCart_; }
@@ -141,6 +170,21 @@ private:
     void completeRefundSale();
     void completeVoucherSale(std::optional<VoucherStatus> createdStatus);
     std::shared_ptr<PromoShoppingCart> buildTransaction() const;
+    // The record of a receipt or a refund from the cart as it stands, with the sale's numbers.
+    std::shared_ptr<PromoShoppingCart> makeRecord(TicketType type, const std::optional<QString>& fiscalCode,
+                                                  const std::optional<QString>& lotteryCode) const;
+    // Whether the till's sale differs from the record made of it (rows, prices, customer,
+    // loyalty card, vouchers, totals, kind, fiscal and lottery codes).
+    bool differsFromRecord(const Standing& standing) const;
+    // Before a receipt or a refund is printed, the record is made again from the cart that
+    // prints: what prints is what is saved.
+    void recordThePrintedCart();
+    void tellCartLocked();
+    // A receipt that may have come out in an earlier run: printed now, or sent as printed, on
+    // the staff's word.
+    void askPrintOrSend();
+    bool receiptInDoubt() const;
+    static QJsonObject contentOf(PromoShoppingCart& record);
     // Printing.
     void printReceipt();
     void printRefund();
@@ -165,7 +209,7 @@ private:
     // and what cannot print is told before the sale is reported saved.
     void foundSaved(const QUuid& receiptId);
     void confirmGiveUp();
-    void askToGiveUp(const QString& questionKey, std::function<void()> cancelled);
+    void askToGiveUp(const QString& questionKey, std::function<void()> cancelled, bool freeCart = false);
     void abandonUnsavedSale();
     // Steps.
     void pause(std::function<void()> resume);
@@ -198,6 +242,10 @@ private:
     // The days the road sent the sale on, as the journal keeps them for the next run.
     QList<QDate> sendDays_;
     bool receiptNumbersRecorded_ = false;
+    // Taken on from the journal with its record and without its receipt's numbers: its
+    // receipt may have come out in the run before, until a print of this run tells.
+    bool receiptInDoubtFromJournal_ = false;
+    bool freesCart_ = false;
     // The receipt may have come out without giving back its number: the save is told so.
     bool withoutReceiptNumber_ = false;
 

@@ -59,7 +59,22 @@ SaleClosing* ShoppingCartViewController::closing() const
 
 bool ShoppingCartViewController::isClosingSale() const
 {
-    return closing_ && closing_->isActive() && (closing_->isBusy() || closing_->record());
+    return closing_ && closing_->holdsPaidSale();
+}
+
+bool ShoppingCartViewController::mayChangeCart()
+{
+    const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
+    if (!closing_ || !closing_->isActive() || closing_->cart() != cart)
+        return true;
+    return closing_->allowCartChange();
+}
+
+bool ShoppingCartViewController::mayLeavePayments(ViewController* paymentsScreen)
+{
+    Q_UNUSED(paymentsScreen)
+    // Back to the cart, the paused sale's cart may change: unless its receipt or save is out.
+    return mayChangeCart();
 }
 
 void ShoppingCartViewController::paymentStateReset()
@@ -90,7 +105,9 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
         // belong to its sale: their entry becomes the sale's.
         if (!paying_.id.isEmpty() && closing_->adoptJournalEntry(paying_.id))
             paying_.takeId();
-        closing_->paymentsCompleted(std::move(payments), totalPayed, change);
+        // The sale as it stands at the till goes with its payments: what prints is what is saved.
+        closing_->paymentsCompleted(std::move(payments), totalPayed, change,
+                                    SaleClosing::Standing{ticketType, state.contactFiscalCodeForTransaction, state.lotteryCode});
         return;
     }
     if (closing_) {
@@ -138,9 +155,13 @@ void ShoppingCartViewController::watchClosing()
         if (!self || !self->closing_)
             return;
         self->electronicPayments.append(self->closing_->electronicPayments());
+        const bool freeCart = self->closing_->freesCart() && self->closing_->cart() == StateController::shared()._shoppingCart;
         self->closing_->deleteLater();
         self->closing_ = nullptr;
-        self->abandonUnsavedSale();
+        if (freeCart)
+            self->freeCartOfGivenUpSale();
+        else
+            self->abandonUnsavedSale();
     });
 }
 
@@ -261,6 +282,20 @@ void ShoppingCartViewController::abandonUnsavedSale()
 {
     resetSale();
     returnToCartScreen();
+}
+
+void ShoppingCartViewController::freeCartOfGivenUpSale()
+{
+    // The rows, customer, card and vouchers stay for the staff to change and sell again; what
+    // the given-up sale was paid by goes with it.
+    paying_.drop();
+    if (const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart) {
+        cart->payments.clear();
+        cart->change = 0;
+        cart->totalPayed = 0;
+    }
+    returnToCartScreen();
+    refreshTotals();
 }
 
 // ---- Reset and routes ---------------------------------------------------------------------------

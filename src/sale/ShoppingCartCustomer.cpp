@@ -266,6 +266,8 @@ void ShoppingCartViewController::askRemoval(const QString& removeKey, bool offer
 
 void ShoppingCartViewController::contactSelected(std::shared_ptr<Contact> contact)
 {
+    if (!mayChangeCart())
+        return;
     decodeContactCode(std::move(contact));
 }
 

@@ -218,7 +218,7 @@ void ShoppingCartViewController::productSelected(std::shared_ptr<WSBarcodeInfo> 
 void ShoppingCartViewController::addPickedProduct(std::shared_ptr<WSBarcodeInfo> product, ViewController* caller)
 {
     const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
-    if (!product || !cart)
+    if (!product || !cart || !mayChangeCart())
         return;
     QWidget* messages = caller ? static_cast<QWidget*>(caller) : this;
     if (!product->IsPosSaleEnabled.value_or(false)) {

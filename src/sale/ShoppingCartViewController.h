@@ -363,6 +363,12 @@ public:
     void afterTransactionSaved();
     // Given up after a failed save: reset and back to the cart.
     void abandonUnsavedSale();
+    // Given up from its cart's lock: the cart stays, without the payments, to be sold anew.
+    void freeCartOfGivenUpSale();
+    // Whether the current cart may change now: a paused sale whose receipt or save is out holds
+    // it (the staff are told why); one that holds nothing yet is made again when paid next.
+    bool mayChangeCart();
+    bool mayLeavePayments(ViewController* paymentsScreen) override;
     void resetSale();
     void openInvoice();
     void showTransactionStatus();

@@ -58,6 +58,8 @@ public:
     QList<qint64> transactionNumbers;
     // The names of the payments each fiscal document printed.
     QList<QStringList> printedPayments;
+    // The rows each fiscal document printed: "code x quantity = net".
+    QList<QStringList> printedRows;
     QList<PrintResult> results;
     QList<double> takings{0, 1200, 0, 0, 0};
     int takingsGroup = 1;
@@ -109,6 +111,12 @@ public:
 private:
     void keepPayments(const std::shared_ptr<ShoppingCart>& cart)
     {
+        QStringList rows;
+        for (const auto& row : cart ? cart->cartItems : QList<std::shared_ptr<ShoppingCartItem>>()) {
+            if (row && row->barcodeInfo)
+                rows << QStringLiteral("%1 x %2 = %3").arg(row->barcodeInfo->Code).arg(row->Quantity).arg(row->NetRowValue, 0, 'f', 2);
+        }
+        printedRows << rows;
         QStringList names;
         for (const auto& payment : cart ? cart->payments : QList<std::shared_ptr<Payment>>())
             names << (payment ? payment->name.value_or(QString()) : QString());
@@ -2042,18 +2050,25 @@ private Q_SLOTS:
     // The same sale paid again by card, the till killed while the card is out: the next login
     // offers the sale once, with the charge in it (approved, or never answered and named so),
     // and back at the till it is numbered, printed and saved once, with what it is paid by now.
+    // A sale whose receipt was tried is asked about as the login asks ("Print and send" / "Send
+    // only"): nothing in its entry says that its receipt did not come out.
     void aSalePaidAgainAfterACancelAndKilledWithTheCardOutIsOfferedOnce_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("approved");
-        QTest::newRow("number unanswered, card approved") << "number" << true;
-        QTest::newRow("receipt refused, card approved") << "print" << true;
-        QTest::newRow("receipt refused, card never answered") << "print" << false;
+        // The staff's answer to the receipt's question; none: not asked.
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("number unanswered, card approved") << "number" << true << "";
+        QTest::newRow("receipt refused, card approved") << "print" << true << "Print and send";
+        QTest::newRow("receipt refused, card never answered") << "print" << false << "Print and send";
+        QTest::newRow("receipt unanswered, it came out, card approved") << "unanswered" << true << "Send only";
+        QTest::newRow("receipt unanswered, it did not, card approved") << "unanswered" << true << "Print and send";
     }
     void aSalePaidAgainAfterACancelAndKilledWithTheCardOutIsOfferedOnce()
     {
         QFETCH(QString, fault);
         QFETCH(bool, approved);
+        QFETCH(QString, answer);
         Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
                                    [] { return new StubScreen(QStringLiteral("paymentViewController")); });
         const auto unregister = qScopeGuard([] { Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"), nullptr); });
@@ -2064,7 +2079,7 @@ private Q_SLOTS:
                                                                       : Reply::json(200, R"({"value":45})");
                                });
         } else {
-            printer_->results = {PrintResult::NotPrinted};
+            printer_->results = {fault == "unanswered" ? PrintResult::NoReply : PrintResult::NotPrinted};
         }
         payCart();
         QTRY_VERIFY(alerts().openAlert());
@@ -2144,11 +2159,24 @@ private Q_SLOTS:
         cash->Name = QStringLiteral("Cash");
         const std::shared_ptr<Payment> paid = approved ? taken.first() : Payment::initWithPaymentType(cash, 10.0);
         till->paymentsCompleted({paid}, 10.0, 0.0, 10.0, 0.0);
+        settle();
+        if (!answer.isEmpty()) {
+            // Nothing printed before the staff say.
+            QCOMPARE(printer_->fiscalPrints(), printsBefore);
+            QVERIFY(alerts().openAlert());
+            QCOMPARE(alerts().last().actionTitles,
+                     (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+            QVERIFY(alerts().tap(localized(answer)));
+        }
         QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
         settle();
         QCOMPARE(saves(), 1);
-        QCOMPARE(printer_->fiscalPrints(), printsBefore + 1);
-        QCOMPARE(printer_->printedPayments.last(), QStringList{approved ? "Card" : "Cash"});
+        const bool printed = answer != "Send only";
+        QCOMPARE(printer_->fiscalPrints(), printsBefore + (printed ? 1 : 0));
+        if (printed)
+            QCOMPARE(printer_->printedPayments.last(), QStringList{approved ? "Card" : "Cash"});
+        else
+            QTRY_COMPARE(alerts().last().message, localized("SavedWithoutReceiptNumber").arg("45", QString::number(StateController::cashRegister())));
         const QJsonArray payments = lastSaved().value("Payments").toArray();
         QCOMPARE(payments.size(), 1);
         const QJsonValue amount = payments.first().toObject().value("Amount");
@@ -2164,6 +2192,190 @@ private Q_SLOTS:
         offerPendingSales(cart_);
         settle();
         QVERIFY(!alerts().openAlert());
+    }
+
+    // ---- A sale changed after a Cancel -------------------------------------------------------------
+
+    // The staff leave the payments of the paused sale for its cart, as Back does.
+    bool backToTheCart()
+    {
+        if (!cart_->mayLeavePayments(topScreen()))
+            return false;
+        navigation_->popToViewController(cart_, false);
+        settle();
+        return true;
+    }
+
+    // The rows of a saved record, as the printer's rows read.
+    static QStringList savedRows(const QJsonObject& record)
+    {
+        QStringList rows;
+        for (const QJsonValue& value : record.value("Items").toArray()) {
+            const QJsonObject item = value.toObject();
+            rows << QStringLiteral("%1 x %2 = %3")
+                        .arg(item.value("ProductCode").toString())
+                        .arg(number(item.value("Quantity")))
+                        .arg(number(item.value("NetRowValueVatIncluded")), 0, 'f', 2);
+        }
+        return rows;
+    }
+
+    // A sale whose receipt did not come out (the printer refused it, or the number never came)
+    // is changed after Cancel and paid again: the receipt prints the cart as it stands, and the
+    // same sale, with its number, is saved as it printed: rows, the customer's card, the total.
+    void aSaleChangedAfterACancelIsSavedAsItPrints_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("receipt refused, a row added") << TicketType::Receipt << "print" << "add" << QStringList{"A1 x 1 = 10.00", "B2 x 1 = 5.00"};
+        QTest::newRow("receipt refused, its row swapped for another at the same price")
+            << TicketType::Receipt << "print" << "swap" << QStringList{"C3 x 1 = 10.00"};
+        QTest::newRow("receipt refused, a loyalty card shown") << TicketType::Receipt << "print" << "card" << QStringList{"A1 x 1 = 10.00"};
+        QTest::newRow("number unanswered, a row added") << TicketType::Receipt << "number" << "add" << QStringList{"A1 x 1 = 10.00", "B2 x 1 = 5.00"};
+        QTest::newRow("refund refused, its row swapped") << TicketType::Refund << "print" << "swap" << QStringList{"C3 x 1 = 10.00"};
+    }
+    void aSaleChangedAfterACancelIsSavedAsItPrints()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(QString, fault);
+        QFETCH(QString, change);
+        QFETCH(QStringList, rows);
+        if (fault == "number") {
+            server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
+                               [this](const FakeHttpServer::Request&) {
+                                   return requestsTo(numberPath) == 1 ? Reply::closeWithoutAnswer() : Reply::json(200, R"({"value":45})");
+                               });
+        } else {
+            printer_->results = {PrintResult::NotPrinted};
+        }
+        payCart(type);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        alerts().clear();
+
+        // Back to the cart, changed, paid again.
+        QVERIFY(backToTheCart());
+        QVERIFY(!alerts().openAlert());
+        if (change == "add") {
+            fillCart({product("B2", 5.0)});
+        } else if (change == "swap") {
+            sale()->cartItems.clear();
+            fillCart({product("C3", 10.0)});
+        } else {
+            auto card = std::make_shared<FidelityCard>();
+            card->contactId = "11111111-2222-3333-4444-555555555555";
+            card->cardBarcode = "2900000000056";
+            sale()->fidelityCard = card;
+        }
+        const double total = change == "add" ? 15.0 : 10.0;
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, total)}, total, 0.0, total, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+
+        const QJsonObject record = lastSaved();
+        QCOMPARE(printer_->printedRows.last(), rows);
+        QCOMPARE(savedRows(record), rows);
+        QCOMPARE(record.value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(record.value("TransactionSign").toInteger(), type == TicketType::Refund ? -1 : 1);
+        QCOMPARE(requestsTo(numberPath), fault == "number" ? 2 : 1);
+        QCOMPARE(requestsTo(progressivePath), type == TicketType::Refund ? 1 : 0);
+        const QJsonArray payments = record.value("Payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(number(payments.first().toObject().value("Amount")), total);
+        QCOMPARE(record.value("PaybackCard").toObject().value("CardNumber").toString(), change == "card" ? "2900000000056" : "");
+        QCOMPARE(QUuid(record.value("FidelityCardId").toString()),
+                 change == "card" ? QUuid("11111111-2222-3333-4444-555555555555") : QUuid());
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QVERIFY(cartWasReset());
+    }
+
+    // Once its receipt came out or may have, or its save went out, the paused sale's cart stays
+    // as it is: Back to the cart and a product added from elsewhere are refused and told, and a
+    // confirmed Give up leaves the cart to be sold as a new sale, with a number of its own.
+    void aPausedSaleWhoseReceiptOrSaveIsOutKeepsItsCart_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("receipt unanswered") << "print silent" << "SaleCartLockedByReceipt";
+        QTest::newRow("receipt printed, save unanswered") << "save silent" << "SaleCartLockedByReceipt";
+        QTest::newRow("no printer, save unanswered") << "no printer" << "SaleCartLockedBySave";
+    }
+    void aPausedSaleWhoseReceiptOrSaveIsOutKeepsItsCart()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        if (fault == "print silent") {
+            printer_->results = {PrintResult::NoReply};
+        } else {
+            server_->on("POST", savePath, Reply::closeWithoutAnswer());
+            if (fault == "no printer") {
+                UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+                SettingsController::shared().setupPrinter();
+            }
+        }
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        const int printsBefore = printer_->fiscalPrints();
+        alerts().clear();
+
+        const QString lockedText = localized(told).arg("45");
+        QVERIFY(!backToTheCart());
+        QVERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, lockedText);
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Give up"), localized("OK")}));
+        QVERIFY(alerts().tap(localized("OK")));
+        cart_->productSelected(product("B2", 5.0), nullptr);
+        settle();
+        QCOMPARE(sale()->cartItems.size(), 1);
+        QCOMPARE(alerts().last().message, lockedText);
+        QVERIFY(alerts().tap(localized("OK")));
+        QCOMPARE(topIdentifier(), "paymentViewController");
+
+        // Given up, confirmed: the cart stays, without the payments.
+        QVERIFY(!backToTheCart());
+        QVERIFY(alerts().tap(localized("Give up")));
+        QVERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45"));
+        QVERIFY(alerts().tap(localized("Give up")));
+        settle();
+        QVERIFY(!cart_->isClosingSale());
+        QCOMPARE(topIdentifier(), "shoppingCartViewController");
+        QCOMPARE(sale()->cartItems.size(), 1);
+        QVERIFY(sale()->payments.isEmpty());
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+
+        // The freed cart, changed, is a sale of its own.
+        server_->on("POST", savePath,
+                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":46,\"ResultCode\":0}"));
+        const int savesBefore = saves();
+        fillCart({product("B2", 5.0)});
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 15.0)}, 15.0, 0.0, 15.0, 0.0);
+        QTRY_COMPARE(saves(), savesBefore + 1);
+        settle();
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 46);
+        QCOMPARE(savedRows(lastSaved()), (QStringList{"A1 x 1 = 10.00", "B2 x 1 = 5.00"}));
+        if (fault != "no printer") {
+            QCOMPARE(printer_->fiscalPrints(), printsBefore + 1);
+            QCOMPARE(printer_->printedRows.last(), savedRows(lastSaved()));
+        }
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // A multi-use voucher whose voucher document fails: Retry prints the voucher document only.
