@@ -25,6 +25,9 @@
 //   voucher:sold                                            a gift voucher of 50.00 sold, paid in cash
 //   repaid:number, repaid:print                             a cash sale whose number or receipt fails (the
 //                                                           store's doing): Cancel, then paid by card instead
+//   repaid:changed                                          the same receipt refused: Cancel, back to the cart,
+//                                                           a lens solution and the customer's loyalty card
+//                                                           added, then paid by card
 //   delivery:cancelled                                      a delivery whose step fails: Cancel, then signed
 //                                                           out and in again, the kept delivery taken on
 //   dayclose:pending                                        a cash sale whose save fails: Cancel; the day

@@ -89,6 +89,7 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("voucher:sold killed after POST Vouchers/CreateVoucher #1"),
         QStringLiteral("repaid:number killed after POST Transaction/SaveShoppingCart #1"),
         QStringLiteral("repaid:print killed after POST Transaction/SaveShoppingCart #1"),
+        QStringLiteral("repaid:changed killed after print FiscalReceipt #2"),
         QStringLiteral("delivery:cancelled killed after print FiscalReceipt #1"),
         QStringLiteral("delivery:voucher killed after GET Transaction/TryUseVoucher #1"),
         QStringLiteral("advance:cancelled killed after print NonFiscal #1"),
@@ -504,7 +505,50 @@ public:
         if (!sale.isEmpty() && paymentsTotal(sale) != total)
             problem(QStringLiteral("the sale kept with %1 paid, for %2").arg(paymentsTotal(sale)).arg(total));
         receiptMatches(sale, total);
+        rowsMatch(sale);
         chargesAccountedFor(sales);
+    }
+
+    // What prints is what is saved: the receipt's rows are the kept sale's rows, product by
+    // product, and their total its total.
+    void rowsMatch(const QJsonObject& sale)
+    {
+        const auto receipts = store_.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt);
+        if (sale.isEmpty() || receipts.size() != 1)
+            return;
+        QStringList printed;
+        for (const FakeFiscalPrinter::Element& item : receipts.first().elementsNamed(QStringLiteral("printRecItem")))
+            // A medical device's row is marked before its name.
+            printed << item.attribute(QStringLiteral("description")).remove(QStringLiteral("(DM) ")).trimmed();
+        QStringList kept;
+        qint64 keptTotal = 0;
+        for (const QJsonValue& value : sale.value(QLatin1String("Items")).toArray()) {
+            const QJsonObject item = value.toObject();
+            kept << item.value(QLatin1String("ProductName")).toString().trimmed();
+            keptTotal += centsOf(item.value(QLatin1String("NetRowValueVatIncluded")));
+        }
+        bool same = printed.size() == kept.size();
+        for (qsizetype i = 0; same && i < printed.size(); ++i)
+            same = !printed.at(i).isEmpty() && kept.at(i).startsWith(printed.at(i));
+        if (!same)
+            problem(QStringLiteral("the receipt printed the rows %1, the sale kept %2")
+                        .arg(printed.join(QStringLiteral(", ")), kept.join(QStringLiteral(", "))));
+        const qint64 paid = paymentsTotal(sale) - centsOf(sale.value(QLatin1String("RestValue")));
+        if (keptTotal != paid)
+            problem(QStringLiteral("the sale kept rows of %1, paid %2").arg(keptTotal).arg(paid));
+    }
+
+    // The sale kept the customer's loyalty card, and its receipt names it as the sale keeps it.
+    void loyaltyCardKept(const QString& card)
+    {
+        const QJsonObject sale = keptSales().value(0);
+        if (sale.isEmpty())
+            return;
+        if (sale.value(QLatin1String("PaybackCard")).toObject().value(QLatin1String("CardNumber")).toString() != card)
+            problem(QStringLiteral("the sale kept without the card %1 shown").arg(card));
+        const auto receipts = store_.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt);
+        if (receipts.size() == 1 && !receipts.first().printedLines().join(QLatin1Char('\n')).contains(card.right(4)))
+            problem(QStringLiteral("the receipt does not name the card %1 the sale keeps").arg(card));
     }
 
     // A delivery of the pair of `price`: kept once for the order, paid to the cent (the advance it

@@ -299,6 +299,18 @@ const QList<Road>& repaidRoads()
          QList<Point>{at("GET GetNextTransactionNumber"), at("print FiscalReceipt")} + afterCard
              + QList<Point>{at("print FiscalReceipt", 2), at("POST Transaction/SaveShoppingCart")},
          judgeRepaidSale, refusesFirstPrint},
+        // Changed after the Cancel: saved as it printed, with its first number, the card shown.
+        {QStringLiteral("repaid:changed"),
+         QList<Point>{at("GET GetNextTransactionNumber"), at("print FiscalReceipt")} + afterCard
+             + QList<Point>{at("print FiscalReceipt", 2), at("POST Transaction/SaveShoppingCart")},
+         [](Referee& referee, TillStore&, Round& round, const QString&) {
+             // Stopped before the staff changed it, the sale is the one first paid.
+             const qint64 changed = round.soldCents(QStringLiteral("resells "));
+             referee.cartSale(changed >= 0 ? changed : round.soldCents());
+             if (changed >= 0)
+                 referee.loyaltyCardKept(QStringLiteral("2900000000056"));
+         },
+         refusesFirstPrint},
     };
     return roads;
 }
@@ -540,10 +552,23 @@ private Q_SLOTS:
     void aSalePaidAgainAfterACancelIsKeptOnce_data()
     {
         addColumns();
-        for (const Road& road : repaidRoads())
-            addRoadRows(road);
+        addRoadRows(*roadNamed(repaidRoads(), QStringLiteral("repaid:number")));
+        addRoadRows(*roadNamed(repaidRoads(), QStringLiteral("repaid:print")));
     }
     void aSalePaidAgainAfterACancelIsKeptOnce() { playRow(repaidRoads()); }
+};
+
+class KillTableChangedSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSaleChangedAfterACancelIsKeptAsItPrinted_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(repaidRoads(), QStringLiteral("repaid:changed")));
+    }
+    void aSaleChangedAfterACancelIsKeptAsItPrinted() { playRow(repaidRoads()); }
 };
 
 class KillTableCancelledDeliveryTests : public QObject
@@ -608,6 +633,7 @@ BREVAN_TEST(KillTableCardAdvanceTests)
 BREVAN_TEST(KillTableDayCloseTests)
 BREVAN_TEST(KillTableGiftVoucherTests)
 BREVAN_TEST(KillTableRepaidSaleTests)
+BREVAN_TEST(KillTableChangedSaleTests)
 BREVAN_TEST(KillTableCancelledDeliveryTests)
 BREVAN_TEST(KillTableVoucherDeliveryTests)
 BREVAN_TEST(KillTableCancelledAdvanceTests)

@@ -81,6 +81,9 @@ struct Options
     bool okFirst = false;
 };
 
+// The demo customer's loyalty card the staff type when she shows it.
+const QString loyaltyCard = QStringLiteral("2900000000056");
+
 QString argumentAfter(const QStringList& arguments, const QString& name)
 {
     const qsizetype at = arguments.indexOf(name);
@@ -526,6 +529,45 @@ private:
         return printIfAsked();
     }
 
+    // After a Cancel on the payments screen: the cash taken off, back to the cart, a lens
+    // solution and the customer's loyalty card added, then the sale paid by card as it stands.
+    bool changeAndPayAgain()
+    {
+        settle();
+        auto* payments = topAs<PaymentViewController>();
+        if (!payments || !payments->tableView)
+            return fail(QStringLiteral("no payments screen after the Cancel"));
+        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
+            click(payments->tableView->removeButton(0));
+            settle();
+        }
+        if (!payments->payments.isEmpty() || !payments->backButton())
+            return fail(QStringLiteral("the cash could not be taken off"));
+        payments->backButton()->trigger();
+        if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("not back on the cart"));
+        settle();
+        if (!typeCode(QStringLiteral("SOLU0001")) || !typeCode(loyaltyCard))
+            return false;
+        const auto changed = [] {
+            const auto cart = StateController::shared()._shoppingCart;
+            return cart && cart->cartItems.size() == 2 && cart->fidelityCard && cart->isRecalculated && cart->netValue > 0.005;
+        };
+        if (!waitFor(changed, 15000))
+            return fail(QStringLiteral("the product and the card did not come into the cart"));
+        settle();
+        const double total = StateController::shared()._shoppingCart->netValue;
+        say({QStringLiteral("step"), QStringLiteral("resells %1").arg(QString::number(total, 'f', 2))});
+        auto* cartScreen = topAs<ShoppingCartViewController>();
+        QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
+        if (!tapUntil(payButton, [this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }))
+            return fail(QStringLiteral("no payment screens for the changed sale"));
+        settle();
+        if (auto* summary = topAs<PaymentViewController>(); summary && summary->addButton())
+            summary->addButton()->trigger();
+        return pay(QStringLiteral("EP1"), std::round(total * 100) / 100) && printIfAsked();
+    }
+
     // The sale left on its screen with Cancel, finished there: back to the cart, and printed
     // (its save sent again).
     bool finishLeftSale()
@@ -634,8 +676,12 @@ private:
             return fail(QStringLiteral("no payment screens"));
         if (!payAll(kinds, total))
             return false;
-        if (cancelled_ && options_.work.startsWith(QLatin1String("repaid:")) && !payAgainByCard())
+        if (cancelled_ && options_.work == QLatin1String("repaid:changed")) {
+            if (!changeAndPayAgain())
+                return false;
+        } else if (cancelled_ && options_.work.startsWith(QLatin1String("repaid:")) && !payAgainByCard()) {
             return false;
+        }
         if (cancelled_ && options_.work == QLatin1String("dayclose:pending")) {
             say({QStringLiteral("step"), QStringLiteral("leaves the sale")});
             return true;
