@@ -780,13 +780,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
+        // The failure is the title; what the service said, then its code, are the message.
         QTest::newRow("refused") << 200 << json({{"ResultCode", 4}, {"ErrorMessage", "Duplicate"}})
-                                 << "4 - " + localized("ClientRegistrationError") + " (Duplicate)!";
+                                 << "Duplicate\n" + localized("EnrolmentErrorCode").arg(4);
         QTest::newRow("refused by its code with a result message")
             << 200 << json({{"ResultCode", 1}, {"ResultMessage", "Carta già registrata"}})
-            << "1 - " + localized("ClientRegistrationError") + " (Carta già registrata)!";
+            << "Carta già registrata\n" + localized("EnrolmentErrorCode").arg(1);
         QTest::newRow("refused by status") << 400 << QByteArray("{}")
-                                           << "400 - " + localized("ClientRegistrationError") + " (" + localized("WriteRefused") + ")!";
+                                           << localized("WriteRefused") + "\n" + localized("EnrolmentErrorCode").arg(400);
     }
     void aRefusedOrFailedEnrolmentSaysWhy()
     {
@@ -798,7 +799,7 @@ private Q_SLOTS:
         typeBarcode("98001");
         screen_->saveButton()->trigger();
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
-        QCOMPARE(AlertRecorder::instance().last().title, localized("Oops, something went wrong"));
+        QCOMPARE(AlertRecorder::instance().last().title, localized("ClientRegistrationError"));
         QCOMPARE(lastAlert(), message);
         QVERIFY(opener_.cards.isEmpty());
         QCOMPARE(screen_->fidelityCard->cardBarcode, QStringLiteral("98001"));
