@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
@@ -881,6 +882,28 @@ private Q_SLOTS:
         QVERIFY(screen_->tfBarcode->isVisible() && screen_->tfBarcode->height() >= 30);
         QVERIFY(screen_->btScanBarcode->isVisible() && screen_->btScanBarcode->height() >= 44);
         grabToPng(window_.get(), "loyalty_enrolment_" + language);
+    }
+
+    // A refused enrolment as the staff read it: the failure as the title, the service's reason
+    // and its code below, each its own line.
+    void refusedEnrolmentPictures_data() { addLanguageRows(); }
+    void refusedEnrolmentPictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        server_.on("POST", registerPath, Reply::json(200, json({{"ResultCode", 4}, {"ErrorMessage", "Carta già registrata."}})));
+        open(completeCustomer());
+        typeBarcode("98001");
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto recorder = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        screen_->saveButton()->trigger();
+        QLabel* title = nullptr;
+        QTRY_VERIFY((title = window_->findChild<QLabel*>(QStringLiteral("alertTitle"))));
+        QCOMPARE(title->text(), localized("ClientRegistrationError"));
+        grabToPng(window_.get(), "loyalty_enrolment_refused_" + language);
+        auto* ok = window_->findChild<QPushButton*>(QStringLiteral("alertButton"));
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
     }
 };
 
