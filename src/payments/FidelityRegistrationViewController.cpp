@@ -54,6 +54,18 @@ QPixmap cardPicture()
     return pixmap;
 }
 
+// An enrolment the service did not make: the failure as the title, what the service said and
+// its code, when it gave one, below it.
+void tellEnrolmentFailed(QWidget* from, const QString& reason, const QString& code)
+{
+    QStringList lines;
+    if (!reason.isEmpty())
+        lines << reason;
+    if (!code.isEmpty())
+        lines << localized(QStringLiteral("EnrolmentErrorCode")).arg(code);
+    Util::showAlert(from, lines.join(QLatin1Char('\n')), localized(QStringLiteral("ClientRegistrationError")));
+}
+
 bool missing(const std::optional<QString>& text)
 {
     return !text || text->isEmpty();
@@ -421,10 +433,7 @@ void FidelityRegistrationViewController::enrolmentAnswered(const WriteOutcome& o
         QString number = code.isString() ? code.toString() : code.isDouble() ? QString::number(code.toInteger()) : QString();
         if (number.isEmpty() && outcome.status)
             number = QString::number(*outcome.status);
-        const QString reasons = sendonce::reasonOf(outcome);
-        Util::showErrorAlert(this, (number.isEmpty() ? QString() : number + QStringLiteral(" - "))
-                                       + localized(QStringLiteral("ClientRegistrationError")) + QStringLiteral(" (") + reasons
-                                       + QStringLiteral(")!"));
+        tellEnrolmentFailed(this, sendonce::reasonOf(outcome), number);
         return;
     }
     case WriteOutcome::Kind::Lost:
@@ -477,9 +486,7 @@ void FidelityRegistrationViewController::handleRegistrationReply(const std::shar
             receiver->fidelityCardRegistered(fidelityCard);
         return;
     }
-    Util::showErrorAlert(this, QString::number(reply->resultCode) + QStringLiteral(" - ")
-                                   + localized(QStringLiteral("ClientRegistrationError")) + QStringLiteral(" (")
-                                   + reply->errorMessage + QStringLiteral(")!"));
+    tellEnrolmentFailed(this, reply->errorMessage.trimmed(), QString::number(reply->resultCode));
 }
 
 // ---- Scanner -----------------------------------------------------------------------------------

@@ -123,6 +123,12 @@ void NewPaymentViewController::startTerminalPayment(const std::shared_ptr<Paymen
             finishRefusedCharge(outcome, charge);
             return;
         }
+        if (outcome.kind == WriteOutcome::Kind::Unsent) {
+            // The request was never made (a terminal port that is no number): certain, and
+            // nothing to ask about before the next card.
+            finishUnsentCharge(outcome, charge);
+            return;
+        }
         // No answer that reads (none, or a server's or gateway's error): the terminal may have
         // charged. The note stays sent, and the ticket's payments screen asks before the next
         // card goes out.
@@ -153,10 +159,8 @@ void NewPaymentViewController::finishTerminalPayment(const std::shared_ptr<PTTra
     if (!reply) {
         // The request may have reached the terminal: say so, so that nobody charges twice.
         endCharge(charge);
-        Util::showAlert(alertHost(*charge),
-                        localized(QStringLiteral("Transaction failed")) + QStringLiteral("\n\n")
-                            + localized(QStringLiteral("OutcomeUnknown")),
-                        Util::kAppTitle);
+        Util::showAlert(alertHost(*charge), localized(QStringLiteral("OutcomeUnknown")),
+                        localized(QStringLiteral("OutcomeUnknownTitle")));
         Util::logAnalyticsEvent(kSavePayment, kPaymentName, QStringLiteral("Transaction failed on terminal pos"));
         return;
     }
@@ -214,8 +218,21 @@ void NewPaymentViewController::finishRefusedCharge(const WriteOutcome& outcome, 
     noteChargeAnswered(*charge, false);
     const QString reason = outcome.message(localized(QStringLiteral("WriteRefused")));
     Util::logAnalyticsEvent(kSavePayment, kPaymentName, QStringLiteral("Transaction refused: ") + reason);
-    Util::showAlert(alertHost(*charge), localized(QStringLiteral("Transaction failed")) + QLatin1Char('\n') + reason,
-                    Util::kAppTitle);
+    Util::showAlert(alertHost(*charge), reason, localized(QStringLiteral("Transaction failed")));
+}
+
+void NewPaymentViewController::finishUnsentCharge(const WriteOutcome& outcome, const std::shared_ptr<CardCharge>& charge)
+{
+    endCharge(charge);
+    noteChargeAnswered(*charge, false);
+    QString logged = QStringLiteral("Transaction not sent to terminal pos");
+    QString told = localized(QStringLiteral("ChargeNotSent"));
+    if (!outcome.messages.isEmpty()) {
+        logged += QStringLiteral(": ") + outcome.message();
+        told += QLatin1Char('\n') + outcome.message();
+    }
+    Util::logAnalyticsEvent(kSavePayment, kPaymentName, logged);
+    Util::showAlert(alertHost(*charge), told, localized(QStringLiteral("Transaction failed")));
 }
 
 void NewPaymentViewController::finishApprovedSlip(PrintResult result, const std::shared_ptr<CardCharge>& charge)

@@ -156,6 +156,8 @@ private:
     void startTerminalPayment(const std::shared_ptr<Payment>& payment, double amount);
     // The charge refused by the back office's service (not by the terminal): told with its reasons.
     static void finishRefusedCharge(const WriteOutcome& outcome, const std::shared_ptr<CardCharge>& charge);
+    // The charge never left the till: told as not sent, and noted as not charged.
+    static void finishUnsentCharge(const WriteOutcome& outcome, const std::shared_ptr<CardCharge>& charge);
     static void finishTerminalPayment(const std::shared_ptr<PTTransactionResult>& reply,
                                       const std::shared_ptr<CardCharge>& charge);
     static void finishApprovedSlip(PrintResult result, const std::shared_ptr<CardCharge>& charge);

@@ -378,9 +378,8 @@ void FiscalDayClosesDetailViewController::resetCloseFields()
     for (int group = 0; group < kVatGroups; ++group) {
         for (QLabel* label : {lfV_1[group].data(), lfV_2[group].data(), lfN_1[group].data(), lfN_2[group].data()})
             label->setText(none);
-        lfV[group]->clear();
-        lfN[group]->clear();
     }
+    captionGroupRows();
     for (QLabel* label : {lfAdvForfeited_2.data(), lfAdvReceived_2.data(), lfAdvRefunded_2.data(),
                           lfGiftCardSales_2.data()})
         label->clear();
@@ -584,6 +583,8 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
     }
     PCTotal = theoretical.amount();
     const bool newClose = !fiscalDayCloseId;
+    // A group the back office lists takes its description; the others keep their own names.
+    captionGroupRows();
     listedGroups_.fill(false);
     backOfficeValues_.fill(std::nullopt);
     const QList<std::shared_ptr<StoreDayClosesFiscalDayVats>> vats = reply.vats.value_or(QList<std::shared_ptr<StoreDayClosesFiscalDayVats>>());
@@ -592,8 +593,10 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
             continue;
         const double valueVatIncluded = Money::fromAmountOr(vat->valueVatIncluded.value_or(0)).amount();
         const Money cashValue = Money::fromAmountOr(vat->pcValueVatIncluded.value_or(0));
+        const QString description = vat->description.value_or(QString()).trimmed();
         if (const int group = vatGroupOf(*vat->code, QLatin1Char('V')); group >= 0) {
-            lfV[group]->setText(localized(QStringLiteral("S.")) + vat->description.value_or(QString()));
+            if (!description.isEmpty())
+                lfV[group]->setText(localized(QStringLiteral("S.")) + description);
             showAmount(lfV_1[group], valueVatIncluded);
             if (newClose) {
                 listedGroups_[size_t(group)] = true;
@@ -605,7 +608,8 @@ void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesRespo
             }
             theoretical += cashValue;
         } else if (const int returns = vatGroupOf(*vat->code, QLatin1Char('N')); returns >= 0) {
-            lfN[returns]->setText(localized(QStringLiteral("R.")) + vat->description.value_or(QString()));
+            if (!description.isEmpty())
+                lfN[returns]->setText(localized(QStringLiteral("R.")) + description);
             showAmount(lfN_1[returns], valueVatIncluded);
             if (!newClose) {
                 showAmount(lfN_2[returns], vat->fpValueVatIncluded.value_or(0));
@@ -643,21 +647,16 @@ void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::opt
         // An answer replaces what a read before it showed ("Not read" in red).
         self->lfV_2[group]->setPalette(self->lfV_1[group]->palette());
         if (value && !listed && roundToCents(*value) == 0) {
-            // Nothing sold in a group the back office does not list either: the row stays empty.
+            // Nothing sold in a group the back office does not list either: no takings to show.
             self->vatValues[size_t(group)] = 0;
-            self->lfV[group]->clear();
             self->lfV_2[group]->setText(QStringLiteral("-"));
         } else if (value) {
-            if (!listed)
-                self->captionUnlistedGroup(group);
             self->showPrinterVatValue(group, *value);
             // A group the back office does not list has nothing there: any takings differ.
             if (listed ? differInCents(backOfficeValue, *value) : roundToCents(*value) != 0)
                 setRed(self->lfV_2[group]);
         } else {
             // Unanswered: not read, which is no 0; the close waits for it.
-            if (!listed)
-                self->captionUnlistedGroup(group);
             self->unreadCounters_.insert(group);
             self->vatValues[size_t(group)] = 0;
             self->lfV_2[group]->setText(localized(QStringLiteral("Not read")));
@@ -669,9 +668,15 @@ void FiscalDayClosesDetailViewController::readPrinterCounter(int group, std::opt
     });
 }
 
-void FiscalDayClosesDetailViewController::captionUnlistedGroup(int group)
+void FiscalDayClosesDetailViewController::captionGroupRows()
 {
-    lfV[group]->setText(localized(QStringLiteral("S.")) + localized(QStringLiteral("VatGroupCaption")).arg(group));
+    // Every row is named, with takings or without: a row of dashes beside no name tells the
+    // staff nothing of what was counted there.
+    for (int group = 0; group < kVatGroups; ++group) {
+        const QString name = localized(QStringLiteral("VatGroupCaption")).arg(group);
+        lfV[group]->setText(localized(QStringLiteral("S.")) + name);
+        lfN[group]->setText(localized(QStringLiteral("R.")) + name);
+    }
 }
 
 void FiscalDayClosesDetailViewController::tellUnreadCounters()

@@ -147,8 +147,9 @@ private:
     void showLoadedClose(const std::shared_ptr<StoreDayClosesResponse>& reply, int generation);
     void showFigures(const StoreDayClosesResponse& reply);
     void loadFailed();
-    // The caption of a sales group the back office did not list.
-    void captionUnlistedGroup(int group);
+    // Names every sales and returns row by its VAT group's number; a group the back office
+    // lists then takes its description.
+    void captionGroupRows();
     // The day's sales still in the journal, named; "Close anyway" goes on to the close.
     void askAboutPendingSales(const QStringList& sales);
     void showAmount(QLabel* label, double amount) const;

@@ -477,7 +477,7 @@ void SettingsViewController::loadSettingsIntoForm()
 
 bool SettingsViewController::saveSettings()
 {
-    // Both numbers are checked before anything is written: a refused save leaves the
+    // The numbers are checked before anything is written: a refused save leaves the
     // settings as they were.
     const std::optional<qint64> storeId = DeviceSettings::parseWholeNumber(tfStoreId_->text());
     if (!storeId) {
@@ -488,6 +488,16 @@ bool SettingsViewController::saveSettings()
     if (!cashRegister) {
         Util::showErrorAlert(this, localized(QStringLiteral("Cash Register must be a number!")));
         return false;
+    }
+    // A port left empty is none; one typed that is no port would keep every card charge from
+    // being sent.
+    std::optional<qint64> terminalPort;
+    if (!tfTerminalPort_->text().isEmpty()) {
+        terminalPort = DeviceSettings::parseWholeNumber(tfTerminalPort_->text());
+        if (!terminalPort || *terminalPort < 1 || *terminalPort > 65535) {
+            Util::showErrorAlert(this, localized(QStringLiteral("TerminalPortNotANumber")));
+            return false;
+        }
     }
     // An address left empty is no address; one typed must be a host and nothing more.
     const bool receiptPrinter = printerType() != 0;
@@ -507,7 +517,7 @@ bool SettingsViewController::saveSettings()
     defaults.setString(Keys::cashRegister, QString::number(*cashRegister));
     defaults.setString(Keys::terminalId, tfTerminalId_->text());
     defaults.setString(Keys::terminalIp, tfTerminalIp_->text());
-    defaults.setString(Keys::terminalPort, tfTerminalPort_->text());
+    defaults.setString(Keys::terminalPort, terminalPort ? QString::number(*terminalPort) : QString());
     defaults.setInteger(Keys::printerFont, scPrinterFont_->selectedSegmentIndex());
     defaults.setFlag(Keys::enablePrinter, swEnablePrinter_->isOn());
     settings.setPrinterLabel(scLabelPrinter_->selectedSegmentIndex());

@@ -278,8 +278,9 @@ private Q_SLOTS:
         QCOMPARE(theoretical() - afterGiftCard, 10000);
         QVERIFY(lastClose);
         QCOMPARE(lastClose->lfAdvReceived_1->text(), formatAmount(100) + QStringLiteral(" €"));
-        // Neither is counted in a VAT group: group 0 (exempt goods) has nothing.
-        QVERIFY(lastClose->lfV[0]->text().isEmpty());
+        // Neither is counted in a VAT group: group 0 (exempt goods) has nothing, its row only its name.
+        QCOMPARE(lastClose->lfV_1[0]->text(), QStringLiteral("-"));
+        QCOMPARE(lastClose->lfV[0]->text(), QStringLiteral("S.VAT group 0"));
 
         // The receipts report: both among the day's financial receipts, at their amounts.
         QCOMPARE(financialTotal() - financialAtStart, 15000);

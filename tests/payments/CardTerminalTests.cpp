@@ -24,7 +24,7 @@ public:
     cardcharges::PayingEntry paying;
     bool noteCardCharge(const CardChargeNote& note) override
     {
-        return paying.note(note, PendingSalesJournal::kindCart, {}, {});
+        return paying.note(note, PendingSalesJournal::kindCart, {}, QJsonObject{{"amount", 20}});
     }
     QList<CardChargeNote> notedCardCharges() const override { return paying.notes; }
 };
@@ -380,9 +380,8 @@ private Q_SLOTS:
         PaymentScreens screens = openForTwenty();
         pay(screens.newPayment, "EP1", "20");
         QTRY_COMPARE(events.texts("save_payment"), QStringList{"Payment | Transaction failed on terminal pos"});
-        QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
-        QCOMPARE(AlertRecorder::instance().last().message,
-                 localized("Transaction failed") + "\n\n" + localized("OutcomeUnknown"));
+        QCOMPARE(AlertRecorder::instance().last().title, localized("OutcomeUnknownTitle"));
+        QCOMPARE(AlertRecorder::instance().last().message, localized("OutcomeUnknown"));
         QVERIFY(screens.payments->payments.isEmpty());
         QVERIFY(!screens.newPayment->isCharging());
         QCOMPARE(holder_.notes.size(), 1);
@@ -501,8 +500,8 @@ private Q_SLOTS:
                           });
         PaymentScreens screens = openForTwenty();
         pay(screens.newPayment, "EP1", "20");
-        QTRY_COMPARE(AlertRecorder::instance().last().message,
-                     localized("Transaction failed") + "\n" + QStringLiteral("Terminale non configurato"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Terminale non configurato"));
+        QCOMPARE(AlertRecorder::instance().last().title, localized("Transaction failed"));
         QVERIFY(screens.payments->payments.isEmpty());
         QVERIFY(!screens.newPayment->isCharging());
         QVERIFY(AlertRecorder::instance().tap("OK"));
@@ -511,6 +510,47 @@ private Q_SLOTS:
         QTRY_COMPARE(server_.requests().size(), 2);
         QTRY_COMPARE(holder_.completions.size(), 1);
         QCOMPARE(screens.payments->payments.size(), 1);
+    }
+
+    // A charge whose request cannot even be made (a terminal port that is no number) never left
+    // the till: that is certain. It is told as not sent, its note in the ticket's journal entry
+    // says not charged, and the next card goes without a question, nor is it named when the
+    // ticket is paid.
+    void aChargeThatNeverLeftTheTillIsToldAsNotSent()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        PendingSalesJournal::setDirectory(folder.filePath(QStringLiteral("pending-sales")));
+        const auto restore = qScopeGuard([] { PendingSalesJournal::setDirectory({}); });
+        UserDefaults::standard().setString(SettingsController::Keys::terminalPort, QStringLiteral("10a"));
+        server_.on("GET", exchangePath, Reply::json(200, terminalReply(true, {}, "DebitCard")));
+        EventRecorder events;
+        JournalHolder holder;
+        PaymentScreens screens = openPaymentScreens(&holder, 20);
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().title, localized("Transaction failed"));
+        QCOMPARE(AlertRecorder::instance().last().message, localized("ChargeNotSent"));
+        QCOMPARE(events.texts("save_payment"), QStringList{"Payment | Transaction not sent to terminal pos"});
+        QVERIFY(server_.requests().isEmpty());
+        QVERIFY(screens.payments->payments.isEmpty());
+        QVERIFY(!screens.newPayment->isCharging());
+        QCOMPARE(holder.paying.notes.size(), 1);
+        QCOMPARE(holder.paying.notes.first().state, CardChargeNote::State::Refused);
+        QVERIFY(!holder.paying.mayHaveCharged());
+        const std::optional<PendingSalesJournal::Entry> kept = PendingSalesJournal::entry(holder.paying.id);
+        QVERIFY(kept);
+        const QList<CardChargeNote> written = cardcharges::read(kept->charges);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().state, CardChargeNote::State::Refused);
+        QVERIFY(AlertRecorder::instance().tap("OK"));
+
+        UserDefaults::standard().setString(SettingsController::Keys::terminalPort, QStringLiteral("1024"));
+        pay(screens.newPayment, "EP1", "20");
+        QTRY_COMPARE(holder.completions.size(), 1);
+        QCOMPARE(server_.requests().size(), 1);
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        holder.paying.drop();
     }
 
     void otherChoicesWaitWhileTheTerminalIsAsked()
@@ -593,6 +633,41 @@ private Q_SLOTS:
         QVERIFY(holder_.completions.isEmpty());
         QTest::mouseClick(ok, Qt::LeftButton);
         QTRY_COMPARE(holder_.completions.size(), 1);
+    }
+
+    // A charge refused by the service, one never sent and one without an answer, as staff see
+    // them: the title says what became of the charge, the message why, each its own sentence.
+    void failedChargesPictures_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("failure");
+        for (const char* language : {"en", "it"}) {
+            for (const char* failure : {"refused", "not_sent", "unknown"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(failure, language))) << language << failure;
+        }
+    }
+    void failedChargesPictures()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, failure);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        if (failure == QLatin1String("not_sent"))
+            UserDefaults::standard().setString(SettingsController::Keys::terminalPort, QStringLiteral("10a"));
+        server_.on("GET", exchangePath,
+                   failure == QLatin1String("refused")
+                       ? Reply::json(200, R"({"ResultCode":1,"ResultMessage":"Terminale non configurato."})")
+                       : Reply::closeWithoutAnswer());
+        PaymentScreens screens = openForTwenty();
+        screens.window->resize(1024, 768);
+        flushEvents();
+        const StandardPresenterInUse presenter;
+        pay(screens.newPayment, "EP1", "20");
+        QPushButton* ok = nullptr;
+        QTRY_VERIFY((ok = shownAlertButton(screens.window.get(), QStringLiteral("OK"))));
+        grabToPng(screens.window.get(), "charge_" + failure + "_" + language);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!shownAlertButton(screens.window.get(), QStringLiteral("OK")));
     }
 
     void aCreditCardBrandIsFoundInTheTicketLines_data()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
@@ -780,13 +781,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
+        // The failure is the title; what the service said, then its code, are the message.
         QTest::newRow("refused") << 200 << json({{"ResultCode", 4}, {"ErrorMessage", "Duplicate"}})
-                                 << "4 - " + localized("ClientRegistrationError") + " (Duplicate)!";
+                                 << "Duplicate\n" + localized("EnrolmentErrorCode").arg(4);
         QTest::newRow("refused by its code with a result message")
             << 200 << json({{"ResultCode", 1}, {"ResultMessage", "Carta già registrata"}})
-            << "1 - " + localized("ClientRegistrationError") + " (Carta già registrata)!";
+            << "Carta già registrata\n" + localized("EnrolmentErrorCode").arg(1);
         QTest::newRow("refused by status") << 400 << QByteArray("{}")
-                                           << "400 - " + localized("ClientRegistrationError") + " (" + localized("WriteRefused") + ")!";
+                                           << localized("WriteRefused") + "\n" + localized("EnrolmentErrorCode").arg(400);
     }
     void aRefusedOrFailedEnrolmentSaysWhy()
     {
@@ -798,7 +800,7 @@ private Q_SLOTS:
         typeBarcode("98001");
         screen_->saveButton()->trigger();
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
-        QCOMPARE(AlertRecorder::instance().last().title, localized("Oops, something went wrong"));
+        QCOMPARE(AlertRecorder::instance().last().title, localized("ClientRegistrationError"));
         QCOMPARE(lastAlert(), message);
         QVERIFY(opener_.cards.isEmpty());
         QCOMPARE(screen_->fidelityCard->cardBarcode, QStringLiteral("98001"));
@@ -880,6 +882,28 @@ private Q_SLOTS:
         QVERIFY(screen_->tfBarcode->isVisible() && screen_->tfBarcode->height() >= 30);
         QVERIFY(screen_->btScanBarcode->isVisible() && screen_->btScanBarcode->height() >= 44);
         grabToPng(window_.get(), "loyalty_enrolment_" + language);
+    }
+
+    // A refused enrolment as the staff read it: the failure as the title, the service's reason
+    // and its code below, each its own line.
+    void refusedEnrolmentPictures_data() { addLanguageRows(); }
+    void refusedEnrolmentPictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        server_.on("POST", registerPath, Reply::json(200, json({{"ResultCode", 4}, {"ErrorMessage", "Carta già registrata."}})));
+        open(completeCustomer());
+        typeBarcode("98001");
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto recorder = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        screen_->saveButton()->trigger();
+        QLabel* title = nullptr;
+        QTRY_VERIFY((title = window_->findChild<QLabel*>(QStringLiteral("alertTitle"))));
+        QCOMPARE(title->text(), localized("ClientRegistrationError"));
+        grabToPng(window_.get(), "loyalty_enrolment_refused_" + language);
+        auto* ok = window_->findChild<QPushButton*>(QStringLiteral("alertButton"));
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
     }
 };
 

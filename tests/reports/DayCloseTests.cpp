@@ -307,13 +307,55 @@ private Q_SLOTS:
         QCOMPARE(savedBodies().size(), 0);
     }
 
+    // Every sales and returns row names its VAT group, with takings or without, in a new close
+    // and in a saved one: a group the back office lists by its description, any other (and one
+    // listed without a description) by its number.
+    void everyRowIsNamedWithOrWithoutTakings_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QJsonArray>("vats");
+        QTest::addColumn<QStringList>("names"); // lfV0 … lfV4, then lfN0 … lfN4
+        const QStringList unlisted{"S.VAT group 0", "S.VAT group 1", "S.VAT group 2", "S.VAT group 3", "S.VAT group 4",
+                                   "R.VAT group 0", "R.VAT group 1", "R.VAT group 2", "R.VAT group 3", "R.VAT group 4"};
+        const auto with = [&unlisted](std::initializer_list<std::pair<int, const char*>> changed) {
+            QStringList names = unlisted;
+            for (const auto& [row, name] : changed)
+                names[row] = QString::fromUtf8(name);
+            return names;
+        };
+        QTest::newRow("a new close of a day without takings") << false << QJsonArray() << unlisted;
+        QTest::newRow("a new close: the listed groups by their description")
+            << false << QJsonArray{vatJson("V1", "Goods 10%", 30, 30), vatJson("N1", "Goods 10%", 5, 5)}
+            << with({{1, "S.Goods 10%"}, {6, "R.Goods 10%"}});
+        QTest::newRow("a saved close") << true
+                                       << QJsonArray{vatJson("V0", "Goods 22%", 20, 20, 20), vatJson("N3", "Goods 4%", 2, 2, 2)}
+                                       << with({{0, "S.Goods 22%"}, {8, "R.Goods 4%"}});
+        QTest::newRow("a group listed without a description") << false << QJsonArray{vatJson("V2", " ", 12, 12)} << unlisted;
+    }
+    void everyRowIsNamedWithOrWithoutTakings()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QJsonArray, vats);
+        QFETCH(QStringList, names);
+        usePrinter();
+        server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply({}, vats, saved ? savedCloseGuid : QString())));
+        screen_ = showDayClose(saved ? std::optional<QUuid>(QUuid::fromString(savedCloseGuid)) : std::nullopt);
+        QVERIFY(screen_);
+        QStringList shown;
+        for (const char kind : {'V', 'N'}) {
+            for (int group = 0; group < FiscalDayClosesDetailViewController::kVatGroups; ++group)
+                shown << textOf(screen_, QStringLiteral("lf%1%2").arg(QLatin1Char(kind)).arg(group));
+        }
+        QCOMPARE(shown, names);
+    }
+
     void anEmptyDayShowsDashesAndZeroTotals()
     {
         usePrinter();
         openNewClose({}, {});
         for (const char* name : {"lfCashFund", "lfAdvForfeited_1", "lfV0_1", "lfV0_2", "lfN4_1", "lfN4_2"})
             QCOMPARE(textOf(screen_, name), QStringLiteral("-"));
-        QCOMPARE(textOf(screen_, "lfV0"), QString());
+        QCOMPARE(textOf(screen_, "lfV0"), QStringLiteral("S.VAT group 0"));
         QCOMPARE(textOf(screen_, "lfAdvForfeited_2"), QString());
         QCOMPARE(textOf(screen_, "lfTheoreticalValue"), QStringLiteral("0.00€"));
         QCOMPARE(screen_->btCashDrawerValue->text(), QStringLiteral("0.00€"));
@@ -322,6 +364,7 @@ private Q_SLOTS:
         QVERIFY(screen_->tvNotes->isHidden());
         // No sales line, yet every takings counter is read; zeros leave the rows empty.
         QCOMPARE(printer_->groupsRead, (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(textOf(screen_, "lfN4"), QStringLiteral("R.VAT group 4"));
         QVERIFY(screen_->save->isEnabled());
         const auto request = requestsTo(storeDayClosesPath).first();
         QCOMPARE(queryOf(request), QStringLiteral("&EndDate=2026-12-13 15:45:00 +0000&UserId=") + userGuid
@@ -465,8 +508,8 @@ private Q_SLOTS:
         QVERIFY(isRed(screen_, "lfV0_2"));
         QCOMPARE(textOf(screen_, "lfV1_2"), QStringLiteral("30.00 €"));
         QVERIFY(!isRed(screen_, "lfV1_2"));
-        // Nothing there either: the row stays as it was.
-        QCOMPARE(textOf(screen_, "lfV2"), QString());
+        // Nothing there either: the row keeps its name, with no takings.
+        QCOMPARE(textOf(screen_, "lfV2"), QStringLiteral("S.VAT group 2"));
         QCOMPARE(textOf(screen_, "lfV2_2"), QStringLiteral("-"));
 
         screen_->save->trigger();

@@ -69,6 +69,19 @@ class ReportPicturesTests : public ReportsTestBase
 {
     Q_OBJECT
 
+    // Each of the ten sales and returns rows shows its name whole, in line with the others,
+    // whether its group had takings or not.
+    static void checkEveryGroupRowNamed(const FiscalDayClosesDetailViewController* close)
+    {
+        for (int group = 0; group < FiscalDayClosesDetailViewController::kVatGroups; ++group) {
+            for (const QLabel* name : {close->lfV[group].data(), close->lfN[group].data()}) {
+                QVERIFY2(!name->text().isEmpty(), qPrintable(name->objectName()));
+                QVERIFY2(name->width() >= name->sizeHint().width(), qPrintable(name->objectName()));
+                QCOMPARE(name->x(), close->lfV[0]->x());
+            }
+        }
+    }
+
     // The buttons of the alert on the window now, as the standard presenter draws them.
     QStringList shownButtons() const
     {
@@ -216,6 +229,9 @@ private Q_SLOTS:
         QVERIFY(countNear(picture, areaIn(picture, window_.get(), close->lfDifference), QColor(Qt::red), 60) > 10);
         QVERIFY(countNear(picture, areaIn(picture, window_.get(), close->btCashDrawerValue), QColor(Qt::yellow), 10) > 200);
         QVERIFY(close->btCashDrawerValue->height() >= 44);
+        checkEveryGroupRowNamed(close);
+        if (QTest::currentTestFailed())
+            return;
 
         server_->on("GET", storeDayClosesPath,
                     Reply::json(200, dayCloseReply(dayMovements(), dayVats(true), savedCloseGuid)));
@@ -227,6 +243,9 @@ private Q_SLOTS:
         const QImage savedPicture = grabToImage(window_.get(), QStringLiteral("reports-saved-close-") + language);
         QVERIFY(countNear(savedPicture, areaIn(savedPicture, window_.get(), saved->lfV_2[1]), QColor(Qt::red), 60) > 10);
         QCOMPARE(countNear(savedPicture, areaIn(savedPicture, window_.get(), saved->btCashDrawerValue), QColor(Qt::yellow), 10), 0);
+        checkEveryGroupRowNamed(saved);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // A sale of the day the printer counted and the back office has not saved (VAT group 3,

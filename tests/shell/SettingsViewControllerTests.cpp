@@ -395,6 +395,49 @@ private Q_SLOTS:
         }
     }
 
+    // A terminal port is a port or nothing: one that is not would keep every card charge from
+    // being sent, so Save refuses it, says why, and writes nothing.
+    void theTerminalPortIsCheckedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("outcome"); // the saved port, or the alert's message
+        const QString refused = localized(QStringLiteral("TerminalPortNotANumber"));
+        QTest::newRow("a port is saved") << "8080" << "8080";
+        QTest::newRow("a plus sign and leading zeros go") << "+0443" << "443";
+        QTest::newRow("the highest port") << "65535" << "65535";
+        QTest::newRow("an empty port is none") << "" << "";
+        QTest::newRow("a letter is refused") << "80a" << refused;
+        QTest::newRow("a decimal point is refused") << "80.8" << refused;
+        QTest::newRow("a blank is refused") << "80 " << refused;
+        QTest::newRow("0 is no port") << "0" << refused;
+        QTest::newRow("a negative number is no port") << "-80" << refused;
+        QTest::newRow("beyond 65535 is no port") << "65536" << refused;
+    }
+    void theTerminalPortIsCheckedBeforeAnythingIsWritten()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, outcome);
+        writeSettings({{Keys::storeId, "4"}, {Keys::cashRegister, "5"}, {Keys::terminalPort, "1024"},
+                       {Keys::terminalIp, "10.0.0.1"}});
+        show();
+        type("tfTerminalIp", "10.0.0.2");
+        type("tfTerminalPort", port);
+        const bool saved = screen_->saveSettings();
+        if (outcome == localized(QStringLiteral("TerminalPortNotANumber"))) {
+            QVERIFY(!saved);
+            QCOMPARE(AlertRecorder::instance().count(), 1);
+            QCOMPARE(AlertRecorder::instance().last().title, localized(QStringLiteral("Oops, something went wrong")));
+            QCOMPARE(AlertRecorder::instance().last().message, outcome);
+            QCOMPARE(settingsText({Keys::terminalPort, Keys::terminalIp}),
+                     (QStringList{"ST_TERMINALPORT=1024", "ST_TERMINALIP=10.0.0.1"}));
+        } else {
+            QVERIFY(saved);
+            QCOMPARE(AlertRecorder::instance().count(), 0);
+            QCOMPARE(settingsText({Keys::terminalPort, Keys::terminalIp}),
+                     (QStringList{"ST_TERMINALPORT=" + outcome, "ST_TERMINALIP=10.0.0.2"}));
+        }
+    }
+
     // A configured till whose store or register is missing or does not read (the case that opens
     // Settings before the login) shows that field empty, never the built-in "1": a hurried Save
     // is refused rather than selling as register 1. A device never configured shows the "1"s.
