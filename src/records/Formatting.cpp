@@ -320,3 +320,13 @@ QString substringFromOffset(const QString& text, int offset)
         return {};
     return text.mid(offset);
 }
+
+QString joinSentences(const QString& first, const QString& second)
+{
+    const QString head = first.trimmed();
+    const QString tail = second.trimmed();
+    if (head.isEmpty() || tail.isEmpty())
+        return head.isEmpty() ? tail : head;
+    static const QString ends = QStringLiteral(".!?:;");
+    return ends.contains(head.back()) ? head + QLatin1Char(' ') + tail : head + QStringLiteral(". ") + tail;
+}

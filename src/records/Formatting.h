@@ -91,3 +91,8 @@ QDateTime endOfMonth(const QDateTime& date);
 // The text from the 0-based position `offset` (UTF-16 units) to its end; empty when the
 // offset is negative or past the end.
 QString substringFromOffset(const QString& text, int offset);
+
+// Two texts from outside (a server's message and its details) read as two sentences: the
+// first ends with a full stop unless it ends a sentence already; either alone when the other
+// is empty.
+QString joinSentences(const QString& first, const QString& second);

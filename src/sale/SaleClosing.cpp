@@ -1303,7 +1303,7 @@ void SaleClosing::saveAnswered(const WriteOutcome& outcome)
         QString message;
         if (reply)
             message = reply->resultCode == 1 ? reply->resultMessage
-                                             : (reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails).trimmed();
+                                             : joinSentences(reply->resultMessage, reply->resultErrorDetails);
         saveWarning_ = logged = message.isEmpty() ? outcome.message(localized(saveFailedKey)) : message;
     }
     showSaveFailure();

@@ -458,6 +458,25 @@ private Q_SLOTS:
         QFETCH(QString, rest);
         QCOMPARE(substringFromOffset(text, offset), rest);
     }
+
+    void aMessageAndItsDetailsReadAsTwoSentences_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("a full stop between") << "Sale refused" << "The payments do not match." << "Sale refused. The payments do not match.";
+        QTest::newRow("a sentence already ended") << "Sale refused!" << "Day closed." << "Sale refused! Day closed.";
+        QTest::newRow("spaces around are not kept") << "  Refused  " << " by rule 4 " << "Refused. by rule 4";
+        QTest::newRow("no details") << "Refused" << "  " << "Refused";
+        QTest::newRow("details alone") << "" << "Day closed." << "Day closed.";
+    }
+    void aMessageAndItsDetailsReadAsTwoSentences()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, joined);
+        QCOMPARE(joinSentences(first, second), joined);
+    }
 };
 
 BREVAN_TEST(FormattingTests)

@@ -181,7 +181,7 @@ class CartClosingTests : public CartScreenTestBase
         saveAnswers(0);
     }
 
-    void saveAnswers(int resultCode, const QByteArray& message = "Refused", const QByteArray& details = "by rule 4")
+    void saveAnswers(int resultCode, const QByteArray& message = "Sale refused", const QByteArray& details = "Rule 4 forbids it.")
     {
         server_->on("POST", savePath,
                     Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":"
@@ -845,7 +845,7 @@ private Q_SLOTS:
         QVERIFY(alerts().tap("OK"));
         QTRY_COMPARE(saves(), 2);
         QTRY_VERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().message, "Refused by rule 4");
+        QCOMPARE(alerts().last().message, "Sale refused. Rule 4 forbids it.");
         QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
         QVERIFY(alerts().tap(localized("Give up")));
         QTRY_VERIFY(alerts().openAlert());
@@ -1524,13 +1524,13 @@ private Q_SLOTS:
         QTest::newRow("save and receipts unreadable") << "save 500, receipts 500" << "Could not save the transaction, check your connection and try again later."
                                                       << QStringList{"Retry"} << 1 << 1 << false << qint64(42) << "paymentViewController";
         // A refusal is given up only by a confirmed "Give up": no plain OK drops a paid sale.
-        QTest::newRow("save refused, given up") << "save refused" << "Refused by rule 4" << QStringList{"Give up", "Give up"}
+        QTest::newRow("save refused, given up") << "save refused" << "Sale refused. Rule 4 forbids it." << QStringList{"Give up", "Give up"}
                                                 << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
-        QTest::newRow("save warning code 1, given up") << "save warning" << "Refused" << QStringList{"Give up", "Give up"}
+        QTest::newRow("save warning code 1, given up") << "save warning" << "Sale refused" << QStringList{"Give up", "Give up"}
                                                        << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
-        QTest::newRow("save refused, Cancel keeps it") << "save refused" << "Refused by rule 4" << QStringList{"Cancel"}
+        QTest::newRow("save refused, Cancel keeps it") << "save refused" << "Sale refused. Rule 4 forbids it." << QStringList{"Cancel"}
                                                        << 1 << 1 << false << qint64(42) << "paymentViewController";
-        QTest::newRow("save unknown code") << "save code 7" << "Refused by rule 4" << QStringList{"Retry"}
+        QTest::newRow("save unknown code") << "save code 7" << "Sale refused. Rule 4 forbids it." << QStringList{"Retry"}
                                            << 1 << 2 << false << qint64(42) << "paymentViewController";
         // Read as every write is: an error message refuses it, whatever its result code says.
         QTest::newRow("save 200 with code 0 and an error message") << "save error message" << "Sale rejected: the day is closed"
@@ -2440,7 +2440,7 @@ private Q_SLOTS:
         }
         QVERIFY(cartWasReset());
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
-        QCOMPARE(events_.last(), eventLine("Payment", "Refused by rule 4"));
+        QCOMPARE(events_.last(), eventLine("Payment", "Sale refused. Rule 4 forbids it."));
     }
 
     // The questions of a gift voucher that may have been created, as the staff see them: at the
