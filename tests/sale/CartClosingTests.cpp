@@ -1409,6 +1409,27 @@ private Q_SLOTS:
         Localization::setLanguage(QStringLiteral("en"));
     }
 
+    // The paused sale's cart held by its unanswered receipt, as staff see it when they go back.
+    void lockedCartPictures_data() { addLanguageRows(); }
+    void lockedCartPictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        printer_->results = {PrintResult::NoReply};
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        const StandardPresenterInUse presenter;
+        QVERIFY(!cart_->mayLeavePayments(topScreen()));
+        QStringList titles;
+        QTRY_VERIFY(!(titles = visibleAlertButtons()).isEmpty());
+        QCOMPARE(titles, (QStringList{localized("OK"), localized("Give up")}));
+        grabToPng(window_.get(), QStringLiteral("locked_cart_") + language);
+        QVERIFY(tapShown(localized("OK")));
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
     // An order's sale left while it was paid, with a card and a Satispay payment, and the
     // give-up question, as staff see them.
     void payingSalePictures_data() { addLanguageRows(); }
