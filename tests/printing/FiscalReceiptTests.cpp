@@ -4,6 +4,7 @@
 #include "PrintingTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/FiscalPrintGuard.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
 #include "records/PaymentServiceRecords.h"
 
@@ -466,6 +467,38 @@ private Q_SLOTS:
                 trailer << message.attribute("message");
         }
         QCOMPARE(trailer, (QStringList{"", "", "Tk. 57 / ZOV Izirov 3"}));
+    }
+
+    // While another sale's print on this printer is unresolved, no fiscal document of either
+    // driver starts: nothing is sent and the job is not printed.
+    void whileAnotherPrintIsUnresolvedNoDocumentStarts_data()
+    {
+        QTest::addColumn<bool>("rt");
+        QTest::addColumn<bool>("refund");
+        QTest::newRow("fiscal printer: receipt") << false << false;
+        QTest::newRow("fiscal printer: refund") << false << true;
+        QTest::newRow("RT printer: receipt") << true << false;
+        QTest::newRow("RT printer: refund") << true << true;
+    }
+    void whileAnotherPrintIsUnresolvedNoDocumentStarts()
+    {
+        QFETCH(bool, rt);
+        QFETCH(bool, refund);
+        const auto hold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        QVERIFY(hold);
+        auto cart = cartOf({row(product("Occhiali", 1), refund ? -1 : 1, 150)},
+                           {payment("Contanti", 150, "CASH", "CASH")});
+        std::shared_ptr<EpsonFiscalPrinter> driver =
+            rt ? std::make_shared<EpsonFiscalPrinterRT>() : std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) {
+                     if (refund)
+                         driver->printRefundReceipt(cart, done);
+                     else
+                         driver->printShoppingCartReceipt(cart, done);
+                 }),
+                 PrintResult::NotPrinted);
+        QTest::qWait(50);
+        QCOMPARE(printer_.requests().size(), 0);
     }
 
     // Goods sold under a promotion and given back, priced by the store's engine as they were
