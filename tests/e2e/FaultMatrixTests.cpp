@@ -1,19 +1,23 @@
 // One fault at a time on the road of a paid sale, through the app's screens, the real XML fiscal
 // printer driver and the simulated back office: whatever goes wrong, the sale ends in the back
 // office exactly once, at most one fiscal receipt is printed for it, no number is used twice,
-// and the user is told and can try again. Also when the app goes down on the way: the next login
-// takes the paid sale on from the pending-sales journal.
+// and the user is told and can try again; what the printer printed is what was paid, or paid
+// back for goods given back, and what the back office filed, to the cent. Also when the app
+// goes down on the way: the next login takes the paid sale on from the pending-sales journal.
 #include "StoreOnLoopback.h"
 #include "TestRegistry.h"
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "sale/PendingSaleRecovery.h"
+#include "sale/ShoppingCartItem.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 
 #include <QJsonDocument>
 #include <QSet>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <cmath>
 
 using namespace e2e_testing;
 
@@ -105,6 +109,63 @@ class FaultMatrixTests : public QObject
         return store_->office->answer(request);
     }
 
+    // The fiscal documents the printer printed: receipts and refunds.
+    QList<FakeFiscalPrinter::Document> fiscalDocuments() const
+    {
+        QList<FakeFiscalPrinter::Document> documents;
+        for (const auto& document : store_->printer.journal()) {
+            if (document.kind == FakeFiscalPrinter::Document::Kind::FiscalReceipt
+                || document.kind == FakeFiscalPrinter::Document::Kind::Refund)
+                documents << document;
+        }
+        return documents;
+    }
+
+    // Each code typed on the sale screen; one written "-SOL0002" is then given back as staff
+    // give a piece back: its row tapped, its minus button (the piece sold becomes one returned),
+    // the row tapped again, which prices the sale.
+    void ring(const QString& goods)
+    {
+        const QStringList codes = goods.split(QLatin1Char(' '));
+        for (const QString& code : codes)
+            app_.typeCode(code.startsWith(QLatin1Char('-')) ? code.mid(1) : code);
+        QCOMPARE(StateController::shared()._shoppingCart->cartItems.size(), codes.size());
+        QTableWidget* table = app_.cart()->tableView;
+        for (int row = 0; row < codes.size(); ++row) {
+            if (!codes.at(row).startsWith(QLatin1Char('-')))
+                continue;
+            // Each row has its edit strip under it.
+            const auto tapRow = [table, row] {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                  table->visualRect(table->model()->index(2 * row, 0)).center());
+                settle();
+            };
+            tapRow();
+            QVERIFY(testing_support::clickButton(table->cellWidget(2 * row + 1, 0), QStringLiteral("btMinus")));
+            tapRow();
+            QCOMPARE(StateController::shared()._shoppingCart->cartItems.at(row)->Quantity, -1.0);
+        }
+    }
+
+    // Pay, and the payments screen with the sale paid in cash; for goods given back, Yes to the
+    // credit-note question and the money paid back in cash.
+    PaymentViewController* payInCash(double total)
+    {
+        if (total >= 0) {
+            NewPaymentViewController* entry = app_.openPayment();
+            if (!entry || !AppWindow::pay(entry, QStringLiteral("CASH"), total))
+                return nullptr;
+        } else {
+            QTest::mouseClick(app_.cart()->buttonPayment, Qt::LeftButton);
+            if (!QTest::qWaitFor([this] { return alerts().openAlert() != nullptr; }, 15000)
+                || alerts().last().message != localized(QStringLiteral("CreditNote"))
+                || !alerts().tap(localized(QStringLiteral("Yes"))))
+                return nullptr;
+        }
+        settle();
+        return qobject_cast<PaymentViewController*>(app_.top());
+    }
+
     // The app goes down and is started again: a fresh run, the login, and what it offers.
     void restartAndSignIn()
     {
@@ -179,25 +240,32 @@ private Q_SLOTS:
         // Whether the sale keeps the numbers its receipt handed back: a receipt whose answer
         // was lost handed none back, so it is saved without them (never printed twice).
         QTest::addColumn<bool>("numbered");
+        // The codes typed; "-" before one: given back.
+        QTest::addColumn<QString>("goods");
 
-        QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"} << true;
-        QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true;
-        QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry", "No"} << true;
+        QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"} << true << soldCode;
+        QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true << soldCode;
+        QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry", "No"} << true << soldCode;
         // Saved without the receipt's number, and the user told so (OK).
-        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry", "OK"} << false;
+        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry", "OK"} << false << soldCode;
         QTest::newRow("back office 500 on save") << "save 500" << "Could not save the transaction, check your connection and try again later."
-                                                 << QStringList{"Retry"} << true;
+                                                 << QStringList{"Retry"} << true << soldCode;
         QTest::newRow("save with no answer") << "save silent" << "Could not save the transaction, check your connection and try again later."
-                                             << QStringList{"Retry"} << true;
+                                             << QStringList{"Retry"} << true << soldCode;
         QTest::newRow("save answered, answer lost") << "save answer lost" << "Could not save the transaction, check your connection and try again later."
-                                                    << QStringList{"Retry"} << true;
+                                                    << QStringList{"Retry"} << true << soldCode;
         // Sent a moment before midnight by an Italian store (no time of its own), filed under the
         // next day: Retry finds it there.
         QTest::newRow("save answer lost across midnight") << "save across midnight"
                                                           << "Could not save the transaction, check your connection and try again later."
-                                                          << QStringList{"Retry"} << true;
+                                                          << QStringList{"Retry"} << true << soldCode;
         // Saved, but the answer carries no id: nothing to show, back on the cart.
-        QTest::newRow("save answered without id") << "save without id" << QString() << QStringList{} << true;
+        QTest::newRow("save answered without id") << "save without id" << QString() << QStringList{} << true << soldCode;
+        // Goods sold under a promotion and given back, priced as they were sold: the refund pays
+        // back what the sale took (the printer refuses one that its payment does not cover).
+        QTest::newRow("sunglasses 20 % off given back") << "" << QString() << QStringList{} << true << "-SOL0002";
+        QTest::newRow("contact lenses given back, the second at half price, printer error")
+            << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true << "-LAC0001 -LAC0002";
     }
 
     void aPaidSaleIsNeverLostNorDoubled()
@@ -206,17 +274,16 @@ private Q_SLOTS:
         QFETCH(QString, seen);
         QFETCH(QStringList, taps);
         QFETCH(bool, numbered);
+        QFETCH(QString, goods);
 
-        app_.typeCode(soldCode);
-        QCOMPARE(StateController::shared()._shoppingCart->cartItems.size(), 1);
+        ring(goods);
+        if (QTest::currentTestFailed())
+            return;
         const double total = StateController::shared()._shoppingCart->netValue;
-        QVERIFY(total > 0);
-        NewPaymentViewController* entry = app_.openPayment();
-        QVERIFY(entry);
-        QVERIFY(AppWindow::pay(entry, QStringLiteral("CASH"), total));
-        settle();
-        auto* payments = qobject_cast<PaymentViewController*>(app_.top());
-        QVERIFY(payments);
+        const bool givenBack = goods.startsWith(QLatin1Char('-'));
+        QVERIFY(givenBack ? total < 0 : total > 0);
+        PaymentViewController* payments = payInCash(total);
+        QVERIFY2(payments, qPrintable(whatTheUserSaw()));
         QVERIFY(payments->btPrintTicket->isEnabled());
 
         const qint64 receiptsBefore = store_->printer.receiptNumber();
@@ -293,11 +360,30 @@ private Q_SLOTS:
         const qint64 transaction = sale.value("TransactionNumber").toInteger();
         const QList<QJsonObject> sameNumber = store_->savedSalesNumbered(transaction);
         // At most one fiscal receipt, and the sale carries its number.
-        const QList<FakeFiscalPrinter::Document> printed = store_->fiscalReceipts();
+        const QList<FakeFiscalPrinter::Document> printed = fiscalDocuments();
         const qint64 receipt = sale.value("ReceiptFiscalNumber").toInteger();
         addTableLine(userSaw, sameNumber.size(), printed.size(), transaction, receipt);
         QCOMPARE(sameNumber.size(), 1);
         QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.first().kind, givenBack ? FakeFiscalPrinter::Document::Kind::Refund
+                                                 : FakeFiscalPrinter::Document::Kind::FiscalReceipt);
+        // What the printer printed is what the customer paid, or was paid back, and what the
+        // store filed: its payments and its rows, to the cent.
+        const qint64 cents = std::llround(std::fabs(total) * 100);
+        const FakeFiscalPrinter::Till till = FakeFiscalPrinter::tillOf(printed.first(), {});
+        QCOMPARE(till.total, cents);
+        QCOMPARE(till.paid, cents);
+        qint64 paidAtTheStore = 0;
+        for (const QJsonValue& payment : sale.value("Payments").toArray())
+            paidAtTheStore += std::llround(payment.toObject().value("Amount").toDouble() * 100);
+        QCOMPARE(paidAtTheStore, cents);
+        qint64 rowsAtTheStore = 0;
+        for (const QJsonValue& item : sale.value("Items").toArray()) {
+            const QJsonObject row = item.toObject();
+            rowsAtTheStore += std::llround((row.value("NetRowValueVatIncluded").toDouble()
+                                            - row.value("DistributedDiscount").toDouble()) * 100);
+        }
+        QCOMPARE(rowsAtTheStore, givenBack ? -cents : cents);
         if (numbered) {
             QCOMPARE(receipt, printed.first().receiptNumber);
             QCOMPARE(sale.value("ZReportNumber").toInteger(-1), 3);

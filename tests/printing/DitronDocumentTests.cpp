@@ -6,6 +6,8 @@
 
 #include "records/WorkOrderRequests.h"
 
+#include <numeric>
+
 using namespace printing_testing;
 using Commands = TXTReceiptFiscalPrinter;
 
@@ -209,6 +211,60 @@ private Q_SLOTS:
         order->OrderDetail = {order->OrderDetail[0]};
         QCOMPARE(driver_->groupTotal(*order, QStringLiteral("g")), 390.0);
         QCOMPARE(driver_->groupTotal(*order, std::nullopt), 0.0);
+    }
+
+    // Goods sold under a promotion and given back, priced by the store's engine as they were
+    // sold. This printer prints no refund of its own (answered at once, DitronTransportTests):
+    // rows given back reach it on its receipt. Each carries its discount, negative as the row
+    // is, so that its lines come to what the row is worth as the printer counts them, and the
+    // receipt closes at the cart's total, to the cent.
+    void aPromotedReturnComesToWhatItsRowsAreWorth_data()
+    {
+        QTest::addColumn<Goods>("returned");
+        QTest::newRow("sunglasses 20 % off") << Goods{{"SOL0002", -1}};
+        QTest::newRow("two pairs of sunglasses 20 % off") << Goods{{"SOL0007", -2}};
+        QTest::newRow("contact lenses, the second at half price") << Goods{{"LAC0001", -1}, {"LAC0002", -1}};
+    }
+    void aPromotedReturnComesToWhatItsRowsAreWorth()
+    {
+        QFETCH(Goods, returned);
+        auto cart = pricedByTheStore(returned);
+        QVERIFY(cart);
+        QList<qint64> worth;
+        qsizetype discounted = 0;
+        for (const auto& row : std::as_const(cart->cartItems)) {
+            worth << centsOf(row->NetRowValue);
+            discounted += row->DiscountValue != 0 ? 1 : 0;
+        }
+        QVERIFY(discounted > 0);
+        cart->payments = {payment("Contanti", cart->netValue, "CASH", "CASH")};
+        auto done = outcome<PrintResult>();
+        driver_->printShoppingCartReceipt(cart, done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, PrintResult::Printed);
+        QCOMPARE(ecr_.rejections(), QStringList());
+        QCOMPARE(ecr_.journal().size(), 1);
+        // The lines as the printer counts them: a sale line, the discount after it, the closings.
+        QList<qint64> rows;
+        qint64 closed = 0;
+        qsizetype discounts = 0;
+        for (const FakeWebEcr::Command& command : ecr_.journal().first().commands) {
+            const auto amount = [&command](const char* name, const char* otherwise = "") {
+                return centsOf(command.parameter(QLatin1String(name)).value_or(QLatin1String(otherwise)).toDouble());
+            };
+            if (command.keyword == QLatin1String("VEND")) {
+                rows << FakeFiscalPrinter::rowAmount(amount("QTY", "1"), amount("PRE"));
+            } else if (command.keyword == QLatin1String("SCONTO") && !rows.isEmpty()) {
+                rows.last() -= amount("VAL");
+                ++discounts;
+            } else if (command.keyword == QLatin1String("CHIUS")) {
+                closed += amount("IMP");
+            }
+        }
+        QCOMPARE(discounts, discounted);
+        QCOMPARE(rows, worth);
+        QCOMPARE(std::accumulate(rows.cbegin(), rows.cend(), qint64(0)), centsOf(cart->netValue));
+        QCOMPARE(closed, centsOf(cart->netValue));
     }
 
     // A receipt refused leaves the work order as it was: no row keeps a department from it.

@@ -4,6 +4,7 @@
 #include "PrintingTestSupport.h"
 #include "TestRegistry.h"
 
+#include "backoffice/FiscalPrintGuard.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
 #include "records/PaymentServiceRecords.h"
 
@@ -138,6 +139,30 @@ void loadVats(VatDepartments vatsAndDepartments)
         vats << entry;
     }
     StateController::shared().setCountryVats(vats);
+}
+
+// What each row of a fiscal document comes to as the printer counts it, in cents: its sale or
+// refund line and the adjustment after it.
+QList<qint64> rowAmounts(const FakeFiscalPrinter::Document& document)
+{
+    QList<qint64> amounts;
+    for (const auto& element : document.elements) {
+        if (element.name == "printRecItem" || element.name == "printRecRefund")
+            amounts << FakeFiscalPrinter::rowAmount(FakeFiscalPrinter::hundredths(element.attribute("quantity")),
+                                                    FakeFiscalPrinter::hundredths(element.attribute("unitPrice")));
+        else if (element.name == "printRecItemAdjustment" && !amounts.isEmpty())
+            amounts.last() += FakeFiscalPrinter::adjustment(element);
+    }
+    return amounts;
+}
+
+// What each row of the cart is worth, in cents; with `sign` -1, as a refund gives it back.
+QList<qint64> rowValues(const ShoppingCart& cart, int sign = 1)
+{
+    QList<qint64> values;
+    for (const auto& row : cart.cartItems)
+        values << sign * centsOf(row->NetRowValue);
+    return values;
 }
 }
 
@@ -442,6 +467,91 @@ private Q_SLOTS:
                 trailer << message.attribute("message");
         }
         QCOMPARE(trailer, (QStringList{"", "", "Tk. 57 / ZOV Izirov 3"}));
+    }
+
+    // While another sale's print on this printer is unresolved, no fiscal document of either
+    // driver starts: nothing is sent and the job is not printed.
+    void whileAnotherPrintIsUnresolvedNoDocumentStarts_data()
+    {
+        QTest::addColumn<bool>("rt");
+        QTest::addColumn<bool>("refund");
+        QTest::newRow("fiscal printer: receipt") << false << false;
+        QTest::newRow("fiscal printer: refund") << false << true;
+        QTest::newRow("RT printer: receipt") << true << false;
+        QTest::newRow("RT printer: refund") << true << true;
+    }
+    void whileAnotherPrintIsUnresolvedNoDocumentStarts()
+    {
+        QFETCH(bool, rt);
+        QFETCH(bool, refund);
+        const auto hold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        QVERIFY(hold);
+        auto cart = cartOf({row(product("Occhiali", 1), refund ? -1 : 1, 150)},
+                           {payment("Contanti", 150, "CASH", "CASH")});
+        std::shared_ptr<EpsonFiscalPrinter> driver =
+            rt ? std::make_shared<EpsonFiscalPrinterRT>() : std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) {
+                     if (refund)
+                         driver->printRefundReceipt(cart, done);
+                     else
+                         driver->printShoppingCartReceipt(cart, done);
+                 }),
+                 PrintResult::NotPrinted);
+        QTest::qWait(50);
+        QCOMPARE(printer_.requests().size(), 0);
+    }
+
+    // Goods sold under a promotion and given back, priced by the store's engine as they were
+    // sold: each row's refund line carries its discount, and the refund comes to what is paid
+    // back, to the cent (the printer refuses a refund that its payment does not cover).
+    void aPromotedReturnPaysBackWhatTheSaleTook_data()
+    {
+        QTest::addColumn<bool>("rt");
+        QTest::addColumn<Goods>("returned");
+        for (const bool rt : {false, true}) {
+            const char* printer = rt ? "RT printer" : "fiscal printer";
+            QTest::addRow("%s: sunglasses 20 %% off", printer) << rt << Goods{{"SOL0002", -1}};
+            QTest::addRow("%s: two pairs of sunglasses 20 %% off", printer) << rt << Goods{{"SOL0007", -2}};
+            QTest::addRow("%s: contact lenses, the second at half price", printer)
+                << rt << Goods{{"LAC0001", -1}, {"LAC0002", -1}};
+        }
+    }
+    void aPromotedReturnPaysBackWhatTheSaleTook()
+    {
+        QFETCH(bool, rt);
+        QFETCH(Goods, returned);
+        auto cart = pricedByTheStore(returned);
+        QVERIFY(cart);
+        QVERIFY(std::any_of(cart->cartItems.cbegin(), cart->cartItems.cend(),
+                            [](const auto& row) { return row->DiscountValue < 0; }));
+        const qint64 paidBack = -centsOf(cart->netValue);
+        QVERIFY(paidBack > 0);
+        cart->payments = {payment("Contanti", double(paidBack) / 100, "CASH", "CASH")};
+        std::shared_ptr<EpsonFiscalPrinter> driver =
+            rt ? std::make_shared<EpsonFiscalPrinterRT>() : std::make_shared<EpsonFiscalPrinter>();
+        QCOMPARE(run([&](auto done) { driver->printRefundReceipt(cart, done); }), PrintResult::Printed);
+        const FakeFiscalPrinter::Document& refund = printer_.journal().last();
+        QCOMPARE(refund.kind, FakeFiscalPrinter::Document::Kind::Refund);
+        QCOMPARE(rowAmounts(refund), rowValues(*cart, -1));
+        const FakeFiscalPrinter::Till till = FakeFiscalPrinter::tillOf(refund, {});
+        QCOMPARE(till.total, paidBack);
+        QCOMPARE(till.paid, paidBack);
+    }
+
+    // A piece sold at 100 % off and given back comes to nothing: it goes on a sale receipt, its
+    // line given back and its discount both negative, and the receipt comes to 0.
+    void aReturnThatComesToNothingGoesOnTheSaleReceipt()
+    {
+        auto returned = row(product("Occhiali da sole", 1, "SOL-1"), -1, 73.5, -73.5, 100);
+        auto cart = cartOf({returned}, {payment("Contanti", 0, "CASH", "CASH")});
+        QCOMPARE(cart->netValue, 0.0);
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(cart, done); }),
+                 PrintResult::Printed);
+        const FakeFiscalPrinter::Document& receipt = printer_.journal().last();
+        QCOMPARE(receipt.kind, FakeFiscalPrinter::Document::Kind::FiscalReceipt);
+        QCOMPARE(receipt.elementsNamed("printRecItemAdjustment").value(0).attribute("amount"), QStringLiteral("-73.50"));
+        QCOMPARE(rowAmounts(receipt), QList<qint64>{0});
+        QCOMPARE(FakeFiscalPrinter::tillOf(receipt, {}).total, qint64(0));
     }
 
     // ---- Work-order group ---------------------------------------------------------------------

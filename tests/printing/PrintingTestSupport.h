@@ -17,14 +17,19 @@
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/LoyaltyRecords.h"
+#include "records/Mapper.h"
 #include "records/PromotionRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "records/WorkOrder.h"
 #include "sale/SaleServices.h"
 #include "sale/ShoppingCart.h"
 #include "sale/ShoppingCartItem.h"
+#include "sim/BackOffice.h"
+#include "sim/EntityTypes.h"
+#include "sim/StoreData.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QTest>
 
@@ -157,6 +162,48 @@ inline std::shared_ptr<VoucherInfo> giftCard(const QString& code, double amount,
     return voucher;
 }
 
+// ---- Goods given back ------------------------------------------------------------------------
+
+// Products of the demo store by code, each with its quantity (negative: given back).
+using Goods = QList<std::pair<QString, double>>;
+
+// The demo store's data, made once.
+inline const sim::StoreData& demoStore()
+{
+    static const sim::StoreData data;
+    return data;
+}
+
+// A cart of the demo store's products, each with its quantity (negative: given back), priced by
+// the store's promotions engine as the till has it priced: sunglasses (SOL…) 20 % off, contact
+// lenses (LAC…) the second at half price. Null when a code is none of the store's or the engine
+// refused the cart.
+inline std::shared_ptr<ShoppingCart> pricedByTheStore(const Goods& rows)
+{
+    const sim::entities::EntityType* productType = sim::entities::entityType(QStringLiteral("WSBarcodeInfo"));
+    auto cart = std::make_shared<ShoppingCart>();
+    for (const auto& [code, quantity] : rows) {
+        const std::optional<QJsonObject> product = demoStore().productByCode(code);
+        if (!product || !productType)
+            return nullptr;
+        // As the store's product view gives it to the till.
+        cart->addItem(decodeRecord<WSBarcodeInfo>(sim::entities::shapedEntity(*productType, *product, {})));
+        cart->cartItems.last()->Quantity = quantity;
+    }
+    const QJsonObject request = QJsonDocument::fromJson(encodeJSONBody(*cart->toPromoShoppingCart())).object();
+    const auto reply = decodeRecord<PromoEngineResponse>(sim::priceCart(request, demoStore()));
+    if (!reply || reply->resultCode != std::optional<qint64>(0) || !reply->shoppingCart
+        || !cart->applyPromoEngineResponse(*reply->shoppingCart))
+        return nullptr;
+    return cart;
+}
+
+// A cart's amount in cents.
+inline qint64 centsOf(double amount)
+{
+    return std::llround(amount * 100);
+}
+
 // ---- Expected documents ----------------------------------------------------------------------
 
 // Compares with golden/<name>; BREVAN_WRITE_GOLDEN=1 writes the file instead (then read it!).
@@ -222,3 +269,4 @@ Q_DECLARE_METATYPE(testing_support::FakeFiscalPrinter::Answer)
 Q_DECLARE_METATYPE(PrintResult)
 Q_DECLARE_METATYPE(std::optional<QList<std::shared_ptr<Effect>>>)
 Q_DECLARE_METATYPE(printing_testing::VatDepartments)
+Q_DECLARE_METATYPE(printing_testing::Goods)

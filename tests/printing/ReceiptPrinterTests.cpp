@@ -21,6 +21,7 @@
 #include "records/VoucherRecords.h"
 #include "records/WorkOrderRequests.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace printing_testing;
@@ -94,6 +95,44 @@ std::shared_ptr<ShoppingCart> sale()
     auto cart = cartOf({frames, discounted, solution}, {payment(QStringLiteral("Contanti"), 70, "CA", "CASH")});
     cart->change = 7;
     return cart;
+}
+
+// An amount as the receipt prints it ("1.234,50", "-14,70"), in cents.
+qint64 printedCents(QString text)
+{
+    return std::llround(text.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 100);
+}
+
+// What a refund prints, in cents: each row's line with its discount line under it, in order,
+// and the total.
+struct PrintedRefund
+{
+    QList<qint64> rows;
+    std::optional<qint64> total;
+};
+
+PrintedRefund printedRefund(const QString& text)
+{
+    static const QRegularExpression amountLine(QStringLiteral("^(\\S.*?) {2,}(-?[0-9.]+,[0-9]{2})$"));
+    static const QRegularExpression quantityLine(QStringLiteral("^[0-9]+x  "));
+    PrintedRefund refund;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const qsizetype heading = lines.indexOf(QRegularExpression(QStringLiteral("PRATICA DI RESO .*")));
+    for (qsizetype i = heading + 1; heading >= 0 && i < lines.size(); ++i) {
+        const QRegularExpressionMatch line = amountLine.match(lines.at(i));
+        if (!line.hasMatch() || quantityLine.match(lines.at(i)).hasMatch())
+            continue;
+        const qint64 amount = printedCents(line.captured(2));
+        if (line.captured(1).startsWith(QStringLiteral("TOTAL "))) {
+            refund.total = amount;
+            break;
+        }
+        if (line.captured(1).startsWith(QStringLiteral("Discount")) && !refund.rows.isEmpty())
+            refund.rows.last() += amount;
+        else
+            refund.rows << amount;
+    }
+    return refund;
 }
 
 std::shared_ptr<WorkOrderDetail> receiptDetail(const QString& id, const std::optional<QString>& parent, const QString& name,
@@ -491,6 +530,56 @@ private Q_SLOTS:
         QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printRefundReceipt(cart, done); }),
                  PrintResult::Printed);
         QVERIFY(matchesJournal(QStringLiteral("receipt_printer_refund.txt")));
+    }
+
+    // Goods sold under a promotion and given back, priced by the store's engine as they were
+    // sold: each row's discount is printed under its line, and the lines come to the total,
+    // which is what is paid back, to the cent.
+    void aPromotedReturnPaysBackWhatTheSaleTook_data()
+    {
+        QTest::addColumn<Goods>("returned");
+        QTest::newRow("sunglasses 20 % off") << Goods{{"SOL0002", -1}};
+        QTest::newRow("two pairs of sunglasses 20 % off") << Goods{{"SOL0007", -2}};
+        QTest::newRow("contact lenses, the second at half price") << Goods{{"LAC0001", -1}, {"LAC0002", -1}};
+    }
+    void aPromotedReturnPaysBackWhatTheSaleTook()
+    {
+        QFETCH(Goods, returned);
+        auto cart = pricedByTheStore(returned);
+        QVERIFY(cart);
+        const qint64 paidBack = -centsOf(cart->netValue);
+        QVERIFY(paidBack > 0);
+        cart->payments = {payment(QStringLiteral("Contanti"), double(paidBack) / 100, "CA", "CASH")};
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printRefundReceipt(cart, done); }),
+                 PrintResult::Printed);
+        const QString text = printer_.journal().last().printedText();
+        const PrintedRefund refund = printedRefund(text);
+        QList<qint64> worth;
+        qsizetype discounted = 0;
+        for (const auto& row : std::as_const(cart->cartItems)) {
+            worth << -centsOf(row->NetRowValue);
+            discounted += row->DiscountValue != 0 ? 1 : 0;
+        }
+        QVERIFY(discounted > 0);
+        QCOMPARE(text.count(QStringLiteral("\nDiscount ")), discounted);
+        QVERIFY2(refund.rows == worth, qPrintable(text));
+        QCOMPARE(refund.total, std::optional<qint64>(paidBack));
+    }
+
+    // A piece sold at 100 % off and given back comes to nothing: it goes on the sale's receipt,
+    // its line negative and its discount under it giving the line back, and the total is 0.
+    void aReturnThatComesToNothingGoesOnTheReceipt()
+    {
+        auto returned = row(goods(QStringLiteral("Occhiali da sole")), -1, 73.5, -73.5, 100);
+        auto cart = cartOf({returned}, {payment(QStringLiteral("Contanti"), 0, "CA", "CASH")});
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printShoppingCartReceipt(cart, done); }),
+                 PrintResult::Printed);
+        const QString text = printer_.journal().last().printedText();
+        const QStringList expected{Printer::formatItemLine(42, QStringLiteral("Occhiali da sole"), QStringLiteral("A22"), -73.5),
+                                   Printer::formatItemLine(42, QStringLiteral("Discount  100.00%"), QString(), 73.5),
+                                   QStringLiteral("COD-OCC"), QString()};
+        QVERIFY2(text.contains(expected.join(QLatin1Char('\n'))), qPrintable(text));
+        QVERIFY2(text.contains(Printer::formatAmountLine(42, QStringLiteral("TOTAL EUR"), 0) + QLatin1Char('\n')), qPrintable(text));
     }
 
     // A slip printed again after a restart is printed from the record its advance is saved as:

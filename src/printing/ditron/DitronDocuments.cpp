@@ -9,6 +9,7 @@
 #include "platform/Localization.h"
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
+#include "printing/RowDiscounts.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
@@ -77,8 +78,8 @@ bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart
         const WSBarcodeInfo& product = *row->barcodeInfo;
         builder.addSaleLine(medicalMark(product.MedicalDevice) + product.Name, *product.FiscalPrinterDepartment,
                             row->Quantity, row->GrossUnitValue);
-        if (row->DiscountValue > 0)
-            builder.addDiscountLine(row->DiscountValue);
+        if (const std::optional<double> discount = rowdiscounts::onSaleDocument(*row))
+            builder.addDiscountLine(*discount);
         builder.addMessageLine(QStringLiteral("  ") + product.Code);
     }
     if (!Document::canClose(cart.payments))

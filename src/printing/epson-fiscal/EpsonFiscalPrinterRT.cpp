@@ -1,6 +1,7 @@
 #include "printing/epson-fiscal/EpsonFiscalPrinterRT.h"
 
 #include "platform/Localization.h"
+#include "printing/FiscalGuardRefusal.h"
 #include "printing/PrintingLog.h"
 #include "printing/epson-fiscal/XMLReceiptFiscalPrinter.h"
 #include "sale/ShoppingCart.h"
@@ -9,6 +10,8 @@
 
 void EpsonFiscalPrinterRT::printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion)
 {
+    if (refusedByFiscalGuard(completion))
+        return;
     if (!cart) {
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;

@@ -9,6 +9,7 @@
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingLog.h"
+#include "printing/RowDiscounts.h"
 #include "printing/epson-fiscal/FiscalXml.h"
 #include "printing/epson-fiscal/XMLReceiptFiscalPrinter.h"
 #include "records/CatalogueLookupRecords.h"
@@ -167,8 +168,8 @@ bool EpsonFiscalPrinter::addCartRows(const ShoppingCart& cart, XMLReceiptFiscalP
         const WSBarcodeInfo& product = *row->barcodeInfo;
         builder.addRecItem(medicalMark(product.MedicalDevice) + product.Name, row->Quantity, row->GrossUnitValue,
                            *product.FiscalPrinterDepartment);
-        if (row->DiscountValue > 0)
-            builder.addItemAdjustment(rowDiscountDescription(*row), 0, row->DiscountValue);
+        if (const std::optional<double> discount = rowdiscounts::onSaleDocument(*row))
+            builder.addItemAdjustment(rowDiscountDescription(*row), 0, *discount);
         builder.addRecMessage(product.Product, rowMessage, rowIndex);
     }
     return true;
@@ -420,8 +421,8 @@ bool EpsonFiscalPrinter::addRefundRows(const ShoppingCart& cart, XMLReceiptFisca
         const WSBarcodeInfo& product = *row->barcodeInfo;
         builder.addRecRefund(product.Name, std::fabs(row->Quantity), std::fabs(row->GrossUnitValue),
                              *product.FiscalPrinterDepartment);
-        if (row->DiscountValue > 0)
-            builder.addItemAdjustment(localized(QStringLiteral("Discount")) + QLatin1Char(' '), 0, row->DiscountValue);
+        if (const std::optional<double> discount = rowdiscounts::onRefund(*row))
+            builder.addItemAdjustment(localized(QStringLiteral("Discount")) + QLatin1Char(' '), 0, *discount);
         builder.addRecMessage(product.Product, rowMessage, rowIndex);
     }
     return true;

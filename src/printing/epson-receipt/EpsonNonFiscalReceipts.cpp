@@ -10,6 +10,7 @@
 #include "printing/MedicalDevices.h"
 #include "printing/PrintTexts.h"
 #include "printing/PrintingLog.h"
+#include "printing/RowDiscounts.h"
 #include "records/CatalogueLookupRecords.h"
 #include "records/Contact.h"
 #include "records/Formatting.h"
@@ -150,7 +151,7 @@ void EpsonNonFiscalPrinter::addCartItem(const ShoppingCartItem& item)
     if (item.Quantity > 1)
         epson.addLine(quantityLine(item.Quantity, item.GrossUnitValue));
     epson.addLine(Printer::formatItemLine(columns, label, vatCode(info->VatId), item.Quantity * item.GrossUnitValue));
-    if (item.DiscountValue > 0) {
+    if (const std::optional<double> discount = rowdiscounts::onSaleDocument(item)) {
         QString discountLabel;
         if (!item.Effects) {
             discountLabel = localized(QStringLiteral("Discount")) + QStringLiteral("  ")
@@ -167,7 +168,7 @@ void EpsonNonFiscalPrinter::addCartItem(const ShoppingCartItem& item)
                 discountLabel = localized(QStringLiteral("Value"));
         }
         epson.addTextAlign(0);
-        epson.addLine(Printer::formatItemLine(columns, discountLabel, QString(), -item.DiscountValue));
+        epson.addLine(Printer::formatItemLine(columns, discountLabel, QString(), -*discount));
     }
     epson.addLine(info->Product);
 }
@@ -274,10 +275,10 @@ void EpsonNonFiscalPrinter::addRefundLines(const ShoppingCart& cart)
         if (quantity > 1)
             epson.addLine(quantityLine(quantity, unitValue));
         epson.addLine(Printer::formatAmountLine(columns, info->Name, quantity * unitValue));
-        if (item->DiscountValue > 0) {
+        if (const std::optional<double> discount = rowdiscounts::onRefund(*item)) {
             epson.addTextAlign(0);
             epson.addLine(Printer::formatAmountLine(columns, localized(QStringLiteral("Discount")) + QLatin1Char(' '),
-                                                    -item->DiscountValue));
+                                                    -*discount));
         }
         epson.addLine(info->Product);
     }
@@ -359,7 +360,8 @@ void EpsonNonFiscalPrinter::printRefundReceipt(std::shared_ptr<ShoppingCart> car
     epson.addCurrencyHeader();
     epson.addLine(QStringLiteral("PRATICA DI RESO ") + QString::number(StateController::shared().nextCreditNoteNumber));
     addRefundLines(*cart);
-    epson.addTotalBlock(totalLabel(), cart->payments, cart->netValue, cart->change);
+    // The money given back, as the lines above count it: the refund cart's total is negative.
+    epson.addTotalBlock(totalLabel(), cart->payments, std::fabs(cart->netValue), cart->change);
     epson.addDateLine();
     epson.addBarcode(StateController::shared().receiptBarcode(), code93);
     epson.addClosingAndCut();
