@@ -211,7 +211,9 @@ const QList<Road>& dayCloseRoads()
 
 // A gift voucher of 50.00 sold in cash: one voucher made, active, of the sale's amount; the
 // sale kept once and paid to the cent. After a restart, a sale that had its number is never
-// offered as one without a number.
+// offered as one without a number; one the store filed is found at the voucher's value (never
+// told as another sale of its number); and the sale, which prints its voucher and no fiscal
+// receipt, is never told as a receipt to look for at the printer.
 void judgeVoucherSale(Referee& referee, TillStore& store, Round& round, const QString&)
 {
     const qint64 sold = round.soldCents();
@@ -237,6 +239,10 @@ void judgeVoucherSale(Referee& referee, TillStore& store, Round& round, const QS
                                        [](const Point& point) { return point.name == QLatin1String("GET GetNextTransactionNumber"); });
     if (numbers == 1 && round.wasTold(QStringLiteral("no transaction number yet")))
         referee.problem(QStringLiteral("a numbered sale offered as one without a number"));
+    if (round.wasTold(QStringLiteral("not with this sale's amount")))
+        referee.problem(QStringLiteral("the sale the store filed told as another sale of its number"));
+    if (round.wasTold(QStringLiteral("last receipt")))
+        referee.problem(QStringLiteral("the gift voucher sale told as a receipt to look for at the printer"));
 }
 
 const QList<Road>& voucherRoads()
