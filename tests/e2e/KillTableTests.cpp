@@ -47,11 +47,14 @@ void addColumns()
     QTest::addColumn<QString>("when");
 }
 
-// Rows: the road left to finish, then every point of it, before and after.
-void addRoadRows(const Road& road)
+// Rows: the road left to finish, then every point of it, before and after. A road split over
+// two classes, which run side by side, gives each a part of its points (`count` of them from
+// `first`; all the rest when -1), and the round left to finish to the class with its first.
+void addRoadRows(const Road& road, qsizetype first = 0, qsizetype count = -1)
 {
-    QTest::newRow(qPrintable(road.work + QStringLiteral(" to the end"))) << road.work << QString() << 0 << QString();
-    for (const Point& point : road.points) {
+    if (first == 0)
+        QTest::newRow(qPrintable(road.work + QStringLiteral(" to the end"))) << road.work << QString() << 0 << QString();
+    for (const Point& point : road.points.mid(first, count)) {
         for (const QString& when : {beforeText, afterText}) {
             const QString name = QStringLiteral("%1 killed %2 %3 #%4").arg(road.work, when, point.name).arg(point.occurrence);
             QTest::newRow(qPrintable(name)) << road.work << point.name << point.occurrence << when;
@@ -525,6 +528,7 @@ private Q_SLOTS:
     void aKilledTillClosesTheDayOnce() { playRow(dayCloseRoads()); }
 };
 
+// The gift voucher's road up to its voucher made; its prints and save are the next class's.
 class KillTableGiftVoucherTests : public QObject
 {
     Q_OBJECT
@@ -533,9 +537,22 @@ private Q_SLOTS:
     void aKilledTillMakesTheVoucherOnce_data()
     {
         addColumns();
-        addRoadRows(voucherRoads().first());
+        addRoadRows(voucherRoads().first(), 0, 2);
     }
     void aKilledTillMakesTheVoucherOnce() { playRow(voucherRoads()); }
+};
+
+class KillTableGiftVoucherSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aKilledTillPrintsAndSavesTheVoucherSaleOnce_data()
+    {
+        addColumns();
+        addRoadRows(voucherRoads().first(), 2);
+    }
+    void aKilledTillPrintsAndSavesTheVoucherSaleOnce() { playRow(voucherRoads()); }
 };
 
 class KillTableRepaidSaleTests : public QObject
@@ -613,6 +630,7 @@ BREVAN_TEST(KillTableCashAdvanceTests)
 BREVAN_TEST(KillTableCardAdvanceTests)
 BREVAN_TEST(KillTableDayCloseTests)
 BREVAN_TEST(KillTableGiftVoucherTests)
+BREVAN_TEST(KillTableGiftVoucherSaleTests)
 BREVAN_TEST(KillTableRepaidSaleTests)
 BREVAN_TEST(KillTableCancelledDeliveryTests)
 BREVAN_TEST(KillTableVoucherDeliveryTests)
