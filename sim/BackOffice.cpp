@@ -41,6 +41,7 @@ void BackOffice::serveAlsoOn(FakeHttpServer& server)
 
 QString BackOffice::addSatispayPayment(const QString& customerName, double amount)
 {
+    const Held before = held();
     const QString id = QStringLiteral("sp-run-%1").arg(++satispayCounter_, 4, 10, QLatin1Char('0'));
     data_.satispayPayments().append(QJsonObject{{QStringLiteral("Id"), id},
                                                 {QStringLiteral("CustomerName"), customerName},
@@ -48,7 +49,10 @@ QString BackOffice::addSatispayPayment(const QString& customerName, double amoun
                                                 {QStringLiteral("AmountToPay"), std::llround(cents(amount) * 100)},
                                                 {QStringLiteral("Status"), QStringLiteral("PENDING")},
                                                 {QStringLiteral("Currency"), QStringLiteral("EUR")}});
-    keep();
+    if (!keep()) {
+        putBack(before);
+        return {};
+    }
     return id;
 }
 
@@ -65,13 +69,28 @@ int BackOffice::requestsTo(const QByteArray& method, const QString& pathEnd) con
 
 FakeHttpServer::Reply BackOffice::answer(const FakeHttpServer::Request& request)
 {
-    // What the request changed is kept before its answer leaves, whichever way it is answered.
-    struct KeepAfter
-    {
-        BackOffice& office;
-        ~KeepAfter() { office.keep(); }
-    } keepAfter{*this};
     ++asked_[QString::fromLatin1(request.method) + QLatin1Char(' ') + QString::fromUtf8(request.path)];
+    // What the request changed is kept before its answer leaves, whichever way it is answered;
+    // what cannot be kept is put back as it was, and the request refused as a server refuses
+    // what it could not store. Only a store with a data folder can fail so.
+    std::optional<Held> before;
+    if (!folder_.isEmpty())
+        before = held();
+    filedNow_.clear();
+    const FakeHttpServer::Reply reply = answerUnkept(request);
+    if (keep()) {
+        for (const QJsonObject& sale : std::exchange(filedNow_, {}))
+            Q_EMIT saleSaved(sale);
+        return reply;
+    }
+    filedNow_.clear();
+    if (before)
+        putBack(*before);
+    return Reply::withStatus(500, "the store could not keep the change", "text/plain");
+}
+
+FakeHttpServer::Reply BackOffice::answerUnkept(const FakeHttpServer::Request& request)
+{
     const std::optional<Fault> fault = faults_.take(QString::fromUtf8(request.path), QString::fromLatin1(request.method));
     if (!fault)
         return carryOut(request);
@@ -1029,7 +1048,7 @@ FakeHttpServer::Reply BackOffice::saveShoppingCart(const Call& call)
             data_.useVoucher(code);
     }
     sales_.append(sale);
-    Q_EMIT saleSaved(sale);
+    filedNow_.append(sale);
     return json({{QStringLiteral("TransactionId"), id},
                  {QStringLiteral("TransactionNumber"), sale.value(QLatin1String("TransactionNumber"))},
                  {QStringLiteral("ResultCode"), 0},

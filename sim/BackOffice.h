@@ -112,7 +112,8 @@ public:
     // The card payments the store's terminal approved, in order: "STAN", "Amount" (in cents),
     // "TerminalId".
     QJsonArray terminalCharges() const { return terminalCharges_; }
-    // Adds a Satispay payment waiting at the register; returns its id.
+    // Adds a Satispay payment waiting at the register; returns its id, or an empty text (and
+    // nothing added) when the data folder could not take it.
     QString addSatispayPayment(const QString& customerName, double amount);
     // The Satispay payments accepted, as they waited (their amounts in whole cents).
     QJsonArray satispayAccepted() const { return satispayAccepted_; }
@@ -120,7 +121,9 @@ public:
     QJsonObject addConsentRequest(const QJsonObject& customer);
 
     // One request, as the server hands it over (used by its rule; public for the control
-    // interface's tests).
+    // interface's tests). With a data folder, a request whose changes cannot be written there
+    // (a full disk) is answered with a server error and changes nothing, in the folder or in
+    // memory: the store never answers a change it did not keep.
     FakeHttpServer::Reply answer(const FakeHttpServer::Request& request);
     // How often the store was asked by `method` at a path ending so, every request counted
     // (faulted ones too): a write sent twice shows here.
@@ -130,7 +133,7 @@ public:
     static bool serves(const QByteArray& method, const QString& path);
 
 Q_SIGNALS:
-    // A sale was saved (its "TransactionId" added).
+    // A sale was saved (its "TransactionId" added), once it is kept.
     void saleSaved(const QJsonObject& sale);
 
 private:
@@ -422,8 +425,22 @@ private:
     // sales filed as files.
     QHash<QString, QJsonValue> keptParts() const;
     void restoreParts(const QJsonObject& parts);
-    void keep();
+    // Writes what changed since it was last kept as the journal's next record; false when it
+    // could not be written (the caller then puts back what it held before the change). True
+    // without a data folder, and when nothing changed.
+    bool keep();
     void writeSaleCopy(const QJsonObject& sale) const;
+    // What the store holds of its own, as it was before a change, and that state put back.
+    struct Held
+    {
+        StoreData data;
+        QHash<QString, QJsonValue> parts;
+        QJsonArray sales;
+    };
+    Held held() const;
+    void putBack(const Held& before);
+    // The request answered as the faults armed say, before what it changed is kept.
+    FakeHttpServer::Reply answerUnkept(const FakeHttpServer::Request& request);
 
     StoreData data_;
     FaultScript faults_;
@@ -436,7 +453,7 @@ private:
     StoreJournal journal_;
     QHash<QString, QJsonValue> keptParts_; // as last written
     qsizetype keptSales_ = 0;
-    QList<QJsonObject> unwritten_; // changes the journal could not take yet, in order
+    QList<QJsonObject> filedNow_; // the sales the request being answered filed, told once kept
     int satispayCounter_ = 0;
     QJsonArray satispayAccepted_;
     int terminalStan_ = 0; // the terminal's running transaction number

@@ -1,8 +1,10 @@
 // The back office's data folder: everything the store was told, kept across a restart. Each
 // request that changes anything leaves one record in the folder's journal (StoreJournal), written
 // whole before its answer goes out, so that a store killed at any moment comes back with every
-// change it answered and none it did not. At the start the records are read back and put on the
-// store as it was made, then written as one file.
+// change it answered and none it did not. A change the folder cannot take (a full disk) is put
+// back and its request refused with a server error: the store never answers what it did not
+// keep. At the start the records are read back and put on the store as it was made, then
+// written as one file.
 //
 // What a folder of an older store holds is read too: its sales as files ("sales/<id>.json") and
 // its progressive numbers ("state.json"). Each sale filed is also written out as such a file, for
@@ -227,10 +229,10 @@ bool BackOffice::useDataFolder(const QString& folder)
     return true;
 }
 
-void BackOffice::keep()
+bool BackOffice::keep()
 {
     if (folder_.isEmpty())
-        return;
+        return true;
     const QHash<QString, QJsonValue> parts = keptParts();
     QJsonObject changedParts;
     QJsonObject addedParts;
@@ -260,10 +262,8 @@ void BackOffice::keep()
     for (qsizetype i = keptSales_; i < sales_.size(); ++i)
         sales.append(sales_.at(i));
     const QJsonObject store = data_.takeChanges();
-    keptParts_ = parts;
-    keptSales_ = sales_.size();
     if (changedParts.isEmpty() && addedParts.isEmpty() && sales.isEmpty() && store.isEmpty())
-        return;
+        return true;
 
     QJsonObject record;
     if (!changedParts.isEmpty())
@@ -274,18 +274,33 @@ void BackOffice::keep()
         record.insert(QStringLiteral("sales"), sales);
     if (!store.isEmpty())
         record.insert(QStringLiteral("store"), store);
-    // Written in order, after any the journal could not take before.
-    unwritten_.append(record);
-    while (!unwritten_.isEmpty()) {
-        if (!journal_.append(unwritten_.first())) {
-            qWarning("brevan-store: a change could not be written to %s; it is tried again with the next",
-                     qPrintable(journal_.folder()));
-            return;
-        }
-        for (const QJsonValue& sale : unwritten_.first().value(QLatin1String("sales")).toArray())
-            writeSaleCopy(sale.toObject());
-        unwritten_.removeFirst();
+    // Nothing is counted as kept until its record is in the folder: a change the disk did not
+    // take is put back by the caller, and the next record starts from what was kept before it.
+    if (!journal_.append(record)) {
+        qWarning("brevan-store: a change could not be written to %s; it is refused and not kept",
+                 qPrintable(journal_.folder()));
+        return false;
     }
+    keptParts_ = parts;
+    keptSales_ = sales_.size();
+    for (const QJsonValue& sale : std::as_const(sales))
+        writeSaleCopy(sale.toObject());
+    return true;
+}
+
+BackOffice::Held BackOffice::held() const
+{
+    return Held{data_, keptParts(), sales_};
+}
+
+void BackOffice::putBack(const Held& before)
+{
+    data_ = before.data;
+    QJsonObject parts;
+    for (auto it = before.parts.cbegin(); it != before.parts.cend(); ++it)
+        parts.insert(it.key(), it.value());
+    restoreParts(parts);
+    sales_ = before.sales;
 }
 
 void BackOffice::writeSaleCopy(const QJsonObject& sale) const

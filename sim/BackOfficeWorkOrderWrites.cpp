@@ -354,7 +354,7 @@ FakeHttpServer::Reply BackOffice::keepWorkOrderSale(const QJsonObject& sale, qsi
         {QStringLiteral("VoucherValue"), voucherValue},
         {QStringLiteral("Amount"), amount},
         {QStringLiteral("ReceiptId"), id}});
-    Q_EMIT saleSaved(sale);
+    filedNow_.append(sale);
     return json({{QStringLiteral("TransactionId"), id},
                  {QStringLiteral("TransactionNumber"), sale.value(QLatin1String("TransactionNumber"))},
                  {QStringLiteral("ResultCode"), 0},

@@ -77,7 +77,10 @@ FakeHttpServer::Reply ControlInterface::answer(const FakeHttpServer::Request& re
         const QString name = body.value(QLatin1String("CustomerName")).toString().left(80);
         if (!amount || *amount <= 0 || *amount > 100000 || name.isEmpty())
             return refused(QStringLiteral("a payment needs \"CustomerName\" and \"AmountToPay\" (0-100000)"));
-        return json(QJsonObject{{QStringLiteral("Id"), office_.addSatispayPayment(name, *amount)}});
+        const QString id = office_.addSatispayPayment(name, *amount);
+        if (id.isEmpty())
+            return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("the store could not keep the payment")}}, 500);
+        return json(QJsonObject{{QStringLiteral("Id"), id}});
     }
     return json(QJsonObject{{QStringLiteral("error"), QStringLiteral("unknown request")},
                             {QStringLiteral("requests"),

@@ -12,6 +12,8 @@ class ViewController;
 // - one whose receipt may not have come out: the user checks the printer's last receipt first
 //   and may have it printed ("Print and send") before it is sent, or have it sent only;
 // - one whose receipt came out (or that needs none) is sent.
+// Each is told in the words of its kind: a gift voucher sold alone prints its voucher and no
+// fiscal receipt, a multi-use voucher a receipt and its voucher.
 // Every send first looks whether an earlier one arrived. A sale the user leaves (Cancel) is
 // offered again at the next login; one the back office refuses or that cannot be sent may be
 // given up. Files of the journal that cannot be read are set aside, and the user is told.

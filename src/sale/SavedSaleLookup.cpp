@@ -106,6 +106,15 @@ double saleAmount(const PromoShoppingCart& record)
         if (item)
             total += item->netRowValueVatIncluded.value_or(0) - item->distributedDiscount;
     }
+    if (!record.items.isEmpty())
+        return total;
+    // A sale without rows (a gift voucher sold alone, whose financial receipt carries no goods)
+    // is filed at the value of the vouchers it sells: those it activates ("A") or makes ("N").
+    // Those it only uses ("R") are no part of its value.
+    for (const auto& voucher : record.vouchers) {
+        if (voucher && (voucher->voucherAction == QLatin1String("A") || voucher->voucherAction == QLatin1String("N")))
+            total += voucher->amount.value_or(0);
+    }
     return total;
 }
 

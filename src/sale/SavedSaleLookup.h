@@ -18,7 +18,8 @@ class PromoShoppingCart;
 // sale's register and number of every day the sale may be filed under are read (WriteRoad::daysToRead: the day it was paid, each
 // day a save was sent and the day after it, and today). A receipt is the sale's when it is of
 // this register, carries the sale's transaction number and the sale's amount to the cent (its
-// total times its sign), and, where the sale carries its time, that time to the minute. A receipt of this register
+// total times its sign; saleAmount: a gift voucher sold alone at the voucher's value), and,
+// where the sale carries its time, that time to the minute. A receipt of this register
 // and number that differs in the rest is another sale, or this one changed: neither saved nor
 // safe to send again, the user must look into it.
 namespace savedsale {
@@ -39,7 +40,8 @@ struct Answer
     QUuid receiptId;
 };
 
-// The sale's amount as its receipt totals it: its rows, net of the discounts spread over them.
+// The sale's amount as the back office files its receipt: its rows, net of the discounts spread
+// over them; for a sale without rows, the vouchers it sells.
 double saleAmount(const PromoShoppingCart& record);
 
 void lookUp(const PromoShoppingCart& record, const QList<QDate>& days, std::function<void(Answer)> completion);

@@ -87,6 +87,8 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("delivery killed after print FiscalReceipt #1"),
         QStringLiteral("dayclose killed after POST StoreDayCloses #1"),
         QStringLiteral("voucher:sold killed after POST Vouchers/CreateVoucher #1"),
+        QStringLiteral("voucher:sold killed before print NonFiscal #1"),
+        QStringLiteral("voucher:sold killed after POST Transaction/SaveShoppingCart #1"),
         QStringLiteral("repaid:number killed after POST Transaction/SaveShoppingCart #1"),
         QStringLiteral("repaid:print killed after POST Transaction/SaveShoppingCart #1"),
         QStringLiteral("repaid:changed killed after print FiscalReceipt #2"),

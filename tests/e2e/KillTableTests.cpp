@@ -47,11 +47,14 @@ void addColumns()
     QTest::addColumn<QString>("when");
 }
 
-// Rows: the road left to finish, then every point of it, before and after.
-void addRoadRows(const Road& road)
+// Rows: the road left to finish, then every point of it, before and after. A road split over
+// two classes, which run side by side, gives each a part of its points (`count` of them from
+// `first`; all the rest when -1), and the round left to finish to the class with its first.
+void addRoadRows(const Road& road, qsizetype first = 0, qsizetype count = -1)
 {
-    QTest::newRow(qPrintable(road.work + QStringLiteral(" to the end"))) << road.work << QString() << 0 << QString();
-    for (const Point& point : road.points) {
+    if (first == 0)
+        QTest::newRow(qPrintable(road.work + QStringLiteral(" to the end"))) << road.work << QString() << 0 << QString();
+    for (const Point& point : road.points.mid(first, count)) {
         for (const QString& when : {beforeText, afterText}) {
             const QString name = QStringLiteral("%1 killed %2 %3 #%4").arg(road.work, when, point.name).arg(point.occurrence);
             QTest::newRow(qPrintable(name)) << road.work << point.name << point.occurrence << when;
@@ -211,7 +214,9 @@ const QList<Road>& dayCloseRoads()
 
 // A gift voucher of 50.00 sold in cash: one voucher made, active, of the sale's amount; the
 // sale kept once and paid to the cent. After a restart, a sale that had its number is never
-// offered as one without a number.
+// offered as one without a number; one the store filed is found at the voucher's value (never
+// told as another sale of its number); and the sale, which prints its voucher and no fiscal
+// receipt, is never told as a receipt to look for at the printer.
 void judgeVoucherSale(Referee& referee, TillStore& store, Round& round, const QString&)
 {
     const qint64 sold = round.soldCents();
@@ -237,6 +242,10 @@ void judgeVoucherSale(Referee& referee, TillStore& store, Round& round, const QS
                                        [](const Point& point) { return point.name == QLatin1String("GET GetNextTransactionNumber"); });
     if (numbers == 1 && round.wasTold(QStringLiteral("no transaction number yet")))
         referee.problem(QStringLiteral("a numbered sale offered as one without a number"));
+    if (round.wasTold(QStringLiteral("not with this sale's amount")))
+        referee.problem(QStringLiteral("the sale the store filed told as another sale of its number"));
+    if (round.wasTold(QStringLiteral("last receipt")))
+        referee.problem(QStringLiteral("the gift voucher sale told as a receipt to look for at the printer"));
 }
 
 const QList<Road>& voucherRoads()
@@ -531,6 +540,7 @@ private Q_SLOTS:
     void aKilledTillClosesTheDayOnce() { playRow(dayCloseRoads()); }
 };
 
+// The gift voucher's road up to its voucher made; its prints and save are the next class's.
 class KillTableGiftVoucherTests : public QObject
 {
     Q_OBJECT
@@ -539,9 +549,22 @@ private Q_SLOTS:
     void aKilledTillMakesTheVoucherOnce_data()
     {
         addColumns();
-        addRoadRows(voucherRoads().first());
+        addRoadRows(voucherRoads().first(), 0, 2);
     }
     void aKilledTillMakesTheVoucherOnce() { playRow(voucherRoads()); }
+};
+
+class KillTableGiftVoucherSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aKilledTillPrintsAndSavesTheVoucherSaleOnce_data()
+    {
+        addColumns();
+        addRoadRows(voucherRoads().first(), 2);
+    }
+    void aKilledTillPrintsAndSavesTheVoucherSaleOnce() { playRow(voucherRoads()); }
 };
 
 class KillTableRepaidSaleTests : public QObject
@@ -632,6 +655,7 @@ BREVAN_TEST(KillTableCashAdvanceTests)
 BREVAN_TEST(KillTableCardAdvanceTests)
 BREVAN_TEST(KillTableDayCloseTests)
 BREVAN_TEST(KillTableGiftVoucherTests)
+BREVAN_TEST(KillTableGiftVoucherSaleTests)
 BREVAN_TEST(KillTableRepaidSaleTests)
 BREVAN_TEST(KillTableChangedSaleTests)
 BREVAN_TEST(KillTableCancelledDeliveryTests)

@@ -540,6 +540,120 @@ WriteRow saleRow()
     return row;
 }
 
+// ---- Gift vouchers sold at the till -----------------------------------------------------------
+
+// The gift vouchers the store made while the cell ran ("REGALO" and a number past the last made
+// before), oldest first.
+QList<QJsonObject> giftVouchersMade(const Cell& cell)
+{
+    static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
+    QList<QJsonObject> found;
+    for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
+        const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
+        if (match.hasMatch() && match.captured(1).toInt() > cell.numbersAskedBefore)
+            found << voucher;
+    }
+    std::sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QLatin1String("VoucherCode")).toString() < b.value(QLatin1String("VoucherCode")).toString();
+    });
+    return found;
+}
+
+// The gift vouchers made, in cents: "1 made: 5000".
+QString keptGiftVouchers(const Cell& cell)
+{
+    QStringList amounts;
+    for (const QJsonObject& voucher : giftVouchersMade(cell))
+        amounts << QString::number(std::llround(voucher.value(QLatin1String("Amount")).toDouble() * 100));
+    return QStringLiteral("%1 made: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
+}
+
+PaymentViewController* giftVoucherPayments(const Cell& cell)
+{
+    return qobject_cast<PaymentViewController*>(cell.screen.data());
+}
+
+// The sale was saved and the cart shows again, empty.
+bool giftVoucherSold(const Cell& cell)
+{
+    return qobject_cast<ShoppingCartViewController*>(cell.app.top())
+           && cell.store.office->savedSales().size() > cell.salesBefore;
+}
+
+// A gift voucher of 50.00 chosen from the empty cart's add button, paid in cash: the payments
+// screen, its receipt not yet asked for.
+void openGiftVoucherPayments(Cell& cell)
+{
+    static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
+    cell.numbersAskedBefore = 0;
+    for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
+        const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
+        if (match.hasMatch())
+            cell.numbersAskedBefore = std::max(cell.numbersAskedBefore, match.captured(1).toInt());
+    }
+    cell.salesBefore = cell.store.office->savedSales().size();
+    cell.cardCents = 5000;
+    StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
+    ShoppingCartViewController* cart = cell.app.openCart();
+    QVERIFY(cart);
+    QTest::mouseClick(cart->btAddNewItem, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
+    QVERIFY(alerts().tap(QStringLiteral("Carta regalo")));
+    settle();
+    QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert() && alerts().openAlert()->textFields().size() == 2, 15000);
+    AlertController* dialog = alerts().openAlert();
+    QVERIFY(dialog->textFields().at(0)->isReadOnly());
+    QTest::keyClicks(dialog->textFields().at(1), QStringLiteral("50"));
+    QVERIFY(alerts().tap(localized(QStringLiteral("Activate"))));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(cell.app.top()), 15000);
+    settle();
+    QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"), 50.0));
+    settle();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PaymentViewController*>(cell.app.top()), 15000);
+    cell.screen = cell.app.top();
+}
+
+// The gift voucher sale's own save, once its voucher is made: a sale without rows, which the
+// back office files at the voucher's value. After a lost answer Retry finds it filed there.
+WriteRow giftVoucherSaleRow()
+{
+    WriteRow row;
+    row.name = QStringLiteral("gift voucher sale");
+    row.path = "/Transaction/SaveShoppingCart";
+    // As the sale's: its payments screen cannot be left while the sale closes.
+    row.skipped = {Column::LateRefusalAfterLeaving};
+    row.lostTold = QStringLiteral("Could not save the transaction, check your connection and try again later.");
+    row.open = [](Cell& cell) {
+        openGiftVoucherPayments(cell);
+        cell.keptBefore = QStringLiteral("0 sales");
+        cell.keptFirst = QStringLiteral("1 sales");
+        cell.keptLast = cell.keptFirst;
+    };
+    row.tap = [](Cell& cell) {
+        QVERIFY(giftVoucherPayments(cell));
+        QTest::mouseClick(giftVoucherPayments(cell)->btPrintTicket, Qt::LeftButton);
+    };
+    row.retry = [](Cell&) { closeAlert(QStringLiteral("Retry")); };
+    row.finished = [](Cell& cell) { return giftVoucherSold(cell); };
+    row.kept = [](Cell& cell) {
+        return QStringLiteral("%1 sales").arg(cell.store.office->savedSales().size() - cell.salesBefore);
+    };
+    // One voucher made and active; the sale of it paid its 50.00; nothing left in the journal.
+    row.check = [](Cell& cell) {
+        const QList<QJsonObject> made = giftVouchersMade(cell);
+        QCOMPARE(made.size(), qsizetype(1));
+        QCOMPARE(made.first().value(QLatin1String("Status")).toInt(), 2);
+        const QJsonArray sales = cell.store.office->savedSales();
+        QCOMPARE(sales.size() - cell.salesBefore, qsizetype(1));
+        qint64 paid = 0;
+        for (const QJsonValue& payment : sales.last().toObject().value(QLatin1String("Payments")).toArray())
+            paid += std::llround(payment.toObject().value(QLatin1String("Amount")).toDouble() * 100);
+        QCOMPARE(paid, cell.cardCents);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    };
+    return row;
+}
+
 // ---- Work orders ----------------------------------------------------------------------------
 
 qint64 orderCents(const QJsonValue& amount)
@@ -3148,10 +3262,11 @@ const QList<WriteRow>& loyaltyAndCompanionRows()
 // their screens (tests/documents HealthExpenseTests, tests/payments LoyaltyTests).
 const QList<WriteRow>& rows()
 {
-    static const QList<WriteRow> table{containerSaveRow(),  containerDeleteRow(), saleRow(),         productRow(),
-                                       workOrderRow(),      deliveryRow(),        advanceRow(),      customerRow(),
-                                       prescriptionRow(),   appointmentRow(),     entrancePostRow(), dayCloseRow(),
-                                       invoiceHandOverRow(), invoiceSenderRow(), workOrderSmsRow(),  prepareMailRow()};
+    static const QList<WriteRow> table{containerSaveRow(),   containerDeleteRow(), saleRow(),          giftVoucherSaleRow(),
+                                       productRow(),         workOrderRow(),       deliveryRow(),      advanceRow(),
+                                       customerRow(),        prescriptionRow(),    appointmentRow(),   entrancePostRow(),
+                                       dayCloseRow(),        invoiceHandOverRow(), invoiceSenderRow(), workOrderSmsRow(),
+                                       prepareMailRow()};
     return table;
 }
 
@@ -3454,44 +3569,6 @@ WriteRow cardChargeRow()
     return row;
 }
 
-// The gift vouchers the store made while the cell ran ("REGALO" and a number past the last made
-// before), oldest first.
-QList<QJsonObject> giftVouchersMade(const Cell& cell)
-{
-    static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
-    QList<QJsonObject> found;
-    for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
-        const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
-        if (match.hasMatch() && match.captured(1).toInt() > cell.numbersAskedBefore)
-            found << voucher;
-    }
-    std::sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QLatin1String("VoucherCode")).toString() < b.value(QLatin1String("VoucherCode")).toString();
-    });
-    return found;
-}
-
-// The gift vouchers made, in cents: "1 made: 5000".
-QString keptGiftVouchers(const Cell& cell)
-{
-    QStringList amounts;
-    for (const QJsonObject& voucher : giftVouchersMade(cell))
-        amounts << QString::number(std::llround(voucher.value(QLatin1String("Amount")).toDouble() * 100));
-    return QStringLiteral("%1 made: %2").arg(amounts.size()).arg(amounts.join(QLatin1Char(',')));
-}
-
-PaymentViewController* giftVoucherPayments(const Cell& cell)
-{
-    return qobject_cast<PaymentViewController*>(cell.screen.data());
-}
-
-// The sale was saved and the cart shows again, empty.
-bool giftVoucherSold(const Cell& cell)
-{
-    return qobject_cast<ShoppingCartViewController*>(cell.app.top())
-           && cell.store.office->savedSales().size() > cell.salesBefore;
-}
-
 WriteRow giftVoucherRow()
 {
     WriteRow row;
@@ -3500,36 +3577,8 @@ WriteRow giftVoucherRow()
     row.method = "POST";
     row.lostTold = localized(QStringLiteral("SoldVoucherUnknownTitle"));
     row.question = localized(QStringLiteral("SoldVoucherMayBeCreated")).section(QLatin1Char('%'), 0, 0);
-    // A gift voucher of 50.00 chosen from the empty cart's add button, paid in cash: the
-    // payments screen, its receipt not yet asked for.
     row.open = [](Cell& cell) {
-        static const QRegularExpression made(QStringLiteral("^REGALO(\\d{6})$"));
-        cell.numbersAskedBefore = 0;
-        for (const QJsonObject& voucher : cell.store.office->data().vouchers()) {
-            const auto match = made.match(voucher.value(QLatin1String("VoucherCode")).toString());
-            if (match.hasMatch())
-                cell.numbersAskedBefore = std::max(cell.numbersAskedBefore, match.captured(1).toInt());
-        }
-        cell.salesBefore = cell.store.office->savedSales().size();
-        cell.cardCents = 5000;
-        StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();
-        ShoppingCartViewController* cart = cell.app.openCart();
-        QVERIFY(cart);
-        QTest::mouseClick(cart->btAddNewItem, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 15000);
-        QVERIFY(alerts().tap(QStringLiteral("Carta regalo")));
-        settle();
-        QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert() && alerts().openAlert()->textFields().size() == 2, 15000);
-        AlertController* dialog = alerts().openAlert();
-        QVERIFY(dialog->textFields().at(0)->isReadOnly());
-        QTest::keyClicks(dialog->textFields().at(1), QStringLiteral("50"));
-        QVERIFY(alerts().tap(localized(QStringLiteral("Activate"))));
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NewPaymentViewController*>(cell.app.top()), 15000);
-        settle();
-        QVERIFY(AppWindow::pay(qobject_cast<NewPaymentViewController*>(cell.app.top()), QStringLiteral("CASH"), 50.0));
-        settle();
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PaymentViewController*>(cell.app.top()), 15000);
-        cell.screen = cell.app.top();
+        openGiftVoucherPayments(cell);
         cell.keptBefore = QStringLiteral("0 made: ");
         cell.keptFirst = QStringLiteral("1 made: 5000");
     };

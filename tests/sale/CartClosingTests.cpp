@@ -17,6 +17,7 @@
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
+#include "sale/SavedSaleLookup.h"
 #include "printing/epson-fiscal/EpsonFiscalPrinter.h"
 #include "shell/LeftViewController.h"
 
@@ -145,6 +146,9 @@ QJsonObject receiptOf(qint64 number, qint64 cashRegister, double total = 10.0, q
             {"TotalAmount", QString::number(total, 'f', 2)}, {"TransactionSign", sign}};
 }
 
+// A sale's rows: each net, and its share of a discount spread over the sale.
+using SaleRows = QList<QPair<double, double>>;
+
 QByteArray receiptsReply(const QJsonArray& receipts)
 {
     return QJsonDocument(QJsonObject{{"value", receipts}}).toJson(QJsonDocument::Compact);
@@ -239,6 +243,26 @@ class CartClosingTests : public CartScreenTestBase
         cash->CategoryCode = QStringLiteral("CASH");
         cash->Name = QStringLiteral("Cash");
         cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+    }
+
+    // The cart set to sell a gift voucher of 10.00 of that kind: a gift card activated (no
+    // fiscal receipt, its voucher printed), or a multi-use voucher the back office makes as it
+    // is sold (a fiscal receipt, then its voucher); nothing for a sale of goods.
+    void sellVoucherOf(TicketType type)
+    {
+        if (type == TicketType::MultiUseVoucher) {
+            cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+            cart_->financialVoucherToCreate->voucherGeneratorCode = "GC50";
+            cart_->financialVoucherToCreate->amount = 10;
+            server_->on("POST", createVoucherPath,
+                        Reply::json(200, R"({"VoucherInfo":{"Generator":{"VoucherGeneratorId":5},"VoucherCode":"V-1","Amount":10,"Status":2}})"));
+        } else if (type == TicketType::FinancialVoucher) {
+            auto voucher = std::make_shared<VoucherInfo>();
+            voucher->voucherCode = "V-2";
+            voucher->amount = 10;
+            voucher->generator->voucherGeneratorId = 6;
+            cart_->financialVoucherToActivate = voucher;
+        }
     }
 
     static QList<testing_support::FakeFiscalPrinter::Document> fiscalReceipts(const testing_support::FakeFiscalPrinter& device)
@@ -1344,6 +1368,69 @@ private Q_SLOTS:
         }
     }
 
+    // A pending sale is told in the words of its kind, at the next login and after printing it
+    // again failed: a gift voucher sold alone prints its voucher and no fiscal receipt, so the
+    // staff are never sent to look for a receipt; a multi-use voucher prints a receipt, then its
+    // voucher.
+    void aPendingSaleIsToldInTheWordsOfItsKind_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        // Where it stopped: "maybe not printed" (its print refused, Cancel), "printed" (its save
+        // failed, Cancel), "printed again, refused" (maybe not printed, then Print and send refused).
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<QString>("told");
+        const TicketType goods = TicketType::Receipt;
+        const TicketType giftVoucher = TicketType::FinancialVoucher;
+        const TicketType multiUse = TicketType::MultiUseVoucher;
+        QTest::newRow("goods, maybe not printed") << goods << "maybe not printed" << "PendingSaleWithoutReceipt";
+        QTest::newRow("gift voucher, maybe not printed") << giftVoucher << "maybe not printed" << "PendingGiftVoucherMayNotBePrinted";
+        QTest::newRow("multi-use voucher, maybe not printed") << multiUse << "maybe not printed" << "PendingMultiUseVoucherMayNotBePrinted";
+        QTest::newRow("goods, printed") << goods << "printed" << "PendingSaleWithReceipt";
+        QTest::newRow("gift voucher, printed") << giftVoucher << "printed" << "PendingGiftVoucherPrinted";
+        QTest::newRow("multi-use voucher, printed") << multiUse << "printed" << "PendingMultiUseVoucherPrinted";
+        QTest::newRow("goods, printed again, refused") << goods << "printed again, refused" << "PendingSaleNotPrinted";
+        QTest::newRow("gift voucher, printed again, refused") << giftVoucher << "printed again, refused" << "PendingGiftVoucherNotPrinted";
+        QTest::newRow("multi-use voucher, printed again, refused") << multiUse << "printed again, refused"
+                                                                   << "PendingMultiUseVoucherNotPrinted";
+    }
+    void aPendingSaleIsToldInTheWordsOfItsKind()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(QString, stopped);
+        QFETCH(QString, told);
+        sellVoucherOf(type);
+        if (stopped == "printed")
+            server_->on("POST", savePath, Reply::withStatus(500, "boom", "text/plain"));
+        else
+            printer_->results = {PrintResult::NotPrinted};
+        payCart(type);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QCOMPARE(PendingSalesJournal::entries().first().receiptNumbersRecorded, stopped == "printed");
+
+        // The next run.
+        delete cart_->closing();
+        cart_->resetSale();
+        alerts().clear();
+        printer_->results = {PrintResult::NotPrinted};
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        const QString day = QLocale().toString(QDate(2026, 3, 5), QLocale::ShortFormat);
+        if (stopped != "printed again, refused") {
+            QCOMPARE(alerts().last().message, localized(told).arg(day, "45"));
+            PendingSalesJournal::remove(PendingSalesJournal::entries().first().id);
+            return;
+        }
+        QVERIFY(alerts().tap(localized("Print and send")));
+        QTRY_COMPARE(alerts().last().message, localized("Receipt not printed!"));
+        QVERIFY(alerts().tap("Cancel"));
+        QTRY_COMPARE(alerts().last().message, localized(told));
+        QCOMPARE(saves(), 0);
+        PendingSalesJournal::remove(PendingSalesJournal::entries().first().id);
+    }
+
     // "Print and send" looks the sale up first; the staff open another screen before the answer
     // comes. Nothing is printed or sent from a screen no one sees: the staff are told over the
     // screen showing now, and the journal keeps the sale for the next login.
@@ -1427,6 +1514,34 @@ private Q_SLOTS:
         QCOMPARE(titles, (QStringList{localized("OK"), localized("Give up")}));
         grabToPng(window_.get(), QStringLiteral("locked_cart_") + language);
         QVERIFY(tapShown(localized("OK")));
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    // The offer of a gift voucher sale that may not have printed its voucher, as the user sees it.
+    void pendingVoucherSalePictures_data() { addLanguageRows(); }
+    void pendingVoucherSalePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        cartsnapshot::SaleFacts facts;
+        facts.ticketType = TicketType::FinancialVoucher;
+        facts.transactionNumber = 61;
+        auto sold = cartOf({});
+        sold->voucherSaleAmount = 50.0;
+        sold->netValue = 50.0;
+        const PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = PendingSalesJournal::kindCart,
+                                               .paidAt = QDateTime(QDate(2026, 3, 4), QTime(18, 0)), .sendDays = {},
+                                               .record = {{"TransactionNumber", 61}},
+                                               .cart = cartsnapshot::write(*sold, std::nullopt, std::nullopt),
+                                               .sale = cartsnapshot::writeSale(facts)};
+        QVERIFY(PendingSalesJournal::write(entry));
+        offerPendingSales(cart_);
+        QStringList titles;
+        QTRY_VERIFY(!(titles = visibleAlertButtons()).isEmpty());
+        QCOMPARE(titles, (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("pending_gift_voucher_offer_") + language);
+        PendingSalesJournal::remove(entry.id);
         Localization::setLanguage(QStringLiteral("en"));
     }
 
@@ -1712,6 +1827,98 @@ private Q_SLOTS:
                 QVERIFY2(QUrl::fromPercentEncoding(request.target).contains("StoreId eq 12 and CashRegister eq 3 and ReceiptNumber eq 45"),
                          request.target.constData());
         }
+    }
+
+    // What a sale is looked for by among the day's receipts is what the back office files for
+    // its kind: the rows net of the discounts spread over them; for a sale without rows (a gift
+    // voucher sold alone, whose financial receipt has no goods) the vouchers it sells.
+    void aSaleIsLookedUpByWhatItsReceiptIsFiledAt_data()
+    {
+        QTest::addColumn<SaleRows>("rows"); // net, discount spread over it
+        QTest::addColumn<QStringList>("vouchers");            // action and amount: "A 50"
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("goods: each row net of its share of a discount") << SaleRows{{96.0, 10.0}, {20.0, 0.0}}
+                                                                       << QStringList() << "106.00";
+        QTest::newRow("a return: its rows, negative") << SaleRows{{-20.0, 0.0}} << QStringList() << "-20.00";
+        QTest::newRow("goods paid with a voucher: the rows alone") << SaleRows{{30.0, 0.0}}
+                                                                   << QStringList{"R 10"} << "30.00";
+        QTest::newRow("a gift voucher sold alone: the voucher it activates") << SaleRows{}
+                                                                            << QStringList{"A 50"} << "50.00";
+        QTest::newRow("a gift voucher sold alone: the voucher it makes") << SaleRows{} << QStringList{"N 25.5"}
+                                                                        << "25.50";
+        QTest::newRow("a voucher only used is no part of a sale without rows") << SaleRows{}
+                                                                              << QStringList{"R 10", "A 40"} << "40.00";
+        QTest::newRow("a multi-use voucher sold as a row: its row, once") << SaleRows{{50.0, 0.0}}
+                                                                          << QStringList{"N 50"} << "50.00";
+        QTest::newRow("nothing sold") << SaleRows{} << QStringList() << "0.00";
+    }
+    void aSaleIsLookedUpByWhatItsReceiptIsFiledAt()
+    {
+        QFETCH(SaleRows, rows);
+        QFETCH(QStringList, vouchers);
+        QFETCH(QString, amount);
+        PromoShoppingCart record;
+        for (const auto& [net, spread] : rows) {
+            auto item = std::make_shared<PromoCartItem>();
+            item->netRowValueVatIncluded = net;
+            item->distributedDiscount = spread;
+            record.items.append(item);
+        }
+        for (const QString& voucher : vouchers) {
+            auto sold = std::make_shared<CartVouchers>();
+            sold->voucherAction = voucher.section(QLatin1Char(' '), 0, 0);
+            sold->amount = voucher.section(QLatin1Char(' '), 1).toDouble();
+            record.vouchers.append(sold);
+        }
+        QCOMPARE(QString::number(savedsale::saleAmount(record), 'f', 2), amount);
+    }
+
+    // A gift voucher sale whose save was taken but whose answer never came back (the connection
+    // dropped, a gateway's page or time-out) is found on Retry among the day's receipts at what
+    // the back office files it at, and ends as saved, sent once. A receipt of its register and
+    // number at another amount, the 0.00 of its (absent) rows among them, is another sale: told,
+    // neither saved nor sent again, as for any sale.
+    void aLostVoucherSaleSaveIsFoundAtTheVouchersValue_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        QTest::addColumn<QString>("lost");
+        QTest::addColumn<double>("filedAt");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("gift voucher, answer dropped") << TicketType::FinancialVoucher << "dropped" << 10.0 << true;
+        QTest::newRow("gift voucher, a gateway's 502 page") << TicketType::FinancialVoucher << "502 page" << 10.0 << true;
+        QTest::newRow("gift voucher, a gateway's time-out") << TicketType::FinancialVoucher << "504" << 10.0 << true;
+        QTest::newRow("multi-use voucher, answer dropped") << TicketType::MultiUseVoucher << "dropped" << 10.0 << true;
+        QTest::newRow("gift voucher, its number at another amount") << TicketType::FinancialVoucher << "dropped" << 20.0 << false;
+        QTest::newRow("gift voucher, its number at 0.00") << TicketType::FinancialVoucher << "dropped" << 0.0 << false;
+        QTest::newRow("multi-use voucher, its number at another amount") << TicketType::MultiUseVoucher << "dropped" << 20.0 << false;
+    }
+    void aLostVoucherSaleSaveIsFoundAtTheVouchersValue()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(QString, lost);
+        QFETCH(double, filedAt);
+        QFETCH(bool, found);
+        server_->on("POST", savePath,
+                    lost == "502 page" ? Reply::withStatus(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
+                    : lost == "504"    ? Reply::withStatus(504)
+                                       : Reply::closeWithoutAnswer());
+        server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(45, 3, filedAt)})));
+        sellVoucherOf(type);
+        payCart(type);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("Could not save the transaction, check your connection and try again later."));
+        QVERIFY(alerts().tap("Retry"));
+        settle();
+        QCOMPARE(saves(), 1);
+        if (found) {
+            QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+            QVERIFY(cartWasReset());
+            QVERIFY(!alertMessages().contains(localized("SavedSaleConflict").arg(45)));
+            return;
+        }
+        QTRY_COMPARE(alerts().last().message, localized("SavedSaleConflict").arg(45));
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(!cartWasReset());
     }
 
     // A sale found saved after a lost answer has no save reply to print its promotion vouchers

@@ -158,6 +158,79 @@ bool restartWriteFile(const QString& path, const QByteArray& text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// What the store holds that each write of restartWrite changes, as text.
+QString restartHeld(BackOffice& office)
+{
+    const sim::StoreData& data = office.data();
+    return QStringLiteral("%1 sales, %2 charges, %3 Satispay waiting, %4 accepted, %5 closes, %6 vouchers, %7 customers")
+        .arg(office.savedSales().size())
+        .arg(office.terminalCharges().size())
+        .arg(office.data().satispayPayments().size())
+        .arg(office.satispayAccepted().size())
+        .arg(office.savedDayCloses().size())
+        .arg(data.vouchers().size())
+        .arg(data.customers().size());
+}
+
+// One write of the kind named, as the till sends it: its HTTP status and what it answered (the
+// number, STAN, code or id handed out).
+std::pair<int, QString> restartWrite(RestartedStore& store, const QString& kind)
+{
+    const auto asked = [&store](const QByteArray& method, const QByteArray& target, const QJsonObject& body = {}) {
+        return askOffice(store.office, method, target, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    };
+    FakeHttpServer::Reply reply;
+    QString handedOut;
+    if (kind == QLatin1String("sale")) {
+        reply = asked("POST", restartEngine + "Transaction/SaveShoppingCart",
+                      restartSale(7, {restartRow("LAC0001", 20.0)}, {restartPaid(1, 20)}));
+        handedOut = QString::number(replyObject(reply).value("ResultCode").toInt(-1));
+    } else if (kind == QLatin1String("number")) {
+        reply = asked("GET", restartOdata + "GetNextTransactionNumber?StoreId=1&CashRegister=1");
+        handedOut = QString::number(replyObject(reply).value("value").toInteger());
+    } else if (kind == QLatin1String("gift card")) {
+        reply = asked("POST", restartEngine + "Vouchers/CreateVoucher",
+                      {{"VoucherGeneratorCode", "REGALO"}, {"Amount", 50}, {"StoreId", 1}, {"CashRegister", 1}, {"TransactionNumber", 7}});
+        handedOut = replyObject(reply).value("VoucherInfo").toObject().value("VoucherCode").toString();
+    } else if (kind == QLatin1String("customer")) {
+        reply = asked("POST", restartOdata + "Contacts",
+                      {{"ContactId", restartNewCustomerId}, {"CreateStoreId", 1}, {"FirstName", "Nora"}, {"LastName", "Galli"}});
+        handedOut = replyObject(reply).value("ContactId").toString().toUpper();
+    } else if (kind == QLatin1String("card charge")) {
+        reply = asked("GET", restartTerminal + "WSExchangeAmount?IpAddress='127.0.0.1'&Port=9100&TerminalId='T0001'&Amount=12m");
+        handedOut = replyObject(reply).value("STAN").toString();
+    } else if (kind == QLatin1String("Satispay accept")) {
+        // The customer added last, waiting at the register.
+        const QString waiting = store.office.data().satispayPayments().last().toObject().value("Id").toString();
+        reply = asked("PUT", restartEngine + "Satispay/AcceptPayment?id=" + waiting.toUtf8());
+        handedOut = waiting;
+    } else if (kind == QLatin1String("day close")) {
+        reply = asked("POST", restartEngine + "StoreDayCloses",
+                      {{"UserId", restartUserId}, {"StoreId", 1}, {"CashRegister", 1}, {"CashDifference", 0.0}, {"vat0Value", 0.0},
+                       {"vat1Value", 0.0}, {"vat2Value", 0.0}, {"vat3Value", 0.0}, {"vat4Value", 0.0}});
+        handedOut = replyObject(reply).value("storeDayCloseId").toString().isEmpty() ? QString() : QStringLiteral("closed");
+    } else if (kind == QLatin1String("Satispay payment waiting")) {
+        // Not a request: the control interface's customer who waits to pay.
+        const QString id = store.office.addSatispayPayment(QStringLiteral("Irene Sormani"), 15.2);
+        return {id.isEmpty() ? 500 : 200, id};
+    }
+    return {reply.status, handedOut};
+}
+
+// The journal's folder made unwritable as a full disk makes it (even for root): a file in its
+// place; and put back.
+bool restartFillDisk(const QString& folder)
+{
+    QDir dir(folder);
+    return dir.rename(QStringLiteral("journal"), QStringLiteral("journal-away")) && restartWriteFile(dir.filePath("journal"), "full");
+}
+
+bool restartFreeDisk(const QString& folder)
+{
+    QDir dir(folder);
+    return dir.remove(QStringLiteral("journal")) && dir.rename(QStringLiteral("journal-away"), QStringLiteral("journal"));
+}
+
 }
 
 class StoreRestartTests : public QObject
@@ -281,6 +354,68 @@ private Q_SLOTS:
         QCOMPARE(store.nextNumber(), qint64(6));
         // Each sale also as a file of its own, for people to read.
         QCOMPARE(QDir(folder.filePath("sales")).entryList({"*.json"}, QDir::Files).size(), 5);
+    }
+
+    // A change the data folder cannot take (a full disk) is refused with a server error and not
+    // kept, in the folder or in memory: nothing is handed out, filed or told as filed. Once the
+    // disk takes it again, the same write is carried out once, with what the refused one would
+    // have handed out, and a restart finds it kept.
+    void aChangeTheFolderCannotTakeIsRefusedAndNotKept_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("handedOut"); // by the write once the disk takes it
+        QTest::addColumn<qint64>("nextNumber"); // after a restart
+        QTest::newRow("a sale saved") << "sale" << "0" << qint64(8);
+        QTest::newRow("a transaction number") << "number" << "1" << qint64(2);
+        QTest::newRow("a gift card made") << "gift card" << "REGALO000001" << qint64(1);
+        QTest::newRow("a customer added") << "customer" << restartNewCustomerId << qint64(1);
+        QTest::newRow("a card charged") << "card charge" << "000001" << qint64(1);
+        QTest::newRow("a Satispay payment accepted") << "Satispay accept" << "sp-run-0001" << qint64(1);
+        QTest::newRow("the day closed") << "day close" << "closed" << qint64(1);
+        QTest::newRow("a Satispay payment waiting, from the control interface") << "Satispay payment waiting" << "sp-run-0002"
+                                                                                << qint64(1);
+    }
+    void aChangeTheFolderCannotTakeIsRefusedAndNotKept()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, handedOut);
+        QFETCH(qint64, nextNumber);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QDir journal(folder.filePath("journal"));
+        QString held;
+        {
+            RestartedStore store(folder.path());
+            QVERIFY(store.started);
+            // Satispay's customer waiting, kept before the disk fills.
+            QCOMPARE(store.office.addSatispayPayment(QStringLiteral("Dario Galli"), 9.9), QStringLiteral("sp-run-0001"));
+            int told = 0;
+            QObject::connect(&store.office, &BackOffice::saleSaved, [&told] { ++told; });
+            const QStringList records = journal.entryList({"*.json"}, QDir::Files);
+            const QString before = restartHeld(store.office);
+
+            QVERIFY(restartFillDisk(folder.path()));
+            const auto [refused, refusedAnswer] = restartWrite(store, write);
+            QCOMPARE(refused, 500);
+            QCOMPARE(restartHeld(store.office), before);
+            QCOMPARE(told, 0);
+            QVERIFY(restartFreeDisk(folder.path()));
+            QCOMPARE(journal.entryList({"*.json"}, QDir::Files), records);
+            QCOMPARE(journal.entryList(QDir::Files | QDir::Hidden).size(), records.size());
+
+            const auto [status, answer] = restartWrite(store, write);
+            QVERIFY2(status >= 200 && status < 300, qPrintable(QString::number(status)));
+            QCOMPARE(answer, handedOut);
+            QVERIFY(restartHeld(store.office) != before || write == QLatin1String("number"));
+            QCOMPARE(told, write == QLatin1String("sale") ? 1 : 0);
+            held = restartHeld(store.office);
+        }
+        RestartedStore store(folder.path());
+        QVERIFY(store.started);
+        QCOMPARE(restartHeld(store.office), held);
+        // The number refused first was never handed out: the one after the kept one follows (after
+        // the sale's own number, for a sale).
+        QCOMPARE(store.nextNumber(), nextNumber);
     }
 
     // What a store killed at any moment, or an older store, leaves in the folder.
