@@ -164,6 +164,7 @@ public:
         map("TransactionNumber", facts.transactionNumber);
         map("CreditNoteNumber", facts.creditNoteNumber);
         map("FiscalPrinted", facts.fiscalPrinted);
+        map("VoucherDocumentPrinted", facts.voucherDocumentPrinted);
     }
 };
 

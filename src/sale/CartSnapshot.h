@@ -56,6 +56,8 @@ struct SaleFacts
     std::optional<qint64> creditNoteNumber;
     // The multi-use voucher sale's fiscal receipt came out; its voucher document may not have.
     bool fiscalPrinted = false;
+    // The multi-use voucher sale's voucher document came out too.
+    bool voucherDocumentPrinted = false;
 };
 
 // One payment with its type, name and voucher, as the journal keeps it; none when it does not

@@ -78,6 +78,9 @@ Offer offerFor(const SaleClosing& closing)
 {
     if (!closing.record())
         return Offer::Close;
+    // Its receipt out, its voucher maybe not: the voucher alone may be printed.
+    if (closing.voucherDocumentInDoubt())
+        return SettingsController::shared().printer() ? Offer::PrintOrSend : Offer::SendOnly;
     if (closing.receiptNumbersRecorded() || closing.facts().documentedByInvoice)
         return Offer::Send;
     // A voucher sold alone has a cart without rows.
@@ -85,35 +88,6 @@ Offer offerFor(const SaleClosing& closing)
                            && (!closing.cart()->cartItems.isEmpty() || closing.facts().ticketType == TicketType::FinancialVoucher
                                || closing.facts().ticketType == TicketType::MultiUseVoucher);
     return printable ? Offer::PrintOrSend : Offer::SendOnly;
-}
-
-// A text about what the sale printed, in the words of its kind: a gift voucher sold alone
-// prints the voucher and no fiscal receipt (staff told of a receipt would look for one that
-// does not exist); a multi-use voucher prints a fiscal receipt, then the voucher; any other
-// sale its receipt. Each row: the key for a sale of goods, then for the two voucher sales.
-QString printedKey(const SaleClosing& closing, const QString& key)
-{
-    struct KindKeys
-    {
-        const char* goods;
-        const char* giftVoucher;
-        const char* multiUseVoucher;
-    };
-    static constexpr KindKeys byKind[] = {
-        {"PendingSaleWithoutReceipt", "PendingGiftVoucherMayNotBePrinted", "PendingMultiUseVoucherMayNotBePrinted"},
-        {"PendingSaleWithReceipt", "PendingGiftVoucherPrinted", "PendingMultiUseVoucherPrinted"},
-        {"PendingSaleNotPrinted", "PendingGiftVoucherNotPrinted", "PendingMultiUseVoucherNotPrinted"},
-    };
-    const TicketType type = closing.facts().ticketType;
-    for (const KindKeys& keys : byKind) {
-        if (key != QLatin1String(keys.goods))
-            continue;
-        if (type == TicketType::FinancialVoucher)
-            return QString::fromLatin1(keys.giftVoucher);
-        if (type == TicketType::MultiUseVoucher)
-            return QString::fromLatin1(keys.multiUseVoucher);
-    }
-    return key;
 }
 
 // What a sale not yet closed has: no number yet, a number, or a number and a gift voucher
@@ -146,7 +120,7 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
     });
     QObject::connect(closing, &SaleClosing::paused, closing, [done, taken, printing] {
         const bool notPrinted = *printing && taken && !taken->receiptNumbersRecorded();
-        done(notPrinted ? printedKey(*taken, QStringLiteral("PendingSaleNotPrinted")) : QStringLiteral("PendingSaleNotSent"));
+        done(notPrinted ? taken->textKeyOfKind(QStringLiteral("PendingSaleNotPrinted")) : QStringLiteral("PendingSaleNotSent"));
     });
 
     const QString day = formatTextDate(closing->paidAt().date());
@@ -169,7 +143,7 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
         break;
     case Offer::PrintOrSend:
     case Offer::SendOnly:
-        alert->setMessage(localized(printedKey(*closing, QStringLiteral("PendingSaleWithoutReceipt"))).arg(day, number));
+        alert->setMessage(localized(closing->textKeyOfKind(QStringLiteral("PendingSaleWithoutReceipt"))).arg(day, number));
         if (offerFor(*closing) == Offer::PrintOrSend)
             alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [taken, printing] {
                 *printing = true;
@@ -183,7 +157,7 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
         alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, later);
         break;
     case Offer::Send:
-        alert->setMessage(localized(closing->receiptNumbersRecorded() ? printedKey(*closing, QStringLiteral("PendingSaleWithReceipt"))
+        alert->setMessage(localized(closing->receiptNumbersRecorded() ? closing->textKeyOfKind(QStringLiteral("PendingSaleWithReceipt"))
                                                                        : QStringLiteral("PendingSaleToSend"))
                               .arg(day, number));
         alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [taken] {

@@ -364,7 +364,7 @@ void SaleClosing::resumeAtTill()
     resume_ = [self] {
         if (!self)
             return;
-        if (self->receiptInDoubt())
+        if (self->receiptInDoubt() || (self->voucherDocumentInDoubt() && SettingsController::shared().printer()))
             self->askPrintOrSend();
         else
             self->send();
@@ -396,7 +396,7 @@ void SaleClosing::askPrintOrSend()
     const QString day = formatTextDate(paidAt_.date());
     const QString number = QString::number(facts_.transactionNumber.value_or(0));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(QStringLiteral("PendingSaleWithoutReceipt")).arg(day, number));
+                                      localized(textKeyOfKind(QStringLiteral("PendingSaleWithoutReceipt"))).arg(day, number));
     alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [self] {
         if (self)
             self->printAndSend();
@@ -412,6 +412,44 @@ void SaleClosing::askPrintOrSend()
     screen_->present(alert, true);
 }
 
+bool SaleClosing::voucherDocumentInDoubt() const
+{
+    return record_ && hasCart_ && facts_.ticketType == TicketType::MultiUseVoucher && facts_.fiscalPrinted
+           && !facts_.voucherDocumentPrinted;
+}
+
+QString SaleClosing::textKeyOfKind(const QString& key) const
+{
+    // A gift voucher sold alone prints the voucher and no fiscal receipt (staff told of a
+    // receipt would look for one that does not exist); a multi-use voucher prints a fiscal
+    // receipt, then the voucher; any other sale its receipt. Each row: the key for a sale of
+    // goods, then for the two voucher sales.
+    struct KindKeys
+    {
+        const char* goods;
+        const char* giftVoucher;
+        const char* multiUseVoucher;
+    };
+    static constexpr KindKeys byKind[] = {
+        {"PendingSaleWithoutReceipt", "PendingGiftVoucherMayNotBePrinted", "PendingMultiUseVoucherMayNotBePrinted"},
+        {"PendingSaleWithReceipt", "PendingGiftVoucherPrinted", "PendingMultiUseVoucherPrinted"},
+        {"PendingSaleNotPrinted", "PendingGiftVoucherNotPrinted", "PendingMultiUseVoucherNotPrinted"},
+    };
+    const TicketType type = facts_.ticketType;
+    // Its receipt out, its voucher maybe not.
+    if (key == QLatin1String("PendingSaleWithoutReceipt") && voucherDocumentInDoubt())
+        return QStringLiteral("PendingMultiUseVoucherDocumentMayNotBePrinted");
+    for (const KindKeys& keys : byKind) {
+        if (key != QLatin1String(keys.goods))
+            continue;
+        if (type == TicketType::FinancialVoucher)
+            return QString::fromLatin1(keys.giftVoucher);
+        if (type == TicketType::MultiUseVoucher)
+            return QString::fromLatin1(keys.multiUseVoucher);
+    }
+    return key;
+}
+
 // ---- The cart while the sale is paused ----------------------------------------------------------
 
 bool SaleClosing::cartLocked() const
@@ -422,7 +460,9 @@ bool SaleClosing::cartLocked() const
 
 bool SaleClosing::allowCartChange()
 {
-    if (!active_ || busy_)
+    // A voucher sale's payments left give the till a fresh cart: the sale keeps its own.
+    const bool voucherSale = facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher;
+    if (!active_ || busy_ || voucherSale)
         return true;
     if (cartLocked()) {
         tellCartLocked();
@@ -977,13 +1017,12 @@ void SaleClosing::printSaleDocument()
     }
 }
 
-void SaleClosing::showPrintFailure(std::function<void()> retry)
+void SaleClosing::showPrintFailure(std::function<void()> retry, const QString& notPrintedKey)
 {
     if (!screen_)
         return;
     QPointer<SaleClosing> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("Something went wrong")),
-                                      localized(QStringLiteral("Receipt not printed!")));
+    auto* alert = new AlertController(localized(QStringLiteral("Something went wrong")), localized(notPrintedKey));
     alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, retry);
     // Cancel leaves the sale paid and unsaved; a new confirmation takes it on from the print.
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive, [self, retry] {
@@ -1060,11 +1099,11 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             return;
         case FiscalPrintRun::Result::NoReply:
             logPrint(eventName, noConnectionPrintText);
-            self->showPrintFailure(retry);
+            self->showPrintFailure(retry, QStringLiteral("Receipt not printed!"));
             return;
         case FiscalPrintRun::Result::NotPrinted:
             logPrint(eventName, notPrinted);
-            self->showPrintFailure(retry);
+            self->showPrintFailure(retry, QStringLiteral("Receipt not printed!"));
             return;
         }
     });
@@ -1124,11 +1163,11 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
             return;
         case PrintResult::NoReply:
             logPrint(salesName, noConnectionPrintText);
-            self->showPrintFailure(retry);
+            self->showPrintFailure(retry, QStringLiteral("VoucherNotPrinted"));
             return;
         case PrintResult::NotPrinted:
             logPrint(salesName, QStringLiteral("Error print.Receipt not printed!"));
-            self->showPrintFailure(retry);
+            self->showPrintFailure(retry, QStringLiteral("VoucherNotPrinted"));
             return;
         }
     });
@@ -1154,9 +1193,13 @@ void SaleClosing::printVoucherSale()
         });
         return;
     }
+    // The voucher document noted as out before the save: after a stop it is not asked about.
     const auto save = [self] {
-        if (self)
-            self->saveTransaction();
+        if (!self)
+            return;
+        self->facts_.voucherDocumentPrinted = true;
+        self->writeJournal();
+        self->saveTransaction();
     };
     if (facts_.fiscalPrinted) {
         printVoucherDocument(save);

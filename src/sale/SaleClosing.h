@@ -131,6 +131,11 @@ public:
     bool receiptNumbersRecorded() const { return receiptNumbersRecorded_; }
     // The card payments of a sale given up, which the back office does not know of.
     const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }
+    // A multi-use voucher sale whose receipt came out and whose voucher may not have.
+    bool voucherDocumentInDoubt() const;
+    // The key of a text about what a pending sale printed, in the words of its kind (a gift
+    // voucher prints no receipt): `key` is the text of a sale of goods.
+    QString textKeyOfKind(const QString& key) const;
     // Whether the sale of that journal entry is being closed in this run.
     static bool isClosing(const QString& journalId);
 
@@ -194,7 +199,7 @@ private:
     void printVoucherDocument(std::function<void()> printed);
     void takeReceiptNumbers(qint64 receiptNumber, std::optional<qint64> zReportNumber);
     void takeReceiptText();
-    void showPrintFailure(std::function<void()> retry);
+    void showPrintFailure(std::function<void()> retry, const QString& notPrintedKey);
     // Saving.
     // The sale's write on the road: sent with the journal written first, looked up by its
     // register, number and amount.

@@ -9,6 +9,7 @@
 #include "backoffice/FiscalPrintGuard.h"
 #include "platform/Clock.h"
 #include "records/CatalogueLookupRecords.h"
+#include "records/Formatting.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/StoreSetupRecords.h"
 #include "sale/CardChargeNote.h"
@@ -1424,7 +1425,9 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(alerts().tap(localized("Print and send")));
-        QTRY_COMPARE(alerts().last().message, localized("Receipt not printed!"));
+        // A gift voucher prints its voucher alone; a multi-use voucher its receipt first.
+        QTRY_COMPARE(alerts().last().message,
+                     localized(type == TicketType::FinancialVoucher ? "VoucherNotPrinted" : "Receipt not printed!"));
         QVERIFY(alerts().tap("Cancel"));
         QTRY_COMPARE(alerts().last().message, localized(told));
         QCOMPARE(saves(), 0);
@@ -2619,6 +2622,39 @@ private Q_SLOTS:
         QCOMPARE(printer_->calls, (QStringList{"receipt", "slip", "slip"}));
         QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
         QCOMPARE(lastSaved().value("CartVouchers").toArray().first().toObject().value("VoucherAction").toString(), "A");
+    }
+
+    // A multi-use voucher whose receipt came out and whose voucher was refused, left with Cancel:
+    // the failure names the voucher, and the next login asks about the voucher alone and prints
+    // only it before the sale is sent.
+    void aMultiUseVoucherLeftWithoutItsVoucherPrintsTheVoucherAtTheNextLogin()
+    {
+        cart_->financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
+        printer_->results = {PrintResult::Printed, PrintResult::NotPrinted};
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("VoucherNotPrinted"));
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+
+        // The next run.
+        delete cart_->closing();
+        cart_->resetSale();
+        printer_->calls.clear();
+        alerts().clear();
+        offerPendingSales(cart_);
+        settle();
+        QVERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message,
+                 localized("PendingMultiUseVoucherDocumentMayNotBePrinted").arg(formatTextDate(now_.date()), "45"));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized("Print and send")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, QStringList{"slip"});
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // The voucher document printed again after a Cancel names the sale's own number, though the
