@@ -15,6 +15,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/DatePicker.h"
+#include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
@@ -752,6 +753,33 @@ private Q_SLOTS:
         QCOMPARE(AlertRecorder::instance().count() > 0
                      && AlertRecorder::instance().last().message == localized("Optician not selected"),
                  name.isEmpty());
+    }
+
+    // The signed-in user is only proposed: a performer chosen before the users arrive stays.
+    void aPerformerChosenBeforeTheUsersArriveStays()
+    {
+        server_.on("GET", odataPath + "WSGetUserAndRole", Reply::json(200, opticalList(usersAndRoles())).hold());
+        auto status = std::make_shared<ClinicalStatus>();
+        status->ContactId = customer()->ContactId;
+        status->Contact = customer();
+        status->PrescriptionType = QStringLiteral("GL");
+        auto* editor = open(status, true);
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitFor([this] { return server_.heldCount() > 0; }, 5000));
+        QCOMPARE(editor->tfPerformedByName->text(), QString());
+        tapField(editor->tfPerformedByType);
+        choose(editor, editor->pickerViewSimple, 2);
+        endEditingOf(editor->tfPerformedByType);
+        QCOMPARE(editor->tfPerformedByType->text(), localized("Oculist"));
+        HttpClient& office = StateController::shared().sessionManager();
+        QCOMPARE(office.outstandingRequests(), 1);
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(QTest::qWaitFor([&office] { return office.outstandingRequests() == 0; }, 10000));
+        flushEvents();
+        QCOMPARE(editor->tfPerformedByType->text(), localized("Oculist"));
+        QCOMPARE(editor->tfPerformedByName->text(), QString());
+        QVERIFY(!editor->copyClinicalStatus->OpticianId);
+        QCOMPARE(editor->copyClinicalStatus->PERFORMED_BY_TYPE, EditorText("OC"));
     }
 
     void aNewPrescriberIsChosenAtOnce()
