@@ -259,8 +259,10 @@ void ProductViewController::showProductCount()
     lfNumberOfProducts->setText(localized(QStringLiteral("Products")) + QStringLiteral(": ")
                                 + QString::number(reply ? reply->productsCount : 0));
     QPointer<QLabel> label(lfNumberOfProducts);
+    // The count blinks from its own black to red, never fading out: it is read while it blinks,
+    // after every page, and from nothing its first second is near-white on the white box.
     QTimer::singleShot(kCountBlinkDelayMs, lfNumberOfProducts, [label] {
-        if (QAbstractAnimation* blink = Util::blinkLabelRed(label, kCountBlinkMs))
+        if (QAbstractAnimation* blink = Util::blinkLabelBetween(label, Qt::black, Qt::red, kCountBlinkMs))
             QObject::connect(blink, &QAbstractAnimation::finished, label, [label] { Util::resetLabelColour(label); });
     });
 }

@@ -14,6 +14,7 @@
 #include "platform/ListRowDelegate.h"
 #include "ui/MenuButton.h"
 #include "ui/ScreenHelpers.h"
+#include "ui/SlideMenuController.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,6 +41,9 @@ MasterViewController::MasterViewController(QWidget* parent)
     : ViewController(parent)
 {
     setObjectName(QStringLiteral("contactsViewController"));
+    // Its rows are names at the left edge, all under the open menu: the menu moves the list aside
+    // so that they stay readable beside it.
+    setProperty(SlideMenuController::kMovesAsideForLeftPanel, true);
 }
 
 MasterViewController::~MasterViewController() = default;

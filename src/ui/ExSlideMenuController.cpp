@@ -1,7 +1,5 @@
 #include "ui/ExSlideMenuController.h"
 
-#include "platform/NavigationController.h"
-#include "platform/TabBarController.h"
 #include "platform/Window.h"
 #include "platform/WindowLevel.h"
 
@@ -50,19 +48,7 @@ bool ExSlideMenuController::isPanScreen(const ViewController* screen)
 
 ViewController* ExSlideMenuController::topVisibleViewController(ViewController* screen)
 {
-    if (!screen)
-        return nullptr;
-    if (auto* navigation = qobject_cast<NavigationController*>(screen))
-        return topVisibleViewController(navigation->visibleViewController());
-    if (auto* tabs = qobject_cast<TabBarController*>(screen)) {
-        if (ViewController* selected = tabs->selectedViewController())
-            return topVisibleViewController(selected);
-    }
-    if (ViewController* presented = screen->presentedViewController(); presented && presented != screen)
-        return topVisibleViewController(presented);
-    if (auto* container = qobject_cast<SlideMenuController*>(screen))
-        return topVisibleViewController(container->mainViewController());
-    return screen;
+    return visibleScreen(screen);
 }
 
 bool ExSlideMenuController::allowsPanning() const

@@ -107,11 +107,20 @@ void setFieldTextColour(QLineEdit* field, const QColor& colour)
     field->ensurePolished();
 }
 
-// Fades the widget's text in from transparent three times over `durationMs` each, by its
-// colour: the text is drawn straight in the widget at every step, with no offscreen picture of
-// the widget per frame as an opacity effect would make (and keep after the blink). A blink
-// started on a widget still blinking takes the place of the one before.
-QAbstractAnimation* blinkTextColour(QWidget* widget, const QColor& colour, int durationMs,
+// The colour with no opacity: a fade from it is a fade in.
+QColor transparentOf(const QColor& colour)
+{
+    QColor clear = colour;
+    clear.setAlphaF(0.0f);
+    return clear;
+}
+
+// Fades the widget's text from `from` to `colour` three times over `durationMs` each (from a
+// transparent colour: in from nothing), by its colour: the text is drawn straight in the widget
+// at every step, with no offscreen picture of the widget per frame as an opacity effect would
+// make (and keep after the blink). A blink started on a widget still blinking takes the place
+// of the one before.
+QAbstractAnimation* blinkTextColour(QWidget* widget, const QColor& from, const QColor& colour, int durationMs,
                                     const std::function<void(const QColor&)>& paint)
 {
     static const QString kName = QStringLiteral("textBlink");
@@ -123,10 +132,11 @@ QAbstractAnimation* blinkTextColour(QWidget* widget, const QColor& colour, int d
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setLoopCount(3);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, widget, [colour, paint](const QVariant& value) {
-        QColor shown = colour;
-        shown.setAlphaF(colour.alphaF() * float(value.toDouble()));
-        paint(shown);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, widget, [from, colour, paint](const QVariant& value) {
+        const float step = float(value.toDouble());
+        const auto mix = [step](float start, float end) { return start + (end - start) * step; };
+        paint(QColor::fromRgbF(mix(from.redF(), colour.redF()), mix(from.greenF(), colour.greenF()),
+                               mix(from.blueF(), colour.blueF()), mix(from.alphaF(), colour.alphaF())));
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
@@ -283,7 +293,16 @@ QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int duration
     if (!label)
         return nullptr;
     setTextColour(label, colour);
-    return blinkTextColour(label, colour, durationMs, [label](const QColor& shown) { setTextColour(label, shown); });
+    return blinkTextColour(label, transparentOf(colour), colour, durationMs,
+                           [label](const QColor& shown) { setTextColour(label, shown); });
+}
+
+QAbstractAnimation* blinkLabelBetween(QLabel* label, const QColor& from, const QColor& colour, int durationMs)
+{
+    if (!label)
+        return nullptr;
+    setTextColour(label, from);
+    return blinkTextColour(label, from, colour, durationMs, [label](const QColor& shown) { setTextColour(label, shown); });
 }
 
 QAbstractAnimation* blinkLabelRed(QLabel* label, int durationMs)
@@ -302,7 +321,8 @@ QAbstractAnimation* blinkLabel(QLineEdit* field, const QColor& colour, int durat
     if (!field)
         return nullptr;
     setFieldTextColour(field, colour);
-    return blinkTextColour(field, colour, durationMs, [field](const QColor& shown) { setFieldTextColour(field, shown); });
+    return blinkTextColour(field, transparentOf(colour), colour, durationMs,
+                           [field](const QColor& shown) { setFieldTextColour(field, shown); });
 }
 
 void resetLabelColour(QLineEdit* field)

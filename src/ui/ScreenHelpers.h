@@ -73,6 +73,10 @@ ViewController* topMostScreen();
 // The returned animation is owned by the label and deletes itself when done.
 QAbstractAnimation* blinkLabel(QLabel* label, const QColor& colour, int durationMs = 300);
 QAbstractAnimation* blinkLabelRed(QLabel* label, int durationMs = 300);
+// The same from `from` to `colour` instead of in from nothing: a label that must stay legible
+// while it calls for attention (a list's count) blinks from its own colour, never fainter than
+// the two. Ends on `colour`.
+QAbstractAnimation* blinkLabelBetween(QLabel* label, const QColor& from, const QColor& colour, int durationMs);
 void resetLabelColour(QLabel* label);
 // The same for a text field (its text blinks).
 QAbstractAnimation* blinkLabel(QLineEdit* field, const QColor& colour, int durationMs = 300);

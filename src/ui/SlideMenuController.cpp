@@ -1,7 +1,9 @@
 #include "ui/SlideMenuController.h"
 
 #include "platform/MainThread.h"
+#include "platform/NavigationController.h"
 #include "platform/SlidePictures.h"
+#include "platform/TabBarController.h"
 #include "platform/ViewAnimation.h"
 #include "platform/WindowLevel.h"
 #include "platform/Window.h"
@@ -24,6 +26,12 @@ QTransform shift(double dx)
 QTransform scale(double factor)
 {
     return QTransform::fromScale(factor, factor);
+}
+
+// A shift, or none: what a picture of the main screen can follow by its position alone.
+bool movesOnly(const QTransform& transform)
+{
+    return transform.type() <= QTransform::TxTranslate;
 }
 
 // A straight blend of two shifts-or-scales (the only transforms the container sets).
@@ -78,6 +86,31 @@ void SlideMenuController::notify(void (SlideMenuControllerDelegate::*notificatio
 {
     if (SlideMenuControllerDelegate* target = delegate())
         (target->*notification)();
+}
+
+ViewController* SlideMenuController::visibleScreen(ViewController* screen)
+{
+    if (!screen)
+        return nullptr;
+    if (auto* navigation = qobject_cast<NavigationController*>(screen))
+        return visibleScreen(navigation->visibleViewController());
+    if (auto* tabs = qobject_cast<TabBarController*>(screen)) {
+        if (ViewController* selected = tabs->selectedViewController())
+            return visibleScreen(selected);
+    }
+    if (ViewController* presented = screen->presentedViewController(); presented && presented != screen)
+        return visibleScreen(presented);
+    if (auto* container = qobject_cast<SlideMenuController*>(screen))
+        return visibleScreen(container->mainViewController());
+    return screen;
+}
+
+bool SlideMenuController::leftPanelMovesMain() const
+{
+    if (SlideMenuOptions::contentFollowsPanel)
+        return true;
+    const ViewController* shown = visibleScreen(mainViewController_);
+    return shown && shown->property(kMovesAsideForLeftPanel).toBool();
 }
 
 bool SlideMenuController::mainContainerTakesTouches() const
@@ -484,7 +517,7 @@ void SlideMenuController::animatePanel(Side side, double targetX, double targetO
         self->opacityView_->setLayerOpacity(startOpacity + (targetOpacity - startOpacity) * progress);
         self->setMainContainerTransform(blend(startTransform, targetTransform, progress));
         // The first step is taken at once (progress 0), the others frame by frame.
-        if (progress > 0.0 && progress < 1.0 && startTransform.isIdentity() && targetTransform.isIdentity())
+        if (progress > 0.0 && progress < 1.0 && movesOnly(startTransform) && movesOnly(targetTransform))
             self->followInPictures(side);
     };
     auto done = [self, side, serial, step, completion = std::move(completion)] {
@@ -513,7 +546,7 @@ void SlideMenuController::followInPictures(Side side)
         const bool otherPanelOut = side == Side::Left ? rightViewController_ && !isRightFullyHidden()
                                                       : leftViewController_ && !isLeftFullyHidden();
         if (otherPanelOut || panel->graphicsEffect() || mainContainerView_->graphicsEffect()
-            || mainContainerView_->geometry() != rect() || !panel->isVisible())
+            || mainContainerView_->size() != size() || !panel->isVisible())
             return;
         pictures_ = new SlidePictures(this);
         mainPicture_ = pictures_->addView(mainContainerView_, mainContainerView_->pos());
@@ -548,8 +581,8 @@ void SlideMenuController::animateLeftOpen(double velocity)
 {
     const double seconds = moveDuration(qAbs(leftFrame_.x()), velocity);
     addPanelShadow(leftContainerView_);
-    const QTransform transform = SlideMenuOptions::contentFollowsPanel ? shift(SlideMenuOptions::leftPanelWidth)
-                                                                       : scale(SlideMenuOptions::contentScale);
+    const QTransform transform = leftPanelMovesMain() ? shift(SlideMenuOptions::leftPanelWidth)
+                                                      : scale(SlideMenuOptions::contentScale);
     QPointer<SlideMenuController> self(this);
     animatePanel(Side::Left, 0.0, SlideMenuOptions::dimmingOpacity, transform, seconds, [self] {
         if (!self)

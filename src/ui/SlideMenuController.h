@@ -20,6 +20,11 @@ class SlidePictures;
 // main screen's transform is a shift or a scale about its centre, applied to its view's geometry.
 // Only the main screen appears and disappears with the container: a side screen's appearance
 // follows its panel.
+//
+// The left panel covers the main screen's left edge. A screen whose content all sits there (the
+// customer list's names) would show nothing but an empty dimmed band beside the open panel: it
+// sets the property kMovesAsideForLeftPanel to true, and the panel moves it aside as it opens,
+// dimmed beside the panel like any other screen, its rows readable there.
 class SlideMenuController : public ViewController, public GestureRecognizerDelegate
 {
     Q_OBJECT
@@ -51,8 +56,16 @@ public:
     static PanRecord leftPanRecord;
     static PanRecord rightPanRecord;
 
+    // The property (a bool) by which a screen asks to be moved aside by the left panel; read on
+    // the screen the user sees in the main screen (visibleScreen) each time the panel moves.
+    static constexpr const char* kMovesAsideForLeftPanel = "movesAsideForLeftPanel";
+
     explicit SlideMenuController(QWidget* parent = nullptr);
     ~SlideMenuController() override;
+
+    // The screen the user sees on top of `screen`: through navigation stacks, selected tabs,
+    // presented screens and slide-out containers' main screens.
+    static ViewController* visibleScreen(ViewController* screen);
 
     // A new container of type T (this class or a subclass) with its screens and views built.
     template <class T = SlideMenuController>
@@ -91,6 +104,9 @@ public:
     QRectF rightPanelFrame() const { return rightFrame_; }
     QTransform mainContainerTransform() const { return mainTransform_; }
     bool mainContainerTakesTouches() const;
+    // Whether the left panel moves the main screen sideways rather than covering it (the options
+    // say so for every screen, or the screen shown asks it).
+    bool leftPanelMovesMain() const;
 
     virtual void buildContainers();
 
@@ -200,7 +216,7 @@ private:
     void finishMove(Side side);
     // While a panel's move is animated, pictures of the main screen, the dimming and the panel
     // stand for them (SlidePictures); where the move cannot be shown so (a main screen that is
-    // moved or scaled, the other panel out, a panel's shadow) it is painted live.
+    // scaled, the other panel out, a panel's shadow) it is painted live.
     void followInPictures(Side side);
     void dropPictures();
     struct PanSide;

@@ -196,7 +196,7 @@ void SlideMenuController::applyRightDimming()
 void SlideMenuController::applyLeftContentTransform()
 {
     const double ratio = (leftFrame_.x() + SlideMenuOptions::leftPanelWidth) / leftFrame_.width();
-    if (SlideMenuOptions::contentFollowsPanel) {
+    if (leftPanelMovesMain()) {
         setMainContainerTransform(QTransform::fromTranslate(SlideMenuOptions::leftPanelWidth + leftFrame_.x(), 0.0));
     } else {
         const double factor = 1.0 - (1.0 - SlideMenuOptions::contentScale) * ratio;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <cmath>
 
 using namespace catalog_testing;
 
@@ -411,6 +412,65 @@ private Q_SLOTS:
         QVERIFY(product);
         QCOMPARE(product->code, std::optional<QString>(QStringLiteral("C1")));
         press->touchEnded(onFirstRow, 1500);
+    }
+
+    // The count is read while it blinks: every colour it takes on its white box is at least as
+    // dark as the blink's red, and it ends black.
+    void theCountStaysReadableWhileItBlinks_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("the list's first page") << false;
+        QTest::newRow("the list again with filters") << true;
+    }
+    void theCountStaysReadableWhileItBlinks()
+    {
+        QFETCH(bool, filtered);
+        struct ColoursShown : QObject
+        {
+            QList<QColor> colours;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::PaletteChange)
+                    colours << static_cast<QWidget*>(watched)->palette().color(QPalette::WindowText);
+                return false;
+            }
+        } shown;
+        // The text's luminance over the white box, as the eye sees it (sRGB).
+        const auto luminanceOnWhite = [](const QColor& text) {
+            const auto linear = [alpha = text.alphaF()](float channel) {
+                const double over = channel * alpha + (1.0 - alpha);
+                return over <= 0.04045 ? over / 12.92 : std::pow((over + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(text.redF()) + 0.7152 * linear(text.greenF()) + 0.0722 * linear(text.blueF());
+        };
+        const double red = luminanceOnWhite(Qt::red);
+        ProductViewController* list = nullptr;
+        if (filtered) {
+            list = openList(QStringLiteral("Metal"), {7}, {71}, QVariant());
+            QTRY_VERIFY_WITH_TIMEOUT(list->lfNumberOfProducts->findChildren<QAbstractAnimation*>().isEmpty(), 8000);
+            list->lfNumberOfProducts->installEventFilter(&shown);
+            chooseOnTheFilterScreens();
+            list->filtersApplied({});
+        } else {
+            StateController::shared().productsFilterResponse = std::make_shared<ProductsFilterResponse>();
+            list = host_->open<ProductViewController>(QStringLiteral("productViewController"), [&](ProductViewController* screen) {
+                screen->setProperty("selectedFamilyIds", QVariant::fromValue(QList<qint64>{7}));
+                screen->loadViewIfNeeded();
+                screen->lfNumberOfProducts->installEventFilter(&shown);
+            });
+        }
+        QVERIFY(list);
+        QVERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.colours.contains(QColor(Qt::red)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->lfNumberOfProducts->findChildren<QAbstractAnimation*>().isEmpty(), 8000);
+        list->lfNumberOfProducts->removeEventFilter(&shown);
+        QVERIFY(shown.colours.size() > 3);
+        for (const QColor& colour : std::as_const(shown.colours)) {
+            QVERIFY2(luminanceOnWhite(colour) <= red + 1e-6,
+                     qPrintable(QStringLiteral("%1 at %2 % reads fainter than red").arg(colour.name()).arg(colour.alphaF() * 100)));
+        }
+        QCOMPARE(list->lfNumberOfProducts->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(list->lfNumberOfProducts->text(), QStringLiteral("Products: 4"));
     }
 
     void lookOfTheList_data() { addLanguageRows(); }

@@ -19,6 +19,7 @@
 #include "optical/configurator/WorkOrderConfiguratorViewController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Localization.h"
+#include "records/Formatting.h"
 #include "records/NumberText.h"
 #include "records/WorkOrder.h"
 #include "ui/PopupSelectorScreen.h"
@@ -230,15 +231,15 @@ private Q_SLOTS:
         // order's delivery action is taken off on the back office before the glasses are saved.
         configurator->applyButton->trigger();
         settle();
-        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1.0")));
+        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1")));
         QVERIFY(alerts.tap(localized(QStringLiteral("Yes"))));
         settle();
         const double servicePrice = glassesPriceOf(data, QStringLiteral("SER0001"));
         const double frameValue = glassesPriceOf(data, QStringLiteral("MON0005"));
         const double net = frameValue + 59 + 59 + servicePrice;
-        QCOMPARE(alerts.last().message, QStringLiteral("Product %1 added. Price: %2. Total Order Value: %3")
+        QCOMPARE(alerts.last().message, localized(QStringLiteral("DefaultServiceAdded"))
                                             .arg(data.productByCode(QStringLiteral("SER0001"))->value(QLatin1String("Name")).toString(),
-                                                 decimalText(servicePrice).value(), decimalText(net).value()));
+                                                 formatAmount(servicePrice), formatAmount(net)));
         QVERIFY(alerts.tap(QStringLiteral("OK")));
         settle();
         QCOMPARE(alerts.last().message, localized(QStringLiteral("RemoveExistingRVSAction")));
@@ -344,7 +345,7 @@ private Q_SLOTS:
         // Apply: the kit the pair opened with asks for its default service; the staff decline it.
         configurator->applyButton->trigger();
         settle();
-        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1.0")));
+        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1")));
         QVERIFY(alerts.tap(localized(QStringLiteral("No"))));
         settle();
         QTRY_COMPARE_WITH_TIMEOUT(navigation->topViewController(), static_cast<ViewController*>(detail), 15000);
@@ -445,7 +446,7 @@ private Q_SLOTS:
         // take off, so the glasses go into the order screen's order.
         configurator->applyButton->trigger();
         settle();
-        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1.0")));
+        QCOMPARE(alerts.last().message, localizedFormat(QStringLiteral("KitSRDMinQtyRequired"), QStringLiteral("1")));
         QVERIFY(alerts.tap(localized(QStringLiteral("Yes"))));
         settle();
         QVERIFY(alerts.tap(QStringLiteral("OK")));

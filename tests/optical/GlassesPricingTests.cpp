@@ -414,9 +414,9 @@ private Q_SLOTS:
 
     void kitQuantityIsWrittenWhole()
     {
-        QCOMPARE(kitQuantityText(2), QStringLiteral("2.0"));
-        QCOMPARE(kitQuantityText(1.5), QStringLiteral("2.0"));
-        QCOMPARE(kitQuantityText(2.4), QStringLiteral("2.0"));
+        QCOMPARE(kitQuantityText(2), QStringLiteral("2"));
+        QCOMPARE(kitQuantityText(1.5), QStringLiteral("2"));
+        QCOMPARE(kitQuantityText(2.4), QStringLiteral("2"));
     }
 
     void defaultServiceCodeFromCriteria_data()

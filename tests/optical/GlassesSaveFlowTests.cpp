@@ -9,10 +9,14 @@
 
 #include "optical/configurator/GlassesSaveFlow.h"
 #include "optical/configurator/GlassesPricing.h"
+#include "backoffice/SettingsController.h"
+#include "platform/AlertController.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Window.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace optical_testing;
@@ -92,7 +96,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("kitRows");
         QTest::addColumn<QString>("message");
         QTest::newRow("no left lens") << QStringList{"FRM", "LNL", "LNR"} << "SelectLeftLens";
-        QTest::newRow("services below the kit's minimum of 2") << QStringList{"SRV"} << "KitMinQtyRequired 2.0";
+        QTest::newRow("services below the kit's minimum of 2") << QStringList{"SRV"} << "KitMinQtyRequired 2";
     }
     void kitRemindersSaveAllTheSame()
     {
@@ -229,10 +233,10 @@ private Q_SLOTS:
         QCOMPARE(configuration_->defaultServiceQuantity(), 1.0);
         flow_->saveConfigurator();
         QCOMPARE(AlertRecorder::instance().last().title, QString());
-        QCOMPARE(AlertRecorder::instance().last().message, localizedFormat("KitSRDMinQtyRequired", "2.0"));
+        QCOMPARE(AlertRecorder::instance().last().message, localizedFormat("KitSRDMinQtyRequired", "2"));
         QVERIFY(AlertRecorder::instance().tap(localized(answer)));
         if (answer == QLatin1String("Yes") && lookupStatus == 200) {
-            const QString added = QStringLiteral("Product Montaggio added. Price: 6.0. Total Order Value: 112.0");
+            const QString added = QStringLiteral("Product Montaggio added. Price: 6.00. Total Order Value: 112.00");
             QTRY_COMPARE(AlertRecorder::instance().last().message, added);
             QCOMPARE(redraws_, 1);
             QCOMPARE(saves_, 0);
@@ -254,6 +258,69 @@ private Q_SLOTS:
         // The save a second time does nothing.
         flow_->saveConfigurator();
         QCOMPARE(saves_, 1);
+    }
+
+    // The default service's question and announcement as staff read them: the count a whole
+    // number, the amounts with two decimals in the store's culture, the words in the language.
+    void defaultServiceTextsReadInTheStoresCulture_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("culture");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("English, a store without culture: the device's")
+            << "en" << "" << "The kit requires 2 of its default service. Do you want to add it?"
+            << "Product Montaggio added. Price: 1,234.50. Total Order Value: 1,340.50";
+        QTest::newRow("English, an Italian store")
+            << "en" << "it" << "The kit requires 2 of its default service. Do you want to add it?"
+            << "Product Montaggio added. Price: 1.234,50. Total Order Value: 1.340,50";
+        QTest::newRow("Italian, an Italian store")
+            << "it" << "it" << "Il kit richiede 2 del suo servizio predefinito. Vuoi aggiungerlo?"
+            << "Prodotto Montaggio aggiunto. Prezzo: 1.234,50. Valore totale dell'ordine: 1.340,50";
+    }
+    void defaultServiceTextsReadInTheStoresCulture()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, culture);
+        QFETCH(QString, question);
+        QFETCH(QString, added);
+        Localization::setLanguage(language);
+        const auto restore = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        SettingsController::shared().userSettings()->twoLettersISOCultureCode = culture;
+        server_.on("GET", stylePath,
+                   Reply::json(200, opticalList({QJsonObject{{"ProductId", "P-DEF"}, {"Code", "DEF"}, {"Name", "Montaggio"},
+                                                             {"StyleId", 77}, {"SalePrice", "1234.50"}, {"WOVatRate", 0.22}}})));
+        server_.on("GET", actionsPath, Reply::json(200, deliveryActions(false)));
+        serveEchoEngine(server_);
+        open({kitDetail("SRD", {}, 2, "ProductCode = 'DEF'")}, [](WorkOrder& order) {
+            order.OrderDetail.append(component("SRV", 6, 1, 4, QStringLiteral("DEF")));
+        });
+        flow_->saveConfigurator();
+        const AlertRecorder::Entry asked = AlertRecorder::instance().last();
+        QCOMPARE(asked.message, question);
+        QVERIFY(AlertRecorder::instance().tap(localized("Yes")));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, added);
+        const AlertRecorder::Entry announced = AlertRecorder::instance().last();
+
+        // Both as the store's alert card draws them, to be looked at.
+        window_->resize(1180, 820);
+        for (const AlertRecorder::Entry& entry : {asked, announced}) {
+            AlertPresenter::setCurrent(&AlertPresenter::standard());
+            const auto recorderBack = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+            auto* alert = new AlertController(entry.title, entry.message);
+            for (const QString& title : entry.actionTitles)
+                alert->addAction(title, AlertAction::Style::Default);
+            screen_->present(alert, false);
+            flushEvents();
+            QString name = QStringLiteral("configurator-default-service-%1-%2-%3")
+                               .arg(language, culture.isEmpty() ? QStringLiteral("device") : culture,
+                                    entry.message == question ? QStringLiteral("question") : QStringLiteral("added"));
+            grabToPng(window_.get(), name);
+            alert->dismiss();
+            flushEvents();
+        }
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QTRY_COMPARE(saves_, 1);
     }
 
     void totalsTrace()

@@ -290,6 +290,90 @@ private Q_SLOTS:
         QCOMPARE(container->mainContainerView()->geometry(), QRect(0, 0, 1180, 820));
     }
 
+    // A screen whose content lies under the menu asks to be moved aside: the screen the user sees
+    // decides, the navigation's top and not a screen under it, and only while it asks.
+    void aScreenThatAsksIsMovedAsideByTheLeftPanel_data()
+    {
+        QTest::addColumn<QString>("asking");
+        QTest::addColumn<int>("asideX");
+        QTest::newRow("no screen asks: covered in place") << "none" << 0;
+        QTest::newRow("the main screen asks") << "main" << 270;
+        QTest::newRow("the top of the main navigation asks") << "top" << 270;
+        QTest::newRow("a screen under the top asks: the top is covered") << "under" << 0;
+    }
+    void aScreenThatAsksIsMovedAsideByTheLeftPanel()
+    {
+        QFETCH(QString, asking);
+        QFETCH(int, asideX);
+        auto* top = new ColourScreen(QStringLiteral("Top"), Qt::white);
+        ViewController* shown = top;
+        ColourScreen* under = nullptr;
+        if (asking != QLatin1String("main")) {
+            under = new ColourScreen(QStringLiteral("Under"), Qt::white);
+            auto* navigation = new NavigationController(under);
+            navigation->pushViewController(top, false);
+            shown = navigation;
+        }
+        auto* moved = SlideMenuController::initWithLeftMenu<RecordingContainer>(
+            shown, new ColourScreen(QStringLiteral("Menu2"), Qt::blue));
+        window->setRootViewController(moved);
+        flushEvents();
+        if (asking == QLatin1String("main") || asking == QLatin1String("top"))
+            top->setProperty(SlideMenuController::kMovesAsideForLeftPanel, true);
+        else if (asking == QLatin1String("under"))
+            under->setProperty(SlideMenuController::kMovesAsideForLeftPanel, true);
+        QCOMPARE(moved->leftPanelMovesMain(), asideX > 0);
+
+        moved->openLeft();
+        QVERIFY(moved->isLeftFullyOpen());
+        QCOMPARE(moved->mainContainerView()->geometry(), QRect(asideX, 0, 1180, 820));
+        QCOMPARE(moved->opacityView()->layerOpacity(), 0.5);
+        moved->closeLeft();
+        QCOMPARE(moved->mainContainerView()->geometry(), QRect(0, 0, 1180, 820));
+
+        // A pan that has the panel half out moves the screen half aside.
+        moved->openLeft();
+        PanGestureRecognizer* pan = moved->leftPanGesture();
+        QVERIFY(pan);
+        pan->touchBegan(QPointF(600, 400), 0);
+        pan->touchMoved(QPointF(588, 400), 10);
+        pan->touchMoved(QPointF(465, 400), 200);
+        QCOMPARE(moved->leftPanelFrame().x(), -135.0);
+        QCOMPARE(moved->mainContainerView()->geometry(), QRect(asideX / 2, 0, 1180, 820));
+        pan->touchEnded(QPointF(465, 400), 1200);
+        QTRY_VERIFY(moved->isLeftFullyOpen() || moved->isLeftFullyHidden());
+        moved->snapLeftClosed();
+        QCOMPARE(moved->mainContainerView()->geometry(), QRect(0, 0, 1180, 820));
+    }
+
+    // A screen moved aside slides in pictures like one covered in place: the picture of the
+    // screen follows it, and the live screen shows again, aside, at the end.
+    void aScreenMovedAsideSlidesInPictures()
+    {
+        main->setProperty(SlideMenuController::kMovesAsideForLeftPanel, true);
+        ViewController::setAnimationsEnabled(true);
+        const auto restore = qScopeGuard([] { ViewController::setAnimationsEnabled(false); });
+        SlideMenuOptions::slideDuration = 3.0;
+        const auto pictures = [this] {
+            QList<SlidePictures*> shown = container->findChildren<SlidePictures*>();
+            shown.removeIf([](const SlidePictures* layer) { return !layer->isVisible(); });
+            return shown;
+        };
+        container->openLeft();
+        QTRY_VERIFY(!pictures().isEmpty() && container->mainContainerView()->x() > 20);
+        const QImage frame = container->grab().toImage();
+        const int panelRight = int(container->leftPanelFrame().right());
+        const int mainLeft = container->mainContainerView()->x();
+        QVERIFY2(qAbs(panelRight - mainLeft) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(panelRight).arg(mainLeft)));
+        // The menu's colour left of its edge, the dimmed main screen right of it.
+        QCOMPARE(frame.pixelColor(qMax(0, panelRight - 3), 400), QColor(0x1f, 0x3b, 0x57));
+        const QColor dimmed = frame.pixelColor(qMin(1179, mainLeft + 3), 400);
+        QVERIFY2(dimmed.red() < 0xf4 && dimmed.red() > 0x7a, qPrintable(dimmed.name()));
+        QTRY_VERIFY_WITH_TIMEOUT(container->isLeftFullyOpen(), 15000);
+        QTRY_VERIFY(pictures().isEmpty());
+        QCOMPARE(container->mainContainerView()->geometry(), QRect(270, 0, 1180, 820));
+    }
+
     void theRightPanelMirrorsTheLeftOne()
     {
         auto* right = new ColourScreen(QStringLiteral("Right"), Qt::darkGreen, &log);

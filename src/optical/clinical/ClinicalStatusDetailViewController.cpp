@@ -463,6 +463,9 @@ void ClinicalStatusDetailViewController::prepareNewPrescription()
         std::nullopt, [screen = QPointer(this)](std::optional<QList<std::shared_ptr<UserRole>>> users) {
             if (!screen || !users || !screen->copyClinicalStatus)
                 return;
+            // Only a proposal: a performer chosen before the users came stays as chosen.
+            if (!screen->tfPerformedByType->text().isEmpty() || !screen->tfPerformedByName->text().isEmpty())
+                return;
             const auto loggedIn = DeviceSettings::loggedInUserIdText();
             if (!loggedIn)
                 return;

@@ -98,6 +98,10 @@ public:
     QList<std::shared_ptr<UserRole>> usersDataSource;
     // A prescriber being added, its id kept until it is.
     std::shared_ptr<Prescriber> pendingPrescriber_;
+    // The performer type shown when its picker opened. The name beside it belongs to that type,
+    // whether the record already holds it or it was proposed for a new prescription: choosing
+    // the same type again keeps the name.
+    QString performerTypeAtEntry_;
 
     // The values behind the combined fields of one eye and distance.
     struct HeldValues

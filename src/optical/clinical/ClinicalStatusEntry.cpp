@@ -149,6 +149,7 @@ bool ClinicalStatusDetailViewController::beginValueEntry(QLineEdit* edited)
         return true;
     }
     if (edited == tfPerformedByType) {
+        performerTypeAtEntry_ = performerTypeCode(tfPerformedByType->text());
         showValuePicker(pickerViewSimple, edited);
         return true;
     }

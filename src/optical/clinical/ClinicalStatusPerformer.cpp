@@ -60,7 +60,9 @@ void ClinicalStatusDetailViewController::performerTypeChanged()
         return;
     ClinicalStatus& status = *copyClinicalStatus;
     const QString code = performerTypeCode(tfPerformedByType->text());
-    if (!status.PERFORMED_BY_TYPE || *status.PERFORMED_BY_TYPE != code) {
+    const bool typeChanged = code != performerTypeAtEntry_;
+    performerTypeAtEntry_ = code;
+    if (typeChanged) {
         tfPerformedByName->setText(QString());
         status.PERFORMED_BY_NAME.reset();
         status.OpticianId.reset();

@@ -295,7 +295,7 @@ QString defaultServiceCode(const QString& criteria)
 
 QString kitQuantityText(double quantity)
 {
-    return decimalText(roundHalfAwayFromZero(quantity, 0)).value_or(QStringLiteral("0.0"));
+    return fixedDecimalText(quantity, 0).value_or(QStringLiteral("0"));
 }
 
 } // namespace glasses_pricing

@@ -89,7 +89,7 @@ bool chainCustomizationAllowed(const WorkOrderDetail& glasses);
 // to but not including its last character; empty without an apostrophe or when the only
 // one is the last character.
 QString defaultServiceCode(const QString& criteria);
-// A kit quantity as the save messages write it: whole, with one fraction digit ("2.0").
+// A kit quantity as the save messages write it: a whole number, halves away from zero ("2").
 QString kitQuantityText(double quantity);
 
 } // namespace glasses_pricing

@@ -7,6 +7,7 @@
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
+#include "records/Formatting.h"
 #include "records/NumberText.h"
 #include "ui/ScreenHelpers.h"
 
@@ -132,10 +133,10 @@ void GlassesSaveFlow::addMissingDefaultService()
                 NetworkController::showNoConnectionAlert(self->screen_);
                 return;
             }
-            const QString message = QStringLiteral("Product %1 added. Price: %2. Total Order Value: %3")
+            const QString message = localized(QStringLiteral("DefaultServiceAdded"))
                                         .arg(configuration.defaultServiceName(),
-                                             plainNumber(configuration.defaultServiceNetValue()),
-                                             plainNumber(configuration.glasses->NetRowValueVatIncluded));
+                                             formatAmount(configuration.defaultServiceNetValue()),
+                                             formatAmount(configuration.glasses->NetRowValueVatIncluded));
             // The save goes on from its first check once the message is read: the default
             // service now passes, and the changed order asks about a delivery action.
             auto* added = new AlertController(Util::kAppTitle, message);

@@ -15,6 +15,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Clock.h"
 #include "platform/DatePicker.h"
+#include "platform/HttpClient.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
@@ -710,6 +711,75 @@ private Q_SLOTS:
         endEditingOf(editor->tfPerformedByType);
         QVERIFY(!editor->tfPerformedByName->isEnabled());
         QCOMPARE(editor->tfPerformedByName->text(), QStringLiteral("Sara Ferrandi"));
+    }
+
+    // The performer type chosen on its picker, as staff choose it: the name beside it stays
+    // while the type does, whether it was proposed or saved, and goes with another type.
+    void choosingThePerformerTypeKeepsItsName_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("typeRow");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("optician");
+        QTest::newRow("a new prescription, Optician as proposed: the proposed name stays")
+            << true << 0 << "Giulia Ottica" << true;
+        QTest::newRow("a new prescription, Optometrist: the name goes") << true << 1 << "" << false;
+        QTest::newRow("a new prescription, the customer: her name") << true << 3 << "Sara Ferrandi" << false;
+        QTest::newRow("a saved prescription, Optician again: its name stays") << false << 0 << "Giulia Ottica" << true;
+        QTest::newRow("a saved prescription, Oculist: the name goes") << false << 2 << "" << false;
+    }
+    void choosingThePerformerTypeKeepsItsName()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(int, typeRow);
+        QFETCH(QString, name);
+        QFETCH(bool, optician);
+        auto* editor = isNew ? openNew("GL") : open(savedPrescription("GL"), false);
+        QVERIFY(editor);
+        if (!isNew)
+            editor->copyClinicalStatus->OpticianId = QUuid::fromString(loggedInUserId);
+        QCOMPARE(editor->tfPerformedByName->text(), QStringLiteral("Giulia Ottica"));
+        tapField(editor->tfPerformedByType);
+        choose(editor, editor->pickerViewSimple, typeRow);
+        endEditingOf(editor->tfPerformedByType);
+        QCOMPARE(editor->tfPerformedByType->text(), editor->performedByTypeDataSource.at(typeRow).second);
+        QCOMPARE(editor->tfPerformedByName->text(), name);
+        QCOMPARE(editor->copyClinicalStatus->PERFORMED_BY_TYPE, EditorText(editor->performedByTypeDataSource.at(typeRow).first));
+        QCOMPARE(editor->copyClinicalStatus->PERFORMED_BY_NAME, EditorText(name));
+        QCOMPARE(editor->copyClinicalStatus->OpticianId.has_value(), optician);
+        // Saving asks who performed the examination only when no name is left.
+        AlertRecorder::instance().clear();
+        QCOMPARE(editor->validateFields(), !name.isEmpty());
+        QCOMPARE(AlertRecorder::instance().count() > 0
+                     && AlertRecorder::instance().last().message == localized("Optician not selected"),
+                 name.isEmpty());
+    }
+
+    // The signed-in user is only proposed: a performer chosen before the users arrive stays.
+    void aPerformerChosenBeforeTheUsersArriveStays()
+    {
+        server_.on("GET", odataPath + "WSGetUserAndRole", Reply::json(200, opticalList(usersAndRoles())).hold());
+        auto status = std::make_shared<ClinicalStatus>();
+        status->ContactId = customer()->ContactId;
+        status->Contact = customer();
+        status->PrescriptionType = QStringLiteral("GL");
+        auto* editor = open(status, true);
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitFor([this] { return server_.heldCount() > 0; }, 5000));
+        QCOMPARE(editor->tfPerformedByName->text(), QString());
+        tapField(editor->tfPerformedByType);
+        choose(editor, editor->pickerViewSimple, 2);
+        endEditingOf(editor->tfPerformedByType);
+        QCOMPARE(editor->tfPerformedByType->text(), localized("Oculist"));
+        HttpClient& office = StateController::shared().sessionManager();
+        QCOMPARE(office.outstandingRequests(), 1);
+        QVERIFY(server_.releaseHeld());
+        QVERIFY(QTest::qWaitFor([&office] { return office.outstandingRequests() == 0; }, 10000));
+        flushEvents();
+        QCOMPARE(editor->tfPerformedByType->text(), localized("Oculist"));
+        QCOMPARE(editor->tfPerformedByName->text(), QString());
+        QVERIFY(!editor->copyClinicalStatus->OpticianId);
+        QCOMPARE(editor->copyClinicalStatus->PERFORMED_BY_TYPE, EditorText("OC"));
     }
 
     void aNewPrescriberIsChosenAtOnce()
