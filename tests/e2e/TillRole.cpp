@@ -507,19 +507,27 @@ private:
                || work == QLatin1String("advance:cancelled") || work == QLatin1String("dayclose:pending");
     }
 
-    // After a Cancel on the payments screen: the customer pays by card instead, the cash taken
-    // off first.
-    bool payAgainByCard()
+    // After a Cancel: the payments screen with the cash taken off; null when it is not shown or
+    // the cash stays.
+    PaymentViewController* takeTheCashOff()
     {
         settle();
         auto* payments = topAs<PaymentViewController>();
         if (!payments || !payments->tableView)
-            return fail(QStringLiteral("no payments screen after the Cancel"));
+            return nullptr;
         for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
             click(payments->tableView->removeButton(0));
             settle();
         }
-        if (!payments->payments.isEmpty() || !payments->addButton())
+        return payments->payments.isEmpty() ? payments : nullptr;
+    }
+
+    // After a Cancel on the payments screen: the customer pays by card instead, the cash taken
+    // off first.
+    bool payAgainByCard()
+    {
+        PaymentViewController* payments = takeTheCashOff();
+        if (!payments || !payments->addButton())
             return fail(QStringLiteral("the cash could not be taken off"));
         const double rest = std::round(payments->remainingValueToPay * 100) / 100;
         say({QStringLiteral("step"), QStringLiteral("pays again by card")});
@@ -533,15 +541,8 @@ private:
     // solution and the customer's loyalty card added, then the sale paid by card as it stands.
     bool changeAndPayAgain()
     {
-        settle();
-        auto* payments = topAs<PaymentViewController>();
-        if (!payments || !payments->tableView)
-            return fail(QStringLiteral("no payments screen after the Cancel"));
-        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
-            click(payments->tableView->removeButton(0));
-            settle();
-        }
-        if (!payments->payments.isEmpty() || !payments->backButton())
+        PaymentViewController* payments = takeTheCashOff();
+        if (!payments || !payments->backButton())
             return fail(QStringLiteral("the cash could not be taken off"));
         payments->backButton()->trigger();
         if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))

@@ -231,19 +231,25 @@ class CartClosingTests : public CartScreenTestBase
         SettingsController::shared().setupPrinter();
     }
 
-    // One product of a fiscal department, paid in cash.
-    void payOneFiscalProduct()
+    // The cart paid in cash on the payment screen's stand-in.
+    void payInCash(double total)
     {
-        auto sold = product("A1", 10.0);
-        sold->FiscalPrinterDepartment = 1;
-        fillCart({sold});
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
         settle();
         auto cash = std::make_shared<PaymentType>();
         cash->Code = QStringLiteral("CASH");
         cash->CategoryCode = QStringLiteral("CASH");
         cash->Name = QStringLiteral("Cash");
-        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, total)}, total, 0.0, total, 0.0);
+    }
+
+    // One product of a fiscal department, paid in cash.
+    void payOneFiscalProduct()
+    {
+        auto sold = product("A1", 10.0);
+        sold->FiscalPrinterDepartment = 1;
+        fillCart({sold});
+        payInCash(10.0);
     }
 
     // The cart set to sell a gift voucher of 10.00 of that kind: a gift card activated (no
@@ -2502,13 +2508,7 @@ private Q_SLOTS:
             sale()->fidelityCard = card;
         }
         const double total = change == "add" ? 15.0 : 10.0;
-        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
-        settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
-        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, total)}, total, 0.0, total, 0.0);
+        payInCash(total);
         QTRY_COMPARE(saves(), 1);
         settle();
 
@@ -2591,13 +2591,7 @@ private Q_SLOTS:
                     Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":46,\"ResultCode\":0}"));
         const int savesBefore = saves();
         fillCart({product("B2", 5.0)});
-        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
-        settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
-        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 15.0)}, 15.0, 0.0, 15.0, 0.0);
+        payInCash(15.0);
         QTRY_COMPARE(saves(), savesBefore + 1);
         settle();
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 46);
