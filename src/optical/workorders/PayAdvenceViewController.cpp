@@ -1,5 +1,6 @@
 #include "optical/workorders/PayAdvenceViewController.h"
 
+#include "optical/workorders/OrderCardCharges.h"
 #include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderPricing.h"
 #include "optical/workorders/WorkOrderReturn.h"
@@ -112,7 +113,11 @@ PayAdvenceViewController::PayAdvenceViewController(QWidget* parent) : ViewContro
 {
 }
 
-PayAdvenceViewController::~PayAdvenceViewController() = default;
+PayAdvenceViewController::~PayAdvenceViewController()
+{
+    // Charges of an attempt never paid stay in the journal for the order's next sale.
+    paying_.drop();
+}
 
 // ---- Amounts ------------------------------------------------------------------------------------
 
@@ -416,12 +421,25 @@ void PayAdvenceViewController::openPaymentScreens()
         return;
     }
     const double amount = order->AdvancePayedValue.value_or(0);
+    // The card charges an earlier attempt on the order left come along (after a Back, or from
+    // before a restart): those never answered are asked about before the next card, those
+    // approved are among the payments again.
+    const QList<std::shared_ptr<Payment>> approved = ordercharges::takeLeft(paying_, order->OrderId);
+    Money left = Money::fromAmountOr(amount);
+    for (const auto& payment : approved)
+        left -= Money::fromAmountOr(payment->amount.value_or(0));
     summary->setProperty("totalValueToPay", amount);
     summary->setProperty("delegate", QVariant::fromValue<QObject*>(this));
     summary->setProperty("ticketType", int(ticketType));
+    summary->setProperty("payments", QVariant::fromValue(approved));
+    if (!left.isPositive()) {
+        delete entry;
+        navigation->pushViewController(summary, true);
+        return;
+    }
     entry->setProperty("delegate", QVariant::fromValue<QObject*>(summary));
     entry->setProperty("payments", summary->property("payments"));
-    entry->setProperty("remainingValueToPay", amount);
+    entry->setProperty("remainingValueToPay", left.amount());
     entry->setProperty("ticketType", int(ticketType));
     navigation->pushViewController(summary, false);
     navigation->pushViewController(entry, true);
@@ -952,6 +970,11 @@ bool PayAdvenceViewController::noteCardCharge(const CardChargeNote& note)
         sale.insert(QStringLiteral("customer"), order->contact ? order->contact->fullName() : QString());
     }
     return paying_.note(note, journalKind, {}, sale);
+}
+
+QList<CardChargeNote> PayAdvenceViewController::notedCardCharges() const
+{
+    return paying_.notes;
 }
 
 void PayAdvenceViewController::paymentStateReset()

@@ -114,6 +114,8 @@ public:
     void paymentStateReset() override;
     // The advance's card charges, in a journal entry of its own until it is paid.
     bool noteCardCharge(const CardChargeNote& note) override;
+    // Those noted while it is paid, with those an earlier attempt on the order left.
+    QList<CardChargeNote> notedCardCharges() const override;
 
     void resetAdvance(bool putBack);
     void checkUnregisteredPayments();
