@@ -634,6 +634,10 @@ void PayAdvenceViewController::printAdvance()
             saveAdvance();
             return;
         }
+        if (const auto copies = std::dynamic_pointer_cast<IAdvanceSlipPrinter>(printer)) {
+            printSlipCopy(copies);
+            return;
+        }
         // In the journal before it goes: from here on the slip may come out (a refusal may be one
         // copy's of two), and an advance taken on from the journal does not print it again.
         printSent_ = true;
@@ -715,6 +719,42 @@ void PayAdvenceViewController::printAdvance()
         if (serial && !serial->isEmpty())
             StateController::shared().fiscalPrinterSN = *serial;
         run();
+    });
+}
+
+void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipPrinter>& printer)
+{
+    if (!slipCopies_)
+        slipCopies_.emplace();
+    const std::optional<AdvanceSlipCopy> copy = slipCopies_->next();
+    if (!copy) {
+        printed_ = true;
+        writeJournal();
+        saveAdvance();
+        return;
+    }
+    // In the journal before it goes: from here on this copy may come out.
+    slipCopies_->of(*copy) = workorderpayments::SlipCopies::State::Sent;
+    printSent_ = true;
+    writeJournal();
+    QPointer<PayAdvenceViewController> self(this);
+    printer->printAdvanceSlipCopy(legacyAdvanceWorkOrder, *copy, [self, copy](PrintResult result) {
+        if (!self || !self->slipCopies_)
+            return;
+        using State = workorderpayments::SlipCopies::State;
+        if (result == PrintResult::Printed) {
+            self->slipCopies_->of(*copy) = State::Printed;
+            // The other copy next, or the save once both are out.
+            self->printAdvance();
+            return;
+        }
+        // Refused, it did not come out; unanswered, it may have.
+        if (result == PrintResult::NotPrinted) {
+            self->slipCopies_->of(*copy) = State::NotSent;
+            self->printSent_ = self->slipCopies_->anySent();
+        }
+        self->writeJournal();
+        self->showPrintFailure();
     });
 }
 
@@ -1006,6 +1046,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
     transactionNumber_.reset();
     printed_ = false;
     printSent_ = false;
+    slipCopies_.reset();
     resume_ = nullptr;
     sendDays_.clear();
     closing_ = false;
@@ -1049,6 +1090,8 @@ void PayAdvenceViewController::writeJournal()
     QJsonObject extra{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind},
                       {QStringLiteral("totalPayed"), totalPayed_},
                       {QStringLiteral("change"), change_}};
+    if (slipCopies_)
+        slipCopies_->write(extra);
     // What the action on the order needs once the receipt of a multi-use advance is saved.
     if (advanceVoucherGeneratorId)
         extra.insert(QStringLiteral("voucherGeneratorId"), double(*advanceVoucherGeneratorId));
