@@ -13,6 +13,7 @@
 #include "backoffice/WriteRoad.h"
 #include "optical/OpticalScreens.h"
 #include "optical/workorders/PayAdvenceViewController.h"
+#include "optical/workorders/WorkOrderDeliverySale.h"
 #include "optical/workorders/WorkOrderDetailViewContoller.h"
 #include "payments/NewPaymentViewController.h"
 #include "payments/PaymentViewController.h"
@@ -314,6 +315,42 @@ private Q_SLOTS:
         QCOMPARE(payments->payments.first()->STAN, std::optional<QString>(QStringLiteral("000124")));
         QCOMPARE(payments->payments.first()->amount, std::optional<double>(paidByCard));
         QCOMPARE(charges_, 1);
+    }
+
+    // An advance and a delivery of the order, each left while its card had no answer (as an
+    // earlier version left them): the order's next sale takes both, in one entry, and asks
+    // about both before its card.
+    void chargesSeveralSalesOfTheOrderLeftAreAskedAboutTogether()
+    {
+        const auto leave = [](const QString& kind, qint64 cents, int minutesAgo) {
+            PendingSalesJournal::Entry entry;
+            entry.id = PendingSalesJournal::newId();
+            entry.kind = kind;
+            entry.paidAt = Clock::now().addSecs(-60 * minutesAgo);
+            entry.paying = true;
+            entry.sale = QJsonObject{{"orderId", orderUuid.toLower()}, {"orderNumber", 12}};
+            entry.charges = cardcharges::write({CardChargeNote::sent(cents)});
+            return PendingSalesJournal::write(entry);
+        };
+        QVERIFY(leave(PayAdvenceViewController::journalKind, 5000, 20));
+        QVERIFY(leave(WorkOrderDeliverySale::journalKind, 10000, 10));
+        // Another order's are not this one's.
+        PendingSalesJournal::Entry other;
+        other.id = PendingSalesJournal::newId();
+        other.kind = WorkOrderDeliverySale::journalKind;
+        other.paidAt = Clock::now();
+        other.paying = true;
+        other.sale = QJsonObject{{"orderId", "0A000000-0000-4000-8000-000000000099"}};
+        other.charges = cardcharges::write({CardChargeNote::sent(7000)});
+        QVERIFY(PendingSalesJournal::write(other));
+
+        openDetail();
+        startSale(QStringLiteral("delivery"));
+        QCOMPARE(PendingSalesJournal::entries().size(), 2);
+        payByCard(QStringLiteral("100.00"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     localized("ChargeAgainQuestion").arg(formatAmount(50) + QStringLiteral(", ") + formatAmount(100)));
+        QCOMPARE(charges_, 0);
     }
 };
 
