@@ -86,3 +86,21 @@ public:
     // Prints the voucher's ticket lines; the completion gets the job's result.
     virtual void printVoucher(std::shared_ptr<EffectVoucher> voucher, IPrinter::PrintCompletion completion) = 0;
 };
+
+// The two copies of an advance's slip, in the order they are printed.
+enum class AdvanceSlipCopy { Customer, Store };
+
+// What a driver that prints each copy of an advance's slip as a job of its own adds to the
+// protocol. The advance's road asks the current driver for it with dynamic_cast and then notes
+// each copy as it goes and as it comes out, so that a till stopped between the two knows which
+// copy may be missing; with a driver without it the two copies go as one job
+// (printAdvancePaymentSlip).
+class IAdvanceSlipPrinter
+{
+public:
+    virtual ~IAdvanceSlipPrinter() = default;
+
+    // The one copy of the order's advance slip; the completion gets that job's result.
+    virtual void printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy,
+                                      IPrinter::PrintCompletion completion) = 0;
+};

@@ -9,7 +9,8 @@
 //
 // The till's arguments:
 //   --role till --profile DIR --staff WORK [--store HOST:PORT --printer HOST:PORT]
-//   [--order ID] [--came-out receipt,slip,z] [--found CODE,...] [--silence-ms N] [--product CODE] [--ok-first] [--was WORK]
+//   [--order ID] [--came-out receipt,slip,slip:customer,slip:store,z] [--found CODE,...] [--silence-ms N]
+//   [--product CODE] [--ok-first] [--was WORK]
 // --store and --printer set the till up on its first start (store 1, register 1). WORK is what
 // the staff do after signing in:
 //   sale:cash, sale:card, sale:card+cash, sale:cash+card   a sale of one product, paid so
@@ -21,6 +22,11 @@
 //   advance:cancelled                                       the same in cash, its step failing (the store's
 //                                                           doing): Cancel, then signed out and in again,
 //                                                           the kept advance taken on
+//   advance:again, delivery:again                           the advance, or the delivery's rest, by card
+//                                                           whose charge has no answer (the store's doing):
+//                                                           Back, paid again by card, charged again when
+//                                                           asked; after a restart, the sale left while it
+//                                                           was paid left at the login and paid again so
 //   dayclose                                                a cash sale, then the day closed
 //   voucher:sold                                            a gift voucher of 50.00 sold, paid in cash
 //   repaid:number, repaid:print                             a cash sale whose number or receipt fails (the
@@ -42,11 +48,12 @@
 //   start                                                   what the start shows, then a sign-in tried
 // A payment left short (a card refused or lost) is paid in cash. The staff never give a sale up,
 // but one left while its card was paid that cannot go back into a sale (a work order's): that
-// they give up, reversing at the terminal the charges it names ("step reverses at the terminal ...");
+// they give up, reversing at the terminal the charges it names ("step reverses at the terminal ..."),
+// unless they pay the order's sale again (…:again);
 // they retry a failed step three times, then cancel; with --ok-first they tap OK wherever it is
 // offered.
 // --came-out tells the staff what they see at the printer when asked: the sale's receipt, the
-// advance's slip, the Z report. --found: the vouchers they find made at the back office when the
+// advance's slip (and which of its copies: slip:customer, slip:store), the Z report. --found: the vouchers they find made at the back office when the
 // till asks whether a sale's voucher was created.
 //
 // What the till writes on its standard output, a line per event, fields split by tabs:

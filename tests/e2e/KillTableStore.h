@@ -96,6 +96,11 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("delivery:voucher killed after GET Transaction/TryUseVoucher #1"),
         QStringLiteral("advance:cancelled killed after print NonFiscal #1"),
         QStringLiteral("dayclose:pending killed after POST StoreDayCloses #1"),
+        QStringLiteral("advance:cash killed before print NonFiscal #2"),
+        QStringLiteral("advance:again to the end"),
+        QStringLiteral("advance:again killed after GET WSExchangeAmount #1"),
+        QStringLiteral("delivery:again to the end"),
+        QStringLiteral("delivery:again killed after GET WSExchangeAmount #1"),
     };
     return rows;
 }
@@ -152,6 +157,30 @@ public:
     {
         const auto slips = printed(FakeFiscalPrinter::Document::Kind::NonFiscal);
         return std::any_of(slips.cbegin(), slips.cend(), [](const auto& slip) { return !isCardSlip(slip); });
+    }
+    // How many of the road's slips name themselves the customer's copy, and the store's.
+    std::pair<int, int> roadSlipCopies() const
+    {
+        std::pair<int, int> copies;
+        for (const auto& slip : printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
+            if (isCardSlip(slip))
+                continue;
+            const QString text = slip.printedLines().join(QLatin1Char('\n'));
+            copies.first += text.contains(QLatin1String("Customer copy"), Qt::CaseInsensitive) ? 1 : 0;
+            copies.second += text.contains(QLatin1String("Store copy"), Qt::CaseInsensitive) ? 1 : 0;
+        }
+        return copies;
+    }
+    // The copies of the road's slip that came out, as the staff name them when asked.
+    QStringList roadSlipCopiesOut() const
+    {
+        const auto [customer, store] = roadSlipCopies();
+        QStringList out;
+        if (customer > 0)
+            out << QStringLiteral("slip:customer");
+        if (store > 0)
+            out << QStringLiteral("slip:store");
+        return out;
     }
 
     // The order of that id in `data`; empty when it has none.
@@ -595,14 +624,11 @@ public:
         const qint64 held = centsOf(store_.order(orderId).value(QLatin1String("AdvancePayedValue")));
         if (held != heldBefore + amount)
             problem(QStringLiteral("the order holds %1 of advance, %2 before").arg(held).arg(heldBefore));
-        // The slip comes out as two copies, the customer's and the store's: counted by the store's.
-        int slips = 0;
-        for (const auto& slip : store_.printed(FakeFiscalPrinter::Document::Kind::NonFiscal)) {
-            const QString text = slip.printedLines().join(QLatin1Char('\n'));
-            slips += !text.contains(QLatin1String("STAN")) && text.contains(QLatin1String("Store copy"), Qt::CaseInsensitive) ? 1 : 0;
-        }
-        if (slips != 1 && !round_.wasTold(QStringLiteral("slip")))
-            problem(QStringLiteral("%1 advance slips printed, untold").arg(slips));
+        // The slip comes out as two copies, the customer's and the store's: each once, whatever
+        // the till was stopped between (the staff asked about the copy that may be missing).
+        const auto [customerCopies, storeCopies] = store_.roadSlipCopies();
+        if (customerCopies != 1 || storeCopies != 1)
+            problem(QStringLiteral("the advance slip printed with %1 customer's and %2 store's copies").arg(customerCopies).arg(storeCopies));
         if (!store_.printed(FakeFiscalPrinter::Document::Kind::FiscalReceipt).isEmpty())
             problem(QStringLiteral("a fiscal receipt printed for an advance"));
         chargesAccountedFor(sales);
@@ -671,6 +697,8 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
             cameOut << QStringLiteral("receipt");
         if (store.hasRoadSlip())
             cameOut << QStringLiteral("slip");
+        // An advance's slip is two copies: the staff see which came out.
+        cameOut << store.roadSlipCopiesOut();
         if (!store.printed(FakeFiscalPrinter::Document::Kind::ZReport).isEmpty())
             cameOut << QStringLiteral("z");
         // What they find made at the back office when the till asks: the vouchers of the round.

@@ -408,6 +408,47 @@ const QList<Road>& cancelledAdvanceRoads()
     return roads;
 }
 
+// The terminal charged more than once for the round's sale only after the staff were asked
+// "Charge again?", the charge before named.
+void judgeChargedAgainWhenAsked(Referee& referee, Round& round)
+{
+    const auto charges = std::count_if(round.points.cbegin(), round.points.cend(),
+                                       [](const Point& point) { return point.name == QLatin1String("GET WSExchangeAmount"); });
+    if (charges > 1 && !round.wasToldTogether(QStringLiteral("Charge again?"), QStringLiteral("may have gone through")))
+        referee.problem(QStringLiteral("the terminal asked %1 times for one sale, the staff never asked to charge again").arg(charges));
+}
+
+// An order's sale paid by card whose first charge gets a gateway's time-out, carried out: the
+// staff go Back and pay the sale again by card, charging again when asked (the first named at
+// the close). Stopped anywhere, the login names the sale left while it was paid; the staff
+// leave it and pay the order's sale again, asked the same. The advance's number, slip copies
+// and save, or the delivery's number, receipt and save, follow the card and its two slips.
+const QList<Road>& chargedAgainRoads()
+{
+    static const QList<Point> card{at("GET WSExchangeAmount"), at("GET WSExchangeAmount", 2), at("print NonFiscal"),
+                                   at("print NonFiscal", 2)};
+    static const QList<Road> roads{
+        {QStringLiteral("advance:again"),
+         card + QList<Point>{at("GET GetNextTransactionNumber"), at("print NonFiscal", 3), at("print NonFiscal", 4),
+                             at("POST Transaction/SaveWorkOrder")},
+         [](Referee& referee, TillStore&, Round& round, const QString& orderId) {
+             judgeChargedAgainWhenAsked(referee, round);
+             referee.advance(orderId, 5000, TillStore::heldBefore(orderId));
+         },
+         failsOnce(sim::Fault::Kind::GatewayTimeout, "*/WSExchangeAmount",
+                   [](TillStore&) { return TillStore::orderToWorkOn(2, 50, false); })},
+        {QStringLiteral("delivery:again"),
+         card + QList<Point>{at("GET GetNextTransactionNumber"), at("print FiscalReceipt"), at("POST Transaction/SaveWorkOrder")},
+         [](Referee& referee, TillStore&, Round& round, const QString& orderId) {
+             judgeChargedAgainWhenAsked(referee, round);
+             referee.delivery(orderId, round.soldCents(QStringLiteral("delivers ")));
+         },
+         failsOnce(sim::Fault::Kind::GatewayTimeout, "*/WSExchangeAmount",
+                   [](TillStore&) { return TillStore::orderToWorkOn(4, 0, true); })},
+    };
+    return roads;
+}
+
 // A cash sale printed and not saved (its save failed once and was left with Cancel), then the
 // day closed with it pending: the staff are told of it before the close, the close keeps the
 // printer's takings, one Z report; the sale is saved once at the next sign-in.
@@ -633,6 +674,32 @@ private Q_SLOTS:
     void aCancelledAdvanceIsKeptAndHeldOnce() { playRow(cancelledAdvanceRoads()); }
 };
 
+class KillTableAdvanceChargedAgainTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anAdvanceIsChargedAgainOnlyWhenAsked_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(chargedAgainRoads(), QStringLiteral("advance:again")));
+    }
+    void anAdvanceIsChargedAgainOnlyWhenAsked() { playRow(chargedAgainRoads()); }
+};
+
+class KillTableDeliveryChargedAgainTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aDeliveryIsChargedAgainOnlyWhenAsked_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(chargedAgainRoads(), QStringLiteral("delivery:again")));
+    }
+    void aDeliveryIsChargedAgainOnlyWhenAsked() { playRow(chargedAgainRoads()); }
+};
+
 class KillTablePendingDayCloseTests : public QObject
 {
     Q_OBJECT
@@ -662,4 +729,6 @@ BREVAN_TEST(KillTableCancelledDeliveryTests)
 BREVAN_TEST(KillTableVoucherDeliveryTests)
 BREVAN_TEST(KillTableCancelledAdvanceTests)
 BREVAN_TEST(KillTablePendingDayCloseTests)
+BREVAN_TEST(KillTableAdvanceChargedAgainTests)
+BREVAN_TEST(KillTableDeliveryChargedAgainTests)
 #include "KillTableTests.moc"

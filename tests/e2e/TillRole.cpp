@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -251,6 +252,20 @@ private:
                 return localized(QStringLiteral("No"));
             return localized(QStringLiteral("Yes"));
         }
+        // Staff who pay an order's sale again by card leave its sale named at the login (left
+        // while it was paid) where it is: its charges come with the order's next sale.
+        if (paysOrderAgain() && offered(QStringLiteral("Give up")) && !offered(QStringLiteral("Back to the sale"))
+            && text.contains(QLatin1String("left while it was being paid"))) {
+            leftOrderSale_ = true;
+            say({QStringLiteral("step"), QStringLiteral("leaves the order's sale to pay it again")});
+            return localized(QStringLiteral("Cancel"));
+        }
+        // Asked before a card whether to charge again after one that had no answer: they do, the
+        // one before named at the close to be reversed.
+        if (paysOrderAgain() && offered(QStringLiteral("Charge again"))) {
+            say({QStringLiteral("step"), QStringLiteral("charges again")});
+            return localized(QStringLiteral("Charge again"));
+        }
         // A sale left while its card was paid that cannot go back into a sale (a work order's):
         // given up, and its charges, named in the question, reversed at the terminal.
         if (offered(QStringLiteral("Give up")) && !offered(QStringLiteral("Back to the sale"))
@@ -264,7 +279,11 @@ private:
                 return localized(QString::fromLatin1(way));
         }
         if (offered(QStringLiteral("Send only")) || offered(QStringLiteral("Print and send"))) {
-            const bool out = cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip"));
+            // Asked about one copy of an advance's slip, the staff look for that copy.
+            const QString copy = text.contains(QLatin1String("was the customer's copy printed")) ? QStringLiteral("slip:customer")
+                                 : text.contains(QLatin1String("was the store's copy printed")) ? QStringLiteral("slip:store")
+                                                                                                : QString();
+            const bool out = copy.isEmpty() ? cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip")) : cameOut(copy);
             return localized(out || !offered(QStringLiteral("Print and send")) ? QStringLiteral("Send only")
                                                                               : QStringLiteral("Print and send"));
         }
@@ -497,6 +516,46 @@ private:
             navigation->popToViewController(back, false);
         settle();
         return topAs<PaymentViewController>() != nullptr || fail(QStringLiteral("not back on the payments"));
+    }
+
+    // The work words whose staff, their card unanswered, go Back and pay the order's sale again
+    // by card; after a restart, they pay it again from its order.
+    bool paysOrderAgain() const
+    {
+        return options_.work.endsWith(QLatin1String(":again")) || options_.was.endsWith(QLatin1String(":again"));
+    }
+
+    // On the payment screens an order's sale opened: what is left paid with `code`, unless the
+    // payments already there (a card approved before a restart) pay it.
+    bool payLeft(const QString& code)
+    {
+        if (!waitFor([this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }, 15000))
+            return fail(QStringLiteral("no payment screens"));
+        settle();
+        if (auto* entry = topAs<NewPaymentViewController>())
+            return pay(code, std::round(entry->remainingValueToPay * 100) / 100);
+        return true;
+    }
+
+    // The card had no answer: the staff take the payments listed off and go Back from the
+    // payment screens to the order's sale.
+    bool goBackFromPayments()
+    {
+        NavigationController* navigation = mainNavigation();
+        if (navigation && topAs<NewPaymentViewController>())
+            navigation->popViewController(false);
+        settle();
+        auto* payments = topAs<PaymentViewController>();
+        if (!payments || !payments->tableView)
+            return fail(QStringLiteral("no payments screen to go back from"));
+        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
+            click(payments->tableView->removeButton(0));
+            settle();
+        }
+        say({QStringLiteral("step"), QStringLiteral("goes back")});
+        payments->goBack();
+        settle();
+        return !topAs<PaymentViewController>() || fail(QStringLiteral("the payments screen did not go back"));
     }
 
     // The work words whose staff leave the first failed step with Cancel.
@@ -740,29 +799,34 @@ private:
         // The order's rows come with its detail, which may end after the screen shows.
         if (!waitFor([table] { return table && table->rowCount() > 0; }, 10000))
             return fail(QStringLiteral("the order's pairs did not show"));
-        settle();
-        table->scrollToItem(table->item(0, 0));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
-        const QPointer<QPushButton> deliverButton = detail->deliverButton;
-        waitFor([deliverButton] { return deliverButton && deliverButton->isEnabled(); }, 5000);
-        settle();
-        if (!detail->selectedOrderDetail || !click(detail->deliverButton))
-            return fail(QStringLiteral("the pair cannot be delivered"));
-        const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
-        settle();
-        if (!waitFor([this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }, 15000))
-            return fail(QStringLiteral("no payment screens for the delivery"));
-        settle();
-        if (topAs<NewPaymentViewController>()) {
-            double advance = 0;
-            NavigationController* navigation = mainNavigation();
-            auto* summary = qobject_cast<PaymentViewController*>(navigation->viewControllers().value(navigation->viewControllers().size() - 2));
-            for (const auto& payment : summary ? summary->property("payments").value<QList<std::shared_ptr<Payment>>>()
-                                               : QList<std::shared_ptr<Payment>>())
-                advance += payment ? payment->amount.value_or(0) : 0;
+        // By card, staff who pay the order's sale again; else in cash.
+        const QString code = paysOrderAgain() ? QStringLiteral("EP1") : QStringLiteral("CASH");
+        for (int attempt = 0;; ++attempt) {
+            settle();
+            if (!waitFor([table] { return table && table->rowCount() > 0; }, 10000))
+                return fail(QStringLiteral("the order's pairs did not show"));
+            table->scrollToItem(table->item(0, 0));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+            const QPointer<QPushButton> deliverButton = detail->deliverButton;
+            waitFor([deliverButton] { return deliverButton && deliverButton->isEnabled(); }, 5000);
+            settle();
+            if (!detail->selectedOrderDetail || !click(detail->deliverButton))
+                return fail(QStringLiteral("the pair cannot be delivered"));
+            const double price = detail->selectedOrderDetail->NetRowValueVatIncluded;
+            settle();
+            if (!waitFor([this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }, 15000))
+                return fail(QStringLiteral("no payment screens for the delivery"));
+            settle();
             say({QStringLiteral("step"), QStringLiteral("delivers %1").arg(QString::number(price, 'f', 2))});
-            if (!pay(QStringLiteral("CASH"), std::round((price - advance) * 100) / 100))
+            if (!payLeft(code))
                 return false;
+            // The card had no answer: once, Back to the order and the pair delivered again.
+            if (!paysOrderAgain() || attempt > 0 || !topAs<NewPaymentViewController>())
+                break;
+            if (!goBackFromPayments())
+                return false;
+            if (!waitFor([this, detail] { return top() == detail; }, 10000))
+                return fail(QStringLiteral("not back on the order"));
         }
         printIfAsked();
         if (!waitFor([this, detail] { return top() == detail && !detail->deliverySale()->isClosing(); }, 20000))
@@ -781,13 +845,23 @@ private:
         if (!tapUntil(QPointer<QAbstractButton>(detail->advanceButton), [this] { return topAs<PayAdvenceViewController>() != nullptr; }))
             return fail(QStringLiteral("no advance screen"));
         settle();
-        auto* advance = topAs<PayAdvenceViewController>();
-        advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("50"));
-        if (!click(advance->payButton))
-            return fail(QStringLiteral("the advance cannot be paid"));
-        say({QStringLiteral("step"), QStringLiteral("advance 50.00")});
-        if (!pay(kind == QLatin1String("card") ? QStringLiteral("EP1") : QStringLiteral("CASH"), 50))
-            return false;
+        const QString code = kind == QLatin1String("cash") ? QStringLiteral("CASH") : QStringLiteral("EP1");
+        for (int attempt = 0;; ++attempt) {
+            auto* advance = topAs<PayAdvenceViewController>();
+            if (!advance)
+                return fail(QStringLiteral("no advance screen"));
+            advance->tfAdvancedPaymentSliderValue->setText(QStringLiteral("50"));
+            if (!click(advance->payButton))
+                return fail(QStringLiteral("the advance cannot be paid"));
+            say({QStringLiteral("step"), QStringLiteral("advance 50.00")});
+            if (!payLeft(code))
+                return false;
+            // The card had no answer: once, Back to the advance and paid again.
+            if (!paysOrderAgain() || attempt > 0 || !topAs<NewPaymentViewController>())
+                break;
+            if (!goBackFromPayments())
+                return false;
+        }
         printIfAsked();
         if (!waitFor([this, detail] { return top() == detail; }, 20000))
             return fail(QStringLiteral("the advance did not end on the order"));
@@ -853,7 +927,13 @@ private:
         // The staff see what the till took on from the journal through before they go on: a
         // sale's look-up, print and save may take longer than a quiet moment (up to a bound: a
         // sale the till keeps is the referee's to judge).
-        waitFor([this] { return PendingSalesJournal::entries().isEmpty() || topAs<PaymentViewController>(); }, 20000);
+        // An order's sale left while it was paid stays there for the staff to pay it again.
+        waitFor([this] {
+            const QList<PendingSalesJournal::Entry> left = PendingSalesJournal::entries();
+            const bool settled = std::all_of(left.cbegin(), left.cend(),
+                                             [this](const PendingSalesJournal::Entry& entry) { return leftOrderSale_ && entry.paying; });
+            return settled || topAs<PaymentViewController>();
+        }, 20000);
         if (options_.was == QLatin1String("sale:satispay") && !payAgainBySatispayIfWaiting())
             return false;
         for (int round = 0; round < 3 && topAs<PaymentViewController>(); ++round) {
@@ -865,6 +945,11 @@ private:
         // What was left of the work, done.
         if (options_.was.startsWith(QLatin1String("dayclose")))
             return closeTheDayIfOpen();
+        // The order's sale left while it was paid, paid again from the order.
+        if (leftOrderSale_ && options_.was == QLatin1String("advance:again"))
+            return payAdvance(QStringLiteral("again"));
+        if (leftOrderSale_ && options_.was == QLatin1String("delivery:again"))
+            return deliver();
         return true;
     }
 
@@ -887,7 +972,7 @@ private:
             return sellGiftVoucher();
         if (work.startsWith(QLatin1String("repaid:")))
             return sell({QStringLiteral("cash")});
-        if (work == QLatin1String("delivery") || work == QLatin1String("delivery:voucher"))
+        if (work == QLatin1String("delivery") || work == QLatin1String("delivery:voucher") || work == QLatin1String("delivery:again"))
             return deliver();
         if (work == QLatin1String("delivery:cancelled"))
             return deliver() && signInAgain();
@@ -916,6 +1001,8 @@ private:
     int retries_ = 0;
     // A failed step was left with Cancel (the work words that do so, once).
     bool cancelled_ = false;
+    // An order's sale named at the login as left while it was paid was left there.
+    bool leftOrderSale_ = false;
     QString failure_;
 };
 

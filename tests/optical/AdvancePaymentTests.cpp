@@ -40,6 +40,7 @@
 #include "ui/ScreenHelpers.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QSlider>
 #include <QScopeGuard>
@@ -113,6 +114,22 @@ private:
     }
 };
 
+// A printer that prints each copy of an advance slip as a job of its own: each copy gets the
+// next scripted answer (Printed when none is left; none: never answered).
+class AdvanceCopyPrinter : public AdvanceScriptedPrinter, public IAdvanceSlipPrinter
+{
+public:
+    QList<std::optional<PrintResult>> copyResults;
+
+    void printAdvanceSlipCopy(std::shared_ptr<WorkOrder>, AdvanceSlipCopy copy, PrintCompletion done) override
+    {
+        calls << (copy == AdvanceSlipCopy::Customer ? QStringLiteral("customer copy") : QStringLiteral("store copy"));
+        const std::optional<PrintResult> result = copyResults.isEmpty() ? std::optional(PrintResult::Printed) : copyResults.takeFirst();
+        if (result)
+            QTimer::singleShot(0, [done, answer = *result] { done(answer); });
+    }
+};
+
 class AdvanceStubScreen : public ViewController
 {
 };
@@ -177,6 +194,7 @@ QByteArray advanceSaveReply(int resultCode)
 }
 
 Q_DECLARE_METATYPE(std::shared_ptr<WorkOrder>)
+Q_DECLARE_METATYPE(PrintResult)
 
 class AdvancePaymentTests : public QObject
 {
@@ -252,6 +270,16 @@ class AdvancePaymentTests : public QObject
     {
         for (const auto& entry : PendingSalesJournal::entries())
             WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), entry.id));
+    }
+
+    // The store's printer prints an advance slip's copies one at a time.
+    std::shared_ptr<AdvanceCopyPrinter> useCopyPrinter()
+    {
+        auto copies = std::make_shared<AdvanceCopyPrinter>();
+        printer_ = copies;
+        PrinterRegistry::registerPrinter(PrinterKind::EpsonFiscal, [copies] { return copies; });
+        SettingsController::shared().setupPrinter();
+        return copies;
     }
 
     // The store sells advances as receipts of the advance product, and the back office answers
@@ -1216,6 +1244,160 @@ private Q_SLOTS:
         QCOMPARE(sale.value("Payments").toArray().size(), 1);
         QCOMPARE(sale.value("Payments").toArray().first().toObject().value("Amount").toVariant().toDouble(), 50.0);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // ---- The slip's copies, one at a time ------------------------------------------------------
+
+    // A printer that prints the slip's copies one at a time: the customer's, then the store's,
+    // each noted; a copy refused is printed again alone by Retry, never the one that came out.
+    void theSlipsCopiesArePrintedOneAtATime_data()
+    {
+        QTest::addColumn<QList<PrintResult>>("answers");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("both printed") << QList<PrintResult>{} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the store's copy refused: Retry prints it alone")
+            << QList<PrintResult>{PrintResult::Printed, PrintResult::NotPrinted}
+            << QStringList{"customer copy", "store copy", "store copy"};
+        QTest::newRow("the customer's copy refused: Retry prints both")
+            << QList<PrintResult>{PrintResult::NotPrinted} << QStringList{"customer copy", "customer copy", "store copy"};
+    }
+    void theSlipsCopiesArePrintedOneAtATime()
+    {
+        QFETCH(QList<PrintResult>, answers);
+        QFETCH(QStringList, printed);
+        auto copies = useCopyPrinter();
+        for (const PrintResult answer : answers)
+            copies->copyResults << answer;
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        if (answers.contains(PrintResult::NotPrinted)) {
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+            QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        }
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(copies->calls, printed);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The till stopped during or between the slip's copies: after the restart the staff are asked
+    // about the copy that may be missing, by name; only the copies missing are printed, and the
+    // advance is sent once. An entry that kept no copies (written by an older version) is asked
+    // about as one slip, and printed whole when it did not come out.
+    void aStopBetweenTheSlipsCopiesAsksAboutTheOneMissing_data()
+    {
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("printedAfter");
+        const QString customerCopy = QStringLiteral("PendingAdvanceWithoutCustomerCopy");
+        const QString storeCopy = QStringLiteral("PendingAdvanceWithoutStoreCopy");
+        QTest::newRow("the customer's copy unanswered, it came out")
+            << "customer" << customerCopy << "Send only" << QStringList{"store copy"};
+        QTest::newRow("the customer's copy unanswered, it did not")
+            << "customer" << customerCopy << "Print and send" << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the store's copy unanswered, it came out") << "store" << storeCopy << "Send only" << QStringList{};
+        QTest::newRow("the store's copy unanswered, it did not")
+            << "store" << storeCopy << "Print and send" << QStringList{"store copy"};
+        QTest::newRow("the store's copy refused") << "store refused" << "PendingAdvanceStoreCopyNotPrinted" << "Print and send"
+                                                  << QStringList{"store copy"};
+        QTest::newRow("an entry without its copies, it did not")
+            << "older" << "PendingAdvanceWithoutSlip" << "Print and send" << QStringList{"customer copy", "store copy"};
+    }
+    void aStopBetweenTheSlipsCopiesAsksAboutTheOneMissing()
+    {
+        QFETCH(QString, stopped);
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, printedAfter);
+        auto copies = useCopyPrinter();
+        if (stopped == QLatin1String("customer") || stopped == QLatin1String("older"))
+            copies->copyResults = {std::nullopt};
+        else if (stopped == QLatin1String("store"))
+            copies->copyResults = {PrintResult::Printed, std::nullopt};
+        else
+            copies->copyResults = {PrintResult::Printed, PrintResult::NotPrinted};
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        if (stopped == QLatin1String("store refused"))
+            QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        else
+            QTRY_COMPARE(copies->calls.size(), stopped == QLatin1String("store") ? 2 : 1);
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
+        if (stopped == QLatin1String("older")) {
+            PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+            QVERIFY(entry.sale.contains("slipCopies"));
+            entry.sale.remove("slipCopies");
+            QVERIFY(PendingSalesJournal::write(entry));
+        }
+
+        server_.clear();
+        copies->calls.clear();
+        copies->copyResults.clear();
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        appStartsAgain();
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QCOMPARE(AlertRecorder::instance().last().message,
+                 localized(question).arg(formatAmount(40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat),
+                                         QStringLiteral("61")));
+        const QStringList actions = stopped == QLatin1String("store refused")
+                                        ? QStringList{localized("Print and send"), localized("Give up"), localized("Cancel")}
+                                        : QStringList{localized("Print and send"), localized("Send only"), localized("Give up"),
+                                                      localized("Cancel")};
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, actions);
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(copies->calls, printedAfter);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The question after a stop between the slip's copies, as the staff read it in each language:
+    // the copy named, every way on shown whole.
+    void theCopyQuestionIsShownWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("stopped");
+        for (const char* language : {"en", "it"}) {
+            for (const char* stopped : {"customer", "store"})
+                QTest::addRow("%s, the %s's copy", language, stopped) << QString::fromLatin1(language) << QString::fromLatin1(stopped);
+        }
+    }
+    void theCopyQuestionIsShownWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, stopped);
+        auto copies = useCopyPrinter();
+        copies->copyResults = stopped == QLatin1String("customer") ? QList<std::optional<PrintResult>>{std::nullopt}
+                                                                   : QList<std::optional<PrintResult>>{PrintResult::Printed, std::nullopt};
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_COMPARE(copies->calls.size(), stopped == QLatin1String("customer") ? 1 : 2);
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
+        Localization::setLanguage(language);
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto recorded = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        appStartsAgain();
+        window_->resize(820, 1180);
+        const auto shown = [this](const QString& title) {
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                for (QPushButton* button : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                    if (card->isVisible() && button->text() == title)
+                        return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shown(localized("Print and send")));
+        QVERIFY(shown(localized("Send only")));
+        flushEvents();
+        grabToPng(window_.get(), QStringLiteral("advance-copy-question-%1-%2").arg(stopped, language));
     }
 
     // A multi-use advance killed before its receipt went to the printer, or before its number,

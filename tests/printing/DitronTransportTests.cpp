@@ -17,6 +17,7 @@ using Scripts = QList<QPair<QByteArray, FakeWebEcr::Answer>>;
 
 Q_DECLARE_METATYPE(Scripts)
 
+
 namespace {
 const QByteArray kInit = FakeWebEcr::initPath;
 const QByteArray kClose = FakeWebEcr::closePath;
@@ -218,6 +219,34 @@ private Q_SLOTS:
             QCOMPARE(ecr_.journal().size(), 1);
         }
         QVERIFY(ecr_.journal().first().lines().contains("NOFIS RIGA='PAN: ************1111'"));
+    }
+
+    // Each copy of the advance slip alone, in a session of its own (the advance's road prints
+    // them one at a time and notes each).
+    void anAdvanceSlipCopyGoesInASessionOfItsOwn_data()
+    {
+        QTest::addColumn<AdvanceSlipCopy>("copy");
+        QTest::addColumn<QByteArray>("named");
+        QTest::addColumn<QByteArray>("notNamed");
+        QTest::newRow("the customer's") << AdvanceSlipCopy::Customer << QByteArray("Customer+copy") << QByteArray("Store+copy");
+        QTest::newRow("the store's") << AdvanceSlipCopy::Store << QByteArray("Store+copy") << QByteArray("Customer+copy");
+    }
+    void anAdvanceSlipCopyGoesInASessionOfItsOwn()
+    {
+        QFETCH(AdvanceSlipCopy, copy);
+        QFETCH(QByteArray, named);
+        QFETCH(QByteArray, notNamed);
+        auto order = glassesOrder();
+        order->AdvancePayedValue = 100;
+        auto done = outcome<PrintResult>();
+        driver()->printAdvanceSlipCopy(order, copy, done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->value, PrintResult::Printed);
+        QCOMPARE(ecr_.requestPaths(), Paths({kInit, kBatch, kClose}));
+        QCOMPARE(ecr_.journal().size(), 1);
+        QVERIFY(ecr_.requests()[1].body.contains(named));
+        QVERIFY(!ecr_.requests()[1].body.contains(notNamed));
+        QVERIFY(!ecr_.sessionOpen());
     }
 
     void twoCopySlips_data()

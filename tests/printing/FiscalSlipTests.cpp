@@ -11,6 +11,7 @@
 using namespace printing_testing;
 using Answer = FakeFiscalPrinter::Answer;
 
+
 namespace {
 std::shared_ptr<WorkOrder> orderWithAdvance()
 {
@@ -128,6 +129,27 @@ private Q_SLOTS:
         QCOMPARE(printer_.requests().size(), 2);
         QVERIFY(matchesGolden("advance_customer_copy.xml", bodyWith("Customer copy")));
         QVERIFY(matchesGolden("advance_store_copy.xml", bodyWith("Store copy")));
+    }
+
+    // Each copy of the slip alone, as its own job (the advance's road prints them one at a time
+    // and notes each): the same document as in the pair.
+    void anAdvanceSlipCopyIsAJobOfItsOwn_data()
+    {
+        QTest::addColumn<AdvanceSlipCopy>("copy");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("the customer's") << AdvanceSlipCopy::Customer << "advance_customer_copy.xml";
+        QTest::newRow("the store's") << AdvanceSlipCopy::Store << "advance_store_copy.xml";
+    }
+    void anAdvanceSlipCopyIsAJobOfItsOwn()
+    {
+        QFETCH(AdvanceSlipCopy, copy);
+        QFETCH(QString, golden);
+        storeSetup().advanceMessageLine1 = QStringLiteral("Ritiro entro 30 giorni\r\nConservare lo scontrino");
+        storeSetup().advanceMessageLine2 = QStringLiteral("Grazie");
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printAdvanceSlipCopy(orderWithAdvance(), copy, done); }),
+                 PrintResult::Printed);
+        QCOMPARE(printer_.requests().size(), 1);
+        QVERIFY(matchesGolden(golden, lastBody()));
     }
 
     // A slip printed again after a restart is printed from the record its advance is saved as:

@@ -30,6 +30,7 @@ using ReceiptAnswer = FakeReceiptPrinter::Answer;
 
 Q_DECLARE_METATYPE(testing_support::FakeReceiptPrinter::Answer)
 
+
 namespace {
 // Store 12, cash register 3, transaction 57, euros in Italy with Italian amounts, the TM-T88
 // series on 42 columns, the printer at the fake.
@@ -580,6 +581,30 @@ private Q_SLOTS:
                                    QStringLiteral("COD-OCC"), QString()};
         QVERIFY2(text.contains(expected.join(QLatin1Char('\n'))), qPrintable(text));
         QVERIFY2(text.contains(Printer::formatAmountLine(42, QStringLiteral("TOTAL EUR"), 0) + QLatin1Char('\n')), qPrintable(text));
+    }
+
+    // Each copy of the advance slip alone, as a document of its own (the advance's road prints
+    // them one at a time and notes each).
+    void anAdvanceSlipCopyIsADocumentOfItsOwn_data()
+    {
+        QTest::addColumn<AdvanceSlipCopy>("copy");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("notNamed");
+        QTest::newRow("the customer's") << AdvanceSlipCopy::Customer << "***CLIENT COPY***" << "***STORE COPY***";
+        QTest::newRow("the store's") << AdvanceSlipCopy::Store << "***STORE COPY***" << "***CLIENT COPY***";
+    }
+    void anAdvanceSlipCopyIsADocumentOfItsOwn()
+    {
+        QFETCH(AdvanceSlipCopy, copy);
+        QFETCH(QString, named);
+        QFETCH(QString, notNamed);
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonNonFiscalPrinter>()->printAdvanceSlipCopy(receiptGlassesOrder(), copy, done); }),
+                 PrintResult::Printed);
+        QCOMPARE(printer_.journal().size(), 1);
+        const QString text = printer_.journal().first().printedText();
+        QVERIFY(text.contains(named));
+        QVERIFY(!text.contains(notNamed));
+        QVERIFY(text.contains(QStringLiteral("ADVANCE NR.")));
     }
 
     // A slip printed again after a restart is printed from the record its advance is saved as:

@@ -276,6 +276,45 @@ void slipNotPrinted(const std::shared_ptr<PendingAdvance>& pending)
              [pending] { printRecovered(pending); });
 }
 
+// The slip's next copy missing on a printer that prints them one at a time, noted before it
+// goes and once it came out; then the other, or the advance sent once both are out.
+void printRecoveredCopy(const std::shared_ptr<PendingAdvance>& pending, const std::shared_ptr<WorkOrder>& record,
+                        const std::shared_ptr<IAdvanceSlipPrinter>& printer)
+{
+    using workorderpayments::SlipCopies;
+    PendingSalesJournal::Entry& entry = pending->entry;
+    SlipCopies copies = SlipCopies::read(entry.sale).value_or(SlipCopies());
+    const std::optional<AdvanceSlipCopy> copy = copies.next();
+    if (!copy) {
+        printedRecovered(pending);
+        return;
+    }
+    copies.of(*copy) = SlipCopies::State::Sent;
+    copies.write(entry.sale);
+    entry.sale.insert(QStringLiteral("printSent"), true);
+    writeRecovered(pending);
+    printer->printAdvanceSlipCopy(record, *copy, [pending, copy](PrintResult result) {
+        if (!pending->screen)
+            return;
+        SlipCopies copies = SlipCopies::read(pending->entry.sale).value_or(SlipCopies());
+        if (result == PrintResult::Printed) {
+            copies.of(*copy) = SlipCopies::State::Printed;
+            copies.write(pending->entry.sale);
+            writeRecovered(pending);
+            printRecovered(pending);
+            return;
+        }
+        // Refused, it did not come out; unanswered, it may have.
+        if (result == PrintResult::NotPrinted) {
+            copies.of(*copy) = SlipCopies::State::NotSent;
+            copies.write(pending->entry.sale);
+            pending->entry.sale.insert(QStringLiteral("printSent"), copies.anySent());
+            writeRecovered(pending);
+        }
+        slipNotPrinted(pending);
+    });
+}
+
 // Prints the slip, or the receipt, of a numbered advance the back office does not have, noted
 // before it goes, then sends it.
 void printRecovered(const std::shared_ptr<PendingAdvance>& pending)
@@ -293,6 +332,10 @@ void printRecovered(const std::shared_ptr<PendingAdvance>& pending)
         // Without a printer the slip is not printed: it is saved, as on the live road.
         if (!printer) {
             printedRecovered(pending);
+            return;
+        }
+        if (const auto copies = std::dynamic_pointer_cast<IAdvanceSlipPrinter>(printer)) {
+            printRecoveredCopy(pending, record, copies);
             return;
         }
         entry.sale.insert(QStringLiteral("printSent"), true);
@@ -631,7 +674,34 @@ void takeEntry(ViewController* screen, const QString& entryId, std::function<voi
     offer.send = [pending] { lookUpThenSend(pending); };
     offer.giveUp = [pending] { giveUpRecovered(pending); };
     offer.later = [pending] { recoveredAdvanceDone(pending); };
-    offerByStage(screen, *entry, workorderpayments::journalStage(numbered, printed, printSent), offer);
+    JournalStage stage = workorderpayments::journalStage(numbered, printed, printSent);
+    // A slip printed a copy at a time: the staff are asked about the copy that may be missing
+    // alone, and only the copies missing are printed.
+    using workorderpayments::SlipCopies;
+    if (const std::optional<SlipCopies> copies = slip && numbered && !printed ? SlipCopies::read(sale) : std::nullopt) {
+        if (const std::optional<AdvanceSlipCopy> doubt = copies->inDoubt()) {
+            stage = JournalStage::PrintUnknown;
+            offer.printUnknown = *doubt == AdvanceSlipCopy::Customer ? QStringLiteral("PendingAdvanceWithoutCustomerCopy")
+                                                                     : QStringLiteral("PendingAdvanceWithoutStoreCopy");
+            // It came out: the other copy, when never printed, is printed before the advance
+            // is sent.
+            offer.send = [pending, copy = *doubt] {
+                SlipCopies known = SlipCopies::read(pending->entry.sale).value_or(SlipCopies());
+                known.of(copy) = SlipCopies::State::Printed;
+                known.write(pending->entry.sale);
+                writeRecovered(pending);
+                if (known.bothPrinted())
+                    printedRecovered(pending);
+                else
+                    printAndSendRecovered(pending);
+            };
+        } else {
+            stage = JournalStage::NotPrinted;
+            if (copies->customer == SlipCopies::State::Printed)
+                offer.notPrinted = QStringLiteral("PendingAdvanceStoreCopyNotPrinted");
+        }
+    }
+    offerByStage(screen, *entry, stage, offer);
 }
 
 }

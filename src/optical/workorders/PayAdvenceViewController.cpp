@@ -1,5 +1,6 @@
 #include "optical/workorders/PayAdvenceViewController.h"
 
+#include "optical/workorders/OrderCardCharges.h"
 #include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderPricing.h"
 #include "optical/workorders/WorkOrderReturn.h"
@@ -112,7 +113,11 @@ PayAdvenceViewController::PayAdvenceViewController(QWidget* parent) : ViewContro
 {
 }
 
-PayAdvenceViewController::~PayAdvenceViewController() = default;
+PayAdvenceViewController::~PayAdvenceViewController()
+{
+    // Charges of an attempt never paid stay in the journal for the order's next sale.
+    paying_.drop();
+}
 
 // ---- Amounts ------------------------------------------------------------------------------------
 
@@ -416,12 +421,25 @@ void PayAdvenceViewController::openPaymentScreens()
         return;
     }
     const double amount = order->AdvancePayedValue.value_or(0);
+    // The card charges an earlier attempt on the order left come along (after a Back, or from
+    // before a restart): those never answered are asked about before the next card, those
+    // approved are among the payments again.
+    const QList<std::shared_ptr<Payment>> approved = ordercharges::takeLeft(paying_, order->OrderId);
+    Money left = Money::fromAmountOr(amount);
+    for (const auto& payment : approved)
+        left -= Money::fromAmountOr(payment->amount.value_or(0));
     summary->setProperty("totalValueToPay", amount);
     summary->setProperty("delegate", QVariant::fromValue<QObject*>(this));
     summary->setProperty("ticketType", int(ticketType));
+    summary->setProperty("payments", QVariant::fromValue(approved));
+    if (!left.isPositive()) {
+        delete entry;
+        navigation->pushViewController(summary, true);
+        return;
+    }
     entry->setProperty("delegate", QVariant::fromValue<QObject*>(summary));
     entry->setProperty("payments", summary->property("payments"));
-    entry->setProperty("remainingValueToPay", amount);
+    entry->setProperty("remainingValueToPay", left.amount());
     entry->setProperty("ticketType", int(ticketType));
     navigation->pushViewController(summary, false);
     navigation->pushViewController(entry, true);
@@ -616,6 +634,10 @@ void PayAdvenceViewController::printAdvance()
             saveAdvance();
             return;
         }
+        if (const auto copies = std::dynamic_pointer_cast<IAdvanceSlipPrinter>(printer)) {
+            printSlipCopy(copies);
+            return;
+        }
         // In the journal before it goes: from here on the slip may come out (a refusal may be one
         // copy's of two), and an advance taken on from the journal does not print it again.
         printSent_ = true;
@@ -697,6 +719,42 @@ void PayAdvenceViewController::printAdvance()
         if (serial && !serial->isEmpty())
             StateController::shared().fiscalPrinterSN = *serial;
         run();
+    });
+}
+
+void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipPrinter>& printer)
+{
+    if (!slipCopies_)
+        slipCopies_.emplace();
+    const std::optional<AdvanceSlipCopy> copy = slipCopies_->next();
+    if (!copy) {
+        printed_ = true;
+        writeJournal();
+        saveAdvance();
+        return;
+    }
+    // In the journal before it goes: from here on this copy may come out.
+    slipCopies_->of(*copy) = workorderpayments::SlipCopies::State::Sent;
+    printSent_ = true;
+    writeJournal();
+    QPointer<PayAdvenceViewController> self(this);
+    printer->printAdvanceSlipCopy(legacyAdvanceWorkOrder, *copy, [self, copy](PrintResult result) {
+        if (!self || !self->slipCopies_)
+            return;
+        using State = workorderpayments::SlipCopies::State;
+        if (result == PrintResult::Printed) {
+            self->slipCopies_->of(*copy) = State::Printed;
+            // The other copy next, or the save once both are out.
+            self->printAdvance();
+            return;
+        }
+        // Refused, it did not come out; unanswered, it may have.
+        if (result == PrintResult::NotPrinted) {
+            self->slipCopies_->of(*copy) = State::NotSent;
+            self->printSent_ = self->slipCopies_->anySent();
+        }
+        self->writeJournal();
+        self->showPrintFailure();
     });
 }
 
@@ -954,6 +1012,11 @@ bool PayAdvenceViewController::noteCardCharge(const CardChargeNote& note)
     return paying_.note(note, journalKind, {}, sale);
 }
 
+QList<CardChargeNote> PayAdvenceViewController::notedCardCharges() const
+{
+    return paying_.notes;
+}
+
 void PayAdvenceViewController::paymentStateReset()
 {
     if (closing_)
@@ -983,6 +1046,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
     transactionNumber_.reset();
     printed_ = false;
     printSent_ = false;
+    slipCopies_.reset();
     resume_ = nullptr;
     sendDays_.clear();
     closing_ = false;
@@ -1026,6 +1090,8 @@ void PayAdvenceViewController::writeJournal()
     QJsonObject extra{{QStringLiteral("advance"), slip ? advanceSlipKind : advanceReceiptKind},
                       {QStringLiteral("totalPayed"), totalPayed_},
                       {QStringLiteral("change"), change_}};
+    if (slipCopies_)
+        slipCopies_->write(extra);
     // What the action on the order needs once the receipt of a multi-use advance is saved.
     if (advanceVoucherGeneratorId)
         extra.insert(QStringLiteral("voucherGeneratorId"), double(*advanceVoucherGeneratorId));

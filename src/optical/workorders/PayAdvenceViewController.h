@@ -18,6 +18,7 @@
 #include <optional>
 
 class FiscalPrintRun;
+class IAdvanceSlipPrinter;
 class Payment;
 class PromoShoppingCart;
 class QLabel;
@@ -40,7 +41,11 @@ class WorkOrder;
 // a failed save keeps the advance and its Retry first looks whether the first send arrived.
 // A failed step's Cancel keeps it in the journal for the next login (the slip's print failure
 // leaves the attempt open); given up or stopped after its payment, it ends in
-// checkUnregisteredPayments.
+// checkUnregisteredPayments. The slip's two copies, on a printer that prints them one at a
+// time, are noted each: a stop between them asks about the one that may be missing.
+//
+// Its card charges are noted as the cart's are; an attempt left unpaid (Back, a restart) leaves
+// those that may have gone through to the order's next advance or delivery (ordercharges).
 class PayAdvenceViewController : public ViewController, public PaymentViewControllerDelegate
 {
     Q_OBJECT
@@ -114,6 +119,8 @@ public:
     void paymentStateReset() override;
     // The advance's card charges, in a journal entry of its own until it is paid.
     bool noteCardCharge(const CardChargeNote& note) override;
+    // Those noted while it is paid, with those an earlier attempt on the order left.
+    QList<CardChargeNote> notedCardCharges() const override;
 
     void resetAdvance(bool putBack);
     void checkUnregisteredPayments();
@@ -135,6 +142,8 @@ private:
     void buildAdvanceSaleTransaction();
     void buildAdvanceReceiptTransaction();
     void printAdvance();
+    // The slip's next copy on a printer that prints them one at a time.
+    void printSlipCopy(const std::shared_ptr<IAdvanceSlipPrinter>& printer);
     void showPrintFailure();
     // The advance's save on the write road.
     WriteRoad::Write advanceWrite();
@@ -163,6 +172,8 @@ private:
     bool printed_ = false;
     // The slip or receipt went to the printer (noted before it goes): it may have come out.
     bool printSent_ = false;
+    // The slip's copies, when the printer prints them one at a time.
+    std::optional<workorderpayments::SlipCopies> slipCopies_;
     std::shared_ptr<FiscalPrintRun> printRun_;
     QString journalId_;
     cardcharges::PayingEntry paying_;

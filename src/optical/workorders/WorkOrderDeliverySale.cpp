@@ -1,5 +1,6 @@
 #include "optical/workorders/WorkOrderDeliverySale.h"
 
+#include "optical/workorders/OrderCardCharges.h"
 #include "optical/workorders/WorkOrderPayments.h"
 #include "optical/workorders/WorkOrderReturn.h"
 
@@ -65,7 +66,11 @@ WorkOrderDeliverySale::WorkOrderDeliverySale(ViewController* screen, Facts facts
 {
 }
 
-WorkOrderDeliverySale::~WorkOrderDeliverySale() = default;
+WorkOrderDeliverySale::~WorkOrderDeliverySale()
+{
+    // Charges of a delivery never paid stay in the journal for the order's next sale.
+    paying_.drop();
+}
 
 void WorkOrderDeliverySale::cutOrderToSelectedRow(WorkOrder& order, const QString& rowId)
 {
@@ -117,6 +122,11 @@ bool WorkOrderDeliverySale::noteCardCharge(const CardChargeNote& note)
         sale.insert(QStringLiteral("customer"), order->contact ? order->contact->fullName() : QString());
     }
     return paying_.note(note, journalKind, {}, sale);
+}
+
+QList<std::shared_ptr<Payment>> WorkOrderDeliverySale::takeLeftCardCharges(const QString& orderId)
+{
+    return ordercharges::takeLeft(paying_, orderId);
 }
 
 void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, double totalPayed, double change)

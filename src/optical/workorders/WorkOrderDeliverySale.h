@@ -39,7 +39,8 @@ class WorkOrderDetail;
 //   is sent again, and a sale found filed is not sent again.
 // A failed step's Cancel keeps it in the journal for the next login; given up or stopped, it
 // ends in checkUnregisteredPayments. Runs on `screen`, which shows its alerts; everything on the
-// main thread, one step at a time.
+// main thread, one step at a time. Its card charges are noted as the cart's are; a delivery left
+// unpaid leaves those that may have gone through to the order's next sale (ordercharges).
 //
 // A delivery left in the journal (the app went before its save was confirmed) is taken on after
 // the next login from the journal (fromJournal), as the cart's sale is: never numbered, it is
@@ -96,6 +97,11 @@ public:
     // The delivery's card charges, in a journal entry of its own until it is paid; dropped
     // (unless one may have charged) when the delivery is left unpaid.
     bool noteCardCharge(const CardChargeNote& note);
+    // Those noted while it is paid, with those an earlier sale of the order left.
+    const QList<CardChargeNote>& notedCardCharges() const { return paying_.notes; }
+    // Takes on the card charges an earlier sale of the order `orderId` left unpaid (a Back, a
+    // till stopped); returns the payments approved for them, to be among the sale's payments.
+    QList<std::shared_ptr<Payment>> takeLeftCardCharges(const QString& orderId);
     void dropCardCharges() { paying_.drop(); }
     const QString& journalId() const { return journalId_; }
     const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }

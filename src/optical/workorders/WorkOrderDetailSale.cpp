@@ -302,27 +302,23 @@ void WorkOrderDetailViewContoller::openDeliveryPayment()
         return;
     }
     ViewController* summary = workorderscreen::instantiate(this, QStringLiteral("paymentViewController"));
-    ViewController* entry =
-        amount.isPositive() ? workorderscreen::instantiate(this, QStringLiteral("newPaymentViewController")) : nullptr;
-    if (!summary || (amount.isPositive() && !entry)) {
-        delete summary;
-        delete entry;
+    if (!summary)
         return;
-    }
     summary->setProperty("totalValueToPay", total.amount());
     summary->setProperty("delegate", QVariant::fromValue<QObject*>(this));
     summary->setProperty("ticketType", int(TicketType::Receipt));
     summary->setProperty("receiptType", int(ReceiptType::WorkOrder));
-    if (advance)
-        summary->setProperty("payments", QVariant::fromValue(QList<std::shared_ptr<Payment>>{advance}));
     deliveryAmount_ = total.amount();
     WorkOrderDeliverySale::Facts facts;
     facts.isNew = isNew;
     facts.selectedRow = selectedOrderDetail;
     facts.deliveredGroupId = everyRow ? current->OrderId : selectedOrderDetail->OrderDetailId;
     facts.amount = total.amount();
-    if (deliverySale_)
+    if (deliverySale_) {
+        // Never paid: its card charges stay in the journal, for the new sale to take on.
+        deliverySale_->dropCardCharges();
         deliverySale_->deleteLater();
+    }
     deliverySale_ = new WorkOrderDeliverySale(this, facts);
     const QPointer<WorkOrderDeliverySale> sale(deliverySale_);
     connect(deliverySale_, &WorkOrderDeliverySale::stopped, this, [this, sale] {
@@ -338,16 +334,35 @@ void WorkOrderDetailViewContoller::openDeliveryPayment()
         if (navigationController() && navigationController()->topViewController() == this)
             loadOrder();
     });
-    if (amount.isPositive()) {
-        entry->setProperty("delegate", QVariant::fromValue<QObject*>(summary));
-        entry->setProperty("payments", summary->property("payments"));
-        entry->setProperty("remainingValueToPay", remaining.amount());
-        entry->setProperty("ticketType", int(TicketType::Receipt));
-        navigation->pushViewController(summary, false);
-        navigation->pushViewController(entry, true);
-    } else {
-        navigation->pushViewController(summary, true);
+    // The card charges an earlier delivery or advance of the order left unpaid come along
+    // (after a Back, or from before a restart): those never answered are asked about before
+    // the next card, those approved are among the payments again.
+    QList<std::shared_ptr<Payment>> payments;
+    if (advance)
+        payments.append(advance);
+    Money left = amount;
+    for (const auto& approved : deliverySale_->takeLeftCardCharges(current->OrderId)) {
+        payments.append(approved);
+        left -= Money::fromAmountOr(approved->amount.value_or(0));
     }
+    if (!payments.isEmpty())
+        summary->setProperty("payments", QVariant::fromValue(payments));
+    if (!left.isPositive()) {
+        navigation->pushViewController(summary, true);
+        return;
+    }
+    ViewController* entry = workorderscreen::instantiate(this, QStringLiteral("newPaymentViewController"));
+    if (!entry) {
+        deliverySale_->dropCardCharges();
+        delete summary;
+        return;
+    }
+    entry->setProperty("delegate", QVariant::fromValue<QObject*>(summary));
+    entry->setProperty("payments", summary->property("payments"));
+    entry->setProperty("remainingValueToPay", left.amount());
+    entry->setProperty("ticketType", int(TicketType::Receipt));
+    navigation->pushViewController(summary, false);
+    navigation->pushViewController(entry, true);
 }
 
 // ---- The sale: after the payments ----------------------------------------------------------------------
@@ -363,6 +378,11 @@ void WorkOrderDetailViewContoller::paymentsCompleted(QList<std::shared_ptr<Payme
 bool WorkOrderDetailViewContoller::noteCardCharge(const CardChargeNote& note)
 {
     return !deliverySale_ || deliverySale_->noteCardCharge(note);
+}
+
+QList<CardChargeNote> WorkOrderDetailViewContoller::notedCardCharges() const
+{
+    return deliverySale_ ? deliverySale_->notedCardCharges() : QList<CardChargeNote>();
 }
 
 void WorkOrderDetailViewContoller::paymentStateReset()

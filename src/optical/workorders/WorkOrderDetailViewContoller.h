@@ -219,6 +219,7 @@ public:
                            double totalValuePayed, double change) override;
     void paymentStateReset() override;
     bool noteCardCharge(const CardChargeNote& note) override;
+    QList<CardChargeNote> notedCardCharges() const override;
     void smsFinished() override;
     // The closing of the paid delivery under way, or null.
     WorkOrderDeliverySale* deliverySale() const { return deliverySale_; }

@@ -196,6 +196,73 @@ workorderpayments::JournalStage workorderpayments::journalStage(bool numbered, b
     return printSent ? JournalStage::PrintUnknown : JournalStage::NotPrinted;
 }
 
+namespace {
+
+const QString slipCopiesKey = QStringLiteral("slipCopies");
+const QString customerCopyKey = QStringLiteral("customer");
+const QString storeCopyKey = QStringLiteral("store");
+const QString copySentText = QStringLiteral("sent");
+const QString copyPrintedText = QStringLiteral("printed");
+
+QString slipCopyText(workorderpayments::SlipCopies::State state)
+{
+    using State = workorderpayments::SlipCopies::State;
+    return state == State::Printed ? copyPrintedText : state == State::Sent ? copySentText : QString();
+}
+
+// A state that does not read is one that may have come out: such a copy is asked about, never
+// taken for printed nor printed again unasked.
+workorderpayments::SlipCopies::State slipCopyState(const QJsonValue& value)
+{
+    using State = workorderpayments::SlipCopies::State;
+    if (value.isUndefined() || value.isNull())
+        return State::NotSent;
+    return value.toString() == copyPrintedText ? State::Printed : State::Sent;
+}
+
+}
+
+std::optional<AdvanceSlipCopy> workorderpayments::SlipCopies::next() const
+{
+    if (customer != State::Printed)
+        return AdvanceSlipCopy::Customer;
+    if (store != State::Printed)
+        return AdvanceSlipCopy::Store;
+    return std::nullopt;
+}
+
+std::optional<AdvanceSlipCopy> workorderpayments::SlipCopies::inDoubt() const
+{
+    if (customer == State::Sent)
+        return AdvanceSlipCopy::Customer;
+    if (store == State::Sent)
+        return AdvanceSlipCopy::Store;
+    return std::nullopt;
+}
+
+std::optional<workorderpayments::SlipCopies> workorderpayments::SlipCopies::read(const QJsonObject& sale)
+{
+    // Not there (or not readable): the slip is taken as one job, which may have come out.
+    const QJsonValue kept = sale.value(slipCopiesKey);
+    if (!kept.isObject())
+        return std::nullopt;
+    const QJsonObject copies = kept.toObject();
+    SlipCopies read;
+    read.customer = slipCopyState(copies.value(customerCopyKey));
+    read.store = slipCopyState(copies.value(storeCopyKey));
+    return read;
+}
+
+void workorderpayments::SlipCopies::write(QJsonObject& sale) const
+{
+    QJsonObject copies;
+    if (customer != State::NotSent)
+        copies.insert(customerCopyKey, slipCopyText(customer));
+    if (store != State::NotSent)
+        copies.insert(storeCopyKey, slipCopyText(store));
+    sale.insert(slipCopiesKey, copies);
+}
+
 void workorderpayments::dropJournal(QString& journalId)
 {
     if (!journalId.isEmpty())

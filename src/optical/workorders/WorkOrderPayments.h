@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/IPrinter.h"
 #include "backoffice/WriteRoad.h"
 #include "platform/AlertAction.h"
 #include "sale/SavedSaleLookup.h"
@@ -100,6 +101,30 @@ enum class JournalStage {
     Printed,
 };
 JournalStage journalStage(bool numbered, bool printed, bool printSent);
+
+// The two copies of an advance's slip when the printer prints them one at a time
+// (IAdvanceSlipPrinter), the customer's first: each noted as it goes to the printer and as it
+// comes out, so that after a stop the staff are asked about the one copy that may be missing,
+// and only the copies missing are printed.
+struct SlipCopies
+{
+    enum class State { NotSent, Sent, Printed };
+    State customer = State::NotSent;
+    State store = State::NotSent;
+
+    State& of(AdvanceSlipCopy copy) { return copy == AdvanceSlipCopy::Customer ? customer : store; }
+    // The first copy not yet printed; none once both are.
+    std::optional<AdvanceSlipCopy> next() const;
+    // The copy that went to the printer without its answer: it may have come out.
+    std::optional<AdvanceSlipCopy> inDoubt() const;
+    bool anySent() const { return customer != State::NotSent || store != State::NotSent; }
+    bool bothPrinted() const { return customer == State::Printed && store == State::Printed; }
+
+    // As a journal entry keeps them among the sale's keys; none when it has no copies noted
+    // (its slip went as one job, or it was written by an older version).
+    static std::optional<SlipCopies> read(const QJsonObject& sale);
+    void write(QJsonObject& sale) const;
+};
 // Takes the entry off the journal and forgets its id.
 void dropJournal(QString& journalId);
 

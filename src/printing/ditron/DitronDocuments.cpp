@@ -283,6 +283,17 @@ void DitronFiscalPrinter::sendAdvanceSlipCopies(const Headers& headers, std::sha
     sendCopies(headers, copies, std::move(completion));
 }
 
+void DitronFiscalPrinter::printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy,
+                                               PrintCompletion completion)
+{
+    const bool customerCopy = copy == AdvanceSlipCopy::Customer;
+    withSession(std::move(completion),
+                [self = shared_from_this(), workOrder, customerCopy](const Headers& headers, PrintCompletion done) {
+                    self->sendDocument(headers, workOrder ? self->advanceSlipCopy(*workOrder, customerCopy) : std::nullopt,
+                                       std::move(done));
+                });
+}
+
 // ---- Gift receipt --------------------------------------------------------------------------
 
 bool DitronFiscalPrinter::buildGiftReceipt(Document& builder, const Receipt& receipt,

@@ -34,7 +34,9 @@ class WorkOrder;
 // Each request shows the progress overlay and the network indicator; its completion runs
 // before they are released, so a chain that goes on from a completion keeps the overlay up
 // without a flicker. A job keeps the driver alive until its completion has run.
-class DitronFiscalPrinter : public IPrinter, public std::enable_shared_from_this<DitronFiscalPrinter>
+class DitronFiscalPrinter : public IPrinter,
+                            public IAdvanceSlipPrinter,
+                            public std::enable_shared_from_this<DitronFiscalPrinter>
 {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -79,6 +81,8 @@ public:
     // Not printed on this printer: Printed at once.
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) override;
     void printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion) override;
+    // One copy of the advance slip, in a session of its own.
+    void printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy, PrintCompletion completion) override;
     void printGiftReceipt(std::shared_ptr<Receipt> receipt, QList<std::shared_ptr<Movement>> rows,
                           QList<std::shared_ptr<ReceiptPayment>> payments, PrintCompletion completion) override;
     void printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply, PrintCompletion completion) override;

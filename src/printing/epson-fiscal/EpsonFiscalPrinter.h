@@ -31,6 +31,7 @@ class XMLWorkOrderNonFiscal;
 // alive until its completion has run, also when the settings store has replaced it.
 class EpsonFiscalPrinter : public IPrinter,
                            public IVoucherPrinter,
+                           public IAdvanceSlipPrinter,
                            public std::enable_shared_from_this<EpsonFiscalPrinter>
 {
 public:
@@ -76,6 +77,8 @@ public:
 
     // The ticket lines of a voucher the sale issued; "Barcode:<code>" prints <code> as a barcode.
     void printVoucher(std::shared_ptr<EffectVoucher> voucher, PrintCompletion completion) override;
+    // One copy of the advance slip, as a non-fiscal document of its own.
+    void printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy, PrintCompletion completion) override;
 
     // ---- Receipt sections (also used by the work-order receipt and the slips) ---------------
     // The whole cart receipt as it is sent; none when a row cannot be written.

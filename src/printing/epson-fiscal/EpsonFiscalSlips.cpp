@@ -130,6 +130,18 @@ void EpsonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> work
     sendNonFiscal(*storeCopy, copyDone, true);
 }
 
+void EpsonFiscalPrinter::printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy,
+                                              PrintCompletion completion)
+{
+    const auto slip = workOrder ? advanceSlipCopy(*workOrder, copy == AdvanceSlipCopy::Customer) : std::nullopt;
+    if (!slip) {
+        qCWarning(lcPrinting) << "Advance slip copy not sent: the work order has no advance value or no customer";
+        completeLater(std::move(completion), PrintResult::NotPrinted);
+        return;
+    }
+    sendNonFiscal(*slip, std::move(completion), true);
+}
+
 // ---- Signature copies ----------------------------------------------------------------------
 
 XMLWorkOrderNonFiscal EpsonFiscalPrinter::signatureCopy(const QString& ticket, bool storeCopy) const

@@ -22,6 +22,7 @@ class VoucherInfo;
 // completion may start the next document. A document sent keeps the driver alive until its
 // result has come, also when the settings store has replaced it.
 class EpsonNonFiscalPrinter : public IPrinter,
+                              public IAdvanceSlipPrinter,
                               public Epos2PtrReceiveDelegate,
                               public std::enable_shared_from_this<EpsonNonFiscalPrinter>
 {
@@ -43,6 +44,8 @@ public:
     // The slip of the cart's first voucher.
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart> cart, PrintCompletion completion) override;
     void printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion) override;
+    // One copy of the advance slip, as a document of its own.
+    void printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy, PrintCompletion completion) override;
     void printGiftReceipt(std::shared_ptr<Receipt> receipt, QList<std::shared_ptr<Movement>> rows,
                           QList<std::shared_ptr<ReceiptPayment>> payments, PrintCompletion completion) override;
     void printSignatureCopies(std::shared_ptr<PTTransactionResult> terminalReply, PrintCompletion completion) override;

@@ -108,6 +108,20 @@ void EpsonNonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> w
     endDocument();
 }
 
+void EpsonNonFiscalPrinter::printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy,
+                                                 PrintCompletion completion)
+{
+    if (!workOrder || !workOrder->AdvancePayedValue) {
+        qCInfo(lcPrinting) << "Receipt printer: an advance slip without an advance is not printed";
+        answerLater(completion, PrintResult::NotPrinted);
+        return;
+    }
+    if (!beginDocument(std::move(completion)))
+        return;
+    addAdvanceCopy(*workOrder, copy == AdvanceSlipCopy::Customer);
+    endDocument();
+}
+
 // ---- Card payment ------------------------------------------------------------------------------
 
 void EpsonNonFiscalPrinter::addSignatureCopy(const QStringList& ticket, bool storeCopy)
