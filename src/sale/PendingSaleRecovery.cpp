@@ -220,6 +220,9 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
     name(QStringLiteral("PayingSaleSatispayAccepted"), cardcharges::ofKind(approved, Kind::Satispay));
     name(QStringLiteral("PayingSaleUnknown"), cardcharges::ofKind(unknown, Kind::Card));
     name(QStringLiteral("PayingSaleSatispayUnknown"), cardcharges::ofKind(unknown, Kind::Satispay));
+    // An order's sale goes back to its order, whose next advance or delivery takes its charges on.
+    if (entry.kind != PendingSalesJournal::kindCart)
+        lines << localized(QStringLiteral("PayingOrderSaleAgain"));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), lines.join(QStringLiteral("\n\n")));
     const auto later = [screen, offered] { offerNext(screen, offered); };
     // A cart sale goes back to the cart; a work order's is paid again from its order.

@@ -620,26 +620,33 @@ private Q_SLOTS:
     void stopsAfterPaymentEndInTheCardWarning_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("order changed") << "changed";
-        QTest::newRow("save refused, given up") << "refused";
+        // The save's result code, and what the refusal tells.
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("order changed") << "changed" << 0 << "";
+        QTest::newRow("save refused, given up") << "refused" << 3 << "Refused";
+        // The message and its details read as two sentences.
+        QTest::newRow("save refused with its details, given up") << "refused" << 2 << "Refused. by rule 4";
     }
     void stopsAfterPaymentEndInTheCardWarning()
     {
         QFETCH(QString, fault);
+        QFETCH(int, code);
+        QFETCH(QString, told);
         auto order = advanceOrder(123.40);
         order->AdvancePayedValue = 15;
         auto* screen = openAdvance(order);
         if (fault == QLatin1String("changed"))
             answerModifyTime(advanceModified.addSecs(60));
         if (fault == QLatin1String("refused"))
-            server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(3)));
+            server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(code)));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
         if (fault == QLatin1String("changed")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
             // Never a plain OK: given up only when confirmed.
-            QTRY_COMPARE(AlertRecorder::instance().last().message, QStringLiteral("Refused"));
+            QTRY_COMPARE(AlertRecorder::instance().last().message, told);
             QCOMPARE(AlertRecorder::instance().last().actionTitles,
                      (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));

@@ -978,18 +978,19 @@ private Q_SLOTS:
         QTest::newRow("an order's sale")
             << delivery << order << QJsonArray{approved.toJson()}
             << QStringList{localized("PayingOrderSaleLeftFor").arg("663", "Sara Ferrandi", day),
-                           localized("PayingSaleApproved").arg("663.30 (STAN 000002)")}
+                           localized("PayingSaleApproved").arg("663.30 (STAN 000002)"), localized("PayingOrderSaleAgain")}
             << cardGiveUp;
         QJsonObject nameless = order;
         nameless.insert("customer", "");
         QTest::newRow("an order's sale without its customer's name")
             << QStringLiteral("workOrderAdvance") << nameless << QJsonArray{approved.toJson()}
             << QStringList{localized("PayingOrderSaleLeft").arg("663", day),
-                           localized("PayingSaleApproved").arg("663.30 (STAN 000002)")}
+                           localized("PayingSaleApproved").arg("663.30 (STAN 000002)"), localized("PayingOrderSaleAgain")}
             << cardGiveUp;
         QTest::newRow("an order's sale an older version noted")
             << delivery << QJsonObject{{"orderId", "0A000000-0000-4000-8000-000000000001"}} << QJsonArray{approved.toJson()}
-            << QStringList{localized("PayingSaleLeft").arg(day), localized("PayingSaleApproved").arg("663.30 (STAN 000002)")}
+            << QStringList{localized("PayingSaleLeft").arg(day), localized("PayingSaleApproved").arg("663.30 (STAN 000002)"),
+                           localized("PayingOrderSaleAgain")}
             << cardGiveUp;
     }
     void aSaleLeftWhilePaidIsNamedByWhatItsEntryHolds()

@@ -7,6 +7,7 @@
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "records/DeviceSettings.h"
+#include "records/Formatting.h"
 #include "records/Mapper.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
@@ -330,7 +331,7 @@ QString workorderpayments::saveWarning(const WriteOutcome& outcome, qint64 trans
     const auto reply = decodeRecord<TransactionResponse>(outcome.body);
     QString message;
     if (reply)
-        message = reply->resultCode == 2 ? (reply->resultMessage + QStringLiteral(" ") + reply->resultErrorDetails).trimmed()
+        message = reply->resultCode == 2 ? joinSentences(reply->resultMessage, reply->resultErrorDetails)
                                          : reply->resultMessage;
     return message.isEmpty() ? outcome.message(noConnection) : message;
 }
