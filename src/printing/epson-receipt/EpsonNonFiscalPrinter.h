@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -97,6 +98,9 @@ private:
     void addVatLines(const QList<VatDetail>& details);
 
     void addAdvanceCopy(const WorkOrder& order, bool clientCopy);
+    // The advance slip's copies, in order (true: the client's), as one document.
+    void printAdvanceCopies(const std::shared_ptr<WorkOrder>& workOrder, std::initializer_list<bool> clientCopies,
+                            PrintCompletion completion);
     void addSignatureCopy(const QStringList& ticket, bool storeCopy);
     void addVoucherCopy(const VoucherInfo& voucher, bool clientCopy);
 

@@ -94,7 +94,8 @@ void EpsonNonFiscalPrinter::addAdvanceCopy(const WorkOrder& order, bool clientCo
     epson.addClosingAndCut();
 }
 
-void EpsonNonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion)
+void EpsonNonFiscalPrinter::printAdvanceCopies(const std::shared_ptr<WorkOrder>& workOrder, std::initializer_list<bool> clientCopies,
+                                               PrintCompletion completion)
 {
     if (!workOrder || !workOrder->AdvancePayedValue) {
         qCInfo(lcPrinting) << "Receipt printer: an advance slip without an advance is not printed";
@@ -103,23 +104,20 @@ void EpsonNonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> w
     }
     if (!beginDocument(std::move(completion)))
         return;
-    addAdvanceCopy(*workOrder, true);
-    addAdvanceCopy(*workOrder, false);
+    for (const bool clientCopy : clientCopies)
+        addAdvanceCopy(*workOrder, clientCopy);
     endDocument();
+}
+
+void EpsonNonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> workOrder, PrintCompletion completion)
+{
+    printAdvanceCopies(workOrder, {true, false}, std::move(completion));
 }
 
 void EpsonNonFiscalPrinter::printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy,
                                                  PrintCompletion completion)
 {
-    if (!workOrder || !workOrder->AdvancePayedValue) {
-        qCInfo(lcPrinting) << "Receipt printer: an advance slip without an advance is not printed";
-        answerLater(completion, PrintResult::NotPrinted);
-        return;
-    }
-    if (!beginDocument(std::move(completion)))
-        return;
-    addAdvanceCopy(*workOrder, copy == AdvanceSlipCopy::Customer);
-    endDocument();
+    printAdvanceCopies(workOrder, {copy == AdvanceSlipCopy::Customer}, std::move(completion));
 }
 
 // ---- Card payment ------------------------------------------------------------------------------
