@@ -48,6 +48,16 @@ QSet<QString>& closingIds()
     return ids;
 }
 
+bool isVoucherSale(TicketType type)
+{
+    return type == TicketType::FinancialVoucher || type == TicketType::MultiUseVoucher;
+}
+
+bool isReceiptOrRefund(TicketType type)
+{
+    return type == TicketType::Receipt || type == TicketType::Refund;
+}
+
 void console(const QString& line)
 {
     qInfo().noquote() << line;
@@ -302,8 +312,7 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
     if (standing && (changed || !record_)) {
         facts_.fiscalCode = standing->fiscalCode;
         lotteryCode_ = standing->lotteryCode;
-        const auto receiptOrRefund = [](TicketType type) { return type == TicketType::Receipt || type == TicketType::Refund; };
-        if (receiptOrRefund(facts_.ticketType) && receiptOrRefund(standing->ticketType))
+        if (isReceiptOrRefund(facts_.ticketType) && isReceiptOrRefund(standing->ticketType))
             facts_.ticketType = standing->ticketType;
     }
     if (changed) {
@@ -333,7 +342,7 @@ void SaleClosing::takePayments(const QList<std::shared_ptr<Payment>>& payments, 
     record_->restValue = cart_->change;
     // Set again from the first payment when the sale is saved.
     record_->issuedVoucherCode.reset();
-    if (facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher)
+    if (isVoucherSale(facts_.ticketType))
         markVoucherPayment();
 }
 
@@ -377,8 +386,7 @@ bool SaleClosing::receiptInDoubt() const
         return false;
     // As the login's offer: a printer to print it on, and a cart that prints (a voucher sold
     // alone has no rows).
-    const bool voucherSale = facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher;
-    return SettingsController::shared().printer() && (!cart_->cartItems.isEmpty() || voucherSale);
+    return SettingsController::shared().printer() && (!cart_->cartItems.isEmpty() || isVoucherSale(facts_.ticketType));
 }
 
 void SaleClosing::askPrintOrSend()
@@ -452,17 +460,20 @@ QString SaleClosing::textKeyOfKind(const QString& key) const
 
 // ---- The cart while the sale is paused ----------------------------------------------------------
 
+bool SaleClosing::receiptMayBeOut() const
+{
+    return receiptNumbersRecorded_ || facts_.fiscalPrinted || printRun_->unresolved() || (record_ && receiptInDoubtFromJournal_);
+}
+
 bool SaleClosing::cartLocked() const
 {
-    return receiptNumbersRecorded_ || facts_.fiscalPrinted || printRun_->unresolved() || !sendDays_.isEmpty()
-           || (record_ && receiptInDoubtFromJournal_);
+    return receiptMayBeOut() || !sendDays_.isEmpty();
 }
 
 bool SaleClosing::allowCartChange()
 {
     // A voucher sale's payments left give the till a fresh cart: the sale keeps its own.
-    const bool voucherSale = facts_.ticketType == TicketType::FinancialVoucher || facts_.ticketType == TicketType::MultiUseVoucher;
-    if (!active_ || busy_ || voucherSale)
+    if (!active_ || busy_ || isVoucherSale(facts_.ticketType))
         return true;
     if (cartLocked()) {
         tellCartLocked();
@@ -484,10 +495,9 @@ void SaleClosing::tellCartLocked()
     if (!screen_)
         return;
     QPointer<SaleClosing> self(this);
-    const bool receiptOut = receiptNumbersRecorded_ || facts_.fiscalPrinted || printRun_->unresolved() || receiptInDoubtFromJournal_;
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(receiptOut ? QStringLiteral("SaleCartLockedByReceipt")
-                                                           : QStringLiteral("SaleCartLockedBySave"))
+                                      localized(receiptMayBeOut() ? QStringLiteral("SaleCartLockedByReceipt")
+                                                                  : QStringLiteral("SaleCartLockedBySave"))
                                           .arg(QString::number(facts_.transactionNumber.value_or(0))));
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
         if (self && self->active_ && !self->busy_)
@@ -511,8 +521,7 @@ QJsonObject SaleClosing::contentOf(PromoShoppingCart& record)
 
 bool SaleClosing::differsFromRecord(const Standing& standing) const
 {
-    const auto receiptOrRefund = [](TicketType type) { return type == TicketType::Receipt || type == TicketType::Refund; };
-    if (!record_ || !hasCart_ || !receiptOrRefund(facts_.ticketType) || !receiptOrRefund(standing.ticketType))
+    if (!record_ || !hasCart_ || !isReceiptOrRefund(facts_.ticketType) || !isReceiptOrRefund(standing.ticketType))
         return false;
     const auto text = [](const std::optional<QString>& code) { return code.value_or(QString()).trimmed(); };
     if (text(standing.lotteryCode) != text(lotteryCode_))
@@ -522,8 +531,7 @@ bool SaleClosing::differsFromRecord(const Standing& standing) const
 
 void SaleClosing::recordThePrintedCart()
 {
-    if (!record_ || !hasCart_ || receiptNumbersRecorded_ || printRun_->unresolved()
-        || (facts_.ticketType != TicketType::Receipt && facts_.ticketType != TicketType::Refund))
+    if (!record_ || !hasCart_ || receiptNumbersRecorded_ || printRun_->unresolved() || !isReceiptOrRefund(facts_.ticketType))
         return;
     std::shared_ptr<PromoShoppingCart> printed = makeRecord(facts_.ticketType, facts_.fiscalCode, lotteryCode_);
     if (contentOf(*printed) == contentOf(*record_))

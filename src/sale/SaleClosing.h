@@ -189,6 +189,8 @@ private:
     // the staff's word.
     void askPrintOrSend();
     bool receiptInDoubt() const;
+    // Its receipt came out or may have (or a multi-use voucher's receipt did).
+    bool receiptMayBeOut() const;
     static QJsonObject contentOf(PromoShoppingCart& record);
     // Printing.
     void printReceipt();

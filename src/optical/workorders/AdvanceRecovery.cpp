@@ -297,16 +297,14 @@ void printRecoveredCopy(const std::shared_ptr<PendingAdvance>& pending, const st
         if (!pending->screen)
             return;
         SlipCopies copies = SlipCopies::read(pending->entry.sale).value_or(SlipCopies());
+        copies.answered(*copy, result);
         if (result == PrintResult::Printed) {
-            copies.of(*copy) = SlipCopies::State::Printed;
             copies.write(pending->entry.sale);
             writeRecovered(pending);
             printRecovered(pending);
             return;
         }
-        // Refused, it did not come out; unanswered, it may have.
         if (result == PrintResult::NotPrinted) {
-            copies.of(*copy) = SlipCopies::State::NotSent;
             copies.write(pending->entry.sale);
             pending->entry.sale.insert(QStringLiteral("printSent"), copies.anySent());
             writeRecovered(pending);

@@ -741,18 +741,14 @@ void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipP
     printer->printAdvanceSlipCopy(legacyAdvanceWorkOrder, *copy, [self, copy](PrintResult result) {
         if (!self || !self->slipCopies_)
             return;
-        using State = workorderpayments::SlipCopies::State;
+        self->slipCopies_->answered(*copy, result);
         if (result == PrintResult::Printed) {
-            self->slipCopies_->of(*copy) = State::Printed;
             // The other copy next, or the save once both are out.
             self->printAdvance();
             return;
         }
-        // Refused, it did not come out; unanswered, it may have.
-        if (result == PrintResult::NotPrinted) {
-            self->slipCopies_->of(*copy) = State::NotSent;
+        if (result == PrintResult::NotPrinted)
             self->printSent_ = self->slipCopies_->anySent();
-        }
         self->writeJournal();
         self->showPrintFailure();
     });

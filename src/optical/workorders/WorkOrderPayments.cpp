@@ -241,6 +241,14 @@ std::optional<AdvanceSlipCopy> workorderpayments::SlipCopies::inDoubt() const
     return std::nullopt;
 }
 
+void workorderpayments::SlipCopies::answered(AdvanceSlipCopy copy, PrintResult result)
+{
+    if (result == PrintResult::Printed)
+        of(copy) = State::Printed;
+    else if (result == PrintResult::NotPrinted)
+        of(copy) = State::NotSent;
+}
+
 std::optional<workorderpayments::SlipCopies> workorderpayments::SlipCopies::read(const QJsonObject& sale)
 {
     // Not there (or not readable): the slip is taken as one job, which may have come out.

@@ -119,6 +119,9 @@ struct SlipCopies
     std::optional<AdvanceSlipCopy> inDoubt() const;
     bool anySent() const { return customer != State::NotSent || store != State::NotSent; }
     bool bothPrinted() const { return customer == State::Printed && store == State::Printed; }
+    // The printer's answer for a copy sent: printed, it came out; refused, it did not (not sent);
+    // unanswered, it stays sent: it may have come out.
+    void answered(AdvanceSlipCopy copy, PrintResult result);
 
     // As a journal entry keeps them among the sale's keys; none when it has no copies noted
     // (its slip went as one job, or it was written by an older version).
