@@ -17,6 +17,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcWriteRoad, "brevan.writes")
 
+// How long before midnight a send may still arrive on the next day: three times the longest
+// a write waits for its answer.
+constexpr qint64 kLateSendSeconds = 15 * 60;
+
 // Whether the screen that made a write has left: gone, or taken off its navigation or window
 // (a screen pushed over it, or a modal shown over it, keeps it).
 bool writerHasLeft(const QPointer<ViewController>& screen)
@@ -55,7 +59,6 @@ std::function<void(Args...)> runOnce(std::type_identity_t<std::function<void(Arg
 struct WriteRoad::Record
 {
     Mode mode = Mode::Update;
-    QDate madeOn;
     QList<QDate> sendDays;
     // Sent since it was last seen absent: looked up before the next send.
     bool mayBeFiled = false;
@@ -93,19 +96,13 @@ QString WriteRoad::key(const QString& kind, const QString& ownKeys)
     return kind + QLatin1Char('/') + ownKeys;
 }
 
-QList<QDate> WriteRoad::daysToRead(const QDate& madeOn, const QList<QDate>& sendDays, const QDate& today)
+QList<QDate> WriteRoad::daysToRead(const QList<QDate>& sendDays, const QDate& today)
 {
     QList<QDate> days;
-    const auto add = [&days, &today](const QDate& day) {
+    for (const QDate& day : sendDays) {
         if (day.isValid() && (!today.isValid() || day <= today) && !days.contains(day))
             days.append(day);
-    };
-    add(madeOn);
-    for (const QDate& day : sendDays) {
-        add(day);
-        add(day.addDays(1));
     }
-    add(today);
     std::sort(days.begin(), days.end());
     return days;
 }
@@ -120,8 +117,6 @@ std::shared_ptr<WriteRoad::Record> WriteRoad::recordFor(const Write& write)
         record->mode = write.mode;
         record->mayBeFiled = !write.sentOn.isEmpty();
     }
-    if (!record->madeOn.isValid())
-        record->madeOn = write.madeOn;
     for (const QDate& day : write.sentOn) {
         if (day.isValid() && !record->sendDays.contains(day))
             record->sendDays.append(day);
@@ -200,9 +195,7 @@ void WriteRoad::lookUp(const std::shared_ptr<Call>& call)
         next();
         return;
     }
-    const QDate today = Clock::now().date();
-    const QList<QDate> days = daysToRead(call->record->madeOn.isValid() ? call->record->madeOn : today,
-                                         call->record->sendDays, today);
+    const QList<QDate> days = daysToRead(call->record->sendDays, Clock::now().date());
     qCInfo(lcWriteRoad).noquote() << "Looking" << call->write.key << "up before it is sent:" << days;
     call->write.lookUp(days, runOnce<Found>([this, call, next](Found found) {
         WriteOutcome outcome;
@@ -237,11 +230,17 @@ void WriteRoad::lookUp(const std::shared_ptr<Call>& call)
 void WriteRoad::send(const std::shared_ptr<Call>& call)
 {
     const std::shared_ptr<Record> record = call->record;
-    const QDate today = Clock::now().date();
+    const QDateTime now = Clock::now();
     const bool wasFiled = record->mayBeFiled;
-    const bool dayAdded = !record->sendDays.contains(today);
-    if (dayAdded)
-        record->sendDays.append(today);
+    // The back office files a record under the day it arrives: a send in the last minutes of
+    // a day may arrive on the next one, which is then among its days too.
+    QList<QDate> added;
+    for (const QDate& day : {now.date(), now.addSecs(kLateSendSeconds).date()}) {
+        if (!record->sendDays.contains(day) && !added.contains(day)) {
+            record->sendDays.append(day);
+            added.append(day);
+        }
+    }
     // From now on it may be filed, whatever comes back: a refusal too is looked up first.
     record->mayBeFiled = true;
     Attempt attempt;
@@ -251,11 +250,11 @@ void WriteRoad::send(const std::shared_ptr<Call>& call)
         finish(call, WriteOutcome::unsent());
         return;
     }
-    call->write.send(attempt, runOnce<const WriteOutcome&>([this, call, wasFiled, dayAdded, today](const WriteOutcome& outcome) {
+    call->write.send(attempt, runOnce<const WriteOutcome&>([this, call, wasFiled, added](const WriteOutcome& outcome) {
         if (outcome.kind == WriteOutcome::Kind::Unsent) {
             call->record->mayBeFiled = wasFiled;
-            if (dayAdded)
-                call->record->sendDays.removeAll(today);
+            for (const QDate& day : added)
+                call->record->sendDays.removeAll(day);
         }
         finish(call, outcome);
     }));

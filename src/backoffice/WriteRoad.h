@@ -88,8 +88,6 @@ public:
         QString key;
         // How it is first written; the road keeps what a look-up changed.
         Mode mode = Mode::Update;
-        // The day the record was made (its sale paid, its close counted); today when invalid.
-        QDate madeOn;
         // Days it was sent on before the road knew of it (a journal's); any makes it looked up
         // before it is sent.
         QList<QDate> sentOn;
@@ -109,9 +107,11 @@ public:
     // "Kind/ID" (the id upper case, without braces): the key of a record by its own id.
     static QString key(const QString& kind, const QUuid& id);
     static QString key(const QString& kind, const QString& ownKeys);
-    // The days a write may be filed under, oldest first, none after `today`: the day the
-    // record was made, each send's day and the day after it, and today.
-    static QList<QDate> daysToRead(const QDate& madeOn, const QList<QDate>& sendDays, const QDate& today);
+    // The days a write may be filed under, oldest first, none after `today`: the days it was
+    // sent on (a send in the last quarter hour of a day counts the next day too: it may arrive
+    // after midnight). A record is never filed on a day it was not sent on, where another
+    // record may carry its keys (a sale's number is the day's); one never sent is filed nowhere.
+    static QList<QDate> daysToRead(const QList<QDate>& sendDays, const QDate& today);
 
     // Sends the write: after the record's reads, and after a look-up when it was sent before
     // and not seen absent since. False, and nothing done, while a write of the record is out.

@@ -50,7 +50,6 @@ WriteRoad::Write appointmentWrite(const std::shared_ptr<Appointment>& appointmen
 {
     WriteRoad::Write write;
     write.key = appointmentwrites::key(*appointment);
-    write.madeOn = Clock::now().date();
     write.screen = screen;
     write.failureNotice = localized(noticeKey).arg(appointment->Subject.value_or(QString()));
     return write;

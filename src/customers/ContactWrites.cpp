@@ -52,7 +52,6 @@ WriteRoad::Write save(std::shared_ptr<Contact> contact, bool isNew, ViewControll
     WriteRoad::Write write;
     write.key = key(*contact);
     write.mode = isNew ? WriteRoad::Mode::Create : WriteRoad::Mode::Update;
-    write.madeOn = contact->CreateTime.date();
     write.screen = screen;
     write.failureNotice = localized(QStringLiteral("ContactNotSaved")).arg(contact->fullName().trimmed());
     write.send = [contact](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {

@@ -193,7 +193,6 @@ WriteRoad::Write save(std::shared_ptr<StoreDayClosesRequest> request, const QDat
         pending->known = std::move(known);
     }
     WriteRoad::Write write = closeWrite(closeKey, screen);
-    write.madeOn = pending->madeOn;
     // Sent before: looked up before this one sends.
     if (earlier)
         write.sentOn = pending->sendDays.isEmpty() ? QList<QDate>{pending->madeOn} : pending->sendDays;
@@ -246,7 +245,6 @@ WriteRoad::Write lookUpPending(ViewController* screen)
     WriteRoad::Write write = closeWrite(closeKey, screen);
     if (!pending)
         return write;
-    write.madeOn = pending->madeOn;
     write.sentOn = pending->sendDays.isEmpty() ? QList<QDate>{pending->madeOn} : pending->sendDays;
     write.send = [](const WriteRoad::Attempt&, WriteRoad::Completion sent) { sent(WriteOutcome::unsent()); };
     write.lookUp = findSent(closeKey, pending);

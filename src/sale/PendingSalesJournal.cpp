@@ -1,5 +1,7 @@
 #include "sale/PendingSalesJournal.h"
 
+#include "platform/Clock.h"
+
 #include "platform/PrivateFiles.h"
 
 #include <QDir>
@@ -121,6 +123,10 @@ std::optional<PendingSalesJournal::Entry> readEntry(const QString& id)
     entry.charges = charges.toArray();
     if (broken || entry.kind.isEmpty() || !entry.paidAt.isValid() || (entry.record.isEmpty() && entry.sale.isEmpty()))
         return std::nullopt;
+    // An entry of an older version does not say on which days its save went out: it is looked
+    // for on the day it was paid and today, as that version looked for it.
+    if (sendDays.isUndefined() && !entry.paying)
+        entry.sendDays = {entry.paidDay(), Clock::now().toLocalTime().date()};
     if (wholeNumber(entry.record.value(QStringLiteral("ReceiptFiscalNumber"))) > 0)
         entry.receiptNumbersRecorded = true;
     return entry;

@@ -28,7 +28,9 @@ public:
         // that day, and pending sales are offered in this order.
         QDateTime paidAt;
         // The days a save of the sale was sent on: the back office files a save under the day
-        // it arrives, so its receipts are looked for there too.
+        // it arrives, so its receipts are looked for there, and on no other day. An entry of
+        // an older version, which did not keep them, reads as sent on the day it was paid and
+        // today.
         QList<QDate> sendDays;
         // The printed receipt's numbers are in the record: the sale must not be printed again.
         // A flag that is not a JSON boolean, or a record carrying a receipt number, reads as

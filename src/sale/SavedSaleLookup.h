@@ -14,9 +14,10 @@ class PromoShoppingCart;
 // the sale's own keys that the write road (WriteRoad) runs before a sale is sent again.
 //
 // The back office files a save under the day it arrives, which is not always the day the sale
-// was paid (a save sent just before midnight arrives the next day), so the receipts of the
-// sale's register and number of every day the sale may be filed under are read (WriteRoad::daysToRead: the day it was paid, each
-// day a save was sent and the day after it, and today). A receipt is the sale's when it is of
+// was paid (a save sent just before midnight arrives the next day), and numbers the sales by
+// day, so the receipts of the sale's register and number are read on the days a save of it was
+// sent (WriteRoad::daysToRead: a send just before midnight counts the next day too), and on no
+// other: the same number on another day is another sale. A receipt is the sale's when it is of
 // this register, carries the sale's transaction number and the sale's amount to the cent (its
 // total times its sign; saleAmount: a gift voucher sold alone at the voucher's value), and,
 // where the sale carries its time, that time to the minute. A receipt of this register

@@ -63,7 +63,6 @@ struct FakeRecord
         WriteRoad::Write write;
         write.key = key;
         write.mode = WriteRoad::Mode::Create;
-        write.madeOn = QDate(2026, 3, 5);
         write.screen = screen;
         write.failureNotice = QStringLiteral("The box was not saved.");
         write.send = [this](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {
@@ -237,30 +236,41 @@ private Q_SLOTS:
 
     // ---- The days ----------------------------------------------------------------------------
 
+    // A record is looked up on the days it was sent on, and on no other: the back office files
+    // it under the day it arrives, and another record may carry its keys on another day (a
+    // sale's number is the day's). A send in the last minutes of a day counts the next day.
     void theDaysAWriteMayBeFiledUnder_data()
     {
-        QTest::addColumn<QDate>("made");
-        QTest::addColumn<QList<QDate>>("sent");
-        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QTime>("sentAt");
+        QTest::addColumn<QDateTime>("lookedUpAt");
         QTest::addColumn<QList<QDate>>("days");
         const QDate fifth(2026, 3, 5);
-        QTest::newRow("made and sent today") << fifth << QList<QDate>{fifth} << fifth << QList<QDate>{fifth};
-        QTest::newRow("sent before midnight, read after it")
-            << fifth << QList<QDate>{fifth} << fifth.addDays(1) << QList<QDate>{fifth, fifth.addDays(1)};
-        QTest::newRow("made earlier, sent on two days")
-            << fifth.addDays(-3) << QList<QDate>{fifth.addDays(-2), fifth} << fifth
-            << QList<QDate>{fifth.addDays(-3), fifth.addDays(-2), fifth.addDays(-1), fifth};
-        QTest::newRow("never sent: the day made and today") << fifth.addDays(-1) << QList<QDate>{} << fifth
-                                                            << QList<QDate>{fifth.addDays(-1), fifth};
-        QTest::newRow("no day after today") << fifth << QList<QDate>{fifth.addDays(2)} << fifth << QList<QDate>{fifth};
+        const QDate sixth = fifth.addDays(1);
+        QTest::newRow("sent in the morning, looked up the next day: its own day alone")
+            << QTime(10, 0) << QDateTime(sixth, QTime(9, 0)) << QList<QDate>{fifth};
+        QTest::newRow("sent before midnight, looked up after it: both days")
+            << QTime(23, 59, 50) << QDateTime(sixth, QTime(0, 1)) << QList<QDate>{fifth, sixth};
+        QTest::newRow("sent before midnight, looked up before it: no day to come")
+            << QTime(23, 50) << QDateTime(fifth, QTime(23, 55)) << QList<QDate>{fifth};
+        QTest::newRow("never sent: filed nowhere") << QTime() << QDateTime(sixth, QTime(9, 0)) << QList<QDate>{};
     }
     void theDaysAWriteMayBeFiledUnder()
     {
-        QFETCH(QDate, made);
-        QFETCH(QList<QDate>, sent);
-        QFETCH(QDate, today);
+        QFETCH(QTime, sentAt);
+        QFETCH(QDateTime, lookedUpAt);
         QFETCH(QList<QDate>, days);
-        QCOMPARE(WriteRoad::daysToRead(made, sent, today), days);
+        FakeRecord record;
+        if (sentAt.isValid()) {
+            now_ = QDateTime(QDate(2026, 3, 5), sentAt);
+            record.answers = {WriteOutcome::lost()};
+            QVERIFY(record.submit());
+        }
+        now_ = lookedUpAt;
+        record.found = {Found::State::Absent, {}, {}};
+        QVERIFY(WriteRoad::shared().lookUpThen(record.write(), [] {}, [](const WriteOutcome&) {}));
+        QCOMPARE(record.lookUps, QList<QList<QDate>>{days});
+        QCOMPARE(WriteRoad::daysToRead(WriteRoad::shared().sendDays(record.key), lookedUpAt.date()), days);
+        WriteRoad::shared().forget(record.key);
     }
 
     // ---- One write in flight -----------------------------------------------------------------
@@ -289,8 +299,8 @@ private Q_SLOTS:
 
     // ---- Lost answers ------------------------------------------------------------------------
 
-    // A create whose answer was lost before midnight is looked up after it over the day it was
-    // made, its send's day and the day after: what was found decides what the retry sends.
+    // A create whose answer was lost just before midnight is looked up after it over its send's
+    // day and the next: what was found decides what the retry sends.
     void aLostWriteIsLookedUpBeforeItIsSentAgain_data()
     {
         QTest::addColumn<int>("found");
@@ -298,13 +308,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         using State = Found::State;
         QTest::newRow("not filed: sent again as made")
-            << int(State::Absent) << QStringList{"create 03-05", "create 03-05,03-06"} << "done";
+            << int(State::Absent) << QStringList{"create 03-05,03-06", "create 03-05,03-06"} << "done";
         QTest::newRow("created: goes on as an update of it")
-            << int(State::Present) << QStringList{"create 03-05", "update 03-05,03-06"} << "done";
-        QTest::newRow("filed as wanted: not sent again") << int(State::Done) << QStringList{"create 03-05"} << "done";
-        QTest::newRow("cannot be told: not sent") << int(State::Unknown) << QStringList{"create 03-05"} << "lost";
+            << int(State::Present) << QStringList{"create 03-05,03-06", "update 03-05,03-06"} << "done";
+        QTest::newRow("filed as wanted: not sent again") << int(State::Done) << QStringList{"create 03-05,03-06"} << "done";
+        QTest::newRow("cannot be told: not sent") << int(State::Unknown) << QStringList{"create 03-05,03-06"} << "lost";
         QTest::newRow("another record under its keys: refused")
-            << int(State::Conflict) << QStringList{"create 03-05"} << "refused: Another amount";
+            << int(State::Conflict) << QStringList{"create 03-05,03-06"} << "refused: Another amount";
     }
     void aLostWriteIsLookedUpBeforeItIsSentAgain()
     {
@@ -316,7 +326,8 @@ private Q_SLOTS:
         record.answers = {WriteOutcome::lost()};
         QVERIFY(record.submit());
         QCOMPARE(record.told, QStringList{"lost"});
-        QCOMPARE(WriteRoad::shared().sendDays(record.key), QList<QDate>{QDate(2026, 3, 5)});
+        // Sent in the day's last minutes: it may arrive after midnight.
+        QCOMPARE(WriteRoad::shared().sendDays(record.key), (QList<QDate>{QDate(2026, 3, 5), QDate(2026, 3, 6)}));
 
         now_ = QDateTime(QDate(2026, 3, 6), QTime(0, 1));
         record.found = {Found::State(found), QStringLiteral("F1"), QStringLiteral("Another amount")};

@@ -1182,8 +1182,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<int>("slips");
         QTest::newRow("slip unanswered, it came out") << "print" << "Send only" << false << 1;
-        QTest::newRow("slip unanswered, it did not") << "print" << "Print and send" << true << 2;
-        QTest::newRow("slip refused, it did not") << "print refused" << "Print and send" << true << 2;
+        // Never sent, so filed nowhere: printed again without a look-up.
+        QTest::newRow("slip unanswered, it did not") << "print" << "Print and send" << false << 2;
+        QTest::newRow("slip refused, it did not") << "print refused" << "Print and send" << false << 2;
         QTest::newRow("save unanswered") << "save" << "Send" << true << 1;
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1;
     }
@@ -1480,7 +1481,10 @@ private Q_SLOTS:
         cartHold.reset();
         if (QTest::currentTestFailed())
             return;
-        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        // Its save went out in the run before: it is looked up before it prints.
+        entry.sendDays = {entry.paidDay()};
+        QVERIFY(PendingSalesJournal::write(entry));
 
         server_.clear();
         serveMultiUse();

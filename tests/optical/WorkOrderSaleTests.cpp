@@ -1097,8 +1097,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("receiptNumber");
         QTest::newRow("printed, save unanswered") << "save" << "Send" << true << qint64(77);
         QTest::newRow("print unanswered, it came out") << "print" << "Send only" << false << qint64(0);
-        QTest::newRow("print unanswered, it did not") << "print" << "Print and send" << true << qint64(77);
-        QTest::newRow("before the print") << "before print" << "Print and send" << true << qint64(77);
+        // Never sent, so filed nowhere: printed without a look-up.
+        QTest::newRow("print unanswered, it did not") << "print" << "Print and send" << false << qint64(77);
+        QTest::newRow("before the print") << "before print" << "Print and send" << false << qint64(77);
         QTest::newRow("before the number") << "before number" << "Close the sale" << false << qint64(77);
     }
     void aKilledDeliveryIsOfferedAfterTheLogin()
@@ -1291,8 +1292,11 @@ private Q_SLOTS:
         stage_.close();
         cartHold.reset();
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
         WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), entry.id));
+        // Its save went out in the run before: it is looked up before it prints.
+        entry.sendDays = {entry.paidDay()};
+        QVERIFY(PendingSalesJournal::write(entry));
 
         server_.clear();
         server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})").hold());

@@ -33,7 +33,6 @@ WriteRoad::Write containerWrite(const std::shared_ptr<ProductContainer>& contain
     WriteRoad::Write write;
     write.key = containerwrites::key(*container);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = container->createTime.date();
     write.screen = screen;
     write.failureNotice = localized(noticeKey).arg(container->productContainerName);
     return write;

@@ -50,7 +50,6 @@ WriteRoad::Write save(std::shared_ptr<ClinicalStatus> record, std::shared_ptr<Cl
     WriteRoad::Write write;
     write.key = key(*record);
     write.mode = isNew ? WriteRoad::Mode::Create : WriteRoad::Mode::Update;
-    write.madeOn = record->CreateTime.date();
     write.screen = screen;
     write.failureNotice = localized(QStringLiteral("PrescriptionNotSaved")).arg(customerName);
     write.send = [record, sent](const WriteRoad::Attempt& attempt, WriteRoad::Completion done) {

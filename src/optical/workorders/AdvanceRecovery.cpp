@@ -187,7 +187,6 @@ WriteRoad::Write recoveredWrite(const std::shared_ptr<PendingAdvance>& pending)
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("Sale"), entry.id);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = entry.paidDay();
     write.sentOn = entry.sendDays;
     write.screen = pending->screen;
     // Its print or save not done once its screen has left: told over the screen showing then.

@@ -780,7 +780,6 @@ WriteRoad::Write PayAdvenceViewController::advanceWrite()
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("Sale"), journalId_);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = paidAt_.date();
     write.sentOn = sendDays_;
     write.screen = this;
     // Its save not done once the screen has left: told over the screen showing then.

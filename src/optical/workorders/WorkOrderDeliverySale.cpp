@@ -300,7 +300,6 @@ WriteRoad::Write WorkOrderDeliverySale::voucherWrite()
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("OrderVoucher"), journalId_);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = paidAt_.date();
     // Sent before (in an earlier run too): looked up before it goes again.
     if (voucherSent_)
         write.sentOn = {paidAt_.date()};
@@ -513,7 +512,6 @@ WriteRoad::Write WorkOrderDeliverySale::saleWrite()
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("Sale"), journalId_);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = paidAt_.date();
     write.sentOn = sendDays_;
     write.screen = screen_;
     // Its print or save not done once its screen has left: told over the screen showing then.

@@ -394,10 +394,9 @@ WriteRoad::Write workorderpayments::advanceActionWrite(std::shared_ptr<WorkOrder
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("AdvanceAction"), receiptId);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = Clock::now().date();
     // Looked up before the first post too: the receipt is the action's only key here, and a
     // registration of an earlier run may have made it.
-    write.sentOn = {write.madeOn};
+    write.sentOn = {Clock::now().date()};
     write.screen = screen;
     write.failureNotice = localized(QStringLiteral("AdvanceActionNotRegistered")).arg(order ? order->OrderNumber : 0);
     write.send = [order, receiptId](const WriteRoad::Attempt& attempt, WriteRoad::Completion sent) {

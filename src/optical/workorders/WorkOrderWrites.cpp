@@ -73,7 +73,6 @@ WriteRoad::Write save(std::shared_ptr<WorkOrder> order, bool isNew, ViewControll
     WriteRoad::Write write;
     write.key = key(*order);
     write.mode = isNew ? WriteRoad::Mode::Create : WriteRoad::Mode::Update;
-    write.madeOn = order->CreateTime.date();
     write.screen = screen;
     write.failureNotice = localized(QStringLiteral("WorkOrderNotSaved")).arg(order->OrderNumber);
     // The time of the order as the screen read it: the order is the screen's until someone
