@@ -330,6 +330,12 @@ void PaymentViewController::openNewPayment()
 
 void PaymentViewController::goBack()
 {
+    // A ticket whose payments are held (its receipt came out, or may have, or its save went
+    // out) is told as such first: no payment is to be taken off it.
+    if (PaymentViewControllerDelegate* ticket = holder(); ticket && ticket->paymentsHeld()) {
+        ticket->tellPaymentsHeld(this);
+        return;
+    }
     if (ticketType != TicketType::Refund && cents(totalValueToPay) != 0 && !payments.isEmpty()) {
         Util::showNotAllowedAlert(this, localized(QStringLiteral("BackToCart")));
         return;
@@ -348,11 +354,19 @@ bool PaymentViewController::canRemovePayment(int row) const
 {
     if (row < 0 || row >= payments.size() || !payments[row])
         return false;
+    if (PaymentViewControllerDelegate* ticket = holder(); ticket && ticket->paymentsHeld())
+        return false;
     return totalValueToPay != 0 && ticketType != TicketType::Refund && !isRoundingCode(codeOf(*payments[row]));
 }
 
 void PaymentViewController::confirmRemovePayment(int row)
 {
+    // Held since the table was drawn: told, and the rows drawn again without their buttons.
+    if (PaymentViewControllerDelegate* ticket = holder(); ticket && ticket->paymentsHeld()) {
+        reloadTable();
+        ticket->tellPaymentsHeld(this);
+        return;
+    }
     if (!canRemovePayment(row))
         return;
     const std::shared_ptr<Payment> payment = payments[row];

@@ -789,21 +789,28 @@ void FiscalDayClosesDetailViewController::beforeSaveData()
 {
     if (fiscalDayCloseId || isSaving() || loading_ || !loaded_ || !pendingCounters_.isEmpty() || !unreadCounters_.isEmpty())
         return;
-    // Sales of the day paid and not yet saved: the back office's figures leave them out.
+    // Sales of the day paid and not yet saved: the back office's figures leave them out; and
+    // those given up after their money was taken, which the drawer counts.
+    const QDate today = Clock::now().toLocalTime().date();
     QStringList pending;
-    for (const pendingdaysales::Sale& sale : pendingdaysales::of(Clock::now().toLocalTime().date()))
+    for (const pendingdaysales::Sale& sale : pendingdaysales::of(today))
         pending << pendingdaysales::describe(sale);
-    if (!pending.isEmpty()) {
-        askAboutPendingSales(pending);
+    const QStringList givenUp = pendingdaysales::givenUpLines(today);
+    if (!pending.isEmpty() || !givenUp.isEmpty()) {
+        askAboutPendingSales(pending, givenUp);
         return;
     }
     confirmDayClose();
 }
 
-void FiscalDayClosesDetailViewController::askAboutPendingSales(const QStringList& sales)
+void FiscalDayClosesDetailViewController::askAboutPendingSales(const QStringList& sales, const QStringList& givenUp)
 {
-    auto* question = new AlertController(Util::kAppTitle,
-                                         localized(QStringLiteral("DayClosePendingSales")).arg(sales.join(QLatin1Char('\n'))));
+    QStringList told;
+    if (!sales.isEmpty())
+        told << localized(QStringLiteral("DayClosePendingSales")).arg(sales.join(QLatin1Char('\n')));
+    if (!givenUp.isEmpty())
+        told << localized(QStringLiteral("DayCloseGivenUpSales")).arg(givenUp.join(QLatin1Char('\n')));
+    auto* question = new AlertController(Util::kAppTitle, told.join(QStringLiteral("\n\n")));
     question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
     QPointer<FiscalDayClosesDetailViewController> self(this);
     question->addAction(localized(QStringLiteral("CloseDayAnyway")), AlertAction::Style::Destructive, [self] {

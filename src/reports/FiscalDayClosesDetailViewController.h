@@ -150,8 +150,9 @@ private:
     // Names every sales and returns row by its VAT group's number; a group the back office
     // lists then takes its description.
     void captionGroupRows();
-    // The day's sales still in the journal, named; "Close anyway" goes on to the close.
-    void askAboutPendingSales(const QStringList& sales);
+    // The day's sales still in the journal, and those given up after their money was taken,
+    // named; "Close anyway" goes on to the close.
+    void askAboutPendingSales(const QStringList& sales, const QStringList& givenUp);
     void showAmount(QLabel* label, double amount) const;
 
     // Which load the replies belong to: a reply of an earlier load is dropped.

@@ -6,6 +6,7 @@
 #include "records/Money.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/ShoppingCart.h"
 
@@ -81,6 +82,18 @@ QString describe(const Sale& sale)
     if (!sale.transactionNumber)
         return localized(QStringLiteral("PendingDaySaleUnnumbered")).arg(time, amount);
     return localized(QStringLiteral("PendingDaySale")).arg(time, amount, QString::number(*sale.transactionNumber));
+}
+
+QStringList givenUpLines(const QDate& day)
+{
+    QStringList lines;
+    for (const givenupsales::Sale& sale : givenupsales::of(day)) {
+        const QString time = textLocale().toString(sale.paidAt.toLocalTime().time(), QLocale::ShortFormat);
+        const QString paid = sale.payments.join(QStringLiteral(", "));
+        lines << (sale.transactionNumber ? localized(QStringLiteral("GivenUpDaySale")).arg(time, QString::number(*sale.transactionNumber), paid)
+                                         : localized(QStringLiteral("GivenUpDaySaleUnnumbered")).arg(time, paid));
+    }
+    return lines;
 }
 
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace pendingdaysales {
@@ -26,5 +27,9 @@ QList<Sale> of(const QDate& day);
 
 // "14:32 · 188.90 € · transaction 17": one line a sale, the same shape for each.
 QString describe(const Sale& sale);
+
+// The sales paid on `day` and given up after their money was taken, one line each with what
+// it took: "14:32 · transaction 17 · Cash 50.00, Card 138.90 (STAN 000001)".
+QStringList givenUpLines(const QDate& day);
 
 }

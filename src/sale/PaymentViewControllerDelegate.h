@@ -40,4 +40,9 @@ public:
         (void)paymentsScreen;
         return true;
     }
+    // The ticket's payments can no longer change (none is taken off): what came out or went out
+    // of it shows them. Asked before anything else on the way back or off.
+    virtual bool paymentsHeld() const { return false; }
+    // What holds them, told to the staff with what they may do about it.
+    virtual void tellPaymentsHeld(ViewController* paymentsScreen) { (void)paymentsScreen; }
 };

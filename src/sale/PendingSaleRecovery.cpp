@@ -3,6 +3,7 @@
 #include "records/Formatting.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
 #include "sale/ShoppingCart.h"
@@ -10,6 +11,7 @@
 
 #include "backoffice/SettingsController.h"
 #include "platform/AlertController.h"
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "shell/LeftViewController.h"
@@ -96,11 +98,11 @@ QString closeMessage(const SaleClosing& closing, const QString& day)
 {
     const cartsnapshot::SaleFacts& facts = closing.facts();
     if (!facts.transactionNumber)
-        return localized(QStringLiteral("PendingSaleNotNumbered")).arg(day);
+        return localized(closing.textKeyOfKind(QStringLiteral("PendingSaleNotNumbered"))).arg(day);
     const QString number = QString::number(*facts.transactionNumber);
     if (facts.voucherCreationSent && facts.voucherCreated != true)
         return localized(QStringLiteral("PendingVoucherSaleInDoubt")).arg(day, number);
-    return localized(QStringLiteral("PendingSaleNumberedNotClosed")).arg(day, number);
+    return localized(closing.textKeyOfKind(QStringLiteral("PendingSaleNumberedNotClosed"))).arg(day, number);
 }
 
 void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* closing)
@@ -157,8 +159,8 @@ void offer(QPointer<ViewController> screen, QSet<QString> offered, SaleClosing* 
         alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, later);
         break;
     case Offer::Send:
-        alert->setMessage(localized(closing->receiptNumbersRecorded() ? closing->textKeyOfKind(QStringLiteral("PendingSaleWithReceipt"))
-                                                                       : QStringLiteral("PendingSaleToSend"))
+        alert->setMessage(localized(closing->textKeyOfKind(closing->receiptNumbersRecorded() ? QStringLiteral("PendingSaleWithReceipt")
+                                                                                              : QStringLiteral("PendingSaleToSend")))
                               .arg(day, number));
         alert->addAction(Util::kOkTitle, AlertAction::Style::Default, [taken] {
             if (taken)
@@ -322,6 +324,8 @@ void setPendingSaleTaker(const QString& kind, PendingSaleTaker taker)
 
 void offerPendingSales(ViewController* screen)
 {
+    // The given-up sales a day close may still name are of the last few days.
+    givenupsales::forgetBefore(Clock::now().toLocalTime().date().addDays(-7));
     QPointer<ViewController> target(screen);
     const auto offer = [target] { setAsideUnreadable(target, [target] { offerNext(target, {}); }); };
     if (PendingSalesJournal::isWritable() || !screen) {

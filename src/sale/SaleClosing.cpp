@@ -1,6 +1,8 @@
 #include "sale/SaleClosing.h"
 
+#include "sale/CardChargeNote.h"
 #include "sale/FiscalPrintRun.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
@@ -306,7 +308,7 @@ void SaleClosing::paymentsCompleted(QList<std::shared_ptr<Payment>> payments, do
         takePayments(payments, totalPayed, change);
         writeJournal();
         busy_ = false;
-        tellCartLocked();
+        tellHeld();
         return;
     }
     if (standing && (changed || !record_)) {
@@ -437,11 +439,17 @@ QString SaleClosing::textKeyOfKind(const QString& key) const
         const char* goods;
         const char* giftVoucher;
         const char* multiUseVoucher;
+        // A refund prints a credit note, and pays out.
+        const char* refund;
     };
     static constexpr KindKeys byKind[] = {
-        {"PendingSaleWithoutReceipt", "PendingGiftVoucherMayNotBePrinted", "PendingMultiUseVoucherMayNotBePrinted"},
-        {"PendingSaleWithReceipt", "PendingGiftVoucherPrinted", "PendingMultiUseVoucherPrinted"},
-        {"PendingSaleNotPrinted", "PendingGiftVoucherNotPrinted", "PendingMultiUseVoucherNotPrinted"},
+        {"PendingSaleWithoutReceipt", "PendingGiftVoucherMayNotBePrinted", "PendingMultiUseVoucherMayNotBePrinted",
+         "PendingRefundWithoutReceipt"},
+        {"PendingSaleWithReceipt", "PendingGiftVoucherPrinted", "PendingMultiUseVoucherPrinted", "PendingRefundWithReceipt"},
+        {"PendingSaleNotPrinted", "PendingGiftVoucherNotPrinted", "PendingMultiUseVoucherNotPrinted", "PendingRefundNotPrinted"},
+        {"PendingSaleNumberedNotClosed", nullptr, nullptr, "PendingRefundNumberedNotClosed"},
+        {"PendingSaleToSend", nullptr, nullptr, "PendingRefundToSend"},
+        {"PendingSaleNotNumbered", nullptr, nullptr, "PendingRefundNotNumbered"},
     };
     const TicketType type = facts_.ticketType;
     // Its receipt out, its voucher maybe not.
@@ -450,35 +458,48 @@ QString SaleClosing::textKeyOfKind(const QString& key) const
     for (const KindKeys& keys : byKind) {
         if (key != QLatin1String(keys.goods))
             continue;
-        if (type == TicketType::FinancialVoucher)
-            return QString::fromLatin1(keys.giftVoucher);
-        if (type == TicketType::MultiUseVoucher)
-            return QString::fromLatin1(keys.multiUseVoucher);
+        const char* own = type == TicketType::FinancialVoucher  ? keys.giftVoucher
+                          : type == TicketType::MultiUseVoucher ? keys.multiUseVoucher
+                          : type == TicketType::Refund          ? keys.refund
+                                                                : nullptr;
+        if (own)
+            return QString::fromLatin1(own);
     }
     return key;
 }
 
 // ---- The cart while the sale is paused ----------------------------------------------------------
 
-bool SaleClosing::receiptMayBeOut() const
+SaleClosing::Stage SaleClosing::stage() const
 {
-    return receiptNumbersRecorded_ || facts_.fiscalPrinted || printRun_->unresolved() || (record_ && receiptInDoubtFromJournal_);
+    if (!active_)
+        return Stage::Closed;
+    if (receiptNumbersRecorded_ || facts_.fiscalPrinted)
+        return Stage::ReceiptOut;
+    if (printRun_->unresolved() || (record_ && receiptInDoubtFromJournal_))
+        return Stage::ReceiptMaybeOut;
+    if (!sendDays_.isEmpty() && !saveFoundAbsent_)
+        return Stage::SaveSent;
+    return Stage::Open;
 }
 
 bool SaleClosing::cartLocked() const
 {
-    return receiptMayBeOut() || !sendDays_.isEmpty();
+    const Stage now = stage();
+    return now == Stage::ReceiptMaybeOut || now == Stage::ReceiptOut || now == Stage::SaveSent;
 }
 
-bool SaleClosing::allowCartChange()
+bool SaleClosing::allowCartChange(std::function<void()> freed)
 {
-    // A voucher sale's payments left give the till a fresh cart: the sale keeps its own.
-    if (!active_ || busy_ || isVoucherSale(facts_.ticketType))
+    if (!active_ || busy_)
         return true;
     if (cartLocked()) {
-        tellCartLocked();
+        tellHeld(std::move(freed));
         return false;
     }
+    // A voucher sale's payments left give the till a fresh cart: the sale keeps its own.
+    if (isVoucherSale(facts_.ticketType))
+        return true;
     if (record_) {
         // Made again, with the sale's numbers, from the cart it has when it is paid next; the
         // journal holds the sale without it meanwhile, to be closed from its cart after a stop.
@@ -490,21 +511,193 @@ bool SaleClosing::allowCartChange()
     return true;
 }
 
-void SaleClosing::tellCartLocked()
+QString SaleClosing::receiptNumberText() const
 {
-    if (!screen_)
+    if (facts_.ticketType == TicketType::Refund)
+        return facts_.creditNoteNumber ? QString::number(*facts_.creditNoteNumber) : QString();
+    const qint64 number = record_ && !isVoucherSale(facts_.ticketType) ? record_->receiptFiscalNumber.value_or(0) : 0;
+    return number > 0 ? QString::number(number) : QString();
+}
+
+QString SaleClosing::receiptOutText() const
+{
+    const QString number = receiptNumberText();
+    const QString key = isVoucherSale(facts_.ticketType) ? QStringLiteral("GiveUpVoucherStays")
+                        : facts_.ticketType == TicketType::Refund ? QStringLiteral("GiveUpCreditNoteStays")
+                                                                   : QStringLiteral("GiveUpReceiptStays");
+    return localized(key).arg(number.isEmpty() ? QString() : QLatin1Char(' ') + number);
+}
+
+void SaleClosing::tellHeld(std::function<void()> freed)
+{
+    if (!screen_ || !active_ || busy_)
         return;
     QPointer<SaleClosing> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(receiptMayBeOut() ? QStringLiteral("SaleCartLockedByReceipt")
-                                                                  : QStringLiteral("SaleCartLockedBySave"))
-                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
-        if (self && self->active_ && !self->busy_)
-            self->askToGiveUp(QStringLiteral("PendingSaleGiveUpQuestion"), [] {}, true);
-    });
-    alert->addAction(Util::kOkTitle, AlertAction::Style::Cancel);
+    const QString number = QString::number(facts_.transactionNumber.value_or(0));
+    const bool refund = facts_.ticketType == TicketType::Refund;
+    const bool voucher = isVoucherSale(facts_.ticketType);
+    const auto idle = [self] { return self && self->active_ && !self->busy_; };
+    auto* alert = new AlertController(localized(QStringLiteral("SaleHeldTitle")), QString());
+    switch (stage()) {
+    case Stage::ReceiptOut: {
+        const QString receipt = receiptNumberText();
+        const QString key = voucher ? QStringLiteral("VoucherSaleHeldByItsVoucher")
+                                    : (refund ? QStringLiteral("RefundHeldByItsCreditNote") : QStringLiteral("SaleHeldByItsReceipt"));
+        const QString named = receipt.isEmpty() ? QString()
+                                                : localized(refund ? QStringLiteral("HeldCreditNoteName") : QStringLiteral("HeldReceiptName")).arg(receipt);
+        alert->setMessage(localized(key).arg(number, named));
+        alert->addAction(localized(QStringLiteral("Finish the sale")), AlertAction::Style::Default, [self, idle] {
+            if (idle())
+                self->finishAsPrinted();
+        });
+        alert->addAction(localized(QStringLiteral("Finish later")), AlertAction::Style::Default, [self, idle] {
+            if (idle())
+                self->putAside();
+        });
+        break;
+    }
+    case Stage::ReceiptMaybeOut:
+        if (voucher) {
+            // Its voucher is its goods: asked as after a login, printed now or sent as printed.
+            alert->setMessage(localized(textKeyOfKind(QStringLiteral("PendingSaleWithoutReceipt")))
+                                  .arg(formatTextDate(paidAt_.date()), number));
+            alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [self, idle] {
+                if (idle())
+                    self->printAndSend();
+            });
+            alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [self, idle] {
+                if (idle())
+                    self->send();
+            });
+            break;
+        }
+        alert->setMessage(localized(refund ? QStringLiteral("RefundHeldMayBePrinted") : QStringLiteral("SaleHeldMayBePrinted")).arg(number));
+        alert->addAction(localized(QStringLiteral("It was printed")), AlertAction::Style::Default, [self, idle] {
+            if (!idle())
+                return;
+            self->takeAsPrinted();
+            self->finishAsPrinted();
+        });
+        alert->addAction(localized(QStringLiteral("It was not printed")), AlertAction::Style::Default, [self, idle, freed] {
+            if (idle())
+                self->freeTheCart(freed);
+        });
+        break;
+    case Stage::SaveSent:
+        alert->setMessage(localized(QStringLiteral("SaleHeldBySave")).arg(number));
+        alert->addAction(localized(QStringLiteral("Look it up")), AlertAction::Style::Default, [self, idle, freed] {
+            if (!idle())
+                return;
+            self->lookUpSentSave([self, freed] {
+                if (self)
+                    self->freeTheCart(freed);
+            });
+        });
+        alert->addAction(localized(QStringLiteral("Finish later")), AlertAction::Style::Default, [self, idle] {
+            if (idle())
+                self->putAside();
+        });
+        break;
+    case Stage::Open:
+    case Stage::Closed:
+        delete alert;
+        return;
+    }
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
     screen_->present(alert, true);
+}
+
+void SaleClosing::takeAsPrinted()
+{
+    console(QStringLiteral("The staff say the receipt that may have come out was printed: ") + logNumbers());
+    receiptInDoubtFromJournal_ = false;
+    printRun_->release();
+    if (!record_)
+        return;
+    // Its numbers never came back: saved without them, and told so.
+    withoutReceiptNumber_ = true;
+    takeReceiptNumbers(0, std::nullopt);
+}
+
+void SaleClosing::freeTheCart(const std::function<void()>& freed)
+{
+    console(QStringLiteral("The held sale's cart is free again, its payments kept: ") + logNumbers());
+    receiptInDoubtFromJournal_ = false;
+    printRun_->release();
+    record_.reset();
+    resume_ = nullptr;
+    writeJournal();
+    if (freed)
+        freed();
+}
+
+void SaleClosing::finishAsPrinted()
+{
+    busy_ = true;
+    const std::function<void()> resume = std::exchange(resume_, nullptr);
+    // A receipt or refund that came out is sent from here: the step it stopped at may have been
+    // its print.
+    if (isReceiptOrRefund(facts_.ticketType)) {
+        send();
+        return;
+    }
+    // A voucher sale goes on from its own step (its voucher document, or its save).
+    if (resume) {
+        resume();
+        return;
+    }
+    if (facts_.ticketType == TicketType::MultiUseVoucher && facts_.fiscalPrinted && !facts_.voucherDocumentPrinted) {
+        printVoucherSale();
+        return;
+    }
+    send();
+}
+
+void SaleClosing::lookUpSentSave(std::function<void()> absent)
+{
+    if (!record_) {
+        absent();
+        return;
+    }
+    busy_ = true;
+    QPointer<SaleClosing> self(this);
+    WriteRoad::shared().lookUpThen(
+        saleWrite(),
+        [self, absent = std::move(absent)] {
+            if (!self)
+                return;
+            self->busy_ = false;
+            self->saveFoundAbsent_ = true;
+            absent();
+        },
+        [self](const WriteOutcome& outcome) {
+            if (!self)
+                return;
+            if (outcome.isDone()) {
+                self->foundByLookUp_ = true;
+                self->foundSaved(QUuid(outcome.filedId));
+                return;
+            }
+            self->busy_ = false;
+            if (self->screen_)
+                Util::showAlert(localized(QStringLiteral("Warning")),
+                                localized(outcome.kind == WriteOutcome::Kind::Refused ? QStringLiteral("SavedSaleConflict")
+                                                                                       : QStringLiteral("SaleHeldLookUpFailed"))
+                                    .arg(QString::number(self->facts_.transactionNumber.value_or(0))),
+                                self->screen_);
+        });
+}
+
+void SaleClosing::putAside()
+{
+    console(QStringLiteral("The sale is set aside, to be finished after the next login: ") + logNumbers());
+    writeJournal();
+    active_ = false;
+    busy_ = false;
+    const QString number = QString::number(facts_.transactionNumber.value_or(0));
+    if (screen_)
+        Util::showAlert(screen_, localized(QStringLiteral("SaleSetAside")).arg(number), Util::kAppTitle);
+    emit setAside();
 }
 
 // What the record says of the sale, without what the closing itself adds on the way (payments,
@@ -710,7 +903,6 @@ void SaleClosing::sendVoucherCreation()
     WriteRoad::Write write;
     write.key = soldVoucherKey();
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = paidAt_.date();
     write.screen = screen_;
     // A failure that comes once its screen has left is told over the screen showing then; the
     // journal keeps the creation as sent, to be asked about at the next login.
@@ -1227,6 +1419,9 @@ void SaleClosing::printVoucherSale()
 
 void SaleClosing::transactionSaved(const QUuid& id, qint64 number)
 {
+    if (foundByLookUp_ && screen_)
+        Util::showAlert(screen_, localized(QStringLiteral("SaleFoundSaved")).arg(QString::number(facts_.transactionNumber.value_or(number))),
+                        Util::kAppTitle);
     if (withoutReceiptNumber_ && screen_) {
         const qint64 cashRegister = record_ && record_->cashRegister ? *record_->cashRegister : StateController::cashRegister();
         Util::showAlert(screen_,
@@ -1274,7 +1469,6 @@ WriteRoad::Write SaleClosing::saleWrite()
     WriteRoad::Write write;
     write.key = WriteRoad::key(QStringLiteral("Sale"), journalId_);
     write.mode = WriteRoad::Mode::Create;
-    write.madeOn = paidAt_.date();
     write.sentOn = sendDays_;
     write.screen = screen_;
     // Its print or save not done once its screen has left: told over the screen showing then.
@@ -1289,6 +1483,7 @@ WriteRoad::Write SaleClosing::saleWrite()
         // The journal holds the record exactly as it is sent, and the days it is sent on: the
         // back office files it under the day it arrives.
         self->sendDays_ = attempt.sendDays;
+        self->saveFoundAbsent_ = false;
         self->writeJournal();
         StateController& state = StateController::shared();
         // The routes open only what this save hands back.
@@ -1421,23 +1616,105 @@ void SaleClosing::confirmGiveUp()
     if (!screen_)
         return;
     QPointer<SaleClosing> self(this);
-    askToGiveUp(QStringLiteral("PendingSaleGiveUpQuestion"), [self] {
+    const auto ask = [self] {
         if (self)
-            self->showSaveFailure();
-    });
+            self->askToGiveUp(QStringLiteral("PendingSaleGiveUpQuestion"), [self] {
+                if (self)
+                    self->showSaveFailure();
+            });
+    };
+    // A save that went out may have been filed: looked up first, and a sale found there is
+    // finished as saved, never given up while the back office holds it.
+    if (sendDays_.isEmpty() || saveFoundAbsent_ || !record_) {
+        ask();
+        return;
+    }
+    WriteRoad::shared().lookUpThen(
+        saleWrite(),
+        [self, ask] {
+            if (!self)
+                return;
+            self->saveFoundAbsent_ = true;
+            ask();
+        },
+        [self, ask](const WriteOutcome& outcome) {
+            if (!self)
+                return;
+            if (outcome.isDone()) {
+                self->foundByLookUp_ = true;
+                self->foundSaved(QUuid(outcome.filedId));
+                return;
+            }
+            // Another receipt under its number: not this sale, which may be given up.
+            if (outcome.kind == WriteOutcome::Kind::Refused && outcome.lookedUp) {
+                ask();
+                return;
+            }
+            if (!self->screen_)
+                return;
+            AlertController* alert = Util::showAlert(
+                localized(QStringLiteral("Warning")),
+                localized(QStringLiteral("SaleGiveUpLookUpFailed")).arg(QString::number(self->facts_.transactionNumber.value_or(0))),
+                self->screen_);
+            QObject::connect(alert, &AlertController::dismissed, self, [self] {
+                QTimer::singleShot(0, self, [self] {
+                    if (self && self->active_)
+                        self->showSaveFailure();
+                });
+            });
+        });
 }
 
-// A give-up asked first: the question (naming the sale's number) with "Give up", which drops the
-// unsaved sale, and "Cancel", which goes back to where the staff were.
-void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> cancelled, bool freeCart)
+QStringList SaleClosing::paymentLines() const
+{
+    QStringList lines;
+    QSet<QString> stans;
+    for (const auto& payment : cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>()) {
+        if (!payment || !payment->amount || std::llround(*payment->amount * 100) == 0)
+            continue;
+        const QString code = payment->paymentType ? payment->paymentType->Code.value_or(QString()) : QString();
+        // The rounding of a cash payment is no money of its own.
+        if (code == QLatin1String("ROUNDUP") || code == QLatin1String("ROUNDDOWN"))
+            continue;
+        QString name = payment->paymentType ? payment->paymentType->Name.value_or(code) : QString();
+        if (name.trimmed().isEmpty())
+            name = code;
+        const QString stan = payment->STAN.value_or(QString()).trimmed();
+        QString line = name + QLatin1Char(' ') + formatAmount(*payment->amount);
+        if (!stan.isEmpty()) {
+            stans.insert(stan);
+            line += QStringLiteral(" (STAN %1)").arg(stan);
+        }
+        lines << line;
+    }
+    // Charges noted while it was paid again, not among its payments: approved, or never answered.
+    for (const CardChargeNote& note : cardcharges::read(charges_)) {
+        if (note.state == CardChargeNote::State::Refused || (!note.stan().isEmpty() && stans.contains(note.stan())))
+            continue;
+        lines << localized(note.state == CardChargeNote::State::Approved ? QStringLiteral("GivenUpChargeApproved")
+                                                                           : QStringLiteral("GivenUpChargeUnknown"))
+                     .arg(cardcharges::describe({note}));
+    }
+    return lines;
+}
+
+// A give-up asked first: the question (naming the sale's number, the receipt that came out and
+// what it was paid) with "Give up", which drops the unsaved sale, and "Cancel", which goes back to
+// where the staff were.
+void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> cancelled)
 {
     QPointer<SaleClosing> self(this);
-    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(questionKey).arg(QString::number(facts_.transactionNumber.value_or(0))));
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self, freeCart] {
+    QStringList message{localized(questionKey).arg(QString::number(facts_.transactionNumber.value_or(0)))};
+    if (stage() == Stage::ReceiptOut)
+        message << receiptOutText();
+    const QStringList payments = paymentLines();
+    if (!payments.isEmpty())
+        message << localized(facts_.ticketType == TicketType::Refund ? QStringLiteral("GiveUpPaidOut") : QStringLiteral("GiveUpPaid"))
+                       .arg(payments.join(QStringLiteral("\n")));
+    auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), message.join(QStringLiteral("\n\n")));
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
         if (!self || !self->active_)
             return;
-        self->freesCart_ = freeCart;
         self->abandonUnsavedSale();
     });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, std::move(cancelled));
@@ -1446,6 +1723,20 @@ void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> 
 
 void SaleClosing::abandonUnsavedSale()
 {
+    const QStringList payments = paymentLines();
+    const QString receipt = stage() == Stage::ReceiptOut ? receiptOutText() : QString();
+    // What the customer paid stays named for the day close, so that the drawer's count is explained.
+    if (!payments.isEmpty()) {
+        givenupsales::Sale given;
+        given.id = journalId_;
+        given.paidAt = paidAt_;
+        given.transactionNumber = facts_.transactionNumber;
+        given.refund = facts_.ticketType == TicketType::Refund;
+        given.receipt = receipt;
+        given.payments = payments;
+        if (!givenupsales::note(given))
+            qWarning().noquote() << "The given-up sale could not be noted for the day close:" << logNumbers();
+    }
     PendingSalesJournal::remove(journalId_);
     removeFormerEntries();
     WriteRoad::shared().forget(saleWrite().key);
@@ -1462,11 +1753,15 @@ void SaleClosing::abandonUnsavedSale()
             electronicPayments_.append(payment);
     }
     qWarning().noquote() << "Sale given up without a save" << (road_ == Road::Till ? "at the till:" : "after a login:")
-                         << logNumbers()
-                         << QStringLiteral("(%1 card payments not recorded)").arg(electronicPayments_.size());
-    if (!electronicPayments_.isEmpty() && screen_) {
+                         << logNumbers() << "paid:" << payments.join(QStringLiteral("; "));
+    if (!payments.isEmpty() && screen_) {
+        QStringList told{localized(facts_.ticketType == TicketType::Refund ? QStringLiteral("GivenUpPaidOut")
+                                                                            : QStringLiteral("GivenUpPaid"))
+                             .arg(QString::number(facts_.transactionNumber.value_or(0)), payments.join(QStringLiteral("\n")))};
+        if (!receipt.isEmpty())
+            told << receipt;
         QPointer<SaleClosing> self(this);
-        Util::showWarningAlert(screen_, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), [self] {
+        Util::showWarningAlert(screen_, told.join(QStringLiteral("\n\n")), [self] {
             if (self)
                 emit self->givenUp();
         });

@@ -90,17 +90,30 @@ public:
     void resumeAtTill();
 
     // ---- The cart while the sale is paused ------------------------------------------------------
-    // The sale's cart can no longer change: its receipt came out or may have (a print never
-    // answered, or one of an earlier run that nobody said was not printed), or its save went
-    // out. What prints is what is saved, so the sale goes on with the cart it has.
+    // How far the sale went, which decides every way out of it (Back, a change of its cart, Give
+    // up, Retry, the login's offer):
+    // - Open: nothing of it is out; its cart may change and its record is made again;
+    // - ReceiptMaybeOut: a print was never answered (in this run, or the one before the stop
+    //   with nobody saying it was not printed); the staff say whether it came out before the
+    //   cart may change;
+    // - ReceiptOut: its receipt (or refund, or gift voucher) came out: a fact the printer's day
+    //   counts, so the sale is finished as printed and a change is a new sale after it;
+    // - SaveSent: its save went out and may have been filed: looked up before the cart may change;
+    // - Closed: saved, set aside for the login, or given up.
+    enum class Stage { Open, ReceiptMaybeOut, ReceiptOut, SaveSent, Closed };
+    Stage stage() const;
+    // The sale's cart and payments can no longer change: what prints is what is saved, and
+    // the payments a receipt shows are what the back office is told.
     bool cartLocked() const;
     // The staff are about to change the cart of the paused sale (they leave its payments for
-    // the cart): false, and the staff told why with the choice to give the sale up, when the
-    // cart is locked; otherwise the sale's record is dropped (kept numbers and payments), to
-    // be made again from the cart as it stands when the sale is next paid.
-    bool allowCartChange();
-    // Given up from the cart's lock: the cart stays, to be sold as a new sale.
-    bool freesCart() const { return freesCart_; }
+    // the cart, or add to it from another screen): false when it is held, the staff told why
+    // and what they may do (tellHeld); otherwise the sale's record is dropped (kept numbers
+    // and payments), to be made again from the cart as it stands when the sale is next paid.
+    // `freed` runs when the staff free the held cart from that telling (its receipt did not
+    // come out, or its save is not filed): the sale keeps its payments.
+    bool allowCartChange(std::function<void()> freed = {});
+    // What holds the sale, told with what the staff may do about it in its stage.
+    void tellHeld(std::function<void()> freed = {});
 
     // ---- Paid again after a Cancel --------------------------------------------------------------
     // The card charges noted while the sale is paid again are kept on the sale's own entry,
@@ -131,6 +144,8 @@ public:
     bool receiptNumbersRecorded() const { return receiptNumbersRecorded_; }
     // The card payments of a sale given up, which the back office does not know of.
     const QList<std::shared_ptr<Payment>>& electronicPayments() const { return electronicPayments_; }
+    // The card charges noted while the sale was paid again after a Cancel (not yet payments).
+    const QJsonArray& charges() const { return charges_; }
     // A multi-use voucher sale whose receipt came out and whose voucher may not have.
     bool voucherDocumentInDoubt() const;
     // The key of a text about what a pending sale printed, in the words of its kind (a gift
@@ -146,6 +161,9 @@ Q_SIGNALS:
     void givenUp();
     // The user cancelled a failed step: the sale stays paid and in the journal.
     void paused();
+    // The staff finish the sale later: it stays in the journal, for the next login and the day
+    // close, and the till is free for the next sale.
+    void setAside();
 
 private:
     SaleClosing(ViewController* screen, Road road);
@@ -184,13 +202,25 @@ private:
     // Before a receipt or a refund is printed, the record is made again from the cart that
     // prints: what prints is what is saved.
     void recordThePrintedCart();
-    void tellCartLocked();
+    // The staff's word on a receipt that may have come out: it did (finished as printed), or it
+    // did not (the cart is free again, its payments kept).
+    void takeAsPrinted();
+    void freeTheCart(const std::function<void()>& freed);
+    // A sale whose save went out, looked up before its cart may change or it is given up.
+    void lookUpSentSave(std::function<void()> absent);
+    // Finished as printed from where it stopped: its save sent, or its voucher printed.
+    void finishAsPrinted();
+    void putAside();
+    // The number of the receipt (or a refund's credit note) that came out; empty when not known.
+    QString receiptNumberText() const;
+    // "Its receipt 1233 came out and stays in the printer's day.", in the words of its kind.
+    QString receiptOutText() const;
+    // Each payment and charge the customer made, "Cash 10.00", "Card 6.00 (STAN 000777)".
+    QStringList paymentLines() const;
     // A receipt that may have come out in an earlier run: printed now, or sent as printed, on
     // the staff's word.
     void askPrintOrSend();
     bool receiptInDoubt() const;
-    // Its receipt came out or may have (or a multi-use voucher's receipt did).
-    bool receiptMayBeOut() const;
     static QJsonObject contentOf(PromoShoppingCart& record);
     // Printing.
     void printReceipt();
@@ -216,7 +246,7 @@ private:
     // and what cannot print is told before the sale is reported saved.
     void foundSaved(const QUuid& receiptId);
     void confirmGiveUp();
-    void askToGiveUp(const QString& questionKey, std::function<void()> cancelled, bool freeCart = false);
+    void askToGiveUp(const QString& questionKey, std::function<void()> cancelled);
     void abandonUnsavedSale();
     // Steps.
     void pause(std::function<void()> resume);
@@ -252,7 +282,10 @@ private:
     // Taken on from the journal with its record and without its receipt's numbers: its
     // receipt may have come out in the run before, until a print of this run tells.
     bool receiptInDoubtFromJournal_ = false;
-    bool freesCart_ = false;
+    // Its save, sent, was looked up and is not filed: its cart may change until it is sent again.
+    bool saveFoundAbsent_ = false;
+    // Found saved by a look-up the staff asked for: told so once saved.
+    bool foundByLookUp_ = false;
     // The receipt may have come out without giving back its number: the save is told so.
     bool withoutReceiptNumber_ = false;
 

@@ -67,7 +67,63 @@ bool ShoppingCartViewController::mayChangeCart()
     const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
     if (!closing_ || !closing_->isActive() || closing_->cart() != cart)
         return true;
-    return closing_->allowCartChange();
+    QPointer<ShoppingCartViewController> self(this);
+    return closing_->allowCartChange([self] {
+        if (self)
+            self->cartFreedFromHeldSale();
+    });
+}
+
+bool ShoppingCartViewController::paymentsHeld() const
+{
+    return closing_ && closing_->isActive() && closing_->cart() == StateController::shared()._shoppingCart
+           && closing_->cartLocked();
+}
+
+void ShoppingCartViewController::tellPaymentsHeld(ViewController* paymentsScreen)
+{
+    Q_UNUSED(paymentsScreen)
+    if (!paymentsHeld())
+        return;
+    QPointer<ShoppingCartViewController> self(this);
+    closing_->tellHeld([self] {
+        if (self)
+            self->cartFreedFromHeldSale();
+    });
+}
+
+void ShoppingCartViewController::cartFreedFromHeldSale()
+{
+    // What the customer paid stays: on the payments screen at the next Pay, the card charges
+    // of unknown outcome among the sale's noted charges (asked about before a card goes out).
+    keptPayments_.clear();
+    if (closing_ && closing_->cart()) {
+        for (const auto& payment : closing_->cart()->payments) {
+            const QString code = payment && payment->paymentType ? payment->paymentType->Code.value_or(QString()) : QString();
+            if (payment && code != QLatin1String("ROUNDUP") && code != QLatin1String("ROUNDDOWN"))
+                keptPayments_.append(payment);
+        }
+    }
+    returnToCartScreen();
+    refreshTotals();
+}
+
+bool ShoppingCartViewController::openKeptPayments(double total)
+{
+    NavigationController* navigation = navigationController();
+    const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
+    if (keptPayments_.isEmpty() || !navigation || !closing_ || !closing_->isActive() || closing_->isBusy()
+        || closing_->cart() != cart)
+        return false;
+    ViewController* summary = makePaymentSummary(total);
+    if (!summary)
+        return false;
+    paying_.drop();
+    paying_.resume(closing_->journalId(), closing_->paidAt(), closing_->charges());
+    noteChargesOnClosing();
+    summary->setProperty("payments", QVariant::fromValue(keptPayments_));
+    navigation->pushViewController(summary, true);
+    return true;
 }
 
 bool ShoppingCartViewController::mayLeavePayments(ViewController* paymentsScreen)
@@ -100,6 +156,8 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
 {
     StateController& state = StateController::shared();
     const std::shared_ptr<ShoppingCart> cart = state._shoppingCart;
+    // The payments reported are the sale's from now on.
+    keptPayments_.clear();
     if (closing_ && closing_->isActive() && closing_->cart() == cart) {
         // Card charges noted since the closing began (the sale paid again after a Cancel)
         // belong to its sale: their entry becomes the sale's.
@@ -155,13 +213,19 @@ void ShoppingCartViewController::watchClosing()
         if (!self || !self->closing_)
             return;
         self->electronicPayments.append(self->closing_->electronicPayments());
-        const bool freeCart = self->closing_->freesCart() && self->closing_->cart() == StateController::shared()._shoppingCart;
         self->closing_->deleteLater();
         self->closing_ = nullptr;
-        if (freeCart)
-            self->freeCartOfGivenUpSale();
-        else
-            self->abandonUnsavedSale();
+        self->abandonUnsavedSale();
+    });
+    // Finished later: the journal keeps it for the next login and the day close, and the till
+    // is clear for the next sale.
+    connect(closing_, &SaleClosing::setAside, this, [self] {
+        if (!self || !self->closing_)
+            return;
+        self->closing_->deleteLater();
+        self->closing_ = nullptr;
+        self->resetSale();
+        self->returnToCartScreen();
     });
 }
 
@@ -284,25 +348,12 @@ void ShoppingCartViewController::abandonUnsavedSale()
     returnToCartScreen();
 }
 
-void ShoppingCartViewController::freeCartOfGivenUpSale()
-{
-    // The rows, customer, card and vouchers stay for the staff to change and sell again; what
-    // the given-up sale was paid by goes with it.
-    paying_.drop();
-    if (const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart) {
-        cart->payments.clear();
-        cart->change = 0;
-        cart->totalPayed = 0;
-    }
-    returnToCartScreen();
-    refreshTotals();
-}
-
 // ---- Reset and routes ---------------------------------------------------------------------------
 
 void ShoppingCartViewController::resetSale()
 {
     paying_.drop();
+    keptPayments_.clear();
     giftCardCheckoutCart = nullptr;
     giftCardPaymentViewController = nullptr;
     StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();

@@ -368,6 +368,11 @@ void ShoppingCartViewController::openPaymentScreens()
         return;
     }
 
+    // A held sale whose cart the staff freed: its payments come back, the rest to pay.
+    if (openKeptPayments(total)) {
+        showOnCustomerDisplay(line1, line2);
+        return;
+    }
     ViewController* summary = makePaymentSummary(total);
     ViewController* entry = instantiateScreen(QStringLiteral("newPaymentViewController"));
     if (!summary || !entry) {

@@ -363,12 +363,13 @@ public:
     void afterTransactionSaved();
     // Given up after a failed save: reset and back to the cart.
     void abandonUnsavedSale();
-    // Given up from its cart's lock: the cart stays, without the payments, to be sold anew.
-    void freeCartOfGivenUpSale();
     // Whether the current cart may change now: a paused sale whose receipt or save is out holds
-    // it (the staff are told why); one that holds nothing yet is made again when paid next.
+    // it (the staff are told why, and may free it where nothing of it is out after all); one
+    // that holds nothing yet is made again when paid next.
     bool mayChangeCart();
     bool mayLeavePayments(ViewController* paymentsScreen) override;
+    bool paymentsHeld() const override;
+    void tellPaymentsHeld(ViewController* paymentsScreen) override;
     void resetSale();
     void openInvoice();
     void showTransactionStatus();
@@ -435,6 +436,12 @@ private:
     // The card charges of the sale closing_ holds (paid again after a Cancel) go onto its own
     // journal entry: the sale has one entry whatever the moment.
     void noteChargesOnClosing();
+    // The held sale's cart freed by the staff: back to the cart, its payments kept for the
+    // next Pay.
+    void cartFreedFromHeldSale();
+    // The payment summary of a sale whose cart was freed, with the payments it keeps; false
+    // when there are none to keep.
+    bool openKeptPayments(double total);
 
     bool bagButtonEnabled_ = true;
     bool selectingProgrammatically_ = false;
@@ -444,4 +451,7 @@ private:
     // The current sale's card charges while it is being paid; the entry becomes the sale's at
     // paymentsCompleted.
     cardcharges::PayingEntry paying_;
+    // The payments of a held sale whose cart the staff freed: what its customer paid, on its
+    // payments screen at the next Pay.
+    QList<std::shared_ptr<Payment>> keptPayments_;
 };

@@ -418,7 +418,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("taps");
         QTest::addColumn<bool>("saved");
         QTest::newRow("app gone between payment and number") << "number" << QStringList{"Close the sale", "OK"} << true;
-        QTest::newRow("refused, given up after the next login") << "refused" << QStringList{"OK", "Give up", "Give up"} << false;
+        QTest::newRow("refused, given up after the next login") << "refused" << QStringList{"OK", "Give up", "Give up", "OK"} << false;
     }
 
     void thePaidSaleOutlivesTheApp()

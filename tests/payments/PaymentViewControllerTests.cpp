@@ -69,6 +69,9 @@ private Q_SLOTS:
         logInStore(true);
         holder_.completions.clear();
         holder_.resets = 0;
+        holder_.held = false;
+        holder_.heldTold = 0;
+        holder_.leaves = 0;
         AlertRecorder::instance().clear();
     }
 
@@ -281,6 +284,31 @@ private Q_SLOTS:
             QCOMPARE(AlertRecorder::instance().last().title, localized("Not allowed"));
             QCOMPARE(AlertRecorder::instance().last().message, localized("BackToCart"));
         }
+    }
+
+    // A ticket whose payments are held (its receipt came out) is told as held at the first Back,
+    // before anything asks for a payment to be taken off; none can be taken off.
+    void aHeldTicketIsToldAtTheFirstBackAndKeepsItsPayments()
+    {
+        holder_.held = true;
+        PaymentScreens screens = openPaymentScreens(&holder_, 30, false, TicketType::Receipt,
+                                                    {payment("CASH", 10), payment("EP1", 20)});
+        QVERIFY(!screens.payments->canRemovePayment(0));
+        QVERIFY(!screens.payments->canRemovePayment(1));
+        QVERIFY(!screens.payments->tableView->removeButton(0));
+        screens.payments->backButton()->trigger();
+        flushEvents();
+        QCOMPARE(holder_.heldTold, 1);
+        QCOMPARE(holder_.leaves, 0);
+        QVERIFY(AlertRecorder::instance().alerts().isEmpty());
+        QCOMPARE(screens.navigation->topViewController(), screens.payments.data());
+        // Held since the rows were drawn: a tap on a remove button is told, and takes nothing off.
+        screens.payments->confirmRemovePayment(1);
+        flushEvents();
+        QCOMPARE(holder_.heldTold, 2);
+        QCOMPARE(screens.payments->payments.size(), 2);
+        QCOMPARE(screens.navigation->topViewController(), screens.payments.data());
+        holder_.held = false;
     }
 
     void aTicketOfZeroIsPaidByItsCashPaymentOfZero()

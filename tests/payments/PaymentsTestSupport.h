@@ -283,6 +283,17 @@ public:
     // The ticket's entry as it holds its charges now (as taken back after a restart).
     QList<CardChargeNote> kept;
     QList<CardChargeNote> notedCardCharges() const override { return kept; }
+    // The ticket's payments held (its receipt out), and how often the staff were told so.
+    bool held = false;
+    int heldTold = 0;
+    int leaves = 0;
+    bool mayLeavePayments(ViewController*) override
+    {
+        ++leaves;
+        return true;
+    }
+    bool paymentsHeld() const override { return held; }
+    void tellPaymentsHeld(ViewController*) override { ++heldTold; }
 };
 
 // ---- Screens ---------------------------------------------------------------------------------

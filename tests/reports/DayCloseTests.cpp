@@ -14,9 +14,11 @@
 #include "records/PaymentServiceRecords.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
+#include "sale/GivenUpSales.h"
 #include "sale/ShoppingCart.h"
 #include "shell/AfterLogin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -548,6 +550,10 @@ private Q_SLOTS:
         QTest::newRow("a ticket being paid, its card approved") << "approved" << " · 45.00 € · not numbered yet";
         QTest::newRow("a ticket being paid, its card refused") << "refused" << "";
         QTest::newRow("a sale of yesterday") << "yesterday" << "";
+        // Given up after its money was taken: named with what it took, so the drawer's count is
+        // explained.
+        QTest::newRow("a sale given up after it was paid") << "given up" << " · transaction 17 · Cash 20.00, Card 25.00 (STAN 000001)";
+        QTest::newRow("a sale given up yesterday") << "given up yesterday" << "";
     }
     void theDaysPendingSalesAreNamed()
     {
@@ -563,7 +569,17 @@ private Q_SLOTS:
             written = payingEntry(paid, 45,
                                   entry == QLatin1String("approved") ? CardChargeNote::State::Approved : CardChargeNote::State::Refused);
         }
-        QVERIFY(PendingSalesJournal::write(written));
+        if (entry.startsWith(QLatin1String("given up"))) {
+            givenupsales::Sale given;
+            given.id = written.id;
+            given.paidAt = QDateTime(documentsNow.date().addDays(entry.endsWith(QLatin1String("yesterday")) ? -1 : 0), paid);
+            given.transactionNumber = 17;
+            given.payments = QStringList{"Cash 20.00", "Card 25.00 (STAN 000001)"};
+            QVERIFY(givenupsales::note(given));
+        } else {
+            QVERIFY(PendingSalesJournal::write(written));
+        }
+        const auto forget = qScopeGuard([] { QDir(givenupsales::directory()).removeRecursively(); });
         const bool italian = entry == QLatin1String("italian");
         if (italian)
             Localization::setLanguage(QStringLiteral("it"));
@@ -576,8 +592,10 @@ private Q_SLOTS:
             return;
         }
         const QString line = italian ? named : shortTime(paid) + named;
-        QVERIFY2(alerts().last().message.contains(QStringLiteral("\n\n") + line + QStringLiteral("\n\n")),
-                 qPrintable(alerts().last().message));
+        const QString told = alerts().last().message;
+        QVERIFY2(told.contains(QStringLiteral("\n\n") + line + QStringLiteral("\n\n")) || told.endsWith(QStringLiteral("\n\n") + line),
+                 qPrintable(told));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Cancel"), localized("CloseDayAnyway")}));
     }
 
     // ---- The cash count ------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "sale/CartSnapshot.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSaleRecovery.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleClosing.h"
 #include "sale/SavedSaleLookup.h"
@@ -362,6 +363,7 @@ private Q_SLOTS:
         Clock::setSource([this] { return now_; });
         for (const auto& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
+        QDir(givenupsales::directory()).removeRecursively();
         showCart();
     }
 
@@ -883,7 +885,8 @@ private Q_SLOTS:
         QVERIFY(alerts().last().message.contains("45"));
         QVERIFY(!PendingSalesJournal::entries().isEmpty());
         QVERIFY(alerts().tap(localized("Give up")));
-        QTRY_COMPARE(alerts().last().message, localized("ElectronicPaymentsNotRegistred"));
+        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00") + "\n\n"
+                                                  + localized("GiveUpReceiptStays").arg(" 42"));
         QVERIFY(alerts().tap("OK"));
         settle();
         QVERIFY(PendingSalesJournal::entries().isEmpty());
@@ -1082,7 +1085,10 @@ private Q_SLOTS:
     {
         Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
                                    [] { return new StubScreen(QStringLiteral("paymentViewController")); });
-        const auto unregister = qScopeGuard([] { Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"), nullptr); });
+        const auto unregister = qScopeGuard([] {
+            Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
+                                       [] { return new StubScreen(QStringLiteral("paymentViewController")); });
+        });
         const std::shared_ptr<Payment> approved = noteTwoCardCharges();
         const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().value(0);
         QVERIFY(entry.paying);
@@ -1343,6 +1349,11 @@ private Q_SLOTS:
         } else if (setup == "receipts fail") {
             server_->on("GET", receiptsPath, Reply::withStatus(500, "boom", "text/plain"));
         }
+        // A sale only ever sought where a save of it went out: here the run before sent one.
+        if (setup == "already saved" || setup == "receipts fail") {
+            entry.sendDays = {now_.date()};
+            QVERIFY(PendingSalesJournal::write(entry));
+        }
 
         offerPendingSales(cart_);
         QTRY_VERIFY(alerts().openAlert());
@@ -1400,6 +1411,11 @@ private Q_SLOTS:
         QTest::newRow("gift voucher, printed again, refused") << giftVoucher << "printed again, refused" << "PendingGiftVoucherNotPrinted";
         QTest::newRow("multi-use voucher, printed again, refused") << multiUse << "printed again, refused"
                                                                    << "PendingMultiUseVoucherNotPrinted";
+        // A refund pays out and prints a credit note: told so, never as a sale paid.
+        const TicketType refund = TicketType::Refund;
+        QTest::newRow("refund, maybe not printed") << refund << "maybe not printed" << "PendingRefundWithoutReceipt";
+        QTest::newRow("refund, printed") << refund << "printed" << "PendingRefundWithReceipt";
+        QTest::newRow("refund, printed again, refused") << refund << "printed again, refused" << "PendingRefundNotPrinted";
     }
     void aPendingSaleIsToldInTheWordsOfItsKind()
     {
@@ -1452,7 +1468,10 @@ private Q_SLOTS:
         QVERIFY(alerts().tap("Cancel"));
         settle();
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().first();
+        // Its save went out in the run before: it is looked up first.
+        entry.sendDays = {now_.date()};
+        QVERIFY(PendingSalesJournal::write(entry));
         delete cart_->closing();
         cart_->resetSale();
         printer_->calls.clear();
@@ -1506,24 +1525,31 @@ private Q_SLOTS:
         Localization::setLanguage(QStringLiteral("en"));
     }
 
-    // The paused sale's cart held by its unanswered receipt, as staff see it when they go back.
-    void lockedCartPictures_data() { addLanguageRows(); }
+    // The paused sale held by its receipt, unanswered or out, as staff see it when they go back.
+    void lockedCartPictures_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("fault");
+        for (const char* language : {"en", "it"}) {
+            for (const char* fault : {"print silent", "save silent"})
+                QTest::addRow("%s, %s", language, fault) << QString::fromLatin1(language) << QString::fromLatin1(fault);
+        }
+    }
     void lockedCartPictures()
     {
         QFETCH(QString, language);
+        QFETCH(QString, fault);
         Localization::setLanguage(language);
-        printer_->results = {PrintResult::NoReply};
-        payCart();
-        QTRY_VERIFY(alerts().openAlert());
-        QVERIFY(alerts().tap(localized("Cancel")));
-        settle();
+        holdThePaidSale(fault);
         const StandardPresenterInUse presenter;
         QVERIFY(!cart_->mayLeavePayments(topScreen()));
         QStringList titles;
         QTRY_VERIFY(!(titles = visibleAlertButtons()).isEmpty());
-        QCOMPARE(titles, (QStringList{localized("OK"), localized("Give up")}));
-        grabToPng(window_.get(), QStringLiteral("locked_cart_") + language);
-        QVERIFY(tapShown(localized("OK")));
+        QCOMPARE(titles.size(), 3);
+        QVERIFY(titles.contains(localized(fault == "print silent" ? "It was not printed" : "Finish later")));
+        QVERIFY(!titles.contains(localized("Give up")));
+        grabToPng(window_.get(), QStringLiteral("held_sale_%1_%2").arg(fault == "print silent" ? "maybe_printed" : "printed", language));
+        QVERIFY(tapShown(localized("Cancel")));
         Localization::setLanguage(QStringLiteral("en"));
     }
 
@@ -1670,9 +1696,9 @@ private Q_SLOTS:
         QTest::newRow("save and receipts unreadable") << "save 500, receipts 500" << "Could not save the transaction, check your connection and try again later."
                                                       << QStringList{"Retry"} << 1 << 1 << false << qint64(42) << "paymentViewController";
         // A refusal is given up only by a confirmed "Give up": no plain OK drops a paid sale.
-        QTest::newRow("save refused, given up") << "save refused" << "Sale refused. Rule 4 forbids it." << QStringList{"Give up", "Give up"}
+        QTest::newRow("save refused, given up") << "save refused" << "Sale refused. Rule 4 forbids it." << QStringList{"Give up", "Give up", "OK"}
                                                 << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
-        QTest::newRow("save warning code 1, given up") << "save warning" << "Sale refused" << QStringList{"Give up", "Give up"}
+        QTest::newRow("save warning code 1, given up") << "save warning" << "Sale refused" << QStringList{"Give up", "Give up", "OK"}
                                                        << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
         QTest::newRow("save refused, Cancel keeps it") << "save refused" << "Sale refused. Rule 4 forbids it." << QStringList{"Cancel"}
                                                        << 1 << 1 << false << qint64(42) << "paymentViewController";
@@ -1680,7 +1706,7 @@ private Q_SLOTS:
                                            << 1 << 2 << false << qint64(42) << "paymentViewController";
         // Read as every write is: an error message refuses it, whatever its result code says.
         QTest::newRow("save 200 with code 0 and an error message") << "save error message" << "Sale rejected: the day is closed"
-                                                                   << QStringList{"Give up", "Give up"} << 1 << 1 << false << qint64(42)
+                                                                   << QStringList{"Give up", "Give up", "OK"} << 1 << 1 << false << qint64(42)
                                                                    << "shoppingCartViewController";
     }
 
@@ -1894,13 +1920,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lost");
         QTest::addColumn<double>("filedAt");
         QTest::addColumn<bool>("found");
-        QTest::newRow("gift voucher, answer dropped") << TicketType::FinancialVoucher << "dropped" << 10.0 << true;
-        QTest::newRow("gift voucher, a gateway's 502 page") << TicketType::FinancialVoucher << "502 page" << 10.0 << true;
-        QTest::newRow("gift voucher, a gateway's time-out") << TicketType::FinancialVoucher << "504" << 10.0 << true;
-        QTest::newRow("multi-use voucher, answer dropped") << TicketType::MultiUseVoucher << "dropped" << 10.0 << true;
-        QTest::newRow("gift voucher, its number at another amount") << TicketType::FinancialVoucher << "dropped" << 20.0 << false;
-        QTest::newRow("gift voucher, its number at 0.00") << TicketType::FinancialVoucher << "dropped" << 0.0 << false;
-        QTest::newRow("multi-use voucher, its number at another amount") << TicketType::MultiUseVoucher << "dropped" << 20.0 << false;
+        QTest::addColumn<bool>("retriedNextDay");
+        QTest::newRow("gift voucher, answer dropped") << TicketType::FinancialVoucher << "dropped" << 10.0 << true << false;
+        QTest::newRow("gift voucher, a gateway's 502 page") << TicketType::FinancialVoucher << "502 page" << 10.0 << true << false;
+        QTest::newRow("gift voucher, a gateway's time-out") << TicketType::FinancialVoucher << "504" << 10.0 << true << false;
+        QTest::newRow("multi-use voucher, answer dropped") << TicketType::MultiUseVoucher << "dropped" << 10.0 << true << false;
+        QTest::newRow("gift voucher, its number at another amount") << TicketType::FinancialVoucher << "dropped" << 20.0 << false << false;
+        QTest::newRow("gift voucher, its number at 0.00") << TicketType::FinancialVoucher << "dropped" << 0.0 << false << false;
+        QTest::newRow("multi-use voucher, its number at another amount") << TicketType::MultiUseVoucher << "dropped" << 20.0 << false << false;
+        // The back office numbers the sales by day: today's sale of that number and amount is
+        // another sale, the one sent yesterday was not filed, and it is sent again.
+        QTest::newRow("gift voucher sent yesterday, today's sale of its number and amount")
+            << TicketType::FinancialVoucher << "dropped" << 10.0 << false << true;
     }
     void aLostVoucherSaleSaveIsFoundAtTheVouchersValue()
     {
@@ -1908,17 +1939,34 @@ private Q_SLOTS:
         QFETCH(QString, lost);
         QFETCH(double, filedAt);
         QFETCH(bool, found);
+        QFETCH(bool, retriedNextDay);
         server_->on("POST", savePath,
                     lost == "502 page" ? Reply::withStatus(502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html")
                     : lost == "504"    ? Reply::withStatus(504)
                                        : Reply::closeWithoutAnswer());
-        server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(45, 3, filedAt)})));
+        const QString filedOn = (retriedNextDay ? now_.date().addDays(1) : now_.date()).toString(Qt::ISODate);
+        server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == receiptsPath; },
+                           [filedOn, filedAt](const FakeHttpServer::Request& r) {
+                               return Reply::json(200, receiptsReply(r.target.contains(filedOn.toLatin1()) ? QJsonArray{receiptOf(45, 3, filedAt)}
+                                                                                                          : QJsonArray{}));
+                           });
         sellVoucherOf(type);
         payCart(type);
         QTRY_VERIFY(alerts().openAlert());
         QCOMPARE(alerts().last().message, localized("Could not save the transaction, check your connection and try again later."));
+        if (retriedNextDay)
+            now_ = now_.addDays(1);
         QVERIFY(alerts().tap("Retry"));
         settle();
+        if (retriedNextDay) {
+            // Not found on the day it was sent: sent again, and still unanswered.
+            QTRY_COMPARE(saves(), 2);
+            QTRY_VERIFY(alerts().openAlert());
+            QVERIFY(!alertMessages().contains(localized("SavedSaleConflict").arg(45)));
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            QVERIFY(!cartWasReset());
+            return;
+        }
         QCOMPARE(saves(), 1);
         if (found) {
             QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
@@ -2122,9 +2170,13 @@ private Q_SLOTS:
         }
         if (answer == "Give up") {
             QVERIFY(alerts().tap(localized("Give up")));
-            QTRY_COMPARE(alerts().last().message, localized("SoldVoucherGiveUpQuestion").arg(45));
+            // The question names what was paid, to be handed back; so does the give-up.
+            QTRY_COMPARE(alerts().last().message,
+                         localized("SoldVoucherGiveUpQuestion").arg(45) + "\n\n" + localized("GiveUpPaid").arg("Cash 10.00"));
             QCOMPARE(PendingSalesJournal::entries().size(), 1);
             QVERIFY(alerts().tap(localized("Give up")));
+            QTRY_VERIFY(alerts().last().message.startsWith(localized("GivenUpPaid").arg("45", "Cash 10.00")));
+            QVERIFY(alerts().tap("OK"));
             settle();
             QVERIFY(PendingSalesJournal::entries().isEmpty());
             QVERIFY(cartWasReset());
@@ -2309,7 +2361,10 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
                                    [] { return new StubScreen(QStringLiteral("paymentViewController")); });
-        const auto unregister = qScopeGuard([] { Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"), nullptr); });
+        const auto unregister = qScopeGuard([] {
+            Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
+                                       [] { return new StubScreen(QStringLiteral("paymentViewController")); });
+        });
         if (fault == "number") {
             server_->onRequest([](const FakeHttpServer::Request& r) { return r.path == numberPath; },
                                [this](const FakeHttpServer::Request&) {
@@ -2530,21 +2585,11 @@ private Q_SLOTS:
         QVERIFY(cartWasReset());
     }
 
-    // Once its receipt came out or may have, or its save went out, the paused sale's cart stays
-    // as it is: Back to the cart and a product added from elsewhere are refused and told, and a
-    // confirmed Give up leaves the cart to be sold as a new sale, with a number of its own.
-    void aPausedSaleWhoseReceiptOrSaveIsOutKeepsItsCart_data()
+    // The paused sale of one 10.00 product held as `fault` holds it (the receipt unanswered,
+    // printed with its save unanswered, or no printer and the save unanswered); Cancel leaves it
+    // on its payments screen.
+    void holdThePaidSale(const QString& fault, TicketType type = TicketType::Receipt)
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("receipt unanswered") << "print silent" << "SaleCartLockedByReceipt";
-        QTest::newRow("receipt printed, save unanswered") << "save silent" << "SaleCartLockedByReceipt";
-        QTest::newRow("no printer, save unanswered") << "no printer" << "SaleCartLockedBySave";
-    }
-    void aPausedSaleWhoseReceiptOrSaveIsOutKeepsItsCart()
-    {
-        QFETCH(QString, fault);
-        QFETCH(QString, told);
         if (fault == "print silent") {
             printer_->results = {PrintResult::NoReply};
         } else {
@@ -2554,56 +2599,199 @@ private Q_SLOTS:
                 SettingsController::shared().setupPrinter();
             }
         }
-        payCart();
+        payCart(type);
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap(localized("Cancel")));
         settle();
-        const int printsBefore = printer_->fiscalPrints();
         alerts().clear();
+    }
 
-        const QString lockedText = localized(told).arg("45");
+    // A sale whose receipt (or refund's credit note) came out is a fact: Back and a product
+    // added from elsewhere are told the hold, with no give-up; it is finished as printed, now or
+    // later (the till then clear, the journal keeping it for the next login), and printed once.
+    void aSaleWhoseReceiptCameOutIsFinishedAsPrinted_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("receipt out, finished now") << TicketType::Receipt << "Finish the sale"
+                                                   << localized("SaleHeldByItsReceipt").arg("45", localized("HeldReceiptName").arg("42"));
+        QTest::newRow("receipt out, finished later") << TicketType::Receipt << "Finish later"
+                                                     << localized("SaleHeldByItsReceipt").arg("45", localized("HeldReceiptName").arg("42"));
+        QTest::newRow("credit note out, finished later")
+            << TicketType::Refund << "Finish later" << localized("RefundHeldByItsCreditNote").arg("45", localized("HeldCreditNoteName").arg("118"));
+    }
+    void aSaleWhoseReceiptCameOutIsFinishedAsPrinted()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(QString, finish);
+        QFETCH(QString, told);
+        holdThePaidSale("save silent", type);
+        QCOMPARE(printer_->fiscalPrints(), 1);
+        QVERIFY(cart_->paymentsHeld());
+
         QVERIFY(!backToTheCart());
-        QVERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().message, lockedText);
-        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Give up"), localized("OK")}));
-        QVERIFY(alerts().tap(localized("OK")));
+        QCOMPARE(alerts().last().message, told);
+        QCOMPARE(alerts().last().actionTitles,
+                 (QStringList{localized("Finish the sale"), localized("Finish later"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized("Cancel")));
         cart_->productSelected(product("B2", 5.0), nullptr);
         settle();
         QCOMPARE(sale()->cartItems.size(), 1);
-        QCOMPARE(alerts().last().message, lockedText);
-        QVERIFY(alerts().tap(localized("OK")));
+        QCOMPARE(alerts().last().message, told);
+        QVERIFY(alerts().tap(localized("Cancel")));
         QCOMPARE(topIdentifier(), "paymentViewController");
 
-        // Given up, confirmed: the cart stays, without the payments.
         QVERIFY(!backToTheCart());
-        QVERIFY(alerts().tap(localized("Give up")));
-        QVERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45"));
-        QVERIFY(alerts().tap(localized("Give up")));
-        settle();
-        QVERIFY(!cart_->isClosingSale());
-        QCOMPARE(topIdentifier(), "shoppingCartViewController");
-        QCOMPARE(sale()->cartItems.size(), 1);
-        QVERIFY(sale()->payments.isEmpty());
-        QVERIFY(PendingSalesJournal::entries().isEmpty());
-
-        // The freed cart, changed, is a sale of its own.
         server_->on("POST", savePath,
-                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":46,\"ResultCode\":0}"));
-        const int savesBefore = saves();
-        fillCart({product("B2", 5.0)});
-        payInCash(15.0);
-        QTRY_COMPARE(saves(), savesBefore + 1);
+                    Reply::json(200, QByteArray("{\"TransactionId\":\"") + savedId.toLatin1() + "\",\"TransactionNumber\":45,\"ResultCode\":0}"));
+        QVERIFY(alerts().tap(localized(finish)));
         settle();
-        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 46);
-        QCOMPARE(savedRows(lastSaved()), (QStringList{"A1 x 1 = 10.00", "B2 x 1 = 5.00"}));
-        if (fault != "no printer") {
-            QCOMPARE(printer_->fiscalPrints(), printsBefore + 1);
-            QCOMPARE(printer_->printedRows.last(), savedRows(lastSaved()));
+        if (finish == "Finish the sale") {
+            QTRY_COMPARE(saves(), 2);
+            settle();
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+        } else {
+            // Set aside: the till is clear, the journal keeps it, the next login sends it as printed.
+            QCOMPARE(alerts().last().message, localized("SaleSetAside").arg("45"));
+            QVERIFY(cartWasReset());
+            QCOMPARE(topIdentifier(), "shoppingCartViewController");
+            QVERIFY(!cart_->closing());
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            alerts().clear();
+            offerPendingSales(cart_);
+            QTRY_VERIFY(alerts().openAlert());
+            QCOMPARE(alerts().last().actionTitles, QStringList{localized("OK")});
+            QVERIFY(alerts().tap(localized("OK")));
+            QTRY_COMPARE(saves(), 2);
+            QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
         }
+        QCOMPARE(printer_->fiscalPrints(), 1);
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+    }
+
+    // A receipt whose print was never answered is asked about before the cart may change: printed,
+    // the sale is finished as printed (saved without its number); not printed, the cart is free
+    // and keeps what was paid, and the sale, changed, is printed once with its own number.
+    void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("it was printed") << "It was printed";
+        QTest::newRow("it was not printed") << "It was not printed";
+    }
+    void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges()
+    {
+        QFETCH(QString, answer);
+        holdThePaidSale("print silent");
+        QVERIFY(!backToTheCart());
+        QCOMPARE(alerts().last().message, localized("SaleHeldMayBePrinted").arg("45"));
+        QCOMPARE(alerts().last().actionTitles,
+                 (QStringList{localized("It was printed"), localized("It was not printed"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized(answer)));
+        settle();
+        if (answer == "It was printed") {
+            QTRY_COMPARE(saves(), 1);
+            settle();
+            QCOMPARE(printer_->fiscalPrints(), 1);
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
+            QVERIFY(alertMessages().contains(localized("SavedWithoutReceiptNumber").arg("45", "3")));
+            QVERIFY(cartWasReset());
+            return;
+        }
+        // Back on the cart, which changes; Pay brings back the 10.00 paid.
+        QCOMPARE(topIdentifier(), "shoppingCartViewController");
+        QCOMPARE(saves(), 0);
+        fillCart({product("B2", 5.0)});
+        cart_->openPaymentScreens();
+        settle();
+        QCOMPARE(topIdentifier(), "paymentViewController");
+        const auto kept = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first()->amount.value_or(0), 10.0);
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({kept.first(), Payment::initWithPaymentType(cash, 5.0)}, 15.0, 0.0, 15.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->fiscalPrints(), 2);
+        QCOMPARE(printer_->printedRows.last(), (QStringList{"A1 x 1 = 10.00", "B2 x 1 = 5.00"}));
+        QCOMPARE(savedRows(lastSaved()), printer_->printedRows.last());
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(lastSaved().value("Payments").toArray().size(), 2);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // A sale held by its save (no printer) is looked up before its cart may change: found, it is
+    // finished as saved and told so; not filed, the cart is free with its payments; not
+    // readable, it stays held. A give-up after a save went out is looked up the same way first.
+    void aSaleWhoseSaveWentOutIsLookedUpBeforeItChanges_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("filed");
+        QTest::newRow("back: found saved") << "back" << "found";
+        QTest::newRow("back: not filed") << "back" << "absent";
+        QTest::newRow("back: receipts unreadable") << "back" << "unknown";
+        QTest::newRow("given up: found saved") << "give up" << "found";
+        QTest::newRow("given up: not filed") << "give up" << "absent";
+        QTest::newRow("given up: receipts unreadable") << "give up" << "unknown";
+    }
+    void aSaleWhoseSaveWentOutIsLookedUpBeforeItChanges()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, filed);
+        // A gateway's time-out page, the back office having saved it or not.
+        server_->on("POST", savePath, Reply::withStatus(504));
+        server_->on("GET", receiptsPath,
+                    filed == "unknown" ? Reply::withStatus(500, "boom", "text/plain")
+                                       : Reply::json(200, receiptsReply(filed == "found" ? QJsonArray{receiptOf(45, 3)} : QJsonArray{})));
+        if (how == "back") {
+            UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
+            SettingsController::shared().setupPrinter();
+        }
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        if (how == "back") {
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            QVERIFY(!backToTheCart());
+            QCOMPARE(alerts().last().message, localized("SaleHeldBySave").arg("45"));
+            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Look it up"), localized("Finish later"), localized("Cancel")}));
+            QVERIFY(alerts().tap(localized("Look it up")));
+        } else {
+            QVERIFY(alerts().tap(localized("Give up")));
+        }
+        settle();
+        QCOMPARE(saves(), 1);
+        if (filed == "found") {
+            QTRY_VERIFY(alertMessages().contains(localized("SaleFoundSaved").arg("45")));
+            QTRY_VERIFY(cartWasReset());
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QCOMPARE(topIdentifier(), "TransactionStatusViewController");
+            return;
+        }
+        if (filed == "unknown") {
+            QTRY_COMPARE(alerts().last().message,
+                         localized(how == "back" ? "SaleHeldLookUpFailed" : "SaleGiveUpLookUpFailed").arg("45"));
+            QVERIFY(cart_->paymentsHeld() || how == "give up");
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            QVERIFY(!cartWasReset());
+            return;
+        }
+        if (how == "back") {
+            QCOMPARE(topIdentifier(), "shoppingCartViewController");
+            QVERIFY(!cart_->paymentsHeld());
+            QCOMPARE(sale()->cartItems.size(), 1);
+            QCOMPARE(PendingSalesJournal::entries().size(), 1);
+            return;
+        }
+        QTRY_VERIFY(alerts().last().message.startsWith(localized("PendingSaleGiveUpQuestion").arg("45")));
+        QVERIFY(alerts().tap(localized("Give up")));
+        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00") + "\n\n"
+                                                  + localized("GiveUpReceiptStays").arg(" 42"));
+    }
     // A multi-use voucher whose voucher document fails: Retry prints the voucher document only.
     void aMultiUseVoucherRetryPrintsOnlyTheVoucherDocument()
     {
@@ -2672,34 +2860,55 @@ private Q_SLOTS:
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
     }
 
-    // A failed save with card payments warns that they were not recorded, then gives up.
-    void givingUpASaleWithCardPaymentsWarnsAboutThem_data()
+    // A sale given up for good names each payment to hand back or record (a card by its STAN),
+    // and the receipt that came out by its number; the day close lists it with what it took.
+    void givingUpASaleNamesWhatItWasPaid_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("card") << "CC" << true;
-        QTest::newRow("card taken offline") << "CCOFF" << false;
+        QTest::addColumn<QString>("stan");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("card") << "CC" << "000001" << "Card 10.00 (STAN 000001)";
+        QTest::newRow("card taken offline") << "CCOFF" << "" << "Card 10.00";
+        QTest::newRow("cash") << "CASH" << "" << "Cash 10.00";
     }
-
-    void givingUpASaleWithCardPaymentsWarnsAboutThem()
+    void givingUpASaleNamesWhatItWasPaid()
     {
         QFETCH(QString, code);
-        QFETCH(bool, warned);
+        QFETCH(QString, stan);
+        QFETCH(QString, line);
         saveAnswers(2);
-        payCart(TicketType::Receipt, code, "EFT");
+        fillCart({product("A1", 10.0)});
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto kind = std::make_shared<PaymentType>();
+        kind->Code = code;
+        kind->CategoryCode = code == "CASH" ? QStringLiteral("CASH") : QStringLiteral("EFT");
+        kind->Name = code == "CASH" ? QStringLiteral("Cash") : QStringLiteral("Card");
+        auto payment = Payment::initWithPaymentType(kind, 10.0);
+        if (!stan.isEmpty())
+            payment->STAN = stan;
+        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap("Give up"));
+        QTRY_COMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45") + "\n\n"
+                                                  + localized("GiveUpReceiptStays").arg(" 42") + "\n\n"
+                                                  + localized("GiveUpPaid").arg(line));
         QVERIFY(alerts().tap("Give up"));
+        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", line) + "\n\n" + localized("GiveUpReceiptStays").arg(" 42"));
+        QVERIFY(!cartWasReset());
+        QVERIFY(alerts().tap("OK"));
         settle();
-        QCOMPARE(alertMessages().contains(localized("ElectronicPaymentsNotRegistred")), warned);
-        if (warned) {
-            QVERIFY(!cartWasReset());
-            QVERIFY(alerts().tap("OK"));
-            settle();
-        }
         QVERIFY(cartWasReset());
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
         QCOMPARE(events_.last(), eventLine("Payment", "Sale refused. Rule 4 forbids it."));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().transactionNumber, std::optional<qint64>(45));
+        QCOMPARE(given.first().payments, QStringList{line});
+        QCOMPARE(given.first().receipt, localized("GiveUpReceiptStays").arg(" 42"));
+        givenupsales::forgetBefore(now_.date().addDays(1));
+        QVERIFY(givenupsales::of(now_.date()).isEmpty());
     }
 
     // The questions of a gift voucher that may have been created, as the staff see them: at the
