@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using documenttexts::currencySymbolText;
 
@@ -551,35 +552,49 @@ void FiscalDayClosesDetailViewController::showAmount(QLabel* label, double amoun
 
 void FiscalDayClosesDetailViewController::showDayClose(const StoreDayClosesResponse& reply)
 {
-    // Each amount is read in cents once, as its label shows it: the theoretical cash is the sum
-    // of what is shown.
+    // Each amount is read in cents once. A cause's row shows the day's sum of its movements, so
+    // that the rows add up to the theoretical cash they make; a cause without movement keeps
+    // its row as it was. The differences add up alike, and each reason given for them is kept.
     Money theoretical = Money::fromAmountOr(PCTotal);
+    Money difference = Money::fromAmountOr(Difference);
+    std::array<std::optional<Money>, std::size(kCashCauses)> causeSums;
+    bool differs = false;
+    QStringList reasons;
     if (reply.moneyMovements) {
         for (const auto& movement : std::as_const(*reply.moneyMovements)) {
             if (!movement || !movement->causeCode)
                 continue;
             const QString& cause = *movement->causeCode;
             const Money amount = Money::fromAmountOr(movement->amount.value_or(0));
-            bool listed = false;
-            for (const CashCause& entry : kCashCauses) {
-                if (cause == QLatin1String(entry.code)) {
-                    showAmount(this->*entry.label, amount.amount());
-                    theoretical += amount;
-                    listed = true;
-                    break;
-                }
-            }
-            if (listed)
+            const auto listed = std::find_if(std::cbegin(kCashCauses), std::cend(kCashCauses),
+                                             [&cause](const CashCause& entry) { return cause == QLatin1String(entry.code); });
+            if (listed != std::cend(kCashCauses)) {
+                std::optional<Money>& sum = causeSums[size_t(listed - std::cbegin(kCashCauses))];
+                sum = sum.value_or(Money()) + amount;
+                theoretical += amount;
                 continue;
+            }
             if (cause == QLatin1String("CC_VENDITAPRODOTTI")) {
                 if (isCardPaymentCode(movement->posPaymentTypeCode) || isPrepaidPayment(movement->posPaymentTypeId))
                     theoretical -= amount;
             } else if ((cause == QLatin1String("CC_DIFFERENZENEGATIVE") || cause == QLatin1String("CC_DIFFERENZEPOSITIVE"))
                        && !amount.isZero()) {
-                Difference = (cause == QLatin1String("CC_DIFFERENZENEGATIVE") ? -amount : amount).amount();
-                tvNotes->setPlainText(movement->notes.value_or(QString()));
+                difference += cause == QLatin1String("CC_DIFFERENZENEGATIVE") ? -amount : amount;
+                differs = true;
+                // One line for each reason, a repeated one once.
+                const QString reason = movement->notes.value_or(QString()).trimmed();
+                if (!reason.isEmpty() && !reasons.contains(reason))
+                    reasons << reason;
             }
         }
+    }
+    for (size_t i = 0; i < causeSums.size(); ++i) {
+        if (causeSums[i])
+            showAmount(this->*kCashCauses[i].label, causeSums[i]->amount());
+    }
+    if (differs) {
+        Difference = difference.amount();
+        tvNotes->setPlainText(reasons.join(QLatin1Char('\n')));
     }
     PCTotal = theoretical.amount();
     const bool newClose = !fiscalDayCloseId;

@@ -98,8 +98,9 @@ public:
     // ---- The close on screen ----------------------------------------------------------------
     void resetCloseFields();
     void applyCloseMode();
-    // Fills the labels from `reply`, adding to PCTotal and setting Difference; the caller sets
-    // the three totals to 0 first.
+    // Fills the labels from `reply`, adding to PCTotal and Difference: a cause's row shows the
+    // sum of its movements, the notes every reason given for a difference; the caller sets the
+    // three totals to 0 first.
     void showDayClose(const StoreDayClosesResponse& reply);
     void showPrinterVatValue(int group, double value);
     void updateCloseTotals();

@@ -189,16 +189,16 @@ private Q_SLOTS:
             << QJsonArray() << "-40.00€" << 0.0 << "lfInCash=-";
         QTest::newRow("a cause in other letters is ignored")
             << QJsonArray{movementJson("cc_versamento", 10)} << QJsonArray() << "0.00€" << 0.0 << "lfInCash=-";
-        QTest::newRow("two payments in: both add, the last shows")
+        QTest::newRow("two payments in: both add, the row shows both")
             << QJsonArray{movementJson("CC_VERSAMENTO", 10), movementJson("CC_VERSAMENTO", 20)} << QJsonArray()
-            << "30.00€" << 0.0 << "lfInCash=20.00 €";
+            << "30.00€" << 0.0 << "lfInCash=30.00 €";
         QTest::newRow("a shortfall is a negative difference with its notes")
             << QJsonArray{movementJson("CC_DIFFERENZENEGATIVE", 5, {}, "short")} << QJsonArray() << "0.00€" << -5.0
             << "btCashDrawerValue=-5.00€";
-        QTest::newRow("the last difference wins")
+        QTest::newRow("a surplus and a shortfall net out")
             << QJsonArray{movementJson("CC_DIFFERENZEPOSITIVE", 3, {}, "over"),
                           movementJson("CC_DIFFERENZENEGATIVE", 2, {}, "under")}
-            << QJsonArray() << "0.00€" << -2.0 << "lfDifference=-2.00€";
+            << QJsonArray() << "0.00€" << 1.0 << "lfDifference=1.00€";
         QTest::newRow("a difference of 0 changes nothing")
             << QJsonArray{movementJson("CC_DIFFERENZENEGATIVE", 0, {}, "none")} << QJsonArray() << "0.00€" << 0.0
             << "lfDifference=0.00€";
@@ -254,6 +254,106 @@ private Q_SLOTS:
         QCOMPARE(screen_->lfNotes->isVisible(), difference != 0);
         if (difference != 0)
             QVERIFY(!screen_->tvNotes->toPlainText().isEmpty());
+    }
+
+    // A store takes several advances and gift cards a day: each row of the cash movements shows
+    // the day's total of its cause, with the sign the back office sent, so that the rows add up
+    // to the theoretical cash they explain; a cause without movement keeps its dash.
+    void eachRowShowsTheDaysTotalOfItsCause_data()
+    {
+        QTest::addColumn<QJsonArray>("movements");
+        QTest::addColumn<QStringList>("rows"); // "name=text" the rows show
+        QTest::addColumn<QString>("theoretical");
+        QTest::newRow("two advances and two gift cards")
+            << QJsonArray{movementJson("CC_VENDITACAPARRA", 100), movementJson("CC_VENDITAGIFTCARD", 50),
+                          movementJson("CC_VENDITACAPARRA", 60), movementJson("CC_VENDITAGIFTCARD", 30)}
+            << QStringList{"lfAdvReceived_1=160.00 €", "lfGiftCardSales_1=80.00 €", "lfAdvReceived_2=", "lfCashFund=-",
+                           "lfAdvRefunded_1=-"}
+            << "240.00€";
+        QJsonArray twice = allCashCauses();
+        for (const QJsonValue& movement : allCashCauses())
+            twice.append(movement);
+        QTest::newRow("every cause twice") << twice
+                                           << QStringList{"lfCashFund=2.00 €", "lfOutCash=6.00 €", "lfOtherCashOut=12.00 €",
+                                                          "lfAdvForfeited_1=14.00 €", "lfGiftCardSales_1=20.00 €"}
+                                           << "110.00€";
+        QTest::newRow("money out keeps the sign sent")
+            << QJsonArray{movementJson("CC_APERTURAFONDOCASSA", 150), movementJson("CC_RESOCAPARRA", -40),
+                          movementJson("CC_PRELIEVO", -60), movementJson("CC_RESOCAPARRA", -25.5),
+                          movementJson("CC_PRELIEVO", 10)}
+            << QStringList{"lfAdvRefunded_1=-65.50 €", "lfOutCash=-50.00 €", "lfCashFund=150.00 €"} << "34.50€";
+        QTest::newRow("a payment in taken back shows 0.00")
+            << QJsonArray{movementJson("CC_VERSAMENTO", 10), movementJson("CC_VERSAMENTO", -10)}
+            << QStringList{"lfInCash=0.00 €"} << "0.00€";
+        QTest::newRow("each amount in cents: 0.105 twice")
+            << QJsonArray{movementJson("CC_VENDITACAPARRA", 0.105), movementJson("CC_VENDITACAPARRA", 0.105)}
+            << QStringList{"lfAdvReceived_1=0.22 €"} << "0.22€";
+    }
+    void eachRowShowsTheDaysTotalOfItsCause()
+    {
+        QFETCH(QJsonArray, movements);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, theoretical);
+        openNewClose(movements, {});
+        for (const QString& row : rows)
+            QCOMPARE(textOf(screen_, row.section(QLatin1Char('='), 0, 0)), row.section(QLatin1Char('='), 1));
+        QCOMPARE(textOf(screen_, "lfTheoreticalValue"), theoretical);
+        // The rows read as the staff read them add up to the theoretical cash.
+        const QString symbol = QStringLiteral(" €");
+        qint64 rowsCents = 0;
+        for (const char* name : {"lfCashFund", "lfInCash", "lfOutCash", "lfCashExpenses", "lfOtherCashIn", "lfOtherCashOut",
+                                 "lfAdvForfeited_1", "lfAdvReceived_1", "lfAdvRefunded_1", "lfGiftCardSales_1"}) {
+            const QString text = textOf(screen_, name);
+            if (text == QLatin1String("-"))
+                continue;
+            QVERIFY2(text.endsWith(symbol), qPrintable(text));
+            bool ok = false;
+            const double amount = QLocale().toDouble(text.chopped(symbol.size()), &ok);
+            QVERIFY2(ok, qPrintable(text));
+            rowsCents += std::llround(amount * 100);
+        }
+        QCOMPARE(rowsCents, std::llround(screen_->PCTotal * 100));
+    }
+
+    // A saved close whose day had more than one difference: the difference is their sum, which
+    // the counted cash shows beside the theoretical one, and every reason given is kept, each
+    // on its own line and once.
+    void aCloseAddsUpItsDifferencesAndKeepsEveryReason_data()
+    {
+        QTest::addColumn<QJsonArray>("movements");
+        QTest::addColumn<QString>("difference");
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("a day of two advances, two gift cards and two shortfalls")
+            << QJsonArray{movementJson("CC_APERTURAFONDOCASSA", 150), movementJson("CC_VENDITACAPARRA", 100),
+                          movementJson("CC_VENDITAGIFTCARD", 50), movementJson("CC_DIFFERENZENEGATIVE", 5, {}, "Wrong change given"),
+                          movementJson("CC_VENDITACAPARRA", 60), movementJson("CC_VENDITAGIFTCARD", 30),
+                          movementJson("CC_DIFFERENZENEGATIVE", 2.5, {}, "A coin under the drawer")}
+            << "-7.50€" << "382.50€" << "Wrong change given\nA coin under the drawer";
+        QTest::newRow("a surplus and a shortfall")
+            << QJsonArray{movementJson("CC_APERTURAFONDOCASSA", 100), movementJson("CC_DIFFERENZEPOSITIVE", 3, {}, "Over"),
+                          movementJson("CC_DIFFERENZENEGATIVE", 2, {}, "Under")}
+            << "1.00€" << "101.00€" << "Over\nUnder";
+        QTest::newRow("a reason given twice reads once, none no line")
+            << QJsonArray{movementJson("CC_APERTURAFONDOCASSA", 100), movementJson("CC_DIFFERENZENEGATIVE", 1, {}, "Wrong change"),
+                          movementJson("CC_DIFFERENZENEGATIVE", 1, {}, " Wrong change "),
+                          movementJson("CC_DIFFERENZENEGATIVE", 1), movementJson("CC_DIFFERENZEPOSITIVE", 0, {}, "None")}
+            << "-3.00€" << "97.00€" << "Wrong change";
+    }
+    void aCloseAddsUpItsDifferencesAndKeepsEveryReason()
+    {
+        QFETCH(QJsonArray, movements);
+        QFETCH(QString, difference);
+        QFETCH(QString, counted);
+        QFETCH(QString, notes);
+        server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply(movements, {}, savedCloseGuid)));
+        screen_ = showDayClose(QUuid::fromString(savedCloseGuid));
+        QVERIFY(screen_);
+        QCOMPARE(textOf(screen_, "lfDifference"), difference);
+        QCOMPARE(screen_->btCashDrawerValue->text(), counted);
+        QVERIFY(isRed(screen_, "lfDifference"));
+        QVERIFY(screen_->tvNotes->isVisible());
+        QCOMPARE(screen_->tvNotes->toPlainText(), notes);
     }
 
     // Straight after a login no payment type is cached: the close reads them before it counts,

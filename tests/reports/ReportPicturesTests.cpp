@@ -1,10 +1,11 @@
 // Pictures of the report screens in English and Italian: the menu, the charts with both pies,
-// the commissions, the day-close list, a new close with a difference and a saved close, a close
-// with sales still pending and the alerts it may show. Each picture is checked for what a broken
-// screen would lack.
+// the commissions, the day-close list, a new close with a difference and a saved close, a saved
+// close of several advances, gift cards and differences, a close with sales still pending and
+// the alerts it may show. Each picture is checked for what a broken screen would lack.
 #include "ReportsTestSupport.h"
 #include "TestRegistry.h"
 
+#include "records/Formatting.h"
 #include "reports/CommissionViewController.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportChartsViewController.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace reports_testing;
@@ -246,6 +248,49 @@ private Q_SLOTS:
         checkEveryGroupRowNamed(saved);
         if (QTest::currentTestFailed())
             return;
+    }
+
+    // A saved close of a day with two advances, two gift cards and two shortfalls, each with its
+    // reason: the rows read the day's totals, whole, and the reasons both, each on its line.
+    void aCloseOfSeveralMovementsOfACause_data() { addLanguageRows(); }
+    void aCloseOfSeveralMovementsOfACause()
+    {
+        QFETCH(QString, language);
+        useLanguage(language);
+        const bool italian = language == QLatin1String("it");
+        const QString wrongChange = italian ? QStringLiteral("Resto sbagliato a un cliente")
+                                            : QStringLiteral("Wrong change given to a customer");
+        const QString coin = italian ? QStringLiteral("Una moneta finita sotto il cassetto")
+                                     : QStringLiteral("A coin fell under the drawer");
+        const QJsonArray movements{movementJson("CC_APERTURAFONDOCASSA", 150),
+                                   movementJson("CC_VENDITACAPARRA", 100),
+                                   movementJson("CC_VENDITAGIFTCARD", 50),
+                                   movementJson("CC_DIFFERENZENEGATIVE", 5, {}, wrongChange),
+                                   movementJson("CC_VENDITACAPARRA", 60),
+                                   movementJson("CC_VENDITAGIFTCARD", 30),
+                                   movementJson("CC_DIFFERENZENEGATIVE", 2.5, {}, coin),
+                                   movementJson("CC_VENDITAPRODOTTI", 310, "CC05")};
+        server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply(movements, dayVats(true), savedCloseGuid)));
+        auto* close = showDayClose(QUuid::fromString(savedCloseGuid));
+        QVERIFY(close);
+        // Tall enough for the whole close, the reasons' box included.
+        window_->resize(1024, 1180);
+        settle();
+        const QImage picture = grabToImage(window_.get(), QStringLiteral("reports-close-several-advances-") + language);
+        const QString euro = QStringLiteral(" €");
+        QCOMPARE(close->lfAdvReceived_1->text(), formatAmount(160) + euro);
+        QCOMPARE(close->lfGiftCardSales_1->text(), formatAmount(80) + euro);
+        QCOMPARE(close->lfDifference->text(), formatAmount(-7.5) + QStringLiteral("€"));
+        for (const QLabel* row : {close->lfCashFund.data(), close->lfAdvReceived_1.data(), close->lfGiftCardSales_1.data(),
+                                  close->lfDifference.data()}) {
+            QVERIFY2(row->width() >= row->sizeHint().width(), qPrintable(row->objectName()));
+            QVERIFY(colourCount(picture, areaIn(picture, window_.get(), row)) > 2);
+        }
+        QCOMPARE(close->lfAdvReceived_1->geometry().right(), close->lfCashFund->geometry().right());
+        QCOMPARE(close->tvNotes->toPlainText(), wrongChange + QLatin1Char('\n') + coin);
+        // Both reasons in sight, without scrolling the notes.
+        QVERIFY(close->tvNotes->isVisible());
+        QCOMPARE(close->tvNotes->verticalScrollBar()->maximum(), 0);
     }
 
     // A sale of the day the printer counted and the back office has not saved (VAT group 3,
