@@ -135,8 +135,9 @@ bool ShoppingCartViewController::mayLeavePayments(ViewController* paymentsScreen
 
 void ShoppingCartViewController::paymentStateReset()
 {
-    // A sale being closed was paid: it is saved or given up, never dropped from here.
-    if (isClosingSale()) {
+    // A sale being closed was paid, and so was one whose cart was freed with its payments: it
+    // is saved or given up, never dropped from here.
+    if (isClosingSale() || !keptPayments_.isEmpty()) {
         consoleLine(QStringLiteral("Payment state reset ignored: a paid sale is being closed."));
         return;
     }

@@ -2709,6 +2709,11 @@ private Q_SLOTS:
         const auto kept = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first()->amount.value_or(0), 10.0);
+        // A terminal's protocol error drops no payment kept.
+        cart_->paymentStateReset();
+        settle();
+        QCOMPARE(sale()->cartItems.size(), 2);
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
         auto cash = std::make_shared<PaymentType>();
         cash->Code = QStringLiteral("CASH");
         cash->CategoryCode = QStringLiteral("CASH");
