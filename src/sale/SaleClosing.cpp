@@ -661,7 +661,7 @@ void SaleClosing::lookUpSentSave(std::function<void()> absent)
     }
     busy_ = true;
     QPointer<SaleClosing> self(this);
-    WriteRoad::shared().lookUpThen(
+    const bool taken = WriteRoad::shared().lookUpThen(
         saleWrite(),
         [self, absent = std::move(absent)] {
             if (!self)
@@ -686,6 +686,9 @@ void SaleClosing::lookUpSentSave(std::function<void()> absent)
                                     .arg(QString::number(self->facts_.transactionNumber.value_or(0))),
                                 self->screen_);
         });
+    // A write of the sale still out (its answer not yet come): nothing was looked up.
+    if (!taken)
+        busy_ = false;
 }
 
 void SaleClosing::putAside()
