@@ -536,8 +536,15 @@ void SaleClosing::tellHeld(std::function<void()> freed)
     const QString number = QString::number(facts_.transactionNumber.value_or(0));
     const bool refund = facts_.ticketType == TicketType::Refund;
     const bool voucher = isVoucherSale(facts_.ticketType);
-    const auto idle = [self] { return self && self->active_ && !self->busy_; };
     auto* alert = new AlertController(localized(QStringLiteral("SaleHeldTitle")), QString());
+    // Each action runs while the sale is still paused as it was told.
+    const auto offer = [alert, self](const char* title, std::function<void(SaleClosing&)> step) {
+        alert->addAction(localized(QString::fromLatin1(title)), AlertAction::Style::Default, [self, step = std::move(step)] {
+            if (self && self->active_ && !self->busy_)
+                step(*self);
+        });
+    };
+    const auto freeIt = [freed](SaleClosing& sale) { sale.freeTheCart(freed); };
     switch (stage()) {
     case Stage::ReceiptOut: {
         const QString receipt = receiptNumberText();
@@ -546,14 +553,8 @@ void SaleClosing::tellHeld(std::function<void()> freed)
         const QString named = receipt.isEmpty() ? QString()
                                                 : localized(refund ? QStringLiteral("HeldCreditNoteName") : QStringLiteral("HeldReceiptName")).arg(receipt);
         alert->setMessage(localized(key).arg(number, named));
-        alert->addAction(localized(QStringLiteral("Finish the sale")), AlertAction::Style::Default, [self, idle] {
-            if (idle())
-                self->finishAsPrinted();
-        });
-        alert->addAction(localized(QStringLiteral("Finish later")), AlertAction::Style::Default, [self, idle] {
-            if (idle())
-                self->putAside();
-        });
+        offer("Finish the sale", &SaleClosing::finishAsPrinted);
+        offer("Finish later", &SaleClosing::putAside);
         break;
     }
     case Stage::ReceiptMaybeOut:
@@ -561,42 +562,26 @@ void SaleClosing::tellHeld(std::function<void()> freed)
             // Its voucher is its goods: asked as after a login, printed now or sent as printed.
             alert->setMessage(localized(textKeyOfKind(QStringLiteral("PendingSaleWithoutReceipt")))
                                   .arg(formatTextDate(paidAt_.date()), number));
-            alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [self, idle] {
-                if (idle())
-                    self->printAndSend();
-            });
-            alert->addAction(localized(QStringLiteral("Send only")), AlertAction::Style::Default, [self, idle] {
-                if (idle())
-                    self->send();
-            });
+            offer("Print and send", &SaleClosing::printAndSend);
+            offer("Send only", &SaleClosing::send);
             break;
         }
         alert->setMessage(localized(refund ? QStringLiteral("RefundHeldMayBePrinted") : QStringLiteral("SaleHeldMayBePrinted")).arg(number));
-        alert->addAction(localized(QStringLiteral("It was printed")), AlertAction::Style::Default, [self, idle] {
-            if (!idle())
-                return;
-            self->takeAsPrinted();
-            self->finishAsPrinted();
+        offer("It was printed", [](SaleClosing& sale) {
+            sale.takeAsPrinted();
+            sale.finishAsPrinted();
         });
-        alert->addAction(localized(QStringLiteral("It was not printed")), AlertAction::Style::Default, [self, idle, freed] {
-            if (idle())
-                self->freeTheCart(freed);
-        });
+        offer("It was not printed", freeIt);
         break;
     case Stage::SaveSent:
         alert->setMessage(localized(QStringLiteral("SaleHeldBySave")).arg(number));
-        alert->addAction(localized(QStringLiteral("Look it up")), AlertAction::Style::Default, [self, idle, freed] {
-            if (!idle())
-                return;
-            self->lookUpSentSave([self, freed] {
+        offer("Look it up", [self, freeIt](SaleClosing& sale) {
+            sale.lookUpSentSave([self, freeIt] {
                 if (self)
-                    self->freeTheCart(freed);
+                    freeIt(*self);
             });
         });
-        alert->addAction(localized(QStringLiteral("Finish later")), AlertAction::Style::Default, [self, idle] {
-            if (idle())
-                self->putAside();
-        });
+        offer("Finish later", &SaleClosing::putAside);
         break;
     case Stage::Open:
     case Stage::Closed:
