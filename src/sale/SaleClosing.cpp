@@ -576,10 +576,20 @@ void SaleClosing::tellHeld(std::function<void()> freed)
     case Stage::SaveSent:
         alert->setMessage(localized(QStringLiteral("SaleHeldBySave")).arg(number));
         offer("Look it up", [self, freeIt](SaleClosing& sale) {
-            sale.lookUpSentSave([self, freeIt] {
-                if (self)
-                    freeIt(*self);
-            });
+            sale.lookUpSentSave(
+                [self, freeIt] {
+                    if (self)
+                        freeIt(*self);
+                },
+                [self](const WriteOutcome& outcome) {
+                    if (!self || !self->screen_)
+                        return;
+                    // Another receipt under its number, or the back office could not tell: held.
+                    const QString key = outcome.kind == WriteOutcome::Kind::Refused ? QStringLiteral("SavedSaleConflict")
+                                                                                     : QStringLiteral("SaleHeldLookUpFailed");
+                    Util::showAlert(localized(QStringLiteral("Warning")),
+                                    localized(key).arg(QString::number(self->facts_.transactionNumber.value_or(0))), self->screen_);
+                });
         });
         offer("Finish later", &SaleClosing::putAside);
         break;
@@ -638,24 +648,24 @@ void SaleClosing::finishAsPrinted()
     send();
 }
 
-void SaleClosing::lookUpSentSave(std::function<void()> absent)
+void SaleClosing::lookUpSentSave(std::function<void()> absent, std::function<void(const WriteOutcome&)> untold)
 {
     if (!record_) {
         absent();
         return;
     }
-    busy_ = true;
+    const bool wasBusy = std::exchange(busy_, true);
     QPointer<SaleClosing> self(this);
     const bool taken = WriteRoad::shared().lookUpThen(
         saleWrite(),
-        [self, absent = std::move(absent)] {
+        [self, wasBusy, absent = std::move(absent)] {
             if (!self)
                 return;
-            self->busy_ = false;
+            self->busy_ = wasBusy;
             self->saveFoundAbsent_ = true;
             absent();
         },
-        [self](const WriteOutcome& outcome) {
+        [self, wasBusy, untold = std::move(untold)](const WriteOutcome& outcome) {
             if (!self)
                 return;
             if (outcome.isDone()) {
@@ -663,17 +673,12 @@ void SaleClosing::lookUpSentSave(std::function<void()> absent)
                 self->foundSaved(QUuid(outcome.filedId));
                 return;
             }
-            self->busy_ = false;
-            if (self->screen_)
-                Util::showAlert(localized(QStringLiteral("Warning")),
-                                localized(outcome.kind == WriteOutcome::Kind::Refused ? QStringLiteral("SavedSaleConflict")
-                                                                                       : QStringLiteral("SaleHeldLookUpFailed"))
-                                    .arg(QString::number(self->facts_.transactionNumber.value_or(0))),
-                                self->screen_);
+            self->busy_ = wasBusy;
+            untold(outcome);
         });
     // A write of the sale still out (its answer not yet come): nothing was looked up.
     if (!taken)
-        busy_ = false;
+        busy_ = wasBusy;
 }
 
 void SaleClosing::putAside()
@@ -1613,44 +1618,31 @@ void SaleClosing::confirmGiveUp()
     };
     // A save that went out may have been filed: looked up first, and a sale found there is
     // finished as saved, never given up while the back office holds it.
-    if (sendDays_.isEmpty() || saveFoundAbsent_ || !record_) {
+    if (sendDays_.isEmpty() || saveFoundAbsent_) {
         ask();
         return;
     }
-    WriteRoad::shared().lookUpThen(
-        saleWrite(),
-        [self, ask] {
-            if (!self)
-                return;
-            self->saveFoundAbsent_ = true;
+    lookUpSentSave(ask, [self, ask](const WriteOutcome& outcome) {
+        if (!self)
+            return;
+        // Another receipt under its number: not this sale, which may be given up.
+        if (outcome.kind == WriteOutcome::Kind::Refused && outcome.lookedUp) {
             ask();
-        },
-        [self, ask](const WriteOutcome& outcome) {
-            if (!self)
-                return;
-            if (outcome.isDone()) {
-                self->foundByLookUp_ = true;
-                self->foundSaved(QUuid(outcome.filedId));
-                return;
-            }
-            // Another receipt under its number: not this sale, which may be given up.
-            if (outcome.kind == WriteOutcome::Kind::Refused && outcome.lookedUp) {
-                ask();
-                return;
-            }
-            if (!self->screen_)
-                return;
-            AlertController* alert = Util::showAlert(
-                localized(QStringLiteral("Warning")),
-                localized(QStringLiteral("SaleGiveUpLookUpFailed")).arg(QString::number(self->facts_.transactionNumber.value_or(0))),
-                self->screen_);
-            QObject::connect(alert, &AlertController::dismissed, self, [self] {
-                QTimer::singleShot(0, self, [self] {
-                    if (self && self->active_)
-                        self->showSaveFailure();
-                });
+            return;
+        }
+        if (!self->screen_)
+            return;
+        AlertController* alert = Util::showAlert(
+            localized(QStringLiteral("Warning")),
+            localized(QStringLiteral("SaleGiveUpLookUpFailed")).arg(QString::number(self->facts_.transactionNumber.value_or(0))),
+            self->screen_);
+        QObject::connect(alert, &AlertController::dismissed, self, [self] {
+            QTimer::singleShot(0, self, [self] {
+                if (self && self->active_)
+                    self->showSaveFailure();
             });
         });
+    });
 }
 
 QStringList SaleClosing::paymentLines() const

@@ -206,8 +206,11 @@ private:
     // did not (the cart is free again, its payments kept).
     void takeAsPrinted();
     void freeTheCart(const std::function<void()>& freed);
-    // A sale whose save went out, looked up before its cart may change or it is given up.
-    void lookUpSentSave(std::function<void()> absent);
+    // A sale whose save went out, looked up before its cart may change or it is given up: found
+    // filed, it is finished as saved (and told so); `absent` runs when it is not filed, `untold`
+    // with what the look-up came to otherwise (the back office could not tell, or another
+    // receipt is under its number).
+    void lookUpSentSave(std::function<void()> absent, std::function<void(const WriteOutcome&)> untold);
     // Finished as printed from where it stopped: its save sent, or its voucher printed.
     void finishAsPrinted();
     void putAside();
