@@ -448,6 +448,10 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
     case Kind::FiscalReceipt:
     case Kind::Refund: {
         const Till till = tillOf(document, departmentGroups_);
+        if (till.rows == 0) {
+            rejections_ << QStringLiteral("no item row, payments of %1").arg(till.paid / 100.0, 0, 'f', 2);
+            return held(xmlReply(envelope(QStringLiteral("false"), QStringLiteral("PRINTER_ERROR"), addInfo)));
+        }
         if (till.paid < till.total || till.paid - till.total > till.cash) {
             rejections_ << QStringLiteral("payments of %1 for a total of %2 (%3 in cash)")
                                .arg(till.paid / 100.0, 0, 'f', 2)
@@ -520,6 +524,7 @@ FakeFiscalPrinter::Till FakeFiscalPrinter::tillOf(const Document& document, cons
             lastGroup = departmentGroups.value(element.attribute(QStringLiteral("department")).toInt(), 0);
             const qint64 amount = rowAmount(hundredths(element.attribute(QStringLiteral("quantity"))),
                                             hundredths(element.attribute(QStringLiteral("unitPrice"))));
+            ++till.rows;
             till.total += amount;
             till.byGroup[lastGroup] += amount;
         } else if (name == QLatin1String("printRecItemAdjustment")) {

@@ -24,7 +24,8 @@ namespace sim {
 // "SchemaError") and its reason kept in rejections(). What it printed goes to the journal,
 // with a running fiscal receipt number (back to 0 after each Z report) and Z report number.
 // A receipt whose payments do not cover its total (item rows and adjustments; only cash may
-// go beyond it, the change being given) is refused with "PRINTER_ERROR" and not printed. Each
+// go beyond it, the change being given), or that has no item row at all (its payments would
+// all be change), is refused with "PRINTER_ERROR" and not printed. Each
 // sale receipt printed adds its takings to the counters of its VAT groups (read by directIO
 // 2014, back to 0 after each Z report): a row counts in the group of its department.
 // A customer-display document (beginFiscalReceipt, displayText, endFiscalReceipt straight in
@@ -149,9 +150,10 @@ public:
 
     // A receipt's money as the printer counts it, in cents: the total of its rows and
     // adjustments, what its payments paid and how much of it in cash, and the takings of
-    // each VAT group.
+    // each VAT group; and how many item rows it has.
     struct Till
     {
+        qsizetype rows = 0;
         qint64 total = 0;
         qint64 paid = 0;
         qint64 cash = 0;

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace sim {
 namespace {
 using Command = FakeWebEcr::Command;
@@ -135,6 +137,14 @@ int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// An amount of a command ("12.50", "-3.00") in cents.
+qint64 amountCents(const QString& text)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const qint64 value = QString(text).remove(QLatin1Char('-')).remove(QLatin1Char('.')).toLongLong();
+    return negative ? -value : value;
 }
 
 std::optional<QString> formDecoded(const QByteArray& text)
@@ -292,6 +302,41 @@ std::optional<QList<Command>> FakeWebEcr::parseDocument(const QString& content, 
     return commands;
 }
 
+QString FakeWebEcr::receiptFault(const QList<Command>& commands)
+{
+    qsizetype rows = 0;
+    qint64 total = 0;
+    qint64 paid = 0;
+    qint64 cash = 0;
+    bool closed = false;
+    for (const Command& command : commands) {
+        if (command.keyword == QLatin1String("VEND")) {
+            ++rows;
+            const double quantity = command.parameter(QStringLiteral("QTY")).value_or(QStringLiteral("1")).toDouble();
+            total += std::llround(double(amountCents(command.parameter(QStringLiteral("PRE")).value_or(QString()))) * quantity);
+        } else if (command.keyword == QLatin1String("SCONTO")) {
+            total -= amountCents(command.parameter(QStringLiteral("VAL")).value_or(QString()));
+        } else if (command.keyword == QLatin1String("CHIUS")) {
+            closed = true;
+            const qint64 amount = amountCents(command.parameter(QStringLiteral("IMP")).value_or(QString()));
+            paid += amount;
+            if (command.parameter(QStringLiteral("T")) == QLatin1String("1"))
+                cash += amount;
+        }
+    }
+    if (rows == 0 && !closed)
+        return {};
+    const auto money = [](qint64 cents) { return QString::number(double(cents) / 100.0, 'f', 2); };
+    if (rows == 0)
+        return QStringLiteral("a receipt without a sale line, payments of %1").arg(money(paid));
+    // A return counts the other way: what it gives back must reach its total, and only cash
+    // may pass it.
+    const qint64 sign = total < 0 ? -1 : 1;
+    if (sign * paid < sign * total || sign * (paid - total) > sign * cash)
+        return QStringLiteral("payments of %1 for a total of %2 (%3 in cash)").arg(money(paid), money(total), money(cash));
+    return {};
+}
+
 bool FakeWebEcr::authorized(const FakeHttpServer::Request& request) const
 {
     const QByteArray expected = "Basic " + (user_ + QLatin1Char(':') + password_).toUtf8().toBase64();
@@ -363,6 +408,8 @@ FakeHttpServer::Reply FakeWebEcr::respond(const FakeHttpServer::Request& request
             const auto commands = parseDocument(fields->at(1).second, &error);
             if (!commands)
                 return reject(QStringLiteral("batch: ") + error);
+            if (const QString fault = receiptFault(*commands); !fault.isEmpty())
+                return reject(QStringLiteral("batch: ") + fault);
             document.commands = *commands;
             if (!sessionOpen_)
                 sessionNotes_ << QStringLiteral("batch without a session");

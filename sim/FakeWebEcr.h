@@ -19,8 +19,11 @@ namespace sim {
 // It reads every request as the printer does: wrong or missing credentials get 401; init and
 // close take a JSON object; a batch is a form (file, content, async) whose content is the
 // document, every line a known command with its parameters in their formats and ended by
-// CR LF; a single command is a form with cmd alone. A request that breaks a rule gets 500
-// and its reason goes to rejections(). It keeps the session state (init opens one, close
+// CR LF; a single command is a form with cmd alone. A receipt is closed only as the printer
+// closes one: it has a sale line (VEND), and its payments (CHIUS) reach the total of its
+// lines less their discounts (SCONTO), only cash (T=1) going beyond it, the change given; a
+// return's negative total counts the other way. A request that breaks a rule gets 500 and its
+// reason goes to rejections(). It keeps the session state (init opens one, close
 // ends it) and notes what a printer would frown on in sessionNotes(): a batch or command
 // with no session open, an init over an open one, a close with none. Every document it
 // accepted goes to the journal.
@@ -106,6 +109,9 @@ public:
     // not a known command.
     static std::optional<QList<Command>> parseDocument(const QString& content, QString* error);
     static std::optional<Command> parseCommand(const QString& line, QString* error);
+    // Why the printer would not close the receipt these commands make; empty when it would,
+    // and for a document that is no receipt.
+    static QString receiptFault(const QList<Command>& commands);
 
 Q_SIGNALS:
     // A batch or command was accepted and went to the journal.

@@ -470,10 +470,12 @@ void ShoppingCartViewController::activateGeneratorVoucher(std::shared_ptr<Vouche
         return;
     }
 
+    // Any other kind has no product to sell it by: it is sold as a gift card is, its voucher
+    // document the only one printed. A fiscal receipt would have no row: a total of nothing,
+    // which no card payment closes and where cash comes back as change never given.
     financialVoucherToCreate = std::make_shared<CreateVoucherRequest>();
     financialVoucherToCreate->voucherGeneratorCode = generator->code.value_or(QString());
     financialVoucherToCreate->amount = value;
-    sellVoucherWithoutRows(value, generator->voucherType == QLatin1String("FIN") ? TicketType::FinancialVoucher
-                                                                                  : TicketType::MultiUseVoucher);
+    sellVoucherWithoutRows(value, TicketType::FinancialVoucher);
     loadPaymentTypesThenPrepare([this, cart] { ticketType = cart->voucherSaleTicketType.value_or(TicketType::Receipt); });
 }

@@ -311,6 +311,10 @@ private Q_SLOTS:
         QVERIFY(!driver_->buildCartReceipt(document, *noAmount));
         auto infinite = cartOf({row(product("FRAME", 1), 1, qInf())}, {payment("C", 100, "CASH", "CASH")});
         QVERIFY(!driver_->buildCartReceipt(document, *infinite));
+        // A voucher sold alone: nothing to sell, the payment all change.
+        auto noRows = cartOf({}, {payment("C", 30, "CASH", "CASH")});
+        noRows->netValue = 30;
+        QVERIFY(!driver_->buildCartReceipt(document, *noRows));
         auto noBarcode = glassesOrder();
         noBarcode->Barcode.reset();
         QVERIFY(!driver_->buildWorkOrderReceipt(document, *noBarcode, QStringLiteral("g")));

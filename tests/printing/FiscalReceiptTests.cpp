@@ -344,6 +344,29 @@ private Q_SLOTS:
         QCOMPARE(printer_.requests().size(), 0);
     }
 
+    // A cart without rows (a voucher sold alone) gives a receipt nothing to sell: its total
+    // would be nothing, every payment on it change. No receipt is sent, however it was paid.
+    void aCartWithoutRowsSendsNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("paid in cash") << "CASH" << "CASH";
+        QTest::newRow("paid by card") << "EP1" << "EFT";
+    }
+    void aCartWithoutRowsSendsNothing()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, category);
+        auto cart = cartOf({}, {payment("Pagamento", 30, code, category)});
+        cart->grossValue = cart->netValue = 30;
+        cart->voucherSaleAmount = 30;
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinter>()->printShoppingCartReceipt(cart, done); }),
+                 PrintResult::NotPrinted);
+        QCOMPARE(run([&](auto done) { std::make_shared<EpsonFiscalPrinterRT>()->printShoppingCartReceipt(cart, done); }),
+                 PrintResult::NotPrinted);
+        QCOMPARE(printer_.requests().size(), 0);
+    }
+
     // A figure that is not a number has no text on the document: the printer would be sent an
     // empty price or payment. Nothing is sent and the job is not printed.
     void anAmountThatIsNoNumberSendsNothing_data()

@@ -329,7 +329,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<TicketType>("ticket");
         QTest::newRow("a gift card, code generated") << "FIN" << "AU" << TicketType::FinancialVoucher;
-        QTest::newRow("another kind, code assigned elsewhere") << "DSC" << "XX" << TicketType::MultiUseVoucher;
+        // Without a product to sell it by, it is sold as a gift card is: its voucher document,
+        // no fiscal receipt of nothing.
+        QTest::newRow("another kind, code assigned elsewhere") << "DSC" << "XX" << TicketType::FinancialVoucher;
     }
     void aGeneratedVoucherIsSoldWithoutRows()
     {

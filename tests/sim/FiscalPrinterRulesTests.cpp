@@ -1,10 +1,13 @@
-// The simulated XML fiscal printer keeps a real one's rules: a receipt is printed only when its
-// payments cover its total, its takings move the counters of their VAT groups, a device fault
-// armed once is spent by a print job and not by a query or a display line, and the customer
-// display's document is read and its two lines journaled.
+// The simulated XML fiscal printer keeps a real one's rules: a receipt is printed only when it
+// sells something and its payments cover its total, its takings move the counters of their VAT
+// groups, a device fault armed once is spent by a print job and not by a query or a display
+// line, and the customer display's document is read and its two lines journaled. The web ECR
+// printer closes a receipt by the same rule of its sale lines and payments.
 #include "SimPrintingSupport.h"
 #include "SimTestSupport.h"
 #include "TestRegistry.h"
+
+#include "FakeWebEcr.h"
 
 #include "backoffice/ProgressOverlay.h"
 #include "printing/displays/EpsonCustomerDisplays.h"
@@ -68,6 +71,21 @@ QByteArray post(const QString& address, const QByteArray& body)
     return reply->readAll();
 }
 
+// The web ECR printer's HTTP status for one batch of these command lines.
+int postBatch(const testing_support::FakeWebEcr& ecr, const QStringList& lines)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(QStringLiteral("http://%1/ecrwec/cmd/batch").arg(ecr.address()))};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Authorization", "Basic " + QByteArrayLiteral("ecruser:ecrpass").toBase64());
+    const QByteArray content = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    std::unique_ptr<QNetworkReply> reply(
+        network.post(request, "file=batch.txt&content=" + QUrl::toPercentEncoding(content) + "&async=false"));
+    if (!QTest::qWaitFor([&reply] { return reply->isFinished(); }, 5000))
+        return 0;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
 // The counter read; -1 when the read went unanswered (the driver answers no value).
 double readCounter(int index)
 {
@@ -105,6 +123,8 @@ private Q_SLOTS:
         QTest::newRow("a row's discount lowers it") << QStringList{item("1.00", "100.00"), adjustment("printRecItemAdjustment", 0, "10.00"), paid("90.00", 2)} << true;
         QTest::newRow("a subtotal discount lowers it") << QStringList{item("1.00", "100.00"), adjustment("printRecSubtotalAdjustment", 1, "5.00"), paid("95.00", 2)} << true;
         QTest::newRow("a surcharge raises it") << QStringList{item("1.00", "100.00"), adjustment("printRecItemAdjustment", 6, "5.00"), paid("100.00", 2)} << false;
+        QTest::newRow("nothing sold, paid in cash") << QStringList{paid("30.00", 0)} << false;
+        QTest::newRow("nothing sold, paid by card") << QStringList{paid("30.00", 2)} << false;
     }
     void paymentsMustCoverTheTotal()
     {
@@ -119,6 +139,41 @@ private Q_SLOTS:
             QVERIFY(answer.contains("code=\"PRINTER_ERROR\""));
             QCOMPARE(printer.rejections().size(), 1);
         }
+    }
+
+    // The web ECR printer closes a receipt only when it has a sale line and its closings
+    // (CHIUS) reach the total of its lines less their discounts, only cash (T=1) beyond it; a
+    // return counts the other way. A non-fiscal document has no total.
+    void theWebEcrClosesAReceiptOnlyWhenPaid_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("printed");
+        const QString sold = QStringLiteral("VEND REP=1, PRE=100.00, DES='Montatura'");
+        const auto closing = [](const char* kind, const char* amount) {
+            return QStringList{QStringLiteral("ALLEG ON"), QStringLiteral("CHIUS T=%1, IMP=%2").arg(QLatin1String(kind), QLatin1String(amount))};
+        };
+        QTest::newRow("paid exactly") << QStringList{sold} + closing("5", "100.00") + QStringList{"ALLEG FINE"} << true;
+        QTest::newRow("a cent short") << QStringList{sold} + closing("5", "60.00") + closing("1", "39.99") << false;
+        QTest::newRow("cash beyond it, the change given") << QStringList{sold} + closing("1", "120.00") << true;
+        QTest::newRow("a card beyond it") << QStringList{sold} + closing("5", "120.00") << false;
+        QTest::newRow("a discount lowers it") << QStringList{sold, "SCONTO VAL=10.00"} + closing("5", "90.00") << true;
+        QTest::newRow("quantity times price") << QStringList{"VEND REP=2, PRE=8.50, QTY=3.0, DES='Liquido'"} + closing("5", "25.50") << true;
+        QTest::newRow("a return, given back") << QStringList{"VEND REP=1, PRE=100.00, QTY=-1.0, DES='Reso'", "SCONTO VAL=-20.00"}
+                                                     + closing("1", "-80.00") << true;
+        QTest::newRow("a return, given back too much") << QStringList{"VEND REP=1, PRE=100.00, QTY=-1.0, DES='Reso'"}
+                                                              + closing("5", "-120.00") << false;
+        QTest::newRow("nothing sold, paid in cash") << closing("1", "30.00") + QStringList{"ALLEG FINE"} << false;
+        QTest::newRow("nothing sold, paid by card") << closing("5", "30.00") + QStringList{"ALLEG FINE"} << false;
+        QTest::newRow("a non-fiscal document") << QStringList{"NOFIS APRI", "NOFIS RIGA='30,00 EUR'", "NOFIS CHIUDI"} << true;
+    }
+    void theWebEcrClosesAReceiptOnlyWhenPaid()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, printed);
+        testing_support::FakeWebEcr ecr;
+        QCOMPARE(postBatch(ecr, lines), printed ? 200 : 500);
+        QCOMPARE(ecr.journal().size(), printed ? 1 : 0);
+        QCOMPARE(ecr.rejections().size(), printed ? 0 : 1);
     }
 
     // A printed sale adds its takings to its VAT groups' counters, as the day close reads them

@@ -71,6 +71,9 @@ QStringList linesOf(const QString& text)
 
 bool DitronFiscalPrinter::buildCartReceipt(Document& builder, const ShoppingCart& cart) const
 {
+    // A receipt that sells nothing totals nothing: every payment on it would be change.
+    if (cart.cartItems.isEmpty())
+        return false;
     for (const auto& row : cart.cartItems) {
         if (!row || !row->barcodeInfo || !row->barcodeInfo->FiscalPrinterDepartment || !std::isfinite(row->Quantity)
             || !std::isfinite(row->GrossUnitValue) || !std::isfinite(row->DiscountValue))

@@ -117,8 +117,8 @@ void EpsonFiscalPrinter::printShoppingCartReceipt(std::shared_ptr<ShoppingCart> 
         return;
     const std::optional<QString> document = cart ? cartReceiptDocument(*cart) : std::nullopt;
     if (!document) {
-        qCWarning(lcPrinting) << "Receipt not sent: no cart, a row has no product or no fiscal department, or an "
-                                 "amount is not a number";
+        qCWarning(lcPrinting) << "Receipt not sent: no cart, no row, a row has no product or no fiscal department, "
+                                 "or an amount is not a number";
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
     }
@@ -162,6 +162,9 @@ std::optional<QString> EpsonFiscalPrinter::cartReceiptDocument(const ShoppingCar
 
 bool EpsonFiscalPrinter::addCartRows(const ShoppingCart& cart, XMLReceiptFiscalPrinter& builder, int& rowIndex)
 {
+    // A receipt that sells nothing totals nothing: every payment on it would be change.
+    if (cart.cartItems.isEmpty())
+        return false;
     for (const auto& row : cart.cartItems) {
         if (!row || !row->barcodeInfo || !row->barcodeInfo->FiscalPrinterDepartment)
             return false;
