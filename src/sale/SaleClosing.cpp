@@ -1164,7 +1164,11 @@ void SaleClosing::completeVoucherSale(std::optional<VoucherStatus> createdStatus
 {
     const std::shared_ptr<VoucherInfo> voucher = facts_.voucherToActivate ? facts_.voucherToActivate
                                                                            : std::make_shared<VoucherInfo>();
-    if (voucher->generator && voucher->generator->isFinancialVoucher())
+    // A voucher sold without a row of its own (one of another kind, kept by an earlier version
+    // as a multi-use voucher) has no goods a fiscal receipt could print: it is sold as a gift
+    // card is, its voucher document alone.
+    if ((voucher->generator && voucher->generator->isFinancialVoucher())
+        || (facts_.ticketType == TicketType::MultiUseVoucher && hasCart_ && cart_->cartItems.isEmpty()))
         facts_.ticketType = TicketType::FinancialVoucher;
     record_ = buildTransaction();
     record_->transactionSign = 1;

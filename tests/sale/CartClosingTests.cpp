@@ -2797,6 +2797,27 @@ private Q_SLOTS:
         QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00") + "\n\n"
                                                   + localized("GiveUpReceiptStays").arg(" 42"));
     }
+    // A voucher sale without a row of its own, kept as a multi-use voucher (an earlier version's
+    // voucher of another kind): no fiscal receipt of nothing, its voucher document alone.
+    void aVoucherSoldWithoutARowPrintsNoFiscalReceipt()
+    {
+        sellVoucherOf(TicketType::MultiUseVoucher);
+        cart_->ticketType = TicketType::MultiUseVoucher;
+        navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
+        settle();
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, QStringList{"slip"});
+        QCOMPARE(lastSaved().value("ReceiptType").toString(), "F");
+        QVERIFY(lastSaved().value("Items").toArray().isEmpty());
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // A multi-use voucher whose voucher document fails: Retry prints the voucher document only.
     void aMultiUseVoucherRetryPrintsOnlyTheVoucherDocument()
     {
