@@ -104,3 +104,24 @@ public:
     virtual void printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy,
                                       IPrinter::PrintCompletion completion) = 0;
 };
+
+// What a driver that tells a counter read its printer never answered (no connection, or a
+// time-out) from one answered without a value that reads adds to the protocol (the Epson
+// fiscal drivers). The fiscal print of a sale asks the current driver for it with
+// dynamic_cast, so that a printer silent at one read is not waited on again for the others;
+// with a driver without it every read counts as answered.
+class ICounterReadPrinter
+{
+public:
+    // One read: the value as readPrinterCounter gives it, and whether the printer answered.
+    struct CounterRead
+    {
+        std::optional<double> value;
+        bool answered = true;
+    };
+    using CounterReadCompletion = std::function<void(CounterRead)>;
+
+    virtual ~ICounterReadPrinter() = default;
+
+    virtual void readCounter(int index, CounterReadCompletion completion) = 0;
+};

@@ -47,34 +47,54 @@ void FiscalPrintRun::release()
 
 void FiscalPrintRun::finish(Result result, const std::function<void(Result)>& done)
 {
-    if (result != Result::NoReply)
+    // Only a document whose answer never came keeps the printer held.
+    if (result != Result::NoReply || !unanswered_)
         release();
     if (done)
         done(result);
 }
 
-void FiscalPrintRun::readCounters(std::function<void(QList<std::optional<double>>)> done)
+void FiscalPrintRun::readCounters(std::function<void(QList<std::optional<double>>, bool)> done)
 {
-    auto values = std::make_shared<QList<std::optional<double>>>();
-    auto next = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> weakNext = next;
-    *next = [values, weakNext, done = std::move(done)] {
+    struct Reads
+    {
+        QList<std::optional<double>> values;
+        std::function<void(QList<std::optional<double>>, bool)> done;
+        std::function<void()> next;
+    };
+    auto reads = std::make_shared<Reads>();
+    reads->done = std::move(done);
+    std::weak_ptr<Reads> weakReads = reads;
+    reads->next = [weakReads] {
+        const auto reads = weakReads.lock();
+        if (!reads)
+            return;
         const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
-        if (!printer || values->size() == takingsCounters) {
-            while (values->size() < takingsCounters)
-                values->append(std::nullopt);
-            done(*values);
+        if (!printer || reads->values.size() == takingsCounters) {
+            while (reads->values.size() < takingsCounters)
+                reads->values.append(std::nullopt);
+            reads->done(reads->values, true);
             return;
         }
-        const auto step = weakNext.lock();
-        printer->readPrinterCounter(int(values->size()), [values, step](std::optional<double> value) {
-            values->append(counterValue(value));
-            if (step)
-                (*step)();
-        });
+        // Each pending read holds the reads until it has answered.
+        const auto answered = [reads](ICounterReadPrinter::CounterRead read) {
+            reads->values.append(counterValue(read.value));
+            if (read.answered) {
+                reads->next();
+                return;
+            }
+            // A printer silent at one read is not waited on for the others: the reads end here.
+            while (reads->values.size() < takingsCounters)
+                reads->values.append(std::nullopt);
+            reads->done(reads->values, false);
+        };
+        const int index = int(reads->values.size());
+        if (auto* reader = dynamic_cast<ICounterReadPrinter*>(printer.get()))
+            reader->readCounter(index, answered);
+        else
+            printer->readPrinterCounter(index, [answered](std::optional<double> value) { answered({value, true}); });
     };
-    // Each pending read holds the chain until it has answered.
-    (*next)();
+    reads->next();
 }
 
 void FiscalPrintRun::run(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
@@ -98,10 +118,16 @@ void FiscalPrintRun::run(QPointer<ViewController> screen, Job job, std::function
         }
     }
     std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
-    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> values) {
+    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> values, bool answered) {
         const auto self = weak.lock();
         if (!self)
             return;
+        if (!answered) {
+            // Told after that one wait: the document was not sent, so there is nothing to resolve.
+            qInfo().noquote() << "The fiscal printer did not answer a takings counter read: the document was not sent.";
+            self->finish(Result::NoReply, done);
+            return;
+        }
         self->before_ = values;
         self->send(screen, job, done);
     });
@@ -142,7 +168,8 @@ void FiscalPrintRun::send(QPointer<ViewController> screen, Job job, std::functio
 void FiscalPrintRun::resolve(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
 {
     std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
-    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> after) {
+    // A printer silent at a read leaves the counters unknown: the user is asked after that one wait.
+    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> after, bool) {
         const auto self = weak.lock();
         if (!self)
             return;

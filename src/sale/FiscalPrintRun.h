@@ -19,6 +19,10 @@ class ViewController;
 // it came out. When none did (or they cannot be read), the user, who has the printer in front
 // of them, says whether it came out; "No" prints it again.
 //
+// A printer that does not answer a counter read at all (ICounterReadPrinter) is not asked for
+// the other counters: a fresh attempt ends there as NoReply without sending the document, and
+// the resolving of an unanswered one goes on to the user's question, each after one wait.
+//
 // The closing of a cart sale and of a work-order sale use it; their own alerts (Retry,
 // Cancel) stay theirs.
 class FiscalPrintRun : public std::enable_shared_from_this<FiscalPrintRun>
@@ -31,7 +35,8 @@ public:
         PrintedWithoutNumbers,
         // Refused by the printer (or by the guard, or no printer): nothing came out.
         NotPrinted,
-        // No answer: it may have printed; the next run resolves it.
+        // No answer. When unresolved() the document went and may have printed: the next run
+        // resolves it. Otherwise the printer was silent before it went: nothing was sent.
         NoReply,
     };
     // Starts the document on the printer; the completion gets the printer's answer.
@@ -51,7 +56,9 @@ public:
 
 private:
     FiscalPrintRun() = default;
-    void readCounters(std::function<void(QList<std::optional<double>>)> done);
+    // The five counters in order; `answered` is false when the printer was silent at one (the
+    // reads end there, the rest unknown).
+    void readCounters(std::function<void(QList<std::optional<double>> values, bool answered)> done);
     void send(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
     void resolve(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
     void finish(Result result, const std::function<void(Result)>& done);

@@ -1294,10 +1294,17 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             self->takeReceiptNumbers(0, std::nullopt);
             printed();
             return;
-        case FiscalPrintRun::Result::NoReply:
+        case FiscalPrintRun::Result::NoReply: {
             logPrint(eventName, noConnectionPrintText);
-            self->showPrintFailure(retry, QStringLiteral("Receipt not printed!"));
+            // Sent without an answer, it may have come out (the next attempt resolves it); the
+            // printer silent before it went, it did not.
+            const bool ofRefund = eventName == refundsName;
+            const bool mayBeOut = self->printRun_->unresolved();
+            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrinted") : QStringLiteral("ReceiptMayBePrinted"))
+                                                   : (ofRefund ? QStringLiteral("RefundNotPrintedPrinterSilent")
+                                                               : QStringLiteral("ReceiptNotPrintedPrinterSilent")));
             return;
+        }
         case FiscalPrintRun::Result::NotPrinted:
             logPrint(eventName, notPrinted);
             self->showPrintFailure(retry, QStringLiteral("Receipt not printed!"));
@@ -1360,7 +1367,7 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
             return;
         case PrintResult::NoReply:
             logPrint(salesName, noConnectionPrintText);
-            self->showPrintFailure(retry, QStringLiteral("VoucherNotPrinted"));
+            self->showPrintFailure(retry, QStringLiteral("VoucherMayBePrinted"));
             return;
         case PrintResult::NotPrinted:
             logPrint(salesName, QStringLiteral("Error print.Receipt not printed!"));

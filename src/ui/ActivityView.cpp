@@ -334,8 +334,10 @@ void LoadingActivity::fitText()
     auto known = fittedTexts.constFind(key);
     if (known == fittedTexts.constEnd()) {
         const int smallest = qCeil(30 * 0.25);
+        // The same measure the shown text is cut by: a rounded width can let a text a fraction
+        // too wide through, which then loses its end.
         const auto fitsOneLine = [&](const QFont& font) {
-            return QFontMetrics(font).horizontalAdvance(text_) <= room.width();
+            return QFontMetrics(font).elidedText(text_, Qt::ElideRight, room.width()) == text_;
         };
         const auto fitsTwoLines = [&](const QFont& font) {
             const QRect needed = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text_);

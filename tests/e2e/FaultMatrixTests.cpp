@@ -245,9 +245,11 @@ private Q_SLOTS:
 
         QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"} << true << soldCode;
         QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true << soldCode;
-        QTest::newRow("printer no answer") << "printer silent" << "Receipt not printed!" << QStringList{"Retry", "No"} << true << soldCode;
+        QTest::newRow("printer no answer") << "printer silent" << "The printer did not answer: the receipt may have been printed"
+                                           << QStringList{"Retry", "No"} << true << soldCode;
         // Saved without the receipt's number, and the user told so (OK).
-        QTest::newRow("answer lost after printing") << "printer answer lost" << "Receipt not printed!" << QStringList{"Retry", "OK"} << false << soldCode;
+        QTest::newRow("answer lost after printing") << "printer answer lost" << "The printer did not answer: the receipt may have been printed"
+                                                    << QStringList{"Retry", "OK"} << false << soldCode;
         QTest::newRow("back office 500 on save") << "save 500" << "Could not save the transaction, check your connection and try again later."
                                                  << QStringList{"Retry"} << true << soldCode;
         QTest::newRow("save with no answer") << "save silent" << "Could not save the transaction, check your connection and try again later."

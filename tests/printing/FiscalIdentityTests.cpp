@@ -117,6 +117,38 @@ private Q_SLOTS:
         QCOMPARE(done->value, std::optional<double>(0.0));
     }
 
+    // A counter read tells a printer that never answered from one that answered without a value
+    // that reads: the fiscal print of a sale waits on a silent printer once, not for each counter.
+    void aCounterReadTellsASilentPrinterFromABrokenAnswer_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("its value") << Answer::Normal << std::optional<double>(1.2345) << true;
+        QTest::newRow("an empty answer") << Answer::EmptyBody << std::optional<double>() << true;
+        QTest::newRow("an error page") << Answer::Html << std::optional<double>() << true;
+        QTest::newRow("silent") << Answer::NoAnswer << std::optional<double>() << false;
+    }
+    void aCounterReadTellsASilentPrinterFromABrokenAnswer()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(std::optional<double>, value);
+        QFETCH(bool, answered);
+        const auto timeout = EpsonFiscalPrinter::requestTimeout();
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(500));
+        const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
+        printer_.setCounter(3, 12345);
+        printer_.script(answer);
+        const auto driver = std::make_shared<EpsonFiscalPrinter>();
+        ICounterReadPrinter* reader = driver.get();
+        auto done = outcome<ICounterReadPrinter::CounterRead>();
+        reader->readCounter(3, done->completion());
+        QVERIFY(done->wait());
+        QCOMPARE(done->calls, 1);
+        QCOMPARE(done->value.value, value);
+        QCOMPARE(done->value.answered, answered);
+    }
+
     void serialNumber_data()
     {
         QTest::addColumn<std::optional<QString>>("responseData"); // none: the printer's own answer

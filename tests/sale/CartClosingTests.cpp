@@ -26,6 +26,7 @@
 #include "FakeFiscalPrinter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -51,9 +52,12 @@ constexpr int takingsCounter = 1;
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
 // as the drivers do. Its five takings counters (VAT groups 0 to 4) move on with what comes out:
 // a printed document, and an unanswered one when `comesOutUnanswered`; a counterless printer
-// reads 0 everywhere; the first `unansweredReads` reads get no answer (no value). Every answer
-// comes on a later pass of the event loop.
-class ScriptedPrinter : public IPrinter, public IVoucherPrinter, public std::enable_shared_from_this<ScriptedPrinter>
+// reads 0 everywhere; the first `silentReads` reads get no answer at all, the next
+// `valuelessReads` an answer without a value. Every answer comes on a later pass of the event loop.
+class ScriptedPrinter : public IPrinter,
+                        public IVoucherPrinter,
+                        public ICounterReadPrinter,
+                        public std::enable_shared_from_this<ScriptedPrinter>
 {
 public:
     QStringList calls;
@@ -68,7 +72,8 @@ public:
     int takingsGroup = 1;
     bool comesOutUnanswered = false;
     bool counterless = false;
-    int unansweredReads = 0;
+    int silentReads = 0;
+    int valuelessReads = 0;
     QList<int> counterReads;
     qint64 lastReceiptNumber = 41;
 
@@ -87,12 +92,19 @@ public:
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("slip", false, done); }
     void readPrinterCounter(int index, CounterCompletion done) override
     {
+        readCounter(index, [done](CounterRead read) { done(read.value); });
+    }
+    void readCounter(int index, CounterReadCompletion done) override
+    {
         counterReads << index;
-        const std::optional<double> value = unansweredReads > 0 ? std::nullopt
-                                            : counterless       ? std::optional<double>(0)
-                                                                : std::optional<double>(takings.value(index));
-        unansweredReads = std::max(0, unansweredReads - 1);
-        QTimer::singleShot(0, [done, value] { done(value); });
+        const bool answered = silentReads == 0;
+        silentReads = std::max(0, silentReads - 1);
+        const std::optional<double> value = !answered || valuelessReads > 0 ? std::nullopt
+                                            : counterless                   ? std::optional<double>(0)
+                                                                            : std::optional<double>(takings.value(index));
+        if (answered)
+            valuelessReads = std::max(0, valuelessReads - 1);
+        QTimer::singleShot(0, [done, value, answered] { done({value, answered}); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
     void printAdvancePaymentSlip(std::shared_ptr<WorkOrder>, PrintCompletion done) override { refuse(done); }
@@ -570,7 +582,7 @@ private Q_SLOTS:
                               : testing_support::FakeFiscalPrinter::Answer::NoAnswer);
         payOneFiscalProduct();
         QTRY_VERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().message, localized("Receipt not printed!"));
+        QCOMPARE(alerts().last().message, localized("ReceiptMayBePrinted"));
         if (cameOut)
             device.setCounter(takingsCounter, 1510000);
 
@@ -605,6 +617,125 @@ private Q_SLOTS:
         QTRY_VERIFY(zReport);
         QCOMPARE(*zReport, PrintResult::Printed);
         device.releaseHeld();
+    }
+
+    // A printer that takes the connection and never answers is waited on once before the staff
+    // are told. Silent at its first takings counter read, the reads end there and the receipt is
+    // not sent; silent at the receipt, the receipt may be out, and silent again while that is
+    // resolved, the staff are asked after one read. Once it answers, one receipt, one save.
+    void aSilentPrinterIsWaitedOnOnceBeforeTheStaffAreTold_data()
+    {
+        QTest::addColumn<int>("answeredReads");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("silent from its first read") << 0 << "The printer did not answer: the receipt was not printed";
+        QTest::newRow("silent from the receipt on") << FiscalPrintRun::takingsCounters
+                                                    << "The printer did not answer: the receipt may have been printed";
+    }
+
+    void aSilentPrinterIsWaitedOnOnceBeforeTheStaffAreTold()
+    {
+        QFETCH(int, answeredReads);
+        QFETCH(QString, told);
+        using Answer = testing_support::FakeFiscalPrinter::Answer;
+        testing_support::FakeFiscalPrinter device;
+        printThrough(device);
+        const auto timeout = EpsonFiscalPrinter::requestTimeout();
+        const std::chrono::milliseconds wait(600);
+        EpsonFiscalPrinter::setRequestTimeout(wait);
+        const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
+        for (int read = 0; read < answeredReads; ++read)
+            device.script(Answer::Normal);
+        // Then silent, whatever the till sends.
+        for (int request = 0; request < 2 * (FiscalPrintRun::takingsCounters + 1); ++request)
+            device.script(Answer::NoAnswer);
+        // How many requests the till sent and how long it took before the staff were told.
+        const auto toldAfter = [this, &device](qsizetype requestsBefore) {
+            QElapsedTimer clock;
+            clock.start();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 10000); }();
+            return std::pair(int(device.requests().size() - requestsBefore), clock.elapsed());
+        };
+
+        payOneFiscalProduct();
+        const auto [sent, waited] = toldAfter(0);
+        QCOMPARE(sent, answeredReads + 1);
+        QVERIFY2(waited < 2 * wait.count(), qPrintable(QStringLiteral("told after %1 ms").arg(waited)));
+        QCOMPARE(alerts().last().message, told);
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        QVERIFY(fiscalReceipts(device).isEmpty());
+
+        if (answeredReads > 0) {
+            // Still silent: the unanswered receipt is asked about after its first read.
+            QVERIFY(alerts().tap(localized("Retry")));
+            const auto [resolveSent, resolveWaited] = toldAfter(device.requests().size());
+            QCOMPARE(resolveSent, 1);
+            QVERIFY2(resolveWaited < 2 * wait.count(), qPrintable(QStringLiteral("asked after %1 ms").arg(resolveWaited)));
+            QCOMPARE(alerts().last().message, localized("Did the receipt come out of the printer?"));
+        }
+
+        // The printer answers again; the staff retry (or say it did not come out).
+        device.clear();
+        QVERIFY(alerts().tap(localized(answeredReads > 0 ? "No" : "Retry")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(fiscalReceipts(device).size(), 1);
+        QVERIFY(device.rejections().isEmpty());
+        QCOMPARE(topIdentifier(), "TransactionStatusViewController");
+    }
+
+    // A print without an answer is told in the words of its document, with the actions of any
+    // failed print: one that went may be out and holds the printer until it is resolved; a
+    // printer silent before the fiscal document went leaves nothing out and the printer free.
+    void aPrintWithoutAnAnswerIsToldAsSuch_data()
+    {
+        QTest::addColumn<TicketType>("type");
+        QTest::addColumn<bool>("silentRead");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("prints");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("receipt, printer silent at its first read") << TicketType::Receipt << true
+                                                                   << "The printer did not answer: the receipt was not printed"
+                                                                   << QStringList{} << false;
+        QTest::newRow("refund, printer silent at its first read") << TicketType::Refund << true
+                                                                  << "The printer did not answer: the refund was not printed"
+                                                                  << QStringList{} << false;
+        QTest::newRow("receipt sent, no answer") << TicketType::Receipt << false
+                                                 << "The printer did not answer: the receipt may have been printed"
+                                                 << QStringList{"receipt"} << true;
+        QTest::newRow("refund sent, no answer") << TicketType::Refund << false
+                                                << "The printer did not answer: the refund may have been printed"
+                                                << QStringList{"refund"} << true;
+        QTest::newRow("gift voucher sent, no answer") << TicketType::FinancialVoucher << false
+                                                      << "The printer did not answer: the gift voucher may have been printed"
+                                                      << QStringList{"slip"} << false;
+    }
+
+    void aPrintWithoutAnAnswerIsToldAsSuch()
+    {
+        QFETCH(TicketType, type);
+        QFETCH(bool, silentRead);
+        QFETCH(QString, told);
+        QFETCH(QStringList, prints);
+        QFETCH(bool, held);
+        sellVoucherOf(type);
+        if (silentRead)
+            printer_->silentReads = 1;
+        else
+            printer_->results = {PrintResult::NoReply};
+        payCart(type);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, told);
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        QCOMPARE(printer_->calls, prints);
+        const QList<int> reads = silentRead ? QList<int>{0} : held ? QList<int>{0, 1, 2, 3, 4} : QList<int>{};
+        QCOMPARE(printer_->counterReads, reads);
+        QCOMPARE(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()), !held);
+        QCOMPARE(saves(), 0);
+        // Paused, the cart stays as it printed only when its receipt may be out.
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        QVERIFY(cart_->closing());
+        QCOMPARE(cart_->closing()->cartLocked(), held);
     }
 
     // ---- One closing at a time, and the journal ---------------------------------------------------
@@ -1659,26 +1790,28 @@ private Q_SLOTS:
                                                 << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
         QTest::newRow("printer refused, Cancel") << "refused" << "Receipt not printed!" << QStringList{"Cancel"}
                                                  << 1 << 0 << false << qint64(0) << "paymentViewController";
+        // A print sent without an answer is told as one that may be out.
+        const QString mayBeOut = QStringLiteral("The printer did not answer: the receipt may have been printed");
         // The takings counter is no receipt number: a sale it shows printed is saved without one.
-        QTest::newRow("no answer, takings moved on") << "unanswered, counter moved" << "Receipt not printed!" << QStringList{"Retry"}
+        QTest::newRow("no answer, takings moved on") << "unanswered, counter moved" << mayBeOut << QStringList{"Retry"}
                                                      << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
-        QTest::newRow("no answer, takings unchanged, it did not") << "unanswered, counter same" << "Receipt not printed!"
+        QTest::newRow("no answer, takings unchanged, it did not") << "unanswered, counter same" << mayBeOut
                                                                   << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
                                                                   << "TransactionStatusViewController";
-        QTest::newRow("no answer, takings unchanged, it came out") << "unanswered, counter same" << "Receipt not printed!"
+        QTest::newRow("no answer, takings unchanged, it came out") << "unanswered, counter same" << mayBeOut
                                                                    << QStringList{"Retry", "Yes"} << 1 << 1 << true << qint64(0)
                                                                    << "TransactionStatusViewController";
-        QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << "Receipt not printed!"
+        QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << mayBeOut
                                                                         << QStringList{"Retry"} << 1 << 1 << true << qint64(0)
                                                                         << "TransactionStatusViewController";
-        // Counters unanswered before the print are unknown, not 0: the real ones read after it
-        // show nothing moved on, and the user is asked.
-        QTest::newRow("no answer, counters unanswered before, it did not") << "unanswered, counters silent first" << "Receipt not printed!"
+        // Counters read without a value before the print are unknown, not 0: the real ones read
+        // after it show nothing moved on, and the user is asked.
+        QTest::newRow("no answer, counters without a value before, it did not") << "unanswered, counters valueless first" << mayBeOut
                                                                            << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
                                                                            << "TransactionStatusViewController";
-        QTest::newRow("no answer, no counter, it came out") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "Yes"}
+        QTest::newRow("no answer, no counter, it came out") << "unanswered" << mayBeOut << QStringList{"Retry", "Yes"}
                                                             << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
-        QTest::newRow("no answer, no counter, it did not") << "unanswered" << "Receipt not printed!" << QStringList{"Retry", "No"}
+        QTest::newRow("no answer, no counter, it did not") << "unanswered" << mayBeOut << QStringList{"Retry", "No"}
                                                            << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
         // Back office.
         QTest::newRow("save HTTP 500, Retry resends") << "save 500" << "Could not save the transaction, check your connection and try again later."
@@ -1742,8 +1875,8 @@ private Q_SLOTS:
             printer_->results = {PrintResult::NoReply};
             printer_->comesOutUnanswered = fault.endsWith("moved") || fault == "unanswered";
             printer_->counterless = fault == "unanswered";
-            if (fault.endsWith("silent first"))
-                printer_->unansweredReads = FiscalPrintRun::takingsCounters;
+            if (fault.endsWith("valueless first"))
+                printer_->valuelessReads = FiscalPrintRun::takingsCounters;
             if (fault.contains("group 3"))
                 printer_->takingsGroup = 3;
         } else if (fault.startsWith("save 500")) {

@@ -285,6 +285,37 @@ private Q_SLOTS:
         grabToImage(window_.get(), QStringLiteral("activity_view_") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     }
 
+    // The wait of a fiscal printer ("Please wait") and of a back-office request ("Please
+    // wait...") read whole at the till's window size, in both languages: never cut short by a
+    // width measured a fraction short.
+    void theWaitReadsWholeAtTheTillsWindowSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("printer, English") << "en" << "";
+        QTest::newRow("request, English") << "en" << "...";
+        QTest::newRow("printer, Italian") << "it" << "";
+        QTest::newRow("request, Italian") << "it" << "...";
+    }
+    void theWaitReadsWholeAtTheTillsWindowSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, ending);
+        Localization::setLanguage(language);
+        const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
+        QCOMPARE(window_->size(), QSize(1180, 820));
+        const QString text = localized(QStringLiteral("Please wait")) + ending;
+        ActivityView::show(text);
+        flushEvents();
+        QLabel* label = panelText();
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QVERIFY(!label->wordWrap());
+        QVERIFY(QFontMetricsF(label->font()).horizontalAdvance(text) <= label->contentsRect().width());
+        QVERIFY(QRect(QPoint(), label->parentWidget()->size()).contains(label->geometry()));
+        grabToPng(window_.get(), QStringLiteral("activity_view_wait_") + language + (ending.isEmpty() ? "" : "_ellipsis"));
+    }
+
     void panelStaysCentredWhenTheWindowResizes()
     {
         overlay().show(QStringLiteral("Please wait..."));

@@ -209,6 +209,11 @@ void EpsonFiscalPrinter::printZReport(PrintCompletion completion)
 
 void EpsonFiscalPrinter::readPrinterCounter(int index, CounterCompletion completion)
 {
+    readCounter(index, [completion = std::move(completion)](CounterRead read) { completion(read.value); });
+}
+
+void EpsonFiscalPrinter::readCounter(int index, CounterReadCompletion completion)
+{
     const QString nl = fiscalxml::NEWLINE;
     const QString document = wrapInEnvelope(
         QStringLiteral("<printerCommand>") + nl
@@ -216,8 +221,9 @@ void EpsonFiscalPrinter::readPrinterCounter(int index, CounterCompletion complet
         + QStringLiteral("</printerCommand>"));
     send(document, DefaultsController::shared().headers, Progress::Shown,
          [self = shared_from_this(), completion = std::move(completion)](const HttpResponse& response) {
-             self->handleReplyText(response, [completion](const FiscalReply& reply) {
-                 completion(readCounterValue(reply));
+             const bool answered = response.arrived();
+             self->handleReplyText(response, [completion, answered](const FiscalReply& reply) {
+                 completion({readCounterValue(reply), answered});
              });
          });
 }

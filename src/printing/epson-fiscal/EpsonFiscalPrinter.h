@@ -32,6 +32,7 @@ class XMLWorkOrderNonFiscal;
 class EpsonFiscalPrinter : public IPrinter,
                            public IVoucherPrinter,
                            public IAdvanceSlipPrinter,
+                           public ICounterReadPrinter,
                            public std::enable_shared_from_this<EpsonFiscalPrinter>
 {
 public:
@@ -79,6 +80,8 @@ public:
     void printVoucher(std::shared_ptr<EffectVoucher> voucher, PrintCompletion completion) override;
     // One copy of the advance slip, as a non-fiscal document of its own.
     void printAdvanceSlipCopy(std::shared_ptr<WorkOrder> workOrder, AdvanceSlipCopy copy, PrintCompletion completion) override;
+    // The counter read of readPrinterCounter, telling a silent printer apart.
+    void readCounter(int index, CounterReadCompletion completion) override;
 
     // ---- Receipt sections (also used by the work-order receipt and the slips) ---------------
     // The whole cart receipt as it is sent; none when a row cannot be written.
