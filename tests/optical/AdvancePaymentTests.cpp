@@ -858,8 +858,9 @@ private Q_SLOTS:
         printer_->comesOutUnanswered = true;
         auto* screen = openAdvance(advanceOrder(123.40));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
+        // Sent and never answered: told that it may have come out.
         QTRY_COMPARE(AlertRecorder::instance().last().title + AlertRecorder::instance().last().message,
-                     localized("Receipt not printed!") + advanceKeptText("Check printer is available"));
+                     localized("ReceiptMayBePrinted") + advanceKeptText("Check printer is available"));
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
         // The counter moved: it came out, and is saved without printing it again.
         QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
@@ -1055,7 +1056,8 @@ private Q_SLOTS:
             printer_->results = {PrintResult::NoReply};
         auto* screen = openAdvance(advanceOrder(123.40));
         pay(screen, QStringLiteral("40"), {advancePayment(40, "CASH", "CASH")}, 40);
-        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        QTRY_COMPARE(AlertRecorder::instance().last().title,
+                     localized(fault == QLatin1String("held") ? "Receipt not printed!" : "ReceiptMayBePrinted"));
         QCOMPARE(printer_->calls.size(), fault == QLatin1String("held") ? 0 : 1);
         cartHold.reset();
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));

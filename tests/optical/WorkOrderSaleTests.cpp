@@ -577,6 +577,9 @@ private Q_SLOTS:
         QTest::newRow("VAT rates not read") << "vats" << "Something went wrong" << "Receipt not printed!" << "Print and send" << 1;
         QTest::newRow("receipt refused by the printer")
             << "print" << "Something went wrong" << "Receipt not printed!" << "Print and send" << 2;
+        // Sent and never answered: it may have come out, and is asked about after the login.
+        QTest::newRow("receipt not answered by the printer")
+            << "print silent" << "Something went wrong" << "ReceiptMayBePrinted" << "Send only" << 1;
         QTest::newRow("the order's voucher use not sent")
             << "voucher" << "No network connection!" << "Check your internet settings and try again" << "Print and send" << 1;
     }
@@ -597,6 +600,10 @@ private Q_SLOTS:
         }
         if (fault == QLatin1String("print"))
             printer_->results = {PrintResult::NotPrinted};
+        if (fault == QLatin1String("print silent")) {
+            printer_->results = {PrintResult::NoReply};
+            printer_->comesOutUnanswered = true;
+        }
         const double amount = voucher ? 230 : 100;
         screen_->paymentsCompleted({deliveryPayment(amount, "POS", "EFT")}, amount, 0, amount, 0);
         // A read of the voucher failed just before its use: the use is not sent.
@@ -633,7 +640,8 @@ private Q_SLOTS:
         QCOMPARE(printer_->calls.size(), prints);
         const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
         QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
-        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), 77);
+        // Sent as printed: its number never came back.
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), fault == QLatin1String("print silent") ? 0 : 77);
         QCOMPARE(sale.value("Payments").toArray().size(), 1);
         QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), voucher ? 1 : 0);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
@@ -961,7 +969,9 @@ private Q_SLOTS:
         }
         QVERIFY(deliverFirstPair());
         screen_->paymentsCompleted({deliveryPayment(100, "CASH", "CASH")}, 100, 0, 100, 0);
-        QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
+        // Sent and never answered, it may have come out; held back by another sale's print, it did not.
+        QTRY_COMPARE(AlertRecorder::instance().last().message,
+                     deliveryKeptText(fault == QLatin1String("held") ? "Receipt not printed!" : "ReceiptMayBePrinted"));
         QCOMPARE(printer_->calls.size(), fault == QLatin1String("held") ? 0 : 1);
         cartHold.reset();
         QVERIFY(AlertRecorder::instance().tap(localized("Retry")));

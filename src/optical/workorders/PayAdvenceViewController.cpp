@@ -711,7 +711,8 @@ void PayAdvenceViewController::printAdvance()
                 self->printSent_ = false;
                 self->writeJournal();
             }
-            self->showPrintFailure();
+            // Sent and never answered, it may have come out.
+            self->showPrintFailure(result == FiscalPrintRun::Result::NoReply && self->printRun_->unresolved());
         });
     };
     // The serial number first; the receipt's document then goes out under the printer's hold.
@@ -754,7 +755,7 @@ void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipP
     });
 }
 
-void PayAdvenceViewController::showPrintFailure()
+void PayAdvenceViewController::showPrintFailure(bool mayBePrinted)
 {
     // The slip: Cancel only closes the alert. The advance stays paid and pending (in the
     // journal, offered after the next login if the app goes); a new confirmation of its
@@ -762,7 +763,8 @@ void PayAdvenceViewController::showPrintFailure()
     // the next login (printed there, or asked about when its print went unanswered).
     const bool slip = ticketType == TicketType::AdvancePayment;
     const QString message = localized(QStringLiteral("Check printer is available"));
-    askRetry(localized(QStringLiteral("Receipt not printed!")), slip ? message : workorderpayments::keptOnCancel(message),
+    askRetry(localized(mayBePrinted ? QStringLiteral("ReceiptMayBePrinted") : QStringLiteral("Receipt not printed!")),
+             slip ? message : workorderpayments::keptOnCancel(message),
              {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
               [this, slip] {
                   if (slip)

@@ -144,7 +144,8 @@ private:
     void printAdvance();
     // The slip's next copy on a printer that prints them one at a time.
     void printSlipCopy(const std::shared_ptr<IAdvanceSlipPrinter>& printer);
-    void showPrintFailure();
+    // A receipt never answered may have come out: told so.
+    void showPrintFailure(bool mayBePrinted = false);
     // The advance's save on the write road.
     WriteRoad::Write advanceWrite();
     void saveAdvance();

@@ -464,7 +464,9 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
             return;
         case FiscalPrintRun::Result::NoReply:
             logDeliveryPrint(QStringLiteral("Error print.No network connection!"));
-            self->showPrintFailure();
+            // Sent and never answered, it may have come out; not sent (the printer silent
+            // before it), it did not.
+            self->showPrintFailure(self->printRun_ && self->printRun_->unresolved());
             return;
         case FiscalPrintRun::Result::NotPrinted:
             logDeliveryPrint(QStringLiteral("Error print.Receipt not printed!"));
@@ -494,13 +496,14 @@ void WorkOrderDeliverySale::receiptPrinted(bool numbered)
     saveDeliveryTransaction();
 }
 
-void WorkOrderDeliverySale::showPrintFailure()
+void WorkOrderDeliverySale::showPrintFailure(bool mayBePrinted)
 {
     // Cancel keeps the paid delivery in the journal: it is offered again after the next login,
     // printed there (or asked about, when its print went unanswered).
     QPointer<WorkOrderDeliverySale> self(this);
     askRetry(localized(QStringLiteral("Something went wrong")),
-             workorderpayments::keptOnCancel(localized(QStringLiteral("Receipt not printed!"))),
+             workorderpayments::keptOnCancel(
+                 localized(mayBePrinted ? QStringLiteral("ReceiptMayBePrinted") : QStringLiteral("Receipt not printed!"))),
              [self] { self->printDeliveryReceipt(); }, [self] { self->giveUp(true); }, localized(QStringLiteral("Cancel")),
              false);
 }

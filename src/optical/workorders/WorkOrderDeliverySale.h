@@ -133,7 +133,8 @@ private:
     void withCountryVats();
     void printDeliveryReceipt();
     void receiptPrinted(bool numbered);
-    void showPrintFailure();
+    // A print never answered may have come out: told so.
+    void showPrintFailure(bool mayBePrinted = false);
     WriteRoad::Write saleWrite();
     void saveDeliveryTransaction();
     void saveAnswered(const WriteOutcome& outcome);
