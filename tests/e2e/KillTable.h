@@ -61,14 +61,25 @@
 //   tapped  ACTION
 //   step    WHAT
 //   pending N          the pending-sales journal's entries at the end
+//   kept CODE AMOUNT STAN  a payment on the cart of a sale the journal holds at the end (or a
+//                      charge noted while it was paid), a line each
 //   done               the work was done; or: failed REASON
 
 #include <QString>
 #include <QStringList>
+#include <cmath>
 
 namespace killtable {
 
 inline const QString tillRole = QStringLiteral("till");
+
+// A payment a sale left in the till's journal holds: its type's code, amount in cents, STAN.
+struct KeptPayment
+{
+    QString code;
+    qint64 cents = 0;
+    QString stan;
+};
 
 struct ToldLine
 {
@@ -84,6 +95,7 @@ struct TillRun
     QStringList tapped;
     QStringList steps;
     int pending = -1;
+    QList<KeptPayment> kept;
     bool done = false;
     bool killed = false;
     QString failure;
@@ -130,6 +142,8 @@ struct TillRun
                 run.steps << fields.value(1);
             else if (kind == QLatin1String("pending"))
                 run.pending = fields.value(1).toInt();
+            else if (kind == QLatin1String("kept"))
+                run.kept.append({fields.value(1), std::llround(fields.value(2).toDouble() * 100), fields.value(3)});
             else if (kind == QLatin1String("done"))
                 run.done = true;
             else if (kind == QLatin1String("failed"))

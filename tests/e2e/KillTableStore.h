@@ -18,6 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -287,6 +291,8 @@ struct Round
     QList<sim::TripWire::Point> points;
     QStringList problems;
     QString line;
+    // The lines of the given-up sales' notes the till left for the day close, each payment's.
+    QStringList givenUpNotes;
 
     const TillRun& last() const { return runs.last(); }
     bool wasTold(const QString& text) const
@@ -306,6 +312,22 @@ struct Round
         return false;
     }
     bool wasToldTogether(const QString& one, const QString& other) const { return wasToldTogether(QStringList{one, other}); }
+    // How many times the staff said a document they were asked about did not come out.
+    int saidNotOut() const
+    {
+        int count = 0;
+        for (const TillRun& run : runs)
+            count += int(std::count_if(run.steps.cbegin(), run.steps.cend(),
+                                       [](const QString& step) { return step.startsWith(QLatin1String("says it did not come out")); }));
+        return count;
+    }
+    // Whether a told line, or a given-up sale's note, holds every text.
+    bool wasNamed(const QStringList& texts) const
+    {
+        return wasToldTogether(texts) || std::any_of(givenUpNotes.cbegin(), givenUpNotes.cend(), [&texts](const QString& line) {
+                   return std::all_of(texts.cbegin(), texts.cend(), [&line](const QString& text) { return line.contains(text); });
+               });
+    }
     // Whether the staff gave up a sale left while its card was paid.
     bool gaveUpAPayingSale() const
     {
@@ -503,6 +525,140 @@ public:
         }
     }
 
+    // No goods printed on two fiscal documents (receipts or credit notes) unless the staff were
+    // asked and said the one before did not come out: each such word allows one document again.
+    void noGoodsPrintedTwiceUnasked()
+    {
+        QList<FakeFiscalPrinter::Document> documents;
+        for (const auto& document : store_.printer.journal()) {
+            if (document.kind == FakeFiscalPrinter::Document::Kind::FiscalReceipt || document.kind == FakeFiscalPrinter::Document::Kind::Refund)
+                documents << document;
+        }
+        const auto goodsOf = [](const FakeFiscalPrinter::Document& document) {
+            QSet<QString> goods;
+            for (const QString& element : {QStringLiteral("printRecItem"), QStringLiteral("printRecRefund")}) {
+                for (const FakeFiscalPrinter::Element& item : document.elementsNamed(element))
+                    goods.insert(item.attribute(QStringLiteral("description")).remove(QStringLiteral("(DM) ")).trimmed());
+            }
+            goods.remove(QString());
+            return goods;
+        };
+        QStringList again;
+        for (qsizetype i = 1; i < documents.size(); ++i) {
+            const QSet<QString> goods = goodsOf(documents.at(i));
+            for (qsizetype before = 0; before < i; ++before) {
+                const QSet<QString> both = goodsOf(documents.at(before)) & goods;
+                if (both.isEmpty())
+                    continue;
+                again << QStringLiteral("%1 on receipts %2 and %3")
+                             .arg(QStringList(both.cbegin(), both.cend()).join(QStringLiteral(", ")))
+                             .arg(documents.at(before).receiptNumber)
+                             .arg(documents.at(i).receiptNumber);
+                break;
+            }
+        }
+        if (again.size() > round_.saidNotOut())
+            problem(QStringLiteral("goods printed again, the staff never saying the document before did not come out: %1")
+                        .arg(again.join(QStringLiteral("; "))));
+    }
+
+    // Every payment the customer made in the round is traced: the cash the staff took (and did
+    // not hand back), each charge the terminal approved, each Satispay payment accepted is a
+    // payment of a sale the store kept, on the cart of a sale the till's journal still holds at
+    // the end, or named to the staff (told with its amount, a card with its STAN, a Satispay
+    // payment with its id; or in a given-up sale's note for the day close). Each payment kept
+    // traces one payment taken.
+    void paymentsTraced()
+    {
+        struct Traced
+        {
+            QString code;
+            qint64 cents = 0;
+            QString stan;
+        };
+        QList<Traced> kept;
+        for (const QJsonValue& value : store_.office->savedSales()) {
+            for (const QJsonValue& paid : value.toObject().value(QLatin1String("Payments")).toArray()) {
+                const QJsonObject payment = paid.toObject();
+                kept.append({paymentCode(payment.value(QLatin1String("PaymentTypeId")).toInteger()), centsOf(payment.value(QLatin1String("Amount"))),
+                             payment.value(QLatin1String("STAN")).toString()});
+            }
+        }
+        QList<Traced> left;
+        for (const KeptPayment& payment : round_.last().kept)
+            left.append({payment.code, payment.cents, payment.stan});
+        // The first payment of `list` that matches, taken out of it so that it traces no other.
+        const auto take = [](QList<Traced>& list, const std::function<bool(const Traced&)>& matches) {
+            const auto found = std::find_if(list.begin(), list.end(), matches);
+            if (found == list.end())
+                return false;
+            list.erase(found);
+            return true;
+        };
+        // An amount as the till shows it: 94.45, or 94,45 in an Italian store.
+        const auto shown = [](qint64 cents) {
+            const QString text = QString::number(double(cents) / 100, 'f', 2);
+            return QStringList{text, QString(text).replace(QLatin1Char('.'), QLatin1Char(','))};
+        };
+        // Named with its amount as `what` says it ("Contanti %1", "%1 (STAN 000001)"); a charge
+        // whose answer never reached the till, by its amount as one of unknown outcome.
+        const auto namedWith = [this, &shown](qint64 cents, const QString& what, bool mayBeUnanswered) {
+            const QStringList amounts = shown(cents);
+            return std::any_of(amounts.cbegin(), amounts.cend(), [this, &what, mayBeUnanswered](const QString& amount) {
+                return round_.wasNamed({what.arg(amount)}) || (mayBeUnanswered && round_.wasNamed({amount, QStringLiteral("outcome unknown")}));
+            });
+        };
+
+        // The cash the staff said they took, less what they said they handed back.
+        QList<qint64> cash;
+        const QString paid = QStringLiteral("pays CASH ");
+        const QString handedBack = QStringLiteral("hands back CASH ");
+        for (const TillRun& run : round_.runs) {
+            for (const QString& step : run.steps) {
+                if (step.startsWith(paid))
+                    cash << std::llround(step.mid(paid.size()).toDouble() * 100);
+                else if (step.startsWith(handedBack))
+                    cash.removeOne(std::llround(step.mid(handedBack.size()).toDouble() * 100));
+            }
+        }
+        QString cashName = QStringLiteral("CASH");
+        for (const QJsonValue& type : store_.office->data().paymentTypes()) {
+            if (type.toObject().value(QLatin1String("Code")).toString() == QLatin1String("CASH"))
+                cashName = type.toObject().value(QLatin1String("Name")).toString();
+        }
+        for (const qint64 cents : cash) {
+            const auto isCash = [cents](const Traced& payment) { return payment.code == QLatin1String("CASH") && payment.cents == cents; };
+            if (take(kept, isCash) || take(left, isCash) || namedWith(cents, cashName + QStringLiteral(" %1"), false))
+                continue;
+            problem(QStringLiteral("cash of %1 the staff took is in no sale kept, on no sale left in the journal, and was never named to them")
+                        .arg(shown(cents).first()));
+        }
+
+        for (const QJsonValue& value : store_.office->terminalCharges()) {
+            const QJsonObject charge = value.toObject();
+            const QString stan = charge.value(QLatin1String("STAN")).toString();
+            const qint64 cents = charge.value(QLatin1String("Amount")).toInteger();
+            const auto isCharge = [&stan](const Traced& payment) { return !stan.isEmpty() && payment.stan == stan; };
+            if (take(kept, isCharge) || take(left, isCharge) || namedWith(cents, QStringLiteral("%1 (STAN ") + stan + QLatin1Char(')'), true))
+                continue;
+            problem(QStringLiteral("card charge %1 of %2 the terminal approved is in no sale kept, on no sale left in the journal, and was never named to the staff")
+                        .arg(stan, shown(cents).first()));
+        }
+
+        for (const QJsonValue& value : store_.office->satispayAccepted()) {
+            const QJsonObject payment = value.toObject();
+            const QString id = payment.value(QLatin1String("Id")).toString();
+            // Satispay gives its amounts in whole cents.
+            const qint64 cents = payment.value(QLatin1String("AmountToPay")).toInteger();
+            const auto isAccepted = [&id](const Traced& kept) { return !id.isEmpty() && kept.stan == id; };
+            if (take(kept, isAccepted) || take(left, isAccepted) || round_.wasNamed({QStringLiteral("Satispay ") + id})
+                || namedWith(cents, QStringLiteral("%1 (Satispay ") + id + QLatin1Char(')'), true))
+                continue;
+            problem(QStringLiteral("Satispay payment %1 of %2 accepted is in no sale kept, on no sale left in the journal, and was never named to the staff")
+                        .arg(id, shown(cents).first()));
+        }
+    }
+
     // One fiscal receipt of `total`, and the sale kept with its payments, the cash as printed
     // and the receipt's number (or told that it went without it).
     void receiptMatches(const QJsonObject& sale, qint64 total)
@@ -538,6 +694,8 @@ public:
         receiptMatches(sale, total);
         rowsMatch(sale);
         chargesAccountedFor(sales);
+        noGoodsPrintedTwiceUnasked();
+        paymentsTraced();
     }
 
     // What prints is what is saved: the receipt's rows are the kept sale's rows, product by
@@ -659,6 +817,25 @@ private:
     Round& round_;
 };
 
+// The payment lines of the given-up sales' notes the till wrote under its profile folder (a
+// "given-up" folder beside its pending sales, a JSON file a sale).
+inline QStringList givenUpNotesIn(const QString& profile)
+{
+    QStringList lines;
+    QDirIterator files(profile, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (QFileInfo(path).dir().dirName() != QLatin1String("given-up"))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QJsonValue& line : QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("payments")).toArray())
+            lines << line.toString();
+    }
+    return lines;
+}
+
 // A round of `work`: the till set up on a fresh profile against a fresh store, killed at `kill`
 // (none: left to finish), started again to take on what it left, then refereed by `judge`.
 // `order` picks the work order the staff work on.
@@ -711,6 +888,7 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
                                                      found.join(QLatin1Char(','))});
     }
     round.points = store.wire.points();
+    round.givenUpNotes = givenUpNotesIn(profile.path());
     Referee referee(store, round);
     referee.tillFinished();
     if (judge)

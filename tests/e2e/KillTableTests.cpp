@@ -246,6 +246,8 @@ void judgeVoucherSale(Referee& referee, TillStore& store, Round& round, const QS
         referee.problem(QStringLiteral("the sale the store filed told as another sale of its number"));
     if (round.wasTold(QStringLiteral("last receipt")))
         referee.problem(QStringLiteral("the gift voucher sale told as a receipt to look for at the printer"));
+    referee.noGoodsPrintedTwiceUnasked();
+    referee.paymentsTraced();
 }
 
 const QList<Road>& voucherRoads()

@@ -37,6 +37,8 @@
 #include "records/WorkOrder.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/FiscalDayClosesViewController.h"
+#include "sale/CardChargeNote.h"
+#include "sale/CartSnapshot.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SearchBarcodeViewController.h"
 #include "sale/ShoppingCart.h"
@@ -140,6 +142,7 @@ public:
         const bool done = signIn() && doWork();
         answerUntilQuiet(2 * kQuietMs);
         say({QStringLiteral("pending"), QString::number(PendingSalesJournal::entries().size())});
+        sayWhatTheJournalKeeps();
         if (done) {
             say({QStringLiteral("done")});
             return 0;
@@ -163,6 +166,30 @@ private:
         say({QStringLiteral("pending"), QString::number(PendingSalesJournal::entries().size())});
         say({QStringLiteral("done")});
         return 0;
+    }
+
+    // What each sale left in the journal holds of the customer's money: its cart's payments,
+    // and the card charges noted while it was paid that are not among them.
+    static void sayWhatTheJournalKeeps()
+    {
+        for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries()) {
+            QSet<QString> stans;
+            if (const auto snapshot = cartsnapshot::read(entry.cart); snapshot && snapshot->cart) {
+                for (const auto& payment : snapshot->cart->payments) {
+                    if (!payment || !payment->paymentType)
+                        continue;
+                    const QString stan = payment->STAN.value_or(QString());
+                    stans.insert(stan);
+                    say({QStringLiteral("kept"), payment->paymentType->Code.value_or(QString()),
+                         QString::number(payment->amount.value_or(0), 'f', 2), stan});
+                }
+            }
+            for (const CardChargeNote& note : cardcharges::read(entry.charges)) {
+                if (note.state == CardChargeNote::State::Approved && !stans.contains(note.stan()))
+                    say({QStringLiteral("kept"), note.kind == CardChargeNote::Kind::Satispay ? paymentcodes::satispay : QStringLiteral("EP1"),
+                         QString::number(double(note.cents) / 100, 'f', 2), note.stan()});
+            }
+        }
     }
 
     // ---- Eyes ------------------------------------------------------------------------------
@@ -245,9 +272,11 @@ private:
         if (offered(QStringLiteral("Yes")) && offered(QStringLiteral("No"))) {
             if (text.contains(QLatin1String("Z report"), Qt::CaseInsensitive))
                 return localized(cameOut(QStringLiteral("z")) ? QStringLiteral("Yes") : QStringLiteral("No"));
-            if (text.contains(QLatin1String("come out"), Qt::CaseInsensitive))
-                return localized(cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip")) ? QStringLiteral("Yes")
-                                                                                                       : QStringLiteral("No"));
+            if (text.contains(QLatin1String("come out"), Qt::CaseInsensitive)) {
+                const bool out = cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip"));
+                sayWhatCameOut(out, alert);
+                return localized(out ? QStringLiteral("Yes") : QStringLiteral("No"));
+            }
             if (text.contains(QLatin1String("Health Insurance"), Qt::CaseInsensitive))
                 return localized(QStringLiteral("No"));
             return localized(QStringLiteral("Yes"));
@@ -284,8 +313,9 @@ private:
                                  : text.contains(QLatin1String("was the store's copy printed")) ? QStringLiteral("slip:store")
                                                                                                 : QString();
             const bool out = copy.isEmpty() ? cameOut(QStringLiteral("receipt")) || cameOut(QStringLiteral("slip")) : cameOut(copy);
-            return localized(out || !offered(QStringLiteral("Print and send")) ? QStringLiteral("Send only")
-                                                                              : QStringLiteral("Print and send"));
+            const bool printAgain = !out && offered(QStringLiteral("Print and send"));
+            sayWhatCameOut(!printAgain, alert);
+            return localized(printAgain ? QStringLiteral("Print and send") : QStringLiteral("Send only"));
         }
         if (offered(QStringLiteral("Retry")) && retries_ < 3) {
             ++retries_;
@@ -298,6 +328,13 @@ private:
         if (offered(QStringLiteral("Cancel")))
             return localized(QStringLiteral("Cancel"));
         return actions.value(0);
+    }
+
+    // The staff's word on whether a document came out, for the referee: a document printed
+    // again for the same goods is theirs only when they said the first did not come out.
+    void sayWhatCameOut(bool out, const AlertRecorder::Entry& alert)
+    {
+        say({QStringLiteral("step"), (out ? QStringLiteral("says it came out: ") : QStringLiteral("says it did not come out: ")) + alert.message});
     }
 
     // Answers every alert as it comes until nothing has been asked, nor is out, for `quietMs`.
@@ -548,14 +585,25 @@ private:
         auto* payments = topAs<PaymentViewController>();
         if (!payments || !payments->tableView)
             return fail(QStringLiteral("no payments screen to go back from"));
-        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
-            click(payments->tableView->removeButton(0));
-            settle();
-        }
+        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed)
+            takeOff(payments);
         say({QStringLiteral("step"), QStringLiteral("goes back")});
         payments->goBack();
         settle();
         return !topAs<PaymentViewController>() || fail(QStringLiteral("the payments screen did not go back"));
+    }
+
+    // The first payment listed taken off: its cash handed back to the customer (said, for the
+    // referee, when it goes).
+    void takeOff(PaymentViewController* payments)
+    {
+        const QPointer<PaymentViewController> screen(payments);
+        const std::shared_ptr<Payment> first = payments->payments.value(0);
+        click(payments->tableView->removeButton(0));
+        settle();
+        if (first && screen && !screen->payments.contains(first) && first->paymentType)
+            say({QStringLiteral("step"), QStringLiteral("hands back %1 %2").arg(first->paymentType->Code.value_or(QString()),
+                                                                               QString::number(first->amount.value_or(0), 'f', 2))});
     }
 
     // The work words whose staff leave the first failed step with Cancel.
@@ -574,10 +622,8 @@ private:
         auto* payments = topAs<PaymentViewController>();
         if (!payments || !payments->tableView)
             return nullptr;
-        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed) {
-            click(payments->tableView->removeButton(0));
-            settle();
-        }
+        for (int removed = 0; removed < 3 && payments->tableView->removeButton(0); ++removed)
+            takeOff(payments);
         return payments->payments.isEmpty() ? payments : nullptr;
     }
 
