@@ -10,8 +10,9 @@
 // The till's arguments:
 //   --role till --profile DIR --staff WORK [--store HOST:PORT --printer HOST:PORT]
 //   [--order ID] [--came-out receipt,slip,slip:customer,slip:store,z] [--found CODE,...] [--silence-ms N]
-//   [--product CODE] [--ok-first] [--was WORK]
-// --store and --printer set the till up on its first start (store 1, register 1). WORK is what
+//   [--product CODE] [--ok-first] [--was WORK] [--print-silence-ms N] [--without-printer]
+// --store and --printer set the till up on its first start (store 1, register 1; with
+// --without-printer, its printer left off). WORK is what
 // the staff do after signing in:
 //   sale:cash, sale:card, sale:card+cash, sale:cash+card   a sale of one product, paid so
 //   sale:satispay                                           the same, paid by the customer's Satispay
@@ -36,6 +37,18 @@
 //                                                           added, then paid by card
 //   delivery:cancelled                                      a delivery whose step fails: Cancel, then signed
 //                                                           out and in again, the kept delivery taken on
+//   held:printed                                            a sale paid by card and in cash, its receipt out
+//                                                           and its save failed (the store's doing): Cancel,
+//                                                           then Back to change it; the hold told (never a
+//                                                           give-up), "Finish later": the till clear, the sale
+//                                                           sent at the sign-in after a sign-out
+//   held:unanswered, held:unprinted                         a card sale whose receipt the printer never answers
+//                                                           (the printer's doing): Cancel, Back, and the hold
+//                                                           answered with what --came-out shows; not printed,
+//                                                           a lens solution added on the freed cart and paid,
+//                                                           the card kept and the rest in cash
+//   held:save                                               a card sale whose save's answer is lost (the store's
+//                                                           doing): Cancel, Back, the sale looked up
 //   dayclose:pending                                        a cash sale whose save fails: Cancel; the day
 //                                                           closed anyway, then the sale finished on its screen
 //   recover                                                 what the till offers after the login, taken on;

@@ -105,6 +105,14 @@ inline const QStringList& rowsRunByDefault()
         QStringLiteral("advance:again killed after GET WSExchangeAmount #1"),
         QStringLiteral("delivery:again to the end"),
         QStringLiteral("delivery:again killed after GET WSExchangeAmount #1"),
+        QStringLiteral("held:printed to the end"),
+        QStringLiteral("held:printed killed after POST Transaction/SaveShoppingCart #2"),
+        QStringLiteral("held:unanswered to the end"),
+        QStringLiteral("held:unanswered killed after POST Transaction/SaveShoppingCart #1"),
+        QStringLiteral("held:unprinted to the end"),
+        QStringLiteral("held:unprinted killed after print FiscalReceipt #2"),
+        QStringLiteral("held:save to the end"),
+        QStringLiteral("held:save killed after POST Transaction/SaveShoppingCart #1"),
     };
     return rows;
 }
@@ -840,8 +848,10 @@ inline QStringList givenUpNotesIn(const QString& profile)
 // (none: left to finish), started again to take on what it left, then refereed by `judge`.
 // `order` picks the work order the staff work on.
 using Judge = std::function<void(Referee& referee, TillStore& store, Round& round, const QString& orderId)>;
+// `everyStart` goes to each start of the till, `firstStart` to its first only.
 inline Round play(const QString& work, const std::optional<Kill>& kill, const Judge& judge,
-                  const std::function<QString(TillStore&)>& order = {})
+                  const std::function<QString(TillStore&)>& order = {}, const QStringList& everyStart = {},
+                  const QStringList& firstStart = {})
 {
     QElapsedTimer made;
     made.start();
@@ -855,12 +865,12 @@ inline Round play(const QString& work, const std::optional<Kill>& kill, const Ju
         return round;
     }
     const QString orderId = order ? order(store) : QString();
-    QStringList common;
+    QStringList common = everyStart;
     if (!orderId.isEmpty())
         common << QStringLiteral("--order") << orderId;
     round.runs << startTill(store, profile.path(), work,
-                            common + QStringList{QStringLiteral("--store"), store.host(), QStringLiteral("--printer"),
-                                                 store.printer.address()},
+                            common + firstStart
+                                + QStringList{QStringLiteral("--store"), store.host(), QStringLiteral("--printer"), store.printer.address()},
                             kill);
     if (kill) {
         if (!round.runs.last().killed) {

@@ -29,6 +29,9 @@ struct Road
     QList<Point> points;
     Judge judge;
     std::function<QString(TillStore&)> order;
+    // What the till is started with: at each start, and at its first only.
+    QStringList everyStart = {};
+    QStringList firstStart = {};
 };
 
 QString describe(const QList<Point>& points)
@@ -83,7 +86,7 @@ void playRow(const QList<Road>& roads)
     if (!point.isEmpty())
         kill = Kill{Point{point, occurrence}, when == beforeText ? When::Before : When::After};
     for (int round = 0; round < roundsPerPoint(); ++round) {
-        const Round played = play(work, kill, road->judge, road->order);
+        const Round played = play(work, kill, road->judge, road->order, road->everyStart, road->firstStart);
         if (!kill)
             QVERIFY2(played.points == road->points, qPrintable(QStringLiteral("the road passed: ") + describe(played.points)));
         QVERIFY2(played.problems.isEmpty(),
@@ -451,6 +454,98 @@ const QList<Road>& chargedAgainRoads()
     return roads;
 }
 
+// The printer takes the sale's first fiscal receipt and never answers it: printed (`answer`
+// Held, its answer kept back for good) or not (NoAnswer). The store's trip wire sees each job
+// first; a job it stops the till on spends the printer's fault.
+std::function<QString(TillStore&)> firstReceiptUnanswered(FakeFiscalPrinter::Answer answer)
+{
+    return [answer](TillStore& store) {
+        store.printer.onPrintJob = [wire = store.printer.onPrintJob, answer, seen = false](
+                                       const FakeFiscalPrinter::Document& job) mutable -> std::optional<FakeFiscalPrinter::Answer> {
+            const std::optional<FakeFiscalPrinter::Answer> tripped = wire ? wire(job) : std::nullopt;
+            if (job.kind != DocumentKind::FiscalReceipt || std::exchange(seen, true))
+                return tripped;
+            return tripped ? tripped : std::optional(answer);
+        };
+        return QString();
+    };
+}
+
+// The customer's card charged no more than once for a held sale: its staff never pay it again
+// (a till stopped before the charge went out has the rest paid in cash).
+void judgeChargedOnce(Referee& referee, TillStore& store)
+{
+    if (const auto charges = store.office->terminalCharges().size(); charges > 1)
+        referee.problem(QStringLiteral("the card charged %1 times for one held sale").arg(charges));
+}
+
+// How long the till waits for the printer's answer on the roads where it never comes.
+const QStringList printSilence{QStringLiteral("--print-silence-ms"), QStringLiteral("3000")};
+
+// A held sale (its receipt out or maybe out, or its save sent) left with Cancel and met again
+// with Back: never given up from there (the till fails the round when offered), finished once.
+// The sale is kept once and paid to the cent, its goods on one fiscal receipt, the card charged
+// once; every payment traced.
+const QList<Road>& heldRoads()
+{
+    static const QList<Point> card{at("GET WSExchangeAmount"), at("print NonFiscal"), at("print NonFiscal", 2),
+                                   at("GET GetNextTransactionNumber"), at("print FiscalReceipt")};
+    static const QList<Road> roads{
+        // Its receipt out and its save's answer lost before the store saved it: finished later,
+        // at the next sign-in.
+        {QStringLiteral("held:printed"),
+         card + QList<Point>{at("POST Transaction/SaveShoppingCart"), at("POST Transaction/SaveShoppingCart", 2)},
+         [](Referee& referee, TillStore& store, Round& round, const QString&) {
+             if (!round.runs.first().killed && !round.wasTold(QStringLiteral("is kept among the pending sales")))
+                 referee.problem(QStringLiteral("the sale finished later was not told as set aside"));
+             referee.cartSale(round.soldCents());
+             judgeChargedOnce(referee, store);
+         },
+         failsOnce(sim::Fault::Kind::DropBefore, "*/Transaction/SaveShoppingCart")},
+        // Its receipt printed, the printer's answer never come: "It was printed", saved without the
+        // receipt's number and told so.
+        {QStringLiteral("held:unanswered"), card + QList<Point>{at("POST Transaction/SaveShoppingCart")},
+         [](Referee& referee, TillStore& store, Round& round, const QString&) {
+             referee.cartSale(round.soldCents());
+             judgeChargedOnce(referee, store);
+         },
+         firstReceiptUnanswered(FakeFiscalPrinter::Answer::Held), printSilence,
+         QStringList{QStringLiteral("--came-out"), QStringLiteral("receipt")}},
+        // Nothing printed and no answer: "It was not printed", a lens solution added, the card
+        // kept and the rest paid in cash; the changed sale printed once with its first number.
+        {QStringLiteral("held:unprinted"),
+         card + QList<Point>{at("print FiscalReceipt", 2), at("POST Transaction/SaveShoppingCart")},
+         [](Referee& referee, TillStore& store, Round& round, const QString&) {
+             const qint64 changed = round.soldCents(QStringLiteral("resells "));
+             referee.cartSale(changed >= 0 ? changed : round.soldCents());
+             judgeChargedOnce(referee, store);
+         },
+         firstReceiptUnanswered(FakeFiscalPrinter::Answer::NoAnswer), printSilence},
+        // No printer: its save's answer a gateway's time-out after the store saved it; looked up,
+        // found saved and told so. Nothing printed.
+        {QStringLiteral("held:save"),
+         {at("GET WSExchangeAmount"), at("GET GetNextTransactionNumber"), at("POST Transaction/SaveShoppingCart")},
+         [](Referee& referee, TillStore& store, Round& round, const QString&) {
+             if (!round.runs.first().killed && !round.wasTold(QStringLiteral("had already saved the sale")))
+                 referee.problem(QStringLiteral("the sale found saved by its look-up was not told so"));
+             const QList<QJsonObject> sales = referee.keptSales();
+             if (sales.size() != 1)
+                 referee.problem(QStringLiteral("%1 sales kept").arg(sales.size()));
+             else if (Referee::paymentsTotal(sales.first()) != round.soldCents())
+                 referee.problem(QStringLiteral("the sale kept with %1 paid, for %2").arg(Referee::paymentsTotal(sales.first())).arg(round.soldCents()));
+             if (const auto printed = store.printed(DocumentKind::FiscalReceipt).size(); printed != 0)
+                 referee.problem(QStringLiteral("%1 fiscal receipts printed by a till without a printer").arg(printed));
+             referee.chargesAccountedFor(sales);
+             referee.noGoodsPrintedTwiceUnasked();
+             referee.paymentsTraced();
+             judgeChargedOnce(referee, store);
+         },
+         failsOnce(sim::Fault::Kind::GatewayTimeout, "*/Transaction/SaveShoppingCart"), {},
+         QStringList{QStringLiteral("--without-printer")}},
+    };
+    return roads;
+}
+
 // A cash sale printed and not saved (its save failed once and was left with Cancel), then the
 // day closed with it pending: the staff are told of it before the close, the close keeps the
 // printer's takings, one Z report; the sale is saved once at the next sign-in.
@@ -702,6 +797,88 @@ private Q_SLOTS:
     void aDeliveryIsChargedAgainOnlyWhenAsked() { playRow(chargedAgainRoads()); }
 };
 
+// The held sales' roads, a class each, or two when the printer's silence is waited on: their
+// rounds wait on the failures they meet.
+class KillTableHeldPrintedSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSaleHeldByItsReceiptIsFinishedLaterOnce_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(heldRoads(), QStringLiteral("held:printed")));
+    }
+    void aSaleHeldByItsReceiptIsFinishedLaterOnce() { playRow(heldRoads()); }
+};
+
+// Up to the sale's number; its receipt and save are the next class's.
+class KillTableHeldUnansweredSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aReceiptThatCameOutUnansweredIsFinishedAsPrinted_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(heldRoads(), QStringLiteral("held:unanswered")), 0, 4);
+    }
+    void aReceiptThatCameOutUnansweredIsFinishedAsPrinted() { playRow(heldRoads()); }
+};
+
+class KillTableHeldUnansweredReceiptTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aReceiptThatCameOutUnansweredIsSavedOnce_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(heldRoads(), QStringLiteral("held:unanswered")), 4);
+    }
+    void aReceiptThatCameOutUnansweredIsSavedOnce() { playRow(heldRoads()); }
+};
+
+// Up to the sale's number; its receipts and save are the next class's.
+class KillTableHeldUnprintedSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aReceiptNotPrintedFreesTheCartWithItsPayments_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(heldRoads(), QStringLiteral("held:unprinted")), 0, 4);
+    }
+    void aReceiptNotPrintedFreesTheCartWithItsPayments() { playRow(heldRoads()); }
+};
+
+class KillTableHeldUnprintedReceiptTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aChangedSaleIsPrintedOnceWithItsKeptPayments_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(heldRoads(), QStringLiteral("held:unprinted")), 4);
+    }
+    void aChangedSaleIsPrintedOnceWithItsKeptPayments() { playRow(heldRoads()); }
+};
+
+class KillTableHeldSavedSaleTests : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSaleHeldByItsSaveIsLookedUpAndFoundSaved_data()
+    {
+        addColumns();
+        addRoadRows(*roadNamed(heldRoads(), QStringLiteral("held:save")));
+    }
+    void aSaleHeldByItsSaveIsLookedUpAndFoundSaved() { playRow(heldRoads()); }
+};
+
 class KillTablePendingDayCloseTests : public QObject
 {
     Q_OBJECT
@@ -716,6 +893,12 @@ private Q_SLOTS:
 };
 
 BREVAN_TEST(KillTableCashSaleTests)
+BREVAN_TEST(KillTableHeldPrintedSaleTests)
+BREVAN_TEST(KillTableHeldUnansweredSaleTests)
+BREVAN_TEST(KillTableHeldUnansweredReceiptTests)
+BREVAN_TEST(KillTableHeldUnprintedSaleTests)
+BREVAN_TEST(KillTableHeldUnprintedReceiptTests)
+BREVAN_TEST(KillTableHeldSavedSaleTests)
 BREVAN_TEST(KillTableCardSaleTests)
 BREVAN_TEST(KillTableSplitSaleTests)
 BREVAN_TEST(KillTableSatispaySaleTests)

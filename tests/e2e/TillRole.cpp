@@ -78,6 +78,10 @@ struct Options
     // The vouchers the staff find made at the back office when the till asks.
     QStringList found;
     int silenceMs = 0;
+    // How long the till waits for the printer's answer, when not its own default.
+    int printSilenceMs = 0;
+    // The till set up with no printer: its sales are saved without a receipt.
+    bool withoutPrinter = false;
     // What the staff were doing when the till went down (a restart's work finishes it).
     QString was;
     // The staff tap OK wherever it is offered, as they do when in a hurry.
@@ -120,6 +124,8 @@ void say(const QStringList& fields)
 void setUp(const Options& options)
 {
     e2e_testing::setTillUp(options.store, options.printer);
+    if (options.withoutPrinter)
+        UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
     UserDefaults::standard().sync();
 }
 
@@ -248,6 +254,21 @@ private:
             say({QStringLiteral("step"), QStringLiteral("cancels ") + alert.message});
             return localized(QStringLiteral("Cancel"));
         }
+        // Between the Cancel and their answer to the hold, staff who go Back from a held sale's
+        // payments never meet a give-up (a save failure's Retry aside): offered there, the
+        // round fails. The hold itself they answer as the road goes.
+        if (holdsASale() && cancelled_ && !holdAnswered_) {
+            if (offered(QStringLiteral("Give up")) && !offered(QStringLiteral("Retry"))) {
+                giveUpOnHold_ = alert.title + QStringLiteral(": ") + alert.message;
+                return offered(QStringLiteral("Cancel")) ? localized(QStringLiteral("Cancel")) : actions.value(0);
+            }
+            if (alert.title == localized(QStringLiteral("SaleHeldTitle")) && probingRemove_) {
+                removeToldHold_ = true;
+                return localized(QStringLiteral("Cancel"));
+            }
+            if (alert.title == localized(QStringLiteral("SaleHeldTitle")))
+                return answerHold(alert);
+        }
         // A gift voucher of 50.00 sold: its kind, then its amount.
         if (options_.work == QLatin1String("voucher:sold") && actions.contains(giftVoucherKind))
             return giftVoucherKind;
@@ -335,6 +356,31 @@ private:
     void sayWhatCameOut(bool out, const AlertRecorder::Entry& alert)
     {
         say({QStringLiteral("step"), (out ? QStringLiteral("says it came out: ") : QStringLiteral("says it did not come out: ")) + alert.message});
+    }
+
+    // The hold told when the staff go Back from a held sale's payments: a sale whose receipt came
+    // out is finished later (the till cleared for the next sale); one whose receipt may be out is
+    // answered with what the printer shows; one held by its save is looked up.
+    QString answerHold(const AlertRecorder::Entry& alert)
+    {
+        const QStringList& actions = alert.actionTitles;
+        QString wanted;
+        if (options_.work == QLatin1String("held:printed")) {
+            wanted = QStringLiteral("Finish later");
+        } else if (options_.work == QLatin1String("held:save")) {
+            wanted = QStringLiteral("Look it up");
+        } else {
+            const bool out = cameOut(QStringLiteral("receipt"));
+            sayWhatCameOut(out, alert);
+            wanted = out ? QStringLiteral("It was printed") : QStringLiteral("It was not printed");
+        }
+        if (!actions.contains(localized(wanted))) {
+            holdUnanswerable_ = QStringLiteral("the hold offered %1, not \"%2\": %3").arg(actions.join(QLatin1Char('|')), wanted, alert.message);
+            return actions.contains(localized(QStringLiteral("Cancel"))) ? localized(QStringLiteral("Cancel")) : actions.value(0);
+        }
+        holdAnswered_ = true;
+        say({QStringLiteral("step"), QStringLiteral("answers the hold: ") + wanted});
+        return localized(wanted);
     }
 
     // Answers every alert as it comes until nothing has been asked, nor is out, for `quietMs`.
@@ -606,11 +652,119 @@ private:
                                                                                QString::number(first->amount.value_or(0), 'f', 2))});
     }
 
+    // The work words whose sale is held after the Cancel of its failed step (its receipt out or
+    // maybe out, or its save sent): the staff go Back from its payments to change it.
+    bool holdsASale() const { return options_.work.startsWith(QLatin1String("held:")); }
+
+    // The held sale met and answered: after "Finish later", finished at the next sign-in; after
+    // "It was not printed", changed on the cart and paid with what it kept.
+    bool answerTheHold()
+    {
+        if (!waitFor([this] { return cancelled_; }, 30000))
+            return fail(QStringLiteral("nothing failed to be cancelled: the sale was not held"));
+        settle();
+        auto* payments = topAs<PaymentViewController>();
+        if (!payments || !payments->backButton())
+            return fail(QStringLiteral("not on the held sale's payments after the Cancel"));
+        // Its payments cannot be taken off: a remove button drawn before the hold tells the hold
+        // (left with Cancel) and takes nothing off.
+        const QPointer<PaymentViewController> screen(payments);
+        if (QPushButton* remove = payments->tableView ? payments->tableView->removeButton(0) : nullptr; remove && remove->isVisible()) {
+            const qsizetype listed = payments->payments.size();
+            probingRemove_ = true;
+            click(remove);
+            settle();
+            probingRemove_ = false;
+            if (!screen)
+                return fail(QStringLiteral("the held sale's payments went when a payment's remove was tapped"));
+            if (screen->payments.size() != listed)
+                return fail(QStringLiteral("a payment of the held sale was taken off"));
+            if (!removeToldHold_)
+                return fail(QStringLiteral("a payment's remove on the held sale did not tell the hold"));
+            if (QPushButton* still = screen->tableView ? screen->tableView->removeButton(0) : nullptr; still && still->isVisible())
+                return fail(QStringLiteral("the held sale's payments still show their remove after the hold was told"));
+            say({QStringLiteral("step"), QStringLiteral("finds its payments cannot be taken off")});
+        }
+        payments = screen;
+        say({QStringLiteral("step"), QStringLiteral("goes back to change the sale")});
+        const int shown = AlertRecorder::instance().count();
+        payments->backButton()->trigger();
+        if (!waitFor([this] { return holdAnswered_ || !giveUpOnHold_.isEmpty() || !holdUnanswerable_.isEmpty(); }, 10000)) {
+            const QList<AlertRecorder::Entry>& alerts = AlertRecorder::instance().alerts();
+            const QString told = alerts.size() > shown ? alerts.last().title + QStringLiteral(": ") + alerts.last().message : QStringLiteral("nothing");
+            return fail(QStringLiteral("Back from the held sale's payments did not tell the hold; told ") + told);
+        }
+        if (!giveUpOnHold_.isEmpty())
+            return fail(QStringLiteral("a give-up offered on the held sale: ") + giveUpOnHold_);
+        if (!holdUnanswerable_.isEmpty())
+            return fail(holdUnanswerable_);
+        settle();
+        if (options_.work == QLatin1String("held:printed"))
+            return finishLater();
+        if (options_.work != QLatin1String("held:save") && !cameOut(QStringLiteral("receipt")))
+            return changeFreedSale();
+        return true;
+    }
+
+    // Set aside: the till clear for the next sale, the sale kept; sent at the next sign-in.
+    bool finishLater()
+    {
+        const auto clear = [this] {
+            const auto cart = StateController::shared()._shoppingCart;
+            return topAs<ShoppingCartViewController>() && cart && cart->cartItems.isEmpty() && cart->payments.isEmpty();
+        };
+        if (!waitFor(clear, 10000))
+            return fail(QStringLiteral("the till was not cleared for the next sale"));
+        if (PendingSalesJournal::entries().size() != 1)
+            return fail(QStringLiteral("the sale set aside is not kept (%1 pending)").arg(PendingSalesJournal::entries().size()));
+        say({QStringLiteral("step"), QStringLiteral("finds the till clear")});
+        if (!signInAgain())
+            return false;
+        if (!waitFor([] { return PendingSalesJournal::entries().isEmpty(); }, 20000))
+            return fail(QStringLiteral("the sale set aside was not finished at the sign-in"));
+        settle();
+        say({QStringLiteral("step"), QStringLiteral("finished the sale set aside")});
+        return true;
+    }
+
+    // Its receipt not printed, the cart is free: a lens solution added, then paid, the payment it
+    // kept on the summary and the rest in cash.
+    bool changeFreedSale()
+    {
+        if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))
+            return fail(QStringLiteral("not back on the cart after the receipt was not printed"));
+        settle();
+        if (!typeCode(QStringLiteral("SOLU0001")))
+            return false;
+        const auto changed = [] {
+            const auto cart = StateController::shared()._shoppingCart;
+            return cart && cart->cartItems.size() == 2 && cart->isRecalculated && cart->netValue > 0.005;
+        };
+        if (!waitFor(changed, 15000))
+            return fail(QStringLiteral("the lens solution did not come into the cart"));
+        settle();
+        const double total = StateController::shared()._shoppingCart->netValue;
+        say({QStringLiteral("step"), QStringLiteral("resells %1").arg(QString::number(total, 'f', 2))});
+        auto* cartScreen = topAs<ShoppingCartViewController>();
+        QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
+        if (!tapUntil(payButton, [this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }))
+            return fail(QStringLiteral("no payment screens for the changed sale"));
+        settle();
+        auto* summary = topAs<PaymentViewController>();
+        const bool cardKept = summary && std::any_of(summary->payments.cbegin(), summary->payments.cend(), [](const auto& payment) {
+                                  return payment && payment->paymentType && payment->paymentType->Code == QLatin1String("EP1");
+                              });
+        if (!cardKept)
+            return fail(QStringLiteral("the changed sale's payments did not open with the card it kept"));
+        say({QStringLiteral("step"), QStringLiteral("finds the card kept, %1 left to pay").arg(QString::number(summary->remainingValueToPay, 'f', 2))});
+        return printIfAsked();
+    }
+
     // The work words whose staff leave the first failed step with Cancel.
     bool cancelsAFailure() const
     {
         const QString& work = options_.work;
-        return work.startsWith(QLatin1String("repaid:")) || work == QLatin1String("delivery:cancelled")
+        return work.startsWith(QLatin1String("repaid:")) || holdsASale() || work == QLatin1String("delivery:cancelled")
                || work == QLatin1String("advance:cancelled") || work == QLatin1String("dayclose:pending");
     }
 
@@ -714,6 +868,11 @@ private:
                 return false;
             settle();
         }
+        // A held sale's staff go Back from it after the Cancel, not on to print it again.
+        if (holdsASale() && cancelled_ && !holdAnswered_) {
+            settle();
+            return true;
+        }
         if (auto* payments = topAs<PaymentViewController>(); payments && payments->btPrintTicket->isEnabled()) {
             say({QStringLiteral("step"), QStringLiteral("prints")});
             click(payments->btPrintTicket);
@@ -782,6 +941,12 @@ private:
             return fail(QStringLiteral("no payment screens"));
         if (!payAll(kinds, total))
             return false;
+        if (holdsASale()) {
+            if (!answerTheHold())
+                return false;
+            if (options_.work == QLatin1String("held:printed"))
+                return true;
+        }
         if (cancelled_ && options_.work == QLatin1String("repaid:changed")) {
             if (!changeAndPayAgain())
                 return false;
@@ -1018,6 +1183,11 @@ private:
             return sellGiftVoucher();
         if (work.startsWith(QLatin1String("repaid:")))
             return sell({QStringLiteral("cash")});
+        // A held sale: paid by card and in cash when it is finished later, else by card.
+        if (work == QLatin1String("held:printed"))
+            return sell({QStringLiteral("card"), QStringLiteral("cash")});
+        if (work.startsWith(QLatin1String("held:")))
+            return sell({QStringLiteral("card")});
         if (work == QLatin1String("delivery") || work == QLatin1String("delivery:voucher") || work == QLatin1String("delivery:again"))
             return deliver();
         if (work == QLatin1String("delivery:cancelled"))
@@ -1049,6 +1219,13 @@ private:
     bool cancelled_ = false;
     // An order's sale named at the login as left while it was paid was left there.
     bool leftOrderSale_ = false;
+    // A held sale's hold answered; or why it could not be (a give-up offered, the road's answer not).
+    bool holdAnswered_ = false;
+    // A payment's remove tapped on the held sale, and whether that told the hold.
+    bool probingRemove_ = false;
+    bool removeToldHold_ = false;
+    QString giveUpOnHold_;
+    QString holdUnanswerable_;
     QString failure_;
 };
 
@@ -1081,6 +1258,8 @@ int tillMain(int argc, char** argv)
     options.found = argumentAfter(arguments, QStringLiteral("--found")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     options.silenceMs = argumentAfter(arguments, QStringLiteral("--silence-ms")).toInt();
     options.okFirst = arguments.contains(QStringLiteral("--ok-first"));
+    options.printSilenceMs = argumentAfter(arguments, QStringLiteral("--print-silence-ms")).toInt();
+    options.withoutPrinter = arguments.contains(QStringLiteral("--without-printer"));
     options.was = argumentAfter(arguments, QStringLiteral("--was"));
     if (!options.store.isEmpty())
         setUp(options);
@@ -1088,6 +1267,8 @@ int tillMain(int argc, char** argv)
         EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(options.silenceMs));
         StateController::setTimeoutLimit(std::chrono::milliseconds(options.silenceMs));
     }
+    if (options.printSilenceMs > 0)
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(options.printSilenceMs));
 
     Window window;
     installAppScreens();
