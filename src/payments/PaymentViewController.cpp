@@ -86,6 +86,10 @@ void PaymentViewController::setDelegateObject(QObject* object)
 {
     delegateObject_ = object;
     delegate = dynamic_cast<PaymentViewControllerDelegate*>(object);
+    // A holder that tells when its ticket's payments come to be held (its receipt out after a
+    // Cancel): the rows are drawn again, without their remove buttons.
+    if (object && object->metaObject()->indexOfSignal("paymentsHeldChanged()") >= 0)
+        connect(object, SIGNAL(paymentsHeldChanged()), this, SLOT(reloadTable()), Qt::UniqueConnection);
 }
 
 // ---- Life cycle --------------------------------------------------------------------------------
@@ -261,6 +265,13 @@ void PaymentViewController::paymentAdded(std::shared_ptr<Payment> payment, QObje
         payments.append(payment);
     refreshPayments();
     updateTicketButton();
+    tellHolderPayments();
+}
+
+void PaymentViewController::tellHolderPayments()
+{
+    if (PaymentViewControllerDelegate* ticket = holder())
+        ticket->paymentsChanged(payments);
 }
 
 bool PaymentViewController::needsCashRounding(const Payment& payment) const
@@ -428,6 +439,7 @@ void PaymentViewController::removePayment(int row)
     payments.removeOne(payment);
     refreshPayments();
     updateTicketButton();
+    tellHolderPayments();
 }
 
 void PaymentViewController::finishVoid(const std::shared_ptr<Payment>& payment, const WriteOutcome& outcome)
@@ -437,6 +449,7 @@ void PaymentViewController::finishVoid(const std::shared_ptr<Payment>& payment, 
         payments.removeOne(payment);
     refreshPayments();
     updateTicketButton();
+    tellHolderPayments();
 }
 
 // ---- Handing over ------------------------------------------------------------------------------

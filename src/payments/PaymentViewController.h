@@ -114,6 +114,9 @@ public:
         return paymentsScreen ? paymentsScreen->holder() : nullptr;
     }
 
+private Q_SLOTS:
+    void reloadTable();
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -130,8 +133,9 @@ private:
     void setupLabels();
     void styleControls();
     void setupBackButton();
-    void reloadTable();
     void handOver();
+    // The holder told of the payments as they stand now.
+    void tellHolderPayments();
     void removeRoundingRows();
     void finishVoid(const std::shared_ptr<Payment>& payment, const struct WriteOutcome& outcome);
 

@@ -12,6 +12,7 @@
 
 #include <QJsonValue>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,16 @@ std::optional<qint64> journalCents(double amount)
 {
     const std::optional<Money> money = Money::fromAmount(amount);
     return money ? std::optional<qint64>(money->cents()) : std::nullopt;
+}
+
+// Whether the entry's cart holds a payment of some money.
+bool takesMoney(const PendingSalesJournal::Entry& entry)
+{
+    const auto snapshot = cartsnapshot::read(entry.cart);
+    if (!snapshot || !snapshot->cart)
+        return false;
+    return std::any_of(snapshot->cart->payments.cbegin(), snapshot->cart->payments.cend(),
+                       [](const auto& payment) { return payment && !cardcharges::describePayment(*payment).isEmpty(); });
 }
 
 pendingdaysales::Sale pendingSaleOf(const PendingSalesJournal::Entry& entry)
@@ -62,10 +73,11 @@ QList<Sale> of(const QDate& day)
         if (entry.paidAt.toLocalTime().date() != day)
             continue;
         if (entry.paying) {
-            // A ticket still being paid: only a charge that may have gone through makes it a sale.
+            // A ticket still being paid: only money taken (a charge that may have gone through,
+            // or cash taken before a card) makes it a sale.
             const QList<CardChargeNote> charges = cardcharges::read(entry.charges);
             if (cardcharges::inState(charges, CardChargeNote::State::Approved).isEmpty()
-                && cardcharges::inState(charges, CardChargeNote::State::Sent).isEmpty())
+                && cardcharges::inState(charges, CardChargeNote::State::Sent).isEmpty() && !takesMoney(entry))
                 continue;
         }
         sales.append(pendingSaleOf(entry));

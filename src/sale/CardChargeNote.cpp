@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -158,10 +159,51 @@ QString describe(const QList<CardChargeNote>& notes)
     return lines.join(QStringLiteral(", "));
 }
 
+QString describePayment(const Payment& payment)
+{
+    const QString code = payment.paymentType ? payment.paymentType->Code.value_or(QString()) : QString();
+    // The rounding of a cash payment is no money of its own.
+    if (!payment.amount || std::llround(*payment.amount * 100) == 0 || code == QLatin1String("ROUNDUP")
+        || code == QLatin1String("ROUNDDOWN"))
+        return {};
+    QString name = payment.paymentType ? payment.paymentType->Name.value_or(code) : QString();
+    if (name.trimmed().isEmpty())
+        name = code;
+    QString line = name + QLatin1Char(' ') + formatAmount(*payment.amount);
+    const QString stan = payment.STAN.value_or(QString()).trimmed();
+    if (!stan.isEmpty())
+        line += QStringLiteral(" (STAN %1)").arg(stan);
+    return line;
+}
+
 QSet<QString>& payingNow()
 {
     static QSet<QString> ids;
     return ids;
+}
+
+bool PayingEntry::writeEntry(const QString& kind, const QJsonObject& cart, const QJsonObject& sale) const
+{
+    PendingSalesJournal::Entry entry;
+    entry.id = id;
+    entry.kind = kind;
+    entry.paidAt = since;
+    entry.paying = true;
+    entry.cart = cart;
+    entry.sale = sale;
+    entry.charges = write(notes);
+    return writeOnto ? writeOnto(entry.charges) : PendingSalesJournal::write(entry);
+}
+
+bool PayingEntry::rewrite(const QString& kind, const QJsonObject& cart, const QJsonObject& sale) const
+{
+    // A sale's own entry (written onto) keeps the payments its closing was reported.
+    if (id.isEmpty() || writeOnto)
+        return true;
+    if (writeEntry(kind, cart, sale))
+        return true;
+    tellJournalNotWritten(nullptr, id);
+    return false;
 }
 
 bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale)
@@ -175,15 +217,7 @@ bool PayingEntry::note(const CardChargeNote& note, const QString& kind, const QJ
     }
     const bool firstNote = std::none_of(notes.cbegin(), notes.cend(), [&note](const CardChargeNote& kept) { return kept.id == note.id; });
     put(notes, note);
-    PendingSalesJournal::Entry entry;
-    entry.id = id;
-    entry.kind = kind;
-    entry.paidAt = since;
-    entry.paying = true;
-    entry.cart = cart;
-    entry.sale = sale;
-    entry.charges = write(notes);
-    if (writeOnto ? writeOnto(entry.charges) : PendingSalesJournal::write(entry))
+    if (writeEntry(kind, cart, sale))
         return true;
     qWarning().noquote() << "A card charge could not be noted in the pending-sales journal" << id;
     if (firstNote) {

@@ -55,6 +55,9 @@ QList<CardChargeNote> ofKind(const QList<CardChargeNote>& notes, CardChargeNote:
 // "94.45 (STAN 000001)", a Satispay payment "94.45 (Satispay <id>)", one per note, joined by
 // ", ": what the staff are told.
 QString describe(const QList<CardChargeNote>& notes);
+// "Cash 10.00", "Card 6.00 (STAN 000777)": a payment as the staff are told to hand it back or
+// record it; empty for no money (nothing, or a cash payment's rounding).
+QString describePayment(const Payment& payment);
 // The journal entries of tickets being paid now in this run: not offered as left by a crash.
 QSet<QString>& payingNow();
 
@@ -75,6 +78,10 @@ struct PayingEntry
     // forgotten (it must not go out, and its caller tells why); an answer not noted is told
     // here, since its charge went out with the entry unguarded.
     bool note(const CardChargeNote& note, const QString& kind, const QJsonObject& cart, const QJsonObject& sale);
+    // Writes the entry again with `cart` and `sale` as they stand (the payments taken since its
+    // last note); nothing to write before the first note, or onto a sale's own entry. False
+    // when it could not be written (told).
+    bool rewrite(const QString& kind, const QJsonObject& cart, const QJsonObject& sale) const;
     // Takes on the entry `entryId` a crash left, noted since `paidAt` with `charges`, to be paid
     // on here.
     void resume(const QString& entryId, const QDateTime& paidAt, const QJsonArray& charges);
@@ -85,6 +92,9 @@ struct PayingEntry
     // sale's own entry, written onto, stays whatever it holds).
     void drop();
     bool mayHaveCharged() const;
+
+private:
+    bool writeEntry(const QString& kind, const QJsonObject& cart, const QJsonObject& sale) const;
 };
 
 }

@@ -40,6 +40,10 @@ public:
         (void)paymentsScreen;
         return true;
     }
+    // The payments on the payments screen changed (one taken, or taken off) before the ticket
+    // is paid: a holder that keeps the ticket's entry while it is paid keeps them there too,
+    // so that a stop loses none (cash taken before a card charge among them).
+    virtual void paymentsChanged(const QList<std::shared_ptr<Payment>>& payments) { (void)payments; }
     // The ticket's payments can no longer change (none is taken off): what came out or went out
     // of it shows them. Asked before anything else on the way back or off.
     virtual bool paymentsHeld() const { return false; }

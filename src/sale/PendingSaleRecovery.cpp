@@ -197,6 +197,26 @@ QString payingSaleLeftText(const PendingSalesJournal::Entry& entry)
     return localized(QStringLiteral("PayingOrderSaleLeftFor")).arg(QString::number(orderNumber), customer, day);
 }
 
+// The payments a sale left while being paid had taken besides its charges (cash before a card),
+// as the staff are told them: "Cash 94.45".
+QStringList paymentsBesideCharges(const PendingSalesJournal::Entry& entry, const QList<CardChargeNote>& charges)
+{
+    QSet<QString> stans;
+    for (const CardChargeNote& note : charges) {
+        if (!note.stan().isEmpty())
+            stans.insert(note.stan());
+    }
+    QStringList lines;
+    const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
+    for (const auto& payment : snapshot && snapshot->cart ? snapshot->cart->payments : QList<std::shared_ptr<Payment>>()) {
+        if (!payment || stans.contains(payment->STAN.value_or(QString()).trimmed()))
+            continue;
+        if (const QString line = cardcharges::describePayment(*payment); !line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
 // A sale left while it was being paid, with card charges noted: each is named (amount, STAN),
 // the approved ones go back into their sale or, given up, are to be reversed at the terminal;
 // one never answered is told as of unknown outcome. A Satispay payment is named as one, to be
@@ -207,7 +227,11 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
     const QList<CardChargeNote> charges = cardcharges::read(entry.charges);
     const QList<CardChargeNote> approved = cardcharges::inState(charges, CardChargeNote::State::Approved);
     const QList<CardChargeNote> unknown = cardcharges::inState(charges, CardChargeNote::State::Sent);
-    if (approved.isEmpty() && unknown.isEmpty()) {
+    // What was taken besides the charges (cash before a card): named as they are. A sale's own
+    // entry (paid again after a Cancel) keeps the payments it was first reported with, which
+    // the staff may have taken off since: its charges alone are named.
+    const QStringList others = entry.paying ? paymentsBesideCharges(entry, charges) : QStringList();
+    if (approved.isEmpty() && unknown.isEmpty() && others.isEmpty()) {
         // Only refused charges: nothing was taken.
         PendingSalesJournal::remove(entry.id);
         offerNext(screen, offered);
@@ -222,6 +246,8 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
     name(QStringLiteral("PayingSaleSatispayAccepted"), cardcharges::ofKind(approved, Kind::Satispay));
     name(QStringLiteral("PayingSaleUnknown"), cardcharges::ofKind(unknown, Kind::Card));
     name(QStringLiteral("PayingSaleSatispayUnknown"), cardcharges::ofKind(unknown, Kind::Satispay));
+    if (!others.isEmpty())
+        lines << localized(QStringLiteral("PayingSaleAlsoTaken")).arg(others.join(QStringLiteral(", ")));
     // An order's sale goes back to its order, whose next advance or delivery takes its charges on.
     if (entry.kind != PendingSalesJournal::kindCart)
         lines << localized(QStringLiteral("PayingOrderSaleAgain"));
@@ -234,7 +260,7 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
                 return;
             tell(screen, offered, QStringLiteral("PayingSaleNotResumed"));
         });
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry, taken = approved + unknown] {
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry, others, taken = approved + unknown] {
         if (!screen)
             return;
         QSet<QString> again = offered;
@@ -248,6 +274,9 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
             asked << localized(cards.isEmpty() ? QStringLiteral("PayingSaleGiveUpSatispayQuestion")
                                                : QStringLiteral("PayingSaleGiveUpSatispay"))
                          .arg(cardcharges::describe(satispay));
+        if (!others.isEmpty())
+            asked << localized(asked.isEmpty() ? QStringLiteral("PayingSaleGiveUpHandBackQuestion") : QStringLiteral("PayingSaleGiveUpHandBack"))
+                         .arg(others.join(QStringLiteral(", ")));
         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")), asked.join(QStringLiteral("\n\n")));
         question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry] {
             qWarning().noquote() << "A sale left while being paid was given up:" << entry.id;

@@ -1661,21 +1661,11 @@ QStringList SaleClosing::paymentLines() const
     QStringList lines;
     QSet<QString> stans;
     for (const auto& payment : cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>()) {
-        if (!payment || !payment->amount || std::llround(*payment->amount * 100) == 0)
+        const QString line = payment ? cardcharges::describePayment(*payment) : QString();
+        if (line.isEmpty())
             continue;
-        const QString code = payment->paymentType ? payment->paymentType->Code.value_or(QString()) : QString();
-        // The rounding of a cash payment is no money of its own.
-        if (code == QLatin1String("ROUNDUP") || code == QLatin1String("ROUNDDOWN"))
-            continue;
-        QString name = payment->paymentType ? payment->paymentType->Name.value_or(code) : QString();
-        if (name.trimmed().isEmpty())
-            name = code;
-        const QString stan = payment->STAN.value_or(QString()).trimmed();
-        QString line = name + QLatin1Char(' ') + formatAmount(*payment->amount);
-        if (!stan.isEmpty()) {
+        if (const QString stan = payment->STAN.value_or(QString()).trimmed(); !stan.isEmpty())
             stans.insert(stan);
-            line += QStringLiteral(" (STAN %1)").arg(stan);
-        }
         lines << line;
     }
     // Charges noted while it was paid again, not among its payments: approved, or never answered.

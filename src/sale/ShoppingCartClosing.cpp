@@ -159,6 +159,7 @@ void ShoppingCartViewController::paymentsCompleted(QList<std::shared_ptr<Payment
     const std::shared_ptr<ShoppingCart> cart = state._shoppingCart;
     // The payments reported are the sale's from now on.
     keptPayments_.clear();
+    payingPayments_.clear();
     if (closing_ && closing_->isActive() && closing_->cart() == cart) {
         // Card charges noted since the closing began (the sale paid again after a Cancel)
         // belong to its sale: their entry becomes the sale's.
@@ -218,6 +219,7 @@ void ShoppingCartViewController::watchClosing()
         self->closing_ = nullptr;
         self->abandonUnsavedSale();
     });
+    connect(closing_, &SaleClosing::paused, this, &ShoppingCartViewController::paymentsHeldChanged);
     // Finished later: the journal keeps it for the next login and the day close, and the till
     // is clear for the next sale.
     connect(closing_, &SaleClosing::setAside, this, [self] {
@@ -266,9 +268,27 @@ bool ShoppingCartViewController::noteCardCharge(const CardChargeNote& note)
     if (closing_ && closing_->isActive() && !closing_->isBusy() && closing_->cart() == cart
         && (paying_.id.isEmpty() || paying_.id == closing_->journalId()))
         noteChargesOnClosing();
-    return paying_.note(note, PendingSalesJournal::kindCart,
-                        cartsnapshot::write(*cart, StateController::shared().lotteryCode, std::nullopt),
-                        cartsnapshot::writeSale(saleFacts()));
+    return paying_.note(note, PendingSalesJournal::kindCart, payingCartSnapshot(), cartsnapshot::writeSale(saleFacts()));
+}
+
+QJsonObject ShoppingCartViewController::payingCartSnapshot() const
+{
+    const std::shared_ptr<ShoppingCart> cart = StateController::shared()._shoppingCart;
+    if (!cart)
+        return {};
+    // Cash taken before a card is money of the sale as much as the card.
+    ShoppingCart paying = *cart;
+    paying.payments = payingPayments_;
+    return cartsnapshot::write(paying, StateController::shared().lotteryCode, std::nullopt);
+}
+
+void ShoppingCartViewController::paymentsChanged(const QList<std::shared_ptr<Payment>>& payments)
+{
+    // A sale being closed keeps the payments it was reported with.
+    if (isClosingSale())
+        return;
+    payingPayments_ = payments;
+    paying_.rewrite(PendingSalesJournal::kindCart, payingCartSnapshot(), cartsnapshot::writeSale(saleFacts()));
 }
 
 QList<CardChargeNote> ShoppingCartViewController::notedCardCharges() const
@@ -308,6 +328,23 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
     // Every note comes back, those never answered too: the payments screen asks about them
     // before the next card goes out, and names them when the sale is paid.
     paying_.resume(entry.id, entry.paidAt, entry.charges);
+    // The payments taken before the stop come back with the approved charges (once each). A
+    // sale paid again after a Cancel keeps in its entry the payments it was first reported
+    // with, which the staff may have taken off since: its approved charges alone come back.
+    QList<std::shared_ptr<Payment>> taken;
+    QSet<QString> stans;
+    for (const auto& payment : held ? QList<std::shared_ptr<Payment>>() : snapshot->cart->payments) {
+        if (!payment)
+            continue;
+        taken.append(payment);
+        if (const QString stan = payment->STAN.value_or(QString()).trimmed(); !stan.isEmpty())
+            stans.insert(stan);
+    }
+    for (const CardChargeNote& note : cardcharges::inState(paying_.notes, CardChargeNote::State::Approved)) {
+        if (note.payment && (note.stan().isEmpty() || !stans.contains(note.stan())))
+            taken.append(note.payment);
+    }
+    payingPayments_ = held ? QList<std::shared_ptr<Payment>>() : taken;
     if (held) {
         closing_ = held;
         held->resumeAtTill();
@@ -317,13 +354,10 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
     refreshTotals();
     returnToCartScreen();
 
-    QList<std::shared_ptr<Payment>> approved;
-    for (const CardChargeNote& note : cardcharges::inState(paying_.notes, CardChargeNote::State::Approved))
-        approved.append(note.payment);
     ViewController* summary = makePaymentSummary(roundToCents(state._shoppingCart->netValue));
     if (!summary)
         return true;
-    summary->setProperty("payments", QVariant::fromValue(approved));
+    summary->setProperty("payments", QVariant::fromValue(taken));
     navigation->pushViewController(summary, true);
     return true;
 }
@@ -355,6 +389,7 @@ void ShoppingCartViewController::resetSale()
 {
     paying_.drop();
     keptPayments_.clear();
+    payingPayments_.clear();
     giftCardCheckoutCart = nullptr;
     giftCardPaymentViewController = nullptr;
     StateController::shared()._shoppingCart = std::make_shared<ShoppingCart>();

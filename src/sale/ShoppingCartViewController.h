@@ -370,6 +370,7 @@ public:
     bool mayLeavePayments(ViewController* paymentsScreen) override;
     bool paymentsHeld() const override;
     void tellPaymentsHeld(ViewController* paymentsScreen) override;
+    void paymentsChanged(const QList<std::shared_ptr<Payment>>& payments) override;
     void resetSale();
     void openInvoice();
     void showTransactionStatus();
@@ -384,6 +385,8 @@ Q_SIGNALS:
     // preparePayment() was reached (not while the payment screens are being opened), with the
     // screen's ticketType.
     void paymentPreparationRequested(TicketType ticketType);
+    // The paid sale's closing paused (a step failed, Cancel): its payments may now be held.
+    void paymentsHeldChanged();
 
 protected:
     void viewDidLoad() override;
@@ -436,6 +439,8 @@ private:
     // The card charges of the sale closing_ holds (paid again after a Cancel) go onto its own
     // journal entry: the sale has one entry whatever the moment.
     void noteChargesOnClosing();
+    // The cart as the entry of a sale being paid keeps it: with the payments taken so far.
+    QJsonObject payingCartSnapshot() const;
     // The held sale's cart freed by the staff: back to the cart, its payments kept for the
     // next Pay.
     void cartFreedFromHeldSale();
@@ -454,4 +459,7 @@ private:
     // The payments of a held sale whose cart the staff freed: what its customer paid, on its
     // payments screen at the next Pay.
     QList<std::shared_ptr<Payment>> keptPayments_;
+    // The payments on the payments screen while the sale is paid, before its closing takes
+    // them: kept in the entry its card charges are noted in.
+    QList<std::shared_ptr<Payment>> payingPayments_;
 };

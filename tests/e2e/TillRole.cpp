@@ -860,11 +860,17 @@ private:
     bool printIfAsked()
     {
         settle();
-        // What a refused or lost card left to pay, the customer pays in cash.
+        // What a refused or lost card left to pay, the customer pays in cash. Cash already taken
+        // (before the card, kept over a stop) is one payment: its amount becomes the whole cash,
+        // replaced when the till asks.
         if (auto* payments = topAs<PaymentViewController>(); payments && payments->remainingValueToPay > 0.005 && payments->addButton()) {
-            const double rest = std::round(payments->remainingValueToPay * 100) / 100;
+            double cash = payments->remainingValueToPay;
+            for (const auto& payment : std::as_const(payments->payments)) {
+                if (payment && payment->paymentType && payment->paymentType->Code == QStringLiteral("CASH"))
+                    cash += payment->amount.value_or(0);
+            }
             payments->addButton()->trigger();
-            if (!pay(QStringLiteral("CASH"), rest))
+            if (!pay(QStringLiteral("CASH"), std::round(cash * 100) / 100))
                 return false;
             settle();
         }

@@ -290,9 +290,13 @@ private Q_SLOTS:
     // before anything asks for a payment to be taken off; none can be taken off.
     void aHeldTicketIsToldAtTheFirstBackAndKeepsItsPayments()
     {
-        holder_.held = true;
         PaymentScreens screens = openPaymentScreens(&holder_, 30, false, TicketType::Receipt,
                                                     {payment("CASH", 10), payment("EP1", 20)});
+        QVERIFY(screens.payments->tableView->removeButton(0));
+        // Held once the screen shows (a receipt out, then Cancel): its rows lose their buttons.
+        holder_.held = true;
+        emit holder_.paymentsHeldChanged();
+        flushEvents();
         QVERIFY(!screens.payments->canRemovePayment(0));
         QVERIFY(!screens.payments->canRemovePayment(1));
         QVERIFY(!screens.payments->tableView->removeButton(0));

@@ -294,6 +294,9 @@ public:
     }
     bool paymentsHeld() const override { return held; }
     void tellPaymentsHeld(ViewController*) override { ++heldTold; }
+
+Q_SIGNALS:
+    void paymentsHeldChanged();
 };
 
 // ---- Screens ---------------------------------------------------------------------------------

@@ -1063,6 +1063,61 @@ private Q_SLOTS:
         QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
     }
 
+    // Cash taken before a card charge is money of the sale as much as the card: the entry its
+    // charges are noted in keeps it, the next login names it (and asks for it to be handed back
+    // on a give-up), and "Back to the sale" brings it back with the approved charge.
+    void cashTakenBeforeACardIsKeptWithItsCharges()
+    {
+        Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
+                                   [] { return new StubScreen(QStringLiteral("paymentViewController")); });
+        auto cash = std::make_shared<PaymentType>();
+        cash->Code = QStringLiteral("CASH");
+        cash->CategoryCode = QStringLiteral("CASH");
+        cash->Name = QStringLiteral("Cash");
+        const std::shared_ptr<Payment> taken = Payment::initWithPaymentType(cash, 4.0);
+        fillCart({product("A1", 10.0)});
+        cart_->paymentsChanged({taken});
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        auto card = std::make_shared<PaymentType>();
+        card->Code = QStringLiteral("EP1");
+        card->CategoryCode = QStringLiteral("EFT");
+        card->Name = QStringLiteral("Card");
+        CardChargeNote approved = CardChargeNote::sent(600);
+        QVERIFY(cart_->noteCardCharge(approved));
+        approved.state = CardChargeNote::State::Approved;
+        approved.payment = Payment::initWithPaymentType(card, 6.0);
+        approved.payment->STAN = QStringLiteral("000777");
+        QVERIFY(cart_->noteCardCharge(approved));
+        // The screen takes the card too: one payment each, however often the entry is written.
+        cart_->paymentsChanged({taken, approved.payment});
+        const PendingSalesJournal::Entry entry = PendingSalesJournal::entries().value(0);
+        QVERIFY(entry.paying);
+
+        // The app goes down here, and starts again.
+        cardcharges::payingNow().clear();
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().last().message.contains(localized("PayingSaleApproved").arg("6.00 (STAN 000777)")));
+        QVERIFY(alerts().last().message.contains(localized("PayingSaleAlsoTaken").arg("Cash 4.00")));
+        QVERIFY(alerts().tap(localized("Give up")));
+        QTRY_COMPARE(alerts().last().message, localized("PayingSaleGiveUpQuestion").arg("6.00 (STAN 000777)") + "\n\n"
+                                                  + localized("PayingSaleGiveUpHandBack").arg("Cash 4.00"));
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        alerts().clear();
+
+        cart_->resetSale();
+        QVERIFY(cart_->resumePaying(entry));
+        settle();
+        QCOMPARE(topIdentifier(), "paymentViewController");
+        const auto payments = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(cardcharges::describePayment(*payments.at(0)), "Cash 4.00");
+        QCOMPARE(cardcharges::describePayment(*payments.at(1)), "Card 6.00 (STAN 000777)");
+        cart_->resetSale();
+        PendingSalesJournal::remove(entry.id);
+    }
+
     // A sale left while it was paid is named by what its entry holds: a Satispay payment as one
     // (also one an older version noted without its kind), to check or refund in the Satispay
     // service; an order's sale by the order's number and customer (an older entry by its day).
