@@ -734,22 +734,8 @@ private:
         if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))
             return fail(QStringLiteral("not back on the cart after the receipt was not printed"));
         settle();
-        if (!typeCode(QStringLiteral("SOLU0001")))
+        if (!resell(false))
             return false;
-        const auto changed = [] {
-            const auto cart = StateController::shared()._shoppingCart;
-            return cart && cart->cartItems.size() == 2 && cart->isRecalculated && cart->netValue > 0.005;
-        };
-        if (!waitFor(changed, 15000))
-            return fail(QStringLiteral("the lens solution did not come into the cart"));
-        settle();
-        const double total = StateController::shared()._shoppingCart->netValue;
-        say({QStringLiteral("step"), QStringLiteral("resells %1").arg(QString::number(total, 'f', 2))});
-        auto* cartScreen = topAs<ShoppingCartViewController>();
-        QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
-        if (!tapUntil(payButton, [this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }))
-            return fail(QStringLiteral("no payment screens for the changed sale"));
-        settle();
         auto* summary = topAs<PaymentViewController>();
         const bool cardKept = summary && std::any_of(summary->payments.cbegin(), summary->payments.cend(), [](const auto& payment) {
                                   return payment && payment->paymentType && payment->paymentType->Code == QLatin1String("EP1");
@@ -796,6 +782,31 @@ private:
         return printIfAsked();
     }
 
+    // On the cart again after a Cancel: a lens solution typed (and the customer's loyalty card,
+    // `withCard`), priced, then Pay, until the payment screens open for the changed sale.
+    bool resell(bool withCard)
+    {
+        if (!typeCode(QStringLiteral("SOLU0001")) || (withCard && !typeCode(loyaltyCard)))
+            return false;
+        const auto changed = [withCard] {
+            const auto cart = StateController::shared()._shoppingCart;
+            return cart && cart->cartItems.size() == 2 && (!withCard || cart->fidelityCard) && cart->isRecalculated
+                   && cart->netValue > 0.005;
+        };
+        if (!waitFor(changed, 15000))
+            return fail(withCard ? QStringLiteral("the product and the card did not come into the cart")
+                                 : QStringLiteral("the lens solution did not come into the cart"));
+        settle();
+        const double total = StateController::shared()._shoppingCart->netValue;
+        say({QStringLiteral("step"), QStringLiteral("resells %1").arg(QString::number(total, 'f', 2))});
+        auto* cartScreen = topAs<ShoppingCartViewController>();
+        QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
+        if (!tapUntil(payButton, [this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }))
+            return fail(QStringLiteral("no payment screens for the changed sale"));
+        settle();
+        return true;
+    }
+
     // After a Cancel on the payments screen: the cash taken off, back to the cart, a lens
     // solution and the customer's loyalty card added, then the sale paid by card as it stands.
     bool changeAndPayAgain()
@@ -807,22 +818,9 @@ private:
         if (!waitFor([this] { return topAs<ShoppingCartViewController>() != nullptr; }, 10000))
             return fail(QStringLiteral("not back on the cart"));
         settle();
-        if (!typeCode(QStringLiteral("SOLU0001")) || !typeCode(loyaltyCard))
+        if (!resell(true))
             return false;
-        const auto changed = [] {
-            const auto cart = StateController::shared()._shoppingCart;
-            return cart && cart->cartItems.size() == 2 && cart->fidelityCard && cart->isRecalculated && cart->netValue > 0.005;
-        };
-        if (!waitFor(changed, 15000))
-            return fail(QStringLiteral("the product and the card did not come into the cart"));
-        settle();
         const double total = StateController::shared()._shoppingCart->netValue;
-        say({QStringLiteral("step"), QStringLiteral("resells %1").arg(QString::number(total, 'f', 2))});
-        auto* cartScreen = topAs<ShoppingCartViewController>();
-        QPointer<QAbstractButton> payButton = cartScreen ? cartScreen->findChild<QPushButton*>(QStringLiteral("buttonPayment")) : nullptr;
-        if (!tapUntil(payButton, [this] { return topAs<NewPaymentViewController>() || topAs<PaymentViewController>(); }))
-            return fail(QStringLiteral("no payment screens for the changed sale"));
-        settle();
         if (auto* summary = topAs<PaymentViewController>(); summary && summary->addButton())
             summary->addButton()->trigger();
         return pay(QStringLiteral("EP1"), std::round(total * 100) / 100) && printIfAsked();

@@ -244,15 +244,21 @@ class CartClosingTests : public CartScreenTestBase
         SettingsController::shared().setupPrinter();
     }
 
+    static std::shared_ptr<PaymentType> paymentType(const QString& code, const QString& category, const QString& name)
+    {
+        auto type = std::make_shared<PaymentType>();
+        type->Code = code;
+        type->CategoryCode = category;
+        type->Name = name;
+        return type;
+    }
+
     // The cart paid in cash on the payment screen's stand-in.
     void payInCash(double total)
     {
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
         settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
+        const auto cash = paymentType("CASH", "CASH", "Cash");
         cart_->paymentsCompleted({Payment::initWithPaymentType(cash, total)}, total, 0.0, total, 0.0);
     }
 
@@ -327,10 +333,7 @@ class CartClosingTests : public CartScreenTestBase
     std::shared_ptr<Payment> noteTwoCardCharges()
     {
         fillCart({product("A1", 10.0)});
-        auto card = std::make_shared<PaymentType>();
-        card->Code = QStringLiteral("EP1");
-        card->CategoryCode = QStringLiteral("EFT");
-        card->Name = QStringLiteral("Card");
+        const auto card = paymentType("EP1", "EFT", "Card");
         CardChargeNote approved = CardChargeNote::sent(600);
         [&] { QVERIFY(cart_->noteCardCharge(approved)); }();
         approved.state = CardChargeNote::State::Approved;
@@ -1070,18 +1073,12 @@ private Q_SLOTS:
     {
         Storyboard::registerScreen(QStringLiteral("Main"), QStringLiteral("paymentViewController"),
                                    [] { return new StubScreen(QStringLiteral("paymentViewController")); });
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
+        const auto cash = paymentType("CASH", "CASH", "Cash");
         const std::shared_ptr<Payment> taken = Payment::initWithPaymentType(cash, 4.0);
         fillCart({product("A1", 10.0)});
         cart_->paymentsChanged({taken});
         QVERIFY(PendingSalesJournal::entries().isEmpty());
-        auto card = std::make_shared<PaymentType>();
-        card->Code = QStringLiteral("EP1");
-        card->CategoryCode = QStringLiteral("EFT");
-        card->Name = QStringLiteral("Card");
+        const auto card = paymentType("EP1", "EFT", "Card");
         CardChargeNote approved = CardChargeNote::sent(600);
         QVERIFY(cart_->noteCardCharge(approved));
         approved.state = CardChargeNote::State::Approved;
@@ -2479,10 +2476,7 @@ private Q_SLOTS:
         QCOMPARE(saves(), 0);
 
         // The card, noted before it goes to the terminal and once approved.
-        auto kind = std::make_shared<PaymentType>();
-        kind->Code = QStringLiteral("EP1");
-        kind->CategoryCode = QStringLiteral("EFT");
-        kind->Name = QStringLiteral("Card");
+        const auto kind = paymentType("EP1", "EFT", "Card");
         CardChargeNote charge = CardChargeNote::sent(1000);
         QVERIFY(cart_->noteCardCharge(charge));
         charge.state = CardChargeNote::State::Approved;
@@ -2568,10 +2562,7 @@ private Q_SLOTS:
         settle();
 
         // The cash taken off, the card noted before it goes and, approved, once answered.
-        auto kind = std::make_shared<PaymentType>();
-        kind->Code = QStringLiteral("EP1");
-        kind->CategoryCode = QStringLiteral("EFT");
-        kind->Name = QStringLiteral("Card");
+        const auto kind = paymentType("EP1", "EFT", "Card");
         CardChargeNote charge = CardChargeNote::sent(1000);
         QVERIFY(cart_->noteCardCharge(charge));
         if (approved) {
@@ -2634,10 +2625,7 @@ private Q_SLOTS:
 
         // Paid in full: by the approved card, or in cash once the terminal shows the charge
         // never went through.
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
+        const auto cash = paymentType("CASH", "CASH", "Cash");
         const std::shared_ptr<Payment> paid = approved ? taken.first() : Payment::initWithPaymentType(cash, 10.0);
         till->paymentsCompleted({paid}, 10.0, 0.0, 10.0, 0.0);
         settle();
@@ -2902,10 +2890,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(sale()->cartItems.size(), 2);
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
+        const auto cash = paymentType("CASH", "CASH", "Cash");
         cart_->paymentsCompleted({kept.first(), Payment::initWithPaymentType(cash, 5.0)}, 15.0, 0.0, 15.0, 0.0);
         QTRY_COMPARE(saves(), 1);
         settle();
@@ -2993,10 +2978,7 @@ private Q_SLOTS:
         cart_->ticketType = TicketType::MultiUseVoucher;
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
         settle();
-        auto cash = std::make_shared<PaymentType>();
-        cash->Code = QStringLiteral("CASH");
-        cash->CategoryCode = QStringLiteral("CASH");
-        cash->Name = QStringLiteral("Cash");
+        const auto cash = paymentType("CASH", "CASH", "Cash");
         cart_->paymentsCompleted({Payment::initWithPaymentType(cash, 10.0)}, 10.0, 0.0, 10.0, 0.0);
         QTRY_COMPARE(saves(), 1);
         settle();
