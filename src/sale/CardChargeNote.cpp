@@ -159,13 +159,27 @@ QString describe(const QList<CardChargeNote>& notes)
     return lines.join(QStringLiteral(", "));
 }
 
-QString describePayment(const Payment& payment)
+bool isCashRounding(const Payment& payment)
 {
     const QString code = payment.paymentType ? payment.paymentType->Code.value_or(QString()) : QString();
-    // The rounding of a cash payment is no money of its own.
-    if (!payment.amount || std::llround(*payment.amount * 100) == 0 || code == QLatin1String("ROUNDUP")
-        || code == QLatin1String("ROUNDDOWN"))
+    return code == QLatin1String("ROUNDUP") || code == QLatin1String("ROUNDDOWN");
+}
+
+QSet<QString> stansOf(const QList<std::shared_ptr<Payment>>& payments)
+{
+    QSet<QString> stans;
+    for (const auto& payment : payments) {
+        if (const QString stan = payment ? payment->STAN.value_or(QString()).trimmed() : QString(); !stan.isEmpty())
+            stans.insert(stan);
+    }
+    return stans;
+}
+
+QString describePayment(const Payment& payment)
+{
+    if (!payment.amount || std::llround(*payment.amount * 100) == 0 || isCashRounding(payment))
         return {};
+    const QString code = payment.paymentType ? payment.paymentType->Code.value_or(QString()) : QString();
     QString name = payment.paymentType ? payment.paymentType->Name.value_or(code) : QString();
     if (name.trimmed().isEmpty())
         name = code;

@@ -58,6 +58,10 @@ QString describe(const QList<CardChargeNote>& notes);
 // "Cash 10.00", "Card 6.00 (STAN 000777)": a payment as the staff are told to hand it back or
 // record it; empty for no money (nothing, or a cash payment's rounding).
 QString describePayment(const Payment& payment);
+// The rounding row of a cash payment (ROUNDUP, ROUNDDOWN): no money of its own.
+bool isCashRounding(const Payment& payment);
+// The STANs the payments carry, trimmed; those without one are left out.
+QSet<QString> stansOf(const QList<std::shared_ptr<Payment>>& payments);
 // The journal entries of tickets being paid now in this run: not offered as left by a crash.
 QSet<QString>& payingNow();
 

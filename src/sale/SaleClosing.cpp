@@ -404,9 +404,8 @@ void SaleClosing::askPrintOrSend()
     }
     busy_ = true;
     const QString day = formatTextDate(paidAt_.date());
-    const QString number = QString::number(facts_.transactionNumber.value_or(0));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
-                                      localized(textKeyOfKind(QStringLiteral("PendingSaleWithoutReceipt"))).arg(day, number));
+                                      localized(textKeyOfKind(QStringLiteral("PendingSaleWithoutReceipt"))).arg(day, numberText()));
     alert->addAction(localized(QStringLiteral("Print and send")), AlertAction::Style::Default, [self] {
         if (self)
             self->printAndSend();
@@ -511,6 +510,11 @@ bool SaleClosing::allowCartChange(std::function<void()> freed)
     return true;
 }
 
+QString SaleClosing::numberText() const
+{
+    return QString::number(facts_.transactionNumber.value_or(0));
+}
+
 QString SaleClosing::receiptNumberText() const
 {
     if (facts_.ticketType == TicketType::Refund)
@@ -533,7 +537,7 @@ void SaleClosing::tellHeld(std::function<void()> freed)
     if (!screen_ || !active_ || busy_)
         return;
     QPointer<SaleClosing> self(this);
-    const QString number = QString::number(facts_.transactionNumber.value_or(0));
+    const QString number = numberText();
     const bool refund = facts_.ticketType == TicketType::Refund;
     const bool voucher = isVoucherSale(facts_.ticketType);
     auto* alert = new AlertController(localized(QStringLiteral("SaleHeldTitle")), QString());
@@ -588,7 +592,7 @@ void SaleClosing::tellHeld(std::function<void()> freed)
                     const QString key = outcome.kind == WriteOutcome::Kind::Refused ? QStringLiteral("SavedSaleConflict")
                                                                                      : QStringLiteral("SaleHeldLookUpFailed");
                     Util::showAlert(localized(QStringLiteral("Warning")),
-                                    localized(key).arg(QString::number(self->facts_.transactionNumber.value_or(0))), self->screen_);
+                                    localized(key).arg(self->numberText()), self->screen_);
                 });
         });
         offer("Finish later", &SaleClosing::putAside);
@@ -687,9 +691,8 @@ void SaleClosing::putAside()
     writeJournal();
     active_ = false;
     busy_ = false;
-    const QString number = QString::number(facts_.transactionNumber.value_or(0));
     if (screen_)
-        Util::showAlert(screen_, localized(QStringLiteral("SaleSetAside")).arg(number), Util::kAppTitle);
+        Util::showAlert(screen_, localized(QStringLiteral("SaleSetAside")).arg(numberText()), Util::kAppTitle);
     emit setAside();
 }
 
@@ -969,7 +972,7 @@ void SaleClosing::askBeforeCreatingAgain()
     busy_ = true;
     auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherUnknownTitle")),
                                       localized(QStringLiteral("SoldVoucherMayBeCreated"))
-                                          .arg(QString::number(facts_.transactionNumber.value_or(0))));
+                                          .arg(numberText()));
     alert->addAction(localized(QStringLiteral("It was created")), AlertAction::Style::Default, [self] {
         if (self)
             self->askFoundVoucherCode();
@@ -1000,7 +1003,7 @@ void SaleClosing::askFoundVoucherCode()
     const std::shared_ptr<CreateVoucherRequest> request = facts_.voucherToCreate;
     auto* alert = new AlertController(localized(QStringLiteral("SoldVoucherFoundTitle")),
                                       localized(QStringLiteral("SoldVoucherFoundMessage"))
-                                          .arg(QString::number(facts_.transactionNumber.value_or(0)),
+                                          .arg(numberText(),
                                                formatAmount(request ? request->amount : 0)));
     alert->addTextField([](AlertTextField* field) {
         field->setObjectName(QStringLiteral("tfVoucherCode"));
@@ -1045,7 +1048,7 @@ void SaleClosing::checkFoundVoucher(const QString& typed)
         const bool sameGenerator = asked && voucher->generator
                                    && voucher->generator->voucherGeneratorCode.compare(asked->voucherGeneratorCode, Qt::CaseInsensitive) == 0;
         const bool sameAmount = asked && std::llround(voucher->amount * 100) == std::llround(asked->amount * 100);
-        const bool sameSale = voucher->transactionNumber.trimmed() == QString::number(self->facts_.transactionNumber.value_or(0));
+        const bool sameSale = voucher->transactionNumber.trimmed() == self->numberText();
         const VoucherStatus status = voucher->status.value_or(VoucherStatus::Inactive);
         const bool unspent = status == VoucherStatus::Inactive || status == VoucherStatus::ValidityNotStarted
                              || status == VoucherStatus::Active;
@@ -1053,7 +1056,7 @@ void SaleClosing::checkFoundVoucher(const QString& typed)
             qWarning().noquote() << "The voucher typed for the sale is not the one it made:" << code << "generator"
                                  << sameGenerator << "amount" << sameAmount << "sale" << sameSale << "status" << caseName(status);
             self->foundVoucherNotTaken(localized(QStringLiteral("SoldVoucherNotThisSale"))
-                                           .arg(code, QString::number(self->facts_.transactionNumber.value_or(0))));
+                                           .arg(code, self->numberText()));
             return;
         }
         console(QStringLiteral("The sale's voucher was found made: ") + code);
@@ -1645,7 +1648,7 @@ void SaleClosing::confirmGiveUp()
             return;
         AlertController* alert = Util::showAlert(
             localized(QStringLiteral("Warning")),
-            localized(QStringLiteral("SaleGiveUpLookUpFailed")).arg(QString::number(self->facts_.transactionNumber.value_or(0))),
+            localized(QStringLiteral("SaleGiveUpLookUpFailed")).arg(self->numberText()),
             self->screen_);
         QObject::connect(alert, &AlertController::dismissed, self, [self] {
             QTimer::singleShot(0, self, [self] {
@@ -1659,15 +1662,15 @@ void SaleClosing::confirmGiveUp()
 QStringList SaleClosing::paymentLines() const
 {
     QStringList lines;
-    QSet<QString> stans;
+    QList<std::shared_ptr<Payment>> named;
     for (const auto& payment : cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>()) {
         const QString line = payment ? cardcharges::describePayment(*payment) : QString();
         if (line.isEmpty())
             continue;
-        if (const QString stan = payment->STAN.value_or(QString()).trimmed(); !stan.isEmpty())
-            stans.insert(stan);
         lines << line;
+        named << payment;
     }
+    const QSet<QString> stans = cardcharges::stansOf(named);
     // Charges noted while it was paid again, not among its payments: approved, or never answered.
     for (const CardChargeNote& note : cardcharges::read(charges_)) {
         if (note.state == CardChargeNote::State::Refused || (!note.stan().isEmpty() && stans.contains(note.stan())))
@@ -1685,7 +1688,7 @@ QStringList SaleClosing::paymentLines() const
 void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> cancelled)
 {
     QPointer<SaleClosing> self(this);
-    QStringList message{localized(questionKey).arg(QString::number(facts_.transactionNumber.value_or(0)))};
+    QStringList message{localized(questionKey).arg(numberText())};
     if (stage() == Stage::ReceiptOut)
         message << receiptOutText();
     const QStringList payments = paymentLines();
@@ -1738,7 +1741,7 @@ void SaleClosing::abandonUnsavedSale()
     if (!payments.isEmpty() && screen_) {
         QStringList told{localized(facts_.ticketType == TicketType::Refund ? QStringLiteral("GivenUpPaidOut")
                                                                             : QStringLiteral("GivenUpPaid"))
-                             .arg(QString::number(facts_.transactionNumber.value_or(0)), payments.join(QStringLiteral("\n")))};
+                             .arg(numberText(), payments.join(QStringLiteral("\n")))};
         if (!receipt.isEmpty())
             told << receipt;
         QPointer<SaleClosing> self(this);

@@ -214,6 +214,8 @@ private:
     // Finished as printed from where it stopped: its save sent, or its voucher printed.
     void finishAsPrinted();
     void putAside();
+    // The sale's transaction number as text ("0" before it has one).
+    QString numberText() const;
     // The number of the receipt (or a refund's credit note) that came out; empty when not known.
     QString receiptNumberText() const;
     // "Its receipt 1233 came out and stays in the printer's day.", in the words of its kind.

@@ -99,8 +99,7 @@ void ShoppingCartViewController::cartFreedFromHeldSale()
     keptPayments_.clear();
     if (closing_ && closing_->cart()) {
         for (const auto& payment : closing_->cart()->payments) {
-            const QString code = payment && payment->paymentType ? payment->paymentType->Code.value_or(QString()) : QString();
-            if (payment && code != QLatin1String("ROUNDUP") && code != QLatin1String("ROUNDDOWN"))
+            if (payment && !cardcharges::isCashRounding(*payment))
                 keptPayments_.append(payment);
         }
     }
@@ -332,14 +331,11 @@ bool ShoppingCartViewController::resumePaying(const PendingSalesJournal::Entry& 
     // sale paid again after a Cancel keeps in its entry the payments it was first reported
     // with, which the staff may have taken off since: its approved charges alone come back.
     QList<std::shared_ptr<Payment>> taken;
-    QSet<QString> stans;
     for (const auto& payment : held ? QList<std::shared_ptr<Payment>>() : snapshot->cart->payments) {
-        if (!payment)
-            continue;
-        taken.append(payment);
-        if (const QString stan = payment->STAN.value_or(QString()).trimmed(); !stan.isEmpty())
-            stans.insert(stan);
+        if (payment)
+            taken.append(payment);
     }
+    const QSet<QString> stans = cardcharges::stansOf(taken);
     for (const CardChargeNote& note : cardcharges::inState(paying_.notes, CardChargeNote::State::Approved)) {
         if (note.payment && (note.stan().isEmpty() || !stans.contains(note.stan())))
             taken.append(note.payment);
