@@ -85,6 +85,18 @@ StateController::ReplyHandler recordResult(std::function<void(std::shared_ptr<Re
     };
 }
 
+// Look-up result: the decoded record when the peer answered, else null: no answer, a server's
+// failure (status 500 and above, a gateway's page included, whatever its body says) or a body
+// that does not decode. An error reply below 500 decodes from its refusal (a code the service
+// does not know may come as one): an answer, not a failed look-up.
+template <RecordType Response>
+StateController::ReplyHandler lookupResult(std::function<void(std::shared_ptr<Response>)> done)
+{
+    return [done = std::move(done)](StateController&, const HttpResponse& reply) {
+        done(reply.arrived() && *reply.status < 500 ? decoded<Response>(reply) : nullptr);
+    };
+}
+
 // Write result: the reply read as every write is (writeoutcome::read): done, refused with its
 // reasons, lost, or never sent. The writes that go through WriteRoad complete with it.
 inline StateController::ReplyHandler writeResult(WriteSuccess success, std::function<void(WriteOutcome)> done)

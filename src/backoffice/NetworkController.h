@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class ViewController;
 
 // The alert that screens show when a back-office request has failed.
@@ -7,6 +9,7 @@ class NetworkController
 {
 public:
     // "No network connection!" / "Check your internet settings and try again" with one "Ok"
-    // button that only closes it, presented on `screen`, animated.
-    static void showNoConnectionAlert(ViewController* screen);
+    // button that closes it and then runs `closed` when given (a camera scan resumes),
+    // presented on `screen`, animated.
+    static void showNoConnectionAlert(ViewController* screen, std::function<void()> closed = {});
 };

@@ -366,7 +366,9 @@ public:
     // Prices a cart with the promotions engine; the reply as it came, else an empty reply.
     void calculatePromotions(std::shared_ptr<PromoShoppingCart> cart,
                              std::function<void(std::shared_ptr<PromoEngineResponse>)> completion);
-    // The back office's one decoder of every code entered; a reply of kind None when none came.
+    // The back office's one decoder of every code entered. Null when the code could not be looked
+    // up (no answer, a server's failure, a reply that does not read: completion::lookupResult),
+    // so that it is never taken for a code the decoder does not know.
     void decodeBarcode(std::shared_ptr<DecodeBarcodeRequest> request,
                        std::function<void(std::shared_ptr<DecodeBarcodeResult>)> completion);
     // Fills _paymentType.
@@ -418,8 +420,9 @@ public:
     // ---- Product lookups and search ----------------------------------------------------------
     // The product at a barcode of this store into _barcodeInfo (emptied first). A
     // 13-character code with a leading 0 also finds the product stored without the 0.
-    // The overlay has gone when the completion runs.
-    void loadBarcodeInfo(const QString& barcode, std::function<void()> completion);
+    // The completion gets true when a product came, false for an empty list, no value
+    // without a list (the code could not be looked up); the overlay has gone.
+    void loadBarcodeInfo(const QString& barcode, std::function<void(std::optional<bool>)> completion);
     // At most one product of the style view into _barcodeInfo (emptied first). The completion
     // gets true when one came, false for none, no value without a list; the overlay has gone.
     void loadStyleInfoByBarcode(const QString& productId, const std::optional<QString>& barcode,
@@ -526,6 +529,8 @@ public:
     void loadProductContainerDetails(std::shared_ptr<ProductContainer> container,
                                      std::function<void(std::shared_ptr<DecodeStylesAndBarcodes::DecodeStylesResult>)>
                                          completion);
+    // One product by its barcode alone; null when the code could not be looked up
+    // (completion::lookupResult).
     void decodeStylesAndBarcode(std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeRequest> request,
                                 std::function<void(std::shared_ptr<DecodeStylesAndBarcodes::DecodeBarcodeResult>)>
                                     completion);

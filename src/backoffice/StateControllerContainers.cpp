@@ -70,7 +70,7 @@ void StateController::decodeStylesAndBarcode(
 {
     sendBody(operations::decodeStylesAndBarcode, address(operations::decodeStylesAndBarcode),
              request ? jsonText(*request) : std::nullopt,
-             completion::recordResult<DecodeStylesAndBarcodes::DecodeBarcodeResult>(std::move(completion)));
+             completion::lookupResult<DecodeStylesAndBarcodes::DecodeBarcodeResult>(std::move(completion)));
 }
 
 // ---- Goods entrance --------------------------------------------------------------------------

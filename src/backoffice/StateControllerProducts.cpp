@@ -30,8 +30,8 @@ StateController::ReplyHandler releasingFirst(const BackOfficeOperation& operatio
     };
 }
 
-// The handler the style lookups share: _barcodeInfo emptied, then the first product found;
-// true for a product, false for an empty list, none without a list.
+// The handler the barcode and style lookups share: _barcodeInfo emptied, then the first
+// product found; true for a product, false for an empty list, none without a list.
 StateController::ReplyHandler foundFlag(std::function<void(std::optional<bool>)> completion)
 {
     return [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
@@ -71,7 +71,7 @@ bool isProductPage(const HttpResponse& reply)
 }
 }
 
-void StateController::loadBarcodeInfo(const QString& barcode, std::function<void()> completion)
+void StateController::loadBarcodeInfo(const QString& barcode, std::function<void(std::optional<bool>)> completion)
 {
     UrlText url = address(operations::loadBarcodeInfo);
     if (barcode.size() == 13 && barcode.front() == QLatin1Char('0')) {
@@ -86,16 +86,7 @@ void StateController::loadBarcodeInfo(const QString& barcode, std::function<void
     } else {
         url.fixed(u"?$filter=StoreId eq ").wholeNumber(DeviceSettings::storeId()).fixed(u" and Barcode eq '").literal(barcode).fixed(u"'");
     }
-    sendQuery(operations::loadBarcodeInfo, url,
-              releasingFirst(operations::loadBarcodeInfo,
-                             [completion = std::move(completion)](StateController& sender, const HttpResponse& reply) {
-                                 sender._barcodeInfo = std::make_shared<WSBarcodeInfo>();
-                                 const auto products = completion::decoded<WSBarcodeInfoResponse>(reply);
-                                 if (products && products->value && !products->value->isEmpty()
-                                     && products->value->first())
-                                     sender._barcodeInfo = products->value->first();
-                                 completion();
-                             }),
+    sendQuery(operations::loadBarcodeInfo, url, releasingFirst(operations::loadBarcodeInfo, foundFlag(std::move(completion))),
               false);
 }
 

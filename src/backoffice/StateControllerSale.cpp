@@ -111,8 +111,7 @@ void StateController::decodeBarcode(std::shared_ptr<DecodeBarcodeRequest> reques
                                     std::function<void(std::shared_ptr<DecodeBarcodeResult>)> completion)
 {
     request_records::send(*this, operations::decodeBarcode, request,
-                          completion::recordResult<DecodeBarcodeResult>(std::move(completion),
-                                                                        DecodeBarcodeResult::init()));
+                          completion::lookupResult<DecodeBarcodeResult>(std::move(completion)));
 }
 
 void StateController::loadPaymentTypes(std::function<void(bool)> completion)
@@ -283,7 +282,7 @@ void StateController::makeMultiUseAdvanceCart(double amount,
         return;
     }
     loadBarcodeInfo(multiUseAdvanceProductCode,
-                    [self = shared_from_this(), cartOf, completion = std::move(completion)] {
+                    [self = shared_from_this(), cartOf, completion = std::move(completion)](std::optional<bool>) {
                         if (!self->_barcodeInfo || self->_barcodeInfo->Code.isEmpty()) {
                             completion(nullptr);
                             return;

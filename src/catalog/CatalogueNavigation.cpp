@@ -10,6 +10,7 @@
 #include "sale/ShoppingCartItem.h"
 #include "platform/ListRowDelegate.h"
 #include "ui/ProductPricing.h"
+#include "ui/ScreenHelpers.h"
 
 #include <QDebug>
 #include <QListWidget>
@@ -98,6 +99,20 @@ QStringList nameRows(const QListWidget* table)
 bool isFoundProduct(const std::shared_ptr<WSBarcodeInfo>& product)
 {
     return product && !(product->Code.isEmpty() && product->ProductId.isEmpty());
+}
+
+void lookUpScannedCode(ViewController* screen, const QString& code, const std::function<void()>& restartCapture,
+                       std::function<void()> answered)
+{
+    StateController::shared().loadBarcodeInfo(
+        code, [screen = QPointer<ViewController>(screen), restartCapture, answered = std::move(answered)](std::optional<bool> found) {
+            if (!screen)
+                return;
+            if (found.has_value())
+                answered();
+            else
+                Util::showNoConnectionAndResumeScanning(screen, restartCapture);
+        });
 }
 
 bool isEditingProductsEnabled()

@@ -40,6 +40,12 @@ QStringList nameRows(const QListWidget* table);
 
 // Whether a product look-up found a product: the state keeps an empty record when it found none.
 bool isFoundProduct(const std::shared_ptr<WSBarcodeInfo>& product);
+// Looks up the product at a code that `screen` read with the camera (loadBarcodeInfo); once the
+// back office has answered, `answered` runs with its product in the state's _barcodeInfo. A
+// code that could not be looked up says nothing of the code: the connection is told instead,
+// and its Ok scans again. Nothing runs once `screen` is gone.
+void lookUpScannedCode(ViewController* screen, const QString& code, const std::function<void()>& restartCapture,
+                       std::function<void()> answered);
 // The store setup's "IsEditingProductsEnabled" (on while no setup has been read).
 bool isEditingProductsEnabled();
 // An opener's whole number: a number, or a text of a whole number; none for anything else.

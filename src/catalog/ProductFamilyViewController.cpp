@@ -163,7 +163,7 @@ void ProductFamilyViewController::btScanBarcode_Click()
 void ProductFamilyViewController::codeScanned(const QString& code, const std::function<void()>& restartCapture)
 {
     QPointer<ProductFamilyViewController> self(this);
-    StateController::shared().loadBarcodeInfo(code, [self, code, restartCapture] {
+    catalogue::lookUpScannedCode(this, code, restartCapture, [self, code, restartCapture] {
         if (self)
             self->showScannedProduct(code, restartCapture);
     });

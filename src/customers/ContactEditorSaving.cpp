@@ -82,8 +82,14 @@ void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()>
     const auto checked = [self, next, stopped](std::shared_ptr<DecodeBarcodeResult> result) {
         if (!self)
             return;
-        if (!result || !result->fidelityCard) {
-            const QString message = result ? result->resultMessage.value_or(QString()) : QString();
+        if (!result) {
+            // Not looked up, which says nothing of the card: the connection, to save again.
+            NetworkController::showNoConnectionAlert(self);
+            stopped();
+            return;
+        }
+        if (!result->fidelityCard) {
+            const QString message = result->resultMessage.value_or(QString());
             self->showBrevanAlert(!message.isEmpty() && message != QLatin1String("OK")
                                       ? message
                                       : localized(QStringLiteral("Could not find fidelity card in database.")));
@@ -94,7 +100,7 @@ void ContactEditorViewController::checkFidelityCardBarcode(std::function<void()>
     };
     const auto request = DecodeBarcodeRequest::init(code, std::make_shared<DecodeFilter>(true, true, true));
     if (!request) {
-        checked(nullptr);
+        checked(DecodeBarcodeResult::init());
         return;
     }
     StateController::shared().decodeBarcode(request, checked);

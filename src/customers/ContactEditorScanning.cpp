@@ -23,13 +23,19 @@ void ContactEditorViewController::decodeScannedCode(const QString& code, const s
 {
     QPointer<ContactEditorViewController> self(this);
     const auto decoded = [self, code, restartCapture](std::shared_ptr<DecodeBarcodeResult> result) {
-        if (self)
-            self->handleScannedCodeReply(code, result ? *result : *DecodeBarcodeResult::init(), restartCapture);
+        if (!self)
+            return;
+        if (!result) {
+            // Not looked up, which says nothing of the code.
+            Util::showNoConnectionAndResumeScanning(self, restartCapture);
+            return;
+        }
+        self->handleScannedCodeReply(code, *result, restartCapture);
     };
     const auto request = DecodeBarcodeRequest::init(code, std::make_shared<DecodeFilter>(true, true, true));
     if (!request) {
         // The device's store or register does not read: nothing to ask, nothing found.
-        decoded(nullptr);
+        decoded(DecodeBarcodeResult::init());
         return;
     }
     StateController::shared().decodeBarcode(request, decoded);

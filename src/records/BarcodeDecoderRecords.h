@@ -74,7 +74,8 @@ public:
 
     void mapping(JsonMap& map) override;
 
-    // A reply of kind None with nothing set: also what a failed request gives.
+    // A reply of kind None with nothing set. A failed request gives none: the decoder completes
+    // with null, which is never a code it does not know.
     static std::shared_ptr<DecodeBarcodeResult> init();
 };
 

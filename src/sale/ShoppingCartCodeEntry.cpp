@@ -161,8 +161,10 @@ void ShoppingCartViewController::decodeWedgeBarcode(const QString& code)
 
 void ShoppingCartViewController::handleDecodeResult(std::shared_ptr<DecodeBarcodeResult> result, const QString& code)
 {
-    if (!result)
-        result = DecodeBarcodeResult::init();
+    if (!result) {
+        showCodeNotLookedUp();
+        return;
+    }
     switch (result->resultType) {
     case ResultTypes::None:
         showNotFound(result->resultMessage, barcodeNotFound);
@@ -205,8 +207,10 @@ void ShoppingCartViewController::handleDecodeResult(std::shared_ptr<DecodeBarcod
 void ShoppingCartViewController::handleVoucherOnlyResult(std::shared_ptr<DecodeBarcodeResult> result,
                                                          const QString& code)
 {
-    if (!result)
-        result = DecodeBarcodeResult::init();
+    if (!result) {
+        showCodeNotLookedUp();
+        return;
+    }
     switch (result->resultType) {
     case ResultTypes::Voucher:
         logKind("Voucher");
@@ -260,6 +264,12 @@ void ShoppingCartViewController::handleWedgeDecodeResult(
     }
     Util::showAlert(this, localized(barcodeNotFound), code);
     refocus();
+}
+
+void ShoppingCartViewController::showCodeNotLookedUp()
+{
+    popScreenAboveCart();
+    NetworkController::showNoConnectionAlert(this);
 }
 
 void ShoppingCartViewController::handleContactResult(std::shared_ptr<DecodeBarcodeResult> result)

@@ -285,7 +285,7 @@ void ShoppingCartViewController::decodeContactCode(std::shared_ptr<Contact> cont
 
 void ShoppingCartViewController::contactCodeDecoded(std::shared_ptr<DecodeBarcodeResult> result)
 {
-    // A failed request reads as a result of kind None and is ignored: the list stays.
+    // A failed request (no result) or a reply of another kind is ignored: the list stays.
     if (!result || result->resultType != ResultTypes::Contact)
         return;
     qInfo().noquote() << QStringLiteral("Contact");

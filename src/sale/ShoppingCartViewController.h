@@ -415,6 +415,9 @@ private:
     // The decoder's "not found" rule: the server's message unless absent or "OK".
     static QString notFoundText(const std::optional<QString>& resultMessage, const QString& fixedKey);
     void showNotFound(const std::optional<QString>& resultMessage, const QString& fixedKey);
+    // A code the decoder could not be asked about: the screen above the cart goes and the
+    // connection is named, to try again; it is not a code the back office does not know.
+    void showCodeNotLookedUp();
     // The cart row under an edit strip: the selected item row directly above it.
     std::shared_ptr<ShoppingCartItem> rowAboveStrip(std::optional<int> rowNumber) const;
     // Minus (step -1) and plus (+1) of an edit strip: the row changes in place, priced later.

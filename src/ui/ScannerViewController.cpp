@@ -219,8 +219,12 @@ void ScannerViewController::decodeAndRoute(const QString& code)
     QPointer<ScannerViewController> self(this);
     StateController::shared().decodeBarcode(DecodeBarcodeRequest::init(code, filter),
                                             [self, code](std::shared_ptr<DecodeBarcodeResult> result) {
-                                                if (self)
-                                                    self->route(code, result ? *result : *DecodeBarcodeResult::init());
+                                                if (!self)
+                                                    return;
+                                                if (result)
+                                                    self->route(code, *result);
+                                                else
+                                                    Util::showNoConnectionAndResumeScanning(self, self->restartCapture());
                                             });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ScreenHelpers.h"
 
+#include "backoffice/NetworkController.h"
 #include "platform/AlertController.h"
 #include "platform/Analytics.h"
 #include "platform/BundleInfo.h"
@@ -254,6 +255,14 @@ void dismissAndResumeScanning(ViewController* screen, const std::function<void()
         alert->dismiss();
     if (restartCapture)
         restartCapture();
+}
+
+void showNoConnectionAndResumeScanning(ViewController* screen, const std::function<void()>& restartCapture)
+{
+    NetworkController::showNoConnectionAlert(screen, [screen = QPointer<ViewController>(screen), restartCapture] {
+        if (screen)
+            dismissAndResumeScanning(screen, restartCapture);
+    });
 }
 
 ViewController* topMostScreen()

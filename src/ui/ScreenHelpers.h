@@ -58,6 +58,9 @@ void readFirstAlertTextField(const AlertController* alert, const std::function<v
 void dismissAndRun(ViewController* presented, std::function<void()> action);
 // Dismisses the alert that `screen` presents without waiting and restarts scanning at once.
 void dismissAndResumeScanning(ViewController* screen, const std::function<void()>& restartCapture);
+// The "No network connection!" alert for a code read with the camera that the back office
+// could not be asked about (never "not found"); its Ok scans again.
+void showNoConnectionAndResumeScanning(ViewController* screen, const std::function<void()>& restartCapture);
 
 // The lowest screen of the stack whose class is `sample`'s or derives from it; null when there is
 // no navigation controller or no such screen.

@@ -288,6 +288,9 @@ private Q_SLOTS:
         rows("decodeStylesAndBarcode", Call::DecodeStylesAndBarcode,
              Reply::json(200, R"({"ResultCode":"0","Product":{"Code":"A1"}})"), "product A1",
              Reply::json(404, R"({"ResultCode":"NOTFOUND"})"), "no product, code NOTFOUND");
+        QTest::newRow("decodeStylesAndBarcode: a server's failure with its message")
+            << Call::DecodeStylesAndBarcode << Reply::json(500, R"({"ResultCode":"1","ResultMessage":"Errore interno"})")
+            << "null";
         rows("loadEntranceGoods", Call::LoadEntranceGoodsNotCertified,
              Reply::json(200, R"({"EntranceGoods":[{"DocumentNumber":"D1"}]})"), "1 entrances",
              Reply::json(500, R"({"ErrorMessage":"down"})"), "null");

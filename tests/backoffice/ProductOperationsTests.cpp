@@ -242,7 +242,7 @@ private Q_SLOTS:
 
     void lookupsEmptyTheProductAndTellWhatCame_data()
     {
-        QTest::addColumn<QString>("lookup"); // "barcode" (no result) or "style"
+        QTest::addColumn<QString>("lookup"); // "barcode" or "style"
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("found"); // "true", "false", "none"
         QTest::addColumn<QString>("code");  // of _barcodeInfo afterwards
@@ -255,6 +255,8 @@ private Q_SLOTS:
             QTest::addRow("%s: an empty list", lookup) << lookup << empty << "false" << "";
             QTest::addRow("%s: an error object", lookup) << lookup << error << "none" << "";
             QTest::addRow("%s: not JSON", lookup) << lookup << Reply::withStatus(200, "x", "text/plain") << "none" << "";
+            QTest::addRow("%s: a gateway's page", lookup)
+                << lookup << Reply::withStatus(502, "<html>Bad Gateway</html>", "text/html") << "none" << "";
             QTest::addRow("%s: no answer", lookup) << lookup << Reply::closeWithoutAnswer() << "none" << "";
         }
     }
@@ -271,16 +273,13 @@ private Q_SLOTS:
         state()._barcodeInfo = former;
 
         auto done = outcome<std::optional<bool>>();
-        if (lookup == "barcode") {
-            auto report = done->completion();
-            state().loadBarcodeInfo(QStringLiteral("8001"), [report] { report(std::nullopt); });
-        } else {
+        if (lookup == "barcode")
+            state().loadBarcodeInfo(QStringLiteral("8001"), done->completion());
+        else
             state().loadStyleInfoByCode(QStringLiteral("RB1"), done->completion());
-        }
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
-        if (lookup == "style")
-            QCOMPARE(done->value ? QString(*done->value ? "true" : "false") : QString("none"), found);
+        QCOMPARE(done->value ? QString(*done->value ? "true" : "false") : QString("none"), found);
         QVERIFY(state()._barcodeInfo);
         QCOMPARE(state()._barcodeInfo->Code, code);
         // The caller reads the product after the overlay has gone.

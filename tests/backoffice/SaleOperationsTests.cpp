@@ -133,9 +133,10 @@ class SaleOperationsTests : public QObject
         case Call::DecodeBarcode:
             return state().decodeBarcode(DecodeBarcodeRequest::init(QStringLiteral("8001"), std::make_shared<DecodeFilter>()),
                                          [report](std::shared_ptr<DecodeBarcodeResult> result) {
-                                             report(QStringLiteral("type %1 code %2")
-                                                        .arg(int(result->resultType))
-                                                        .arg(result->resultCode.value_or("none")));
+                                             report(result ? QStringLiteral("type %1 code %2")
+                                                                 .arg(int(result->resultType))
+                                                                 .arg(result->resultCode.value_or("none"))
+                                                           : QStringLiteral("null"));
                                          });
         case Call::CalculatePromotions: {
             auto cart = std::make_shared<PromoShoppingCart>();
@@ -325,7 +326,7 @@ private Q_SLOTS:
         // is read for its refusal only: never a success, its messages kept).
         const QMap<Call, QStringList> received{
             {Call::DecodeBarcode,
-             {"type 0 code NOTFOUND", "type 0 code none", "type 0 code none", "type 0 code none", "type 0 code NOTFOUND"}},
+             {"type 0 code NOTFOUND", "null", "null", "null", "null"}},
             {Call::CalculatePromotions,
              {"code 0 rows 1", "code none rows 0", "code none rows 0", "code none rows 0", "code 503 rows 0"}},
             {Call::LoadPaymentTypes, {"1 2", "0 0", "0 0", "0 0", "0 0"}},
@@ -349,6 +350,10 @@ private Q_SLOTS:
             QTest::addRow("%s: a success's body under status 503", name)
                 << call << method << path << Reply::json(503, success.value(call)) << expected[4];
         }
+        // The decoder's null is a code it could not be asked about; a refusal below 500 is its answer.
+        QTest::newRow("decodeBarcode: an unknown code refused under 404")
+            << Call::DecodeBarcode << QByteArray("POST") << enginePath + "DecodeBarcode/DecodeBarcode"
+            << Reply::json(404, R"({"ResultCode":"NOTFOUND","ResultMessage":"Codice non trovato"})") << "type 0 code NOTFOUND";
     }
     void completesWithWhatCameBack()
     {

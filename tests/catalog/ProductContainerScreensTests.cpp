@@ -2,6 +2,7 @@
 // office agrees) and the details screen that fills a container by typed, wedge or scanned
 // barcodes, counts rows, and saves the whole container.
 #include "CatalogTestSupport.h"
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 
 #include "catalog/containers/ProductContainerDetailsViewController.h"
@@ -343,34 +344,40 @@ private Q_SLOTS:
     }
 
     // A typed code: a product becomes the top row (or counts its row up by 1), a message
-    // keeps the code, "not found" and no answer clear it; an empty field sends nothing.
+    // keeps the code, "not found" and a code that could not be looked up (the connection named)
+    // clear it; an empty field sends nothing.
     void typedCodesAreDecoded_data()
     {
-        QTest::addColumn<QByteArray>("decoded");
+        QTest::addColumn<Reply>("decoded");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("fieldAfter");
         QTest::newRow("a new product is the top row with its quantity")
-            << decodedProduct("8003", "MON0003", 13) << "8003" << QStringList{"8003:1", "8001:3", "8002:1"} << QString() << "";
+            << Reply::json(200, decodedProduct("8003", "MON0003", 13)) << "8003" << QStringList{"8003:1", "8001:3", "8002:1"}
+            << QString() << "";
         QTest::newRow("a product it holds counts up by one")
-            << decodedProduct("8002", "MON0002", 12) << "8002" << QStringList{"8001:3", "8002:2"} << QString() << "";
+            << Reply::json(200, decodedProduct("8002", "MON0002", 12)) << "8002" << QStringList{"8001:3", "8002:2"}
+            << QString() << "";
         QTest::newRow("a server message keeps the code")
-            << QByteArray(R"({"ResultCode":"1","ResultMessage":"Codice non trovato"})") << "X1"
+            << Reply::json(200, R"({"ResultCode":"1","ResultMessage":"Codice non trovato"})") << "X1"
             << QStringList{"8001:3", "8002:1"} << "X1: Codice non trovato" << "X1";
-        QTest::newRow("neither product nor message") << QByteArray(R"({"ResultCode":"0"})") << "X2"
+        QTest::newRow("neither product nor message") << Reply::json(200, R"({"ResultCode":"0"})") << "X2"
                                                      << QStringList{"8001:3", "8002:1"} << "X2: Barcode not found!" << "";
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << reply << "X3" << QStringList{"8001:3", "8002:1"}
+                                << kNotLookedUpTitle + ": " + kNotLookedUp << "";
     }
     void typedCodesAreDecoded()
     {
-        QFETCH(QByteArray, decoded);
+        QFETCH(Reply, decoded);
         QFETCH(QString, code);
         QFETCH(QStringList, rows);
         QFETCH(QString, alert);
         QFETCH(QString, fieldAfter);
         auto* details = openFilledBox();
         details->setEditing(true, false);
-        server_.on("POST", kStyleDecoderPath, Reply::json(200, decoded));
+        server_.on("POST", kStyleDecoderPath, decoded);
         AlertRecorder::instance().clear();
         typeBarcode(details, code);
         QCOMPARE(bodyOf(containerRequests(server_, kStyleDecoderPath).last()),

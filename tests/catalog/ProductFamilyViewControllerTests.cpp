@@ -1,6 +1,7 @@
 // The catalogue's first screen: the families as the back office lists them, the searches it
 // starts, the scanner's codes (found and not), and the new-product choice of a menu screen.
 #include "CatalogTestSupport.h"
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 
 #include "catalog/ProductFamilyViewController.h"
@@ -228,6 +229,31 @@ private Q_SLOTS:
         // The sale's cart is not the one that priced it.
         QCOMPARE(StateController::shared()._shoppingCart, sale);
         QVERIFY(!sale || sale->cartItems.isEmpty());
+    }
+
+    // A code that could not be looked up may well be the store's: never "not found", but the
+    // connection named, to try again; its Ok scans again.
+    void aScannedCodeNotLookedUpNamesTheConnection_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << reply;
+        QTest::newRow("a body that is not JSON") << Reply::withStatus(200, "x", "text/plain");
+    }
+    void aScannedCodeNotLookedUpNamesTheConnection()
+    {
+        QFETCH(Reply, reply);
+        ProductFamilyViewController* families = openFamilies(true);
+        server_.on("GET", odataPath + "WSBarcodeInfo", reply);
+        int restarts = 0;
+        families->codeScanned(QStringLiteral("8001234567890"), [&restarts] { ++restarts; });
+        QVERIFY(settled());
+        QCOMPARE(AlertRecorder::instance().count(), 1);
+        QCOMPARE(AlertRecorder::instance().last().title, kNotLookedUpTitle);
+        QCOMPARE(AlertRecorder::instance().last().message, kNotLookedUp);
+        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("Ok")));
+        QCOMPARE(restarts, 1);
+        QCOMPARE(host_->top(), families);
     }
 
     // "Add new product": frames go to the first family coded exactly "MNT"; without one the

@@ -2,6 +2,7 @@
 // decoder's answer to the scanned code (what fills the person's form, what is only reported),
 // and the legal person's e-invoicing QR button.
 #include "CustomersTestSupport.h"
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 
 #include "platform/DatePicker.h"
@@ -96,7 +97,12 @@ private Q_SLOTS:
         QTest::newRow("a work order") << false << person << reply(6, "OK") << notFound;
         QTest::newRow("a known customer") << false << person << reply(3, "OK", R"({"FirstName":"Anna"})")
                                           << code + ": A customer with the fiscal code CODE-7 already exists.";
-        QTest::newRow("the decoder fails: nothing found") << false << person << Reply::json(500, "{}") << notFound;
+        // Not looked up, which says nothing of the code: the connection is named.
+        const QString notLookedUp = kNotLookedUpTitle + QStringLiteral(": ") + kNotLookedUp;
+        QTest::newRow("the decoder fails") << false << person << Reply::json(500, "{}") << notLookedUp;
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << false << person << reply << notLookedUp;
+        QTest::newRow("company: a gateway's page") << true << card << lookupFaults().at(1).second << notLookedUp;
         QTest::newRow("a fiscal code with its parts")
             << false << person << reply(7, "OK", R"({"BirthCity":"Roma","Gender":"M","BirthDate":"1980-01-01T00:00:00"})")
             << "filled CODE-7 / Roma / 1 / 01/01/1980";
@@ -134,13 +140,14 @@ private Q_SLOTS:
             return;
         }
         const AlertRecorder::Entry alert = AlertRecorder::instance().last();
+        const QString ok = alert.title == kNotLookedUpTitle ? QStringLiteral("Ok") : QStringLiteral("OK");
         QCOMPARE(alert.title + QStringLiteral(": ") + alert.message, outcome);
-        QCOMPARE(alert.actionTitles, QStringList{"OK"});
+        QCOMPARE(alert.actionTitles, QStringList{ok});
         QCOMPARE(alert.from.data(), static_cast<QWidget*>(editor));
         QCOMPARE(world_->top(), scanner_.data());
         QCOMPARE(editor->tfFidelityBarcode->text(), cardBefore);
         // OK: the scanner, still on top, reads again.
-        QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
+        QVERIFY(AlertRecorder::instance().tap(ok));
         QCOMPARE(restarts_, 1);
         QCOMPARE(world_->top(), scanner_.data());
     }

@@ -3,6 +3,7 @@
 // the head office, the write and its failures, the after-save steps with the welcome voucher,
 // and the end of the save with and without a delegate.
 #include "CustomersTestSupport.h"
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 
 #include "customers/ContactWrites.h"
@@ -370,9 +371,11 @@ private Q_SLOTS:
         QTest::newRow("no card, OK")
             << Reply::json(200, R"({"ResultType":1,"ResultMessage":"OK","ResultObject":{"Code":"MON1"}})")
             << "Could not find fidelity card in database.";
-        QTest::newRow("the decoder fails") << Reply::json(500, "{}") << "Could not find fidelity card in database.";
-        QTest::newRow("an undecodable body") << Reply::withStatus(200, "<html>", "text/html")
-                                             << "Could not find fidelity card in database.";
+        // Not looked up, which says nothing of the card: the connection is named.
+        QTest::newRow("the decoder fails") << Reply::json(500, "{}") << kNotLookedUp;
+        QTest::newRow("an undecodable body") << Reply::withStatus(200, "<html>", "text/html") << kNotLookedUp;
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << reply << kNotLookedUp;
     }
     void theLoyaltyCodeIsCheckedFirst()
     {
@@ -389,7 +392,7 @@ private Q_SLOTS:
         }
         QCOMPARE(askedPaths(server_).size(), 1);
         QCOMPARE(AlertRecorder::instance().last().title + QStringLiteral(": ") + AlertRecorder::instance().last().message,
-                 QStringLiteral("Brevan: ") + alert);
+                 (alert == kNotLookedUp ? kNotLookedUpTitle : QStringLiteral("Brevan")) + QStringLiteral(": ") + alert);
     }
 
     // A second tap on Save while the first save's checks wait for a read starts nothing: one

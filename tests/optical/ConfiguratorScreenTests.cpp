@@ -2,6 +2,7 @@
 // kit's slots, the prices drawn in each mode, the total and its summary, price taps, the
 // services table, the feature fields, the glasses tabs, and how it looks in English and
 // Italian.
+#include "LookupFaults.h"
 #include "OpticalTestSupport.h"
 #include "TestRegistry.h"
 
@@ -685,36 +686,44 @@ private Q_SLOTS:
         QVERIFY(screen->configuration().isOrderChanged);
     }
 
+    // What a scanned code's look-up brings, as the alert tells it; "scanning again" after its
+    // button. A code that could not be looked up names the connection, never "not found".
     void scannedCodes_data()
     {
         QTest::addColumn<QString>("slot");
-        QTest::addColumn<QString>("family");
+        QTest::addColumn<Reply>("lookup");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("no product") << "FRM" << "" << "OK" << "Barcode not found!" << "scanning again";
+        const auto found = [](const QString& family) {
+            return Reply::json(200, opticalList(family.isEmpty() ? QJsonArray{} : QJsonArray{scannedProduct(family)}));
+        };
+        QTest::newRow("no product") << "FRM" << found("") << "OK" << "8001" << "Barcode not found!" << "scanning again";
         QTest::newRow("a lens for the frame")
-            << "FRM" << "LOF" << "OK" << "This product is not a frame.Please use a valid barcode for this type of component!"
-            << "scanning again";
+            << "FRM" << found("LOF") << "OK" << "8001"
+            << "This product is not a frame.Please use a valid barcode for this type of component!" << "scanning again";
         QTest::newRow("a frame for the left lens")
-            << "LNL" << "MNT" << "OK" << "This product is not a lens.Please use a valid barcode for this type of component!"
-            << "scanning again";
-        QTest::newRow("a second frame, No") << "FRM" << "MNT" << "No"
+            << "LNL" << found("MNT") << "OK" << "8001"
+            << "This product is not a lens.Please use a valid barcode for this type of component!" << "scanning again";
+        QTest::newRow("a second frame, No") << "FRM" << found("MNT") << "No" << ""
                                             << "You already have a frame.Do you want to replace it?" << "unchanged";
-        QTest::newRow("a second frame, Yes") << "FRM" << "MNT" << "Yes"
+        QTest::newRow("a second frame, Yes") << "FRM" << found("MNT") << "Yes" << ""
                                              << "You already have a frame.Do you want to replace it?" << "replaced";
         QTest::newRow("a right lens over the right lens, Yes")
-            << "LNR" << "LOF" << "Yes" << "You already have a right lens.Do you want to replace it?" << "replaced";
+            << "LNR" << found("LOF") << "Yes" << "" << "You already have a right lens.Do you want to replace it?" << "replaced";
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << "FRM" << reply << "Ok" << kNotLookedUpTitle << kNotLookedUp << "scanning again";
     }
     void scannedCodes()
     {
         QFETCH(QString, slot);
-        QFETCH(QString, family);
+        QFETCH(Reply, lookup);
         QFETCH(QString, answer);
+        QFETCH(QString, title);
         QFETCH(QString, message);
         QFETCH(QString, outcome);
-        server_.on("GET", odataPath + "WSBarcodeInfo",
-                   Reply::json(200, opticalList(family.isEmpty() ? QJsonArray{} : QJsonArray{scannedProduct(family)})));
+        server_.on("GET", odataPath + "WSBarcodeInfo", lookup);
         auto* screen = open(screenOrder(), kit({kitDetail("FRM"), kitDetail("LNR"), kitDetail("LNL")}));
         auto* scanner = new ViewController;
         push(navigation_, scanner);
@@ -724,9 +733,11 @@ private Q_SLOTS:
         screen->codeScanned(QStringLiteral("8001"), [&restarts] { ++restarts; });
         QTRY_COMPARE(AlertRecorder::instance().count(), 1);
         const auto alert = AlertRecorder::instance().last();
-        QCOMPARE(alert.message, family.isEmpty() ? localized(message) : message);
-        QCOMPARE(alert.title, outcome == QLatin1String("scanning again") ? QStringLiteral("8001") : QString());
-        QVERIFY(AlertRecorder::instance().tap(answer == QLatin1String("OK") ? answer : localized(answer)));
+        QCOMPARE(alert.message, localized(message));
+        QCOMPARE(alert.title, title);
+        // The alerts' own "OK" and "Ok" are not translated.
+        QVERIFY(AlertRecorder::instance().tap(answer.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0 ? answer
+                                                                                                       : localized(answer)));
         if (outcome == QLatin1String("scanning again")) {
             QCOMPARE(restarts, 1);
             QCOMPARE(navigation_->topViewController(), scanner);

@@ -2,6 +2,7 @@
 // screen, the table of two rows per order row, the buttons a selection enables, Done with its
 // order-change check and save, Cancel, a new order, row actions and the edit line, the add
 // menu and the glasses road, codes from the decoder, the voucher and the lottery code.
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 #include "WorkOrderScreenSupport.h"
 
@@ -655,31 +656,35 @@ private Q_SLOTS:
 
     void decodedCodes_data()
     {
-        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("consoleLine");
         QTest::addColumn<QString>("message"); // empty: no alert, a row added
-        QTest::newRow("nothing") << decodedReply(0) << "" << "Barcode not found!";
-        QTest::newRow("the server's OK is no message") << decodedReply(0, {}, "OK") << "" << "Barcode not found!";
-        QTest::newRow("a customer") << decodedReply(3, {{"ContactId", customerUuid}}) << "Contact" << "Barcode not found!";
-        QTest::newRow("a loyalty card") << decodedReply(4, {{"CardBarcode", "F1"}}) << "FidelityCard" << "Barcode not found!";
-        QTest::newRow("a receipt") << decodedReply(5, {}, "Scontrino") << "Receipt not implemented here" << "Scontrino";
-        QTest::newRow("a work order") << decodedReply(6) << "WorkOrder not implemented here" << "Barcode not found!";
-        QTest::newRow("a fiscal code") << decodedReply(7) << "FiscalCode" << "Barcode not found!";
-        QTest::newRow("a product without its record") << decodedReply(1) << "Product" << "Product not found!";
-        QTest::newRow("a product") << decodedReply(1, {{"ProductId", "P-9"}, {"Code", "LS1"}, {"Name", "Lens spray"}, {"StyleId", 77},
-                                                       {"SalePrice", "10.00"}, {"VatId", 4}, {"VatRate", "22"},
-                                                       {"IsWorkOrderSaleEnabled", false}})
+        const auto answer = [](const QByteArray& decoded) { return Reply::json(200, decoded); };
+        QTest::newRow("nothing") << answer(decodedReply(0)) << "" << "Barcode not found!";
+        QTest::newRow("the server's OK is no message") << answer(decodedReply(0, {}, "OK")) << "" << "Barcode not found!";
+        QTest::newRow("a customer") << answer(decodedReply(3, {{"ContactId", customerUuid}})) << "Contact" << "Barcode not found!";
+        QTest::newRow("a loyalty card") << answer(decodedReply(4, {{"CardBarcode", "F1"}})) << "FidelityCard" << "Barcode not found!";
+        QTest::newRow("a receipt") << answer(decodedReply(5, {}, "Scontrino")) << "Receipt not implemented here" << "Scontrino";
+        QTest::newRow("a work order") << answer(decodedReply(6)) << "WorkOrder not implemented here" << "Barcode not found!";
+        QTest::newRow("a fiscal code") << answer(decodedReply(7)) << "FiscalCode" << "Barcode not found!";
+        QTest::newRow("a product without its record") << answer(decodedReply(1)) << "Product" << "Product not found!";
+        QTest::newRow("a product") << answer(decodedReply(1, {{"ProductId", "P-9"}, {"Code", "LS1"}, {"Name", "Lens spray"}, {"StyleId", 77},
+                                                              {"SalePrice", "10.00"}, {"VatId", 4}, {"VatRate", "22"},
+                                                              {"IsWorkOrderSaleEnabled", false}}))
                                    << "Product" << "";
-        QTest::newRow("a product without a style") << decodedReply(1, {{"ProductId", "P-8"}, {"Code", "LS2"}, {"Name", "Cloth"},
-                                                                       {"SalePrice", "3.00"}, {"VatId", 4}, {"VatRate", "22"}})
+        QTest::newRow("a product without a style") << answer(decodedReply(1, {{"ProductId", "P-8"}, {"Code", "LS2"}, {"Name", "Cloth"},
+                                                                              {"SalePrice", "3.00"}, {"VatId", 4}, {"VatRate", "22"}}))
                                                    << "Product" << "Article cannot be sold in work order.";
+        // Not looked up: the connection is named, never "not found".
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << reply << "" << kNotLookedUp;
     }
     void decodedCodes()
     {
-        QFETCH(QByteArray, reply);
+        QFETCH(Reply, reply);
         QFETCH(QString, consoleLine);
         QFETCH(QString, message);
-        server_.on("POST", detailDecodePath, Reply::json(200, reply));
+        server_.on("POST", detailDecodePath, reply);
         auto* screen = openLoaded();
         QVERIFY(screen);
         screen->editButtonItem()->trigger();
@@ -703,7 +708,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(AlertRecorder::instance().count(), alerts + 1);
         QCOMPARE(AlertRecorder::instance().last().message, message);
-        QCOMPARE(AlertRecorder::instance().last().title, QStringLiteral("Brevan"));
+        QCOMPARE(AlertRecorder::instance().last().title,
+                 message == kNotLookedUp ? kNotLookedUpTitle : QStringLiteral("Brevan"));
         const bool staysOpen = message == QLatin1String("Product not found!")
             || message == QLatin1String("Article cannot be sold in work order.");
         QCOMPARE(stage_.navigation->topViewController() == typed, staysOpen);

@@ -2,6 +2,7 @@
 // decoder and what each kind of reply does, a voucher chosen on the loyalty screen, a fiscal
 // code, loyalty cards, and the keyboard-wedge reader through the product-only decoder.
 #include "CartScreenTestSupport.h"
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 
 #include "ui/ActivityView.h"
@@ -46,9 +47,8 @@ private Q_SLOTS:
         QTest::newRow("a work order, the server says why") << decoded(6, QJsonObject{{"Notes", "x"}}, "Not at the till")
                                                            << "Not at the till";
         QTest::newRow("a product without product") << decoded(1) << "Barcode not found!";
-        QTest::newRow("HTTP 500") << Reply::withStatus(500, "Internal Server Error", "text/plain") << "Barcode not found!";
-        QTest::newRow("a body that is not JSON") << Reply::json(200, "<html/>") << "Barcode not found!";
-        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "Barcode not found!";
+        QTest::newRow("an unknown code refused under 404") << Reply::json(404, R"({"ResultCode":"NOTFOUND"})")
+                                                           << "Barcode not found!";
     }
     void whatNobodyKnowsClosesTheTypedCodeScreenAndSaysSo()
     {
@@ -61,6 +61,43 @@ private Q_SLOTS:
         QCOMPARE(topScreen(), cart_.data());
         QCOMPARE(alerts().last().title, QStringLiteral("Brevan"));
         QCOMPARE(alerts().last().message, message);
+        QVERIFY(sale()->cartItems.isEmpty());
+    }
+
+    // A code the decoder could not be asked about is no code it does not know: the screen above
+    // the cart closes and the connection is named, to try again; typed, scanned or a voucher chosen.
+    void aCodeThatCouldNotBeLookedUpNamesTheConnection_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<Reply>("reply");
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::addRow("typed: %s", name) << "typed" << reply;
+        QTest::newRow("typed: HTTP 500 in plain text") << "typed" << Reply::withStatus(500, "Internal Server Error", "text/plain");
+        QTest::newRow("typed: a body that is not JSON") << "typed" << Reply::json(200, "<html/>");
+        QTest::newRow("scanned: a gateway's page") << "scanned" << lookupFaults().at(1).second;
+        QTest::newRow("a voucher chosen: a server's failure") << "a voucher chosen" << lookupFaults().at(3).second;
+    }
+    void aCodeThatCouldNotBeLookedUpNamesTheConnection()
+    {
+        QFETCH(QString, source);
+        QFETCH(Reply, reply);
+        server_->on("POST", decoderPath, reply);
+        if (source == "typed") {
+            typeCode(QStringLiteral("8001234567890"));
+        } else {
+            push(navigation_, new StubScreen(source == "scanned" ? QStringLiteral("scannerViewController")
+                                                                : QStringLiteral("fidelityCardController")));
+            if (source == "scanned")
+                cart_->codeScanned(QStringLiteral("8001234567890"), {});
+            else
+                cart_->voucherChosen(QStringLiteral("8001234567890"));
+            settle();
+        }
+        QCOMPARE(requestsTo(decoderPath), 1);
+        QCOMPARE(topScreen(), cart_.data());
+        QCOMPARE(alerts().count(), 1);
+        QCOMPARE(alerts().last().title, kNotLookedUpTitle);
+        QCOMPARE(alerts().last().message, kNotLookedUp);
         QVERIFY(sale()->cartItems.isEmpty());
     }
 
@@ -260,8 +297,8 @@ private Q_SLOTS:
                                   << "No network connection!" << "Check your internet settings and try again";
         QTest::newRow("a body that is not JSON") << Reply::json(200, "<html/>") << "No network connection!"
                                                  << "Check your internet settings and try again";
-        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "No network connection!"
-                                   << "Check your internet settings and try again";
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << reply << kNotLookedUpTitle << kNotLookedUp;
     }
     void aWedgeCodeThatFindsNothingIsTitledWithTheCode()
     {

@@ -313,7 +313,7 @@ private Q_SLOTS:
              },
              &readBack<ProductSubfamiliesResponse>, {"value.*.Name"}},
             {"loadBarcodeInfo", "WSBarcodeInfo",
-             [&] { return completes<bool>([&](auto done) { state.loadBarcodeInfo(frameBarcode, [done] { done(true); }); }); },
+             [&] { return completes<std::optional<bool>>([&](auto done) { state.loadBarcodeInfo(frameBarcode, done); }); },
              &readBack<WSBarcodeInfoResponse>, {"value.*.SalePrice", "value.*.VatRate"}},
             {"loadStyleInfoByStyleId", "WSStyleInfo",
              [&] {

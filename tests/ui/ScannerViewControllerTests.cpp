@@ -3,6 +3,7 @@
 #include "AlertRecorder.h"
 #include "FakeCamera.h"
 #include "GuiTestHelpers.h"
+#include "LookupFaults.h"
 #include "TestRegistry.h"
 #include "../backoffice/BackOfficeTestSupport.h"
 
@@ -305,9 +306,13 @@ private Q_SLOTS:
         QTest::newRow("a fiscal code without its record, with a message")
             << Reply::json(200, decoded(7, {}, "Codice fiscale errato")) << "FiscalCode" << "Codice fiscale errato";
         QTest::newRow("a kind beyond the known ones") << Reply::json(200, decoded(9, kPerson)) << "" << "Barcode not found!";
-        QTest::newRow("a server error") << Reply::withStatus(500) << "" << "Barcode not found!";
-        QTest::newRow("no answer") << Reply::closeWithoutAnswer() << "" << "Barcode not found!";
-        QTest::newRow("an unreadable reply") << Reply::json(200, "{\"ResultType\":") << "" << "Barcode not found!";
+        QTest::newRow("an unknown code refused under 404") << Reply::json(404, R"({"ResultCode":"NOTFOUND"})") << ""
+                                                           << "Barcode not found!";
+        // The decoder could not be asked: never "not found".
+        QTest::newRow("a server error") << Reply::withStatus(500) << "" << kNotLookedUp;
+        QTest::newRow("an unreadable reply") << Reply::json(200, "{\"ResultType\":") << "" << kNotLookedUp;
+        for (const auto& [name, reply] : lookupFaults())
+            QTest::newRow(name) << reply << "" << kNotLookedUp;
     }
     void notFoundAlerts()
     {
@@ -321,9 +326,12 @@ private Q_SLOTS:
         scan(QStringLiteral("5901234123457"));
         AlertRecorder& alerts = AlertRecorder::instance();
         QTRY_COMPARE(alerts.count(), 1);
-        QCOMPARE(alerts.last().title, QStringLiteral("5901234123457"));
+        // The code titles what the decoder said of it; a code not looked up is the connection's alert.
+        const bool notLookedUp = message == kNotLookedUp;
+        const QString button = notLookedUp ? QStringLiteral("Ok") : QStringLiteral("OK");
+        QCOMPARE(alerts.last().title, notLookedUp ? kNotLookedUpTitle : QStringLiteral("5901234123457"));
         QCOMPARE(alerts.last().message, message);
-        QCOMPARE(alerts.last().actionTitles, QStringList{QStringLiteral("OK")});
+        QCOMPARE(alerts.last().actionTitles, QStringList{button});
         QVERIFY(!camera()->active);
 
         const QJsonObject body = QJsonDocument::fromJson(server_.requests().first().body).object();
@@ -335,7 +343,7 @@ private Q_SLOTS:
                                       {"AllowProcessFidelityAfterContact", true},
                                       {"AllowProcessContactAfterFidelity", true}}));
 
-        QVERIFY(alerts.tap(QStringLiteral("OK")));
+        QVERIFY(alerts.tap(button));
         QVERIFY(camera()->active);
         QVERIFY(!scanner_->presentedAlert());
         QCOMPARE(navigation_->viewControllers().size(), 1);

@@ -207,7 +207,7 @@ void WorkOrderConfiguratorViewController::openScanner()
 void WorkOrderConfiguratorViewController::codeScanned(const QString& code, const std::function<void()>& restartCapture)
 {
     const QPointer<WorkOrderConfiguratorViewController> self(this);
-    StateController::shared().loadBarcodeInfo(code, [self, code, restartCapture] {
+    catalogue::lookUpScannedCode(this, code, restartCapture, [self, code, restartCapture] {
         if (!self)
             return;
         // The lookup leaves an empty record when no product has the code.

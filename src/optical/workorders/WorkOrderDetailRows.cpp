@@ -522,8 +522,15 @@ void WorkOrderDetailViewContoller::decodeScannedCode(const QString& code)
         return;
     }
     StateController::shared().decodeBarcode(request, [self](std::shared_ptr<DecodeBarcodeResult> result) {
-        if (self)
-            self->handleDecodeResult(result ? result : DecodeBarcodeResult::init());
+        if (!self)
+            return;
+        if (result) {
+            self->handleDecodeResult(result);
+            return;
+        }
+        // Not looked up, which says nothing of the code: the connection, to try again.
+        popCodeScreen(self);
+        NetworkController::showNoConnectionAlert(self);
     });
 }
 
