@@ -101,7 +101,7 @@ QStringList givenUpLines(const QDate& day)
     QStringList lines;
     for (const givenupsales::Sale& sale : givenupsales::of(day)) {
         const QString time = textLocale().toString(sale.paidAt.toLocalTime().time(), QLocale::ShortFormat);
-        const QString paid = sale.payments.join(QStringLiteral(", "));
+        const QString paid = givenupsales::told(sale.payments, sale.refund).join(QStringLiteral("; "));
         lines << (sale.transactionNumber ? localized(QStringLiteral("GivenUpDaySale")).arg(time, QString::number(*sale.transactionNumber), paid)
                                          : localized(QStringLiteral("GivenUpDaySaleUnnumbered")).arg(time, paid));
     }

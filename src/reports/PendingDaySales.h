@@ -29,7 +29,8 @@ QList<Sale> of(const QDate& day);
 QString describe(const Sale& sale);
 
 // The sales paid on `day` and given up after their money was taken, one line each with what
-// it took: "14:32 · transaction 17 · Cash 50.00, Card 138.90 (STAN 000001)".
+// it took and how it goes back: "14:32 · transaction 17 · Cash 50.00 to hand back from the
+// drawer; Card 138.90 (STAN 000001) to reverse at the terminal".
 QStringList givenUpLines(const QDate& day);
 
 }

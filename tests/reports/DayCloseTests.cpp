@@ -652,7 +652,8 @@ private Q_SLOTS:
         QTest::newRow("a sale of yesterday") << "yesterday" << "";
         // Given up after its money was taken: named with what it took, so the drawer's count is
         // explained.
-        QTest::newRow("a sale given up after it was paid") << "given up" << " · transaction 17 · Cash 20.00, Card 25.00 (STAN 000001)";
+        QTest::newRow("a sale given up after it was paid")
+            << "given up" << " · transaction 17 · Cash 20.00 to hand back from the drawer; Card 25.00 (STAN 000001) to reverse at the terminal";
         QTest::newRow("a sale given up yesterday") << "given up yesterday" << "";
     }
     void theDaysPendingSalesAreNamed()
@@ -674,7 +675,7 @@ private Q_SLOTS:
             given.id = written.id;
             given.paidAt = QDateTime(documentsNow.date().addDays(entry.endsWith(QLatin1String("yesterday")) ? -1 : 0), paid);
             given.transactionNumber = 17;
-            given.payments = QStringList{"Cash 20.00", "Card 25.00 (STAN 000001)"};
+            given.payments = {{"Cash 20.00", givenupsales::Way::Cash}, {"Card 25.00 (STAN 000001)", givenupsales::Way::Card}};
             QVERIFY(givenupsales::note(given));
         } else {
             QVERIFY(PendingSalesJournal::write(written));
