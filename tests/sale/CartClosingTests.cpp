@@ -1034,19 +1034,40 @@ private Q_SLOTS:
 
     // A sale being paid by card notes each charge in the journal before it goes out: after a
     // crash the next login names each (amount, STAN; one never answered as of unknown outcome)
-    // and gives it up only when confirmed, or keeps it for the next login.
+    // and gives it up only when confirmed, or keeps it for the next login. What a sale given up
+    // there had taken is noted for the day close, as at the till: the cash taken before its
+    // cards to hand back, a card (one taken on a terminal of its own too) to reverse at the
+    // terminal.
     void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("given up, confirmed") << localized("Give up") << false;
-        QTest::newRow("cancelled") << localized("Cancel") << true;
+        QTest::addColumn<QString>("before"); // the code of a payment taken before the cards
+        QTest::addColumn<QString>("asked");  // the give-up's question, after its card charges
+        QTest::addColumn<QStringList>("noted"); // the day close's note, each payment as told; none: kept
+        const QString charges = QStringLiteral("6.00 (STAN 000777), 4.00");
+        const QStringList cards{"Card charge 6.00 (STAN 000777) to reverse at the terminal",
+                                "Card charge 4.00 of unknown outcome: check it at the terminal, and reverse it there if it went through"};
+        QTest::newRow("given up, confirmed") << localized("Give up") << "" << localized("PayingSaleGiveUpQuestion").arg(charges) << cards;
+        QTest::newRow("given up, cash taken before")
+            << localized("Give up") << "CASH"
+            << localized("PayingSaleGiveUpQuestion").arg(charges) + "\n\n" + localized("PayingSaleGiveUpHandBack").arg("Cash 5.00")
+            << QStringList{"Cash 5.00 to hand back from the drawer"} + cards;
+        QTest::newRow("given up, a card taken offline before")
+            << localized("Give up") << "CCOFF" << localized("PayingSaleGiveUpQuestion").arg(charges + ", Card 5.00")
+            << QStringList{"Card 5.00 to reverse at the terminal"} + cards;
+        QTest::newRow("cancelled") << localized("Cancel") << "CASH" << "" << QStringList();
     }
     void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, kept);
-        noteTwoCardCharges();
+        QFETCH(QString, before);
+        QFETCH(QString, asked);
+        QFETCH(QStringList, noted);
+        const std::shared_ptr<Payment> approved = noteTwoCardCharges();
+        if (!before.isEmpty()) {
+            const auto kind = before == "CASH" ? paymentType("CASH", "CASH", "Cash") : paymentType(before, "EFT", "Card");
+            cart_->paymentsChanged({Payment::initWithPaymentType(kind, 5.0), approved});
+        }
         // Offered at no login of this run while its sale is being paid.
         offerPendingSales(cart_);
         settle();
@@ -1061,12 +1082,21 @@ private Q_SLOTS:
         QVERIFY(alerts().tap(answer));
         if (answer == localized("Give up")) {
             QTRY_VERIFY(alerts().openAlert());
-            QCOMPARE(alerts().last().message, localized("PayingSaleGiveUpQuestion").arg("6.00 (STAN 000777), 4.00"));
+            QCOMPARE(alerts().last().message, asked);
             QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(givenupsales::of(now_.date()).isEmpty());
             QVERIFY(alerts().tap(localized("Give up")));
         }
         settle();
-        QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
+        QCOMPARE(PendingSalesJournal::entries().isEmpty(), !noted.isEmpty());
+        const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
+        QCOMPARE(given.size(), noted.isEmpty() ? 0 : 1);
+        if (noted.isEmpty())
+            return;
+        QCOMPARE(givenupsales::told(given.first().payments, false), noted);
+        QVERIFY(!given.first().refund);
+        QCOMPARE(given.first().document, givenupsales::Document::None);
+        cart_->resetSale();
     }
 
     // Cash taken before a card charge is money of the sale as much as the card: the entry its
