@@ -805,12 +805,13 @@ void FiscalDayClosesDetailViewController::beforeSaveData()
     if (fiscalDayCloseId || isSaving() || loading_ || !loaded_ || !pendingCounters_.isEmpty() || !unreadCounters_.isEmpty())
         return;
     // Sales of the day paid and not yet saved: the back office's figures leave them out; and
-    // those given up after their money was taken, which the drawer counts.
+    // those given up after their money was taken (or a refund's paid out), which the drawer
+    // counts.
     const QDate today = Clock::now().toLocalTime().date();
     QStringList pending;
     for (const pendingdaysales::Sale& sale : pendingdaysales::of(today))
         pending << pendingdaysales::describe(sale);
-    const QStringList givenUp = pendingdaysales::givenUpLines(today);
+    const pendingdaysales::GivenUp givenUp = pendingdaysales::givenUp(today);
     if (!pending.isEmpty() || !givenUp.isEmpty()) {
         askAboutPendingSales(pending, givenUp);
         return;
@@ -818,13 +819,15 @@ void FiscalDayClosesDetailViewController::beforeSaveData()
     confirmDayClose();
 }
 
-void FiscalDayClosesDetailViewController::askAboutPendingSales(const QStringList& sales, const QStringList& givenUp)
+void FiscalDayClosesDetailViewController::askAboutPendingSales(const QStringList& sales, const pendingdaysales::GivenUp& givenUp)
 {
     QStringList told;
     if (!sales.isEmpty())
         told << localized(QStringLiteral("DayClosePendingSales")).arg(sales.join(QLatin1Char('\n')));
-    if (!givenUp.isEmpty())
-        told << localized(QStringLiteral("DayCloseGivenUpSales")).arg(givenUp.join(QLatin1Char('\n')));
+    if (!givenUp.sales.isEmpty())
+        told << localized(QStringLiteral("DayCloseGivenUpSales")).arg(givenUp.sales.join(QLatin1Char('\n')));
+    if (!givenUp.refunds.isEmpty())
+        told << localized(QStringLiteral("DayCloseGivenUpRefunds")).arg(givenUp.refunds.join(QLatin1Char('\n')));
     auto* question = new AlertController(Util::kAppTitle, told.join(QStringLiteral("\n\n")));
     question->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel);
     QPointer<FiscalDayClosesDetailViewController> self(this);

@@ -19,6 +19,9 @@ class QScrollArea;
 class StoreDayClosesRequest;
 class StoreDayClosesResponse;
 struct WriteOutcome;
+namespace pendingdaysales {
+struct GivenUp;
+}
 
 // One fiscal day close of the store's cash register: a saved close to look at (opened with its
 // id), or the current day to count and close (no id). Three panels: the day's sales and
@@ -153,7 +156,7 @@ private:
     void captionGroupRows();
     // The day's sales still in the journal, and those given up after their money was taken,
     // named; "Close anyway" goes on to the close.
-    void askAboutPendingSales(const QStringList& sales, const QStringList& givenUp);
+    void askAboutPendingSales(const QStringList& sales, const pendingdaysales::GivenUp& givenUp);
     void showAmount(QLabel* label, double amount) const;
 
     // Which load the replies belong to: a reply of an earlier load is dropped.

@@ -42,6 +42,26 @@ bool takesMoney(const PendingSalesJournal::Entry& entry)
                        [](const auto& payment) { return payment && !cardcharges::describePayment(*payment).isEmpty(); });
 }
 
+// "receipt 42", "credit note 7", "gift voucher printed": the document that came out of a
+// given-up sale; empty when none did.
+QString documentOf(const givenupsales::Sale& sale)
+{
+    const bool numbered = !sale.documentNumber.isEmpty();
+    switch (sale.document) {
+    case givenupsales::Document::None:
+        return {};
+    case givenupsales::Document::Receipt:
+        return numbered ? localized(QStringLiteral("GivenUpDayReceipt")).arg(sale.documentNumber)
+                        : localized(QStringLiteral("GivenUpDayReceiptOut"));
+    case givenupsales::Document::CreditNote:
+        return numbered ? localized(QStringLiteral("GivenUpDayCreditNote")).arg(sale.documentNumber)
+                        : localized(QStringLiteral("GivenUpDayCreditNoteOut"));
+    case givenupsales::Document::GiftVoucher:
+        return localized(QStringLiteral("GivenUpDayGiftVoucher"));
+    }
+    return {};
+}
+
 pendingdaysales::Sale pendingSaleOf(const PendingSalesJournal::Entry& entry)
 {
     pendingdaysales::Sale sale;
@@ -96,16 +116,24 @@ QString describe(const Sale& sale)
     return localized(QStringLiteral("PendingDaySale")).arg(time, amount, QString::number(*sale.transactionNumber));
 }
 
-QStringList givenUpLines(const QDate& day)
+GivenUp givenUp(const QDate& day)
 {
-    QStringList lines;
+    GivenUp found;
     for (const givenupsales::Sale& sale : givenupsales::of(day)) {
         const QString time = textLocale().toString(sale.paidAt.toLocalTime().time(), QLocale::ShortFormat);
-        const QString paid = sale.payments.join(QStringLiteral(", "));
-        lines << (sale.transactionNumber ? localized(QStringLiteral("GivenUpDaySale")).arg(time, QString::number(*sale.transactionNumber), paid)
-                                         : localized(QStringLiteral("GivenUpDaySaleUnnumbered")).arg(time, paid));
+        QStringList told;
+        if (const QString document = documentOf(sale); !document.isEmpty())
+            told << document;
+        told << givenupsales::told(sale.payments, sale.refund).join(QStringLiteral("; "));
+        // A note of an older version keeps its document only as it was told at the give-up.
+        if (sale.document == givenupsales::Document::None && !sale.receipt.isEmpty())
+            told << sale.receipt;
+        const QString paid = told.join(QStringLiteral(" · "));
+        (sale.refund ? found.refunds : found.sales)
+            << (sale.transactionNumber ? localized(QStringLiteral("GivenUpDaySale")).arg(time, QString::number(*sale.transactionNumber), paid)
+                                       : localized(QStringLiteral("GivenUpDaySaleUnnumbered")).arg(time, paid));
     }
-    return lines;
+    return found;
 }
 
 }

@@ -28,8 +28,17 @@ QList<Sale> of(const QDate& day);
 // "14:32 · 188.90 € · transaction 17": one line a sale, the same shape for each.
 QString describe(const Sale& sale);
 
-// The sales paid on `day` and given up after their money was taken, one line each with what
-// it took: "14:32 · transaction 17 · Cash 50.00, Card 138.90 (STAN 000001)".
-QStringList givenUpLines(const QDate& day);
+// The sales paid on `day` and given up after their money was taken, and apart from them the
+// refunds given up after their money was paid out: one line each, with the receipt or credit
+// note that came out and how each payment goes back: "14:32 · transaction 17 · receipt 42 ·
+// Cash 50.00 to hand back from the drawer; Card 138.90 (STAN 000001) to reverse at the terminal".
+struct GivenUp
+{
+    QStringList sales;
+    QStringList refunds;
+
+    bool isEmpty() const { return sales.isEmpty() && refunds.isEmpty(); }
+};
+GivenUp givenUp(const QDate& day);
 
 }

@@ -1,8 +1,11 @@
 #include "sale/GivenUpSales.h"
 
+#include "sale/CardChargeNote.h"
 #include "sale/PendingSalesJournal.h"
 
+#include "platform/Localization.h"
 #include "platform/PrivateFiles.h"
+#include "records/PromotionRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +31,61 @@ QString pathOfNote(const QString& id)
 bool isNoteId(const QString& id)
 {
     return !QUuid(id).isNull() && QUuid(id).toString(QUuid::WithoutBraces) == id;
+}
+
+// Each way a payment's money goes back: its name in the note, and what the staff are told to
+// do for a sale's payment and for a refund's.
+struct WayRow
+{
+    givenupsales::Way value;
+    const char* name;
+    const char* saleText;
+    const char* refundText;
+};
+constexpr WayRow wayRows[] = {
+    {givenupsales::Way::Cash, "cash", "GivenUpCash", "GivenUpCashPaidOut"},
+    {givenupsales::Way::Card, "card", "GivenUpCard", "GivenUpCard"},
+    {givenupsales::Way::CardInDoubt, "cardInDoubt", "GivenUpCardInDoubt", "GivenUpCardInDoubt"},
+    // A refund paid out through Satispay is got back as any other payment.
+    {givenupsales::Way::Satispay, "satispay", "GivenUpSatispay", "GivenUpOtherPaidOut"},
+    {givenupsales::Way::SatispayInDoubt, "satispayInDoubt", "GivenUpSatispayInDoubt", "GivenUpSatispayInDoubt"},
+    {givenupsales::Way::Other, "other", "GivenUpOther", "GivenUpOtherPaidOut"},
+};
+
+struct DocumentRow
+{
+    givenupsales::Document value;
+    const char* name;
+};
+constexpr DocumentRow documentRows[] = {
+    {givenupsales::Document::Receipt, "receipt"},
+    {givenupsales::Document::CreditNote, "creditNote"},
+    {givenupsales::Document::GiftVoucher, "giftVoucher"},
+};
+
+template <class Row, std::size_t Count, class Value>
+const Row* rowOf(const Row (&rows)[Count], Value value)
+{
+    const auto found = std::find_if(std::begin(rows), std::end(rows), [value](const Row& row) { return row.value == value; });
+    return found == std::end(rows) ? nullptr : found;
+}
+
+// The row the note names; none for a name it does not know (or none at all).
+template <class Row, std::size_t Count>
+const Row* rowNamed(const Row (&rows)[Count], const QJsonValue& name)
+{
+    const auto found = std::find_if(std::begin(rows), std::end(rows),
+                                    [&name](const Row& row) { return name.isString() && name.toString() == QLatin1String(row.name); });
+    return found == std::end(rows) ? nullptr : found;
+}
+
+// The payment codes of cards, whatever their category says: the debit card, the credit-card
+// brands, the terminal's and the reader's own, and those taken on a terminal of their own.
+bool isCardCode(const QString& code)
+{
+    static const QStringList cards{QStringLiteral("EP1"),   QStringLiteral("SU"),    QStringLiteral("DC1"),
+                                   QStringLiteral("CC1"),   QStringLiteral("DCOFF"), QStringLiteral("CCOFF")};
+    return cards.contains(code) || (code.startsWith(QLatin1String("CC0")) && code.size() == 4);
 }
 
 std::optional<givenupsales::Sale> readNote(const QString& id)
@@ -49,10 +108,18 @@ std::optional<givenupsales::Sale> readNote(const QString& id)
     if (number.isDouble() && std::isfinite(number.toDouble()) && std::fabs(number.toDouble()) < 1e15)
         sale.transactionNumber = qint64(number.toDouble());
     sale.refund = object.value(QLatin1String("refund")).toBool();
+    if (const DocumentRow* document = rowNamed(documentRows, object.value(QLatin1String("document"))))
+        sale.document = document->value;
+    sale.documentNumber = object.value(QLatin1String("documentNumber")).toString();
     sale.receipt = object.value(QLatin1String("receipt")).toString();
-    for (const QJsonValue& line : object.value(QLatin1String("payments")).toArray()) {
-        if (line.isString())
-            sale.payments << line.toString();
+    // The ways beside the payments, one each; a note of an older version has none.
+    const QJsonArray ways = object.value(QLatin1String("ways")).toArray();
+    const QJsonArray payments = object.value(QLatin1String("payments")).toArray();
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        if (!payments.at(i).isString())
+            continue;
+        const WayRow* way = rowNamed(wayRows, ways.at(i));
+        sale.payments.append({payments.at(i).toString(), way ? way->value : givenupsales::Way::NotNoted});
     }
     return sale;
 }
@@ -73,6 +140,52 @@ QList<givenupsales::Sale> allNotes()
 
 namespace givenupsales {
 
+Paid paidOf(const Payment& payment)
+{
+    const QString text = cardcharges::describePayment(payment);
+    const QString code = payment.paymentType ? payment.paymentType->Code.value_or(QString()) : QString();
+    const QString category = payment.paymentType ? payment.paymentType->CategoryCode.value_or(QString()) : QString();
+    if (code == QLatin1String("CASH"))
+        return {text, Way::Cash};
+    if (code == QLatin1String("EPSTP"))
+        return {text, Way::Satispay};
+    if (category == QLatin1String("EFT") || isCardCode(code))
+        return {text, Way::Card};
+    return {text, Way::Other};
+}
+
+Paid paidOf(const CardChargeNote& charge)
+{
+    const bool approved = charge.state == CardChargeNote::State::Approved;
+    if (charge.kind == CardChargeNote::Kind::Satispay)
+        return {cardcharges::describe({charge}), approved ? Way::Satispay : Way::SatispayInDoubt};
+    return {localized(QStringLiteral("GivenUpCardCharge")).arg(cardcharges::describe({charge})), approved ? Way::Card : Way::CardInDoubt};
+}
+
+QString told(const Paid& paid, bool refund)
+{
+    const WayRow* way = rowOf(wayRows, paid.way);
+    if (!way)
+        return paid.text;
+    return localized(QString::fromLatin1(refund ? way->refundText : way->saleText)).arg(paid.text);
+}
+
+QStringList told(const QList<Paid>& payments, bool refund)
+{
+    QStringList lines;
+    for (const Paid& paid : payments)
+        lines << told(paid, refund);
+    return lines;
+}
+
+QStringList textsOf(const QList<Paid>& payments)
+{
+    QStringList texts;
+    for (const Paid& paid : payments)
+        texts << paid.text;
+    return texts;
+}
+
 QString directory()
 {
     return QDir(PendingSalesJournal::directory()).filePath(QStringLiteral("given-up"));
@@ -82,12 +195,23 @@ bool note(const Sale& sale)
 {
     if (!isNoteId(sale.id) || !sale.paidAt.isValid() || !privatefiles::makeFolder(directory()))
         return false;
+    // The payments' texts as an older version reads them, their ways beside them.
+    QJsonArray ways;
+    for (const Paid& paid : sale.payments) {
+        const WayRow* way = rowOf(wayRows, paid.way);
+        ways.append(way ? QString::fromLatin1(way->name) : QString());
+    }
     QJsonObject object{{QStringLiteral("paidAt"), sale.paidAt.toString(Qt::ISODate)},
                        {QStringLiteral("refund"), sale.refund},
                        {QStringLiteral("receipt"), sale.receipt},
-                       {QStringLiteral("payments"), QJsonArray::fromStringList(sale.payments)}};
+                       {QStringLiteral("payments"), QJsonArray::fromStringList(textsOf(sale.payments))},
+                       {QStringLiteral("ways"), ways}};
     if (sale.transactionNumber)
         object.insert(QStringLiteral("transactionNumber"), *sale.transactionNumber);
+    if (const DocumentRow* document = rowOf(documentRows, sale.document))
+        object.insert(QStringLiteral("document"), QString::fromLatin1(document->name));
+    if (!sale.documentNumber.isEmpty())
+        object.insert(QStringLiteral("documentNumber"), sale.documentNumber);
     return privatefiles::save(pathOfNote(sale.id), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

@@ -6,10 +6,30 @@
 #include <QStringList>
 #include <optional>
 
-// The sales given up after their money was taken: the day close names those of its day, so
-// that the drawer's count and the printer's day are explained. Kept beside the pending-sales
-// journal, one small file a sale, readable by the owner alone; a week on they go.
+class Payment;
+struct CardChargeNote;
+
+// The sales given up after their money was taken (and the refunds given up after theirs was
+// paid out): the day close names those of its day, so that the drawer's count and the
+// printer's day are explained. Kept beside the pending-sales journal, one small file a sale,
+// readable by the owner alone; a week on they go.
 namespace givenupsales {
+
+// How a payment's money goes back once its sale is given up: cash through the drawer, a card
+// reversed at the terminal, a Satispay payment refunded in the Satispay service, anything else
+// handed back. One of unknown outcome is checked there first. A note of an older version does
+// not say (NotNoted): its payment is named alone.
+enum class Way { Cash, Card, CardInDoubt, Satispay, SatispayInDoubt, Other, NotNoted };
+
+struct Paid
+{
+    // "Cash 10.00", "Card 6.00 (STAN 000777)": the payment as the staff were told it.
+    QString text;
+    Way way = Way::NotNoted;
+};
+
+// The document of the sale that came out, which stays in the printer's day.
+enum class Document { None, Receipt, CreditNote, GiftVoucher };
 
 struct Sale
 {
@@ -18,11 +38,27 @@ struct Sale
     QDateTime paidAt;
     std::optional<qint64> transactionNumber;
     bool refund = false;
-    // "receipt 1233" when its receipt came out; empty otherwise.
+    Document document = Document::None;
+    // The document's number, when it is known.
+    QString documentNumber;
+    // What the staff were told of the document when it was given up ("Its receipt 1233 came
+    // out …"); a note of an older version keeps only this.
     QString receipt;
-    // What the staff were told to hand back or record, a line a payment.
-    QStringList payments;
+    // What it was paid (or, a refund, paid out), one a payment.
+    QList<Paid> payments;
 };
+
+// A payment of the sale as it is told on a give-up; an empty text for no money (nothing, or a
+// cash payment's rounding).
+Paid paidOf(const Payment& payment);
+// A card charge (or Satispay payment) approved or never answered, noted while the sale was
+// paid and not among its payments.
+Paid paidOf(const CardChargeNote& charge);
+// "Cash 10.00 to hand back from the drawer", "Card 6.00 (STAN 000777) to reverse at the
+// terminal": the payment with what the staff do to undo it, a refund's the other way round.
+QString told(const Paid& paid, bool refund);
+QStringList told(const QList<Paid>& payments, bool refund);
+QStringList textsOf(const QList<Paid>& payments);
 
 // "<pending-sales folder>/given-up".
 QString directory();

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -199,22 +200,56 @@ QString payingSaleLeftText(const PendingSalesJournal::Entry& entry)
 
 // The payments a sale left while being paid had taken besides its charges (cash before a card),
 // as the staff are told them: "Cash 94.45".
-QStringList paymentsBesideCharges(const PendingSalesJournal::Entry& entry, const QList<CardChargeNote>& charges)
+QList<givenupsales::Paid> paymentsBesideCharges(const PendingSalesJournal::Entry& entry, const QList<CardChargeNote>& charges)
 {
     QSet<QString> stans;
     for (const CardChargeNote& note : charges) {
         if (!note.stan().isEmpty())
             stans.insert(note.stan());
     }
-    QStringList lines;
+    QList<givenupsales::Paid> lines;
     const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
     for (const auto& payment : snapshot && snapshot->cart ? snapshot->cart->payments : QList<std::shared_ptr<Payment>>()) {
         if (!payment || stans.contains(payment->STAN.value_or(QString()).trimmed()))
             continue;
-        if (const QString line = cardcharges::describePayment(*payment); !line.isEmpty())
+        if (const givenupsales::Paid line = givenupsales::paidOf(*payment); !line.text.isEmpty())
             lines << line;
     }
     return lines;
+}
+
+// A sale left while being paid, given up for good: what it took stays named for the day close,
+// as a sale given up at the till does.
+void noteGivenUp(const PendingSalesJournal::Entry& entry, const QList<givenupsales::Paid>& others, const QList<CardChargeNote>& taken)
+{
+    givenupsales::Sale given;
+    given.id = entry.id;
+    given.paidAt = entry.paidAt;
+    if (entry.kind == PendingSalesJournal::kindCart) {
+        if (const std::optional<cartsnapshot::SaleFacts> facts = cartsnapshot::readSale(entry.sale)) {
+            given.transactionNumber = facts->transactionNumber;
+            given.refund = facts->ticketType == TicketType::Refund;
+        }
+    } else if (const qint64 number = entry.sale.value(QLatin1String("transactionNumber")).toInteger(0); number > 0) {
+        // A work order's sale notes its number among its own keys.
+        given.transactionNumber = number;
+    }
+    given.payments = others;
+    for (const CardChargeNote& charge : taken)
+        given.payments << givenupsales::paidOf(charge);
+    if (!givenupsales::note(given))
+        qWarning().noquote() << "The given-up sale could not be noted for the day close:" << entry.id;
+}
+
+// The payments of `others` that go back some way, as the staff are told them: "Cash 4.00".
+QStringList textsOfWays(const QList<givenupsales::Paid>& others, std::initializer_list<givenupsales::Way> ways)
+{
+    QStringList texts;
+    for (const givenupsales::Paid& paid : others) {
+        if (std::find(ways.begin(), ways.end(), paid.way) != ways.end())
+            texts << paid.text;
+    }
+    return texts;
 }
 
 // A sale left while it was being paid, with card charges noted: each is named (amount, STAN),
@@ -230,7 +265,7 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
     // What was taken besides the charges (cash before a card): named as they are. A sale's own
     // entry (paid again after a Cancel) keeps the payments it was first reported with, which
     // the staff may have taken off since: its charges alone are named.
-    const QStringList others = entry.paying ? paymentsBesideCharges(entry, charges) : QStringList();
+    const QList<givenupsales::Paid> others = entry.paying ? paymentsBesideCharges(entry, charges) : QList<givenupsales::Paid>();
     if (approved.isEmpty() && unknown.isEmpty() && others.isEmpty()) {
         // Only refused charges: nothing was taken.
         PendingSalesJournal::remove(entry.id);
@@ -247,7 +282,7 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
     name(QStringLiteral("PayingSaleUnknown"), cardcharges::ofKind(unknown, Kind::Card));
     name(QStringLiteral("PayingSaleSatispayUnknown"), cardcharges::ofKind(unknown, Kind::Satispay));
     if (!others.isEmpty())
-        lines << localized(QStringLiteral("PayingSaleAlsoTaken")).arg(others.join(QStringLiteral(", ")));
+        lines << localized(QStringLiteral("PayingSaleAlsoTaken")).arg(givenupsales::textsOf(others).join(QStringLiteral(", ")));
     // An order's sale goes back to its order, whose next advance or delivery takes its charges on.
     if (entry.kind != PendingSalesJournal::kindCart)
         lines << localized(QStringLiteral("PayingOrderSaleAgain"));
@@ -265,21 +300,30 @@ void offerPaying(QPointer<ViewController> screen, QSet<QString> offered, const P
             return;
         QSet<QString> again = offered;
         again.remove(entry.id);
-        const QList<CardChargeNote> cards = cardcharges::ofKind(taken, CardChargeNote::Kind::Card);
-        const QList<CardChargeNote> satispay = cardcharges::ofKind(taken, CardChargeNote::Kind::Satispay);
+        using Way = givenupsales::Way;
+        // Each payment is named where its money goes back: a card (one taken on a terminal of
+        // its own too) at the terminal, Satispay in its service, cash and the rest to the customer.
+        QStringList cards = textsOfWays(others, {Way::Card, Way::CardInDoubt});
+        QStringList satispay = textsOfWays(others, {Way::Satispay, Way::SatispayInDoubt});
+        const QStringList handBack = textsOfWays(others, {Way::Cash, Way::Other, Way::NotNoted});
+        if (const QList<CardChargeNote> charged = cardcharges::ofKind(taken, CardChargeNote::Kind::Card); !charged.isEmpty())
+            cards.prepend(cardcharges::describe(charged));
+        if (const QList<CardChargeNote> charged = cardcharges::ofKind(taken, CardChargeNote::Kind::Satispay); !charged.isEmpty())
+            satispay.prepend(cardcharges::describe(charged));
         QStringList asked;
         if (!cards.isEmpty())
-            asked << localized(QStringLiteral("PayingSaleGiveUpQuestion")).arg(cardcharges::describe(cards));
+            asked << localized(QStringLiteral("PayingSaleGiveUpQuestion")).arg(cards.join(QStringLiteral(", ")));
         if (!satispay.isEmpty())
             asked << localized(cards.isEmpty() ? QStringLiteral("PayingSaleGiveUpSatispayQuestion")
                                                : QStringLiteral("PayingSaleGiveUpSatispay"))
-                         .arg(cardcharges::describe(satispay));
-        if (!others.isEmpty())
+                         .arg(satispay.join(QStringLiteral(", ")));
+        if (!handBack.isEmpty())
             asked << localized(asked.isEmpty() ? QStringLiteral("PayingSaleGiveUpHandBackQuestion") : QStringLiteral("PayingSaleGiveUpHandBack"))
-                         .arg(others.join(QStringLiteral(", ")));
+                         .arg(handBack.join(QStringLiteral(", ")));
         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")), asked.join(QStringLiteral("\n\n")));
-        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry] {
+        question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [screen, offered, entry, others, taken] {
             qWarning().noquote() << "A sale left while being paid was given up:" << entry.id;
+            noteGivenUp(entry, others, taken);
             PendingSalesJournal::remove(entry.id);
             QTimer::singleShot(0, [screen, offered] { offerNext(screen, offered); });
         });

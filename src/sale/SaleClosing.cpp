@@ -1659,13 +1659,13 @@ void SaleClosing::confirmGiveUp()
     });
 }
 
-QStringList SaleClosing::paymentLines() const
+QList<givenupsales::Paid> SaleClosing::paymentLines() const
 {
-    QStringList lines;
+    QList<givenupsales::Paid> lines;
     QList<std::shared_ptr<Payment>> named;
     for (const auto& payment : cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>()) {
-        const QString line = payment ? cardcharges::describePayment(*payment) : QString();
-        if (line.isEmpty())
+        const givenupsales::Paid line = payment ? givenupsales::paidOf(*payment) : givenupsales::Paid();
+        if (line.text.isEmpty())
             continue;
         lines << line;
         named << payment;
@@ -1675,9 +1675,7 @@ QStringList SaleClosing::paymentLines() const
     for (const CardChargeNote& note : cardcharges::read(charges_)) {
         if (note.state == CardChargeNote::State::Refused || (!note.stan().isEmpty() && stans.contains(note.stan())))
             continue;
-        lines << localized(note.state == CardChargeNote::State::Approved ? QStringLiteral("GivenUpChargeApproved")
-                                                                           : QStringLiteral("GivenUpChargeUnknown"))
-                     .arg(cardcharges::describe({note}));
+        lines << givenupsales::paidOf(note);
     }
     return lines;
 }
@@ -1691,10 +1689,11 @@ void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> 
     QStringList message{localized(questionKey).arg(numberText())};
     if (stage() == Stage::ReceiptOut)
         message << receiptOutText();
-    const QStringList payments = paymentLines();
+    const QList<givenupsales::Paid> payments = paymentLines();
+    const bool refund = facts_.ticketType == TicketType::Refund;
     if (!payments.isEmpty())
-        message << localized(facts_.ticketType == TicketType::Refund ? QStringLiteral("GiveUpPaidOut") : QStringLiteral("GiveUpPaid"))
-                       .arg(payments.join(QStringLiteral("\n")));
+        message << localized(refund ? QStringLiteral("GiveUpPaidOut") : QStringLiteral("GiveUpPaid"))
+                       .arg(givenupsales::told(payments, refund).join(QStringLiteral("\n")));
     auto* alert = new AlertController(localized(QStringLiteral("PendingSaleTitle")), message.join(QStringLiteral("\n\n")));
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [self] {
         if (!self || !self->active_)
@@ -1707,7 +1706,7 @@ void SaleClosing::askToGiveUp(const QString& questionKey, std::function<void()> 
 
 void SaleClosing::abandonUnsavedSale()
 {
-    const QStringList payments = paymentLines();
+    const QList<givenupsales::Paid> payments = paymentLines();
     const QString receipt = stage() == Stage::ReceiptOut ? receiptOutText() : QString();
     // What the customer paid stays named for the day close, so that the drawer's count is explained.
     if (!payments.isEmpty()) {
@@ -1717,6 +1716,12 @@ void SaleClosing::abandonUnsavedSale()
         given.transactionNumber = facts_.transactionNumber;
         given.refund = facts_.ticketType == TicketType::Refund;
         given.receipt = receipt;
+        if (!receipt.isEmpty()) {
+            given.document = isVoucherSale(facts_.ticketType) ? givenupsales::Document::GiftVoucher
+                             : given.refund                    ? givenupsales::Document::CreditNote
+                                                               : givenupsales::Document::Receipt;
+            given.documentNumber = receiptNumberText();
+        }
         given.payments = payments;
         if (!givenupsales::note(given))
             qWarning().noquote() << "The given-up sale could not be noted for the day close:" << logNumbers();
@@ -1737,11 +1742,11 @@ void SaleClosing::abandonUnsavedSale()
             electronicPayments_.append(payment);
     }
     qWarning().noquote() << "Sale given up without a save" << (road_ == Road::Till ? "at the till:" : "after a login:")
-                         << logNumbers() << "paid:" << payments.join(QStringLiteral("; "));
+                         << logNumbers() << "paid:" << givenupsales::textsOf(payments).join(QStringLiteral("; "));
     if (!payments.isEmpty() && screen_) {
-        QStringList told{localized(facts_.ticketType == TicketType::Refund ? QStringLiteral("GivenUpPaidOut")
-                                                                            : QStringLiteral("GivenUpPaid"))
-                             .arg(numberText(), payments.join(QStringLiteral("\n")))};
+        const bool refund = facts_.ticketType == TicketType::Refund;
+        QStringList told{localized(refund ? QStringLiteral("GivenUpPaidOut") : QStringLiteral("GivenUpPaid"))
+                             .arg(numberText(), givenupsales::told(payments, refund).join(QStringLiteral("\n")))};
         if (!receipt.isEmpty())
             told << receipt;
         QPointer<SaleClosing> self(this);

@@ -1,5 +1,6 @@
 #pragma once
 #include "sale/CartSnapshot.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSalesJournal.h"
 
 #include "backoffice/WriteRoad.h"
@@ -220,8 +221,9 @@ private:
     QString receiptNumberText() const;
     // "Its receipt 1233 came out and stays in the printer's day.", in the words of its kind.
     QString receiptOutText() const;
-    // Each payment and charge the customer made, "Cash 10.00", "Card 6.00 (STAN 000777)".
-    QStringList paymentLines() const;
+    // Each payment and charge the customer made, "Cash 10.00", "Card 6.00 (STAN 000777)", with
+    // how its money goes back.
+    QList<givenupsales::Paid> paymentLines() const;
     // A receipt that may have come out in an earlier run: printed now, or sent as printed, on
     // the staff's word.
     void askPrintOrSend();

@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 
@@ -638,29 +640,76 @@ private Q_SLOTS:
     }
 
     // The journal's entries named before a close: the day's sales, whichever road closes them,
-    // and a ticket being paid only when a charge of it may have gone through.
+    // and a ticket being paid only when a charge of it may have gone through. The sales given
+    // up after their money was taken are named apart, each with the document that came out and
+    // how each payment goes back (cash through the drawer, a card at the terminal by its STAN),
+    // and the refunds given up after they paid out apart from them: their money is got back.
     void theDaysPendingSalesAreNamed_data()
     {
         QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("note"); // a given-up sale's note as it is stored, without its time
         QTest::addColumn<QString>("named"); // the sale's line after its time; empty: not named
-        QTest::newRow("a cart sale not numbered yet") << "cart" << " · 45.00 € · not numbered yet";
+        QTest::addColumn<QString>("under"); // the text whose list names it
+        const QString pending = QStringLiteral("DayClosePendingSales");
+        const QString givenUp = QStringLiteral("DayCloseGivenUpSales");
+        const QString givenUpRefunds = QStringLiteral("DayCloseGivenUpRefunds");
+        QTest::newRow("a cart sale not numbered yet") << "cart" << QByteArray() << " · 45.00 € · not numbered yet" << pending;
         // The time reads in the alert's language, not in the device's (the tests' en_US: 11:05 AM).
-        QTest::newRow("in Italian") << "italian" << "11:05 · 45.00 € · non ancora numerata";
-        QTest::newRow("a work order's delivery") << "delivery" << " · 607.50 € · transaction 18";
-        QTest::newRow("a ticket being paid, its card approved") << "approved" << " · 45.00 € · not numbered yet";
-        QTest::newRow("a ticket being paid, its card refused") << "refused" << "";
-        QTest::newRow("a sale of yesterday") << "yesterday" << "";
-        // Given up after its money was taken: named with what it took, so the drawer's count is
-        // explained.
-        QTest::newRow("a sale given up after it was paid") << "given up" << " · transaction 17 · Cash 20.00, Card 25.00 (STAN 000001)";
-        QTest::newRow("a sale given up yesterday") << "given up yesterday" << "";
+        QTest::newRow("in Italian") << "italian" << QByteArray() << "11:05 · 45.00 € · non ancora numerata" << pending;
+        QTest::newRow("a work order's delivery") << "delivery" << QByteArray() << " · 607.50 € · transaction 18" << pending;
+        QTest::newRow("a ticket being paid, its card approved") << "approved" << QByteArray() << " · 45.00 € · not numbered yet" << pending;
+        QTest::newRow("a ticket being paid, its card refused") << "refused" << QByteArray() << "" << pending;
+        QTest::newRow("a sale of yesterday") << "yesterday" << QByteArray() << "" << pending;
+        // A note's payments, and the ways they go back (none: noted by an older version).
+        const auto note = [](QJsonObject note, const QStringList& payments, const QStringList& ways = {}) {
+            note.insert("payments", QJsonArray::fromStringList(payments));
+            if (!ways.isEmpty())
+                note.insert("ways", QJsonArray::fromStringList(ways));
+            return QJsonDocument(note).toJson(QJsonDocument::Compact);
+        };
+        const QStringList paid{"Cash 20.00", "Card 25.00 (STAN 000001)"};
+        const QJsonObject receipt{{"transactionNumber", 17}, {"document", "receipt"}, {"documentNumber", "42"}};
+        const QJsonObject creditNote{{"transactionNumber", 18}, {"refund", true}, {"document", "creditNote"}, {"documentNumber", "1"}};
+        QTest::newRow("a sale given up after it was paid")
+            << "given up" << note(receipt, paid, {"cash", "card"})
+            << " · transaction 17 · receipt 42 · Cash 20.00 to hand back from the drawer; Card 25.00 (STAN 000001) to reverse at the terminal"
+            << givenUp;
+        QTest::newRow("a sale given up at the login, its card's outcome unknown")
+            << "given up" << note({}, {"Cash 62.96", "Card charge 125.94"}, {"cash", "cardInDoubt"})
+            << " · not numbered · Cash 62.96 to hand back from the drawer; Card charge 125.94 of unknown outcome: check it at the "
+               "terminal, and reverse it there if it went through"
+            << givenUp;
+        QTest::newRow("a refund given up after it paid out")
+            << "given up" << note(creditNote, {"Cash 58.80", "Card 10.00 (STAN 000004)"}, {"cash", "card"})
+            << " · transaction 18 · credit note 1 · Cash 58.80 to take back into the drawer; Card 10.00 (STAN 000004) to reverse at the terminal"
+            << givenUpRefunds;
+        QTest::newRow("a sale given up, its receipt's number unknown")
+            << "given up" << note({{"transactionNumber", 17}, {"document", "receipt"}}, {"Cheque 20.00"}, {"other"})
+            << " · transaction 17 · receipt printed · Cheque 20.00 to hand back" << givenUp;
+        QTest::newRow("a sale given up, in Italian")
+            << "given up italian" << note(receipt, {"Contanti 20,00", "Carta 25,00 (STAN 000001)"}, {"cash", "card"})
+            << "11:05 · transazione 17 · scontrino 42 · Contanti 20,00 da restituire dalla cassa; Carta 25,00 (STAN 000001) da stornare sul terminale"
+            << givenUp;
+        QTest::newRow("a refund given up, in Italian")
+            << "given up italian" << note(creditNote, {"Contanti 58,80"}, {"cash"})
+            << "11:05 · transazione 18 · nota di credito 1 · Contanti 58,80 da farsi restituire e rimettere in cassa" << givenUpRefunds;
+        // Written before the ways and the document were kept: listed as it was told.
+        QTest::newRow("a sale given up, noted by an older version")
+            << "given up"
+            << note({{"transactionNumber", 17}, {"refund", false}, {"receipt", "Its receipt 42 came out and stays in the printer's day."}}, paid)
+            << " · transaction 17 · Cash 20.00; Card 25.00 (STAN 000001) · Its receipt 42 came out and stays in the printer's day."
+            << givenUp;
+        QTest::newRow("a sale given up yesterday") << "given up yesterday" << note({{"transactionNumber", 17}}, paid) << "" << givenUp;
     }
     void theDaysPendingSalesAreNamed()
     {
         QFETCH(QString, entry);
+        QFETCH(QByteArray, note);
         QFETCH(QString, named);
+        QFETCH(QString, under);
         const QTime paid(11, 5);
-        PendingSalesJournal::Entry written = cartSaleEntry(paid, 45, std::nullopt, entry == QLatin1String("yesterday") ? 1 : 0);
+        const int daysBefore = entry.endsWith(QLatin1String("yesterday")) ? 1 : 0;
+        PendingSalesJournal::Entry written = cartSaleEntry(paid, 45, std::nullopt, daysBefore);
         if (entry == QLatin1String("delivery")) {
             written.kind = WorkOrderDeliverySale::journalKind;
             written.cart = {};
@@ -670,17 +719,21 @@ private Q_SLOTS:
                                   entry == QLatin1String("approved") ? CardChargeNote::State::Approved : CardChargeNote::State::Refused);
         }
         if (entry.startsWith(QLatin1String("given up"))) {
-            givenupsales::Sale given;
-            given.id = written.id;
-            given.paidAt = QDateTime(documentsNow.date().addDays(entry.endsWith(QLatin1String("yesterday")) ? -1 : 0), paid);
-            given.transactionNumber = 17;
-            given.payments = QStringList{"Cash 20.00", "Card 25.00 (STAN 000001)"};
-            QVERIFY(givenupsales::note(given));
+            // The note as the till keeps it, with the time it was paid.
+            QJsonObject stored = QJsonDocument::fromJson(note).object();
+            QVERIFY(!stored.isEmpty());
+            stored.insert("paidAt", QDateTime(documentsNow.date().addDays(-daysBefore), paid).toString(Qt::ISODate));
+            QVERIFY(QDir().mkpath(givenupsales::directory()));
+            QFile file(QDir(givenupsales::directory()).filePath(written.id + ".json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(stored).toJson());
+            file.close();
+            QCOMPARE(givenupsales::of(documentsNow.date().addDays(-daysBefore)).size(), 1);
         } else {
             QVERIFY(PendingSalesJournal::write(written));
         }
         const auto forget = qScopeGuard([] { QDir(givenupsales::directory()).removeRecursively(); });
-        const bool italian = entry == QLatin1String("italian");
+        const bool italian = entry.endsWith(QLatin1String("italian"));
         if (italian)
             Localization::setLanguage(QStringLiteral("it"));
         const auto english = qScopeGuard([] { Localization::setLanguage(QStringLiteral("en")); });
@@ -693,8 +746,12 @@ private Q_SLOTS:
         }
         const QString line = italian ? named : shortTime(paid) + named;
         const QString told = alerts().last().message;
-        QVERIFY2(told.contains(QStringLiteral("\n\n") + line + QStringLiteral("\n\n")) || told.endsWith(QStringLiteral("\n\n") + line),
-                 qPrintable(told));
+        // Named alone under its own list's text, and under no other.
+        QVERIFY2(told.contains(localized(under).arg(line)), qPrintable(told));
+        for (const QString& other : {"DayClosePendingSales", "DayCloseGivenUpSales", "DayCloseGivenUpRefunds"}) {
+            if (other != under)
+                QVERIFY2(!told.contains(localized(other).section(QStringLiteral("%1"), 0, 0)), qPrintable(other));
+        }
         QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Cancel"), localized("CloseDayAnyway")}));
     }
 

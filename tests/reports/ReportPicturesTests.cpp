@@ -1,7 +1,7 @@
 // Pictures of the report screens in English and Italian: the menu, the charts with both pies,
 // the commissions, the day-close list, a new close with a difference and a saved close, a saved
-// close of several advances, gift cards and differences, a close with sales still pending and
-// the alerts it may show. Each picture is checked for what a broken screen would lack.
+// close of several advances, gift cards and differences, a close with sales still pending or
+// given up and the alerts it may show. Each picture is checked for what a broken screen would lack.
 #include "ReportsTestSupport.h"
 #include "TestRegistry.h"
 
@@ -95,6 +95,15 @@ class ReportPicturesTests : public ReportsTestBase
                 titles << button->text();
         }
         return titles;
+    }
+    // The message of the alert on the window now.
+    QString shownMessage() const
+    {
+        for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+            if (const auto* message = card->findChild<QLabel*>(QStringLiteral("alertMessage")); card->isVisible() && message)
+                return message->text();
+        }
+        return {};
     }
     bool tapShown(const QString& title)
     {
@@ -320,6 +329,20 @@ private Q_SLOTS:
                                                   .sale = QJsonObject{{"amount", 1607.5}, {"transactionNumber", 1018}}};
         QVERIFY(PendingSalesJournal::write(sale));
         QVERIFY(PendingSalesJournal::write(delivery));
+        // A sale given up after its money was taken, and a refund given up after it paid out.
+        const bool italian = language == QLatin1String("it");
+        const QString cash = italian ? QStringLiteral("Contanti") : QStringLiteral("Cash");
+        givenupsales::Sale given{.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(11, 40)),
+                                 .transactionNumber = 14, .refund = false, .document = givenupsales::Document::Receipt,
+                                 .documentNumber = QStringLiteral("1233"), .receipt = {},
+                                 .payments = {{cash + (italian ? " 62,96" : " 62.96"), givenupsales::Way::Cash},
+                                              {(italian ? "Carta 125,94" : "Card 125.94") + QStringLiteral(" (STAN 000002)"),
+                                               givenupsales::Way::Card}}};
+        QVERIFY(givenupsales::note(given));
+        given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(12, 5)), .transactionNumber = 15,
+                 .refund = true, .document = givenupsales::Document::CreditNote, .documentNumber = QStringLiteral("1"), .receipt = {},
+                 .payments = {{cash + (italian ? " 58,80" : " 58.80"), givenupsales::Way::Cash}}};
+        QVERIFY(givenupsales::note(given));
         server_->on("GET", storeDayClosesPath, Reply::json(200, dayCloseReply(dayMovements(), dayVats(false))));
         server_->on("POST", storeDayClosesPath, Reply::json(200, dayCloseReply(dayMovements(), dayVats(true), savedCloseGuid)));
         auto* close = showDayClose();
@@ -339,6 +362,14 @@ private Q_SLOTS:
         QTRY_COMPARE(shownButtons(), (QStringList{localized("Cancel"), localized("CloseDayAnyway")}));
         grabToPng(window_.get(), QStringLiteral("reports-close-pending-question-") + language);
         checkAlertDrawnWhole();
+        // The pending sales, then the given-up sale and the given-up refund, each in its own list.
+        const QString asked = shownMessage();
+        const qsizetype pending = asked.indexOf(localized("DayClosePendingSales").section(QStringLiteral("%1"), 0, 0));
+        const qsizetype givenUpSales = asked.indexOf(localized("DayCloseGivenUpSales").section(QStringLiteral("%1"), 0, 0));
+        const qsizetype givenUpRefunds = asked.indexOf(localized("DayCloseGivenUpRefunds").section(QStringLiteral("%1"), 0, 0));
+        QVERIFY2(pending >= 0 && pending < givenUpSales && givenUpSales < givenUpRefunds, qPrintable(asked));
+        QVERIFY2(asked.indexOf(QStringLiteral("1233")) > givenUpSales && asked.indexOf(QStringLiteral("1233")) < givenUpRefunds, qPrintable(asked));
+        QVERIFY2(asked.indexOf(cash + (italian ? " 58,80" : " 58.80")) > givenUpRefunds, qPrintable(asked));
         QVERIFY(tapShown(localized("CloseDayAnyway")));
         QTRY_COMPARE(shownButtons(), (QStringList{localized("Yes"), localized("No")}));
 

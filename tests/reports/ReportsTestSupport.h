@@ -8,12 +8,14 @@
 #include "backoffice/IPrinter.h"
 #include "backoffice/PrinterRegistry.h"
 #include "records/DayCloseRecords.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSalesJournal.h"
 #include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesDetailViewController.h"
 #include "reports/ReportsScreens.h"
 #include "reports/ZReportPrint.h"
 
+#include <QDir>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -153,9 +155,10 @@ protected:
         zreport::setDirectory(zReportNotes.path());
         zreport::resetForTesting();
         PendingSalesJournal::setDirectory(profile_.path());
-        // No sale pending from an earlier test.
+        // No sale pending, or given up, from an earlier test.
         for (const PendingSalesJournal::Entry& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
+        QDir(givenupsales::directory()).removeRecursively();
         printer_.reset();
         // The user's closes of today: none until a test adds them.
         server_->on("GET", dayClosesListPath, Reply::json(200, dayClosesList({})));

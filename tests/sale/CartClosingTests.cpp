@@ -36,6 +36,8 @@
 
 using namespace cart_testing;
 
+Q_DECLARE_METATYPE(givenupsales::Way)
+
 namespace {
 
 const QByteArray numberPath = odataPath + "GetNextTransactionNumber";
@@ -1019,7 +1021,8 @@ private Q_SLOTS:
         QVERIFY(alerts().last().message.contains("45"));
         QVERIFY(!PendingSalesJournal::entries().isEmpty());
         QVERIFY(alerts().tap(localized("Give up")));
-        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00") + "\n\n"
+        // Its payment is a card's (of the type the fixture names "Cash"): reversed at the terminal.
+        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00 to reverse at the terminal") + "\n\n"
                                                   + localized("GiveUpReceiptStays").arg(" 42"));
         QVERIFY(alerts().tap("OK"));
         settle();
@@ -1031,19 +1034,40 @@ private Q_SLOTS:
 
     // A sale being paid by card notes each charge in the journal before it goes out: after a
     // crash the next login names each (amount, STAN; one never answered as of unknown outcome)
-    // and gives it up only when confirmed, or keeps it for the next login.
+    // and gives it up only when confirmed, or keeps it for the next login. What a sale given up
+    // there had taken is noted for the day close, as at the till: the cash taken before its
+    // cards to hand back, a card (one taken on a terminal of its own too) to reverse at the
+    // terminal.
     void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("given up, confirmed") << localized("Give up") << false;
-        QTest::newRow("cancelled") << localized("Cancel") << true;
+        QTest::addColumn<QString>("before"); // the code of a payment taken before the cards
+        QTest::addColumn<QString>("asked");  // the give-up's question, after its card charges
+        QTest::addColumn<QStringList>("noted"); // the day close's note, each payment as told; none: kept
+        const QString charges = QStringLiteral("6.00 (STAN 000777), 4.00");
+        const QStringList cards{"Card charge 6.00 (STAN 000777) to reverse at the terminal",
+                                "Card charge 4.00 of unknown outcome: check it at the terminal, and reverse it there if it went through"};
+        QTest::newRow("given up, confirmed") << localized("Give up") << "" << localized("PayingSaleGiveUpQuestion").arg(charges) << cards;
+        QTest::newRow("given up, cash taken before")
+            << localized("Give up") << "CASH"
+            << localized("PayingSaleGiveUpQuestion").arg(charges) + "\n\n" + localized("PayingSaleGiveUpHandBack").arg("Cash 5.00")
+            << QStringList{"Cash 5.00 to hand back from the drawer"} + cards;
+        QTest::newRow("given up, a card taken offline before")
+            << localized("Give up") << "CCOFF" << localized("PayingSaleGiveUpQuestion").arg(charges + ", Card 5.00")
+            << QStringList{"Card 5.00 to reverse at the terminal"} + cards;
+        QTest::newRow("cancelled") << localized("Cancel") << "CASH" << "" << QStringList();
     }
     void cardChargesOfASaleLeftWhileBeingPaidAreNamedAtTheNextLogin()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, kept);
-        noteTwoCardCharges();
+        QFETCH(QString, before);
+        QFETCH(QString, asked);
+        QFETCH(QStringList, noted);
+        const std::shared_ptr<Payment> approved = noteTwoCardCharges();
+        if (!before.isEmpty()) {
+            const auto kind = before == "CASH" ? paymentType("CASH", "CASH", "Cash") : paymentType(before, "EFT", "Card");
+            cart_->paymentsChanged({Payment::initWithPaymentType(kind, 5.0), approved});
+        }
         // Offered at no login of this run while its sale is being paid.
         offerPendingSales(cart_);
         settle();
@@ -1058,12 +1082,21 @@ private Q_SLOTS:
         QVERIFY(alerts().tap(answer));
         if (answer == localized("Give up")) {
             QTRY_VERIFY(alerts().openAlert());
-            QCOMPARE(alerts().last().message, localized("PayingSaleGiveUpQuestion").arg("6.00 (STAN 000777), 4.00"));
+            QCOMPARE(alerts().last().message, asked);
             QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(givenupsales::of(now_.date()).isEmpty());
             QVERIFY(alerts().tap(localized("Give up")));
         }
         settle();
-        QCOMPARE(PendingSalesJournal::entries().size(), kept ? 1 : 0);
+        QCOMPARE(PendingSalesJournal::entries().isEmpty(), !noted.isEmpty());
+        const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
+        QCOMPARE(given.size(), noted.isEmpty() ? 0 : 1);
+        if (noted.isEmpty())
+            return;
+        QCOMPARE(givenupsales::told(given.first().payments, false), noted);
+        QVERIFY(!given.first().refund);
+        QCOMPARE(given.first().document, givenupsales::Document::None);
+        cart_->resetSale();
     }
 
     // Cash taken before a card charge is money of the sale as much as the card: the entry its
@@ -1885,6 +1918,9 @@ private Q_SLOTS:
                                                 << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
         QTest::newRow("save warning code 1, given up") << "save warning" << "Sale refused" << QStringList{"Give up", "Give up", "OK"}
                                                        << 1 << 1 << false << qint64(42) << "shoppingCartViewController";
+        QTest::newRow("a refund's save refused, given up") << "refund save refused" << "Sale refused. Rule 4 forbids it."
+                                                           << QStringList{"Give up", "Give up", "OK"} << 1 << 1 << false << qint64(42)
+                                                           << "shoppingCartViewController";
         QTest::newRow("save refused, Cancel keeps it") << "save refused" << "Sale refused. Rule 4 forbids it." << QStringList{"Cancel"}
                                                        << 1 << 1 << false << qint64(42) << "paymentViewController";
         QTest::newRow("save unknown code") << "save code 7" << "Sale refused. Rule 4 forbids it." << QStringList{"Retry"}
@@ -1965,8 +2001,10 @@ private Q_SLOTS:
             // sale, or this one changed; neither saved nor safe to send again.
             server_->on("POST", savePath, Reply::closeWithoutAnswer());
             server_->on("GET", receiptsPath, Reply::json(200, receiptsReply({receiptOf(45, 3, 99.0)})));
-        } else if (fault == "save refused") {
+        } else if (fault == "save refused" || fault == "refund save refused") {
             saveAnswers(2);
+            if (fault.startsWith("refund"))
+                type = TicketType::Refund;
         } else if (fault == "save warning") {
             saveAnswers(1);
         } else if (fault == "save code 7") {
@@ -2008,6 +2046,15 @@ private Q_SLOTS:
         // Paid and neither saved nor given up: in the journal, numbered or not.
         QCOMPARE(PendingSalesJournal::entries().isEmpty(), saved || route == "shoppingCartViewController");
         QCOMPARE(cart_->isClosingSale(), !saved && route == "paymentViewController" && saveRequests + fiscalPrints > 0);
+        // Given up, it is not lost either: the day close names it, a refund as one, with what it
+        // was paid (or paid out) and the receipt or credit note that came out.
+        const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
+        QCOMPARE(given.size(), route == "shoppingCartViewController" ? 1 : 0);
+        if (given.isEmpty())
+            return;
+        QCOMPARE(given.first().refund, type == TicketType::Refund);
+        QCOMPARE(given.first().documentNumber, type == TicketType::Refund ? "118" : "42");
+        QCOMPARE(givenupsales::textsOf(given.first().payments), QStringList{"Cash 10.00"});
     }
 
     // A save whose answer was lost is looked for among the receipts of its own register and
@@ -2357,10 +2404,10 @@ private Q_SLOTS:
             QVERIFY(alerts().tap(localized("Give up")));
             // The question names what was paid, to be handed back; so does the give-up.
             QTRY_COMPARE(alerts().last().message,
-                         localized("SoldVoucherGiveUpQuestion").arg(45) + "\n\n" + localized("GiveUpPaid").arg("Cash 10.00"));
+                         localized("SoldVoucherGiveUpQuestion").arg(45) + "\n\n" + localized("GiveUpPaid").arg("Cash 10.00 to hand back from the drawer"));
             QCOMPARE(PendingSalesJournal::entries().size(), 1);
             QVERIFY(alerts().tap(localized("Give up")));
-            QTRY_VERIFY(alerts().last().message.startsWith(localized("GivenUpPaid").arg("45", "Cash 10.00")));
+            QTRY_VERIFY(alerts().last().message.startsWith(localized("GivenUpPaid").arg("45", "Cash 10.00 to hand back from the drawer")));
             QVERIFY(alerts().tap("OK"));
             settle();
             QVERIFY(PendingSalesJournal::entries().isEmpty());
@@ -2967,7 +3014,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(alerts().last().message.startsWith(localized("PendingSaleGiveUpQuestion").arg("45")));
         QVERIFY(alerts().tap(localized("Give up")));
-        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00") + "\n\n"
+        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00 to hand back from the drawer") + "\n\n"
                                                   + localized("GiveUpReceiptStays").arg(" 42"));
     }
     // A voucher sale without a row of its own, kept as a multi-use voucher (an earlier version's
@@ -3056,41 +3103,63 @@ private Q_SLOTS:
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
     }
 
-    // A sale given up for good names each payment to hand back or record (a card by its STAN),
-    // and the receipt that came out by its number; the day close lists it with what it took.
+    // A sale given up for good names each payment with how its money goes back: cash from the
+    // drawer, a card reversed at the terminal (by its STAN), anything else handed back; a refund's
+    // cash is taken back instead. The receipt (or credit note) that came out is named by its
+    // number, and the day close's note keeps all of it.
     void givingUpASaleNamesWhatItWasPaid_data()
     {
+        QTest::addColumn<TicketType>("type");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stan");
         QTest::addColumn<QString>("line");
-        QTest::newRow("card") << "CC" << "000001" << "Card 10.00 (STAN 000001)";
-        QTest::newRow("card taken offline") << "CCOFF" << "" << "Card 10.00";
-        QTest::newRow("cash") << "CASH" << "" << "Cash 10.00";
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<givenupsales::Way>("way");
+        const TicketType sale = TicketType::Receipt;
+        QTest::newRow("card") << sale << "CC" << "Card" << "000001" << "Card 10.00 (STAN 000001)"
+                              << "Card 10.00 (STAN 000001) to reverse at the terminal" << givenupsales::Way::Card;
+        QTest::newRow("card taken offline") << sale << "CCOFF" << "Card" << "" << "Card 10.00" << "Card 10.00 to reverse at the terminal"
+                                            << givenupsales::Way::Card;
+        QTest::newRow("cash") << sale << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
+                              << givenupsales::Way::Cash;
+        QTest::newRow("cheque") << sale << "CHECK" << "Cheque" << "" << "Cheque 10.00" << "Cheque 10.00 to hand back"
+                                << givenupsales::Way::Other;
+        const TicketType refund = TicketType::Refund;
+        QTest::newRow("a refund's cash") << refund << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to take back into the drawer"
+                                         << givenupsales::Way::Cash;
+        QTest::newRow("a refund's card") << refund << "EP1" << "Card" << "000002" << "Card 10.00 (STAN 000002)"
+                                         << "Card 10.00 (STAN 000002) to reverse at the terminal" << givenupsales::Way::Card;
+        QTest::newRow("a refund's cheque") << refund << "CHECK" << "Cheque" << "" << "Cheque 10.00" << "Cheque 10.00 to get back"
+                                           << givenupsales::Way::Other;
     }
     void givingUpASaleNamesWhatItWasPaid()
     {
+        QFETCH(TicketType, type);
         QFETCH(QString, code);
+        QFETCH(QString, name);
         QFETCH(QString, stan);
         QFETCH(QString, line);
+        QFETCH(QString, told);
+        QFETCH(givenupsales::Way, way);
+        const bool isRefund = type == TicketType::Refund;
         saveAnswers(2);
         fillCart({product("A1", 10.0)});
+        cart_->ticketType = type;
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
         settle();
-        auto kind = std::make_shared<PaymentType>();
-        kind->Code = code;
-        kind->CategoryCode = code == "CASH" ? QStringLiteral("CASH") : QStringLiteral("EFT");
-        kind->Name = code == "CASH" ? QStringLiteral("Cash") : QStringLiteral("Card");
-        auto payment = Payment::initWithPaymentType(kind, 10.0);
+        auto payment = Payment::initWithPaymentType(paymentType(code, code == "CASH" || code == "CHECK" ? code : QStringLiteral("EFT"), name), 10.0);
         if (!stan.isEmpty())
             payment->STAN = stan;
         cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap("Give up"));
-        QTRY_COMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45") + "\n\n"
-                                                  + localized("GiveUpReceiptStays").arg(" 42") + "\n\n"
-                                                  + localized("GiveUpPaid").arg(line));
+        // A refund's credit note takes the number the back office hands out.
+        const QString document = isRefund ? localized("GiveUpCreditNoteStays").arg(" 118") : localized("GiveUpReceiptStays").arg(" 42");
+        QTRY_COMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45") + "\n\n" + document + "\n\n"
+                                                  + localized(isRefund ? "GiveUpPaidOut" : "GiveUpPaid").arg(told));
         QVERIFY(alerts().tap("Give up"));
-        QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", line) + "\n\n" + localized("GiveUpReceiptStays").arg(" 42"));
+        QTRY_COMPARE(alerts().last().message, localized(isRefund ? "GivenUpPaidOut" : "GivenUpPaid").arg("45", told) + "\n\n" + document);
         QVERIFY(!cartWasReset());
         QVERIFY(alerts().tap("OK"));
         settle();
@@ -3101,8 +3170,12 @@ private Q_SLOTS:
         const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
         QCOMPARE(given.size(), 1);
         QCOMPARE(given.first().transactionNumber, std::optional<qint64>(45));
-        QCOMPARE(given.first().payments, QStringList{line});
-        QCOMPARE(given.first().receipt, localized("GiveUpReceiptStays").arg(" 42"));
+        QCOMPARE(given.first().refund, isRefund);
+        QCOMPARE(givenupsales::textsOf(given.first().payments), QStringList{line});
+        QCOMPARE(given.first().payments.first().way, way);
+        QCOMPARE(given.first().document, isRefund ? givenupsales::Document::CreditNote : givenupsales::Document::Receipt);
+        QCOMPARE(given.first().documentNumber, isRefund ? "118" : "42");
+        QCOMPARE(given.first().receipt, document);
         givenupsales::forgetBefore(now_.date().addDays(1));
         QVERIFY(givenupsales::of(now_.date()).isEmpty());
     }
