@@ -475,7 +475,7 @@ SaleClosing::Stage SaleClosing::stage() const
         return Stage::Closed;
     if (receiptNumbersRecorded_ || facts_.fiscalPrinted)
         return Stage::ReceiptOut;
-    if (printRun_->unresolved() || (record_ && receiptInDoubtFromJournal_))
+    if (printRun_->unresolved() || voucherDocumentUnanswered_ || (record_ && receiptInDoubtFromJournal_))
         return Stage::ReceiptMaybeOut;
     if (!sendDays_.isEmpty() && !saveFoundAbsent_)
         return Stage::SaveSent;
@@ -748,6 +748,7 @@ void SaleClosing::printAndSend()
     busy_ = true;
     // The staff say the receipt did not come out: this run's print tells from now on.
     receiptInDoubtFromJournal_ = false;
+    voucherDocumentUnanswered_ = false;
     // The look-up made just before the print stands for the save that follows it.
     QPointer<SaleClosing> self(this);
     WriteRoad::shared().lookUpThen(
@@ -1361,23 +1362,42 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
             return;
         const auto retry = [self] {
             if (self)
-                self->printVoucherSale();
+                self->printVoucherAgain();
         };
         switch (result) {
         case PrintResult::Printed:
             logPrint(salesName, printedText(QStringLiteral("Receipt printed : ")));
+            self->voucherDocumentUnanswered_ = false;
             printed();
             return;
         case PrintResult::NoReply:
             logPrint(salesName, noConnectionPrintText);
+            self->voucherDocumentUnanswered_ = true;
             self->showPrintFailure(retry, QStringLiteral("VoucherMayBePrinted"));
             return;
         case PrintResult::NotPrinted:
             logPrint(salesName, QStringLiteral("Error print.Receipt not printed!"));
-            self->showPrintFailure(retry, QStringLiteral("VoucherNotPrinted"));
+            // Refused now, the one sent before without an answer may still be out.
+            self->showPrintFailure(retry, self->voucherDocumentUnanswered_ ? QStringLiteral("VoucherMayBePrinted")
+                                                                           : QStringLiteral("VoucherNotPrinted"));
             return;
         }
     });
+}
+
+void SaleClosing::printVoucherAgain()
+{
+    if (stage() != Stage::ReceiptMaybeOut) {
+        printVoucherSale();
+        return;
+    }
+    // Its voucher may be out: the staff say whether it came out before it prints again.
+    QPointer<SaleClosing> self(this);
+    pause([self] {
+        if (self)
+            self->printVoucherAgain();
+    });
+    tellHeld();
 }
 
 void SaleClosing::printVoucherSale()

@@ -231,6 +231,8 @@ private:
     void printReceipt();
     void printRefund();
     void printVoucherSale();
+    // Retry of a voucher document: one that may be out is asked about first (tellHeld).
+    void printVoucherAgain();
     void printSaleDocument();
     void fiscalPrint(bool refund, std::function<void()> retry, std::function<void()> printed);
     void printVoucherDocument(std::function<void()> printed);
@@ -287,6 +289,9 @@ private:
     // Taken on from the journal with its record and without its receipt's numbers: its
     // receipt may have come out in the run before, until a print of this run tells.
     bool receiptInDoubtFromJournal_ = false;
+    // Its voucher document went and its answer never came (or not for every copy): it may be
+    // out, until the staff say whether it is or a print of it tells.
+    bool voucherDocumentUnanswered_ = false;
     // Its save, sent, was looked up and is not filed: its cart may change until it is sent again.
     bool saveFoundAbsent_ = false;
     // Found saved by a look-up the staff asked for: told so once saved.
