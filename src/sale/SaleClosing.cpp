@@ -620,6 +620,33 @@ void SaleClosing::takeAsPrinted()
 
 void SaleClosing::freeTheCart(const std::function<void()>& freed)
 {
+    // A receipt sent without an answer is looked for on the printer's takings first, as Retry
+    // looks for it: counted there, it came out, whatever the staff were told or remember.
+    const bool wasBusy = std::exchange(busy_, true);
+    QPointer<SaleClosing> self(this);
+    printRun_->checkNotPrinted([self, wasBusy, freed](bool cameOut) {
+        if (!self)
+            return;
+        self->busy_ = wasBusy;
+        if (!cameOut) {
+            self->releaseTheCart(freed);
+            return;
+        }
+        console(QStringLiteral("The staff say the receipt was not printed, but the printer counted it: ") + self->logNumbers());
+        if (self->screen_) {
+            const bool refund = self->facts_.ticketType == TicketType::Refund;
+            Util::showAlert(self->screen_,
+                            localized(refund ? QStringLiteral("RefundHeldCountedByPrinter") : QStringLiteral("SaleHeldCountedByPrinter"))
+                                .arg(self->numberText()),
+                            Util::kAppTitle);
+        }
+        self->takeAsPrinted();
+        self->finishAsPrinted();
+    });
+}
+
+void SaleClosing::releaseTheCart(const std::function<void()>& freed)
+{
     console(QStringLiteral("The held sale's cart is free again, its payments kept: ") + logNumbers());
     receiptInDoubtFromJournal_ = false;
     printRun_->release();
@@ -1304,7 +1331,8 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             // printer silent before it went, it did not.
             const bool ofRefund = eventName == refundsName;
             const bool mayBeOut = self->printRun_->unresolved();
-            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrinted") : QStringLiteral("ReceiptMayBePrinted"))
+            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrintedRetryChecks")
+                                                               : QStringLiteral("ReceiptMayBePrintedRetryChecks"))
                                                    : (ofRefund ? QStringLiteral("RefundNotPrintedPrinterSilent")
                                                                : QStringLiteral("ReceiptNotPrintedPrinterSilent")));
             return;

@@ -205,7 +205,10 @@ private:
     // The staff's word on a receipt that may have come out: it did (finished as printed), or it
     // did not (the cart is free again, its payments kept).
     void takeAsPrinted();
+    // The staff's "not printed": an unanswered receipt the printer's takings show out is
+    // finished as printed, and the staff told so; otherwise the cart is released.
     void freeTheCart(const std::function<void()>& freed);
+    void releaseTheCart(const std::function<void()>& freed);
     // A sale whose save went out, looked up before its cart may change or it is given up: found
     // filed, it is finished as saved (and told so); `absent` runs when it is not filed, `untold`
     // with what the look-up came to otherwise (the back office could not tell, or another

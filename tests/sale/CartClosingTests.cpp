@@ -48,8 +48,12 @@ const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 // The fiscal printer's takings counter of the VAT group the test's products print under.
 constexpr int takingsCounter = 1;
 // What the staff are told of a document sent to the printer and never answered.
-const QString receiptMayBeOut = QStringLiteral("The printer did not answer: the receipt may have been printed");
-const QString refundMayBeOut = QStringLiteral("The printer did not answer: the refund may have been printed");
+const QString receiptMayBeOut = QStringLiteral("The printer did not answer: the receipt may have been printed. Retry checks "
+                                               "with the printer first (and asks you when it cannot tell): the receipt is "
+                                               "never printed twice.");
+const QString refundMayBeOut = QStringLiteral("The printer did not answer: the refund may have been printed. Retry checks "
+                                              "with the printer first (and asks you when it cannot tell): the credit note "
+                                              "is never printed twice.");
 const QString voucherMayBeOut = QStringLiteral("The printer did not confirm the gift voucher: it may have been printed. "
                                                "Retry first asks you whether it came out.");
 
@@ -590,7 +594,7 @@ private Q_SLOTS:
                               : testing_support::FakeFiscalPrinter::Answer::NoAnswer);
         payOneFiscalProduct();
         QTRY_VERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().message, localized("ReceiptMayBePrinted"));
+        QCOMPARE(alerts().last().message, localized("ReceiptMayBePrintedRetryChecks"));
         if (cameOut)
             device.setCounter(takingsCounter, 1510000);
 
@@ -2854,33 +2858,58 @@ private Q_SLOTS:
     }
 
     // A receipt whose print was never answered is asked about before the cart may change: printed,
-    // the sale is finished as printed (saved without its number); not printed, the cart is free
-    // and keeps what was paid, and the sale, changed, is printed once with its own number.
+    // the sale is finished as printed (saved without its number); not printed, the printer's
+    // takings are read first, as Retry reads them: moved on, it came out after all, and the sale
+    // is finished as printed with the staff told so; unmoved or unreadable, the staff's word
+    // stands, the cart is free and keeps what was paid, and the sale, changed, is printed once
+    // with its own number.
     void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges_data()
     {
+        QTest::addColumn<TicketType>("type");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("it was printed") << "It was printed";
-        QTest::newRow("it was not printed") << "It was not printed";
+        // The takings when the staff answer: moved on by the unanswered document, unmoved, or
+        // unreadable (the printer silent at the read).
+        QTest::addColumn<QString>("takings");
+        QTest::newRow("it was printed") << TicketType::Receipt << "It was printed" << "unmoved";
+        QTest::newRow("it was not printed") << TicketType::Receipt << "It was not printed" << "unmoved";
+        QTest::newRow("not printed, the takings unreadable") << TicketType::Receipt << "It was not printed" << "unreadable";
+        QTest::newRow("not printed, but the printer counted it") << TicketType::Receipt << "It was not printed" << "moved";
+        QTest::newRow("credit note not printed, but the printer counted it") << TicketType::Refund << "It was not printed"
+                                                                             << "moved";
     }
     void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges()
     {
+        QFETCH(TicketType, type);
         QFETCH(QString, answer);
-        holdThePaidSale("print silent");
+        QFETCH(QString, takings);
+        const bool refund = type == TicketType::Refund;
+        printer_->comesOutUnanswered = takings == "moved";
+        holdThePaidSale("print silent", type);
         QVERIFY(!backToTheCart());
-        QCOMPARE(alerts().last().message, localized("SaleHeldMayBePrinted").arg("45"));
+        QCOMPARE(alerts().last().message, localized(refund ? "RefundHeldMayBePrinted" : "SaleHeldMayBePrinted").arg("45"));
         QCOMPARE(alerts().last().actionTitles,
                  (QStringList{localized("It was printed"), localized("It was not printed"), localized("Cancel")}));
+        const qsizetype readsBefore = printer_->counterReads.size();
+        if (takings == "unreadable")
+            printer_->silentReads = 1;
         QVERIFY(alerts().tap(localized(answer)));
         settle();
-        if (answer == "It was printed") {
+        const QList<int> read = answer == "It was printed" ? QList<int>{} : takings == "unreadable" ? QList<int>{0} : QList<int>{0, 1, 2, 3, 4};
+        QTRY_COMPARE(printer_->counterReads.mid(readsBefore), read);
+        if (answer == "It was printed" || takings == "moved") {
             QTRY_COMPARE(saves(), 1);
             settle();
             QCOMPARE(printer_->fiscalPrints(), 1);
             QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
             QVERIFY(alertMessages().contains(localized("SavedWithoutReceiptNumber").arg("45", "3")));
+            QCOMPARE(alertMessages().contains(localized(refund ? "RefundHeldCountedByPrinter" : "SaleHeldCountedByPrinter").arg("45")),
+                     takings == "moved");
             QVERIFY(cartWasReset());
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
             return;
         }
+        QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
         // Back on the cart, which changes; Pay brings back the 10.00 paid.
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
         QCOMPARE(saves(), 0);
