@@ -1734,6 +1734,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, fault);
         Localization::setLanguage(language);
+        // The receipt whose answer never came is out: the staff who say otherwise are told so.
+        printer_->comesOutUnanswered = true;
         holdThePaidSale(fault);
         const StandardPresenterInUse presenter;
         QVERIFY(!cart_->mayLeavePayments(topScreen()));
@@ -1743,7 +1745,39 @@ private Q_SLOTS:
         QVERIFY(titles.contains(localized(fault == "print silent" ? "It was not printed" : "Finish later")));
         QVERIFY(!titles.contains(localized("Give up")));
         grabToPng(window_.get(), QStringLiteral("held_sale_%1_%2").arg(fault == "print silent" ? "maybe_printed" : "printed", language));
-        QVERIFY(tapShown(localized("Cancel")));
+        if (fault == "print silent") {
+            QVERIFY(tapShown(localized("It was not printed")));
+            QTRY_VERIFY(!visibleAlertButtons().isEmpty());
+            grabToPng(window_.get(), QStringLiteral("held_sale_counted_by_printer_") + language);
+            QTRY_COMPARE(saves(), 1);
+            settle();
+        } else {
+            QVERIFY(tapShown(localized("Cancel")));
+        }
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    // A gift voucher that may have printed, and the question before it prints again, as staff
+    // see them.
+    void heldVoucherSalePictures_data() { addLanguageRows(); }
+    void heldVoucherSalePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        sellVoucherOf(TicketType::FinancialVoucher);
+        printer_->results = {PrintResult::NoReply};
+        payCart(TicketType::FinancialVoucher);
+        const auto buttonsShown = [this] { return visibleAlertButtons(); };
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Retry"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("held_voucher_may_be_printed_") + language);
+        QVERIFY(tapShown(localized("Retry")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("held_voucher_asked_") + language);
+        QVERIFY(tapShown(localized("Send only")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, QStringList{"slip"});
         Localization::setLanguage(QStringLiteral("en"));
     }
 
