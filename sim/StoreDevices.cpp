@@ -267,33 +267,19 @@ bool StoreDevices::useDataFolder(const QString& folder)
 void StoreDevices::serveFaults(FakeHttpServer& server, const QString& device)
 {
     // An offline printer takes the connection and says nothing: its clients wait out their
-    // time-out, as with a printer switched off on the store's network. Armed once, it is back
-    // after the first print job it swallowed; a query before that goes unanswered too.
+    // time-out, as with a printer switched off on the store's network. It is back as such a
+    // printer is once switched on: when the store's control clears the fault or, armed once,
+    // after the first request it left unanswered (a till that finds a printer silent sends it
+    // no print job, so a print job would never come to end it).
     server.onRequest(
         [this, device](const FakeHttpServer::Request&) {
             const auto fault = faults_.peekDevice(device);
             return fault && fault->kind == Fault::Kind::Offline;
         },
-        [this, device](const FakeHttpServer::Request& request) {
-            if (isPrintJob(device, request))
-                faults_.takeDevice(device);
+        [this, device](const FakeHttpServer::Request&) {
+            faults_.takeDevice(device);
             return Reply::neverAnswer();
         });
-}
-
-bool StoreDevices::isPrintJob(const QString& device, const FakeHttpServer::Request& request)
-{
-    if (device == Fault::fiscalPrinter) {
-        using Kind = FakeFiscalPrinter::Document::Kind;
-        const auto document = FakeFiscalPrinter::parse(request.body, nullptr);
-        return document && document->kind != Kind::Command && document->kind != Kind::Display;
-    }
-    if (device == Fault::webEcr)
-        return request.path == FakeWebEcr::batchPath || request.path == FakeWebEcr::commandPath;
-    if (request.path != FakeReceiptPrinter::printPath)
-        return false;
-    const auto document = FakeReceiptPrinter::parse(request.body, nullptr);
-    return document && !document->elements.isEmpty();
 }
 
 std::optional<Fault> StoreDevices::printFault(const QString& device)

@@ -44,8 +44,9 @@ private:
 // and the receipt printer with its customer display, each on its own loopback port. With a
 // data folder each keeps a journal under <data>/printers/<device>/ and its receipt and Z
 // numbers across restarts. Device faults armed in `faults` (Fault::device) show in their
-// answers: offline (no answer), paper end, cover open; one armed once is spent by the next
-// print job, not by a query or a display line before it.
+// answers: offline (no answer), paper end, cover open. Paper end or cover open armed once is
+// spent by the next print job, not by a query or a display line before it; offline armed once
+// by the first request it leaves unanswered, whatever it was, as a printer switched on again.
 //
 //   StoreDevices devices(office.faults());
 //   devices.listen({18742, 18743, 18744});
@@ -84,8 +85,6 @@ public:
 
 private:
     void serveFaults(FakeHttpServer& server, const QString& device);
-    // Whether a request prints (a device fault armed once is spent by it), or only asks.
-    static bool isPrintJob(const QString& device, const FakeHttpServer::Request& request);
     std::optional<Fault> printFault(const QString& device);
     void journalFiscal(const FakeFiscalPrinter::Document& document);
     void journalWebEcr(const FakeWebEcr::Document& document);

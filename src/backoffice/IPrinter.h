@@ -18,13 +18,27 @@ class WorkOrder;
 enum class PrintResult {
     NotPrinted = 0, // the printer refused the job or did not print it
     Printed = 1,
-    NoReply = 2, // no connection, time-out, or an answer that cannot be read
+    NoReply = 2, // no connection, time-out, or an answer that cannot be read; of a document of
+                 // several copies, some of it may be out (copiesResult)
 };
 
 // The optional yes/no form some drivers work with: absent is no reply.
 constexpr PrintResult printResult(std::optional<bool> printed)
 {
     return !printed ? PrintResult::NoReply : (*printed ? PrintResult::Printed : PrintResult::NotPrinted);
+}
+
+// What a document printed in several copies came to, from each copy's result: printed when
+// every copy printed, not printed only when no copy may have (each one refused). Otherwise a
+// copy may be out without the whole being printed (one unanswered, or one printed beside one
+// refused): that is no reply, a print that may have come out, never a "not printed".
+inline PrintResult copiesResult(const QList<PrintResult>& copies)
+{
+    if (!copies.isEmpty() && !copies.contains(PrintResult::NotPrinted) && !copies.contains(PrintResult::NoReply))
+        return PrintResult::Printed;
+    if (!copies.contains(PrintResult::Printed) && !copies.contains(PrintResult::NoReply))
+        return PrintResult::NotPrinted;
+    return PrintResult::NoReply;
 }
 
 // The printer driver protocol. The settings store owns the current driver; screens ask it

@@ -245,8 +245,10 @@ void NewPaymentViewController::finishApprovedSlip(PrintResult result, const std:
         addApprovedCardPayment(charge);
         return;
     }
-    AlertController* warning = Util::showWarningAlert(alertHost(*charge),
-                                                      localized(QStringLiteral("PosSuccessfulPaymentButNotPrinted")),
+    // Copies the printer never answered for (or one printed beside one refused) may be out.
+    const QString told = result == PrintResult::NoReply ? QStringLiteral("PosSuccessfulPaymentCopiesMayBePrinted")
+                                                        : QStringLiteral("PosSuccessfulPaymentButNotPrinted");
+    AlertController* warning = Util::showWarningAlert(alertHost(*charge), localized(told),
                                                       [charge] { addApprovedCardPayment(charge); });
     // An approval is never dropped: should the warning go without its "OK" (its screen
     // closed under it), the payment is added all the same.

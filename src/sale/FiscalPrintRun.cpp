@@ -45,6 +45,28 @@ void FiscalPrintRun::release()
     hold_.reset();
 }
 
+void FiscalPrintRun::checkNotPrinted(std::function<void(bool)> done)
+{
+    if (!unanswered_) {
+        release();
+        done(false);
+        return;
+    }
+    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
+    readCounters([weak, done = std::move(done)](QList<std::optional<double>> after, bool) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (anyMovedOn(self->before_, after)) {
+            qInfo().noquote() << "The takings counters moved on: the receipt said not to have come out did.";
+            done(true);
+            return;
+        }
+        self->release();
+        done(false);
+    });
+}
+
 void FiscalPrintRun::finish(Result result, const std::function<void(Result)>& done)
 {
     // Only a document whose answer never came keeps the printer held.

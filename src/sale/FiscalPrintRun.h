@@ -17,7 +17,8 @@ class ViewController;
 // refused releases the printer. One whose answer never came may have printed: the printer
 // stays held, and the next run reads the counters again; any counter that moved on shows that
 // it came out. When none did (or they cannot be read), the user, who has the printer in front
-// of them, says whether it came out; "No" prints it again.
+// of them, says whether it came out; "No" prints it again. A user who says it did not come out
+// without a retry (the sale's cart is to change) is checked against the counters the same way.
 //
 // A printer that does not answer a counter read at all (ICounterReadPrinter) is not asked for
 // the other counters: a fresh attempt ends there as NoReply without sending the document, and
@@ -53,6 +54,11 @@ public:
     bool unresolved() const { return unanswered_; }
     // The sale is given up: the printer is free again.
     void release();
+    // The user says the unanswered document did not come out: the counters are read first, as
+    // the run resolving it reads them. `done` gets true when one moved on (it came out after
+    // all; the printer stays held, for the sale to be finished as printed), else false with the
+    // printer released: none moved, or they could not be read and the user's word stands.
+    void checkNotPrinted(std::function<void(bool cameOut)> done);
 
 private:
     FiscalPrintRun() = default;

@@ -475,7 +475,7 @@ SaleClosing::Stage SaleClosing::stage() const
         return Stage::Closed;
     if (receiptNumbersRecorded_ || facts_.fiscalPrinted)
         return Stage::ReceiptOut;
-    if (printRun_->unresolved() || (record_ && receiptInDoubtFromJournal_))
+    if (printRun_->unresolved() || voucherDocumentUnanswered_ || (record_ && receiptInDoubtFromJournal_))
         return Stage::ReceiptMaybeOut;
     if (!sendDays_.isEmpty() && !saveFoundAbsent_)
         return Stage::SaveSent;
@@ -620,6 +620,33 @@ void SaleClosing::takeAsPrinted()
 
 void SaleClosing::freeTheCart(const std::function<void()>& freed)
 {
+    // A receipt sent without an answer is looked for on the printer's takings first, as Retry
+    // looks for it: counted there, it came out, whatever the staff were told or remember.
+    const bool wasBusy = std::exchange(busy_, true);
+    QPointer<SaleClosing> self(this);
+    printRun_->checkNotPrinted([self, wasBusy, freed](bool cameOut) {
+        if (!self)
+            return;
+        self->busy_ = wasBusy;
+        if (!cameOut) {
+            self->releaseTheCart(freed);
+            return;
+        }
+        console(QStringLiteral("The staff say the receipt was not printed, but the printer counted it: ") + self->logNumbers());
+        if (self->screen_) {
+            const bool refund = self->facts_.ticketType == TicketType::Refund;
+            Util::showAlert(self->screen_,
+                            localized(refund ? QStringLiteral("RefundHeldCountedByPrinter") : QStringLiteral("SaleHeldCountedByPrinter"))
+                                .arg(self->numberText()),
+                            Util::kAppTitle);
+        }
+        self->takeAsPrinted();
+        self->finishAsPrinted();
+    });
+}
+
+void SaleClosing::releaseTheCart(const std::function<void()>& freed)
+{
     console(QStringLiteral("The held sale's cart is free again, its payments kept: ") + logNumbers());
     receiptInDoubtFromJournal_ = false;
     printRun_->release();
@@ -748,6 +775,7 @@ void SaleClosing::printAndSend()
     busy_ = true;
     // The staff say the receipt did not come out: this run's print tells from now on.
     receiptInDoubtFromJournal_ = false;
+    voucherDocumentUnanswered_ = false;
     // The look-up made just before the print stands for the save that follows it.
     QPointer<SaleClosing> self(this);
     WriteRoad::shared().lookUpThen(
@@ -1303,7 +1331,8 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             // printer silent before it went, it did not.
             const bool ofRefund = eventName == refundsName;
             const bool mayBeOut = self->printRun_->unresolved();
-            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrinted") : QStringLiteral("ReceiptMayBePrinted"))
+            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrintedRetryChecks")
+                                                               : QStringLiteral("ReceiptMayBePrintedRetryChecks"))
                                                    : (ofRefund ? QStringLiteral("RefundNotPrintedPrinterSilent")
                                                                : QStringLiteral("ReceiptNotPrintedPrinterSilent")));
             return;
@@ -1361,23 +1390,42 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
             return;
         const auto retry = [self] {
             if (self)
-                self->printVoucherSale();
+                self->printVoucherAgain();
         };
         switch (result) {
         case PrintResult::Printed:
             logPrint(salesName, printedText(QStringLiteral("Receipt printed : ")));
+            self->voucherDocumentUnanswered_ = false;
             printed();
             return;
         case PrintResult::NoReply:
             logPrint(salesName, noConnectionPrintText);
+            self->voucherDocumentUnanswered_ = true;
             self->showPrintFailure(retry, QStringLiteral("VoucherMayBePrinted"));
             return;
         case PrintResult::NotPrinted:
             logPrint(salesName, QStringLiteral("Error print.Receipt not printed!"));
-            self->showPrintFailure(retry, QStringLiteral("VoucherNotPrinted"));
+            // Refused now, the one sent before without an answer may still be out.
+            self->showPrintFailure(retry, self->voucherDocumentUnanswered_ ? QStringLiteral("VoucherMayBePrinted")
+                                                                           : QStringLiteral("VoucherNotPrinted"));
             return;
         }
     });
+}
+
+void SaleClosing::printVoucherAgain()
+{
+    if (stage() != Stage::ReceiptMaybeOut) {
+        printVoucherSale();
+        return;
+    }
+    // Its voucher may be out: the staff say whether it came out before it prints again.
+    QPointer<SaleClosing> self(this);
+    pause([self] {
+        if (self)
+            self->printVoucherAgain();
+    });
+    tellHeld();
 }
 
 void SaleClosing::printVoucherSale()

@@ -206,7 +206,10 @@ private:
     // The staff's word on a receipt that may have come out: it did (finished as printed), or it
     // did not (the cart is free again, its payments kept).
     void takeAsPrinted();
+    // The staff's "not printed": an unanswered receipt the printer's takings show out is
+    // finished as printed, and the staff told so; otherwise the cart is released.
     void freeTheCart(const std::function<void()>& freed);
+    void releaseTheCart(const std::function<void()>& freed);
     // A sale whose save went out, looked up before its cart may change or it is given up: found
     // filed, it is finished as saved (and told so); `absent` runs when it is not filed, `untold`
     // with what the look-up came to otherwise (the back office could not tell, or another
@@ -233,6 +236,8 @@ private:
     void printReceipt();
     void printRefund();
     void printVoucherSale();
+    // Retry of a voucher document: one that may be out is asked about first (tellHeld).
+    void printVoucherAgain();
     void printSaleDocument();
     void fiscalPrint(bool refund, std::function<void()> retry, std::function<void()> printed);
     void printVoucherDocument(std::function<void()> printed);
@@ -289,6 +294,9 @@ private:
     // Taken on from the journal with its record and without its receipt's numbers: its
     // receipt may have come out in the run before, until a print of this run tells.
     bool receiptInDoubtFromJournal_ = false;
+    // Its voucher document went and its answer never came (or not for every copy): it may be
+    // out, until the staff say whether it is or a print of it tells.
+    bool voucherDocumentUnanswered_ = false;
     // Its save, sent, was looked up and is not filed: its cart may change until it is sent again.
     bool saveFoundAbsent_ = false;
     // Found saved by a look-up the staff asked for: told so once saved.

@@ -245,10 +245,10 @@ private Q_SLOTS:
 
         QTest::newRow("number not obtained") << "number" << "No network connection!" << QStringList{"Retry"} << true << soldCode;
         QTest::newRow("printer error") << "printer error" << "Receipt not printed!" << QStringList{"OK", "Retry"} << true << soldCode;
-        QTest::newRow("printer no answer") << "printer silent" << "The printer did not answer: the receipt may have been printed"
+        QTest::newRow("printer no answer") << "printer silent" << "The printer did not answer: the receipt may have been printed. Retry checks with the printer first (and asks you when it cannot tell): the receipt is never printed twice."
                                            << QStringList{"Retry", "No"} << true << soldCode;
         // Saved without the receipt's number, and the user told so (OK).
-        QTest::newRow("answer lost after printing") << "printer answer lost" << "The printer did not answer: the receipt may have been printed"
+        QTest::newRow("answer lost after printing") << "printer answer lost" << "The printer did not answer: the receipt may have been printed. Retry checks with the printer first (and asks you when it cannot tell): the receipt is never printed twice."
                                                     << QStringList{"Retry", "OK"} << false << soldCode;
         QTest::newRow("back office 500 on save") << "save 500" << "Could not save the transaction, check your connection and try again later."
                                                  << QStringList{"Retry"} << true << soldCode;

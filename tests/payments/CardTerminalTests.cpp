@@ -136,14 +136,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("printed");
         QTest::addColumn<QString>("event");
-        QTest::newRow("printed") << int(PrintResult::Printed) << "Receipts | Receipt printed!";
-        QTest::newRow("not printed") << int(PrintResult::NotPrinted) << "Receipts | Error print.Receipt not printed!";
-        QTest::newRow("printer unreachable") << int(PrintResult::NoReply) << "Receipts | Error print.No network connection!";
+        // The warning's text: copies the printer did not answer for may be out, never "not printed".
+        QTest::addColumn<QString>("told");
+        QTest::newRow("printed") << int(PrintResult::Printed) << "Receipts | Receipt printed!" << QString();
+        QTest::newRow("not printed") << int(PrintResult::NotPrinted) << "Receipts | Error print.Receipt not printed!"
+                                     << "PosSuccessfulPaymentButNotPrinted";
+        QTest::newRow("printer unreachable") << int(PrintResult::NoReply) << "Receipts | Error print.No network connection!"
+                                             << "PosSuccessfulPaymentCopiesMayBePrinted";
     }
     void anApprovalIsAddedOnceItsCopiesArePrintedOrTheWarningIsRead()
     {
         QFETCH(int, printed);
         QFETCH(QString, event);
+        QFETCH(QString, told);
         auto printer = installScriptedPrinter();
         printer->answers = {PrintResult(printed)};
         server_.on("GET", exchangePath, Reply::json(200, terminalReply(true, {}, "DebitCard")));
@@ -154,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(printer->jobs, QStringList{"signature copies 000123"});
         if (PrintResult(printed) != PrintResult::Printed) {
             QCOMPARE(AlertRecorder::instance().last().title, localized("Warning"));
-            QCOMPARE(AlertRecorder::instance().last().message, localized("PosSuccessfulPaymentButNotPrinted"));
+            QCOMPARE(AlertRecorder::instance().last().message, localized(told));
             QTest::qWait(20);
             QVERIFY2(screens.payments->payments.isEmpty(), "added only once the warning is read");
             QVERIFY(screens.newPayment->isCharging());

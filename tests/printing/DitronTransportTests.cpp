@@ -261,11 +261,15 @@ private Q_SLOTS:
         QTest::newRow("signature, second reply first")
             << false << Scripts{{kBatch, Answer::Held}, {kBatch, Answer::Held}} << 1 << Paths{kInit, kBatch, kBatch, kClose}
             << PrintResult::Printed;
+        // One copy out beside one that is not: the slip may be out, never "not printed".
         QTest::newRow("advance, second copy refused") << true << Scripts{{kBatch, Answer::Ok}, {kBatch, Answer::ServerError}}
-                                                      << -1 << Paths{kInit, kBatch, kBatch, kClose} << PrintResult::NotPrinted;
+                                                      << -1 << Paths{kInit, kBatch, kBatch, kClose} << PrintResult::NoReply;
         QTest::newRow("signature, second copy unanswered")
             << false << Scripts{{kBatch, Answer::Ok}, {kBatch, Answer::NoAnswer}} << -1 << Paths{kInit, kBatch, kBatch, kClose}
-            << PrintResult::NotPrinted;
+            << PrintResult::NoReply;
+        QTest::newRow("signature, both copies refused")
+            << false << Scripts{{kBatch, Answer::ServerError}, {kBatch, Answer::ServerError}} << -1
+            << Paths{kInit, kBatch, kBatch, kClose} << PrintResult::NotPrinted;
         QTest::newRow("both printed, close fails") << true << Scripts{{kClose, Answer::ServerError}} << -1
                                                    << Paths{kInit, kBatch, kBatch, kClose} << PrintResult::Printed;
         QTest::newRow("init unanswered") << true << Scripts{{kInit, Answer::NoAnswer}} << -1 << Paths{kInit}

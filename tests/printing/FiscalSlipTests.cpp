@@ -290,23 +290,32 @@ private Q_SLOTS:
 
     // ---- Two copies ------------------------------------------------------------------------
 
+    // The slip came to what its two copies did, whichever answered first: printed when both
+    // printed, not printed only when neither may have; a copy that may be out without the
+    // other (unanswered, or printed beside a refused one) makes a slip that may be out.
     void twoCopiesAnswerInEitherOrder_data()
     {
+        QTest::addColumn<Answer>("firstAnswer");
         QTest::addColumn<Answer>("secondAnswer");
         QTest::addColumn<int>("releasedFirst");
         QTest::addColumn<PrintResult>("result");
-        QTest::newRow("both printed, in order") << Answer::Normal << 0 << PrintResult::Printed;
-        QTest::newRow("both printed, the later first") << Answer::Normal << 1 << PrintResult::Printed;
-        QTest::newRow("printed then no reply") << Answer::EmptyBody << 0 << PrintResult::NotPrinted;
-        QTest::newRow("no reply then printed") << Answer::EmptyBody << 1 << PrintResult::NotPrinted;
-        QTest::newRow("printed then refused") << Answer::Refuse << 0 << PrintResult::NotPrinted;
+        QTest::newRow("both printed, in order") << Answer::Normal << Answer::Normal << 0 << PrintResult::Printed;
+        QTest::newRow("both printed, the later first") << Answer::Normal << Answer::Normal << 1 << PrintResult::Printed;
+        QTest::newRow("printed then no reply") << Answer::Normal << Answer::EmptyBody << 0 << PrintResult::NoReply;
+        QTest::newRow("no reply then printed") << Answer::Normal << Answer::EmptyBody << 1 << PrintResult::NoReply;
+        QTest::newRow("printed then refused") << Answer::Normal << Answer::Refuse << 0 << PrintResult::NoReply;
+        QTest::newRow("refused then printed") << Answer::Normal << Answer::Refuse << 1 << PrintResult::NoReply;
+        QTest::newRow("refused and no reply") << Answer::Refuse << Answer::EmptyBody << 0 << PrintResult::NoReply;
+        QTest::newRow("neither answered") << Answer::EmptyBody << Answer::EmptyBody << 0 << PrintResult::NoReply;
+        QTest::newRow("both refused") << Answer::Refuse << Answer::Refuse << 1 << PrintResult::NotPrinted;
     }
     void twoCopiesAnswerInEitherOrder()
     {
+        QFETCH(Answer, firstAnswer);
         QFETCH(Answer, secondAnswer);
         QFETCH(int, releasedFirst);
         QFETCH(PrintResult, result);
-        printer_.scriptHeld(Answer::Normal);
+        printer_.scriptHeld(firstAnswer, "EPTR_CUTTER");
         printer_.scriptHeld(secondAnswer, "EPTR_CUTTER");
         auto done = outcome<PrintResult>();
         std::make_shared<EpsonFiscalPrinter>()->printSignatureCopies(slipTerminalReply(), done->completion());
@@ -316,13 +325,15 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(done->calls, 0);
         QVERIFY(printer_.releaseHeld(0));
-        if (secondAnswer == Answer::Refuse) {
-            QTRY_COMPARE(AlertRecorder::instance().count(), 1);
+        // Each refused copy tells its error, and the slip answers once they are closed.
+        const int refused = int(firstAnswer == Answer::Refuse) + int(secondAnswer == Answer::Refuse);
+        QTRY_COMPARE(AlertRecorder::instance().count(), refused);
+        for (int told = 0; told < refused; ++told)
             QVERIFY(AlertRecorder::instance().tap("OK"));
-        }
         QVERIFY(done->wait());
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value, result);
+        QCOMPARE(AlertRecorder::instance().count(), refused);
     }
 
     void slipsMissingWhatTheyNeedSendNothing_data()

@@ -49,6 +49,15 @@ const QByteArray validateVoucherPath = enginePath + "Vouchers/ValidateVoucher/1"
 const QString savedId = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 // The fiscal printer's takings counter of the VAT group the test's products print under.
 constexpr int takingsCounter = 1;
+// What the staff are told of a document sent to the printer and never answered.
+const QString receiptMayBeOut = QStringLiteral("The printer did not answer: the receipt may have been printed. Retry checks "
+                                               "with the printer first (and asks you when it cannot tell): the receipt is "
+                                               "never printed twice.");
+const QString refundMayBeOut = QStringLiteral("The printer did not answer: the refund may have been printed. Retry checks "
+                                              "with the printer first (and asks you when it cannot tell): the credit note "
+                                              "is never printed twice.");
+const QString voucherMayBeOut = QStringLiteral("The printer did not confirm the gift voucher: it may have been printed. "
+                                               "Retry first asks you whether it came out.");
 
 // A fiscal printer driven by the test: each print answers the next scripted result (printed
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
@@ -587,7 +596,7 @@ private Q_SLOTS:
                               : testing_support::FakeFiscalPrinter::Answer::NoAnswer);
         payOneFiscalProduct();
         QTRY_VERIFY(alerts().openAlert());
-        QCOMPARE(alerts().last().message, localized("ReceiptMayBePrinted"));
+        QCOMPARE(alerts().last().message, localized("ReceiptMayBePrintedRetryChecks"));
         if (cameOut)
             device.setCounter(takingsCounter, 1510000);
 
@@ -634,7 +643,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         QTest::newRow("silent from its first read") << 0 << "The printer did not answer: the receipt was not printed";
         QTest::newRow("silent from the receipt on") << FiscalPrintRun::takingsCounters
-                                                    << "The printer did not answer: the receipt may have been printed";
+                                                    << receiptMayBeOut;
     }
 
     void aSilentPrinterIsWaitedOnOnceBeforeTheStaffAreTold()
@@ -689,30 +698,30 @@ private Q_SLOTS:
     }
 
     // A print without an answer is told in the words of its document, with the actions of any
-    // failed print: one that went may be out and holds the printer until it is resolved; a
-    // printer silent before the fiscal document went leaves nothing out and the printer free.
+    // failed print: one that went may be out and holds its cart (and a fiscal one the printer,
+    // until it is resolved); a printer silent before the fiscal document went leaves nothing out,
+    // the cart and the printer free.
     void aPrintWithoutAnAnswerIsToldAsSuch_data()
     {
         QTest::addColumn<TicketType>("type");
         QTest::addColumn<bool>("silentRead");
         QTest::addColumn<QString>("told");
         QTest::addColumn<QStringList>("prints");
-        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("printerHeld");
+        QTest::addColumn<bool>("cartHeld");
         QTest::newRow("receipt, printer silent at its first read") << TicketType::Receipt << true
                                                                    << "The printer did not answer: the receipt was not printed"
-                                                                   << QStringList{} << false;
+                                                                   << QStringList{} << false << false;
         QTest::newRow("refund, printer silent at its first read") << TicketType::Refund << true
                                                                   << "The printer did not answer: the refund was not printed"
-                                                                  << QStringList{} << false;
-        QTest::newRow("receipt sent, no answer") << TicketType::Receipt << false
-                                                 << "The printer did not answer: the receipt may have been printed"
-                                                 << QStringList{"receipt"} << true;
-        QTest::newRow("refund sent, no answer") << TicketType::Refund << false
-                                                << "The printer did not answer: the refund may have been printed"
-                                                << QStringList{"refund"} << true;
-        QTest::newRow("gift voucher sent, no answer") << TicketType::FinancialVoucher << false
-                                                      << "The printer did not answer: the gift voucher may have been printed"
-                                                      << QStringList{"slip"} << false;
+                                                                  << QStringList{} << false << false;
+        QTest::newRow("receipt sent, no answer") << TicketType::Receipt << false << receiptMayBeOut << QStringList{"receipt"}
+                                                 << true << true;
+        QTest::newRow("refund sent, no answer") << TicketType::Refund << false << refundMayBeOut << QStringList{"refund"}
+                                                << true << true;
+        // A gift voucher is no fiscal document: the printer stays free, its sale held.
+        QTest::newRow("gift voucher sent, no answer") << TicketType::FinancialVoucher << false << voucherMayBeOut
+                                                      << QStringList{"slip"} << false << true;
     }
 
     void aPrintWithoutAnAnswerIsToldAsSuch()
@@ -721,7 +730,8 @@ private Q_SLOTS:
         QFETCH(bool, silentRead);
         QFETCH(QString, told);
         QFETCH(QStringList, prints);
-        QFETCH(bool, held);
+        QFETCH(bool, printerHeld);
+        QFETCH(bool, cartHeld);
         sellVoucherOf(type);
         if (silentRead)
             printer_->silentReads = 1;
@@ -732,15 +742,16 @@ private Q_SLOTS:
         QCOMPARE(alerts().last().message, told);
         QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
         QCOMPARE(printer_->calls, prints);
-        const QList<int> reads = silentRead ? QList<int>{0} : held ? QList<int>{0, 1, 2, 3, 4} : QList<int>{};
+        const QList<int> reads = silentRead ? QList<int>{0} : printerHeld ? QList<int>{0, 1, 2, 3, 4} : QList<int>{};
         QCOMPARE(printer_->counterReads, reads);
-        QCOMPARE(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()), !held);
+        QCOMPARE(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()), !printerHeld);
         QCOMPARE(saves(), 0);
-        // Paused, the cart stays as it printed only when its receipt may be out.
+        // Paused, the cart stays as it printed only when its document may be out.
         QVERIFY(alerts().tap(localized("Cancel")));
         settle();
         QVERIFY(cart_->closing());
-        QCOMPARE(cart_->closing()->cartLocked(), held);
+        QCOMPARE(cart_->closing()->cartLocked(), cartHeld);
+        QCOMPARE(cart_->paymentsHeld(), cartHeld);
     }
 
     // ---- One closing at a time, and the journal ---------------------------------------------------
@@ -1756,6 +1767,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, fault);
         Localization::setLanguage(language);
+        // The receipt whose answer never came is out: the staff who say otherwise are told so.
+        printer_->comesOutUnanswered = true;
         holdThePaidSale(fault);
         const StandardPresenterInUse presenter;
         QVERIFY(!cart_->mayLeavePayments(topScreen()));
@@ -1765,7 +1778,39 @@ private Q_SLOTS:
         QVERIFY(titles.contains(localized(fault == "print silent" ? "It was not printed" : "Finish later")));
         QVERIFY(!titles.contains(localized("Give up")));
         grabToPng(window_.get(), QStringLiteral("held_sale_%1_%2").arg(fault == "print silent" ? "maybe_printed" : "printed", language));
-        QVERIFY(tapShown(localized("Cancel")));
+        if (fault == "print silent") {
+            QVERIFY(tapShown(localized("It was not printed")));
+            QTRY_VERIFY(!visibleAlertButtons().isEmpty());
+            grabToPng(window_.get(), QStringLiteral("held_sale_counted_by_printer_") + language);
+            QTRY_COMPARE(saves(), 1);
+            settle();
+        } else {
+            QVERIFY(tapShown(localized("Cancel")));
+        }
+        Localization::setLanguage(QStringLiteral("en"));
+    }
+
+    // A gift voucher that may have printed, and the question before it prints again, as staff
+    // see them.
+    void heldVoucherSalePictures_data() { addLanguageRows(); }
+    void heldVoucherSalePictures()
+    {
+        QFETCH(QString, language);
+        Localization::setLanguage(language);
+        const StandardPresenterInUse presenter;
+        sellVoucherOf(TicketType::FinancialVoucher);
+        printer_->results = {PrintResult::NoReply};
+        payCart(TicketType::FinancialVoucher);
+        const auto buttonsShown = [this] { return visibleAlertButtons(); };
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Retry"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("held_voucher_may_be_printed_") + language);
+        QVERIFY(tapShown(localized("Retry")));
+        QTRY_COMPARE(buttonsShown(), (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        grabToPng(window_.get(), QStringLiteral("held_voucher_asked_") + language);
+        QVERIFY(tapShown(localized("Send only")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->calls, QStringList{"slip"});
         Localization::setLanguage(QStringLiteral("en"));
     }
 
@@ -1876,27 +1921,26 @@ private Q_SLOTS:
         QTest::newRow("printer refused, Cancel") << "refused" << "Receipt not printed!" << QStringList{"Cancel"}
                                                  << 1 << 0 << false << qint64(0) << "paymentViewController";
         // A print sent without an answer is told as one that may be out.
-        const QString mayBeOut = QStringLiteral("The printer did not answer: the receipt may have been printed");
         // The takings counter is no receipt number: a sale it shows printed is saved without one.
-        QTest::newRow("no answer, takings moved on") << "unanswered, counter moved" << mayBeOut << QStringList{"Retry"}
+        QTest::newRow("no answer, takings moved on") << "unanswered, counter moved" << receiptMayBeOut << QStringList{"Retry"}
                                                      << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
-        QTest::newRow("no answer, takings unchanged, it did not") << "unanswered, counter same" << mayBeOut
+        QTest::newRow("no answer, takings unchanged, it did not") << "unanswered, counter same" << receiptMayBeOut
                                                                   << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
                                                                   << "TransactionStatusViewController";
-        QTest::newRow("no answer, takings unchanged, it came out") << "unanswered, counter same" << mayBeOut
+        QTest::newRow("no answer, takings unchanged, it came out") << "unanswered, counter same" << receiptMayBeOut
                                                                    << QStringList{"Retry", "Yes"} << 1 << 1 << true << qint64(0)
                                                                    << "TransactionStatusViewController";
-        QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << mayBeOut
+        QTest::newRow("no answer, another VAT group's takings moved on") << "unanswered, group 3 moved" << receiptMayBeOut
                                                                         << QStringList{"Retry"} << 1 << 1 << true << qint64(0)
                                                                         << "TransactionStatusViewController";
         // Counters read without a value before the print are unknown, not 0: the real ones read
         // after it show nothing moved on, and the user is asked.
-        QTest::newRow("no answer, counters without a value before, it did not") << "unanswered, counters valueless first" << mayBeOut
+        QTest::newRow("no answer, counters without a value before, it did not") << "unanswered, counters valueless first" << receiptMayBeOut
                                                                            << QStringList{"Retry", "No"} << 2 << 1 << true << qint64(42)
                                                                            << "TransactionStatusViewController";
-        QTest::newRow("no answer, no counter, it came out") << "unanswered" << mayBeOut << QStringList{"Retry", "Yes"}
+        QTest::newRow("no answer, no counter, it came out") << "unanswered" << receiptMayBeOut << QStringList{"Retry", "Yes"}
                                                             << 1 << 1 << true << qint64(0) << "TransactionStatusViewController";
-        QTest::newRow("no answer, no counter, it did not") << "unanswered" << mayBeOut << QStringList{"Retry", "No"}
+        QTest::newRow("no answer, no counter, it did not") << "unanswered" << receiptMayBeOut << QStringList{"Retry", "No"}
                                                            << 2 << 1 << true << qint64(42) << "TransactionStatusViewController";
         // Back office.
         QTest::newRow("save HTTP 500, Retry resends") << "save 500" << "Could not save the transaction, check your connection and try again later."
@@ -2895,33 +2939,58 @@ private Q_SLOTS:
     }
 
     // A receipt whose print was never answered is asked about before the cart may change: printed,
-    // the sale is finished as printed (saved without its number); not printed, the cart is free
-    // and keeps what was paid, and the sale, changed, is printed once with its own number.
+    // the sale is finished as printed (saved without its number); not printed, the printer's
+    // takings are read first, as Retry reads them: moved on, it came out after all, and the sale
+    // is finished as printed with the staff told so; unmoved or unreadable, the staff's word
+    // stands, the cart is free and keeps what was paid, and the sale, changed, is printed once
+    // with its own number.
     void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges_data()
     {
+        QTest::addColumn<TicketType>("type");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("it was printed") << "It was printed";
-        QTest::newRow("it was not printed") << "It was not printed";
+        // The takings when the staff answer: moved on by the unanswered document, unmoved, or
+        // unreadable (the printer silent at the read).
+        QTest::addColumn<QString>("takings");
+        QTest::newRow("it was printed") << TicketType::Receipt << "It was printed" << "unmoved";
+        QTest::newRow("it was not printed") << TicketType::Receipt << "It was not printed" << "unmoved";
+        QTest::newRow("not printed, the takings unreadable") << TicketType::Receipt << "It was not printed" << "unreadable";
+        QTest::newRow("not printed, but the printer counted it") << TicketType::Receipt << "It was not printed" << "moved";
+        QTest::newRow("credit note not printed, but the printer counted it") << TicketType::Refund << "It was not printed"
+                                                                             << "moved";
     }
     void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges()
     {
+        QFETCH(TicketType, type);
         QFETCH(QString, answer);
-        holdThePaidSale("print silent");
+        QFETCH(QString, takings);
+        const bool refund = type == TicketType::Refund;
+        printer_->comesOutUnanswered = takings == "moved";
+        holdThePaidSale("print silent", type);
         QVERIFY(!backToTheCart());
-        QCOMPARE(alerts().last().message, localized("SaleHeldMayBePrinted").arg("45"));
+        QCOMPARE(alerts().last().message, localized(refund ? "RefundHeldMayBePrinted" : "SaleHeldMayBePrinted").arg("45"));
         QCOMPARE(alerts().last().actionTitles,
                  (QStringList{localized("It was printed"), localized("It was not printed"), localized("Cancel")}));
+        const qsizetype readsBefore = printer_->counterReads.size();
+        if (takings == "unreadable")
+            printer_->silentReads = 1;
         QVERIFY(alerts().tap(localized(answer)));
         settle();
-        if (answer == "It was printed") {
+        const QList<int> read = answer == "It was printed" ? QList<int>{} : takings == "unreadable" ? QList<int>{0} : QList<int>{0, 1, 2, 3, 4};
+        QTRY_COMPARE(printer_->counterReads.mid(readsBefore), read);
+        if (answer == "It was printed" || takings == "moved") {
             QTRY_COMPARE(saves(), 1);
             settle();
             QCOMPARE(printer_->fiscalPrints(), 1);
             QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
             QVERIFY(alertMessages().contains(localized("SavedWithoutReceiptNumber").arg("45", "3")));
+            QCOMPARE(alertMessages().contains(localized(refund ? "RefundHeldCountedByPrinter" : "SaleHeldCountedByPrinter").arg("45")),
+                     takings == "moved");
             QVERIFY(cartWasReset());
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
             return;
         }
+        QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
         // Back on the cart, which changes; Pay brings back the 10.00 paid.
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
         QCOMPARE(saves(), 0);
@@ -3017,6 +3086,79 @@ private Q_SLOTS:
         QTRY_COMPARE(alerts().last().message, localized("GivenUpPaid").arg("45", "Cash 10.00 to hand back from the drawer") + "\n\n"
                                                   + localized("GiveUpReceiptStays").arg(" 42"));
     }
+    // A gift voucher sold through the XML fiscal printer's driver, one of whose two copies went
+    // unanswered or was refused beside the printed one: its voucher may be out, never "not
+    // printed". Its sale is held as a receipt that may be out is: its payments stay, and Back or
+    // Retry ask whether it came out before its cart changes or it prints again; it is saved once.
+    void aGiftVoucherThatMayBeOutIsAskedAboutBeforeItChanges_data()
+    {
+        QTest::addColumn<bool>("secondRefused"); // else its answer is lost, the copy printed
+        QTest::addColumn<QString>("askedBy");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("slips");
+        QTest::newRow("a copy's answer lost, Back, it came out") << false << "Back" << "Send only" << 2;
+        QTest::newRow("a copy's answer lost, Retry, it did not") << false << "Retry" << "Print and send" << 4;
+        QTest::newRow("a copy refused beside the printed one, Back, it came out") << true << "Back" << "Send only" << 1;
+    }
+    void aGiftVoucherThatMayBeOutIsAskedAboutBeforeItChanges()
+    {
+        using Answer = testing_support::FakeFiscalPrinter::Answer;
+        QFETCH(bool, secondRefused);
+        QFETCH(QString, askedBy);
+        QFETCH(QString, answer);
+        QFETCH(int, slips);
+        testing_support::FakeFiscalPrinter device;
+        printThrough(device);
+        const auto timeout = EpsonFiscalPrinter::requestTimeout();
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(400));
+        const auto restore = qScopeGuard([timeout, &device] {
+            EpsonFiscalPrinter::setRequestTimeout(timeout);
+            device.releaseHeld();
+        });
+        device.script(Answer::Normal);
+        device.script(secondRefused ? Answer::Refuse : Answer::Held, QStringLiteral("EPTR_REC_EMPTY"));
+        const auto slipsPrinted = [&device] {
+            return std::count_if(device.journal().cbegin(), device.journal().cend(), [](const auto& document) {
+                return document.kind == testing_support::FakeFiscalPrinter::Document::Kind::NonFiscal;
+            });
+        };
+        sellVoucherOf(TicketType::FinancialVoucher);
+        payCart(TicketType::FinancialVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        if (secondRefused) {
+            // The printer's own warning about the refused copy first.
+            QVERIFY(alerts().last().message.contains("EPTR_REC_EMPTY"));
+            QVERIFY(alerts().tap(localized("OK")));
+            QTRY_VERIFY(alerts().openAlert());
+        }
+        QCOMPARE(alerts().last().message, voucherMayBeOut);
+        QCOMPARE(saves(), 0);
+        const QString held = localized("PendingGiftVoucherMayNotBePrinted").arg(formatTextDate(now_.date()), "45");
+        const QStringList asked{localized("Print and send"), localized("Send only"), localized("Cancel")};
+        if (askedBy == "Retry") {
+            // Asked, not printed again.
+            QVERIFY(alerts().tap(localized("Retry")));
+            settle();
+            QCOMPARE(slipsPrinted(), 2);
+        } else {
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            QVERIFY(cart_->paymentsHeld());
+            QVERIFY(!backToTheCart());
+        }
+        QCOMPARE(alerts().last().message, held);
+        QCOMPARE(alerts().last().actionTitles, asked);
+        QVERIFY(alerts().tap(localized(answer)));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(slipsPrinted(), slips);
+        QCOMPARE(fiscalReceipts(device).size(), 0);
+        QCOMPARE(lastSaved().value("CartVouchers").toArray().size(), 1);
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QVERIFY(device.rejections().isEmpty());
+    }
+
     // A voucher sale without a row of its own, kept as a multi-use voucher (an earlier version's
     // voucher of another kind): no fiscal receipt of nothing, its voucher document alone.
     void aVoucherSoldWithoutARowPrintsNoFiscalReceipt()

@@ -1,7 +1,8 @@
 // The simulated XML fiscal printer keeps a real one's rules: a receipt is printed only when it
 // sells something and its payments cover its total, its takings move the counters of their VAT
-// groups, a device fault armed once is spent by a print job and not by a query or a display
-// line, and the customer display's document is read and its two lines journaled. The web ECR
+// groups, a refusal armed once is spent by a print job and not by a query or a display line,
+// an offline printer is back once switched on, and the customer display's document is read
+// and its two lines journaled. The web ECR
 // printer closes a receipt by the same rule of its sale lines and payments.
 #include "SimPrintingSupport.h"
 #include "SimTestSupport.h"
@@ -15,6 +16,7 @@
 #include "sim/StoreDevices.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -256,20 +258,39 @@ private Q_SLOTS:
         QCOMPARE(printSale(), PrintResult::Printed);
     }
 
-    // Offline once: silent until a print job has found it so; the next job prints.
-    void anOfflinePrinterArmedOnceIsBackAfterAPrintJob()
+    // Offline, the printer leaves every request unanswered until it is switched on again:
+    // armed once, after the first request it left so, whatever it was (a till that finds the
+    // printer silent at a counter read sends it no print job); armed always, once the store's
+    // control clears it (DELETE /faults). Then it answers and prints.
+    void anOfflinePrinterIsBackOnceSwitchedOn_data()
     {
+        QTest::addColumn<QString>("times");
+        QTest::newRow("armed once: back after its first unanswered request") << "once";
+        QTest::newRow("armed always: back once the control clears it") << "always";
+    }
+    void anOfflinePrinterIsBackOnceSwitchedOn()
+    {
+        QFETCH(QString, times);
         sim::FaultScript faults;
         StoreDevices devices(faults);
         useFakePrinter(devices.fiscalPrinter());
         EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(300));
-        faults.add(*sim::Fault::fromJson({{"device", "fiscal-printer"}, {"fault", "offline"}, {"times", "once"}}));
+        const auto restore = qScopeGuard([] { EpsonFiscalPrinter::setRequestTimeout(HttpRequest::defaultTimeout); });
+        faults.add(*sim::Fault::fromJson({{"device", "fiscal-printer"}, {"fault", "offline"}, {"times", times}}));
         QCOMPARE(readCounter(1), -1.0); // no answer: no value
-        QCOMPARE(faults.faults().size(), 1);
-        QCOMPARE(printSale(), PrintResult::NoReply);
+        if (times == QLatin1String("always")) {
+            QCOMPARE(printSale(), PrintResult::NoReply);
+            QCOMPARE(readCounter(1), -1.0);
+            QCOMPARE(faults.faults().size(), 1);
+            faults.clear();
+        }
         QVERIFY(faults.faults().isEmpty());
-        EpsonFiscalPrinter::setRequestTimeout(HttpRequest::defaultTimeout);
+        QCOMPARE(readCounter(1), 0.0);
         QCOMPARE(printSale(), PrintResult::Printed);
+        qsizetype receipts = 0;
+        for (const auto& document : devices.fiscalPrinter().journal())
+            receipts += document.kind == sim::FakeFiscalPrinter::Document::Kind::FiscalReceipt ? 1 : 0;
+        QCOMPARE(receipts, 1);
     }
 
     // The app's display document is read as it is sent, and its two lines of 20 characters

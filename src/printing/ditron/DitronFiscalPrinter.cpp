@@ -191,13 +191,13 @@ void DitronFiscalPrinter::runSessionChain(std::function<std::optional<Document>(
     });
 }
 
-DitronFiscalPrinter::Step DitronFiscalPrinter::joinCopyReplies(std::function<void(bool)> joined)
+DitronFiscalPrinter::Step DitronFiscalPrinter::joinCopyReplies(Step joined)
 {
-    auto flags = std::make_shared<QList<bool>>();
-    return [flags, joined = std::move(joined)](PrintResult result) {
-        flags->append(result == PrintResult::Printed);
-        if (flags->size() == 2)
-            joined(flags->at(0) && flags->at(1));
+    auto results = std::make_shared<QList<PrintResult>>();
+    return [results, joined = std::move(joined)](PrintResult result) {
+        results->append(result);
+        if (results->size() == 2)
+            joined(copiesResult(*results));
     };
 }
 
@@ -210,10 +210,8 @@ void DitronFiscalPrinter::sendCopies(const Headers& headers, const std::optional
     }
     // The session is closed whatever the copies gave, so that a failed copy does not leave it
     // open on the printer.
-    const Step joined = joinCopyReplies([self = shared_from_this(), headers, completion](bool bothPrinted) {
-        self->closeSession(headers, [completion, bothPrinted](PrintResult) {
-            completion(bothPrinted ? PrintResult::Printed : PrintResult::NotPrinted);
-        });
+    const Step joined = joinCopyReplies([self = shared_from_this(), headers, completion](PrintResult copies) {
+        self->closeSession(headers, [completion, copies](PrintResult) { completion(copies); });
     });
     postBatch(headers, copies->first, joined);
     postBatch(headers, copies->second, joined);

@@ -142,12 +142,13 @@ public:
     // (none) is not sent: the session is closed and the answer is NotPrinted.
     void sendDocument(const Headers& headers, const std::optional<Document>& document, PrintCompletion completion);
     // In an open session: two copies posted at once. Once both have answered the session is
-    // closed; the answer is Printed when both printed, else NotPrinted. No copies (they could
-    // not be built): the session is closed and the answer is NotPrinted.
+    // closed; the answer is what the two came to (copiesResult: NotPrinted only when both were
+    // refused, NoReply when one may be out without the other). No copies (they could not be
+    // built): the session is closed and the answer is NotPrinted.
     void sendCopies(const Headers& headers, const std::optional<Copies>& copies, PrintCompletion completion);
     // Counts the copies' replies in the order they come: `joined` runs at the second, with
-    // whether both printed.
-    static Step joinCopyReplies(std::function<void(bool bothPrinted)> joined);
+    // what the two came to.
+    static Step joinCopyReplies(Step joined);
 
     // ---- Steps, each run once the printer has opened the session ----------------------------
     void sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder,

@@ -183,10 +183,8 @@ std::function<void(PrintResult)> EpsonFiscalPrinter::collectCopyResults(PrintCom
     auto results = std::make_shared<QList<PrintResult>>();
     return [results, completion = std::move(completion)](PrintResult result) {
         results->append(result);
-        if (results->size() != 2)
-            return;
-        const bool both = results->at(0) == PrintResult::Printed && results->at(1) == PrintResult::Printed;
-        completion(both ? PrintResult::Printed : PrintResult::NotPrinted);
+        if (results->size() == 2)
+            completion(copiesResult(*results));
     };
 }
 

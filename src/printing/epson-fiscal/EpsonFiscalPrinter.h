@@ -115,7 +115,8 @@ public:
     // number is stored, and the answer goes on to `next`.
     void handleReplyText(const HttpResponse& response, ReplyStep next);
     // The completion of one copy of a two-copy slip: once both copies have answered,
-    // `completion` gets Printed when both printed, else NotPrinted.
+    // `completion` gets what the two came to (copiesResult: NotPrinted only when both were
+    // refused, NoReply when one may be out without the other).
     static std::function<void(PrintResult)> collectCopyResults(PrintCompletion completion);
 
     // ---- Day close, counters and identity ---------------------------------------------------
