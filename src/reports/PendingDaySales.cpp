@@ -58,8 +58,22 @@ QString documentOf(const givenupsales::Sale& sale)
                         : localized(QStringLiteral("GivenUpDayCreditNoteOut"));
     case givenupsales::Document::GiftVoucher:
         return localized(QStringLiteral("GivenUpDayGiftVoucher"));
+    case givenupsales::Document::AdvanceSlip:
+        return localized(QStringLiteral("GivenUpDayAdvanceSlip"));
     }
     return {};
+}
+
+// "advance on order no. 12", "delivery of order no. 12": the work order a given-up sale was
+// of, for the staff to find it; empty for a cart's sale.
+QString orderOf(const givenupsales::Sale& sale)
+{
+    if (sale.orderSale == givenupsales::OrderSale::None)
+        return {};
+    const bool advance = sale.orderSale == givenupsales::OrderSale::Advance;
+    if (sale.orderNumber <= 0)
+        return localized(advance ? QStringLiteral("GivenUpDayAdvance") : QStringLiteral("GivenUpDayDelivery"));
+    return localized(advance ? QStringLiteral("GivenUpDayOrderAdvance") : QStringLiteral("GivenUpDayOrderDelivery")).arg(sale.orderNumber);
 }
 
 pendingdaysales::Sale pendingSaleOf(const PendingSalesJournal::Entry& entry)
@@ -122,6 +136,8 @@ GivenUp givenUp(const QDate& day)
     for (const givenupsales::Sale& sale : givenupsales::of(day)) {
         const QString time = textLocale().toString(sale.paidAt.toLocalTime().time(), QLocale::ShortFormat);
         QStringList told;
+        if (const QString order = orderOf(sale); !order.isEmpty())
+            told << order;
         if (const QString document = documentOf(sale); !document.isEmpty())
             told << document;
         told << givenupsales::told(sale.payments, sale.refund).join(QStringLiteral("; "));

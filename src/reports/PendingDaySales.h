@@ -29,9 +29,10 @@ QList<Sale> of(const QDate& day);
 QString describe(const Sale& sale);
 
 // The sales paid on `day` and given up after their money was taken, and apart from them the
-// refunds given up after their money was paid out: one line each, with the receipt or credit
-// note that came out and how each payment goes back: "14:32 · transaction 17 · receipt 42 ·
-// Cash 50.00 to hand back from the drawer; Card 138.90 (STAN 000001) to reverse at the terminal".
+// refunds given up after their money was paid out: one line each, with the work order it was
+// of, the receipt, credit note or slip that came out and how each payment goes back: "14:32 ·
+// transaction 17 · receipt 42 · Cash 50.00 to hand back from the drawer; Card 138.90 (STAN
+// 000001) to reverse at the terminal".
 struct GivenUp
 {
     QStringList sales;

@@ -5,6 +5,7 @@
 
 #include "platform/Localization.h"
 #include "platform/PrivateFiles.h"
+#include "records/Money.h"
 #include "records/PromotionRecords.h"
 
 #include <QDir>
@@ -52,15 +53,28 @@ constexpr WayRow wayRows[] = {
     {givenupsales::Way::Other, "other", "GivenUpOther", "GivenUpOtherPaidOut"},
 };
 
+// Each document that may come out of a sale: its name in the note, and how a give-up tells it.
 struct DocumentRow
 {
     givenupsales::Document value;
     const char* name;
+    const char* outText;
 };
 constexpr DocumentRow documentRows[] = {
-    {givenupsales::Document::Receipt, "receipt"},
-    {givenupsales::Document::CreditNote, "creditNote"},
-    {givenupsales::Document::GiftVoucher, "giftVoucher"},
+    {givenupsales::Document::Receipt, "receipt", "GiveUpReceiptStays"},
+    {givenupsales::Document::CreditNote, "creditNote", "GiveUpCreditNoteStays"},
+    {givenupsales::Document::GiftVoucher, "giftVoucher", "GiveUpVoucherStays"},
+    {givenupsales::Document::AdvanceSlip, "advanceSlip", "GiveUpAdvanceSlipPrinted"},
+};
+
+struct OrderSaleRow
+{
+    givenupsales::OrderSale value;
+    const char* name;
+};
+constexpr OrderSaleRow orderSaleRows[] = {
+    {givenupsales::OrderSale::Advance, "advance"},
+    {givenupsales::OrderSale::Delivery, "delivery"},
 };
 
 template <class Row, std::size_t Count, class Value>
@@ -112,6 +126,12 @@ std::optional<givenupsales::Sale> readNote(const QString& id)
         sale.document = document->value;
     sale.documentNumber = object.value(QLatin1String("documentNumber")).toString();
     sale.receipt = object.value(QLatin1String("receipt")).toString();
+    if (const OrderSaleRow* orderSale = rowNamed(orderSaleRows, object.value(QLatin1String("orderSale")))) {
+        sale.orderSale = orderSale->value;
+        const QJsonValue order = object.value(QLatin1String("orderNumber"));
+        if (order.isDouble() && std::isfinite(order.toDouble()) && order.toDouble() > 0 && order.toDouble() < 1e15)
+            sale.orderNumber = qint64(order.toDouble());
+    }
     // The ways beside the payments, one each; a note of an older version has none.
     const QJsonArray ways = object.value(QLatin1String("ways")).toArray();
     const QJsonArray payments = object.value(QLatin1String("payments")).toArray();
@@ -154,6 +174,26 @@ Paid paidOf(const Payment& payment)
     return {text, Way::Other};
 }
 
+QList<Paid> paidOf(const QList<std::shared_ptr<Payment>>& payments, double change)
+{
+    Money left = Money::max(Money(), Money::fromAmountOr(change));
+    QList<Paid> paid;
+    for (const auto& payment : payments) {
+        if (!payment)
+            continue;
+        Payment kept = *payment;
+        if (left.isPositive() && paidOf(kept).way == Way::Cash) {
+            const Money amount = Money::fromAmountOr(kept.amount.value_or(0));
+            const Money back = Money::min(amount, left);
+            kept.amount = (amount - back).amount();
+            left -= back;
+        }
+        if (const Paid line = paidOf(kept); !line.text.isEmpty())
+            paid << line;
+    }
+    return paid;
+}
+
 Paid paidOf(const CardChargeNote& charge)
 {
     const bool approved = charge.state == CardChargeNote::State::Approved;
@@ -186,6 +226,14 @@ QStringList textsOf(const QList<Paid>& payments)
     return texts;
 }
 
+QString documentOutText(Document document, const QString& number)
+{
+    const DocumentRow* row = rowOf(documentRows, document);
+    if (!row)
+        return {};
+    return localized(QString::fromLatin1(row->outText)).arg(number.isEmpty() ? QString() : QLatin1Char(' ') + number);
+}
+
 QString directory()
 {
     return QDir(PendingSalesJournal::directory()).filePath(QStringLiteral("given-up"));
@@ -212,6 +260,11 @@ bool note(const Sale& sale)
         object.insert(QStringLiteral("document"), QString::fromLatin1(document->name));
     if (!sale.documentNumber.isEmpty())
         object.insert(QStringLiteral("documentNumber"), sale.documentNumber);
+    if (const OrderSaleRow* orderSale = rowOf(orderSaleRows, sale.orderSale)) {
+        object.insert(QStringLiteral("orderSale"), QString::fromLatin1(orderSale->name));
+        if (sale.orderNumber > 0)
+            object.insert(QStringLiteral("orderNumber"), sale.orderNumber);
+    }
     return privatefiles::save(pathOfNote(sale.id), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

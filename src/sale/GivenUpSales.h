@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class Payment;
@@ -28,8 +29,13 @@ struct Paid
     Way way = Way::NotNoted;
 };
 
-// The document of the sale that came out, which stays in the printer's day.
-enum class Document { None, Receipt, CreditNote, GiftVoucher };
+// The document of the sale that came out, which stays in the printer's day (a work order's
+// advance slip, which the printer does not count, with the customer).
+enum class Document { None, Receipt, CreditNote, GiftVoucher, AdvanceSlip };
+
+// What a work order's sale was: its advance or its delivery. A cart's sale, or a note of an
+// older version, is none.
+enum class OrderSale { None, Advance, Delivery };
 
 struct Sale
 {
@@ -46,11 +52,17 @@ struct Sale
     QString receipt;
     // What it was paid (or, a refund, paid out), one a payment.
     QList<Paid> payments;
+    // A work order's sale: which, and the order's number (0 when not known).
+    OrderSale orderSale = OrderSale::None;
+    qint64 orderNumber = 0;
 };
 
 // A payment of the sale as it is told on a give-up; an empty text for no money (nothing, or a
 // cash payment's rounding).
 Paid paidOf(const Payment& payment);
+// The payments of a sale with money in them, as `paidOf` tells each, the `change` given back
+// taken off its cash: what the drawer holds is what is handed back.
+QList<Paid> paidOf(const QList<std::shared_ptr<Payment>>& payments, double change);
 // A card charge (or Satispay payment) approved or never answered, noted while the sale was
 // paid and not among its payments.
 Paid paidOf(const CardChargeNote& charge);
@@ -59,6 +71,9 @@ Paid paidOf(const CardChargeNote& charge);
 QString told(const Paid& paid, bool refund);
 QStringList told(const QList<Paid>& payments, bool refund);
 QStringList textsOf(const QList<Paid>& payments);
+// "Its receipt 1233 came out and stays in the printer's day.": the document that came out, in
+// the words of its kind, its number when known; empty for none.
+QString documentOutText(Document document, const QString& number);
 
 // "<pending-sales folder>/given-up".
 QString directory();

@@ -34,11 +34,13 @@
 #include "records/PromotionRecords.h"
 #include "records/WorkOrderRequests.h"
 #include "records/WorkOrderSupportRecords.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "sale/SaleServices.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLocale>
@@ -340,6 +342,7 @@ private Q_SLOTS:
         Clock::setSource([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
         for (const auto& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
+        QDir(givenupsales::directory()).removeRecursively();
     }
     void cleanup()
     {
@@ -617,49 +620,92 @@ private Q_SLOTS:
         QVERIFY(sale.value("TransactionTime").isNull() || sale.value("TransactionTime").isUndefined());
     }
 
-    void stopsAfterPaymentEndInTheCardWarning_data()
+    // Stopped after its payments for good (the order changed, its save refused and given up),
+    // the advance names each payment with how its money goes back (a card reversed at the
+    // terminal, cash less its change handed back from the drawer) and the slip or receipt that
+    // came out; the day close's note keeps all of it, with the order's number.
+    void stopsAfterPaymentNameWhatWasPaid_data()
     {
         QTest::addColumn<QString>("fault");
         // The save's result code, and what the refusal tells.
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("told");
-        QTest::newRow("order changed") << "changed" << 0 << "";
-        QTest::newRow("save refused, given up") << "refused" << 3 << "Refused";
+        QTest::addColumn<QString>("payment"); // its type's code and category
+        QTest::addColumn<QString>("paid");    // the payment told, with how its money goes back
+        QTest::addColumn<QString>("document"); // the document that came out, as told
+        const QString card = QStringLiteral("POS 40.00 to reverse at the terminal");
+        const QString slip = localized("GiveUpAdvanceSlipPrinted").arg("");
+        QTest::newRow("order changed") << "changed" << 0 << "" << "POS EFT" << card << "";
+        QTest::newRow("save refused, given up") << "refused" << 3 << "Refused" << "POS EFT" << card << slip;
         // The message and its details read as two sentences.
-        QTest::newRow("save refused with its details, given up") << "refused" << 2 << "Refused. by rule 4";
+        QTest::newRow("save refused with its details, given up") << "refused" << 2 << "Refused. by rule 4" << "POS EFT" << card << slip;
+        // 50.00 taken, 10.00 given back: the drawer holds 40.00.
+        QTest::newRow("paid in cash with change, its save refused, given up")
+            << "refused" << 3 << "Refused" << "CASH CASH" << "CASH 40.00 to hand back from the drawer" << slip;
+        QTest::newRow("a multi-use advance's receipt out, its save refused, given up")
+            << "receipt refused" << 3 << "Refused" << "POS EFT" << card << localized("GiveUpReceiptStays").arg(" 77");
     }
-    void stopsAfterPaymentEndInTheCardWarning()
+    void stopsAfterPaymentNameWhatWasPaid()
     {
         QFETCH(QString, fault);
         QFETCH(int, code);
         QFETCH(QString, told);
+        QFETCH(QString, payment);
+        QFETCH(QString, paid);
+        QFETCH(QString, document);
+        const bool receipt = fault == QLatin1String("receipt refused");
+        if (receipt) {
+            serveMultiUse();
+            server_.on("POST", enginePath + "Transaction/SaveShoppingCart", Reply::json(200, advanceSaveReply(code)));
+        }
         auto order = advanceOrder(123.40);
         order->AdvancePayedValue = 15;
+        order->OrderNumber = 27;
         auto* screen = openAdvance(order);
         if (fault == QLatin1String("changed"))
             answerModifyTime(advanceModified.addSecs(60));
         if (fault == QLatin1String("refused"))
             server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(code)));
-        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        const bool cash = payment.startsWith(QLatin1String("CASH"));
+        pay(screen, QStringLiteral("40"), {advancePayment(cash ? 50 : 40, payment.section(' ', 0, 0), payment.section(' ', 1))},
+            cash ? 50 : 40, cash ? 10 : 0);
         if (fault == QLatin1String("changed")) {
             QTRY_COMPARE(AlertRecorder::instance().last().message, localized("OrderChanged"));
             QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         } else {
-            // Never a plain OK: given up only when confirmed.
+            // Never a plain OK: given up only when confirmed, told what came out and what was paid.
             QTRY_COMPARE(AlertRecorder::instance().last().message, told);
             QCOMPARE(AlertRecorder::instance().last().actionTitles,
                      (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            QCOMPARE(AlertRecorder::instance().last().message, QStringList({localized("PendingSaleGiveUpQuestion").arg(61), document,
+                                                                            localized("GiveUpPaid").arg(paid)})
+                                                                   .join("\n\n"));
             QVERIFY(!PendingSalesJournal::entries().isEmpty());
+            QVERIFY(givenupsales::of(Clock::now().date()).isEmpty());
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
         }
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ElectronicPaymentsNotRegistred"));
+        // Numbered or not, the sale given up names what it took, and what came out.
+        QStringList givenUp{fault == QLatin1String("changed") ? localized("GivenUpPaidUnnumbered").arg(paid)
+                                                              : localized("GivenUpPaid").arg("61", paid)};
+        if (!document.isEmpty())
+            givenUp << document;
+        QTRY_COMPARE(AlertRecorder::instance().last().message, givenUp.join("\n\n"));
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
         QCOMPARE(StateController::shared()._workOrder->AdvancePayedValue, std::optional<double>(15));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
-        QCOMPARE(printer_->calls.size(), fault == QLatin1String("refused") ? 1 : 0);
-        QCOMPARE(requestsTo(advanceSlipSavePath), fault == QLatin1String("refused") ? 1 : 0);
+        QCOMPARE(printer_->calls.size(), fault == QLatin1String("changed") ? 0 : 1);
+        QCOMPARE(requestsTo(receipt ? enginePath + "Transaction/SaveShoppingCart" : advanceSlipSavePath),
+                 fault == QLatin1String("changed") ? 0 : 1);
+        // The day close names it: the order's advance, what came out, how each payment goes back.
+        const QList<givenupsales::Sale> given = givenupsales::of(Clock::now().date());
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().transactionNumber, fault == QLatin1String("changed") ? std::optional<qint64>() : std::optional<qint64>(61));
+        QCOMPARE(givenupsales::told(given.first().payments, false), QStringList{paid});
+        QCOMPARE(givenupsales::documentOutText(given.first().document, given.first().documentNumber), document);
+        QCOMPARE(given.first().orderSale, givenupsales::OrderSale::Advance);
+        QCOMPARE(given.first().orderNumber, qint64(27));
     }
 
     // "No network connection!" (its number), or a multi-use advance's receipt refused by the
@@ -1122,16 +1168,25 @@ private Q_SLOTS:
         workorderpayments::askRetry(screen, screen, localized("No network connection!"), localized("PaymentTypesNotRead"),
                                     {localized("Cancel"), AlertAction::Style::Cancel, nothing}, nothing);
         look(screen->presentedAlert(), QStringLiteral("order-sale-payment-types-unread"), retryCancel);
+        // A delivery paid in cash (change given back) and by card, its receipt out, given up.
+        const bool italian = language == QLatin1String("it");
+        auto cash = advancePayment(250, "CASH", "CASH");
+        cash->paymentType->Name = italian ? QStringLiteral("Contanti") : QStringLiteral("Cash");
+        auto card = advancePayment(312.40, "POS", "EFT");
+        card->paymentType->Name = italian ? QStringLiteral("Carta") : QStringLiteral("Card");
+        card->STAN = QStringLiteral("000123");
+        const workorderpayments::GivenUpSale sold{.journalId = PendingSalesJournal::newId(), .paidAt = Clock::now(),
+                                                  .transactionNumber = 61, .orderSale = givenupsales::OrderSale::Delivery,
+                                                  .orderNumber = 27, .payments = {cash, card}, .change = 12.60,
+                                                  .document = givenupsales::Document::Receipt, .documentNumber = QStringLiteral("1233")};
+        const QString voucher = localized("GiveUpVoucherToRestore").arg(QStringLiteral("BNS-2026-000123"));
         workorderpayments::askAfterSaveFailure(screen, screen, QStringLiteral("Acconto non valido"), 61, nothing, [](bool) {}, nothing,
-                                               localized("GiveUpVoucherToRestore").arg(QStringLiteral("BNS-2026-000123")));
+                                               workorderpayments::giveUpNotes(sold) << voucher);
         AlertController* failure = screen->presentedAlert();
         QVERIFY(failure && failure->actions().size() == 3);
         failure->tap(failure->actions().at(1));
         look(screen->presentedAlert(), QStringLiteral("order-sale-give-up-question"), {localized("Give up"), localized("Cancel")});
-        look(Util::showWarningAlert(screen,
-                                    localized("PendingDeliveryGivenUpVoucher").arg(QStringLiteral("BNS-2026-000123"))
-                                        + QStringLiteral("\n\n") + localized("ElectronicPaymentsNotRegistred"),
-                                    nothing),
+        look(Util::showWarningAlert(screen, workorderpayments::noteGivenUp(sold) + QStringLiteral("\n\n") + voucher, nothing),
              QStringLiteral("order-sale-given-up-voucher"), {Util::kOkTitle});
         look(Notice::show(screen, localized("OrderNotConfirmed").arg(27), localized("WriteAnswerLost"), 60),
              QStringLiteral("order-not-confirmed-notice"), {});
@@ -1176,19 +1231,29 @@ private Q_SLOTS:
     // delivery is: never numbered, closed whole from its payments; its slip maybe out (even
     // refused: one copy of two may be), the staff asked whether it came out: printed and sent
     // when it did not, sent when it did; printed, sent, looked up first. Numbered and never
-    // printed: aKilledMultiUseAdvanceIsPrintedFromItsCart.
+    // printed: aKilledMultiUseAdvanceIsPrintedFromItsCart. Given up there (from the offer, or
+    // its send refused), it names what it took and the slip that came out, and the day close's
+    // note keeps them with the order's number.
     void aKilledAdvanceIsTakenOnByHowFarItWent_data()
     {
         QTest::addColumn<QString>("killed");
         QTest::addColumn<QString>("offered");
         QTest::addColumn<bool>("lookedUp");
         QTest::addColumn<int>("slips");
-        QTest::newRow("slip unanswered, it came out") << "print" << "Send only" << false << 1;
+        QTest::addColumn<QString>("givenUp"); // what the give-up tells; none: sent
+        QTest::newRow("slip unanswered, it came out") << "print" << "Send only" << false << 1 << "";
         // Never sent, so filed nowhere: printed again without a look-up.
-        QTest::newRow("slip unanswered, it did not") << "print" << "Print and send" << false << 2;
-        QTest::newRow("slip refused, it did not") << "print refused" << "Print and send" << false << 2;
-        QTest::newRow("save unanswered") << "save" << "Send" << true << 1;
-        QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1;
+        QTest::newRow("slip unanswered, it did not") << "print" << "Print and send" << false << 2 << "";
+        QTest::newRow("slip refused, it did not") << "print refused" << "Print and send" << false << 2 << "";
+        QTest::newRow("save unanswered") << "save" << "Send" << true << 1 << "";
+        QTest::newRow("before the number") << "before number" << "Close the sale" << false << 1 << "";
+        // 50.00 taken, 10.00 given back.
+        const QString cash = QStringLiteral("CASH 40.00 to hand back from the drawer");
+        QTest::newRow("before the number, given up")
+            << "before number" << "Give up" << false << 0 << localized("GivenUpPaidUnnumbered").arg(cash);
+        QTest::newRow("save unanswered, refused at the login, given up")
+            << "save" << "Send" << true << 1
+            << localized("GivenUpPaid").arg("61", cash) + "\n\n" + localized("GiveUpAdvanceSlipPrinted").arg("");
     }
     void aKilledAdvanceIsTakenOnByHowFarItWent()
     {
@@ -1196,6 +1261,7 @@ private Q_SLOTS:
         QFETCH(QString, offered);
         QFETCH(bool, lookedUp);
         QFETCH(int, slips);
+        QFETCH(QString, givenUp);
         printer_->neverAnswers = killed == QLatin1String("print");
         // The printer refuses the slip: the alert waits when the app goes.
         if (killed == QLatin1String("print refused"))
@@ -1204,7 +1270,9 @@ private Q_SLOTS:
             server_.on("GET", advanceNumberPath, Reply::neverAnswer());
         if (killed == QLatin1String("save"))
             server_.on("POST", advanceSlipSavePath, Reply::neverAnswer());
-        auto* screen = openAdvance(advanceOrder(123.40));
+        auto order = advanceOrder(123.40);
+        order->OrderNumber = 27;
+        auto* screen = openAdvance(order);
         pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
         if (killed == QLatin1String("print"))
             QTRY_COMPARE(printer_->calls.size(), 1);
@@ -1223,13 +1291,15 @@ private Q_SLOTS:
         server_.on("GET", advanceNumberPath, Reply::json(200, R"({"value":61})"));
         server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
         server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
-        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(givenUp.isEmpty() ? 0 : 3)));
         appStartsAgain();
         QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         QStringList actions{localized(offered), localized("Give up"), localized("Cancel")};
         // Printed: only the save is left, never given up from here.
         if (offered == QLatin1String("Send"))
             actions.removeAt(1);
+        if (offered == QLatin1String("Give up"))
+            actions = QStringList{localized("Close the sale"), localized("Give up"), localized("Cancel")};
         // Its slip maybe out: the staff say whether it came out.
         if (killed.startsWith(QLatin1String("print"))) {
             actions = QStringList{localized("Print and send"), localized("Send only"), localized("Give up"), localized("Cancel")};
@@ -1241,6 +1311,24 @@ private Q_SLOTS:
         if (killed != QLatin1String("before number"))
             QVERIFY(AlertRecorder::instance().last().message.contains(QStringLiteral("61")));
         QVERIFY(AlertRecorder::instance().tap(localized(offered)));
+        if (!givenUp.isEmpty()) {
+            // Its send refused: given up from the failure.
+            if (offered == QLatin1String("Send")) {
+                QTRY_COMPARE(AlertRecorder::instance().last().actionTitles,
+                             (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
+                QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            }
+            QTRY_COMPARE(AlertRecorder::instance().last().message, givenUp);
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QCOMPARE(printer_->calls, QStringList(slips, QStringLiteral("slip")));
+            const QList<givenupsales::Sale> given = givenupsales::of(Clock::now().date());
+            QCOMPARE(given.size(), 1);
+            QCOMPARE(givenupsales::told(given.first().payments, false), QStringList{"CASH 40.00 to hand back from the drawer"});
+            QCOMPARE(given.first().document, slips ? givenupsales::Document::AdvanceSlip : givenupsales::Document::None);
+            QCOMPARE(given.first().orderSale, givenupsales::OrderSale::Advance);
+            QCOMPARE(given.first().orderNumber, qint64(27));
+            return;
+        }
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
         QCOMPARE(requestsTo(advanceReceiptsPath) > 0, lookedUp);
         QCOMPARE(requestsTo(advanceSlipSavePath), 1);

@@ -35,10 +35,12 @@
 #include "records/WorkOrderDetailGlasses.h"
 #include "records/PaymentServiceRecords.h"
 #include "records/PromotionRecords.h"
+#include "sale/GivenUpSales.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/PendingSalesJournal.h"
 #include "ui/ScreenHelpers.h"
 
+#include <QDir>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +330,7 @@ private Q_SLOTS:
         Clock::setSource([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
         for (const auto& entry : PendingSalesJournal::entries())
             PendingSalesJournal::remove(entry.id);
+        QDir(givenupsales::directory()).removeRecursively();
     }
     void cleanup()
     {
@@ -491,20 +494,31 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
-    void stopsAfterPaymentEndInTheCardWarning_data()
+    // Stopped after its payments for good (the order changed, its save refused and given up, the
+    // order's voucher not redeemed), the delivery names each payment with how its money goes
+    // back and the receipt that came out; the day close's note keeps all of it, with the order's
+    // number.
+    void stopsAfterPaymentNameWhatWasPaid_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("prints");
         QTest::addColumn<int>("saves");
-        QTest::newRow("order changed") << "changed" << 0 << 0;
-        QTest::newRow("save refused with a code not known, given up") << "refused" << 1 << 1;
-        QTest::newRow("voucher not redeemed") << "voucher" << 0 << 0;
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<QString>("document"); // the receipt that came out, as told
+        QTest::newRow("order changed") << "changed" << 0 << 0 << false << "";
+        QTest::newRow("save refused with a code not known, given up")
+            << "refused" << 1 << 1 << true << localized("GiveUpReceiptStays").arg(" 77");
+        QTest::newRow("voucher not redeemed") << "voucher" << 0 << 0 << true << "";
     }
-    void stopsAfterPaymentEndInTheCardWarning()
+    void stopsAfterPaymentNameWhatWasPaid()
     {
         QFETCH(QString, fault);
         QFETCH(int, prints);
         QFETCH(int, saves);
+        QFETCH(bool, numbered);
+        QFETCH(QString, document);
+        // Each a card's, reversed at the terminal; no cash to take the change off.
+        const QString paid = QStringLiteral("POS 100.00 to reverse at the terminal\nDCOFF 1.00 to reverse at the terminal");
         if (fault == QLatin1String("voucher")) {
             office_.order["VoucherCode"] = "VC1";
             office_.order["VoucherValue"] = "10.00";
@@ -545,10 +559,17 @@ private Q_SLOTS:
             QCOMPARE(AlertRecorder::instance().last().actionTitles,
                      (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
+            // Asked with what came out and what was paid.
+            QCOMPARE(AlertRecorder::instance().last().message, QStringList({localized("PendingSaleGiveUpQuestion").arg(61), document,
+                                                                            localized("GiveUpPaid").arg(paid)})
+                                                                   .join("\n\n"));
             QVERIFY(!PendingSalesJournal::entries().isEmpty());
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
         }
-        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("ElectronicPaymentsNotRegistred"));
+        QStringList givenUp{numbered ? localized("GivenUpPaid").arg("61", paid) : localized("GivenUpPaidUnnumbered").arg(paid)};
+        if (!document.isEmpty())
+            givenUp << document;
+        QTRY_COMPARE(AlertRecorder::instance().last().message, givenUp.join("\n\n"));
         QVERIFY(AlertRecorder::instance().tap(QStringLiteral("OK")));
         QTRY_VERIFY(backOnTheDetail());
         // The card payment the back office does not know of; DCOFF is not one.
@@ -558,6 +579,14 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(server_, deliverySavePath).size(), saves);
         // The order is read again whole.
         QTRY_COMPARE(current()->OrderDetail.size(), 9);
+        // The day close names it: the order's delivery, what came out, how each payment goes back.
+        const QList<givenupsales::Sale> given = givenupsales::of(QDate(2026, 12, 15));
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().transactionNumber, numbered ? std::optional<qint64>(61) : std::optional<qint64>());
+        QCOMPARE(givenupsales::told(given.first().payments, false).join('\n'), paid);
+        QCOMPARE(givenupsales::documentOutText(given.first().document, given.first().documentNumber), document);
+        QCOMPARE(given.first().orderSale, givenupsales::OrderSale::Delivery);
+        QCOMPARE(given.first().orderNumber, qint64(12));
     }
 
     // "No network connection!" (its number), "Receipt not printed!" (the VAT rates unread, the
@@ -650,17 +679,20 @@ private Q_SLOTS:
     // A delivery whose order's voucher was used, its save then refused for good: the confirmed
     // Give up does what it says, whether on the delivery's screen, from the offer after a kill
     // (before its receipt), or after a kill when its send is refused at the login: it leaves the
-    // journal, and the voucher it used is named, to be restored at the back office.
+    // journal, what it took (and the receipt that came out) is named and noted for the day
+    // close, and the voucher it used is named, to be restored at the back office.
     void aGivenUpDeliveryLeavesTheJournalWithItsVoucherNamed_data()
     {
         QTest::addColumn<QString>("road");
-        QTest::newRow("on the delivery's screen") << "live";
-        QTest::newRow("from the offer after a kill before its receipt") << "offer";
-        QTest::newRow("its send refused after a kill") << "send";
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("on the delivery's screen") << "live" << true;
+        QTest::newRow("from the offer after a kill before its receipt") << "offer" << false;
+        QTest::newRow("its send refused after a kill") << "send" << true;
     }
     void aGivenUpDeliveryLeavesTheJournalWithItsVoucherNamed()
     {
         QFETCH(QString, road);
+        QFETCH(bool, printed);
         server_.onRequest([](const FakeHttpServer::Request& r) { return r.path == deliveryVoucherUsePath; },
                           [](const FakeHttpServer::Request&) { return Reply::json(200, deliveryVoucherRedeemed()); });
         server_.on("POST", deliveryVoucherLookUpPath, Reply::json(200, deliveryVoucherState(3)));
@@ -685,10 +717,11 @@ private Q_SLOTS:
             appStartsAgain();
             QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
         }
+        const QString paid = QStringLiteral("CASH 230.00 to hand back from the drawer");
+        const QString receipt = printed ? localized("GiveUpReceiptStays").arg(" 77") : QString();
+        const QString voucher = localized("GiveUpVoucherToRestore").arg("VC1");
         if (road == QLatin1String("offer")) {
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
-            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingDeliveryGivenUpVoucher").arg("VC1"));
-            QVERIFY(AlertRecorder::instance().tap(Util::kOkTitle));
         } else {
             if (road == QLatin1String("send"))
                 QVERIFY(AlertRecorder::instance().tap(localized("Send")));
@@ -696,13 +729,29 @@ private Q_SLOTS:
             QCOMPARE(AlertRecorder::instance().last().actionTitles,
                      (QStringList{localized("Retry"), localized("Give up"), localized("Cancel")}));
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
-            QCOMPARE(AlertRecorder::instance().last().message, localized("PendingSaleGiveUpQuestion").arg(61) + QLatin1Char('\n')
-                                                                   + localized("GiveUpVoucherToRestore").arg("VC1"));
+            QCOMPARE(AlertRecorder::instance().last().message,
+                     QStringList({localized("PendingSaleGiveUpQuestion").arg(61), receipt, localized("GiveUpPaid").arg(paid), voucher})
+                         .join("\n\n"));
             QVERIFY(AlertRecorder::instance().tap(localized("Give up")));
         }
+        // Told once it is given up; after a kill, the voucher too.
+        QStringList givenUp{localized("GivenUpPaid").arg("61", paid)};
+        if (printed)
+            givenUp << receipt;
+        if (road == QLatin1String("offer"))
+            givenUp << voucher;
+        QTRY_COMPARE(AlertRecorder::instance().last().message, givenUp.join("\n\n"));
+        QVERIFY(AlertRecorder::instance().tap(Util::kOkTitle));
         QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
         flushEvents();
         QVERIFY(!AlertRecorder::instance().openAlert());
+        const QList<givenupsales::Sale> given = givenupsales::of(QDate(2026, 12, 15));
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().transactionNumber, std::optional<qint64>(61));
+        QCOMPARE(givenupsales::told(given.first().payments, false), QStringList{paid});
+        QCOMPARE(given.first().document, printed ? givenupsales::Document::Receipt : givenupsales::Document::None);
+        QCOMPARE(given.first().orderSale, givenupsales::OrderSale::Delivery);
+        QCOMPARE(given.first().orderNumber, qint64(12));
         if (road == QLatin1String("live"))
             QVERIFY(backOnTheDetail());
         QCOMPARE(requestsTo(server_, deliveryVoucherUsePath).size(), road == QLatin1String("live") ? 1 : 0);

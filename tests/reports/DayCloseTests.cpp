@@ -693,6 +693,23 @@ private Q_SLOTS:
         QTest::newRow("a refund given up, in Italian")
             << "given up italian" << note(creditNote, {"Contanti 58,80"}, {"cash"})
             << "11:05 · transazione 18 · nota di credito 1 · Contanti 58,80 da farsi restituire e rimettere in cassa" << givenUpRefunds;
+        // A work order's sale given up: named by its order, for the staff to find it, and by the
+        // slip or receipt that came out.
+        QTest::newRow("a work order's advance given up, its slip out")
+            << "given up"
+            << note({{"transactionNumber", 61}, {"document", "advanceSlip"}, {"orderSale", "advance"}, {"orderNumber", 27}},
+                    {"Cash 40.00"}, {"cash"})
+            << " · transaction 61 · advance on order no. 27 · advance slip printed · Cash 40.00 to hand back from the drawer" << givenUp;
+        QTest::newRow("a work order's delivery given up, in Italian")
+            << "given up italian"
+            << note({{"transactionNumber", 62}, {"document", "receipt"}, {"documentNumber", "77"}, {"orderSale", "delivery"},
+                     {"orderNumber", 12}},
+                    {"Carta 100,00 (STAN 000002)"}, {"card"})
+            << "11:05 · transazione 62 · consegna dell'ordine n. 12 · scontrino 77 · Carta 100,00 (STAN 000002) da stornare sul terminale"
+            << givenUp;
+        QTest::newRow("a work order's advance given up, its order's number not known")
+            << "given up" << note({{"orderSale", "advance"}}, {"Cash 40.00"}, {"cash"})
+            << " · not numbered · advance on a work order · Cash 40.00 to hand back from the drawer" << givenUp;
         // Written before the ways and the document were kept: listed as it was told.
         QTest::newRow("a sale given up, noted by an older version")
             << "given up"

@@ -1,7 +1,8 @@
 // Pictures of the report screens in English and Italian: the menu, the charts with both pies,
 // the commissions, the day-close list, a new close with a difference and a saved close, a saved
 // close of several advances, gift cards and differences, a close with sales still pending or
-// given up and the alerts it may show. Each picture is checked for what a broken screen would lack.
+// given up (a work order's advance among them) and the alerts it may show. Each picture is
+// checked for what a broken screen would lack.
 #include "ReportsTestSupport.h"
 #include "TestRegistry.h"
 
@@ -339,6 +340,12 @@ private Q_SLOTS:
                                               {(italian ? "Carta 125,94" : "Card 125.94") + QStringLiteral(" (STAN 000002)"),
                                                givenupsales::Way::Card}}};
         QVERIFY(givenupsales::note(given));
+        // A work order's advance given up after its slip came out.
+        given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(11, 52)), .transactionNumber = 1019,
+                 .refund = false, .document = givenupsales::Document::AdvanceSlip, .documentNumber = {}, .receipt = {},
+                 .payments = {{cash + (italian ? " 40,00" : " 40.00"), givenupsales::Way::Cash}},
+                 .orderSale = givenupsales::OrderSale::Advance, .orderNumber = 27};
+        QVERIFY(givenupsales::note(given));
         given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(12, 5)), .transactionNumber = 15,
                  .refund = true, .document = givenupsales::Document::CreditNote, .documentNumber = QStringLiteral("1"), .receipt = {},
                  .payments = {{cash + (italian ? " 58,80" : " 58.80"), givenupsales::Way::Cash}}};
@@ -370,6 +377,8 @@ private Q_SLOTS:
         QVERIFY2(pending >= 0 && pending < givenUpSales && givenUpSales < givenUpRefunds, qPrintable(asked));
         QVERIFY2(asked.indexOf(QStringLiteral("1233")) > givenUpSales && asked.indexOf(QStringLiteral("1233")) < givenUpRefunds, qPrintable(asked));
         QVERIFY2(asked.indexOf(cash + (italian ? " 58,80" : " 58.80")) > givenUpRefunds, qPrintable(asked));
+        const qsizetype advance = asked.indexOf(localized("GivenUpDayOrderAdvance").arg(27));
+        QVERIFY2(advance > givenUpSales && advance < givenUpRefunds, qPrintable(asked));
         QVERIFY(tapShown(localized("CloseDayAnyway")));
         QTRY_COMPARE(shownButtons(), (QStringList{localized("Yes"), localized("No")}));
 

@@ -66,16 +66,59 @@ void tellRecovered(const std::shared_ptr<PendingAdvance>& pending, const QString
     QObject::connect(alert, &AlertController::dismissed, [pending] { recoveredAdvanceDone(pending); });
 }
 
-// Drops the entry; what is left to settle by hand (`toTell`, then its card payments) is told in
-// one warning.
-void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending, QStringList toTell = {})
+bool isSlip(const PendingSalesJournal::Entry& entry)
 {
+    return entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip");
+}
+
+// What a journalled sale of an order took and printed, as its give-up names it: a delivery that
+// cannot be read as one, its payments alone.
+workorderpayments::GivenUpSale givenUpSaleOf(const PendingSalesJournal::Entry& entry)
+{
+    const QJsonObject& sale = entry.sale;
+    const bool advance = entry.kind == PayAdvenceViewController::journalKind;
+    workorderpayments::GivenUpSale given{
+        .journalId = entry.id, .paidAt = entry.paidAt, .transactionNumber = std::nullopt,
+        .orderSale = advance ? givenupsales::OrderSale::Advance : givenupsales::OrderSale::Delivery,
+        .orderNumber = sale.value(QLatin1String("orderNumber")).toInteger(0),
+        .payments = workorderpayments::paymentsFromJson(sale.value(QLatin1String("payments")).toArray()),
+        .change = sale.value(QLatin1String("change")).toDouble()};
+    if (const double number = sale.value(QLatin1String("transactionNumber")).toDouble(); number > 0)
+        given.transactionNumber = qint64(number);
+    if (!advance)
+        return given;
+    // Printed only where it went to the printer: a slip saved without a printer came out of none.
+    // An entry of an older version (without the money paid) does not say: it may have gone.
+    const bool printSent = !sale.contains(QLatin1String("totalPayed")) || sale.value(QLatin1String("printSent")).toBool();
+    const bool printed = (entry.receiptNumbersRecorded || sale.value(QLatin1String("printed")).toBool()) && printSent;
+    using workorderpayments::SlipCopies;
+    if (isSlip(entry)) {
+        // Its customer's copy out, the customer holds the slip.
+        const std::optional<SlipCopies> copies = SlipCopies::read(sale);
+        if (printed || (copies && copies->customer == SlipCopies::State::Printed))
+            given.document = givenupsales::Document::AdvanceSlip;
+    } else if (printed) {
+        given.document = givenupsales::Document::Receipt;
+        const std::shared_ptr<PromoShoppingCart> record = decodeRecord<PromoShoppingCart>(entry.record);
+        if (const qint64 number = record ? record->receiptFiscalNumber.value_or(0) : 0; number > 0)
+            given.documentNumber = QString::number(number);
+    }
+    return given;
+}
+
+// Drops the entry, noting what it took for the day close; what is left to settle by hand (each
+// payment with how its money goes back, the document that came out, the order's `voucher` it
+// may have used) is told in one warning.
+void giveUpRecovered(const std::shared_ptr<PendingAdvance>& pending, const workorderpayments::GivenUpSale& sale,
+                     const QString& voucher = {})
+{
+    QStringList toTell;
+    if (const QString givenUp = workorderpayments::noteGivenUp(sale); !givenUp.isEmpty())
+        toTell << givenUp;
     PendingSalesJournal::remove(pending->entry.id);
-    bool cards = false;
-    for (const auto& payment : workorderpayments::paymentsFromJson(pending->entry.sale.value(QLatin1String("payments")).toArray()))
-        cards = cards || workorderpayments::isUnregisteredCardPayment(*payment);
-    if (cards)
-        toTell << localized(QStringLiteral("ElectronicPaymentsNotRegistred"));
+    if (!voucher.isEmpty())
+        toTell << localized(toTell.isEmpty() ? QStringLiteral("PendingDeliveryGivenUpVoucher") : QStringLiteral("GiveUpVoucherToRestore"))
+                      .arg(voucher);
     if (!toTell.isEmpty() && pending->screen) {
         Util::showWarningAlert(pending->screen, toTell.join(QStringLiteral("\n\n")), [pending] { recoveredAdvanceDone(pending); });
         return;
@@ -174,7 +217,8 @@ void offerRecoveredFailure(const std::shared_ptr<PendingAdvance>& pending)
     auto* alert = new AlertController(localized(QStringLiteral("Warning")),
                                       localized(QStringLiteral("Could not save the transaction, check your connection and try again later.")));
     alert->addAction(localized(QStringLiteral("Retry")), AlertAction::Style::Default, [pending] { lookUpThenSend(pending); });
-    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive, [pending] { giveUpRecovered(pending); });
+    alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
+                     [pending] { giveUpRecovered(pending, givenUpSaleOf(pending->entry)); });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [pending] { recoveredAdvanceDone(pending); });
     pending->screen->present(alert, true);
 }
@@ -237,11 +281,6 @@ void lookUpThenSend(const std::shared_ptr<PendingAdvance>& pending)
 }
 
 // ---- An advance closed, or printed, from the journal ------------------------------------------
-
-bool isSlip(const PendingSalesJournal::Entry& entry)
-{
-    return entry.sale.value(QLatin1String("advance")).toString() == QLatin1String("slip");
-}
 
 void writeRecovered(const std::shared_ptr<PendingAdvance>& pending)
 {
@@ -549,7 +588,7 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
         // Unreadable: it can only be given up, or left for later.
         StageOffer offer;
         offer.notNumbered = QStringLiteral("PendingDeliveryCannotClose");
-        offer.giveUp = [pending] { giveUpRecovered(pending); };
+        offer.giveUp = [pending] { giveUpRecovered(pending, givenUpSaleOf(pending->entry)); };
         offer.later = [pending] { recoveredAdvanceDone(pending); };
         offerByStage(screen, entry, JournalStage::NotNumbered, offer);
         return;
@@ -567,14 +606,13 @@ void takeDelivery(ViewController* screen, const PendingSalesJournal::Entry& entr
     QObject::connect(delivery, &WorkOrderDeliverySale::stopped, delivery, [finished] { finished(QString()); });
     const auto giveUp = [taken, pending] {
         // Its order's voucher may be spent: named, to be restored at the back office.
-        QStringList toTell;
-        if (const QString voucher = taken ? taken->voucherToRestore() : QString(); !voucher.isEmpty()) {
+        const QString voucher = taken ? taken->voucherToRestore() : QString();
+        if (!voucher.isEmpty())
             qWarning().noquote() << "A delivery whose order's voucher may have been used was given up:" << pending->entry.id << voucher;
-            toTell << localized(QStringLiteral("PendingDeliveryGivenUpVoucher")).arg(voucher);
-        }
+        const workorderpayments::GivenUpSale sale = taken ? taken->givenUpSale() : givenUpSaleOf(pending->entry);
         if (taken)
             taken->deleteLater();
-        giveUpRecovered(pending, toTell);
+        giveUpRecovered(pending, sale, voucher);
     };
     const auto later = [taken, pending] {
         if (taken)
@@ -669,7 +707,7 @@ void takeEntry(ViewController* screen, const QString& entryId, std::function<voi
         offer.printAndSend = [pending] { printAndSendRecovered(pending); };
     }
     offer.send = [pending] { lookUpThenSend(pending); };
-    offer.giveUp = [pending] { giveUpRecovered(pending); };
+    offer.giveUp = [pending] { giveUpRecovered(pending, givenUpSaleOf(pending->entry)); };
     offer.later = [pending] { recoveredAdvanceDone(pending); };
     JournalStage stage = workorderpayments::journalStage(numbered, printed, printSent);
     // A slip printed a copy at a time: the staff are asked about the copy that may be missing

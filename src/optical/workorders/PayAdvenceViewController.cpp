@@ -851,7 +851,8 @@ void PayAdvenceViewController::showSaveFailure()
     QPointer<PayAdvenceViewController> self(this);
     workorderpayments::askAfterSaveFailure(
         this, this, saveWarning_, transactionNumber_.value_or(0), [self] { self->saveAdvance(); },
-        [self](bool keepInJournal) { self->giveUpAfterPayment(keepInJournal); }, [self] { self->showSaveFailure(); });
+        [self](bool keepInJournal) { self->giveUpAfterPayment(keepInJournal); }, [self] { self->showSaveFailure(); },
+        workorderpayments::giveUpNotes(givenUpSale()));
 }
 
 void PayAdvenceViewController::advanceSaved(const QUuid& transactionId, qint64 transactionNumber)
@@ -962,14 +963,31 @@ void PayAdvenceViewController::giveUpAfterPayment(bool keepInJournal)
         returnToWorkOrderDetail();
         return;
     }
+    // What it took stays named for the day close, so that the drawer's count is explained.
+    const QString givenUp = workorderpayments::noteGivenUp(givenUpSale());
     WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
     dropJournal();
     if (printRun_)
         printRun_->release();
-    checkUnregisteredPayments();
+    checkUnregisteredPayments(givenUp);
 }
 
-void PayAdvenceViewController::checkUnregisteredPayments()
+workorderpayments::GivenUpSale PayAdvenceViewController::givenUpSale() const
+{
+    const bool slip = ticketType == TicketType::AdvancePayment;
+    const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
+    workorderpayments::GivenUpSale sale{.journalId = journalId_, .paidAt = paidAt_, .transactionNumber = transactionNumber_,
+                                        .orderSale = givenupsales::OrderSale::Advance, .orderNumber = order ? order->OrderNumber : 0,
+                                        .payments = paidPayments_, .change = change_};
+    if (printed_) {
+        sale.document = slip ? givenupsales::Document::AdvanceSlip : givenupsales::Document::Receipt;
+        if (const qint64 number = !slip && promoCart ? promoCart->receiptFiscalNumber.value_or(0) : 0; number > 0)
+            sale.documentNumber = QString::number(number);
+    }
+    return sale;
+}
+
+void PayAdvenceViewController::checkUnregisteredPayments(const QString& givenUp)
 {
     const QList<std::shared_ptr<Payment>> payments =
         legacyAdvanceWorkOrder ? legacyAdvanceWorkOrder->payments
@@ -989,11 +1007,11 @@ void PayAdvenceViewController::checkUnregisteredPayments()
         self->resetAdvance(true);
         self->returnToWorkOrderDetail();
     };
-    if (electronicPayments.isEmpty()) {
+    if (givenUp.isEmpty() && electronicPayments.isEmpty()) {
         leave();
         return;
     }
-    Util::showWarningAlert(this, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), leave);
+    Util::showWarningAlert(this, givenUp.isEmpty() ? localized(QStringLiteral("ElectronicPaymentsNotRegistred")) : givenUp, leave);
 }
 
 bool PayAdvenceViewController::noteCardCharge(const CardChargeNote& note)
@@ -1100,7 +1118,8 @@ void PayAdvenceViewController::writeJournal()
                                      // The receipt's cart, to print it after a restart.
                                      .cart = !slip && advanceShoppingCart ? cartsnapshot::write(*advanceShoppingCart, std::nullopt, std::nullopt)
                                                                           : QJsonObject(),
-                                     .orderId = order ? order->OrderId : QString(), .extra = extra});
+                                     .orderId = order ? order->OrderId : QString(), .orderNumber = order ? order->OrderNumber : 0,
+                                     .extra = extra});
 }
 
 void PayAdvenceViewController::dropJournal()

@@ -123,7 +123,9 @@ public:
     QList<CardChargeNote> notedCardCharges() const override;
 
     void resetAdvance(bool putBack);
-    void checkUnregisteredPayments();
+    // Fills `electronicPayments`, then tells `givenUp` (what a give-up for good names: each
+    // payment with how its money goes back), or, without it, the card payments unregistered.
+    void checkUnregisteredPayments(const QString& givenUp = {});
     void returnToWorkOrderDetail();
     void registerAdvanceAction(const QUuid& transactionId);
 
@@ -153,6 +155,8 @@ private:
     void showSaveFailure();
     void advanceSaved(const QUuid& transactionId, qint64 transactionNumber);
     void giveUpAfterPayment(bool keepInJournal = false);
+    // What the advance took and printed, as a give-up names it.
+    workorderpayments::GivenUpSale givenUpSale() const;
     void confirmOrder();
     void writeJournal();
     void dropJournal();

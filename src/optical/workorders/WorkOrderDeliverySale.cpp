@@ -140,8 +140,10 @@ void WorkOrderDeliverySale::paymentsCompleted(QList<std::shared_ptr<Payment>> pa
     paidAt_ = Clock::now();
     // The entry its card charges were noted in becomes the delivery's.
     journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
-    if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder)
+    if (const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder) {
         orderId_ = order->OrderId;
+        orderNumber_ = order->OrderNumber;
+    }
     lotteryCode_ = StateController::shared().lotteryCode;
     // In the journal before any request: a paid delivery survives whatever comes next.
     writeJournal();
@@ -579,10 +581,12 @@ void WorkOrderDeliverySale::showSaveFailure()
     QPointer<WorkOrderDeliverySale> self(this);
     // Given up, it leaves the journal: a voucher it may have used is named, to be restored.
     const QString voucher = voucherToRestore();
+    QStringList notes = workorderpayments::giveUpNotes(givenUpSale());
+    if (!voucher.isEmpty())
+        notes << localized(QStringLiteral("GiveUpVoucherToRestore")).arg(voucher);
     workorderpayments::askAfterSaveFailure(
         screen_, this, saveWarning_, transactionNumber_.value_or(0), [self] { self->saveDeliveryTransaction(); },
-        [self](bool keepInJournal) { self->giveUp(keepInJournal); }, [self] { self->showSaveFailure(); },
-        voucher.isEmpty() ? QString() : localized(QStringLiteral("GiveUpVoucherToRestore")).arg(voucher));
+        [self](bool keepInJournal) { self->giveUp(keepInJournal); }, [self] { self->showSaveFailure(); }, notes);
 }
 
 void WorkOrderDeliverySale::deliverySaved(const QUuid& transactionId, qint64 transactionNumber)
@@ -635,6 +639,7 @@ WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen
     closing->fromJournal_ = true;
     closing->journalId_ = entry.id;
     closing->orderId_ = sale.value(QLatin1String("orderId")).toString();
+    closing->orderNumber_ = sale.value(QLatin1String("orderNumber")).toInteger(0);
     closing->paidAt_ = entry.paidAt;
     closing->sendDays_ = entry.sendDays;
     closing->payments_ = workorderpayments::paymentsFromJson(sale.value(QLatin1String("payments")).toArray());
@@ -742,6 +747,9 @@ void WorkOrderDeliverySale::withJournalledOrder(std::function<void()> next)
                 if (row && row->OrderDetailId.compare(self->facts_.selectedRow->OrderDetailId, Qt::CaseInsensitive) == 0)
                     self->facts_.selectedRow = row;
             }
+            // An entry of an older version does not name the order's number.
+            if (self->orderNumber_ <= 0)
+                self->orderNumber_ = order->OrderNumber;
             // The receipt is printed from the order as it was paid.
             order->payments = self->payments_;
             order->totalPayed = self->totalPayed_;
@@ -775,15 +783,32 @@ void WorkOrderDeliverySale::giveUp(bool keepInJournal)
     // A voucher it may have used was named when the user confirmed.
     if (const QString voucher = voucherToRestore(); !voucher.isEmpty())
         qWarning().noquote() << "A delivery whose order's voucher may have been used was given up:" << journalId_ << voucher;
+    // What it took stays named for the day close, so that the drawer's count is explained.
+    const QString givenUp = workorderpayments::noteGivenUp(givenUpSale());
     WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("Sale"), journalId_));
     WriteRoad::shared().forget(WriteRoad::key(QStringLiteral("OrderVoucher"), journalId_));
     dropJournal();
     if (printRun_)
         printRun_->release();
-    checkUnregisteredPayments();
+    checkUnregisteredPayments(givenUp);
 }
 
-void WorkOrderDeliverySale::checkUnregisteredPayments()
+workorderpayments::GivenUpSale WorkOrderDeliverySale::givenUpSale() const
+{
+    workorderpayments::GivenUpSale sale{.journalId = journalId_, .paidAt = paidAt_, .transactionNumber = transactionNumber_,
+                                        .orderSale = givenupsales::OrderSale::Delivery, .orderNumber = orderNumber_,
+                                        .payments = payments_, .change = change_};
+    // Printed without a printer set up is sold without a receipt: none came out.
+    if (printed_ && printSent_) {
+        sale.document = givenupsales::Document::Receipt;
+        const auto record = record_ ? record_->workOrderSale : nullptr;
+        if (record && record->ReceiptFiscalNumber > 0)
+            sale.documentNumber = QString::number(record->ReceiptFiscalNumber);
+    }
+    return sale;
+}
+
+void WorkOrderDeliverySale::checkUnregisteredPayments(const QString& givenUp)
 {
     for (const auto& payment : std::as_const(payments_)) {
         if (payment && workorderpayments::isUnregisteredCardPayment(*payment))
@@ -799,11 +824,11 @@ void WorkOrderDeliverySale::checkUnregisteredPayments()
         if (self->screen_)
             workorderreturn::returnToWorkOrderDetail(self->screen_);
     };
-    if (electronicPayments_.isEmpty() || !screen_) {
+    if ((givenUp.isEmpty() && electronicPayments_.isEmpty()) || !screen_) {
         leave();
         return;
     }
-    Util::showWarningAlert(screen_, localized(QStringLiteral("ElectronicPaymentsNotRegistred")), leave);
+    Util::showWarningAlert(screen_, givenUp.isEmpty() ? localized(QStringLiteral("ElectronicPaymentsNotRegistred")) : givenUp, leave);
 }
 
 void WorkOrderDeliverySale::askRetry(const QString& title, const QString& message, std::function<void()> retry,
@@ -831,6 +856,7 @@ void WorkOrderDeliverySale::writeJournal()
                                      .printed = printed_, .printSent = printSent_, .receiptNumbersRecorded = printed_,
                                      .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,
                                      .record = record_ ? toJSONObject(*record_) : QJsonObject(), .orderId = orderId_,
+                                     .orderNumber = orderNumber_,
                                      .extra = extra});
 }
 

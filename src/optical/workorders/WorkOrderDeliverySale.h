@@ -108,6 +108,9 @@ public:
     // The code of the order's voucher when its use went out (it may be spent): given up, the
     // delivery names it, to be restored at the back office. Empty otherwise.
     QString voucherToRestore() const;
+    // What the delivery took and printed (its receipt only where it went to a printer), as a
+    // give-up names it.
+    workorderpayments::GivenUpSale givenUpSale() const;
 
     // The order's rows reduced, in place, to `rowId` and the rows whose parent it is.
     static void cutOrderToSelectedRow(WorkOrder& order, const QString& rowId);
@@ -141,7 +144,9 @@ private:
     void showSaveFailure();
     void deliverySaved(const QUuid& transactionId, qint64 transactionNumber);
     void giveUp(bool keepInJournal = false);
-    void checkUnregisteredPayments();
+    // Fills `electronicPayments`, then tells `givenUp` (what a give-up for good names: each
+    // payment with how its money goes back), or, without it, the card payments unregistered.
+    void checkUnregisteredPayments(const QString& givenUp);
     void askRetry(const QString& title, const QString& message, std::function<void()> retry, std::function<void()> other,
                   const QString& otherTitle, bool otherFirst);
     // Reads the order the journal names (with its rows) into the shared state, then `next`;
@@ -174,6 +179,8 @@ private:
     QString journalId_;
     cardcharges::PayingEntry paying_;
     QString orderId_;
+    // The order's number, for the staff to find a given-up delivery; 0 when not known.
+    qint64 orderNumber_ = 0;
     QDateTime paidAt_;
     QList<QDate> sendDays_;
     QString saveWarning_;

@@ -124,7 +124,7 @@ void workorderpayments::askRetry(ViewController* screen, QObject* owner, const Q
 void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message,
                                             qint64 transactionNumber, std::function<void()> retry,
                                             std::function<void(bool keepInJournal)> giveUp, std::function<void()> again,
-                                            const QString& giveUpNote)
+                                            const QStringList& notes)
 {
     if (!screen)
         return;
@@ -136,13 +136,14 @@ void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* own
             retry();
     });
     alert->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
-                     [alive, at, transactionNumber, giveUp, again, giveUpNote] {
+                     [alive, at, transactionNumber, giveUp, again, notes] {
                          if (!alive || !at)
                              return;
-                         QString text = localized(QStringLiteral("PendingSaleGiveUpQuestion")).arg(QString::number(transactionNumber));
-                         if (!giveUpNote.isEmpty())
-                             text += QLatin1Char('\n') + giveUpNote;
-                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")), text);
+                         const QStringList text = QStringList{localized(QStringLiteral("PendingSaleGiveUpQuestion"))
+                                                                  .arg(QString::number(transactionNumber))}
+                                                  + notes;
+                         auto* question = new AlertController(localized(QStringLiteral("PendingSaleTitle")),
+                                                              text.join(QStringLiteral("\n\n")));
                          question->addAction(localized(QStringLiteral("Give up")), AlertAction::Style::Destructive,
                                              [alive, giveUp] {
                                                  if (alive)
@@ -161,6 +162,50 @@ void workorderpayments::askAfterSaveFailure(ViewController* screen, QObject* own
     screen->present(alert, true);
 }
 
+namespace {
+
+QList<givenupsales::Paid> moneyOf(const workorderpayments::GivenUpSale& sale)
+{
+    QList<std::shared_ptr<Payment>> money;
+    for (const auto& payment : sale.payments) {
+        // The order's advance used: it stays the order's, nothing to hand back.
+        if (payment && !(payment->paymentType && payment->paymentType->Code == QLatin1String("ADV")))
+            money << payment;
+    }
+    return givenupsales::paidOf(money, sale.change);
+}
+
+}
+
+QStringList workorderpayments::giveUpNotes(const GivenUpSale& sale)
+{
+    QStringList notes;
+    if (const QString document = givenupsales::documentOutText(sale.document, sale.documentNumber); !document.isEmpty())
+        notes << document;
+    if (const QList<givenupsales::Paid> paid = moneyOf(sale); !paid.isEmpty())
+        notes << localized(QStringLiteral("GiveUpPaid")).arg(givenupsales::told(paid, false).join(QLatin1Char('\n')));
+    return notes;
+}
+
+QString workorderpayments::noteGivenUp(const GivenUpSale& sale)
+{
+    const QList<givenupsales::Paid> paid = moneyOf(sale);
+    if (paid.isEmpty())
+        return {};
+    const givenupsales::Sale given{.id = sale.journalId, .paidAt = sale.paidAt, .transactionNumber = sale.transactionNumber,
+                                   .refund = false, .document = sale.document, .documentNumber = sale.documentNumber,
+                                   .receipt = {}, .payments = paid, .orderSale = sale.orderSale, .orderNumber = sale.orderNumber};
+    if (!givenupsales::note(given))
+        qWarning().noquote() << "The given-up sale of an order could not be noted for the day close:" << sale.journalId;
+    const QString lines = givenupsales::told(paid, false).join(QLatin1Char('\n'));
+    QStringList told{sale.transactionNumber
+                         ? localized(QStringLiteral("GivenUpPaid")).arg(QString::number(*sale.transactionNumber), lines)
+                         : localized(QStringLiteral("GivenUpPaidUnnumbered")).arg(lines)};
+    if (const QString document = givenupsales::documentOutText(sale.document, sale.documentNumber); !document.isEmpty())
+        told << document;
+    return told.join(QStringLiteral("\n\n"));
+}
+
 void workorderpayments::writeJournal(const PaidSale& sale)
 {
     if (sale.journalId.isEmpty())
@@ -175,6 +220,8 @@ void workorderpayments::writeJournal(const PaidSale& sale)
     entry.cart = sale.cart;
     entry.sale = sale.extra;
     entry.sale.insert(QStringLiteral("orderId"), sale.orderId);
+    if (sale.orderNumber > 0)
+        entry.sale.insert(QStringLiteral("orderNumber"), sale.orderNumber);
     entry.sale.insert(QStringLiteral("amount"), sale.amount);
     entry.sale.insert(QStringLiteral("payments"), toJson(sale.payments));
     entry.sale.insert(QStringLiteral("printed"), sale.printed);

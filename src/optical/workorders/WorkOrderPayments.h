@@ -2,6 +2,7 @@
 #include "backoffice/IPrinter.h"
 #include "backoffice/WriteRoad.h"
 #include "platform/AlertAction.h"
+#include "sale/GivenUpSales.h"
 #include "sale/SavedSaleLookup.h"
 
 #include <QDate>
@@ -57,12 +58,12 @@ void askRetry(ViewController* screen, QObject* owner, const QString& title, cons
 QString keptOnCancel(const QString& message);
 // A paid sale whose save failed, told on `screen` with `message`: a plain OK never drops it.
 // "Retry" runs `retry`; "Give up" asks again, naming the transaction `transactionNumber` (and
-// `giveUpNote` after, when given), and its "Give up" runs `giveUp(false)`, its "Cancel" runs
+// `notes` after, each apart), and its "Give up" runs `giveUp(false)`, its "Cancel" runs
 // `again`; "Cancel" runs `giveUp(true)`, which keeps it for the next login. None runs once
 // `owner` has gone.
 void askAfterSaveFailure(ViewController* screen, QObject* owner, const QString& message, qint64 transactionNumber,
                          std::function<void()> retry, std::function<void(bool keepInJournal)> giveUp,
-                         std::function<void()> again, const QString& giveUpNote = {});
+                         std::function<void()> again, const QStringList& notes = {});
 
 // A paid sale not yet saved, as the journal keeps it until it is saved or given up.
 struct PaidSale
@@ -84,6 +85,8 @@ struct PaidSale
     // What its receipt is printed from, when that is a cart (cartsnapshot::write); else empty.
     QJsonObject cart = {};
     QString orderId;
+    // The order's number, for the staff to find it; 0 when not known.
+    qint64 orderNumber = 0;
     // Keys of the kind's own.
     QJsonObject extra;
 };
@@ -130,6 +133,33 @@ struct SlipCopies
 };
 // Takes the entry off the journal and forgets its id.
 void dropJournal(QString& journalId);
+
+// ---- A paid sale given up for good -------------------------------------------------------------
+// What a paid sale of an order took, and what came out of the printer for it: its give-up names
+// them, and the day close lists them (givenupsales).
+struct GivenUpSale
+{
+    QString journalId;
+    QDateTime paidAt;
+    std::optional<qint64> transactionNumber;
+    givenupsales::OrderSale orderSale = givenupsales::OrderSale::None;
+    // 0 when not known.
+    qint64 orderNumber = 0;
+    QList<std::shared_ptr<Payment>> payments;
+    // What was given back of them.
+    double change = 0;
+    // What came out for it, with its number when known.
+    givenupsales::Document document = givenupsales::Document::None;
+    QString documentNumber = {};
+};
+// What the give-up question adds to its own words: the document that came out, then what was
+// paid, each payment with how its money goes back (the change given back off the cash, the
+// order's advance it used left out: that stays the order's).
+QStringList giveUpNotes(const GivenUpSale& sale);
+// The sale given up for good: noted for the day close when it took money, and told as the
+// cart's is: what was paid, each payment with how its money goes back, then the document that
+// came out. Empty when it took no money.
+QString noteGivenUp(const GivenUpSale& sale);
 
 // ---- The save of a paid sale on the write road -------------------------------------------------
 // The sale a work-order record carries (a delivery, a slip advance) by its own keys: the
