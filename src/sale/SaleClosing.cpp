@@ -1709,14 +1709,13 @@ void SaleClosing::confirmGiveUp()
 
 QList<givenupsales::Paid> SaleClosing::paymentLines() const
 {
-    QList<givenupsales::Paid> lines;
+    const QList<std::shared_ptr<Payment>> payments = cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>();
+    // The cash the drawer kept: what was tendered less the change given back.
+    QList<givenupsales::Paid> lines = givenupsales::paidOf(payments, cart_ ? cart_->change : 0);
     QList<std::shared_ptr<Payment>> named;
-    for (const auto& payment : cart_ ? cart_->payments : QList<std::shared_ptr<Payment>>()) {
-        const givenupsales::Paid line = payment ? givenupsales::paidOf(*payment) : givenupsales::Paid();
-        if (line.text.isEmpty())
-            continue;
-        lines << line;
-        named << payment;
+    for (const auto& payment : payments) {
+        if (payment && !givenupsales::paidOf(*payment).text.isEmpty())
+            named << payment;
     }
     const QSet<QString> stans = cardcharges::stansOf(named);
     // Charges noted while it was paid again, not among its payments: approved, or never answered.

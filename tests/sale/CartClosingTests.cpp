@@ -3258,22 +3258,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("told");
         QTest::addColumn<givenupsales::Way>("way");
+        QTest::addColumn<double>("tendered");
         const TicketType sale = TicketType::Receipt;
         QTest::newRow("card") << sale << "CC" << "Card" << "000001" << "Card 10.00 (STAN 000001)"
-                              << "Card 10.00 (STAN 000001) to reverse at the terminal" << givenupsales::Way::Card;
+                              << "Card 10.00 (STAN 000001) to reverse at the terminal" << givenupsales::Way::Card << 10.0;
         QTest::newRow("card taken offline") << sale << "CCOFF" << "Card" << "" << "Card 10.00" << "Card 10.00 to reverse at the terminal"
-                                            << givenupsales::Way::Card;
+                                            << givenupsales::Way::Card << 10.0;
         QTest::newRow("cash") << sale << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
-                              << givenupsales::Way::Cash;
+                              << givenupsales::Way::Cash << 10.0;
+        // The change given back is not in the drawer: the cash it kept is what goes back.
+        QTest::newRow("cash with change") << sale << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
+                                          << givenupsales::Way::Cash << 50.0;
         QTest::newRow("cheque") << sale << "CHECK" << "Cheque" << "" << "Cheque 10.00" << "Cheque 10.00 to hand back"
-                                << givenupsales::Way::Other;
+                                << givenupsales::Way::Other << 10.0;
         const TicketType refund = TicketType::Refund;
         QTest::newRow("a refund's cash") << refund << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to take back into the drawer"
-                                         << givenupsales::Way::Cash;
+                                         << givenupsales::Way::Cash << 10.0;
         QTest::newRow("a refund's card") << refund << "EP1" << "Card" << "000002" << "Card 10.00 (STAN 000002)"
-                                         << "Card 10.00 (STAN 000002) to reverse at the terminal" << givenupsales::Way::Card;
+                                         << "Card 10.00 (STAN 000002) to reverse at the terminal" << givenupsales::Way::Card << 10.0;
         QTest::newRow("a refund's cheque") << refund << "CHECK" << "Cheque" << "" << "Cheque 10.00" << "Cheque 10.00 to get back"
-                                           << givenupsales::Way::Other;
+                                           << givenupsales::Way::Other << 10.0;
     }
     void givingUpASaleNamesWhatItWasPaid()
     {
@@ -3284,16 +3288,17 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, told);
         QFETCH(givenupsales::Way, way);
+        QFETCH(double, tendered);
         const bool isRefund = type == TicketType::Refund;
         saveAnswers(2);
         fillCart({product("A1", 10.0)});
         cart_->ticketType = type;
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
         settle();
-        auto payment = Payment::initWithPaymentType(paymentType(code, code == "CASH" || code == "CHECK" ? code : QStringLiteral("EFT"), name), 10.0);
+        auto payment = Payment::initWithPaymentType(paymentType(code, code == "CASH" || code == "CHECK" ? code : QStringLiteral("EFT"), name), tendered);
         if (!stan.isEmpty())
             payment->STAN = stan;
-        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        cart_->paymentsCompleted({payment}, 10.0, 0.0, tendered, tendered - 10.0);
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap("Give up"));
         // A refund's credit note takes the number the back office hands out.
