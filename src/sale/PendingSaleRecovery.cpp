@@ -230,9 +230,14 @@ void noteGivenUp(const PendingSalesJournal::Entry& entry, const QList<givenupsal
             given.transactionNumber = facts->transactionNumber;
             given.refund = facts->ticketType == TicketType::Refund;
         }
-    } else if (const qint64 number = entry.sale.value(QLatin1String("transactionNumber")).toInteger(0); number > 0) {
-        // A work order's sale notes its number among its own keys.
-        given.transactionNumber = number;
+    } else {
+        // A work order's sale notes its numbers among its own keys; the close names its order.
+        if (const qint64 number = entry.sale.value(QLatin1String("transactionNumber")).toInteger(0); number > 0)
+            given.transactionNumber = number;
+        given.orderSale = entry.kind == PendingSalesJournal::kindWorkOrderAdvance    ? givenupsales::OrderSale::Advance
+                          : entry.kind == PendingSalesJournal::kindWorkOrderDelivery ? givenupsales::OrderSale::Delivery
+                                                                                     : givenupsales::OrderSale::None;
+        given.orderNumber = std::max<qint64>(0, entry.sale.value(QLatin1String("orderNumber")).toInteger(0));
     }
     given.payments = others;
     for (const CardChargeNote& charge : taken)

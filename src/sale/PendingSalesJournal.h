@@ -54,6 +54,9 @@ public:
     };
 
     static inline const QString kindCart = QStringLiteral("cart");
+    // A work order's advance and delivery, each closed by its own sale.
+    static inline const QString kindWorkOrderAdvance = QStringLiteral("workOrderAdvance");
+    static inline const QString kindWorkOrderDelivery = QStringLiteral("workOrderDelivery");
 
     // "<app data folder>/pending-sales" unless tests set another (an empty text restores it).
     static QString directory();

@@ -37,6 +37,7 @@
 using namespace cart_testing;
 
 Q_DECLARE_METATYPE(givenupsales::Way)
+Q_DECLARE_METATYPE(givenupsales::OrderSale)
 
 namespace {
 
@@ -1169,6 +1170,11 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("charges");
         QTest::addColumn<QStringList>("named");
         QTest::addColumn<QString>("giveUp");
+        // Given up, the day close's note names an order's sale by its order.
+        QTest::addColumn<givenupsales::OrderSale>("orderSale");
+        QTest::addColumn<qint64>("orderNumber");
+        const auto cartSaleOf = givenupsales::OrderSale::None;
+        const auto deliveryOf = givenupsales::OrderSale::Delivery;
         auto card = std::make_shared<PaymentType>();
         card->Code = QStringLiteral("EP1");
         card->Name = QStringLiteral("Card");
@@ -1196,32 +1202,38 @@ private Q_SLOTS:
 
         QTest::newRow("a Satispay accept left unanswered")
             << cart << cartSale << QJsonArray{satispay.toJson()}
-            << QStringList{localized("PayingSaleLeft").arg(day), satispayUnknown} << satispayGiveUp;
+            << QStringList{localized("PayingSaleLeft").arg(day), satispayUnknown} << satispayGiveUp
+            << cartSaleOf << qint64(0);
         QTest::newRow("a Satispay accept an older version noted")
             << cart << cartSale << QJsonArray{olderSatispay}
-            << QStringList{localized("PayingSaleLeft").arg(day), satispayUnknown} << satispayGiveUp;
+            << QStringList{localized("PayingSaleLeft").arg(day), satispayUnknown} << satispayGiveUp
+            << cartSaleOf << qint64(0);
         QTest::newRow("a card and a Satispay payment")
             << cart << cartSale << QJsonArray{approved.toJson(), satispay.toJson()}
             << QStringList{localized("PayingSaleLeft").arg(day), localized("PayingSaleApproved").arg("663.30 (STAN 000002)"),
                            satispayUnknown}
-            << cardGiveUp + "\n\n" + localized("PayingSaleGiveUpSatispay").arg("12.50 (Satispay sp-7)");
+            << cardGiveUp + "\n\n" + localized("PayingSaleGiveUpSatispay").arg("12.50 (Satispay sp-7)")
+            << cartSaleOf << qint64(0);
         QTest::newRow("an order's sale")
             << delivery << order << QJsonArray{approved.toJson()}
             << QStringList{localized("PayingOrderSaleLeftFor").arg("663", "Sara Ferrandi", day),
                            localized("PayingSaleApproved").arg("663.30 (STAN 000002)"), localized("PayingOrderSaleAgain")}
-            << cardGiveUp;
+            << cardGiveUp
+            << deliveryOf << qint64(663);
         QJsonObject nameless = order;
         nameless.insert("customer", "");
         QTest::newRow("an order's sale without its customer's name")
             << QStringLiteral("workOrderAdvance") << nameless << QJsonArray{approved.toJson()}
             << QStringList{localized("PayingOrderSaleLeft").arg("663", day),
                            localized("PayingSaleApproved").arg("663.30 (STAN 000002)"), localized("PayingOrderSaleAgain")}
-            << cardGiveUp;
+            << cardGiveUp
+            << givenupsales::OrderSale::Advance << qint64(663);
         QTest::newRow("an order's sale an older version noted")
             << delivery << QJsonObject{{"orderId", "0A000000-0000-4000-8000-000000000001"}} << QJsonArray{approved.toJson()}
             << QStringList{localized("PayingSaleLeft").arg(day), localized("PayingSaleApproved").arg("663.30 (STAN 000002)"),
                            localized("PayingOrderSaleAgain")}
-            << cardGiveUp;
+            << cardGiveUp
+            << deliveryOf << qint64(0);
     }
     void aSaleLeftWhilePaidIsNamedByWhatItsEntryHolds()
     {
@@ -1230,6 +1242,8 @@ private Q_SLOTS:
         QFETCH(QJsonArray, charges);
         QFETCH(QStringList, named);
         QFETCH(QString, giveUp);
+        QFETCH(givenupsales::OrderSale, orderSale);
+        QFETCH(qint64, orderNumber);
         PendingSalesJournal::Entry entry{.id = PendingSalesJournal::newId(), .kind = kind,
                                          .paidAt = QDateTime(QDate(2026, 3, 4), QTime(9, 0)), .sendDays = {},
                                          .receiptNumbersRecorded = false, .record = {}, .cart = {}, .sale = sale,
@@ -1243,6 +1257,11 @@ private Q_SLOTS:
         QVERIFY(alerts().tap(localized("Give up")));
         settle();
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+        const QList<givenupsales::Sale> given = givenupsales::of(QDate(2026, 3, 4));
+        QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().orderSale, orderSale);
+        QCOMPARE(given.first().orderNumber, orderNumber);
+        givenupsales::forgetBefore(QDate(2026, 3, 5));
     }
 
     // A charge the journal cannot note is told once, by the screen that would have sent it

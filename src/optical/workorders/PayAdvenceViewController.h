@@ -7,6 +7,7 @@
 #include "records/SaleEnums.h"
 #include "sale/CardChargeNote.h"
 #include "sale/PaymentViewControllerDelegate.h"
+#include "sale/PendingSalesJournal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -54,7 +55,7 @@ public:
     ~PayAdvenceViewController() override;
 
     // The journal's kind of the advances.
-    static inline const QString journalKind = QStringLiteral("workOrderAdvance");
+    static inline const QString journalKind = PendingSalesJournal::kindWorkOrderAdvance;
 
     QPointer<QSlider> advancedPaymentSlider;
     QPointer<QLineEdit> tfAdvancedPaymentSliderValue;

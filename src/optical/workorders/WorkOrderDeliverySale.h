@@ -51,7 +51,7 @@ class WorkOrderDeliverySale : public QObject
     Q_OBJECT
 public:
     // The journal's kind of the deliveries.
-    static inline const QString journalKind = QStringLiteral("workOrderDelivery");
+    static inline const QString journalKind = PendingSalesJournal::kindWorkOrderDelivery;
 
     struct Facts
     {
