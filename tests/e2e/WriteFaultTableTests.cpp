@@ -87,6 +87,7 @@
 #include "reports/DayCloseWrites.h"
 #include "reports/FiscalDayClosesViewController.h"
 #include "reports/ReportsScreens.h"
+#include "sale/GivenUpSales.h"
 #include "sale/TransactionStatusViewController.h"
 #include "shell/HelloViewController.h"
 #include "ui/EditViewControllerDelegate.h"
@@ -3917,6 +3918,9 @@ protected:
         alerts().clear();
         store_->office->faults().clear();
         store_->server.clear();
+        // A sale an earlier cell gave up stays noted for the day close, which would name it
+        // before a close of this cell is saved: each cell starts on a day without one.
+        givenupsales::forgetBefore(QDate(9999, 12, 31));
     }
 
     void cleanup()
