@@ -41,6 +41,18 @@ inline PrintResult copiesResult(const QList<PrintResult>& copies)
     return PrintResult::NoReply;
 }
 
+// The completion of each copy of a document printed in `count` copies, answered in any order:
+// once every copy has answered, `done` gets what they came to (copiesResult).
+inline std::function<void(PrintResult)> collectCopies(qsizetype count, std::function<void(PrintResult)> done)
+{
+    auto results = std::make_shared<QList<PrintResult>>();
+    return [results, count, done = std::move(done)](PrintResult result) {
+        results->append(result);
+        if (results->size() == count)
+            done(copiesResult(*results));
+    };
+}
+
 // The printer driver protocol. The settings store owns the current driver; screens ask it
 // for the driver at each use and keep no reference. Every operation is called on the main
 // thread, returns once the job is handed over and calls its completion exactly once, on the

@@ -104,7 +104,7 @@ Money WorkOrderDeliverySale::advanceUsed(const QList<std::shared_ptr<Payment>>& 
 {
     Money used;
     for (const auto& payment : payments) {
-        if (payment && payment->paymentType && payment->paymentType->Code == QLatin1String("ADV"))
+        if (payment && workorderpayments::isOrderAdvancePayment(*payment))
             used += Money::fromAmountOr(payment->amount.value_or(0));
     }
     return used;

@@ -30,6 +30,11 @@ bool workorderpayments::isUnregisteredCardPayment(const Payment& payment)
     return !code || (*code != QLatin1String("DCOFF") && *code != QLatin1String("CCOFF"));
 }
 
+bool workorderpayments::isOrderAdvancePayment(const Payment& payment)
+{
+    return payment.paymentType && payment.paymentType->Code == QLatin1String("ADV");
+}
+
 namespace {
 const QString journalTypeKey = QStringLiteral("paymentType");
 }
@@ -169,7 +174,7 @@ QList<givenupsales::Paid> moneyOf(const workorderpayments::GivenUpSale& sale)
     QList<std::shared_ptr<Payment>> money;
     for (const auto& payment : sale.payments) {
         // The order's advance used: it stays the order's, nothing to hand back.
-        if (payment && !(payment->paymentType && payment->paymentType->Code == QLatin1String("ADV")))
+        if (payment && !workorderpayments::isOrderAdvancePayment(*payment))
             money << payment;
     }
     return givenupsales::paidOf(money, sale.change);

@@ -32,6 +32,9 @@ namespace workorderpayments {
 // A card payment the back office does not know of when its sale is not saved: category "EFT"
 // other than "DCOFF" and "CCOFF" (a missing code counts).
 bool isUnregisteredCardPayment(const Payment& payment);
+// A payment by the advance the order already holds (type "ADV"): the order's money, none the
+// customer brought.
+bool isOrderAdvancePayment(const Payment& payment);
 // The payments as the pending-sales journal keeps them: each with its whole type (without its
 // icon), which tells an advance or a card by its code and category after a restart, before the
 // store's payment types are read again.

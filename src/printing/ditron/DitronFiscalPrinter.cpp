@@ -191,16 +191,6 @@ void DitronFiscalPrinter::runSessionChain(std::function<std::optional<Document>(
     });
 }
 
-DitronFiscalPrinter::Step DitronFiscalPrinter::joinCopyReplies(Step joined)
-{
-    auto results = std::make_shared<QList<PrintResult>>();
-    return [results, joined = std::move(joined)](PrintResult result) {
-        results->append(result);
-        if (results->size() == 2)
-            joined(copiesResult(*results));
-    };
-}
-
 void DitronFiscalPrinter::sendCopies(const Headers& headers, const std::optional<Copies>& copies,
                                      PrintCompletion completion)
 {
@@ -210,7 +200,7 @@ void DitronFiscalPrinter::sendCopies(const Headers& headers, const std::optional
     }
     // The session is closed whatever the copies gave, so that a failed copy does not leave it
     // open on the printer.
-    const Step joined = joinCopyReplies([self = shared_from_this(), headers, completion](PrintResult copies) {
+    const Step joined = collectCopies(2, [self = shared_from_this(), headers, completion](PrintResult copies) {
         self->closeSession(headers, [completion, copies](PrintResult) { completion(copies); });
     });
     postBatch(headers, copies->first, joined);

@@ -146,9 +146,6 @@ public:
     // refused, NoReply when one may be out without the other). No copies (they could not be
     // built): the session is closed and the answer is NotPrinted.
     void sendCopies(const Headers& headers, const std::optional<Copies>& copies, PrintCompletion completion);
-    // Counts the copies' replies in the order they come: `joined` runs at the second, with
-    // what the two came to.
-    static Step joinCopyReplies(Step joined);
 
     // ---- Steps, each run once the printer has opened the session ----------------------------
     void sendAdvanceSlipCopies(const Headers& headers, std::shared_ptr<WorkOrder> workOrder,

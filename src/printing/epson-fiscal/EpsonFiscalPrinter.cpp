@@ -178,16 +178,6 @@ void EpsonFiscalPrinter::handleReplyText(const HttpResponse& response, ReplyStep
     showWarning(status->msg, [self = shared_from_this(), next, reply] { next(reply); });
 }
 
-std::function<void(PrintResult)> EpsonFiscalPrinter::collectCopyResults(PrintCompletion completion)
-{
-    auto results = std::make_shared<QList<PrintResult>>();
-    return [results, completion = std::move(completion)](PrintResult result) {
-        results->append(result);
-        if (results->size() == 2)
-            completion(copiesResult(*results));
-    };
-}
-
 // ---- Day close, counters and identity --------------------------------------------------------
 
 QString EpsonFiscalPrinter::wrapInEnvelope(const QString& commandBlock)

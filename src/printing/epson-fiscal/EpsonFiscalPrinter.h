@@ -114,11 +114,6 @@ public:
     // The same reading and alerts for the jobs that read values: only the fiscal receipt
     // number is stored, and the answer goes on to `next`.
     void handleReplyText(const HttpResponse& response, ReplyStep next);
-    // The completion of one copy of a two-copy slip: once both copies have answered,
-    // `completion` gets what the two came to (copiesResult: NotPrinted only when both were
-    // refused, NoReply when one may be out without the other).
-    static std::function<void(PrintResult)> collectCopyResults(PrintCompletion completion);
-
     // ---- Day close, counters and identity ---------------------------------------------------
     // The two requests of the serial-number read; each hands what it read to `next`.
     virtual void readSerialNumberPart(TextCompletion next);

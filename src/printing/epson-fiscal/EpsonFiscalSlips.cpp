@@ -125,7 +125,7 @@ void EpsonFiscalPrinter::printAdvancePaymentSlip(std::shared_ptr<WorkOrder> work
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
     }
-    const auto copyDone = collectCopyResults(std::move(completion));
+    const auto copyDone = collectCopies(2, std::move(completion));
     sendNonFiscal(*customerCopy, copyDone, true);
     sendNonFiscal(*storeCopy, copyDone, true);
 }
@@ -173,7 +173,7 @@ void EpsonFiscalPrinter::printSignatureCopies(std::shared_ptr<PTTransactionResul
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
     }
-    const auto copyDone = collectCopyResults(std::move(completion));
+    const auto copyDone = collectCopies(2, std::move(completion));
     sendNonFiscal(signatureCopy(*terminalReply->ticket, true), copyDone, false);
     sendNonFiscal(signatureCopy(*terminalReply->ticket, false), copyDone, false);
 }
@@ -312,7 +312,7 @@ void EpsonFiscalPrinter::printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart> ca
         completeLater(std::move(completion), PrintResult::NotPrinted);
         return;
     }
-    const auto copyDone = collectCopyResults(std::move(completion));
+    const auto copyDone = collectCopies(2, std::move(completion));
     sendNonFiscal(*customerCopy, copyDone, true);
     sendNonFiscal(*storeCopy, copyDone, true);
 }
