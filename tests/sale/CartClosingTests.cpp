@@ -655,7 +655,7 @@ private Q_SLOTS:
         testing_support::FakeFiscalPrinter device;
         printThrough(device);
         const auto timeout = EpsonFiscalPrinter::requestTimeout();
-        const std::chrono::milliseconds wait(600);
+        const std::chrono::milliseconds wait(800);
         EpsonFiscalPrinter::setRequestTimeout(wait);
         const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
         for (int read = 0; read < answeredReads; ++read)
@@ -663,16 +663,19 @@ private Q_SLOTS:
         // Then silent, whatever the till sends.
         for (int request = 0; request < 2 * (FiscalPrintRun::takingsCounters + 1); ++request)
             device.script(Answer::NoAnswer);
-        // How many requests the till sent and how long it took before the staff were told.
-        const auto toldAfter = [this, &device](qsizetype requestsBefore) {
+        // How many requests the till sent and how long the staff were told after the first
+        // request left unanswered came (`answered` before it): the wait is timed from the
+        // printer's side, whatever the till did before it on a loaded machine.
+        const auto toldAfter = [this, &device](qsizetype requestsBefore, int answered) {
             QElapsedTimer clock;
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(device.requests().size() > requestsBefore + answered, 10000); }();
             clock.start();
             [&] { QTRY_VERIFY_WITH_TIMEOUT(alerts().openAlert(), 10000); }();
             return std::pair(int(device.requests().size() - requestsBefore), clock.elapsed());
         };
 
         payOneFiscalProduct();
-        const auto [sent, waited] = toldAfter(0);
+        const auto [sent, waited] = toldAfter(0, answeredReads);
         QCOMPARE(sent, answeredReads + 1);
         QVERIFY2(waited < 2 * wait.count(), qPrintable(QStringLiteral("told after %1 ms").arg(waited)));
         QCOMPARE(alerts().last().message, told);
@@ -682,7 +685,7 @@ private Q_SLOTS:
         if (answeredReads > 0) {
             // Still silent: the unanswered receipt is asked about after its first read.
             QVERIFY(alerts().tap(localized("Retry")));
-            const auto [resolveSent, resolveWaited] = toldAfter(device.requests().size());
+            const auto [resolveSent, resolveWaited] = toldAfter(device.requests().size(), 0);
             QCOMPARE(resolveSent, 1);
             QVERIFY2(resolveWaited < 2 * wait.count(), qPrintable(QStringLiteral("asked after %1 ms").arg(resolveWaited)));
             QCOMPARE(alerts().last().message, localized("Did the receipt come out of the printer?"));
