@@ -422,6 +422,8 @@ FakeHttpServer::Reply FakeFiscalPrinter::respond(const FakeHttpServer::Request& 
         std::optional<QString> data;
         if (command.attribute("command") == QLatin1String("2014")) {
             const int index = command.attribute("data").mid(1).toInt();
+            // Its answer carries the printer's day, as a receipt's does.
+            addInfo << QPair<QString, QString>{QStringLiteral("zRepNumber"), QString::number(zReportNumber_)};
             // The counter's nine digits, as the printer's register wraps.
             data = QStringLiteral("01%1").arg(index, 2, 10, QLatin1Char('0')) + QStringLiteral("0000000")
                 + QStringLiteral("%1").arg(counters_.value(index) % 1000000000, 9, 10, QLatin1Char('0')) + QStringLiteral("0");

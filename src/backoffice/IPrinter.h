@@ -135,15 +135,24 @@ public:
 // time-out) from one answered without a value that reads adds to the protocol (the Epson
 // fiscal drivers). The fiscal print of a sale asks the current driver for it with
 // dynamic_cast, so that a printer silent at one read is not waited on again for the others;
-// with a driver without it every read counts as answered.
+// with a driver without it every read counts as answered, and its counters are never compared
+// (the drivers without counters answer 0).
 class ICounterReadPrinter
 {
 public:
     // One read: the value as readPrinterCounter gives it, and whether the printer answered.
     struct CounterRead
     {
+        CounterRead() = default;
+        CounterRead(std::optional<double> read, bool wasAnswered) : value(read), answered(wasAnswered) {}
+
         std::optional<double> value;
         bool answered = true;
+        // The reply's status shows no document open: a receipt held open (paper out) has not
+        // moved the counters yet, so a read beside one tells nothing of it.
+        bool noDocumentOpen = true;
+        // The printer's day: the Z report number the reply carries, when it carries one.
+        std::optional<qint64> zReportNumber;
     };
     using CounterReadCompletion = std::function<void(CounterRead)>;
 

@@ -1,36 +1,160 @@
 #include "sale/FiscalPrintRun.h"
+#include "sale/JournalTakings.h"
 
 #include "backoffice/SettingsController.h"
+#include "backoffice/StateController.h"
 #include "platform/AlertController.h"
 #include "platform/Localization.h"
 #include "platform/ViewController.h"
 #include "ui/ScreenHelpers.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // A counter read that can be compared: a finite amount not below 0. An unanswered read is none
-// (never a 0 that a later answer would seem to move on from); the drivers answer 0 when they
-// have no counter, and a counter that reads 0 before and more after has still moved on.
+// (never a 0 that a later answer would seem to move on from).
 std::optional<double> counterValue(std::optional<double> value)
 {
-    if (!value || !std::isfinite(*value) || *value < 0)
+    if (!value || !std::isfinite(*value) || *value < 0 || *value > 1e12)
         return std::nullopt;
     return value;
 }
 
-bool anyMovedOn(const QList<std::optional<double>>& before, const QList<std::optional<double>>& after)
+// A counter in ten-thousandths, as the printer keeps it.
+qint64 units(double value)
 {
-    for (int i = 0; i < before.size() && i < after.size(); ++i) {
-        if (before[i] && after[i] && *after[i] > *before[i])
-            return true;
+    return qint64(std::llround(value * 10000.0));
+}
+
+// Both reads can tell, and were made on the same printer.
+bool samePrinter(const FiscalPrintRun::Takings& before, const FiscalPrintRun::Takings& after)
+{
+    if (!before.canTell || !after.canTell || before.values.size() != FiscalPrintRun::takingsCounters
+        || after.values.size() != FiscalPrintRun::takingsCounters)
+        return false;
+    if (before.printer.isEmpty() || before.printer != after.printer)
+        return false;
+    return before.serialNumber.isEmpty() || after.serialNumber.isEmpty() || before.serialNumber == after.serialNumber;
+}
+
+// The same printer and, where both replies said it, the same day.
+bool sameDay(const FiscalPrintRun::Takings& before, const FiscalPrintRun::Takings& after, bool dayRequired)
+{
+    if (!samePrinter(before, after))
+        return false;
+    if (before.zReportNumber && after.zReportNumber)
+        return *before.zReportNumber == *after.zReportNumber;
+    return !dayRequired;
+}
+
+// What each counter moved by, in ten-thousandths; none when one went down.
+std::optional<QList<qint64>> moves(const FiscalPrintRun::Takings& before, const FiscalPrintRun::Takings& after)
+{
+    QList<qint64> moved;
+    for (int i = 0; i < FiscalPrintRun::takingsCounters; ++i) {
+        if (!before.values[i] || !after.values[i])
+            return std::nullopt;
+        const qint64 step = units(*after.values[i]) - units(*before.values[i]);
+        if (step < 0)
+            return std::nullopt;
+        moved << step;
     }
-    return false;
+    return moved;
 }
 
 }
+
+// ---- Takings ------------------------------------------------------------------------------------
+
+QJsonObject FiscalPrintRun::Takings::toJson() const
+{
+    QJsonArray read;
+    for (const std::optional<double>& value : values)
+        read.append(value ? QJsonValue(double(units(*value)) / 10000.0) : QJsonValue());
+    QJsonObject object{{QStringLiteral("values"), read},
+                       {QStringLiteral("canTell"), canTell},
+                       {QStringLiteral("printer"), printer}};
+    if (!serialNumber.isEmpty())
+        object.insert(QStringLiteral("serialNumber"), serialNumber);
+    if (zReportNumber)
+        object.insert(QStringLiteral("zReportNumber"), QString::number(*zReportNumber));
+    return object;
+}
+
+std::optional<FiscalPrintRun::Takings> FiscalPrintRun::Takings::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue read = object.value(QLatin1String("values"));
+    const QJsonValue canTell = object.value(QLatin1String("canTell"));
+    const QJsonValue printer = object.value(QLatin1String("printer"));
+    if (!read.isArray() || !canTell.isBool() || !printer.isString())
+        return std::nullopt;
+    Takings takings;
+    for (const QJsonValue& one : read.toArray())
+        takings.values << (one.isDouble() ? counterValue(one.toDouble()) : std::nullopt);
+    // Anything kept that does not read whole cannot tell.
+    takings.canTell = canTell.toBool() && takings.values.size() == takingsCounters && !takings.values.contains(std::nullopt);
+    takings.printer = printer.toString();
+    takings.serialNumber = object.value(QLatin1String("serialNumber")).toString();
+    const QJsonValue day = object.value(QLatin1String("zReportNumber"));
+    if (!day.isUndefined()) {
+        bool ok = false;
+        const qint64 number = day.toString().toLongLong(&ok);
+        if (!ok)
+            takings.canTell = false;
+        else
+            takings.zReportNumber = number;
+    }
+    return takings;
+}
+
+FiscalPrintRun::Movement FiscalPrintRun::movement(const Takings& before, const Takings& after)
+{
+    if (!sameDay(before, after, false))
+        return Movement::CannotTell;
+    const std::optional<QList<qint64>> moved = moves(before, after);
+    if (!moved)
+        return Movement::CannotTell;
+    for (const qint64 step : *moved) {
+        if (step > 0)
+            return Movement::MovedOn;
+    }
+    return Movement::Unmoved;
+}
+
+bool FiscalPrintRun::movedByExactly(const Takings& before, const Takings& after, qint64 cents)
+{
+    if (cents <= 0 || !sameDay(before, after, true))
+        return false;
+    const std::optional<QList<qint64>> moved = moves(before, after);
+    if (!moved)
+        return false;
+    qint64 total = 0;
+    for (const qint64 step : *moved)
+        total += step;
+    return total == cents * 100;
+}
+
+bool FiscalPrintRun::unmovedSince(const Takings& before, const Takings& after)
+{
+    if (!sameDay(before, after, true))
+        return false;
+    const std::optional<QList<qint64>> moved = moves(before, after);
+    return moved && std::all_of(moved->cbegin(), moved->cend(), [](qint64 step) { return step == 0; });
+}
+
+bool FiscalPrintRun::samePrinterAndDay(const Takings& before, const Takings& after)
+{
+    return sameDay(before, after, true);
+}
+
+// ---- The run ------------------------------------------------------------------------------------
 
 std::shared_ptr<FiscalPrintRun> FiscalPrintRun::create()
 {
@@ -40,24 +164,44 @@ std::shared_ptr<FiscalPrintRun> FiscalPrintRun::create()
 void FiscalPrintRun::release()
 {
     unanswered_ = false;
+    recheck_.reset();
     if (hold_)
         hold_->release();
     hold_.reset();
 }
 
+void FiscalPrintRun::recheckAgainst(Takings earlier, qint64 cents, std::optional<Takings> noted)
+{
+    if (cents <= 0 || !earlier.canTell) {
+        recheck_.reset();
+        return;
+    }
+    recheck_ = Recheck{std::move(earlier), cents, std::move(noted)};
+}
+
+bool FiscalPrintRun::recheckFindsItOut(const Takings& now) const
+{
+    if (!recheck_ || !countsTakings_)
+        return false;
+    const Takings& later = recheck_->noted ? *recheck_->noted : now;
+    if (recheck_->exactCents)
+        return movedByExactly(recheck_->earlier, later, *recheck_->exactCents);
+    return movement(recheck_->earlier, later) == Movement::MovedOn;
+}
+
 void FiscalPrintRun::checkNotPrinted(std::function<void(bool)> done)
 {
-    if (!unanswered_) {
+    if (!unanswered_ || !countsTakings_) {
         release();
         done(false);
         return;
     }
     std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
-    readCounters([weak, done = std::move(done)](QList<std::optional<double>> after, bool) {
+    readCounters([weak, done = std::move(done)](Takings after) {
         const auto self = weak.lock();
         if (!self)
             return;
-        if (anyMovedOn(self->before_, after)) {
+        if (movement(self->before_, after) == Movement::MovedOn) {
             qInfo().noquote() << "The takings counters moved on: the receipt said not to have come out did.";
             done(true);
             return;
@@ -65,6 +209,51 @@ void FiscalPrintRun::checkNotPrinted(std::function<void(bool)> done)
         self->release();
         done(false);
     });
+}
+
+void FiscalPrintRun::checkPrinted(std::function<void(Check)> done)
+{
+    if (!unanswered_ || !countsTakings_) {
+        done(Check::CannotTell);
+        return;
+    }
+    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
+    readCounters([weak, done = std::move(done)](Takings after) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        switch (movement(self->before_, after)) {
+        case Movement::MovedOn:
+            done(Check::CameOut);
+            return;
+        case Movement::Unmoved:
+            qInfo().noquote() << "The takings counters did not move: the receipt said to have come out did not.";
+            done(Check::NotCounted);
+            return;
+        case Movement::CannotTell:
+            done(Check::CannotTell);
+            return;
+        }
+    });
+}
+
+void FiscalPrintRun::printAfterCheck()
+{
+    if (!unanswered_)
+        return;
+    // Nothing came out: a fresh attempt, the printer still held, that finds the document out
+    // should the counters have moved on since it first went.
+    unanswered_ = false;
+    recheck_ = Recheck{before_, std::nullopt, std::nullopt};
+}
+
+void FiscalPrintRun::readTakings(std::function<void(Takings)> done)
+{
+    if (!countsTakings_) {
+        done(Takings());
+        return;
+    }
+    readCounters(std::move(done));
 }
 
 void FiscalPrintRun::finish(Result result, const std::function<void(Result)>& done)
@@ -76,51 +265,77 @@ void FiscalPrintRun::finish(Result result, const std::function<void(Result)>& do
         done(result);
 }
 
-void FiscalPrintRun::readCounters(std::function<void(QList<std::optional<double>>, bool)> done)
+void FiscalPrintRun::readCounters(std::function<void(Takings)> done)
 {
     struct Reads
     {
-        QList<std::optional<double>> values;
-        std::function<void(QList<std::optional<double>>, bool)> done;
+        Takings takings;
+        bool documentOpen = false;
+        bool daysDiffer = false;
+        std::function<void(Takings)> done;
         std::function<void()> next;
     };
     auto reads = std::make_shared<Reads>();
     reads->done = std::move(done);
+    const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
+    reads->takings.printer = StateController::fiscalPrinterUrl();
+    reads->takings.serialNumber = StateController::shared().fiscalPrinterSN.value_or(QString());
+    // A driver without counters is not read: they cannot tell.
+    if (!printer || !dynamic_cast<ICounterReadPrinter*>(printer.get())) {
+        reads->takings.values = QList<std::optional<double>>(takingsCounters, std::nullopt);
+        reads->done(reads->takings);
+        return;
+    }
     std::weak_ptr<Reads> weakReads = reads;
     reads->next = [weakReads] {
         const auto reads = weakReads.lock();
         if (!reads)
             return;
+        Takings& takings = reads->takings;
         const std::shared_ptr<IPrinter> printer = SettingsController::shared().printer();
-        if (!printer || reads->values.size() == takingsCounters) {
-            while (reads->values.size() < takingsCounters)
-                reads->values.append(std::nullopt);
-            reads->done(reads->values, true);
+        auto* reader = dynamic_cast<ICounterReadPrinter*>(printer.get());
+        if (!reader || takings.values.size() == takingsCounters) {
+            const bool whole = reader && takings.values.size() == takingsCounters && !takings.values.contains(std::nullopt);
+            takings.canTell = whole && !reads->documentOpen && !reads->daysDiffer;
+            if (reads->daysDiffer)
+                takings.zReportNumber.reset();
+            while (takings.values.size() < takingsCounters)
+                takings.values.append(std::nullopt);
+            reads->done(takings);
             return;
         }
         // Each pending read holds the reads until it has answered.
         const auto answered = [reads](ICounterReadPrinter::CounterRead read) {
-            reads->values.append(counterValue(read.value));
+            Takings& takings = reads->takings;
+            const bool first = takings.values.isEmpty();
+            takings.values.append(counterValue(read.value));
+            if (read.answered && !read.noDocumentOpen)
+                reads->documentOpen = true;
+            // Every reply must say the same day, or a day close came between the reads.
+            if (first)
+                takings.zReportNumber = read.zReportNumber;
+            else if (takings.zReportNumber != read.zReportNumber)
+                reads->daysDiffer = true;
             if (read.answered) {
                 reads->next();
                 return;
             }
             // A printer silent at one read is not waited on for the others: the reads end here.
-            while (reads->values.size() < takingsCounters)
-                reads->values.append(std::nullopt);
-            reads->done(reads->values, false);
+            while (takings.values.size() < takingsCounters)
+                takings.values.append(std::nullopt);
+            takings.answered = false;
+            takings.canTell = false;
+            takings.zReportNumber.reset();
+            reads->done(takings);
         };
-        const int index = int(reads->values.size());
-        if (auto* reader = dynamic_cast<ICounterReadPrinter*>(printer.get()))
-            reader->readCounter(index, answered);
-        else
-            printer->readPrinterCounter(index, [answered](std::optional<double> value) { answered({value, true}); });
+        reader->readCounter(int(takings.values.size()), answered);
     };
     reads->next();
 }
 
 void FiscalPrintRun::run(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
 {
+    foundOnRecheck_ = false;
     if (unanswered_) {
         resolve(std::move(screen), std::move(job), std::move(done));
         return;
@@ -140,17 +355,30 @@ void FiscalPrintRun::run(QPointer<ViewController> screen, Job job, std::function
         }
     }
     std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
-    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> values, bool answered) {
+    readCounters([weak, screen, job = std::move(job), done = std::move(done)](Takings takings) {
         const auto self = weak.lock();
         if (!self)
             return;
-        if (!answered) {
+        if (!takings.answered) {
             // Told after that one wait: the document was not sent, so there is nothing to resolve.
             qInfo().noquote() << "The fiscal printer did not answer a takings counter read: the document was not sent.";
             self->finish(Result::NoReply, done);
             return;
         }
-        self->before_ = values;
+        // A document of an earlier attempt that may have come out is looked for once more, just
+        // before it would go again.
+        const bool out = self->recheckFindsItOut(takings);
+        self->recheck_.reset();
+        if (out) {
+            qInfo().noquote() << "The takings counters moved on by the document about to be printed again: it came out.";
+            self->foundOnRecheck_ = true;
+            self->finish(Result::PrintedWithoutNumbers, done);
+            return;
+        }
+        self->before_ = takings;
+        journaltakings::noteLaterRead(takings, self->journalId_);
+        if (self->beforeSend_)
+            self->beforeSend_(takings);
         self->send(screen, job, done);
     });
 }
@@ -190,17 +418,9 @@ void FiscalPrintRun::send(QPointer<ViewController> screen, Job job, std::functio
 void FiscalPrintRun::resolve(QPointer<ViewController> screen, Job job, std::function<void(Result)> done)
 {
     std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
-    // A printer silent at a read leaves the counters unknown: the user is asked after that one wait.
-    readCounters([weak, screen, job = std::move(job), done = std::move(done)](QList<std::optional<double>> after, bool) {
+    const auto ask = [weak, screen, job, done] {
         const auto self = weak.lock();
-        if (!self)
-            return;
-        if (anyMovedOn(self->before_, after)) {
-            qInfo().noquote() << "The takings counters moved on: the unanswered receipt came out.";
-            self->finish(Result::PrintedWithoutNumbers, done);
-            return;
-        }
-        if (!screen)
+        if (!self || !screen)
             return;
         auto* alert = new AlertController(Util::kAppTitle, localized(QStringLiteral("Did the receipt come out of the printer?")));
         alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [weak, done] {
@@ -216,5 +436,22 @@ void FiscalPrintRun::resolve(QPointer<ViewController> screen, Job job, std::func
             self->run(screen, job, done);
         });
         screen->present(alert, true);
+    };
+    // A document that moves no counter: only the user can say.
+    if (!countsTakings_) {
+        ask();
+        return;
+    }
+    // A printer silent at a read leaves the counters unknown: the user is asked after that one wait.
+    readCounters([weak, ask, done](Takings after) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (movement(self->before_, after) == Movement::MovedOn) {
+            qInfo().noquote() << "The takings counters moved on: the unanswered receipt came out.";
+            self->finish(Result::PrintedWithoutNumbers, done);
+            return;
+        }
+        ask();
     });
 }

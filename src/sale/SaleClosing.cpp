@@ -3,6 +3,7 @@
 #include "sale/CardChargeNote.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/GivenUpSales.h"
+#include "sale/JournalTakings.h"
 #include "sale/PendingSaleRecovery.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
@@ -193,6 +194,8 @@ SaleClosing* SaleClosing::fromJournal(ViewController* screen, const PendingSales
     // Its receipt may have come out before the stop: nothing in the entry says it did not.
     closing->receiptInDoubtFromJournal_ = record && !entry.receiptNumbersRecorded && !closing->facts_.documentedByInvoice;
     closing->charges_ = entry.charges;
+    if (closing->receiptInDoubtFromJournal_)
+        closing->takings_ = journaltakings::read(entry.sale);
     closingIds().insert(entry.id);
     return closing;
 }
@@ -264,6 +267,13 @@ bool SaleClosing::writeEntry()
     if (cart_)
         entry.cart = cartsnapshot::write(*cart_, lotteryCode_, facts_.creditNoteNumber);
     entry.sale = cartsnapshot::writeSale(facts_);
+    // Only while its receipt may be out: another sale's print may have noted its first later
+    // read in the entry meanwhile, which is kept.
+    if (takings_ && (!record_ || receiptNumbersRecorded_))
+        takings_.reset();
+    if (takings_ && !takings_->after)
+        takings_->after = journaltakings::laterReadOnDisk(journalId_);
+    journaltakings::write(entry.sale, takings_);
     entry.charges = charges_;
     if (!PendingSalesJournal::write(entry))
         return false;
@@ -571,10 +581,7 @@ void SaleClosing::tellHeld(std::function<void()> freed)
             break;
         }
         alert->setMessage(localized(refund ? QStringLiteral("RefundHeldMayBePrinted") : QStringLiteral("SaleHeldMayBePrinted")).arg(number));
-        offer("It was printed", [](SaleClosing& sale) {
-            sale.takeAsPrinted();
-            sale.finishAsPrinted();
-        });
+        offer("It was printed", &SaleClosing::staffSayPrinted);
         offer("It was not printed", freeIt);
         break;
     case Stage::SaveSent:
@@ -610,6 +617,7 @@ void SaleClosing::takeAsPrinted()
 {
     console(QStringLiteral("The staff say the receipt that may have come out was printed: ") + logNumbers());
     receiptInDoubtFromJournal_ = false;
+    takings_.reset();
     printRun_->release();
     if (!record_)
         return;
@@ -624,7 +632,26 @@ void SaleClosing::freeTheCart(const std::function<void()>& freed)
     // looks for it: counted there, it came out, whatever the staff were told or remember.
     const bool wasBusy = std::exchange(busy_, true);
     QPointer<SaleClosing> self(this);
-    printRun_->checkNotPrinted([self, wasBusy, freed](bool cameOut) {
+    const auto counted = [self] {
+        console(QStringLiteral("The staff say the receipt was not printed, but the printer counted it: ") + self->logNumbers());
+        self->tellCountedByPrinter();
+        self->takeAsPrinted();
+        self->finishAsPrinted();
+    };
+    if (!printRun_->unresolved() && receiptInDoubtFromJournal_ && takings_) {
+        // Of an earlier run: only a move of exactly its amount on the same printer and day is it.
+        judgeKeptTakings([self, wasBusy, freed, counted](journaltakings::Verdict verdict) {
+            if (!self)
+                return;
+            self->busy_ = wasBusy;
+            if (verdict == journaltakings::Verdict::CameOut)
+                counted();
+            else
+                self->releaseTheCart(freed);
+        });
+        return;
+    }
+    printRun_->checkNotPrinted([self, wasBusy, freed, counted](bool cameOut) {
         if (!self)
             return;
         self->busy_ = wasBusy;
@@ -632,16 +659,111 @@ void SaleClosing::freeTheCart(const std::function<void()>& freed)
             self->releaseTheCart(freed);
             return;
         }
-        console(QStringLiteral("The staff say the receipt was not printed, but the printer counted it: ") + self->logNumbers());
-        if (self->screen_) {
-            const bool refund = self->facts_.ticketType == TicketType::Refund;
-            Util::showAlert(self->screen_,
-                            localized(refund ? QStringLiteral("RefundHeldCountedByPrinter") : QStringLiteral("SaleHeldCountedByPrinter"))
-                                .arg(self->numberText()),
-                            Util::kAppTitle);
-        }
+        counted();
+    });
+}
+
+void SaleClosing::tellCountedByPrinter()
+{
+    if (screen_)
+        Util::showAlert(screen_, localized(QStringLiteral("SaleHeldCountedByPrinter")).arg(numberText()), Util::kAppTitle);
+}
+
+void SaleClosing::staffSayPrinted()
+{
+    QPointer<SaleClosing> self(this);
+    const bool wasBusy = std::exchange(busy_, true);
+    const auto asSaid = [self, wasBusy] {
+        self->busy_ = wasBusy;
         self->takeAsPrinted();
         self->finishAsPrinted();
+    };
+    if (printRun_->unresolved()) {
+        printRun_->checkPrinted([self, wasBusy, asSaid](FiscalPrintRun::Check check) {
+            if (!self)
+                return;
+            if (check != FiscalPrintRun::Check::NotCounted)
+                return asSaid();
+            self->busy_ = wasBusy;
+            self->tellNotCounted();
+        });
+        return;
+    }
+    if (receiptInDoubtFromJournal_ && takings_) {
+        judgeKeptTakings([self, wasBusy, asSaid](journaltakings::Verdict verdict) {
+            if (!self)
+                return;
+            if (verdict != journaltakings::Verdict::NotCounted)
+                return asSaid();
+            self->busy_ = wasBusy;
+            self->tellNotCounted();
+        });
+        return;
+    }
+    asSaid();
+}
+
+void SaleClosing::tellNotCounted()
+{
+    console(QStringLiteral("The printer's takings show no receipt of the sale said to be printed: ") + logNumbers());
+    if (!screen_) {
+        QPointer<SaleClosing> self(this);
+        pause([self] { if (self) self->tellNotCounted(); });
+        return;
+    }
+    QPointer<SaleClosing> self(this);
+    // Held meanwhile: never saved as printed without a receipt.
+    auto* alert = new AlertController(localized(QStringLiteral("SaleHeldTitle")),
+                                      localized(QStringLiteral("SaleHeldNotCountedByPrinter")).arg(numberText()));
+    alert->addAction(localized(QStringLiteral("Print the receipt")), AlertAction::Style::Default, [self] {
+        if (self && self->active_ && !self->busy_)
+            self->printNotCounted();
+    });
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        // A step under way stays paused where it was; the held sale stays held.
+        if (self && self->busy_)
+            self->pause([self] { if (self) self->tellNotCounted(); });
+    });
+    screen_->present(alert, true);
+}
+
+void SaleClosing::printNotCounted()
+{
+    console(QStringLiteral("The receipt the printer did not count is printed: ") + logNumbers());
+    if (printRun_->unresolved()) {
+        printRun_->printAfterCheck();
+        busy_ = true;
+        resume_ = nullptr;
+        printSaleDocument();
+        return;
+    }
+    printAndSend();
+}
+
+qint64 SaleClosing::takingsCents() const
+{
+    if (!record_ || (facts_.ticketType != TicketType::Receipt && facts_.ticketType != TicketType::MultiUseVoucher))
+        return 0;
+    const Money amount = Money::fromAmountOr(savedsale::saleAmount(*record_));
+    return amount.isPositive() ? amount.cents() : 0;
+}
+
+void SaleClosing::judgeKeptTakings(std::function<void(journaltakings::Verdict)> done)
+{
+    if (!takings_ || !SettingsController::shared().printer()) {
+        done(journaltakings::Verdict::CannotTell);
+        return;
+    }
+    if (!takings_->after)
+        takings_->after = journaltakings::laterReadOnDisk(journalId_);
+    const journaltakings::Kept kept = *takings_;
+    if (!journaltakings::needsReadNow(kept)) {
+        done(journaltakings::judge(kept, FiscalPrintRun::Takings()));
+        return;
+    }
+    printRun_->setCountsTakings(true);
+    printRun_->readTakings([kept, done = std::move(done)](const FiscalPrintRun::Takings& now) {
+        done(journaltakings::judge(kept, now));
     });
 }
 
@@ -649,6 +771,7 @@ void SaleClosing::releaseTheCart(const std::function<void()>& freed)
 {
     console(QStringLiteral("The held sale's cart is free again, its payments kept: ") + logNumbers());
     receiptInDoubtFromJournal_ = false;
+    takings_.reset();
     printRun_->release();
     record_.reset();
     resume_ = nullptr;
@@ -673,7 +796,7 @@ void SaleClosing::finishAsPrinted()
         return;
     }
     if (facts_.ticketType == TicketType::MultiUseVoucher && facts_.fiscalPrinted && !facts_.voucherDocumentPrinted) {
-        printVoucherSale();
+        printVoucherAgain();
         return;
     }
     send();
@@ -760,6 +883,26 @@ void SaleClosing::recordThePrintedCart()
 void SaleClosing::send()
 {
     busy_ = true;
+    // The staff say its receipt came out: where the printer's takings show none counted since
+    // it was sent, they are told so and offered to print it, never saved as printed unasked.
+    if (receiptInDoubtFromJournal_ && takings_ && !printRun_->unresolved()) {
+        QPointer<SaleClosing> self(this);
+        judgeKeptTakings([self](journaltakings::Verdict verdict) {
+            if (!self)
+                return;
+            if (verdict == journaltakings::Verdict::NotCounted) {
+                self->tellNotCounted();
+                return;
+            }
+            self->sendAsPrinted();
+        });
+        return;
+    }
+    sendAsPrinted();
+}
+
+void SaleClosing::sendAsPrinted()
+{
     // Sent without printing: a receipt that came out in an earlier run never gave back its
     // number, and none is guessed (a later receipt's could be another sale's).
     const bool fiscal = facts_.ticketType == TicketType::Receipt || facts_.ticketType == TicketType::Refund
@@ -779,7 +922,19 @@ void SaleClosing::printAndSend()
     // The look-up made just before the print stands for the save that follows it.
     QPointer<SaleClosing> self(this);
     WriteRoad::shared().lookUpThen(
-        saleWrite(), [self] { if (self) self->printSaleDocument(); },
+        saleWrite(),
+        [self] {
+            if (!self)
+                return;
+            // A receipt of an earlier run that may be out is looked for on the printer's takings
+            // just before it would print again: moved by exactly its amount, it came out.
+            if (self->takings_) {
+                if (!self->takings_->after)
+                    self->takings_->after = journaltakings::laterReadOnDisk(self->journalId_);
+                self->printRun_->recheckAgainst(self->takings_->before, self->takings_->cents, self->takings_->after);
+            }
+            self->printSaleDocument();
+        },
         [self](const WriteOutcome& outcome) {
             if (!self)
                 return;
@@ -1285,6 +1440,20 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
     const QString printedPrefix = refund ? QStringLiteral("Refund printed : ") : QStringLiteral("Receipt printed : ");
     const QString notPrinted = refund ? QStringLiteral("Error print.Refund not printed!") : QStringLiteral("Error print.Receipt not printed!");
     const std::shared_ptr<ShoppingCart> cart = cart_;
+    // Only a sale's receipt above 0.00 moves the printer's takings: for anything else they are
+    // never compared. The read made before it goes is in the journal before it goes.
+    const qint64 cents = refund ? 0 : takingsCents();
+    printRun_->setCountsTakings(cents > 0);
+    printRun_->setJournalId(journalId_);
+    QPointer<SaleClosing> owner(this);
+    printRun_->setBeforeSend([owner, cents](const FiscalPrintRun::Takings& read) {
+        if (!owner)
+            return;
+        owner->takings_.reset();
+        if (cents > 0 && read.canTell)
+            owner->takings_ = journaltakings::Kept{read, cents, std::nullopt};
+        owner->writeJournal();
+    });
     const PrintedSaleState sale{facts_.transactionNumber.value_or(0),
                                 facts_.creditNoteNumber.value_or(StateController::shared().nextCreditNoteNumber),
                                 facts_.fiscalCode, lotteryCode_};
@@ -1312,6 +1481,7 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
         switch (result) {
         case FiscalPrintRun::Result::Printed:
             logPrint(eventName, printedText(printedPrefix));
+            self->takings_.reset();
             self->takeReceiptNumbers(state.receiptFiscalNumber, state.zReportNumber);
             printed();
             return;
@@ -1322,6 +1492,10 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             state.zReportNumber = 0;
             logPrint(eventName, printedText(printedPrefix));
             self->withoutReceiptNumber_ = true;
+            self->takings_.reset();
+            // Found out on the printer's takings, not printed again: the staff are told.
+            if (self->printRun_->foundOnRecheck())
+                self->tellCountedByPrinter();
             self->takeReceiptNumbers(0, std::nullopt);
             printed();
             return;
@@ -1331,7 +1505,8 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
             // printer silent before it went, it did not.
             const bool ofRefund = eventName == refundsName;
             const bool mayBeOut = self->printRun_->unresolved();
-            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrintedRetryChecks")
+            // A credit note moves none of the printer's takings: nothing can confirm it but the staff.
+            self->showPrintFailure(retry, mayBeOut ? (ofRefund ? QStringLiteral("RefundMayBePrintedRetryAsks")
                                                                : QStringLiteral("ReceiptMayBePrintedRetryChecks"))
                                                    : (ofRefund ? QStringLiteral("RefundNotPrintedPrinterSilent")
                                                                : QStringLiteral("ReceiptNotPrintedPrinterSilent")));
@@ -1339,6 +1514,9 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
         }
         case FiscalPrintRun::Result::NotPrinted:
             logPrint(eventName, notPrinted);
+            // Nothing came out: no takings to compare any more.
+            if (std::exchange(self->takings_, std::nullopt))
+                self->writeJournal();
             self->showPrintFailure(retry, QStringLiteral("Receipt not printed!"));
             return;
         }
@@ -1415,6 +1593,13 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
 
 void SaleClosing::printVoucherAgain()
 {
+    // A multi-use voucher's receipt is out, its voucher sent without an answer: the staff say
+    // whether the voucher came out before it prints again, as after a login.
+    if (facts_.ticketType == TicketType::MultiUseVoucher && facts_.fiscalPrinted && voucherDocumentUnanswered_
+        && SettingsController::shared().printer()) {
+        askPrintOrSend();
+        return;
+    }
     if (stage() != Stage::ReceiptMaybeOut) {
         printVoucherSale();
         return;

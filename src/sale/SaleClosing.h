@@ -1,6 +1,7 @@
 #pragma once
 #include "sale/CartSnapshot.h"
 #include "sale/GivenUpSales.h"
+#include "sale/JournalTakings.h"
 #include "sale/PendingSalesJournal.h"
 
 #include "backoffice/WriteRoad.h"
@@ -82,7 +83,9 @@ public:
     // A sale whose receipt may not have come out: unless the back office has it already, it
     // is printed, then saved.
     void printAndSend();
-    // Sent, unless the back office has it already.
+    // Sent, unless the back office has it already. A receipt that may have come out in an
+    // earlier run is checked on the printer's takings first (told and offered to print when
+    // they show none counted).
     void send();
     // A sale left while it was paid again after a Cancel goes back to the till's payments: the
     // next report takes the payments it has then and closes it from where it stopped (its
@@ -206,6 +209,22 @@ private:
     // The staff's word on a receipt that may have come out: it did (finished as printed), or it
     // did not (the cart is free again, its payments kept).
     void takeAsPrinted();
+    // The staff's "It was printed", checked against the printer's takings first where they can
+    // tell: counted no receipt, the staff are told so and offered to print it
+    // (tellNotCounted); otherwise finished as printed.
+    void staffSayPrinted();
+    void tellNotCounted();
+    // The receipt the printer counted none of, printed: on this run's printer still held, its
+    // counters read again just before it goes; of an earlier run, as after a login.
+    void printNotCounted();
+    // What the takings kept in the journal say of a receipt of an earlier run, judged by the
+    // first read made after it, else by one made now; CannotTell without any.
+    void judgeKeptTakings(std::function<void(journaltakings::Verdict)> done);
+    // The receipt's amount in cents, for the takings: 0 for what moves none (a credit note, a
+    // receipt of 0.00).
+    qint64 takingsCents() const;
+    // A receipt that came out by the counters alone is finished as printed, the staff told so.
+    void tellCountedByPrinter();
     // The staff's "not printed": an unanswered receipt the printer's takings show out is
     // finished as printed, and the staff told so; otherwise the cart is released.
     void freeTheCart(const std::function<void()>& freed);
@@ -217,6 +236,8 @@ private:
     void lookUpSentSave(std::function<void()> absent, std::function<void(const WriteOutcome&)> untold);
     // Finished as printed from where it stopped: its save sent, or its voucher printed.
     void finishAsPrinted();
+    // Sent as printed, on the staff's word.
+    void sendAsPrinted();
     void putAside();
     // The sale's transaction number as text ("0" before it has one).
     QString numberText() const;
@@ -299,6 +320,9 @@ private:
     bool voucherDocumentUnanswered_ = false;
     // Its save, sent, was looked up and is not filed: its cart may change until it is sent again.
     bool saveFoundAbsent_ = false;
+    // The printer's takings read just before its receipt went, while that receipt may be out:
+    // kept in the journal, for the next run to tell whether it came out.
+    std::optional<journaltakings::Kept> takings_;
     // Found saved by a look-up the staff asked for: told so once saved.
     bool foundByLookUp_ = false;
     // The receipt may have come out without giving back its number: the save is told so.

@@ -63,7 +63,8 @@ const QByteArray advanceReceiptsPath = odataPath + "Receipts";
 const QByteArray advanceSlipSavePath = enginePath + "Transaction/SaveWorkOrder";
 const QDateTime advanceModified(QDate(2026, 12, 10), QTime(9, 0));
 
-class AdvanceScriptedPrinter : public IPrinter
+// A fiscal printer with takings counters, as the XML printer's driver reads them.
+class AdvanceScriptedPrinter : public IPrinter, public ICounterReadPrinter
 {
 public:
     QStringList calls;
@@ -80,6 +81,10 @@ public:
     {
         const double value = takings.value(index);
         QTimer::singleShot(0, [done, value] { done(value); });
+    }
+    void readCounter(int index, CounterReadCompletion done) override
+    {
+        readPrinterCounter(index, [done](std::optional<double> value) { done({value, true}); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override
     {

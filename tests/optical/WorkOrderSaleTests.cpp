@@ -60,7 +60,8 @@ const QByteArray deliveryReceiptsPath = odataPath + "Receipts";
 const QByteArray deliverySavePath = enginePath + "Transaction/SaveWorkOrder";
 const QString deliverySavedId = QStringLiteral("D1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
 
-class DeliveryScriptedPrinter : public IPrinter
+// A fiscal printer with takings counters, as the XML printer's driver reads them.
+class DeliveryScriptedPrinter : public IPrinter, public ICounterReadPrinter
 {
 public:
     QStringList calls;
@@ -87,6 +88,10 @@ public:
     {
         const double value = takings.value(index);
         QTimer::singleShot(0, [done, value] { done(value); });
+    }
+    void readCounter(int index, CounterReadCompletion done) override
+    {
+        readPrinterCounter(index, [done](std::optional<double> value) { done({value, true}); });
     }
     void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
     void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }

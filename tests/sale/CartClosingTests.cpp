@@ -54,18 +54,20 @@ constexpr int takingsCounter = 1;
 const QString receiptMayBeOut = QStringLiteral("The printer did not answer: the receipt may have been printed. Retry checks "
                                                "with the printer first (and asks you when it cannot tell): the receipt is "
                                                "never printed twice.");
-const QString refundMayBeOut = QStringLiteral("The printer did not answer: the refund may have been printed. Retry checks "
-                                              "with the printer first (and asks you when it cannot tell): the credit note "
-                                              "is never printed twice.");
+const QString refundMayBeOut = QStringLiteral("The printer did not answer: the credit note may have been printed. The "
+                                              "printer cannot confirm a credit note: check the credit notes it printed. "
+                                              "Retry asks you whether it came out before it prints it again.");
 const QString voucherMayBeOut = QStringLiteral("The printer did not confirm the gift voucher: it may have been printed. "
                                                "Retry first asks you whether it came out.");
 
 // A fiscal printer driven by the test: each print answers the next scripted result (printed
 // when none is left) and a printed fiscal document writes its numbers into the shared state,
-// as the drivers do. Its five takings counters (VAT groups 0 to 4) move on with what comes out:
-// a printed document, and an unanswered one when `comesOutUnanswered`; a counterless printer
-// reads 0 everywhere; the first `silentReads` reads get no answer at all, the next
-// `valuelessReads` an answer without a value. Every answer comes on a later pass of the event loop.
+// as the drivers do. Its five takings counters (VAT groups 0 to 4) move on by the receipts that
+// come out (a credit note moves none, as on the printer): a printed one, and an unanswered one
+// when `comesOutUnanswered`; a counterless printer reads 0 everywhere; the first `silentReads`
+// reads get no answer at all, the next `valuelessReads` an answer without a value; while
+// `documentOpen` every answer's status shows a receipt open. Every answer comes on a later pass
+// of the event loop.
 class ScriptedPrinter : public IPrinter,
                         public IVoucherPrinter,
                         public ICounterReadPrinter,
@@ -84,6 +86,7 @@ public:
     int takingsGroup = 1;
     bool comesOutUnanswered = false;
     bool counterless = false;
+    bool documentOpen = false;
     int silentReads = 0;
     int valuelessReads = 0;
     QList<int> counterReads;
@@ -94,7 +97,10 @@ public:
     void printShoppingCartReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion done) override
     {
         keepPayments(cart);
-        print("receipt", true, done);
+        double total = 0;
+        for (const auto& row : cart ? cart->cartItems : QList<std::shared_ptr<ShoppingCartItem>>())
+            total += row ? row->NetRowValue : 0;
+        print("receipt", true, done, total);
     }
     void printRefundReceipt(std::shared_ptr<ShoppingCart> cart, PrintCompletion done) override
     {
@@ -116,7 +122,9 @@ public:
                                                                             : std::optional<double>(takings.value(index));
         if (answered)
             valuelessReads = std::max(0, valuelessReads - 1);
-        QTimer::singleShot(0, [done, value, answered] { done({value, answered}); });
+        ICounterReadPrinter::CounterRead read{value, answered};
+        read.noDocumentOpen = !documentOpen;
+        QTimer::singleShot(0, [done, read] { done(read); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
     void printAdvancePaymentSlip(std::shared_ptr<WorkOrder>, PrintCompletion done) override { refuse(done); }
@@ -149,7 +157,7 @@ private:
             names << (payment ? payment->name.value_or(QString()) : QString());
         printedPayments << names;
     }
-    void print(const QString& kind, bool fiscal, const PrintCompletion& done)
+    void print(const QString& kind, bool fiscal, const PrintCompletion& done, double takes = 0)
     {
         calls << kind;
         transactionNumbers << StateController::shared().newTransactionNumber;
@@ -159,7 +167,7 @@ private:
             StateController::shared().zReportNumber = 7;
         }
         if (fiscal && (result == PrintResult::Printed || (result == PrintResult::NoReply && comesOutUnanswered)))
-            takings[takingsGroup] += 10;
+            takings[takingsGroup] += takes;
         QTimer::singleShot(0, [done, result] { done(result); });
     }
     static void refuse(const PrintCompletion& done) { done(PrintResult::NotPrinted); }
@@ -221,9 +229,9 @@ class CartClosingTests : public CartScreenTestBase
 
     // The paid cart of one 10.00 product, paid in cash, on the payment screen's stand-in.
     void payCart(TicketType type = TicketType::Receipt, QString paymentCode = QStringLiteral("CASH"),
-                 QString category = QStringLiteral("CASH"), bool waitUntilDone = true)
+                 QString category = QStringLiteral("CASH"), bool waitUntilDone = true, double price = 10.0)
     {
-        fillCart({product("A1", 10.0)});
+        fillCart({product("A1", price)});
         cart_->ticketType = type;
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
         settle();
@@ -231,9 +239,9 @@ class CartClosingTests : public CartScreenTestBase
         kind->Code = paymentCode;
         kind->CategoryCode = category;
         kind->Name = QStringLiteral("Cash");
-        auto payment = Payment::initWithPaymentType(kind, 10.0);
+        auto payment = Payment::initWithPaymentType(kind, price);
         payment->VoucherCode = QStringLiteral("CR-77");
-        cart_->paymentsCompleted({payment}, 10.0, 0.0, 10.0, 0.0);
+        cart_->paymentsCompleted({payment}, price, 0.0, price, 0.0);
         if (waitUntilDone)
             settle();
     }
@@ -2877,7 +2885,7 @@ private Q_SLOTS:
     // The paused sale of one 10.00 product held as `fault` holds it (the receipt unanswered,
     // printed with its save unanswered, or no printer and the save unanswered); Cancel leaves it
     // on its payments screen.
-    void holdThePaidSale(const QString& fault, TicketType type = TicketType::Receipt)
+    void holdThePaidSale(const QString& fault, TicketType type = TicketType::Receipt, double price = 10.0)
     {
         if (fault == "print silent") {
             printer_->results = {PrintResult::NoReply};
@@ -2888,7 +2896,7 @@ private Q_SLOTS:
                 SettingsController::shared().setupPrinter();
             }
         }
-        payCart(type);
+        payCart(type, QStringLiteral("CASH"), QStringLiteral("CASH"), true, price);
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap(localized("Cancel")));
         settle();
@@ -2960,34 +2968,53 @@ private Q_SLOTS:
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
     }
 
-    // A receipt whose print was never answered is asked about before the cart may change: printed,
-    // the sale is finished as printed (saved without its number); not printed, the printer's
-    // takings are read first, as Retry reads them: moved on, it came out after all, and the sale
-    // is finished as printed with the staff told so; unmoved or unreadable, the staff's word
-    // stands, the cart is free and keeps what was paid, and the sale, changed, is printed once
-    // with its own number.
+    // A receipt whose print was never answered is asked about before the cart may change, and
+    // whichever answer the staff give is checked against the printer's takings first, where they
+    // can tell. "It was printed": moved on, or unreadable, or read beside a receipt held open, it
+    // is finished as printed (saved without its number); unmoved, the printer counted no receipt:
+    // the staff are told so and it stays held until it is printed, the counters read once more
+    // just before (moved by then, it is finished as printed and not printed again). "It was not
+    // printed": moved on, it came out after all and is finished as printed, the staff told so;
+    // otherwise the staff's word stands, the cart is free and keeps what was paid, and the sale,
+    // changed, is printed once with its own number. A credit note and a receipt of 0.00 move no
+    // counter: nothing is read for them, and the staff's word stands.
     void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges_data()
     {
         QTest::addColumn<TicketType>("type");
+        QTest::addColumn<double>("price");
         QTest::addColumn<QString>("answer");
-        // The takings when the staff answer: moved on by the unanswered document, unmoved, or
-        // unreadable (the printer silent at the read).
+        // The takings when the staff answer: moved on by the unanswered document, unmoved,
+        // unreadable (the printer silent at the read), or read with a receipt open.
         QTest::addColumn<QString>("takings");
-        QTest::newRow("it was printed") << TicketType::Receipt << "It was printed" << "unmoved";
-        QTest::newRow("it was not printed") << TicketType::Receipt << "It was not printed" << "unmoved";
-        QTest::newRow("not printed, the takings unreadable") << TicketType::Receipt << "It was not printed" << "unreadable";
-        QTest::newRow("not printed, but the printer counted it") << TicketType::Receipt << "It was not printed" << "moved";
-        QTest::newRow("credit note not printed, but the printer counted it") << TicketType::Refund << "It was not printed"
-                                                                             << "moved";
+        // What becomes of it: "printed" (finished as printed), "counted" (finished as printed,
+        // the staff told the printer counted it), "not counted" (told, held), or "freed".
+        QTest::addColumn<QString>("outcome");
+        const auto receipt = TicketType::Receipt;
+        QTest::newRow("printed, counted") << receipt << 10.0 << "It was printed" << "moved" << "printed";
+        QTest::newRow("printed, not counted") << receipt << 10.0 << "It was printed" << "unmoved" << "not counted";
+        QTest::newRow("printed, takings unreadable") << receipt << 10.0 << "It was printed" << "unreadable" << "printed";
+        QTest::newRow("printed, a receipt open") << receipt << 10.0 << "It was printed" << "open" << "printed";
+        QTest::newRow("not printed, not counted") << receipt << 10.0 << "It was not printed" << "unmoved" << "freed";
+        QTest::newRow("not printed, takings unreadable") << receipt << 10.0 << "It was not printed" << "unreadable" << "freed";
+        QTest::newRow("not printed, a receipt open") << receipt << 10.0 << "It was not printed" << "open" << "freed";
+        QTest::newRow("not printed, but counted") << receipt << 10.0 << "It was not printed" << "moved" << "counted";
+        QTest::newRow("credit note printed") << TicketType::Refund << 10.0 << "It was printed" << "unmoved" << "printed";
+        QTest::newRow("credit note not printed, though it came out") << TicketType::Refund << 10.0 << "It was not printed"
+                                                                     << "moved" << "freed";
+        QTest::newRow("receipt of 0.00 printed") << receipt << 0.0 << "It was printed" << "unmoved" << "printed";
+        QTest::newRow("receipt of 0.00 not printed") << receipt << 0.0 << "It was not printed" << "moved" << "freed";
     }
     void aReceiptThatMayBeOutIsAskedAboutBeforeTheCartChanges()
     {
         QFETCH(TicketType, type);
+        QFETCH(double, price);
         QFETCH(QString, answer);
         QFETCH(QString, takings);
+        QFETCH(QString, outcome);
         const bool refund = type == TicketType::Refund;
+        const bool counts = !refund && price > 0;
         printer_->comesOutUnanswered = takings == "moved";
-        holdThePaidSale("print silent", type);
+        holdThePaidSale("print silent", type, price);
         QVERIFY(!backToTheCart());
         QCOMPARE(alerts().last().message, localized(refund ? "RefundHeldMayBePrinted" : "SaleHeldMayBePrinted").arg("45"));
         QCOMPARE(alerts().last().actionTitles,
@@ -2995,25 +3022,48 @@ private Q_SLOTS:
         const qsizetype readsBefore = printer_->counterReads.size();
         if (takings == "unreadable")
             printer_->silentReads = 1;
+        printer_->documentOpen = takings == "open";
         QVERIFY(alerts().tap(localized(answer)));
         settle();
-        const QList<int> read = answer == "It was printed" ? QList<int>{} : takings == "unreadable" ? QList<int>{0} : QList<int>{0, 1, 2, 3, 4};
+        const QList<int> read = !counts ? QList<int>{} : takings == "unreadable" ? QList<int>{0} : QList<int>{0, 1, 2, 3, 4};
         QTRY_COMPARE(printer_->counterReads.mid(readsBefore), read);
-        if (answer == "It was printed" || takings == "moved") {
+        printer_->documentOpen = false;
+        if (outcome == "not counted") {
+            // Held, never saved as printed without a receipt: Cancel leaves it as it is.
+            QTRY_COMPARE(alerts().last().message, localized("SaleHeldNotCountedByPrinter").arg("45"));
+            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Print the receipt"), localized("Cancel")}));
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            QCOMPARE(saves(), 0);
+            QVERIFY(cart_->closing() && cart_->closing()->cartLocked());
+            QVERIFY(!FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
+            QVERIFY(!backToTheCart());
+            QVERIFY(alerts().tap(localized("It was printed")));
+            QTRY_COMPARE(alerts().last().message, localized("SaleHeldNotCountedByPrinter").arg("45"));
+            QVERIFY(alerts().tap(localized("Print the receipt")));
+            QTRY_COMPARE(saves(), 1);
+            settle();
+            QCOMPARE(printer_->fiscalPrints(), 2);
+            QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+            QVERIFY(cartWasReset());
+            QVERIFY(PendingSalesJournal::entries().isEmpty());
+            QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
+            return;
+        }
+        if (outcome == "printed" || outcome == "counted") {
             QTRY_COMPARE(saves(), 1);
             settle();
             QCOMPARE(printer_->fiscalPrints(), 1);
             QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
             QVERIFY(alertMessages().contains(localized("SavedWithoutReceiptNumber").arg("45", "3")));
-            QCOMPARE(alertMessages().contains(localized(refund ? "RefundHeldCountedByPrinter" : "SaleHeldCountedByPrinter").arg("45")),
-                     takings == "moved");
+            QCOMPARE(alertMessages().contains(localized("SaleHeldCountedByPrinter").arg("45")), outcome == "counted");
             QVERIFY(cartWasReset());
             QVERIFY(PendingSalesJournal::entries().isEmpty());
             QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
             return;
         }
         QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
-        // Back on the cart, which changes; Pay brings back the 10.00 paid.
+        // Back on the cart, which changes; Pay brings back what was paid.
         QCOMPARE(topIdentifier(), "shoppingCartViewController");
         QCOMPARE(saves(), 0);
         fillCart({product("B2", 5.0)});
@@ -3022,22 +3072,45 @@ private Q_SLOTS:
         QCOMPARE(topIdentifier(), "paymentViewController");
         const auto kept = topScreen()->property("payments").value<QList<std::shared_ptr<Payment>>>();
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept.first()->amount.value_or(0), 10.0);
+        QCOMPARE(kept.first()->amount.value_or(0), price);
         // A terminal's protocol error drops no payment kept.
         cart_->paymentStateReset();
         settle();
         QCOMPARE(sale()->cartItems.size(), 2);
         QCOMPARE(PendingSalesJournal::entries().size(), 1);
         const auto cash = paymentType("CASH", "CASH", "Cash");
-        cart_->paymentsCompleted({kept.first(), Payment::initWithPaymentType(cash, 5.0)}, 15.0, 0.0, 15.0, 0.0);
+        cart_->paymentsCompleted({kept.first(), Payment::initWithPaymentType(cash, 5.0)}, price + 5.0, 0.0, price + 5.0, 0.0);
         QTRY_COMPARE(saves(), 1);
         settle();
         QCOMPARE(printer_->fiscalPrints(), 2);
-        QCOMPARE(printer_->printedRows.last(), (QStringList{"A1 x 1 = 10.00", "B2 x 1 = 5.00"}));
+        QCOMPARE(printer_->printedRows.last(),
+                 (QStringList{QStringLiteral("A1 x 1 = %1").arg(price, 0, 'f', 2), "B2 x 1 = 5.00"}));
         QCOMPARE(savedRows(lastSaved()), printer_->printedRows.last());
         QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
         QCOMPARE(lastSaved().value("Payments").toArray().size(), 2);
         QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The receipt the printer counted none of, printed at the staff's word: the counters are read
+    // once more just before it goes, and moved on by then (it came out late), it is finished as
+    // printed, the staff told so, and never printed twice.
+    void aReceiptNotCountedIsLookedForOnceMoreBeforeItPrints()
+    {
+        holdThePaidSale("print silent");
+        QVERIFY(!backToTheCart());
+        QVERIFY(alerts().tap(localized("It was printed")));
+        QTRY_COMPARE(alerts().last().message, localized("SaleHeldNotCountedByPrinter").arg("45"));
+        printer_->takings[takingsCounter] += 10;
+        const qsizetype readsBefore = printer_->counterReads.size();
+        QVERIFY(alerts().tap(localized("Print the receipt")));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->counterReads.mid(readsBefore), (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(printer_->fiscalPrints(), 1);
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
+        QVERIFY(alertMessages().contains(localized("SaleHeldCountedByPrinter").arg("45")));
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+        QVERIFY(FiscalPrintGuard::admits(FiscalPrintGuard::currentPrinter()));
     }
 
     // A sale held by its save (no printer) is looked up before its cart may change: found, it is

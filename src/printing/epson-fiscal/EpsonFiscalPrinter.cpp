@@ -7,6 +7,7 @@
 #include "backoffice/DefaultsController.h"
 #include "backoffice/ProgressOverlay.h"
 #include "backoffice/StateController.h"
+#include "records/DeviceSettings.h"
 #include "platform/AlertController.h"
 #include "platform/HttpClient.h"
 #include "platform/Localization.h"
@@ -211,7 +212,13 @@ void EpsonFiscalPrinter::readCounter(int index, CounterReadCompletion completion
          [self = shared_from_this(), completion = std::move(completion)](const HttpResponse& response) {
              const bool answered = response.arrived();
              self->handleReplyText(response, [completion, answered](const FiscalReply& reply) {
-                 completion({readCounterValue(reply), answered});
+                 CounterRead read{readCounterValue(reply), answered};
+                 // A reply without a status does not show that nothing is open.
+                 const std::optional<PrinterStatus> status = PrinterStatus::decode(reply.replyPrinterStatus());
+                 read.noDocumentOpen = status && !status->documentOpen;
+                 if (const std::optional<QString> day = reply.replyAddInfoText(QStringLiteral("zRepNumber")))
+                     read.zReportNumber = DeviceSettings::parseWholeNumber(*day);
+                 completion(read);
              });
          });
 }

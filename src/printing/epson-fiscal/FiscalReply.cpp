@@ -174,6 +174,7 @@ std::optional<FiscalPrinterStatus> FiscalPrinterStatus::decode(const QString& st
             status.reqPrinterReset = *condition.reset;
         status.msg += localized(QString::fromLatin1(condition.key)) + QLatin1Char('\n');
     }
+    status.documentOpen = QStringView(u"023578").contains(statusText.at(3)) || QStringView(u"123").contains(statusText.at(4));
     return status;
 }
 

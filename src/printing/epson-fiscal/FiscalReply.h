@@ -52,6 +52,9 @@ public:
     bool isPrinterStateIdle = true;
     bool isPaperRollNearEnd = false;
     bool reqPrinterReset = false;
+    // A receipt, slip or document is open (its fourth character), or a report is under way
+    // (its fifth): the takings counters may not have taken in what is being printed yet.
+    bool documentOpen = false;
 };
 
 // A refusal's error code and the text the user is shown: "<text> (<Error code>: <code>)".
