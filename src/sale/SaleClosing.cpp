@@ -715,8 +715,9 @@ void SaleClosing::tellNotCounted()
     // Held meanwhile: never saved as printed without a receipt.
     auto* alert = new AlertController(localized(QStringLiteral("SaleHeldTitle")),
                                       localized(QStringLiteral("SaleHeldNotCountedByPrinter")).arg(numberText()));
+    // Asked as a step of its own (the login's "Send only") or over the held sale.
     alert->addAction(localized(QStringLiteral("Print the receipt")), AlertAction::Style::Default, [self] {
-        if (self && self->active_ && !self->busy_)
+        if (self && self->active_)
             self->printNotCounted();
     });
     alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {

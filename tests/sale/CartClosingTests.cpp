@@ -87,6 +87,8 @@ public:
     bool comesOutUnanswered = false;
     bool counterless = false;
     bool documentOpen = false;
+    // The printer's day, as every counter read's answer carries it.
+    std::optional<qint64> day = 7;
     int silentReads = 0;
     int valuelessReads = 0;
     QList<int> counterReads;
@@ -124,6 +126,7 @@ public:
             valuelessReads = std::max(0, valuelessReads - 1);
         ICounterReadPrinter::CounterRead read{value, answered};
         read.noDocumentOpen = !documentOpen;
+        read.zReportNumber = day;
         QTimer::singleShot(0, [done, read] { done(read); });
     }
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder>, std::optional<QString>, PrintCompletion done) override { refuse(done); }
@@ -640,6 +643,96 @@ private Q_SLOTS:
         QTRY_VERIFY(zReport);
         QCOMPARE(*zReport, PrintResult::Printed);
         device.releaseHeld();
+    }
+
+    // The same at the next login, through the XML fiscal printer's driver and the printer as it
+    // answers: its counters, read before the receipt went and kept in the journal with the
+    // printer's day, tell whether the receipt whose answer was lost came out. Out, it is never
+    // printed again, whichever answer the staff give; lost on the way, "Send only" is told the
+    // printer counted none, and the receipt prints once.
+    void aReceiptLeftInDoubtIsCheckedOnTheFiscalPrintersTakings_data()
+    {
+        QTest::addColumn<bool>("cameOut");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("it came out, print and send") << true << "Print and send";
+        QTest::newRow("it came out, send only") << true << "Send only";
+        QTest::newRow("lost on the way, send only") << false << "Send only";
+        QTest::newRow("lost on the way, print and send") << false << "Print and send";
+    }
+    void aReceiptLeftInDoubtIsCheckedOnTheFiscalPrintersTakings()
+    {
+        QFETCH(bool, cameOut);
+        QFETCH(QString, answer);
+        using Answer = testing_support::FakeFiscalPrinter::Answer;
+        testing_support::FakeFiscalPrinter device;
+        printThrough(device);
+        device.setCounter(takingsCounter, 1500000);
+        const auto timeout = EpsonFiscalPrinter::requestTimeout();
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(400));
+        const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
+        for (int read = 0; read < FiscalPrintRun::takingsCounters; ++read)
+            device.script(Answer::Normal);
+        device.script(cameOut ? Answer::Held : Answer::NoAnswer);
+        payOneFiscalProduct();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        QCOMPARE(fiscalReceipts(device).size(), cameOut ? 1 : 0);
+
+        // The next run.
+        delete cart_->closing();
+        cart_->resetSale();
+        alerts().clear();
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized(answer)));
+        if (!cameOut && answer == "Send only") {
+            QTRY_COMPARE(alerts().last().message, localized("SaleHeldNotCountedByPrinter").arg("45"));
+            QVERIFY(alerts().tap(localized("Print the receipt")));
+        }
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        const auto receipts = fiscalReceipts(device);
+        QCOMPARE(receipts.size(), 1);
+        QVERIFY(device.rejections().isEmpty());
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), cameOut ? 0 : receipts.first().receiptNumber);
+        QCOMPARE(alertMessages().contains(localized("SaleHeldCountedByPrinter").arg("45")), cameOut && answer == "Print and send");
+        QCOMPARE(device.counter(takingsCounter), qint64(1600000));
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+        device.releaseHeld();
+    }
+
+    // A receipt held open on the printer (its paper out) has not moved the counters yet: a read
+    // beside it cannot tell, and the staff's word stands either way.
+    void aReadBesideAnOpenReceiptCannotTell()
+    {
+        testing_support::FakeFiscalPrinter device;
+        printThrough(device);
+        const auto timeout = EpsonFiscalPrinter::requestTimeout();
+        EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(400));
+        const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
+        for (int read = 0; read < FiscalPrintRun::takingsCounters; ++read)
+            device.script(testing_support::FakeFiscalPrinter::Answer::Normal);
+        device.script(testing_support::FakeFiscalPrinter::Answer::NoAnswer);
+        payOneFiscalProduct();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized("Cancel")));
+        settle();
+        alerts().clear();
+        // Unmoved, but with a receipt open: "It was printed" is taken as said.
+        device.setStatus(QStringLiteral("00100"));
+        QVERIFY(!backToTheCart());
+        QVERIFY(alerts().tap(localized("It was printed")));
+        // Each read's answer shows the open receipt, as the driver tells any status.
+        for (int read = 0; read < FiscalPrintRun::takingsCounters; ++read) {
+            QTRY_VERIFY(alerts().openAlert() && alerts().last().title == localized("Warning"));
+            QVERIFY(alerts().tap("OK"));
+        }
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QVERIFY(!alertMessages().contains(localized("SaleHeldNotCountedByPrinter").arg("45")));
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
+        QVERIFY(fiscalReceipts(device).isEmpty());
     }
 
     // A printer that takes the connection and never answers is waited on once before the staff
@@ -1642,6 +1735,138 @@ private Q_SLOTS:
             QCOMPARE(left.first().receiptNumbersRecorded, receiptNumber > 0);
             QCOMPARE(left.first().record.value("ReceiptFiscalNumber").toInteger(), std::max<qint64>(receiptNumber, 0));
         }
+    }
+
+    // A receipt sent and never answered, the till gone before anyone said whether it came out:
+    // the journal kept the counters read just before it went, with the printer and its day. At
+    // the next login "Print and send" reads them again and, on the same printer and day, moved
+    // by exactly the receipt's amount, it came out: finished as printed, the staff told so,
+    // nothing printed. "Send only" with them unmoved since: the printer counted no receipt, and
+    // the staff are told so and offered to print it. Anything else (another amount, another
+    // printer, a day closed since, an entry of the earlier version) leaves the staff's word.
+    void aReceiptLeftInDoubtIsCheckedOnItsKeptTakingsAtTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("answer");
+        // What the counters did since the receipt went.
+        QTest::addColumn<QString>("since");
+        // "counted" (finished as printed, told), "printed" (printed now), "not counted" (told,
+        // then printed on the staff's word), "sent" (sent as printed on the staff's word).
+        QTest::addColumn<QString>("outcome");
+        const QString printAndSend = "Print and send";
+        const QString sendOnly = "Send only";
+        QTest::newRow("print and send, moved by exactly it") << printAndSend << "exactly" << "counted";
+        QTest::newRow("print and send, moved by another amount") << printAndSend << "other amount" << "printed";
+        QTest::newRow("print and send, another printer") << printAndSend << "another printer" << "printed";
+        QTest::newRow("print and send, a day closed since") << printAndSend << "day closed" << "printed";
+        QTest::newRow("print and send, unmoved") << printAndSend << "unmoved" << "printed";
+        QTest::newRow("send only, unmoved") << sendOnly << "unmoved" << "not counted";
+        QTest::newRow("send only, moved by exactly it") << sendOnly << "exactly" << "sent";
+        QTest::newRow("send only, moved by another amount") << sendOnly << "other amount" << "sent";
+        QTest::newRow("send only, another printer, unmoved") << sendOnly << "another printer" << "sent";
+        QTest::newRow("send only, a day closed since, unmoved") << sendOnly << "day closed" << "sent";
+        QTest::newRow("send only, an entry kept without takings") << sendOnly << "older entry" << "sent";
+    }
+    void aReceiptLeftInDoubtIsCheckedOnItsKeptTakingsAtTheNextLogin()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, since);
+        QFETCH(QString, outcome);
+        StateController& state = StateController::shared();
+        state.fiscalPrinterSN = QStringLiteral("99MEY012345");
+        printer_->comesOutUnanswered = since == "exactly";
+        printer_->results = {PrintResult::NoReply};
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        PendingSalesJournal::Entry entry = PendingSalesJournal::entries().value(0);
+        QVERIFY(entry.sale.value("takingsBefore").isObject());
+
+        // The next run.
+        delete cart_->closing();
+        cart_->resetSale();
+        printer_->calls.clear();
+        alerts().clear();
+        if (since == "other amount")
+            printer_->takings[takingsCounter] += 15;
+        else if (since == "another printer")
+            state.fiscalPrinterSN = QStringLiteral("99MEY054321");
+        else if (since == "day closed")
+            printer_->day = 8;
+        if (since == "older entry") {
+            entry.sale.remove("takingsBefore");
+            QVERIFY(PendingSalesJournal::write(entry));
+        }
+        offerPendingSales(cart_);
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap(localized(answer)));
+        settle();
+        if (outcome == "not counted") {
+            QTRY_COMPARE(alerts().last().message, localized("SaleHeldNotCountedByPrinter").arg("45"));
+            QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Print the receipt"), localized("Cancel")}));
+            QCOMPARE(saves(), 0);
+            QVERIFY(alerts().tap(localized("Print the receipt")));
+            settle();
+        }
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        const bool printedNow = outcome == "printed" || outcome == "not counted";
+        QCOMPARE(printer_->calls, printedNow ? QStringList{"receipt"} : QStringList{});
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 45);
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), printedNow ? 42 : 0);
+        QCOMPARE(alertMessages().contains(localized("SaleHeldCountedByPrinter").arg("45")), outcome == "counted");
+        QCOMPARE(alertMessages().contains(localized("SavedWithoutReceiptNumber").arg("45", "3")), !printedNow);
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // Two receipts left in doubt, taken on at one login: the second's counters, read before it
+    // went, are the first's evidence, whatever printed after. The first did not come out (the
+    // second's read found the counters unmoved), the second did: each is judged by its own.
+    void twoReceiptsLeftInDoubtAreEachJudgedByTheirOwnTakings()
+    {
+        printer_->results = {PrintResult::NoReply};
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        // The first sale's print is given up on here as the till going would: another sale prints.
+        delete cart_->closing();
+        cart_->resetSale();
+        alerts().clear();
+        now_ = now_.addSecs(60);
+        printer_->results = {PrintResult::NoReply};
+        printer_->comesOutUnanswered = true;
+        payCart();
+        QTRY_VERIFY(alerts().openAlert());
+        QVERIFY(alerts().tap("Cancel"));
+        settle();
+        delete cart_->closing();
+        cart_->resetSale();
+        QCOMPARE(PendingSalesJournal::entries().size(), 2);
+        printer_->calls.clear();
+        alerts().clear();
+
+        offerPendingSales(cart_);
+        // The first, of the same amount: the counters moved by 10.00 since its read, but the
+        // second's read shows they had not moved when it went. It is printed.
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("PendingSaleWithoutReceipt").arg(QLocale().toString(now_.date(), QLocale::ShortFormat), "45"));
+        QVERIFY(alerts().tap(localized("Print and send")));
+        QTRY_COMPARE(saves(), 1);
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+        QTRY_COMPARE(alerts().last().message, localized("PendingSaleSent"));
+        QVERIFY(alerts().tap("OK"));
+        // The second: moved by exactly it since its own read, it came out.
+        QTRY_COMPARE(alerts().last().message, localized("PendingSaleWithoutReceipt").arg(QLocale().toString(now_.date(), QLocale::ShortFormat), "46"));
+        QVERIFY(alerts().tap(localized("Print and send")));
+        QTRY_COMPARE(saves(), 2);
+        settle();
+        QCOMPARE(printer_->calls, QStringList{"receipt"});
+        QCOMPARE(lastSaved().value("TransactionNumber").toInteger(), 46);
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 0);
+        QVERIFY(alertMessages().contains(localized("SaleHeldCountedByPrinter").arg("46")));
+        QTRY_VERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
     // A pending sale is told in the words of its kind, at the next login and after printing it
@@ -2676,6 +2901,8 @@ private Q_SLOTS:
                                });
         } else {
             printer_->results = {fault == "unanswered" ? PrintResult::NoReply : PrintResult::NotPrinted};
+            // The receipt that came out moved the printer's takings, as the staff then find it.
+            printer_->comesOutUnanswered = answer == "Send only";
         }
         payCart();
         QTRY_VERIFY(alerts().openAlert());
