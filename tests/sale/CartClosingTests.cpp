@@ -3514,6 +3514,50 @@ private Q_SLOTS:
         QCOMPARE(lastSaved().value("CartVouchers").toArray().first().toObject().value("VoucherAction").toString(), "A");
     }
 
+    // A multi-use voucher whose receipt came out and whose voucher went without an answer: the
+    // voucher may be out, so Retry, and Back then "Finish the sale", ask whether it came out
+    // before it prints again ("Print and send" prints it, "Send only" saves the sale as it is).
+    void aMultiUseVoucherThatMayBeOutIsAskedAboutBeforeItPrintsAgain_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Retry, it came out") << "Retry" << "Send only";
+        QTest::newRow("Retry, it did not") << "Retry" << "Print and send";
+        QTest::newRow("Back, finished now, it came out") << "Back" << "Send only";
+        QTest::newRow("Back, finished now, it did not") << "Back" << "Print and send";
+    }
+    void aMultiUseVoucherThatMayBeOutIsAskedAboutBeforeItPrintsAgain()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, answer);
+        sellVoucherOf(TicketType::MultiUseVoucher);
+        printer_->results = {PrintResult::Printed, PrintResult::NoReply};
+        payCart(TicketType::MultiUseVoucher);
+        QTRY_VERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message, localized("VoucherMayBePrinted"));
+        if (way == "Retry") {
+            QVERIFY(alerts().tap(localized("Retry")));
+        } else {
+            QVERIFY(alerts().tap(localized("Cancel")));
+            settle();
+            QVERIFY(!backToTheCart());
+            QVERIFY(alerts().tap(localized("Finish the sale")));
+        }
+        settle();
+        QCOMPARE(printer_->calls, (QStringList{"receipt", "slip"}));
+        QVERIFY(alerts().openAlert());
+        QCOMPARE(alerts().last().message,
+                 localized("PendingMultiUseVoucherDocumentMayNotBePrinted").arg(formatTextDate(now_.date()), "45"));
+        QCOMPARE(alerts().last().actionTitles, (QStringList{localized("Print and send"), localized("Send only"), localized("Cancel")}));
+        QVERIFY(alerts().tap(localized(answer)));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        const QStringList printed = answer == "Print and send" ? QStringList{"receipt", "slip", "slip"} : QStringList{"receipt", "slip"};
+        QCOMPARE(printer_->calls, printed);
+        QCOMPARE(lastSaved().value("ReceiptFiscalNumber").toInteger(), 42);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // A multi-use voucher whose receipt came out and whose voucher was refused, left with Cancel:
     // the failure names the voucher, and the next login asks about the voucher alone and prints
     // only it before the sale is sent.
