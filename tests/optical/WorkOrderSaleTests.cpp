@@ -69,12 +69,18 @@ public:
     QList<double> takings{0, 500, 0, 0, 0};
     bool comesOutUnanswered = false;
     bool neverAnswers = false;
+    // The printer's day, as each counter read's answer carries it; none: the answers carry none.
+    std::optional<qint64> day;
 
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> order, std::optional<QString> parent, PrintCompletion done) override
     {
         calls << QStringLiteral("receipt %1 rows, %2").arg(order ? order->OrderDetail.size() : -1).arg(parent.value_or("-"));
-        if (neverAnswers)
+        if (neverAnswers) {
+            // Its answer lost on the way back: it came out all the same.
+            if (comesOutUnanswered)
+                takings[1] += 100;
             return;
+        }
         const PrintResult result = results.isEmpty() ? PrintResult::Printed : results.takeFirst();
         if (result == PrintResult::Printed) {
             StateController::shared().receiptFiscalNumber = 77;
@@ -91,7 +97,11 @@ public:
     }
     void readCounter(int index, CounterReadCompletion done) override
     {
-        readPrinterCounter(index, [done](std::optional<double> value) { done({value, true}); });
+        readPrinterCounter(index, [done, day = day](std::optional<double> value) {
+            ICounterReadPrinter::CounterRead read{value, true};
+            read.zReportNumber = day;
+            done(read);
+        });
     }
     void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
     void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
@@ -1228,6 +1238,78 @@ private Q_SLOTS:
         QCOMPARE(sale.value("VoucherValue").toVariant().toDouble(), 30.0);
         QCOMPARE(deliverySentBody(server_).value("OrderDetails").toArray().size(), 4);
         QCOMPARE(printer_->calls.size(), killed == QLatin1String("print") && offered == QLatin1String("Print and send") ? 2 : 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A delivery whose receipt went without an answer, the till gone before anyone said whether
+    // it came out: its journal entry kept the printer's takings read just before it went. At the
+    // next login "Print and send" finds it out when they moved by exactly its amount (what was
+    // taken less the change) and prints nothing; "Send only" with them unmoved is told the
+    // printer counted none and offered to print it. Anything else leaves the staff's word.
+    void aDeliveryLeftInDoubtIsCheckedOnItsKeptTakings_data()
+    {
+        QTest::addColumn<bool>("cameOut");
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("came out, print and send") << true << "" << "Print and send" << "counted";
+        QTest::newRow("came out, send only") << true << "" << "Send only" << "sent";
+        QTest::newRow("came out and another sale of other goods, print and send") << true << "other amount" << "Print and send"
+                                                                                  << "printed";
+        QTest::newRow("came out, a day closed since, print and send") << true << "day closed" << "Print and send" << "printed";
+        QTest::newRow("did not, send only") << false << "" << "Send only" << "not counted";
+        QTest::newRow("did not, print and send") << false << "" << "Print and send" << "printed";
+        QTest::newRow("did not, a day closed since, send only") << false << "day closed" << "Send only" << "sent";
+    }
+    void aDeliveryLeftInDoubtIsCheckedOnItsKeptTakings()
+    {
+        QFETCH(bool, cameOut);
+        QFETCH(QString, since);
+        QFETCH(QString, answer);
+        QFETCH(QString, outcome);
+        printer_->day = 8;
+        printer_->neverAnswers = true;
+        printer_->comesOutUnanswered = cameOut;
+        server_.on("POST", deliverySavePath, Reply::neverAnswer());
+        QVERIFY(deliverFirstPair());
+        screen_->paymentsCompleted({deliveryPayment(30, "ADV", "ADV"), deliveryPayment(75, "CASH", "CASH")}, 105, 5, 105, 5);
+        QTRY_COMPARE(printer_->calls.size(), 1);
+        stage_.close();
+        QCOMPARE(PendingSalesJournal::entries().size(), 1);
+        QVERIFY(PendingSalesJournal::entries().first().sale.value("takingsBefore").isObject());
+
+        // The next run.
+        server_.clear();
+        printer_->neverAnswers = false;
+        printer_->comesOutUnanswered = false;
+        if (since == "other amount")
+            printer_->takings[2] += 12.5;
+        else if (since == "day closed")
+            printer_->day = 9;
+        server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
+        server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        auto* main = new ViewController;
+        stage_.window = showInWindow(main);
+        offerPendingSales(main);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        if (outcome == "not counted") {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("SaleHeldNotCountedByPrinter").arg("61"));
+            QCOMPARE(requestsTo(server_, deliverySavePath).size(), 0);
+            QVERIFY(AlertRecorder::instance().tap(localized("Print the receipt")));
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(requestsTo(server_, deliverySavePath).size(), 1);
+        const bool printedNow = outcome == "printed" || outcome == "not counted";
+        QCOMPARE(printer_->calls.size(), printedNow ? 2 : 1);
+        const QJsonObject sale = deliverySentBody(server_).value("OrderSale").toObject();
+        QCOMPARE(sale.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(sale.value("ReceiptFiscalNumber").toInteger(), printedNow ? 77 : 0);
+        const auto& told = AlertRecorder::instance().alerts();
+        QCOMPARE(std::any_of(told.cbegin(), told.cend(),
+                             [](const auto& alert) { return alert.message == localized("SaleHeldCountedByPrinter").arg("61"); }),
+                 outcome == "counted");
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

@@ -439,11 +439,25 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
         saveDeliveryTransaction();
         return;
     }
-    if (!printRun_)
-        printRun_ = FiscalPrintRun::create();
+    ensurePrintRun();
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     const std::optional<QString> parent = facts_.deliveredGroupId;
     QPointer<WorkOrderDeliverySale> self(this);
+    // A receipt above 0.00 moves the printer's takings: their read before it goes is in the
+    // journal before it goes, for the next run to tell whether it came out.
+    const qint64 cents = takingsCents();
+    printRun_->setCountsTakings(cents > 0);
+    printRun_->setJournalId(journalId_);
+    printRun_->setBeforeSend([self, cents](const FiscalPrintRun::Takings& read) {
+        if (!self)
+            return;
+        // From here on the receipt may come out.
+        self->printSent_ = true;
+        self->takings_.reset();
+        if (cents > 0 && read.canTell)
+            self->takings_ = journaltakings::Kept{read, cents, std::nullopt};
+        self->writeJournal();
+    });
     FiscalPrintRun::Job job = [self, order, parent](IPrinter& printer, IPrinter::PrintCompletion done) {
         // In the journal before it goes: from here on the receipt may come out, and a delivery
         // taken on from the journal never prints it again.
@@ -462,6 +476,12 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
         switch (result) {
         case FiscalPrintRun::Result::Printed:
         case FiscalPrintRun::Result::PrintedWithoutNumbers:
+            self->takings_.reset();
+            // Found out on the printer's takings, not printed again: the staff are told.
+            if (result == FiscalPrintRun::Result::PrintedWithoutNumbers && self->printRun_->foundOnRecheck() && self->screen_)
+                Util::showAlert(self->screen_,
+                                localized(QStringLiteral("SaleHeldCountedByPrinter")).arg(QString::number(self->transactionNumber_.value_or(0))),
+                                Util::kAppTitle);
             self->receiptPrinted(result == FiscalPrintRun::Result::Printed);
             return;
         case FiscalPrintRun::Result::NoReply:
@@ -473,14 +493,29 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
         case FiscalPrintRun::Result::NotPrinted:
             logDeliveryPrint(QStringLiteral("Error print.Receipt not printed!"));
             // Nothing came out: kept, it is offered to be printed, not asked about.
-            if (self->printSent_) {
+            if (self->printSent_ || self->takings_) {
                 self->printSent_ = false;
+                self->takings_.reset();
                 self->writeJournal();
             }
             self->showPrintFailure();
             return;
         }
     });
+}
+
+void WorkOrderDeliverySale::ensurePrintRun()
+{
+    if (!printRun_)
+        printRun_ = FiscalPrintRun::create();
+}
+
+qint64 WorkOrderDeliverySale::takingsCents() const
+{
+    if (!record_)
+        return 0;
+    const Money amount = Money::fromAmountOr(workorderpayments::soughtSale(*record_).amount);
+    return amount.isPositive() ? amount.cents() : 0;
 }
 
 void WorkOrderDeliverySale::receiptPrinted(bool numbered)
@@ -658,6 +693,8 @@ WorkOrderDeliverySale* WorkOrderDeliverySale::fromJournal(ViewController* screen
     // voucher, which is then looked up before it goes again.
     closing->voucherUsed_ = sale.value(journalVoucherUsedKey).toBool();
     closing->voucherSent_ = sale.contains(journalVoucherSentKey) ? sale.value(journalVoucherSentKey).toBool() : record != nullptr;
+    if (closing->printSent_ && !closing->printed_)
+        closing->takings_ = journaltakings::read(sale);
     return closing;
 }
 
@@ -685,7 +722,21 @@ void WorkOrderDeliverySale::printAndSend()
             return;
         // Printed only when the sale is not filed: a filed one is done without a receipt.
         WriteRoad::shared().lookUpThen(
-            self->saleWrite(), [self] { if (self) self->redeemOrderVoucher(); },
+            self->saleWrite(),
+            [self] {
+                if (!self)
+                    return;
+                // A receipt of an earlier run that may be out is looked for on the printer's
+                // takings just before it would print again: moved by exactly its amount, it
+                // came out.
+                if (self->takings_) {
+                    if (!self->takings_->after)
+                        self->takings_->after = journaltakings::laterReadOnDisk(self->journalId_);
+                    self->ensurePrintRun();
+                    self->printRun_->recheckAgainst(self->takings_->before, self->takings_->cents, self->takings_->after);
+                }
+                self->redeemOrderVoucher();
+            },
             [self](const WriteOutcome& outcome) {
                 if (!self)
                     return;
@@ -710,6 +761,58 @@ void WorkOrderDeliverySale::send()
         return;
     }
     closing_ = true;
+    // The staff say its receipt came out: where the printer's takings show none counted since it
+    // went, they are told so and offered to print it, never saved as printed unasked.
+    if (takings_ && stage() == Stage::PrintUnknown && SettingsController::shared().printer()) {
+        if (!takings_->after)
+            takings_->after = journaltakings::laterReadOnDisk(journalId_);
+        const journaltakings::Kept kept = *takings_;
+        QPointer<WorkOrderDeliverySale> self(this);
+        const auto judged = [self](journaltakings::Verdict verdict) {
+            if (!self)
+                return;
+            if (verdict == journaltakings::Verdict::NotCounted)
+                self->tellNotCounted();
+            else
+                self->saveAsPrinted();
+        };
+        if (!journaltakings::needsReadNow(kept)) {
+            judged(journaltakings::judge(kept, FiscalPrintRun::Takings()));
+            return;
+        }
+        ensurePrintRun();
+        printRun_->setCountsTakings(true);
+        printRun_->readTakings([kept, judged](const FiscalPrintRun::Takings& now) { judged(journaltakings::judge(kept, now)); });
+        return;
+    }
+    saveAsPrinted();
+}
+
+void WorkOrderDeliverySale::tellNotCounted()
+{
+    qInfo().noquote() << "The printer's takings show no receipt of the delivery said to be printed:" << journalId_;
+    if (!screen_) {
+        giveUp(true);
+        return;
+    }
+    QPointer<WorkOrderDeliverySale> self(this);
+    auto* alert = new AlertController(localized(QStringLiteral("SaleHeldTitle")),
+                                      localized(QStringLiteral("SaleHeldNotCountedByPrinter"))
+                                          .arg(QString::number(transactionNumber_.value_or(0))));
+    alert->addAction(localized(QStringLiteral("Print the receipt")), AlertAction::Style::Default, [self] {
+        if (self)
+            self->printAndSend();
+    });
+    // Kept for the next login, never saved as printed without a receipt.
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->giveUp(true);
+    });
+    screen_->present(alert, true);
+}
+
+void WorkOrderDeliverySale::saveAsPrinted()
+{
     // Sent without printing: a receipt that came out in an earlier run never gave back its
     // number, and none is guessed (a later receipt's could be another sale's).
     const auto sale = record_ ? record_->workOrderSale : nullptr;
@@ -852,6 +955,13 @@ void WorkOrderDeliverySale::writeJournal()
         extra.insert(journalLotteryKey, *lotteryCode_);
     extra.insert(journalVoucherSentKey, voucherSent_);
     extra.insert(journalVoucherUsedKey, voucherUsed_);
+    // Only while its receipt may be out: another sale's print may have noted its first later
+    // read in the entry meanwhile, which is kept.
+    if (printed_ || !printSent_)
+        takings_.reset();
+    if (takings_ && !takings_->after)
+        takings_->after = journaltakings::laterReadOnDisk(journalId_);
+    journaltakings::write(extra, takings_);
     workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
                                      .printed = printed_, .printSent = printSent_, .receiptNumbersRecorded = printed_,
                                      .transactionNumber = transactionNumber_, .amount = facts_.amount, .payments = payments_,

@@ -3,6 +3,7 @@
 #include "optical/workorders/WorkOrderPayments.h"
 #include "records/Money.h"
 #include "sale/CardChargeNote.h"
+#include "sale/JournalTakings.h"
 #include "sale/PendingSalesJournal.h"
 
 #include <QDate>
@@ -87,7 +88,9 @@ public:
     void closeFromPayment();
     // Prints the receipt of a delivery never printed once the sale is found not filed, then saves.
     void printAndSend();
-    // Saves it (looked up first when a save was sent before).
+    // Saves it (looked up first when a save was sent before). A receipt that may have come out
+    // is checked on the printer's takings first: none counted since it went, the staff are
+    // told so and offered to print it.
     void send();
 
     // The payment screens report the sale paid; a report after the first is ignored.
@@ -136,6 +139,12 @@ private:
     void withCountryVats();
     void printDeliveryReceipt();
     void receiptPrinted(bool numbered);
+    // The receipt's amount in cents (what was taken less the change), 0 when it moves no takings.
+    qint64 takingsCents() const;
+    void ensurePrintRun();
+    // The printer counted no receipt of it since it went: told, and offered to print it.
+    void tellNotCounted();
+    void saveAsPrinted();
     // A print never answered may have come out: told so.
     void showPrintFailure(bool mayBePrinted = false);
     WriteRoad::Write saleWrite();
@@ -176,6 +185,9 @@ private:
     bool voucherUsed_ = false;
     std::optional<QString> lotteryCode_;
     std::shared_ptr<FiscalPrintRun> printRun_;
+    // The printer's takings read just before its receipt went, while that receipt may be out
+    // (journaltakings).
+    std::optional<journaltakings::Kept> takings_;
     QString journalId_;
     cardcharges::PayingEntry paying_;
     QString orderId_;
