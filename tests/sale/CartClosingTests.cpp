@@ -2013,7 +2013,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("fault");
         for (const char* language : {"en", "it"}) {
-            for (const char* fault : {"print silent", "save silent"})
+            for (const char* fault : {"print silent", "save silent", "print silent, not counted", "refund silent"})
                 QTest::addRow("%s, %s", language, fault) << QString::fromLatin1(language) << QString::fromLatin1(fault);
         }
     }
@@ -2022,16 +2022,43 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, fault);
         Localization::setLanguage(language);
-        // The receipt whose answer never came is out: the staff who say otherwise are told so.
-        printer_->comesOutUnanswered = true;
-        holdThePaidSale(fault);
+        if (fault == "refund silent") {
+            // A credit note the printer cannot confirm, as the staff are told it.
+            const StandardPresenterInUse presenter;
+            printer_->results = {PrintResult::NoReply};
+            payCart(TicketType::Refund);
+            QTRY_COMPARE(visibleAlertButtons(), (QStringList{localized("Retry"), localized("Cancel")}));
+            grabToPng(window_.get(), QStringLiteral("refund_may_be_printed_") + language);
+            QVERIFY(tapShown(localized("Cancel")));
+            settle();
+            QVERIFY(!cart_->mayLeavePayments(topScreen()));
+            QTRY_COMPARE(visibleAlertButtons().size(), 3);
+            grabToPng(window_.get(), QStringLiteral("held_refund_maybe_printed_") + language);
+            QVERIFY(tapShown(localized("Cancel")));
+            Localization::setLanguage(QStringLiteral("en"));
+            return;
+        }
+        const bool notCounted = fault == "print silent, not counted";
+        // The receipt whose answer never came is out: the staff who say otherwise are told so;
+        // or it is not, and those who say it came out are told that.
+        printer_->comesOutUnanswered = !notCounted;
+        holdThePaidSale(notCounted ? QStringLiteral("print silent") : fault);
         const StandardPresenterInUse presenter;
         QVERIFY(!cart_->mayLeavePayments(topScreen()));
         QStringList titles;
         QTRY_VERIFY(!(titles = visibleAlertButtons()).isEmpty());
         QCOMPARE(titles.size(), 3);
-        QVERIFY(titles.contains(localized(fault == "print silent" ? "It was not printed" : "Finish later")));
+        QVERIFY(titles.contains(localized(fault == "save silent" ? "Finish later" : "It was not printed")));
         QVERIFY(!titles.contains(localized("Give up")));
+        if (notCounted) {
+            QVERIFY(tapShown(localized("It was printed")));
+            QTRY_VERIFY(visibleAlertButtons().contains(localized("Print the receipt")));
+            QCOMPARE(visibleAlertButtons().size(), 2);
+            grabToPng(window_.get(), QStringLiteral("held_sale_not_counted_by_printer_") + language);
+            QVERIFY(tapShown(localized("Cancel")));
+            Localization::setLanguage(QStringLiteral("en"));
+            return;
+        }
         grabToPng(window_.get(), QStringLiteral("held_sale_%1_%2").arg(fault == "print silent" ? "maybe_printed" : "printed", language));
         if (fault == "print silent") {
             QVERIFY(tapShown(localized("It was not printed")));
