@@ -3345,6 +3345,34 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // A credit note moves no takings counter: one sent without an answer is asked about on Retry
+    // with nothing read, whatever the counters did meanwhile (another till's receipt on the same
+    // printer moved them); "Yes" finishes it as printed, "No" prints it again.
+    void aCreditNoteWithoutAnAnswerIsAskedAboutWithoutTheTakings_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("it came out") << "Yes";
+        QTest::newRow("it did not") << "No";
+    }
+    void aCreditNoteWithoutAnAnswerIsAskedAboutWithoutTheTakings()
+    {
+        QFETCH(QString, answer);
+        printer_->results = {PrintResult::NoReply};
+        payCart(TicketType::Refund);
+        QTRY_COMPARE(alerts().last().message, refundMayBeOut);
+        printer_->takings[takingsCounter] += 10;
+        const qsizetype readsBefore = printer_->counterReads.size();
+        QVERIFY(alerts().tap(localized("Retry")));
+        QTRY_COMPARE(alerts().last().message, localized("Did the receipt come out of the printer?"));
+        QCOMPARE(printer_->counterReads.size(), readsBefore);
+        QVERIFY(alerts().tap(localized(answer)));
+        QTRY_COMPARE(saves(), 1);
+        settle();
+        QCOMPARE(printer_->fiscalPrints(), answer == "Yes" ? 1 : 2);
+        QCOMPARE(lastSaved().value("TransactionSign").toInteger(), -1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // The receipt the printer counted none of, printed at the staff's word: the counters are read
     // once more just before it goes, and moved on by then (it came out late), it is finished as
     // printed, the staff told so, and never printed twice.
