@@ -119,21 +119,35 @@ private Q_SLOTS:
 
     // A counter read tells a printer that never answered from one that answered without a value
     // that reads: the fiscal print of a sale waits on a silent printer once, not for each counter.
+    // It also tells whether its answer's status shows nothing open (a receipt still open has not
+    // moved the counters yet; an answer without a status does not show it) and the printer's day.
     void aCounterReadTellsASilentPrinterFromABrokenAnswer_data()
     {
         QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<std::optional<double>>("value");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("its value") << Answer::Normal << std::optional<double>(1.2345) << true;
-        QTest::newRow("an empty answer") << Answer::EmptyBody << std::optional<double>() << true;
-        QTest::newRow("an error page") << Answer::Html << std::optional<double>() << true;
-        QTest::newRow("silent") << Answer::NoAnswer << std::optional<double>() << false;
+        QTest::addColumn<bool>("noDocumentOpen");
+        QTest::addColumn<std::optional<qint64>>("day");
+        const std::optional<qint64> none;
+        QTest::newRow("its value") << Answer::Normal << "00110" << std::optional<double>(1.2345) << true << true
+                                   << std::optional<qint64>(88);
+        QTest::newRow("a receipt waiting for its payments") << Answer::Normal << "00130" << std::optional<double>(1.2345)
+                                                            << true << false << std::optional<qint64>(88);
+        QTest::newRow("an empty answer") << Answer::EmptyBody << "00110" << std::optional<double>() << true << false << none;
+        QTest::newRow("an error page") << Answer::Html << "00110" << std::optional<double>() << true << false << none;
+        QTest::newRow("silent") << Answer::NoAnswer << "00110" << std::optional<double>() << false << false << none;
     }
     void aCounterReadTellsASilentPrinterFromABrokenAnswer()
     {
         QFETCH(Answer, answer);
+        QFETCH(QString, status);
         QFETCH(std::optional<double>, value);
         QFETCH(bool, answered);
+        QFETCH(bool, noDocumentOpen);
+        QFETCH(std::optional<qint64>, day);
+        printer_.setNumbers(10, 88);
+        printer_.setStatus(status);
         const auto timeout = EpsonFiscalPrinter::requestTimeout();
         EpsonFiscalPrinter::setRequestTimeout(std::chrono::milliseconds(500));
         const auto restore = qScopeGuard([timeout] { EpsonFiscalPrinter::setRequestTimeout(timeout); });
@@ -147,6 +161,8 @@ private Q_SLOTS:
         QCOMPARE(done->calls, 1);
         QCOMPARE(done->value.value, value);
         QCOMPARE(done->value.answered, answered);
+        QCOMPARE(done->value.noDocumentOpen, noDocumentOpen);
+        QCOMPARE(done->value.zReportNumber, day);
     }
 
     void serialNumber_data()

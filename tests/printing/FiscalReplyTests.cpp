@@ -174,17 +174,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("paperNearEnd");
         QTest::addColumn<bool>("reset");
         QTest::addColumn<QString>("msg");
-        QTest::newRow("00110") << "00110" << true << false << false << "";
-        QTest::newRow("20110") << "20110" << true << true << false << "The paper roll is nearly finished.\n";
-        QTest::newRow("30110") << "30110" << false << false << false << "The printer is off line.\n";
+        // A document open or a report under way: the takings may not have taken it in yet.
+        QTest::addColumn<bool>("documentOpen");
+        QTest::newRow("00110") << "00110" << true << false << false << "" << false;
+        QTest::newRow("20110") << "20110" << true << true << false << "The paper roll is nearly finished.\n" << false;
+        QTest::newRow("30110") << "30110" << false << false << false << "The printer is off line.\n" << false;
         QTest::newRow("31110") << "31110" << true << false << false
-                               << "The printer is off line.\nThe paper roll is nearly finished.\n";
-        QTest::newRow("00100") << "00100" << false << false << true << "A fiscal receipt is open.\n";
-        QTest::newRow("third character not looked at") << "00910" << true << false << false << "";
+                               << "The printer is off line.\nThe paper roll is nearly finished.\n" << false;
+        QTest::newRow("00100") << "00100" << false << false << true << "A fiscal receipt is open.\n" << true;
+        QTest::newRow("third character not looked at") << "00910" << true << false << false << "" << false;
         QTest::newRow("payment phase keeps idle") << "00130" << true << false << true
-                                                  << "A receipt is waiting for its payments.\n";
+                                                  << "A receipt is waiting for its payments.\n" << true;
         QTest::newRow("journal and Z state") << "05112" << false << false << true
-                                             << "The electronic journal is full.\nThe printer is in Z mode.\n";
+                                             << "The electronic journal is full.\nThe printer is in Z mode.\n" << true;
+        QTest::newRow("fourth character 4 adds nothing") << "00140" << true << false << false << "" << false;
     }
     void statusConditions()
     {
@@ -193,6 +196,7 @@ private Q_SLOTS:
         QFETCH(bool, paperNearEnd);
         QFETCH(bool, reset);
         QFETCH(QString, msg);
+        QFETCH(bool, documentOpen);
         const auto decoded = EpsonFiscalPrinter::PrinterStatus::decode(status);
         QVERIFY(decoded);
         QCOMPARE(decoded->code, status);
@@ -200,6 +204,7 @@ private Q_SLOTS:
         QCOMPARE(decoded->isPaperRollNearEnd, paperNearEnd);
         QCOMPARE(decoded->reqPrinterReset, reset);
         QCOMPARE(decoded->msg, msg);
+        QCOMPARE(decoded->documentOpen, documentOpen);
         QVERIFY(!EpsonFiscalPrinter::PrinterStatus::decode(status.left(4)));
     }
 
