@@ -2,6 +2,8 @@
 
 #include "sale/PendingSalesJournal.h"
 
+#include "backoffice/SettingsController.h"
+
 #include <QDebug>
 
 namespace {
@@ -69,6 +71,33 @@ journaltakings::Verdict journaltakings::judge(const Kept& kept, const FiscalPrin
     if (FiscalPrintRun::unmovedSince(kept.before, later))
         return Verdict::NotCounted;
     return Verdict::CannotTell;
+}
+
+void journaltakings::recheckBeforePrinting(std::optional<Kept>& kept, const QString& journalId, FiscalPrintRun& run)
+{
+    if (!kept)
+        return;
+    if (!kept->after)
+        kept->after = laterReadOnDisk(journalId);
+    run.recheckAgainst(kept->before, kept->cents, kept->after);
+}
+
+void journaltakings::judgeNow(std::optional<Kept>& kept, const QString& journalId, const std::shared_ptr<FiscalPrintRun>& run,
+                              std::function<void(Verdict)> done)
+{
+    if (!kept || !run || !SettingsController::shared().printer()) {
+        done(Verdict::CannotTell);
+        return;
+    }
+    if (!kept->after)
+        kept->after = laterReadOnDisk(journalId);
+    const Kept judged = *kept;
+    if (!needsReadNow(judged)) {
+        done(judge(judged, FiscalPrintRun::Takings()));
+        return;
+    }
+    run->setCountsTakings(true);
+    run->readTakings([judged, done = std::move(done)](const FiscalPrintRun::Takings& now) { done(judge(judged, now)); });
 }
 
 void journaltakings::noteLaterRead(const FiscalPrintRun::Takings& read, const QString& ownJournalId)

@@ -3,6 +3,8 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // What the pending-sales journal keeps of the printer's takings counters for a receipt that
@@ -45,6 +47,14 @@ enum class Verdict {
 Verdict judge(const Kept& kept, const FiscalPrintRun::Takings& now);
 // Whether the judging needs a read now (no later read was noted).
 bool needsReadNow(const Kept& kept);
+
+// Before the kept receipt is printed again: `run` looks for it once more just before it goes
+// (the first later read noted, when there is one, judged instead).
+void recheckBeforePrinting(std::optional<Kept>& kept, const QString& journalId, FiscalPrintRun& run);
+// What the counters say of the kept receipt now: by the first later read noted, else by one
+// made now on `run`'s printer. CannotTell without takings kept or a printer.
+void judgeNow(std::optional<Kept>& kept, const QString& journalId, const std::shared_ptr<FiscalPrintRun>& run,
+              std::function<void(Verdict)> done);
 
 // A read that can tell, made just before a receipt goes: every other entry whose receipt may
 // have come out on the same printer and day, and has no later read yet, gets it as its own.

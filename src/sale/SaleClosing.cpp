@@ -751,21 +751,7 @@ qint64 SaleClosing::takingsCents() const
 
 void SaleClosing::judgeKeptTakings(std::function<void(journaltakings::Verdict)> done)
 {
-    if (!takings_ || !SettingsController::shared().printer()) {
-        done(journaltakings::Verdict::CannotTell);
-        return;
-    }
-    if (!takings_->after)
-        takings_->after = journaltakings::laterReadOnDisk(journalId_);
-    const journaltakings::Kept kept = *takings_;
-    if (!journaltakings::needsReadNow(kept)) {
-        done(journaltakings::judge(kept, FiscalPrintRun::Takings()));
-        return;
-    }
-    printRun_->setCountsTakings(true);
-    printRun_->readTakings([kept, done = std::move(done)](const FiscalPrintRun::Takings& now) {
-        done(journaltakings::judge(kept, now));
-    });
+    journaltakings::judgeNow(takings_, journalId_, printRun_, std::move(done));
 }
 
 void SaleClosing::releaseTheCart(const std::function<void()>& freed)
@@ -929,11 +915,7 @@ void SaleClosing::printAndSend()
                 return;
             // A receipt of an earlier run that may be out is looked for on the printer's takings
             // just before it would print again: moved by exactly its amount, it came out.
-            if (self->takings_) {
-                if (!self->takings_->after)
-                    self->takings_->after = journaltakings::laterReadOnDisk(self->journalId_);
-                self->printRun_->recheckAgainst(self->takings_->before, self->takings_->cents, self->takings_->after);
-            }
+            journaltakings::recheckBeforePrinting(self->takings_, self->journalId_, *self->printRun_);
             self->printSaleDocument();
         },
         [self](const WriteOutcome& outcome) {

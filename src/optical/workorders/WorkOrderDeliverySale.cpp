@@ -729,12 +729,8 @@ void WorkOrderDeliverySale::printAndSend()
                 // A receipt of an earlier run that may be out is looked for on the printer's
                 // takings just before it would print again: moved by exactly its amount, it
                 // came out.
-                if (self->takings_) {
-                    if (!self->takings_->after)
-                        self->takings_->after = journaltakings::laterReadOnDisk(self->journalId_);
-                    self->ensurePrintRun();
-                    self->printRun_->recheckAgainst(self->takings_->before, self->takings_->cents, self->takings_->after);
-                }
+                self->ensurePrintRun();
+                journaltakings::recheckBeforePrinting(self->takings_, self->journalId_, *self->printRun_);
                 self->redeemOrderVoucher();
             },
             [self](const WriteOutcome& outcome) {
@@ -763,26 +759,17 @@ void WorkOrderDeliverySale::send()
     closing_ = true;
     // The staff say its receipt came out: where the printer's takings show none counted since it
     // went, they are told so and offered to print it, never saved as printed unasked.
-    if (takings_ && stage() == Stage::PrintUnknown && SettingsController::shared().printer()) {
-        if (!takings_->after)
-            takings_->after = journaltakings::laterReadOnDisk(journalId_);
-        const journaltakings::Kept kept = *takings_;
+    if (takings_ && stage() == Stage::PrintUnknown) {
+        ensurePrintRun();
         QPointer<WorkOrderDeliverySale> self(this);
-        const auto judged = [self](journaltakings::Verdict verdict) {
+        journaltakings::judgeNow(takings_, journalId_, printRun_, [self](journaltakings::Verdict verdict) {
             if (!self)
                 return;
             if (verdict == journaltakings::Verdict::NotCounted)
                 self->tellNotCounted();
             else
                 self->saveAsPrinted();
-        };
-        if (!journaltakings::needsReadNow(kept)) {
-            judged(journaltakings::judge(kept, FiscalPrintRun::Takings()));
-            return;
-        }
-        ensurePrintRun();
-        printRun_->setCountsTakings(true);
-        printRun_->readTakings([kept, judged](const FiscalPrintRun::Takings& now) { judged(journaltakings::judge(kept, now)); });
+        });
         return;
     }
     saveAsPrinted();
