@@ -72,8 +72,14 @@ public:
     bool comesOutUnanswered = false;
     // Takes a job and never answers it.
     bool neverAnswers = false;
+    // What each receipt took of the shared state as it went.
+    QList<ReceiptStanding> standings;
 
-    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override
+    {
+        standings << ReceiptStanding::now(printtext::TicketLine::Sale);
+        print("receipt", true, done);
+    }
     void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
     void readPrinterCounter(int index, CounterCompletion done) override
@@ -347,6 +353,8 @@ private Q_SLOTS:
     void cleanup()
     {
         window_.reset();
+        StateController::shared().lotteryCode.reset();
+        StateController::shared().contactFiscalCodeForTransaction.reset();
         Localization::setLanguage(QStringLiteral("en"));
         UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
         SettingsController::shared().setupPrinter();
@@ -1554,6 +1562,94 @@ private Q_SLOTS:
         }
         QCOMPARE(action.value("ActionType").toString(), QStringLiteral("RA1"));
         QCOMPARE(action.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A multi-use advance's receipt numbered 61 names its own sale whatever the run holds: printed
+    // as it is paid (a cart's customer left in the shared state), or later from the journal when
+    // the run holds another number, customer and lottery code (a new run's, or another sale's).
+    // Each receipt, a Retry's too, names 61 in its trailer and its barcode, its order's customer
+    // and the lottery code it was paid with; the run's own are back once it printed.
+    void aMultiUseAdvanceReceiptCarriesItsOwnNumber_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<qint64>("runNumber");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("lottery"); // the code it was paid with; empty: none
+        QTest::newRow("as it is paid, printed by Retry") << "live" << qint64(61) << 1 << "ADVANCE";
+        QTest::newRow("at the next login, a new run") << "login" << qint64(1) << 0 << "";
+        QTest::newRow("at the next login, another sale numbered") << "login" << qint64(62) << 0 << "ADVANCE";
+        QTest::newRow("refused at the login, printed by Retry") << "login" << qint64(62) << 1 << "";
+        QTest::newRow("finished from its order, another sale numbered") << "finish" << qint64(62) << 0 << "ADVANCE";
+    }
+    void aMultiUseAdvanceReceiptCarriesItsOwnNumber()
+    {
+        QFETCH(QString, road);
+        QFETCH(qint64, runNumber);
+        QFETCH(int, refused);
+        QFETCH(QString, lottery);
+        const std::optional<QString> paidLottery = lottery.isEmpty() ? std::nullopt : std::optional<QString>(lottery);
+        const QString cartCustomer = QStringLiteral("VRDLGU70B01H501Z");
+        StateController& state = StateController::shared();
+        serveMultiUse();
+        const bool live = road == QLatin1String("live");
+        // A cart sale's print holds the printer: the receipt does not go while it is paid.
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (!live)
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        printer_->results = QList<PrintResult>(live ? refused : 0, PrintResult::NotPrinted);
+        state.contactFiscalCodeForTransaction = cartCustomer;
+        state.lotteryCode = paidLottery;
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        if (live) {
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        } else {
+            if (road == QLatin1String("login")) {
+                appGoesDown();
+                server_.clear();
+                serveMultiUse();
+                server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+            } else {
+                QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+                QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+            }
+            cartHold.reset();
+            server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+            server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+            printer_->results = QList<PrintResult>(refused, PrintResult::NotPrinted);
+            // The number, customer and lottery code of whatever sale the run closed last.
+            state.newTransactionNumber = runNumber;
+            state.contactFiscalCodeForTransaction = cartCustomer;
+            state.lotteryCode = QStringLiteral("ANOTHER");
+            if (road == QLatin1String("login")) {
+                appStartsAgain();
+            } else {
+                QVERIFY(advancerecovery::offerKeptSale(navigation_->topViewController(), advanceOrderId, [] {}));
+                QVERIFY(AlertRecorder::instance().tap(localized("Finish it")));
+            }
+            QTRY_VERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Print and send")));
+            QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+            if (refused) {
+                QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+                QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            }
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        }
+        QCOMPARE(printer_->standings.size(), 1 + refused);
+        for (const ReceiptStanding& receipt : std::as_const(printer_->standings)) {
+            QCOMPARE(receipt.ticketLine, QStringLiteral("Tk. 61 / ZOV Izirov 3"));
+            QCOMPARE(receipt.barcodeTransaction, qint64(61));
+            QCOMPARE(receipt.fiscalCode, std::optional<QString>(QStringLiteral("RSSNNA80A41F205X")));
+            QCOMPARE(receipt.lotteryCode, paidLottery);
+        }
+        const QJsonObject saved =
+            QJsonDocument::fromJson(server_.waitForRequestTo(enginePath + "Transaction/SaveShoppingCart")->body).object();
+        QCOMPARE(saved.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(state.newTransactionNumber, runNumber);
+        QCOMPARE(state.contactFiscalCodeForTransaction, std::optional<QString>(cartCustomer));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

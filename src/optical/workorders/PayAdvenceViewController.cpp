@@ -28,6 +28,7 @@
 #include "sale/CartSnapshot.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "sale/PrintedSaleState.h"
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
 #include "sale/ShoppingCart.h"
@@ -464,6 +465,9 @@ void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>>
     totalPayed_ = totalValuePayed;
     change_ = change;
     paidAt_ = Clock::now();
+    // The receipt of a multi-use advance carries the lottery code it was paid with, kept with its
+    // cart for a print after a login.
+    lotteryCode_ = StateController::shared().lotteryCode;
     // The entry its card charges were noted in becomes the advance's.
     journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
     // In the journal before any request: a paid advance survives whatever comes next.
@@ -672,7 +676,10 @@ void PayAdvenceViewController::printAdvance()
     if (!printRun_)
         printRun_ = FiscalPrintRun::create();
     const std::shared_ptr<ShoppingCart> cart = advanceShoppingCart;
-    FiscalPrintRun::Job job = [self, cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+    const qint64 number = transactionNumber_.value_or(0);
+    const std::optional<QString> fiscalCode = promoCart ? promoCart->clientFiscalCode : std::nullopt;
+    const std::optional<QString> lotteryCode = lotteryCode_;
+    FiscalPrintRun::Job job = [self, cart, number, fiscalCode, lotteryCode](IPrinter& printer, IPrinter::PrintCompletion done) {
         // In the journal before it goes: from here on the receipt may come out, and an advance
         // taken on from the journal never prints it again.
         if (self && !self->printSent_) {
@@ -682,7 +689,14 @@ void PayAdvenceViewController::printAdvance()
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
-        printer.printShoppingCartReceipt(cart, std::move(done));
+        // The receipt names the advance's own number, its order's customer and the lottery code
+        // it was paid with, as the receipt printed after a login does: the shared state holds
+        // the cart's customer, and whatever sale the run numbered last.
+        PrintedSaleState sale = PrintedSaleState::of(state);
+        sale.transactionNumber = number;
+        sale.fiscalCode = fiscalCode;
+        sale.lotteryCode = lotteryCode;
+        printer.printShoppingCartReceipt(cart, sale.standIn(std::move(done)));
     };
     const auto run = [self, job] {
         if (!self)
@@ -1059,6 +1073,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
     promoCart.reset();
     paidPayments_.clear();
     transactionNumber_.reset();
+    lotteryCode_.reset();
     printed_ = false;
     printSent_ = false;
     slipCopies_.reset();
@@ -1116,7 +1131,7 @@ void PayAdvenceViewController::writeJournal()
                                      .receiptNumbersRecorded = printed_ && !slip, .transactionNumber = transactionNumber_,
                                      .amount = totalPayed_ - change_, .payments = paidPayments_, .record = record,
                                      // The receipt's cart, to print it after a restart.
-                                     .cart = !slip && advanceShoppingCart ? cartsnapshot::write(*advanceShoppingCart, std::nullopt, std::nullopt)
+                                     .cart = !slip && advanceShoppingCart ? cartsnapshot::write(*advanceShoppingCart, lotteryCode_, std::nullopt)
                                                                           : QJsonObject(),
                                      .orderId = order ? order->OrderId : QString(), .orderNumber = order ? order->OrderNumber : 0,
                                      .extra = extra});

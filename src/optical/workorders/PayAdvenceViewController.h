@@ -175,6 +175,8 @@ private:
     double change_ = 0;
     bool closing_ = false;
     std::optional<qint64> transactionNumber_;
+    // The lottery code in the shared state when it was paid: its receipt's.
+    std::optional<QString> lotteryCode_;
     bool printed_ = false;
     // The slip or receipt went to the printer (noted before it goes): it may have come out.
     bool printSent_ = false;
