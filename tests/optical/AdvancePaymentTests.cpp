@@ -1387,6 +1387,138 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // A copy of the slip sent without an answer may be out: the staff are told so, and Retry (or a
+    // new confirmation of the payments after Cancel) asks whether it came out before anything
+    // prints. It came out: the other copy is printed when still missing, then the advance saved;
+    // it did not: it is printed again, and a refusal of it then is told as not printed. A
+    // question cancelled is asked again on the next confirmation.
+    void anUnansweredSlipCopyIsAskedAboutBeforeItPrintsAgain_data()
+    {
+        QTest::addColumn<QList<std::optional<PrintResult>>>("answers"); // each copy's in turn; Printed after
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("way"); // on the alert: Retry, or Cancel and the payments confirmed again
+        QTest::addColumn<QStringList>("said"); // the staff's answers, in turn
+        QTest::addColumn<QStringList>("printed");
+        const QString customer = QStringLiteral("AdvanceCustomerCopy");
+        const QString store = QStringLiteral("AdvanceStoreCopy");
+        const QList<std::optional<PrintResult>> customerLost{PrintResult::NoReply};
+        const QList<std::optional<PrintResult>> storeLost{PrintResult::Printed, PrintResult::NoReply};
+        QTest::newRow("the customer's copy unanswered, Retry: it came out")
+            << customerLost << customer << customer << "Retry" << QStringList{"Yes"} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the customer's copy unanswered, Retry: it did not")
+            << customerLost << customer << customer << "Retry" << QStringList{"No"}
+            << QStringList{"customer copy", "customer copy", "store copy"};
+        QTest::newRow("the customer's copy unanswered, paid again after Cancel: it came out")
+            << customerLost << customer << customer << "Cancel" << QStringList{"Yes"} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the customer's copy unanswered, paid again after Cancel: it did not")
+            << customerLost << customer << customer << "Cancel" << QStringList{"No"}
+            << QStringList{"customer copy", "customer copy", "store copy"};
+        QTest::newRow("the question cancelled, asked again when paid again")
+            << customerLost << customer << customer << "Retry" << QStringList{"Cancel", "Yes"}
+            << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the store's copy unanswered, Retry: it came out")
+            << storeLost << store << store << "Retry" << QStringList{"Yes"} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the store's copy unanswered, Retry: it did not")
+            << storeLost << store << store << "Retry" << QStringList{"No"} << QStringList{"customer copy", "store copy", "store copy"};
+        // Known not out, then refused: not printed.
+        QTest::newRow("it did not come out, then refused")
+            << QList<std::optional<PrintResult>>{PrintResult::NoReply, PrintResult::NotPrinted} << customer << customer << "Retry"
+            << QStringList{"No", "Retry"} << QStringList{"customer copy", "customer copy", "customer copy", "store copy"};
+    }
+    void anUnansweredSlipCopyIsAskedAboutBeforeItPrintsAgain()
+    {
+        QFETCH(QList<std::optional<PrintResult>>, answers);
+        QFETCH(QString, told);
+        QFETCH(QString, question);
+        QFETCH(QString, way);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, printed);
+        auto copies = useCopyPrinter();
+        copies->copyResults = answers;
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_VERIFY(AlertRecorder::instance().openAlert());
+        QCOMPARE(AlertRecorder::instance().last().title, localized(told + QStringLiteral("MayBePrinted")));
+        QCOMPARE(AlertRecorder::instance().last().message, localized("AdvanceCopyRetryAsks"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        const qsizetype sent = copies->calls.size();
+        const auto confirmedAgain = [&] {
+            flushEvents();
+            QVERIFY(!AlertRecorder::instance().openAlert());
+            screen->paymentsCompleted({advancePayment(50, "CASH", "CASH")}, 50, 0, 50, 10);
+        };
+        QVERIFY(AlertRecorder::instance().tap(localized(way)));
+        if (way == QLatin1String("Cancel"))
+            confirmedAgain();
+        for (const QString& answer : std::as_const(said)) {
+            QTRY_VERIFY(AlertRecorder::instance().openAlert());
+            if (answer == QLatin1String("Retry")) {
+                QCOMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+                QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+                continue;
+            }
+            // Asked, nothing printed meanwhile.
+            QCOMPARE(AlertRecorder::instance().last().message, localized(question + QStringLiteral("Question")));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles,
+                     (QStringList{localized("Yes"), localized("No"), localized("Cancel")}));
+            QCOMPARE(copies->calls.size(), sent);
+            QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+            QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+            if (answer == QLatin1String("Cancel"))
+                confirmedAgain();
+        }
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(copies->calls, printed);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QCOMPARE(requestsTo(advanceNumberPath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The copy that may be out and the question before it prints again, as the staff read them in
+    // each language: the copy named, every line and button whole.
+    void theCopyInDoubtShowsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("copy");
+        for (const char* language : {"en", "it"}) {
+            for (const char* copy : {"customer", "store"})
+                QTest::addRow("%s, the %s's copy", language, copy) << QString::fromLatin1(language) << QString::fromLatin1(copy);
+        }
+    }
+    void theCopyInDoubtShowsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, copy);
+        Localization::setLanguage(language);
+        auto copies = useCopyPrinter();
+        copies->copyResults = copy == QLatin1String("customer")
+                                  ? QList<std::optional<PrintResult>>{PrintResult::NoReply}
+                                  : QList<std::optional<PrintResult>>{PrintResult::Printed, PrintResult::NoReply};
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto recorded = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        auto* screen = openAdvance(advanceOrder(123.40));
+        const auto button = [this](const QString& title) -> QPushButton* {
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                for (QPushButton* shown : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                    if (card->isVisible() && shown->isVisible() && shown->text() == title)
+                        return shown;
+            }
+            return nullptr;
+        };
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_VERIFY(button(localized("Retry")));
+        flushEvents();
+        grabToPng(window_.get(), QStringLiteral("advance-copy-maybe-printed-%1-%2").arg(copy, language));
+        button(localized("Retry"))->click();
+        QTRY_VERIFY(button(localized("Yes")));
+        QVERIFY(button(localized("No")));
+        QVERIFY(button(localized("Cancel")));
+        flushEvents();
+        grabToPng(window_.get(), QStringLiteral("advance-copy-asked-%1-%2").arg(copy, language));
+        QCOMPARE(copies->calls.size(), copy == QLatin1String("customer") ? 1 : 2);
+    }
+
     // The till stopped during or between the slip's copies: after the restart the staff are asked
     // about the copy that may be missing, by name; only the copies missing are printed, and the
     // advance is sent once. An entry that kept no copies (written by an older version) is asked

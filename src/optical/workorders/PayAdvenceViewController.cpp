@@ -741,6 +741,12 @@ void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipP
 {
     if (!slipCopies_)
         slipCopies_.emplace();
+    // A copy sent without an answer may be out: printed again only on the staff's word that it
+    // did not come out.
+    if (const std::optional<AdvanceSlipCopy> doubt = slipCopies_->inDoubt()) {
+        askAboutCopy(*doubt);
+        return;
+    }
     const std::optional<AdvanceSlipCopy> copy = slipCopies_->next();
     if (!copy) {
         printed_ = true;
@@ -769,6 +775,36 @@ void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipP
     });
 }
 
+void PayAdvenceViewController::askAboutCopy(AdvanceSlipCopy copy)
+{
+    using workorderpayments::SlipCopies;
+    const bool customer = copy == AdvanceSlipCopy::Customer;
+    auto* alert = new AlertController(Util::kAppTitle, localized(customer ? QStringLiteral("AdvanceCustomerCopyQuestion")
+                                                                          : QStringLiteral("AdvanceStoreCopyQuestion")));
+    QPointer<PayAdvenceViewController> self(this);
+    // It came out: the other copy next when it is still missing, or the save. It did not: it is
+    // printed again.
+    const auto answered = [self, copy](bool cameOut) {
+        if (!self || !self->slipCopies_)
+            return;
+        self->slipCopies_->of(copy) = cameOut ? SlipCopies::State::Printed : SlipCopies::State::NotSent;
+        self->printSent_ = self->slipCopies_->anySent();
+        self->writeJournal();
+        self->printAdvance();
+    };
+    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [answered] { answered(true); });
+    alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, [answered] { answered(false); });
+    // Not known yet: as a failed print's Cancel, a new confirmation of the payments asks again.
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->resume_ = [self] {
+                if (self)
+                    self->printAdvance();
+            };
+    });
+    present(alert, true);
+}
+
 void PayAdvenceViewController::showPrintFailure(bool mayBePrinted)
 {
     // The slip: Cancel only closes the alert. The advance stays paid and pending (in the
@@ -776,9 +812,15 @@ void PayAdvenceViewController::showPrintFailure(bool mayBePrinted)
     // payments prints it again. The receipt: Cancel keeps it in the journal, offered again after
     // the next login (printed there, or asked about when its print went unanswered).
     const bool slip = ticketType == TicketType::AdvancePayment;
-    const QString message = localized(QStringLiteral("Check printer is available"));
-    askRetry(localized(mayBePrinted ? QStringLiteral("ReceiptMayBePrinted") : QStringLiteral("Receipt not printed!")),
-             slip ? message : workorderpayments::keptOnCancel(message),
+    QString title = mayBePrinted ? QStringLiteral("ReceiptMayBePrinted") : QStringLiteral("Receipt not printed!");
+    QString message = localized(QStringLiteral("Check printer is available"));
+    // A slip's copy sent without an answer may be out: Retry asks about it before it prints.
+    if (const std::optional<AdvanceSlipCopy> doubt = slip && slipCopies_ ? slipCopies_->inDoubt() : std::nullopt) {
+        title = *doubt == AdvanceSlipCopy::Customer ? QStringLiteral("AdvanceCustomerCopyMayBePrinted")
+                                                    : QStringLiteral("AdvanceStoreCopyMayBePrinted");
+        message = localized(QStringLiteral("AdvanceCopyRetryAsks"));
+    }
+    askRetry(localized(title), slip ? message : workorderpayments::keptOnCancel(message),
              {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
               [this, slip] {
                   if (slip)
