@@ -1595,6 +1595,64 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // After the restart the copy in doubt is printed on the staff's word, and its answer is lost
+    // again: told that it may have been printed, Retry offers the advance again with the same
+    // question instead of printing it unasked; the staff's answer then prints only what is
+    // missing, and the advance is sent once.
+    void anUnansweredCopyAfterTheLoginIsAskedAboutAgain_data()
+    {
+        QTest::addColumn<QString>("stopped"); // the copy left in doubt by the stop
+        QTest::addColumn<QString>("answer");  // the staff's answer to the second question
+        QTest::addColumn<QStringList>("printedAfter");
+        QTest::newRow("the customer's copy, it came out") << "customer" << "Send only" << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the customer's copy, it did not")
+            << "customer" << "Print and send" << QStringList{"customer copy", "customer copy", "store copy"};
+        QTest::newRow("the store's copy, it came out") << "store" << "Send only" << QStringList{"store copy"};
+    }
+    void anUnansweredCopyAfterTheLoginIsAskedAboutAgain()
+    {
+        QFETCH(QString, stopped);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, printedAfter);
+        const bool customer = stopped == QLatin1String("customer");
+        auto copies = useCopyPrinter();
+        copies->copyResults = customer ? QList<std::optional<PrintResult>>{std::nullopt}
+                                       : QList<std::optional<PrintResult>>{PrintResult::Printed, std::nullopt};
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_COMPARE(copies->calls.size(), customer ? 1 : 2);
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
+
+        server_.clear();
+        copies->calls.clear();
+        copies->copyResults = {PrintResult::NoReply};
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        appStartsAgain();
+        const QString question = customer ? QStringLiteral("PendingAdvanceWithoutCustomerCopy")
+                                          : QStringLiteral("PendingAdvanceWithoutStoreCopy");
+        const QString offered = localized(question).arg(formatAmount(40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat),
+                                                        QStringLiteral("61"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, offered);
+        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().title,
+                     localized(customer ? "AdvanceCustomerCopyMayBePrinted" : "AdvanceStoreCopyMayBePrinted"));
+        QCOMPARE(AlertRecorder::instance().last().message, localized("AdvanceCopyRetryAsks"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        // Asked again, nothing printed meanwhile.
+        QTRY_COMPARE(AlertRecorder::instance().last().message, offered);
+        QCOMPARE(copies->calls.size(), 1);
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(copies->calls, printedAfter);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
     // The question after a stop between the slip's copies, as the staff read it in each language:
     // the copy named, every way on shown whole.
     void theCopyQuestionIsShownWhole_data()

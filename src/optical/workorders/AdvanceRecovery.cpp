@@ -308,11 +308,23 @@ void printedRecovered(const std::shared_ptr<PendingAdvance>& pending)
 }
 
 void printRecovered(const std::shared_ptr<PendingAdvance>& pending);
+void takeEntry(ViewController* screen, const QString& entryId, std::function<void()> next, bool typesRead);
 
 void slipNotPrinted(const std::shared_ptr<PendingAdvance>& pending)
 {
     askAgain(pending, QStringLiteral("Receipt not printed!"), QStringLiteral("Check printer is available"),
              [pending] { printRecovered(pending); });
+}
+
+// The slip's `copy` went without an answer: it may be out. Retry offers the advance again, with
+// the question about that copy; Cancel leaves it for the next login, which asks the same.
+void slipCopyMayBeOut(const std::shared_ptr<PendingAdvance>& pending, AdvanceSlipCopy copy)
+{
+    askAgain(pending,
+             copy == AdvanceSlipCopy::Customer ? QStringLiteral("AdvanceCustomerCopyMayBePrinted")
+                                               : QStringLiteral("AdvanceStoreCopyMayBePrinted"),
+             QStringLiteral("AdvanceCopyRetryAsks"),
+             [pending] { takeEntry(pending->screen, pending->entry.id, pending->next, true); });
 }
 
 // The slip's next copy missing on a printer that prints them one at a time, noted before it
@@ -347,8 +359,10 @@ void printRecoveredCopy(const std::shared_ptr<PendingAdvance>& pending, const st
             copies.write(pending->entry.sale);
             pending->entry.sale.insert(QStringLiteral("printSent"), copies.anySent());
             writeRecovered(pending);
+            slipNotPrinted(pending);
+            return;
         }
-        slipNotPrinted(pending);
+        slipCopyMayBeOut(pending, *copy);
     });
 }
 
