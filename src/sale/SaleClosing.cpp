@@ -5,6 +5,7 @@
 #include "sale/GivenUpSales.h"
 #include "sale/JournalTakings.h"
 #include "sale/PendingSaleRecovery.h"
+#include "sale/PrintedSaleState.h"
 #include "sale/SavedSaleLookup.h"
 #include "sale/ShoppingCart.h"
 
@@ -110,29 +111,6 @@ void addFidelityCard(PromoShoppingCart& record, const ShoppingCart& cart)
     payback->fidelityCardId = record.fidelityCardId;
     record.paybackCard = payback;
 }
-
-// What the drivers read of the sale being printed from the shared state rather than from the
-// cart. The sale's own stand in while its document prints; the run's come back after it.
-struct PrintedSaleState
-{
-    qint64 transactionNumber = 0;
-    qint64 creditNoteNumber = 0;
-    std::optional<QString> fiscalCode;
-    std::optional<QString> lotteryCode;
-
-    static PrintedSaleState of(const StateController& state)
-    {
-        return {state.newTransactionNumber, state.nextCreditNoteNumber, state.contactFiscalCodeForTransaction,
-                state.lotteryCode};
-    }
-    void putInto(StateController& state) const
-    {
-        state.newTransactionNumber = transactionNumber;
-        state.nextCreditNoteNumber = creditNoteNumber;
-        state.contactFiscalCodeForTransaction = fiscalCode;
-        state.lotteryCode = lotteryCode;
-    }
-};
 
 }
 

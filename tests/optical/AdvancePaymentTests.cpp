@@ -73,8 +73,14 @@ public:
     bool comesOutUnanswered = false;
     // Takes a job and never answers it.
     bool neverAnswers = false;
+    // What each receipt took of the shared state as it went.
+    QList<ReceiptStanding> standings;
 
-    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { print("receipt", true, done); }
+    void printShoppingCartReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override
+    {
+        standings << ReceiptStanding::now(printtext::TicketLine::Sale);
+        print("receipt", true, done);
+    }
     void printRefundReceipt(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
     void printLoyaltyPointsSlip(std::shared_ptr<ShoppingCart>, PrintCompletion done) override { done(PrintResult::NotPrinted); }
     void readPrinterCounter(int index, CounterCompletion done) override
@@ -352,6 +358,8 @@ private Q_SLOTS:
     void cleanup()
     {
         window_.reset();
+        StateController::shared().lotteryCode.reset();
+        StateController::shared().contactFiscalCodeForTransaction.reset();
         Localization::setLanguage(QStringLiteral("en"));
         UserDefaults::standard().setFlag(SettingsController::Keys::enablePrinter, false);
         SettingsController::shared().setupPrinter();
@@ -1384,6 +1392,138 @@ private Q_SLOTS:
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 
+    // A copy of the slip sent without an answer may be out: the staff are told so, and Retry (or a
+    // new confirmation of the payments after Cancel) asks whether it came out before anything
+    // prints. It came out: the other copy is printed when still missing, then the advance saved;
+    // it did not: it is printed again, and a refusal of it then is told as not printed. A
+    // question cancelled is asked again on the next confirmation.
+    void anUnansweredSlipCopyIsAskedAboutBeforeItPrintsAgain_data()
+    {
+        QTest::addColumn<QList<std::optional<PrintResult>>>("answers"); // each copy's in turn; Printed after
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("way"); // on the alert: Retry, or Cancel and the payments confirmed again
+        QTest::addColumn<QStringList>("said"); // the staff's answers, in turn
+        QTest::addColumn<QStringList>("printed");
+        const QString customer = QStringLiteral("AdvanceCustomerCopy");
+        const QString store = QStringLiteral("AdvanceStoreCopy");
+        const QList<std::optional<PrintResult>> customerLost{PrintResult::NoReply};
+        const QList<std::optional<PrintResult>> storeLost{PrintResult::Printed, PrintResult::NoReply};
+        QTest::newRow("the customer's copy unanswered, Retry: it came out")
+            << customerLost << customer << customer << "Retry" << QStringList{"Yes"} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the customer's copy unanswered, Retry: it did not")
+            << customerLost << customer << customer << "Retry" << QStringList{"No"}
+            << QStringList{"customer copy", "customer copy", "store copy"};
+        QTest::newRow("the customer's copy unanswered, paid again after Cancel: it came out")
+            << customerLost << customer << customer << "Cancel" << QStringList{"Yes"} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the customer's copy unanswered, paid again after Cancel: it did not")
+            << customerLost << customer << customer << "Cancel" << QStringList{"No"}
+            << QStringList{"customer copy", "customer copy", "store copy"};
+        QTest::newRow("the question cancelled, asked again when paid again")
+            << customerLost << customer << customer << "Retry" << QStringList{"Cancel", "Yes"}
+            << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the store's copy unanswered, Retry: it came out")
+            << storeLost << store << store << "Retry" << QStringList{"Yes"} << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the store's copy unanswered, Retry: it did not")
+            << storeLost << store << store << "Retry" << QStringList{"No"} << QStringList{"customer copy", "store copy", "store copy"};
+        // Known not out, then refused: not printed.
+        QTest::newRow("it did not come out, then refused")
+            << QList<std::optional<PrintResult>>{PrintResult::NoReply, PrintResult::NotPrinted} << customer << customer << "Retry"
+            << QStringList{"No", "Retry"} << QStringList{"customer copy", "customer copy", "customer copy", "store copy"};
+    }
+    void anUnansweredSlipCopyIsAskedAboutBeforeItPrintsAgain()
+    {
+        QFETCH(QList<std::optional<PrintResult>>, answers);
+        QFETCH(QString, told);
+        QFETCH(QString, question);
+        QFETCH(QString, way);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, printed);
+        auto copies = useCopyPrinter();
+        copies->copyResults = answers;
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_VERIFY(AlertRecorder::instance().openAlert());
+        QCOMPARE(AlertRecorder::instance().last().title, localized(told + QStringLiteral("MayBePrinted")));
+        QCOMPARE(AlertRecorder::instance().last().message, localized("AdvanceCopyRetryAsks"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        const qsizetype sent = copies->calls.size();
+        const auto confirmedAgain = [&] {
+            flushEvents();
+            QVERIFY(!AlertRecorder::instance().openAlert());
+            screen->paymentsCompleted({advancePayment(50, "CASH", "CASH")}, 50, 0, 50, 10);
+        };
+        QVERIFY(AlertRecorder::instance().tap(localized(way)));
+        if (way == QLatin1String("Cancel"))
+            confirmedAgain();
+        for (const QString& answer : std::as_const(said)) {
+            QTRY_VERIFY(AlertRecorder::instance().openAlert());
+            if (answer == QLatin1String("Retry")) {
+                QCOMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+                QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+                continue;
+            }
+            // Asked, nothing printed meanwhile.
+            QCOMPARE(AlertRecorder::instance().last().message, localized(question + QStringLiteral("Question")));
+            QCOMPARE(AlertRecorder::instance().last().actionTitles,
+                     (QStringList{localized("Yes"), localized("No"), localized("Cancel")}));
+            QCOMPARE(copies->calls.size(), sent);
+            QCOMPARE(requestsTo(advanceSlipSavePath), 0);
+            QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+            if (answer == QLatin1String("Cancel"))
+                confirmedAgain();
+        }
+        QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        QCOMPARE(copies->calls, printed);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QCOMPARE(requestsTo(advanceNumberPath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // The copy that may be out and the question before it prints again, as the staff read them in
+    // each language: the copy named, every line and button whole.
+    void theCopyInDoubtShowsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("copy");
+        for (const char* language : {"en", "it"}) {
+            for (const char* copy : {"customer", "store"})
+                QTest::addRow("%s, the %s's copy", language, copy) << QString::fromLatin1(language) << QString::fromLatin1(copy);
+        }
+    }
+    void theCopyInDoubtShowsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, copy);
+        Localization::setLanguage(language);
+        auto copies = useCopyPrinter();
+        copies->copyResults = copy == QLatin1String("customer")
+                                  ? QList<std::optional<PrintResult>>{PrintResult::NoReply}
+                                  : QList<std::optional<PrintResult>>{PrintResult::Printed, PrintResult::NoReply};
+        AlertPresenter::setCurrent(&AlertPresenter::standard());
+        const auto recorded = qScopeGuard([] { AlertPresenter::setCurrent(&AlertRecorder::instance()); });
+        auto* screen = openAdvance(advanceOrder(123.40));
+        const auto button = [this](const QString& title) -> QPushButton* {
+            for (QWidget* card : window_->findChildren<QWidget*>(QStringLiteral("alertCard"))) {
+                for (QPushButton* shown : card->findChildren<QPushButton*>(QStringLiteral("alertButton")))
+                    if (card->isVisible() && shown->isVisible() && shown->text() == title)
+                        return shown;
+            }
+            return nullptr;
+        };
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_VERIFY(button(localized("Retry")));
+        flushEvents();
+        grabToPng(window_.get(), QStringLiteral("advance-copy-maybe-printed-%1-%2").arg(copy, language));
+        button(localized("Retry"))->click();
+        QTRY_VERIFY(button(localized("Yes")));
+        QVERIFY(button(localized("No")));
+        QVERIFY(button(localized("Cancel")));
+        flushEvents();
+        grabToPng(window_.get(), QStringLiteral("advance-copy-asked-%1-%2").arg(copy, language));
+        QCOMPARE(copies->calls.size(), copy == QLatin1String("customer") ? 1 : 2);
+    }
+
     // The till stopped during or between the slip's copies: after the restart the staff are asked
     // about the copy that may be missing, by name; only the copies missing are printed, and the
     // advance is sent once. An entry that kept no copies (written by an older version) is asked
@@ -1453,6 +1593,64 @@ private Q_SLOTS:
                                         : QStringList{localized("Print and send"), localized("Send only"), localized("Give up"),
                                                       localized("Cancel")};
         QCOMPARE(AlertRecorder::instance().last().actionTitles, actions);
+        QVERIFY(AlertRecorder::instance().tap(localized(answer)));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(copies->calls, printedAfter);
+        QCOMPARE(requestsTo(advanceSlipSavePath), 1);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // After the restart the copy in doubt is printed on the staff's word, and its answer is lost
+    // again: told that it may have been printed, Retry offers the advance again with the same
+    // question instead of printing it unasked; the staff's answer then prints only what is
+    // missing, and the advance is sent once.
+    void anUnansweredCopyAfterTheLoginIsAskedAboutAgain_data()
+    {
+        QTest::addColumn<QString>("stopped"); // the copy left in doubt by the stop
+        QTest::addColumn<QString>("answer");  // the staff's answer to the second question
+        QTest::addColumn<QStringList>("printedAfter");
+        QTest::newRow("the customer's copy, it came out") << "customer" << "Send only" << QStringList{"customer copy", "store copy"};
+        QTest::newRow("the customer's copy, it did not")
+            << "customer" << "Print and send" << QStringList{"customer copy", "customer copy", "store copy"};
+        QTest::newRow("the store's copy, it came out") << "store" << "Send only" << QStringList{"store copy"};
+    }
+    void anUnansweredCopyAfterTheLoginIsAskedAboutAgain()
+    {
+        QFETCH(QString, stopped);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, printedAfter);
+        const bool customer = stopped == QLatin1String("customer");
+        auto copies = useCopyPrinter();
+        copies->copyResults = customer ? QList<std::optional<PrintResult>>{std::nullopt}
+                                       : QList<std::optional<PrintResult>>{PrintResult::Printed, std::nullopt};
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(50, "CASH", "CASH")}, 50, 10);
+        QTRY_COMPARE(copies->calls.size(), customer ? 1 : 2);
+        appGoesDown();
+        if (QTest::currentTestFailed())
+            return;
+
+        server_.clear();
+        copies->calls.clear();
+        copies->copyResults = {PrintResult::NoReply};
+        server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+        server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+        server_.on("POST", advanceSlipSavePath, Reply::json(200, advanceSaveReply(0)));
+        appStartsAgain();
+        const QString question = customer ? QStringLiteral("PendingAdvanceWithoutCustomerCopy")
+                                          : QStringLiteral("PendingAdvanceWithoutStoreCopy");
+        const QString offered = localized(question).arg(formatAmount(40), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat),
+                                                        QStringLiteral("61"));
+        QTRY_COMPARE(AlertRecorder::instance().last().message, offered);
+        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+        QTRY_COMPARE(AlertRecorder::instance().last().title,
+                     localized(customer ? "AdvanceCustomerCopyMayBePrinted" : "AdvanceStoreCopyMayBePrinted"));
+        QCOMPARE(AlertRecorder::instance().last().message, localized("AdvanceCopyRetryAsks"));
+        QCOMPARE(AlertRecorder::instance().last().actionTitles, (QStringList{localized("Retry"), localized("Cancel")}));
+        QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        // Asked again, nothing printed meanwhile.
+        QTRY_COMPARE(AlertRecorder::instance().last().message, offered);
+        QCOMPARE(copies->calls.size(), 1);
         QVERIFY(AlertRecorder::instance().tap(localized(answer)));
         QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
         QCOMPARE(copies->calls, printedAfter);
@@ -1559,6 +1757,94 @@ private Q_SLOTS:
         }
         QCOMPARE(action.value("ActionType").toString(), QStringLiteral("RA1"));
         QCOMPARE(action.value("VoucherValue").toVariant().toDouble(), 40.0);
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A multi-use advance's receipt numbered 61 names its own sale whatever the run holds: printed
+    // as it is paid (a cart's customer left in the shared state), or later from the journal when
+    // the run holds another number, customer and lottery code (a new run's, or another sale's).
+    // Each receipt, a Retry's too, names 61 in its trailer and its barcode, its order's customer
+    // and the lottery code it was paid with; the run's own are back once it printed.
+    void aMultiUseAdvanceReceiptCarriesItsOwnNumber_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<qint64>("runNumber");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("lottery"); // the code it was paid with; empty: none
+        QTest::newRow("as it is paid, printed by Retry") << "live" << qint64(61) << 1 << "ADVANCE";
+        QTest::newRow("at the next login, a new run") << "login" << qint64(1) << 0 << "";
+        QTest::newRow("at the next login, another sale numbered") << "login" << qint64(62) << 0 << "ADVANCE";
+        QTest::newRow("refused at the login, printed by Retry") << "login" << qint64(62) << 1 << "";
+        QTest::newRow("finished from its order, another sale numbered") << "finish" << qint64(62) << 0 << "ADVANCE";
+    }
+    void aMultiUseAdvanceReceiptCarriesItsOwnNumber()
+    {
+        QFETCH(QString, road);
+        QFETCH(qint64, runNumber);
+        QFETCH(int, refused);
+        QFETCH(QString, lottery);
+        const std::optional<QString> paidLottery = lottery.isEmpty() ? std::nullopt : std::optional<QString>(lottery);
+        const QString cartCustomer = QStringLiteral("VRDLGU70B01H501Z");
+        StateController& state = StateController::shared();
+        serveMultiUse();
+        const bool live = road == QLatin1String("live");
+        // A cart sale's print holds the printer: the receipt does not go while it is paid.
+        std::shared_ptr<FiscalPrintGuard::Hold> cartHold;
+        if (!live)
+            cartHold = FiscalPrintGuard::hold(FiscalPrintGuard::currentPrinter());
+        printer_->results = QList<PrintResult>(live ? refused : 0, PrintResult::NotPrinted);
+        state.contactFiscalCodeForTransaction = cartCustomer;
+        state.lotteryCode = paidLottery;
+        auto* screen = openAdvance(advanceOrder(123.40));
+        pay(screen, QStringLiteral("40"), {advancePayment(40, "POS", "EFT")}, 40);
+        QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+        if (live) {
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+        } else {
+            if (road == QLatin1String("login")) {
+                appGoesDown();
+                server_.clear();
+                serveMultiUse();
+                server_.on("GET", advanceReceiptsPath, Reply::json(200, R"({"value":[]})"));
+            } else {
+                QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+                QTRY_VERIFY(dynamic_cast<AdvanceOrderScreen*>(navigation_->topViewController()));
+            }
+            cartHold.reset();
+            server_.on("GET", odataPath + "Orders", Reply::json(200, opticalList({toJSONObject(*advanceOrder(123.40))})));
+            server_.on("GET", odataPath + "OrderDetails", Reply::json(200, opticalList({})));
+            printer_->results = QList<PrintResult>(refused, PrintResult::NotPrinted);
+            // The number, customer and lottery code of whatever sale the run closed last.
+            state.newTransactionNumber = runNumber;
+            state.contactFiscalCodeForTransaction = cartCustomer;
+            state.lotteryCode = QStringLiteral("ANOTHER");
+            if (road == QLatin1String("login")) {
+                appStartsAgain();
+            } else {
+                QVERIFY(advancerecovery::offerKeptSale(navigation_->topViewController(), advanceOrderId, [] {}));
+                QVERIFY(AlertRecorder::instance().tap(localized("Finish it")));
+            }
+            QTRY_VERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Print and send")));
+            QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+            if (refused) {
+                QTRY_COMPARE(AlertRecorder::instance().last().title, localized("Receipt not printed!"));
+                QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+            }
+            QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        }
+        QCOMPARE(printer_->standings.size(), 1 + refused);
+        for (const ReceiptStanding& receipt : std::as_const(printer_->standings)) {
+            QCOMPARE(receipt.ticketLine, QStringLiteral("Tk. 61 / ZOV Izirov 3"));
+            QCOMPARE(receipt.barcodeTransaction, qint64(61));
+            QCOMPARE(receipt.fiscalCode, std::optional<QString>(QStringLiteral("RSSNNA80A41F205X")));
+            QCOMPARE(receipt.lotteryCode, paidLottery);
+        }
+        const QJsonObject saved =
+            QJsonDocument::fromJson(server_.waitForRequestTo(enginePath + "Transaction/SaveShoppingCart")->body).object();
+        QCOMPARE(saved.value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(state.newTransactionNumber, runNumber);
+        QCOMPARE(state.contactFiscalCodeForTransaction, std::optional<QString>(cartCustomer));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

@@ -1,16 +1,20 @@
 #pragma once
 // A journal's sale offered after the login, taken on by "Print and send", whose screen leaves
-// while the look-up that comes first is out: what the delivery and advance tests share.
+// while the look-up that comes first is out, and what its receipt takes of the shared state:
+// what the delivery and advance tests share.
 
 #include "AlertRecorder.h"
 #include "FakeHttpServer.h"
 #include "GuiTestHelpers.h"
+#include "backoffice/StateController.h"
 #include "platform/Localization.h"
 #include "platform/NavigationController.h"
 #include "platform/ViewController.h"
+#include "printing/PrintTexts.h"
 #include "sale/PendingSalesJournal.h"
 
 #include <QTest>
+#include <optional>
 
 namespace optical_testing {
 
@@ -47,5 +51,26 @@ inline void toldNotClosedAndKept(const PendingSalesJournal::Entry& entry)
     QCOMPARE(left.first().id, entry.id);
     QVERIFY(!left.first().receiptNumbersRecorded);
 }
+
+// What a receipt going to the printer now takes of the shared state, read as the drivers read
+// it: the ticket line of its trailer, the transaction its barcode encodes (-1: none read), its
+// customer's fiscal code and its lottery code.
+struct ReceiptStanding
+{
+    QString ticketLine;
+    qint64 barcodeTransaction = -1;
+    std::optional<QString> fiscalCode;
+    std::optional<QString> lotteryCode;
+
+    static ReceiptStanding now(printtext::TicketLine style)
+    {
+        const StateController& state = StateController::shared();
+        // "41", the store (4 digits), the register (2), the day (yyMMdd), the transaction, "0".
+        const QString barcode = state.receiptBarcode();
+        bool read = false;
+        const qint64 number = barcode.mid(14, barcode.size() - 15).toLongLong(&read);
+        return {printtext::ticketLine(style), read ? number : -1, state.contactFiscalCodeForTransaction, state.lotteryCode};
+    }
+};
 
 } // namespace optical_testing

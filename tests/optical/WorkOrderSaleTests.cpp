@@ -71,10 +71,13 @@ public:
     bool neverAnswers = false;
     // The printer's day, as each counter read's answer carries it; none: the answers carry none.
     std::optional<qint64> day;
+    // What each receipt took of the shared state as it went.
+    QList<optical_testing::ReceiptStanding> standings;
 
     void printWorkOrderSaleReceipt(std::shared_ptr<WorkOrder> order, std::optional<QString> parent, PrintCompletion done) override
     {
         calls << QStringLiteral("receipt %1 rows, %2").arg(order ? order->OrderDetail.size() : -1).arg(parent.value_or("-"));
+        standings << optical_testing::ReceiptStanding::now(printtext::TicketLine::WorkOrder);
         if (neverAnswers) {
             // Its answer lost on the way back: it came out all the same.
             if (comesOutUnanswered)
@@ -1310,6 +1313,79 @@ private Q_SLOTS:
         QCOMPARE(std::any_of(told.cbegin(), told.cend(),
                              [](const auto& alert) { return alert.message == localized("SaleHeldCountedByPrinter").arg("61"); }),
                  outcome == "counted");
+        QVERIFY(PendingSalesJournal::entries().isEmpty());
+    }
+
+    // A delivery numbered 61 whose receipt did not go while it was paid (its VAT rates unread,
+    // Cancel) is printed later from the journal, when the run holds another number: a new run's,
+    // or the one another sale took meanwhile with its own customer and lottery code. Each receipt,
+    // a Retry's too, names 61 in its trailer and its barcode and carries the delivery's lottery
+    // code; the run's own are back once it printed.
+    void aDeliveryPrintedLaterCarriesItsOwnNumber_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<qint64>("runNumber");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("at the next login, a new run") << "login" << qint64(1) << 0;
+        QTest::newRow("at the next login, another sale numbered") << "login" << qint64(62) << 0;
+        QTest::newRow("refused at the login, printed by Retry") << "login" << qint64(62) << 1;
+        QTest::newRow("finished from its order, another sale numbered") << "finish" << qint64(62) << 0;
+    }
+    void aDeliveryPrintedLaterCarriesItsOwnNumber()
+    {
+        QFETCH(QString, road);
+        QFETCH(qint64, runNumber);
+        QFETCH(int, refused);
+        StateController& state = StateController::shared();
+        const auto restore = qScopeGuard([&state] {
+            state.lotteryCode.reset();
+            state.contactFiscalCodeForTransaction.reset();
+        });
+        state.setCountryVats(std::nullopt);
+        server_.on("GET", odataPath + "CountryVats", Reply::withStatus(500, "down"));
+        QVERIFY(deliverFirstPair());
+        state.lotteryCode = QStringLiteral("DELIVERY");
+        screen_->paymentsCompleted({deliveryPayment(100, "POS", "EFT")}, 100, 0, 100, 0);
+        QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Cancel")));
+        QTRY_VERIFY(backOnTheDetail());
+        QVERIFY(printer_->calls.isEmpty());
+        auto vat = std::make_shared<CountryVat>();
+        vat->code = QStringLiteral("22");
+        state.setCountryVats(QList<std::shared_ptr<CountryVat>>{vat});
+        if (road == QLatin1String("login")) {
+            appGoesDown();
+            server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
+            server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));
+        }
+        printer_->results = QList<PrintResult>(refused, PrintResult::NotPrinted);
+        // The number, customer and lottery code of whatever sale the run closed last.
+        state.newTransactionNumber = runNumber;
+        state.contactFiscalCodeForTransaction = QStringLiteral("VRDLGU70B01H501Z");
+        state.lotteryCode = QStringLiteral("ANOTHER");
+        if (road == QLatin1String("login")) {
+            appStartsAgain();
+        } else {
+            QVERIFY(advancerecovery::offerKeptSale(screen_, orderUuid, [] {}));
+            QVERIFY(AlertRecorder::instance().tap(localized("Finish it")));
+        }
+        QTRY_VERIFY(AlertRecorder::instance().last().actionTitles.contains(localized("Print and send")));
+        QCOMPARE(AlertRecorder::instance().last().title, localized("PendingSaleTitle"));
+        QVERIFY(AlertRecorder::instance().tap(localized("Print and send")));
+        if (refused) {
+            QTRY_COMPARE(AlertRecorder::instance().last().message, deliveryKeptText("Receipt not printed!"));
+            QVERIFY(AlertRecorder::instance().tap(localized("Retry")));
+        }
+        QTRY_COMPARE(AlertRecorder::instance().last().message, localized("PendingSaleSent"));
+        QCOMPARE(printer_->standings.size(), 1 + refused);
+        for (const optical_testing::ReceiptStanding& receipt : std::as_const(printer_->standings)) {
+            QCOMPARE(receipt.ticketLine, QStringLiteral("TK. 61 / ZOV Izirov 3"));
+            QCOMPARE(receipt.barcodeTransaction, qint64(61));
+            QCOMPARE(receipt.lotteryCode, std::optional<QString>(QStringLiteral("DELIVERY")));
+        }
+        QCOMPARE(deliverySentBody(server_).value("OrderSale").toObject().value("TransactionNumber").toInteger(), 61);
+        QCOMPARE(state.newTransactionNumber, runNumber);
+        QCOMPARE(state.contactFiscalCodeForTransaction, std::optional<QString>(QStringLiteral("VRDLGU70B01H501Z")));
         QVERIFY(PendingSalesJournal::entries().isEmpty());
     }
 

@@ -25,6 +25,7 @@
 #include "sale/FiscalPrintRun.h"
 #include "sale/ShoppingCart.h"
 #include "sale/PendingSalesJournal.h"
+#include "sale/PrintedSaleState.h"
 #include "backoffice/SettingsController.h"
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
@@ -307,11 +308,23 @@ void printedRecovered(const std::shared_ptr<PendingAdvance>& pending)
 }
 
 void printRecovered(const std::shared_ptr<PendingAdvance>& pending);
+void takeEntry(ViewController* screen, const QString& entryId, std::function<void()> next, bool typesRead);
 
 void slipNotPrinted(const std::shared_ptr<PendingAdvance>& pending)
 {
     askAgain(pending, QStringLiteral("Receipt not printed!"), QStringLiteral("Check printer is available"),
              [pending] { printRecovered(pending); });
+}
+
+// The slip's `copy` went without an answer: it may be out. Retry offers the advance again, with
+// the question about that copy; Cancel leaves it for the next login, which asks the same.
+void slipCopyMayBeOut(const std::shared_ptr<PendingAdvance>& pending, AdvanceSlipCopy copy)
+{
+    askAgain(pending,
+             copy == AdvanceSlipCopy::Customer ? QStringLiteral("AdvanceCustomerCopyMayBePrinted")
+                                               : QStringLiteral("AdvanceStoreCopyMayBePrinted"),
+             QStringLiteral("AdvanceCopyRetryAsks"),
+             [pending] { takeEntry(pending->screen, pending->entry.id, pending->next, true); });
 }
 
 // The slip's next copy missing on a printer that prints them one at a time, noted before it
@@ -346,8 +359,10 @@ void printRecoveredCopy(const std::shared_ptr<PendingAdvance>& pending, const st
             copies.write(pending->entry.sale);
             pending->entry.sale.insert(QStringLiteral("printSent"), copies.anySent());
             writeRecovered(pending);
+            slipNotPrinted(pending);
+            return;
         }
-        slipNotPrinted(pending);
+        slipCopyMayBeOut(pending, *copy);
     });
 }
 
@@ -388,15 +403,18 @@ void printRecovered(const std::shared_ptr<PendingAdvance>& pending)
         return;
     }
     const std::optional<cartsnapshot::Snapshot> snapshot = cartsnapshot::read(entry.cart);
-    if (!printer || SettingsController::shared().printerType() != 0 || !snapshot || !snapshot->cart
-        || !decodeRecord<PromoShoppingCart>(entry.record)) {
+    const std::shared_ptr<PromoShoppingCart> sold = decodeRecord<PromoShoppingCart>(entry.record);
+    if (!printer || SettingsController::shared().printerType() != 0 || !snapshot || !snapshot->cart || !sold) {
         slipNotPrinted(pending);
         return;
     }
     if (!pending->printRun)
         pending->printRun = FiscalPrintRun::create();
     const std::shared_ptr<ShoppingCart> cart = snapshot->cart;
-    FiscalPrintRun::Job job = [pending, cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+    const qint64 number = sold->transactionNumber.value_or(0);
+    const std::optional<QString> fiscalCode = sold->clientFiscalCode;
+    const std::optional<QString> lotteryCode = snapshot->lotteryCode;
+    FiscalPrintRun::Job job = [pending, cart, number, fiscalCode, lotteryCode](IPrinter& printer, IPrinter::PrintCompletion done) {
         // In the journal before it goes: from here on the receipt may come out.
         if (!pending->entry.sale.value(QLatin1String("printSent")).toBool()) {
             pending->entry.sale.insert(QStringLiteral("printSent"), true);
@@ -405,7 +423,13 @@ void printRecovered(const std::shared_ptr<PendingAdvance>& pending)
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
-        printer.printShoppingCartReceipt(cart, std::move(done));
+        // The receipt names the advance's own number, customer and lottery code: the shared
+        // state holds whatever sale the run numbered last, or a cart's customer.
+        PrintedSaleState sale = PrintedSaleState::of(state);
+        sale.transactionNumber = number;
+        sale.fiscalCode = fiscalCode;
+        sale.lotteryCode = lotteryCode;
+        printer.printShoppingCartReceipt(cart, sale.standIn(std::move(done)));
     };
     const auto run = [pending, job, cart] {
         pending->printRun->run(pending->screen, job, [pending, cart](FiscalPrintRun::Result result) {

@@ -28,6 +28,7 @@
 #include "sale/CartSnapshot.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "sale/PrintedSaleState.h"
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
 #include "sale/ShoppingCart.h"
@@ -464,6 +465,9 @@ void PayAdvenceViewController::paymentsCompleted(QList<std::shared_ptr<Payment>>
     totalPayed_ = totalValuePayed;
     change_ = change;
     paidAt_ = Clock::now();
+    // The receipt of a multi-use advance carries the lottery code it was paid with, kept with its
+    // cart for a print after a login.
+    lotteryCode_ = StateController::shared().lotteryCode;
     // The entry its card charges were noted in becomes the advance's.
     journalId_ = paying_.id.isEmpty() ? PendingSalesJournal::newId() : paying_.takeId();
     // In the journal before any request: a paid advance survives whatever comes next.
@@ -672,7 +676,10 @@ void PayAdvenceViewController::printAdvance()
     if (!printRun_)
         printRun_ = FiscalPrintRun::create();
     const std::shared_ptr<ShoppingCart> cart = advanceShoppingCart;
-    FiscalPrintRun::Job job = [self, cart](IPrinter& printer, IPrinter::PrintCompletion done) {
+    const qint64 number = transactionNumber_.value_or(0);
+    const std::optional<QString> fiscalCode = promoCart ? promoCart->clientFiscalCode : std::nullopt;
+    const std::optional<QString> lotteryCode = lotteryCode_;
+    FiscalPrintRun::Job job = [self, cart, number, fiscalCode, lotteryCode](IPrinter& printer, IPrinter::PrintCompletion done) {
         // In the journal before it goes: from here on the receipt may come out, and an advance
         // taken on from the journal never prints it again.
         if (self && !self->printSent_) {
@@ -682,7 +689,14 @@ void PayAdvenceViewController::printAdvance()
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
-        printer.printShoppingCartReceipt(cart, std::move(done));
+        // The receipt names the advance's own number, its order's customer and the lottery code
+        // it was paid with, as the receipt printed after a login does: the shared state holds
+        // the cart's customer, and whatever sale the run numbered last.
+        PrintedSaleState sale = PrintedSaleState::of(state);
+        sale.transactionNumber = number;
+        sale.fiscalCode = fiscalCode;
+        sale.lotteryCode = lotteryCode;
+        printer.printShoppingCartReceipt(cart, sale.standIn(std::move(done)));
     };
     const auto run = [self, job] {
         if (!self)
@@ -727,6 +741,12 @@ void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipP
 {
     if (!slipCopies_)
         slipCopies_.emplace();
+    // A copy sent without an answer may be out: printed again only on the staff's word that it
+    // did not come out.
+    if (const std::optional<AdvanceSlipCopy> doubt = slipCopies_->inDoubt()) {
+        askAboutCopy(*doubt);
+        return;
+    }
     const std::optional<AdvanceSlipCopy> copy = slipCopies_->next();
     if (!copy) {
         printed_ = true;
@@ -755,6 +775,36 @@ void PayAdvenceViewController::printSlipCopy(const std::shared_ptr<IAdvanceSlipP
     });
 }
 
+void PayAdvenceViewController::askAboutCopy(AdvanceSlipCopy copy)
+{
+    using workorderpayments::SlipCopies;
+    const bool customer = copy == AdvanceSlipCopy::Customer;
+    auto* alert = new AlertController(Util::kAppTitle, localized(customer ? QStringLiteral("AdvanceCustomerCopyQuestion")
+                                                                          : QStringLiteral("AdvanceStoreCopyQuestion")));
+    QPointer<PayAdvenceViewController> self(this);
+    // It came out: the other copy next when it is still missing, or the save. It did not: it is
+    // printed again.
+    const auto answered = [self, copy](bool cameOut) {
+        if (!self || !self->slipCopies_)
+            return;
+        self->slipCopies_->of(copy) = cameOut ? SlipCopies::State::Printed : SlipCopies::State::NotSent;
+        self->printSent_ = self->slipCopies_->anySent();
+        self->writeJournal();
+        self->printAdvance();
+    };
+    alert->addAction(localized(QStringLiteral("Yes")), AlertAction::Style::Default, [answered] { answered(true); });
+    alert->addAction(localized(QStringLiteral("No")), AlertAction::Style::Default, [answered] { answered(false); });
+    // Not known yet: as a failed print's Cancel, a new confirmation of the payments asks again.
+    alert->addAction(localized(QStringLiteral("Cancel")), AlertAction::Style::Cancel, [self] {
+        if (self)
+            self->resume_ = [self] {
+                if (self)
+                    self->printAdvance();
+            };
+    });
+    present(alert, true);
+}
+
 void PayAdvenceViewController::showPrintFailure(bool mayBePrinted)
 {
     // The slip: Cancel only closes the alert. The advance stays paid and pending (in the
@@ -762,9 +812,15 @@ void PayAdvenceViewController::showPrintFailure(bool mayBePrinted)
     // payments prints it again. The receipt: Cancel keeps it in the journal, offered again after
     // the next login (printed there, or asked about when its print went unanswered).
     const bool slip = ticketType == TicketType::AdvancePayment;
-    const QString message = localized(QStringLiteral("Check printer is available"));
-    askRetry(localized(mayBePrinted ? QStringLiteral("ReceiptMayBePrinted") : QStringLiteral("Receipt not printed!")),
-             slip ? message : workorderpayments::keptOnCancel(message),
+    QString title = mayBePrinted ? QStringLiteral("ReceiptMayBePrinted") : QStringLiteral("Receipt not printed!");
+    QString message = localized(QStringLiteral("Check printer is available"));
+    // A slip's copy sent without an answer may be out: Retry asks about it before it prints.
+    if (const std::optional<AdvanceSlipCopy> doubt = slip && slipCopies_ ? slipCopies_->inDoubt() : std::nullopt) {
+        title = *doubt == AdvanceSlipCopy::Customer ? QStringLiteral("AdvanceCustomerCopyMayBePrinted")
+                                                    : QStringLiteral("AdvanceStoreCopyMayBePrinted");
+        message = localized(QStringLiteral("AdvanceCopyRetryAsks"));
+    }
+    askRetry(localized(title), slip ? message : workorderpayments::keptOnCancel(message),
              {localized(QStringLiteral("Cancel")), AlertAction::Style::Destructive,
               [this, slip] {
                   if (slip)
@@ -1059,6 +1115,7 @@ void PayAdvenceViewController::resetAdvance(bool putBack)
     promoCart.reset();
     paidPayments_.clear();
     transactionNumber_.reset();
+    lotteryCode_.reset();
     printed_ = false;
     printSent_ = false;
     slipCopies_.reset();
@@ -1116,7 +1173,7 @@ void PayAdvenceViewController::writeJournal()
                                      .receiptNumbersRecorded = printed_ && !slip, .transactionNumber = transactionNumber_,
                                      .amount = totalPayed_ - change_, .payments = paidPayments_, .record = record,
                                      // The receipt's cart, to print it after a restart.
-                                     .cart = !slip && advanceShoppingCart ? cartsnapshot::write(*advanceShoppingCart, std::nullopt, std::nullopt)
+                                     .cart = !slip && advanceShoppingCart ? cartsnapshot::write(*advanceShoppingCart, lotteryCode_, std::nullopt)
                                                                           : QJsonObject(),
                                      .orderId = order ? order->OrderId : QString(), .orderNumber = order ? order->OrderNumber : 0,
                                      .extra = extra});

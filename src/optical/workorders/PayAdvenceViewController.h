@@ -43,7 +43,8 @@ class WorkOrder;
 // A failed step's Cancel keeps it in the journal for the next login (the slip's print failure
 // leaves the attempt open); given up or stopped after its payment, it ends in
 // checkUnregisteredPayments. The slip's two copies, on a printer that prints them one at a
-// time, are noted each: a stop between them asks about the one that may be missing.
+// time, are noted each: a copy whose answer was lost, like a stop between them, is asked about
+// before it is printed again.
 //
 // Its card charges are noted as the cart's are; an attempt left unpaid (Back, a restart) leaves
 // those that may have gone through to the order's next advance or delivery (ordercharges).
@@ -145,9 +146,12 @@ private:
     void buildAdvanceSaleTransaction();
     void buildAdvanceReceiptTransaction();
     void printAdvance();
-    // The slip's next copy on a printer that prints them one at a time.
+    // The slip's next copy on a printer that prints them one at a time; a copy that may be out
+    // is asked about first.
     void printSlipCopy(const std::shared_ptr<IAdvanceSlipPrinter>& printer);
-    // A receipt never answered may have come out: told so.
+    // Whether the slip's `copy`, sent without an answer, came out: the staff say.
+    void askAboutCopy(AdvanceSlipCopy copy);
+    // A receipt, or a slip's copy, never answered may have come out: told so.
     void showPrintFailure(bool mayBePrinted = false);
     // The advance's save on the write road.
     WriteRoad::Write advanceWrite();
@@ -175,6 +179,8 @@ private:
     double change_ = 0;
     bool closing_ = false;
     std::optional<qint64> transactionNumber_;
+    // The lottery code in the shared state when it was paid: its receipt's.
+    std::optional<QString> lotteryCode_;
     bool printed_ = false;
     // The slip or receipt went to the printer (noted before it goes): it may have come out.
     bool printSent_ = false;

@@ -22,6 +22,7 @@
 #include "records/WorkOrderRequests.h"
 #include "sale/FiscalPrintRun.h"
 #include "sale/PendingSalesJournal.h"
+#include "sale/PrintedSaleState.h"
 #include "backoffice/WriteOutcome.h"
 #include "backoffice/WriteRoad.h"
 #include "ui/ScreenHelpers.h"
@@ -442,6 +443,8 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
     ensurePrintRun();
     const std::shared_ptr<WorkOrder> order = StateController::shared()._workOrder;
     const std::optional<QString> parent = facts_.deliveredGroupId;
+    const qint64 number = transactionNumber_.value_or(0);
+    const std::optional<QString> lotteryCode = lotteryCode_;
     QPointer<WorkOrderDeliverySale> self(this);
     // A receipt above 0.00 moves the printer's takings: their read before it goes is in the
     // journal before it goes, for the next run to tell whether it came out.
@@ -458,7 +461,7 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
             self->takings_ = journaltakings::Kept{read, cents, std::nullopt};
         self->writeJournal();
     });
-    FiscalPrintRun::Job job = [self, order, parent](IPrinter& printer, IPrinter::PrintCompletion done) {
+    FiscalPrintRun::Job job = [self, order, parent, number, lotteryCode](IPrinter& printer, IPrinter::PrintCompletion done) {
         // In the journal before it goes: from here on the receipt may come out, and a delivery
         // taken on from the journal never prints it again.
         if (self && !self->printSent_) {
@@ -468,7 +471,12 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
         StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
-        printer.printWorkOrderSaleReceipt(order, parent, std::move(done));
+        // The trailer and the barcode name the delivery's own number and lottery code, whatever
+        // sale the run numbered last (after a login, or one closed while this one waited).
+        PrintedSaleState sale = PrintedSaleState::of(state);
+        sale.transactionNumber = number;
+        sale.lotteryCode = lotteryCode;
+        printer.printWorkOrderSaleReceipt(order, parent, sale.standIn(std::move(done)));
     };
     printRun_->run(QPointer<ViewController>(screen_), job, [self](FiscalPrintRun::Result result) {
         if (!self)
