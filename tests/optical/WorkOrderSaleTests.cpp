@@ -1260,6 +1260,9 @@ private Q_SLOTS:
         QTest::newRow("came out and another sale of other goods, print and send") << true << "other amount" << "Print and send"
                                                                                   << "printed";
         QTest::newRow("came out, a day closed since, print and send") << true << "day closed" << "Print and send" << "printed";
+        QTest::newRow("came out, another printer now, print and send") << true << "another printer" << "Print and send"
+                                                                       << "printed";
+        QTest::newRow("did not, another printer now, send only") << false << "another printer" << "Send only" << "sent";
         QTest::newRow("did not, send only") << false << "" << "Send only" << "not counted";
         QTest::newRow("did not, print and send") << false << "" << "Print and send" << "printed";
         QTest::newRow("did not, a day closed since, send only") << false << "day closed" << "Send only" << "sent";
@@ -1270,6 +1273,8 @@ private Q_SLOTS:
         QFETCH(QString, since);
         QFETCH(QString, answer);
         QFETCH(QString, outcome);
+        StateController::shared().fiscalPrinterSN = QStringLiteral("99MEY012345");
+        const auto serial = qScopeGuard([] { StateController::shared().fiscalPrinterSN.reset(); });
         printer_->day = 8;
         printer_->neverAnswers = true;
         printer_->comesOutUnanswered = cameOut;
@@ -1289,6 +1294,8 @@ private Q_SLOTS:
             printer_->takings[2] += 12.5;
         else if (since == "day closed")
             printer_->day = 9;
+        else if (since == "another printer")
+            StateController::shared().fiscalPrinterSN = QStringLiteral("99MEY054321");
         server_.on("GET", deliveryNumberPath, Reply::json(200, R"({"value":61})"));
         server_.on("GET", deliveryReceiptsPath, Reply::json(200, R"({"value":[]})"));
         server_.on("POST", deliverySavePath, Reply::json(200, deliverySaveReply(0)));

@@ -163,10 +163,11 @@ private Q_SLOTS:
     // and day: not in its own, not over an earlier note, not in one of another printer or day.
     void aReadBeforeAReceiptIsNotedInTheOtherEntriesInDoubt()
     {
-        const auto entryWith = [](const std::optional<journaltakings::Kept>& kept) {
+        const auto entryWith = [](const std::optional<journaltakings::Kept>& kept,
+                                  const QString& kind = PendingSalesJournal::kindCart) {
             PendingSalesJournal::Entry entry;
             entry.id = PendingSalesJournal::newId();
-            entry.kind = PendingSalesJournal::kindCart;
+            entry.kind = kind;
             entry.paidAt = QDateTime(QDate(2026, 12, 18), QTime(10, 0));
             entry.record = QJsonObject{{"TransactionNumber", 45}};
             journaltakings::write(entry.sale, kept);
@@ -175,7 +176,9 @@ private Q_SLOTS:
             return entry.id;
         };
         const QString own = entryWith(journaltakings::Kept{read(before), 1000, std::nullopt});
-        const QString other = entryWith(journaltakings::Kept{read(before), 2500, std::nullopt});
+        // A work order's delivery keeps its takings as the cart's sale does.
+        const QString other = entryWith(journaltakings::Kept{read(before), 2500, std::nullopt},
+                                        PendingSalesJournal::kindWorkOrderDelivery);
         const QString noted = entryWith(journaltakings::Kept{read(before), 1000, read(before)});
         const QString otherDay = entryWith(journaltakings::Kept{read(before, 6), 1000, std::nullopt});
         const QString withoutTakings = entryWith(std::nullopt);
