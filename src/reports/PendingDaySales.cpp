@@ -134,7 +134,12 @@ GivenUp givenUp(const QDate& day)
 {
     GivenUp found;
     for (const givenupsales::Sale& sale : givenupsales::of(day)) {
-        const QString time = textLocale().toString(sale.paidAt.toLocalTime().time(), QLocale::ShortFormat);
+        const QDateTime paidAt = sale.paidAt.toLocalTime();
+        QString time = textLocale().toString(paidAt.time(), QLocale::ShortFormat);
+        // Paid on an earlier day: its receipt is in that day's printer day, its cash leaves this one's drawer.
+        if (paidAt.date() != day)
+            time = localized(sale.refund ? QStringLiteral("GivenUpDayPaidOutOn") : QStringLiteral("GivenUpDayPaidOn"))
+                       .arg(textLocale().toString(paidAt.date(), QLocale::ShortFormat), time);
         QStringList told;
         if (const QString order = orderOf(sale); !order.isEmpty())
             told << order;

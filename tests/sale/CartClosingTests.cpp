@@ -1166,6 +1166,8 @@ private Q_SLOTS:
     // A sale left while it was paid is named by what its entry holds: a Satispay payment as one
     // (also one an older version noted without its kind), to check or refund in the Satispay
     // service; an order's sale by the order's number and customer (an older entry by its day).
+    // Paid the day before and given up at this sign-in, it is named at this day's close, whose
+    // drawer its cash leaves, with the time it was paid.
     void aSaleLeftWhilePaidIsNamedByWhatItsEntryHolds_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1260,11 +1262,14 @@ private Q_SLOTS:
         QVERIFY(alerts().tap(localized("Give up")));
         settle();
         QVERIFY(PendingSalesJournal::entries().isEmpty());
-        const QList<givenupsales::Sale> given = givenupsales::of(QDate(2026, 3, 4));
+        QVERIFY(givenupsales::of(QDate(2026, 3, 4)).isEmpty());
+        const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
         QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().paidAt, entry.paidAt);
+        QCOMPARE(given.first().givenUpAt, now_);
         QCOMPARE(given.first().orderSale, orderSale);
         QCOMPARE(given.first().orderNumber, orderNumber);
-        givenupsales::forgetBefore(QDate(2026, 3, 5));
+        givenupsales::forgetBefore(now_.date().addDays(1));
     }
 
     // A charge the journal cannot note is told once, by the screen that would have sent it
