@@ -42,8 +42,9 @@ bool takesMoney(const PendingSalesJournal::Entry& entry)
                        [](const auto& payment) { return payment && !cardcharges::describePayment(*payment).isEmpty(); });
 }
 
-// "receipt 42", "credit note 7", "gift voucher printed": the document that came out of a
-// given-up sale; empty when none did.
+// "receipt 42", "credit note 7", "gift voucher code GC50000123": the document that came out of a
+// given-up sale, by the number the staff find it by (a gift voucher to void by its code); empty
+// when none did.
 QString documentOf(const givenupsales::Sale& sale)
 {
     const bool numbered = !sale.documentNumber.isEmpty();
@@ -57,7 +58,11 @@ QString documentOf(const givenupsales::Sale& sale)
         return numbered ? localized(QStringLiteral("GivenUpDayCreditNote")).arg(sale.documentNumber)
                         : localized(QStringLiteral("GivenUpDayCreditNoteOut"));
     case givenupsales::Document::GiftVoucher:
-        return localized(QStringLiteral("GivenUpDayGiftVoucher"));
+        return numbered ? localized(QStringLiteral("GivenUpDayGiftVoucherCode")).arg(sale.documentNumber)
+                        : localized(QStringLiteral("GivenUpDayGiftVoucher"));
+    case givenupsales::Document::VoucherReceipt:
+        return numbered ? localized(QStringLiteral("GivenUpDayVoucherReceipt")).arg(sale.documentNumber)
+                        : localized(QStringLiteral("GivenUpDayVoucherReceiptOut"));
     case givenupsales::Document::AdvanceSlip:
         return localized(QStringLiteral("GivenUpDayAdvanceSlip"));
     }

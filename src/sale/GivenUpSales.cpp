@@ -66,6 +66,7 @@ constexpr DocumentRow documentRows[] = {
     {givenupsales::Document::CreditNote, "creditNote", "GiveUpCreditNoteStays"},
     {givenupsales::Document::GiftVoucher, "giftVoucher", "GiveUpVoucherStays"},
     {givenupsales::Document::AdvanceSlip, "advanceSlip", "GiveUpAdvanceSlipPrinted"},
+    {givenupsales::Document::VoucherReceipt, "voucherReceipt", "GiveUpVoucherReceiptStays"},
 };
 
 struct OrderSaleRow

@@ -31,8 +31,9 @@ struct Paid
 };
 
 // The document of the sale that came out, which stays in the printer's day (a work order's
-// advance slip, which the printer does not count, with the customer).
-enum class Document { None, Receipt, CreditNote, GiftVoucher, AdvanceSlip };
+// advance slip, which the printer does not count, with the customer): a gift voucher sold
+// alone is its voucher, named by its code; a multi-use voucher's sale its fiscal receipt.
+enum class Document { None, Receipt, CreditNote, GiftVoucher, AdvanceSlip, VoucherReceipt };
 
 // What a work order's sale was: its advance or its delivery. A cart's sale, or a note of an
 // older version, is none.
@@ -46,7 +47,7 @@ struct Sale
     std::optional<qint64> transactionNumber;
     bool refund = false;
     Document document = Document::None;
-    // The document's number, when it is known.
+    // The document's number when it is known: a gift voucher's code.
     QString documentNumber;
     // What the staff were told of the document when it was given up ("Its receipt 1233 came
     // out …"); a note of an older version keeps only this.

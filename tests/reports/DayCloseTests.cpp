@@ -646,12 +646,12 @@ private Q_SLOTS:
 
     // The journal's entries named before a close: the day's sales, whichever road closes them,
     // and a ticket being paid only when a charge of it may have gone through. The sales given
-    // up after their money was taken are named apart, each with the document that came out and
-    // how each payment goes back (cash through the drawer, a card at the terminal by its STAN),
-    // and the refunds given up after they paid out apart from them: their money is got back.
-    // Each is named at the close of the day it was given up, whose drawer the cash leaves, with
-    // the day it was paid when that was another; a note of an older version, which does not
-    // say, by the day it was paid.
+    // up after their money was taken are named apart, each with the document that came out (by
+    // what the staff find it by) and how each payment goes back (cash through the drawer, a card
+    // at the terminal by its STAN), and the refunds given up after they paid out apart from
+    // them: their money is got back. Each is named at the close of the day it was given up,
+    // whose drawer the cash leaves, with the day it was paid when that was another; a note of an
+    // older version, which does not say, by the day it was paid.
     void theDaysPendingSalesAreNamed_data()
     {
         QTest::addColumn<QString>("entry");
@@ -710,6 +710,20 @@ private Q_SLOTS:
             << note({{"transactionNumber", 61}, {"document", "advanceSlip"}, {"orderSale", "advance"}, {"orderNumber", 27}},
                     {"Cash 40.00"}, {"cash"})
             << " · transaction 61 · advance on order no. 27 · advance slip printed · Cash 40.00 to hand back from the drawer" << givenUp;
+        // A gift voucher sold alone by its code, the voucher to void (the customer may hold its
+        // slip); a multi-use voucher's sale by its fiscal receipt.
+        const QJsonObject giftVoucher{{"transactionNumber", 19}, {"document", "giftVoucher"}, {"documentNumber", "GC50000123"}};
+        QTest::newRow("a gift voucher given up, by its code")
+            << "given up" << note(giftVoucher, {"Cash 50.00"}, {"cash"})
+            << " · transaction 19 · gift voucher code GC50000123 · Cash 50.00 to hand back from the drawer" << givenUp;
+        QTest::newRow("a gift voucher given up, in Italian")
+            << "given up italian" << note(giftVoucher, {"Contanti 50,00"}, {"cash"})
+            << "11:05 · transazione 19 · buono regalo con codice GC50000123 · Contanti 50,00 da restituire dalla cassa" << givenUp;
+        QTest::newRow("a multi-use voucher's sale given up, by its receipt")
+            << "given up"
+            << note({{"transactionNumber", 20}, {"document", "voucherReceipt"}, {"documentNumber", "1233"}}, {"Card 25.00 (STAN 000003)"},
+                    {"card"})
+            << " · transaction 20 · gift voucher receipt 1233 · Card 25.00 (STAN 000003) to reverse at the terminal" << givenUp;
         QTest::newRow("a work order's delivery given up, in Italian")
             << "given up italian"
             << note({{"transactionNumber", 62}, {"document", "receipt"}, {"documentNumber", "77"}, {"orderSale", "delivery"},
