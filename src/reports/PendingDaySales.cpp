@@ -64,7 +64,9 @@ QString documentOf(const givenupsales::Sale& sale)
         return numbered ? localized(QStringLiteral("GivenUpDayVoucherReceipt")).arg(sale.documentNumber)
                         : localized(QStringLiteral("GivenUpDayVoucherReceiptOut"));
     case givenupsales::Document::AdvanceSlip:
-        return localized(QStringLiteral("GivenUpDayAdvanceSlip"));
+        return numbered ? localized(QStringLiteral("GivenUpDayAdvanceSlipNumbered"))
+                              .arg(givenupsales::advanceSlipNumberText(sale.documentNumber))
+                        : localized(QStringLiteral("GivenUpDayAdvanceSlip"));
     }
     return {};
 }

@@ -241,7 +241,16 @@ QString documentOutText(Document document, const QString& number)
     const DocumentRow* row = rowOf(documentRows, document);
     if (!row)
         return {};
-    return localized(QString::fromLatin1(row->outText)).arg(number.isEmpty() ? QString() : QLatin1Char(' ') + number);
+    if (number.isEmpty())
+        return localized(QString::fromLatin1(row->outText)).arg(QString());
+    const QString named = document == Document::AdvanceSlip ? advanceSlipNumberText(number) : number;
+    return localized(QString::fromLatin1(row->outText)).arg(QLatin1Char(' ') + named);
+}
+
+QString advanceSlipNumberText(const QString& number)
+{
+    // The slip heads its number with these words, whichever printer printed it.
+    return localized(QStringLiteral("GivenUpAdvanceSlipNumber")).arg(localized(QStringLiteral("ADVANCE NR.")), number);
 }
 
 QString directory()

@@ -47,7 +47,7 @@ struct Sale
     std::optional<qint64> transactionNumber;
     bool refund = false;
     Document document = Document::None;
-    // The document's number when it is known: a gift voucher's code.
+    // The document's number when it is known: a gift voucher's code, an advance slip's number.
     QString documentNumber;
     // What the staff were told of the document when it was given up ("Its receipt 1233 came
     // out …"); a note of an older version keeps only this.
@@ -79,6 +79,9 @@ QStringList textsOf(const QList<Paid>& payments);
 // "Its receipt 1233 came out and stays in the printer's day.": the document that came out, in
 // the words of its kind, its number when known; empty for none.
 QString documentOutText(Document document, const QString& number);
+// "“ADVANCE NR. 61”": an advance slip's number as the slip prints it, for the staff to match
+// the customer's copy.
+QString advanceSlipNumberText(const QString& number);
 
 // "<pending-sales folder>/given-up".
 QString directory();

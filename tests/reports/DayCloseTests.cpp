@@ -710,6 +710,17 @@ private Q_SLOTS:
             << note({{"transactionNumber", 61}, {"document", "advanceSlip"}, {"orderSale", "advance"}, {"orderNumber", 27}},
                     {"Cash 40.00"}, {"cash"})
             << " · transaction 61 · advance on order no. 27 · advance slip printed · Cash 40.00 to hand back from the drawer" << givenUp;
+        // Its slip's number as the slip is headed, for the staff to match the customer's copy.
+        const QJsonObject slip{{"transactionNumber", 61}, {"document", "advanceSlip"}, {"documentNumber", "61"}, {"orderSale", "advance"},
+                               {"orderNumber", 27}};
+        QTest::newRow("a work order's advance given up, its slip's number known")
+            << "given up" << note(slip, {"Cash 40.00"}, {"cash"})
+            << " · transaction 61 · advance on order no. 27 · advance slip “ADVANCE NR. 61” · Cash 40.00 to hand back from the drawer"
+            << givenUp;
+        QTest::newRow("a work order's advance given up, its slip's number in Italian")
+            << "given up italian" << note(slip, {"Contanti 40,00"}, {"cash"})
+            << "11:05 · transazione 61 · acconto dell'ordine n. 27 · ricevuta d'acconto «ACCONTO NR. 61» · Contanti 40,00 da restituire dalla cassa"
+            << givenUp;
         // A gift voucher sold alone by its code, the voucher to void (the customer may hold its
         // slip); a multi-use voucher's sale by its fiscal receipt.
         const QJsonObject giftVoucher{{"transactionNumber", 19}, {"document", "giftVoucher"}, {"documentNumber", "GC50000123"}};
