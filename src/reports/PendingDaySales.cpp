@@ -42,8 +42,9 @@ bool takesMoney(const PendingSalesJournal::Entry& entry)
                        [](const auto& payment) { return payment && !cardcharges::describePayment(*payment).isEmpty(); });
 }
 
-// "receipt 42", "credit note 7", "gift voucher printed": the document that came out of a
-// given-up sale; empty when none did.
+// "receipt 42", "credit note 7", "gift voucher code GC50000123": the document that came out of a
+// given-up sale, by the number the staff find it by (a gift voucher to void by its code); empty
+// when none did.
 QString documentOf(const givenupsales::Sale& sale)
 {
     const bool numbered = !sale.documentNumber.isEmpty();
@@ -57,9 +58,15 @@ QString documentOf(const givenupsales::Sale& sale)
         return numbered ? localized(QStringLiteral("GivenUpDayCreditNote")).arg(sale.documentNumber)
                         : localized(QStringLiteral("GivenUpDayCreditNoteOut"));
     case givenupsales::Document::GiftVoucher:
-        return localized(QStringLiteral("GivenUpDayGiftVoucher"));
+        return numbered ? localized(QStringLiteral("GivenUpDayGiftVoucherCode")).arg(sale.documentNumber)
+                        : localized(QStringLiteral("GivenUpDayGiftVoucher"));
+    case givenupsales::Document::VoucherReceipt:
+        return numbered ? localized(QStringLiteral("GivenUpDayVoucherReceipt")).arg(sale.documentNumber)
+                        : localized(QStringLiteral("GivenUpDayVoucherReceiptOut"));
     case givenupsales::Document::AdvanceSlip:
-        return localized(QStringLiteral("GivenUpDayAdvanceSlip"));
+        return numbered ? localized(QStringLiteral("GivenUpDayAdvanceSlipNumbered"))
+                              .arg(givenupsales::advanceSlipNumberText(sale.documentNumber))
+                        : localized(QStringLiteral("GivenUpDayAdvanceSlip"));
     }
     return {};
 }
@@ -134,7 +141,12 @@ GivenUp givenUp(const QDate& day)
 {
     GivenUp found;
     for (const givenupsales::Sale& sale : givenupsales::of(day)) {
-        const QString time = textLocale().toString(sale.paidAt.toLocalTime().time(), QLocale::ShortFormat);
+        const QDateTime paidAt = sale.paidAt.toLocalTime();
+        QString time = textLocale().toString(paidAt.time(), QLocale::ShortFormat);
+        // Paid on an earlier day: its receipt is in that day's printer day, its cash leaves this one's drawer.
+        if (paidAt.date() != day)
+            time = localized(sale.refund ? QStringLiteral("GivenUpDayPaidOutOn") : QStringLiteral("GivenUpDayPaidOn"))
+                       .arg(textLocale().toString(paidAt.date(), QLocale::ShortFormat), time);
         QStringList told;
         if (const QString order = orderOf(sale); !order.isEmpty())
             told << order;

@@ -28,11 +28,11 @@ QList<Sale> of(const QDate& day);
 // "14:32 · 188.90 € · transaction 17": one line a sale, the same shape for each.
 QString describe(const Sale& sale);
 
-// The sales paid on `day` and given up after their money was taken, and apart from them the
-// refunds given up after their money was paid out: one line each, with the work order it was
-// of, the receipt, credit note or slip that came out and how each payment goes back: "14:32 ·
+// The sales given up on `day` after their money was taken, and apart from them the refunds
+// given up after their money was paid out: one line each, with the work order it was of, the
+// receipt, credit note, voucher or slip that came out and how each payment goes back: "14:32 ·
 // transaction 17 · receipt 42 · Cash 50.00 to hand back from the drawer; Card 138.90 (STAN
-// 000001) to reverse at the terminal".
+// 000001) to reverse at the terminal". One paid on an earlier day says that day before its time.
 struct GivenUp
 {
     QStringList sales;

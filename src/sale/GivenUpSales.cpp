@@ -3,6 +3,7 @@
 #include "sale/CardChargeNote.h"
 #include "sale/PendingSalesJournal.h"
 
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/PrivateFiles.h"
 #include "records/Money.h"
@@ -65,6 +66,7 @@ constexpr DocumentRow documentRows[] = {
     {givenupsales::Document::CreditNote, "creditNote", "GiveUpCreditNoteStays"},
     {givenupsales::Document::GiftVoucher, "giftVoucher", "GiveUpVoucherStays"},
     {givenupsales::Document::AdvanceSlip, "advanceSlip", "GiveUpAdvanceSlipPrinted"},
+    {givenupsales::Document::VoucherReceipt, "voucherReceipt", "GiveUpVoucherReceiptStays"},
 };
 
 struct OrderSaleRow
@@ -118,6 +120,7 @@ std::optional<givenupsales::Sale> readNote(const QString& id)
     sale.paidAt = QDateTime::fromString(object.value(QLatin1String("paidAt")).toString(), Qt::ISODate);
     if (!sale.paidAt.isValid())
         return std::nullopt;
+    sale.givenUpAt = QDateTime::fromString(object.value(QLatin1String("givenUpAt")).toString(), Qt::ISODate);
     const QJsonValue number = object.value(QLatin1String("transactionNumber"));
     if (number.isDouble() && std::isfinite(number.toDouble()) && std::fabs(number.toDouble()) < 1e15)
         sale.transactionNumber = qint64(number.toDouble());
@@ -142,6 +145,13 @@ std::optional<givenupsales::Sale> readNote(const QString& id)
         sale.payments.append({payments.at(i).toString(), way ? way->value : givenupsales::Way::NotNoted});
     }
     return sale;
+}
+
+// The day whose close names the sale: the day it was given up, its cash handed back from that
+// day's drawer; a note of an older version does not say, and is named on the day it was paid.
+QDate closeDayOf(const givenupsales::Sale& sale)
+{
+    return (sale.givenUpAt.isValid() ? sale.givenUpAt : sale.paidAt).toLocalTime().date();
 }
 
 QList<givenupsales::Sale> allNotes()
@@ -231,7 +241,16 @@ QString documentOutText(Document document, const QString& number)
     const DocumentRow* row = rowOf(documentRows, document);
     if (!row)
         return {};
-    return localized(QString::fromLatin1(row->outText)).arg(number.isEmpty() ? QString() : QLatin1Char(' ') + number);
+    if (number.isEmpty())
+        return localized(QString::fromLatin1(row->outText)).arg(QString());
+    const QString named = document == Document::AdvanceSlip ? advanceSlipNumberText(number) : number;
+    return localized(QString::fromLatin1(row->outText)).arg(QLatin1Char(' ') + named);
+}
+
+QString advanceSlipNumberText(const QString& number)
+{
+    // The slip heads its number with these words, whichever printer printed it.
+    return localized(QStringLiteral("GivenUpAdvanceSlipNumber")).arg(localized(QStringLiteral("ADVANCE NR.")), number);
 }
 
 QString directory()
@@ -249,7 +268,9 @@ bool note(const Sale& sale)
         const WayRow* way = rowOf(wayRows, paid.way);
         ways.append(way ? QString::fromLatin1(way->name) : QString());
     }
+    const QDateTime givenUpAt = sale.givenUpAt.isValid() ? sale.givenUpAt : Clock::now();
     QJsonObject object{{QStringLiteral("paidAt"), sale.paidAt.toString(Qt::ISODate)},
+                       {QStringLiteral("givenUpAt"), givenUpAt.toString(Qt::ISODate)},
                        {QStringLiteral("refund"), sale.refund},
                        {QStringLiteral("receipt"), sale.receipt},
                        {QStringLiteral("payments"), QJsonArray::fromStringList(textsOf(sale.payments))},
@@ -272,7 +293,7 @@ QList<Sale> of(const QDate& day)
 {
     QList<Sale> sales;
     for (const Sale& sale : allNotes()) {
-        if (sale.paidAt.toLocalTime().date() == day)
+        if (closeDayOf(sale) == day)
             sales.append(sale);
     }
     return sales;
@@ -282,7 +303,7 @@ void forgetBefore(const QDate& day)
 {
     bool removed = false;
     for (const Sale& sale : allNotes()) {
-        if (sale.paidAt.toLocalTime().date() < day)
+        if (closeDayOf(sale) < day)
             removed = QFile::remove(pathOfNote(sale.id)) || removed;
     }
     if (removed)

@@ -11,9 +11,10 @@ class Payment;
 struct CardChargeNote;
 
 // The sales given up after their money was taken (and the refunds given up after theirs was
-// paid out): the day close names those of its day, so that the drawer's count and the
-// printer's day are explained. Kept beside the pending-sales journal, one small file a sale,
-// readable by the owner alone; a week on they go.
+// paid out): the day close names those given up that day, so that the drawer's count and the
+// printer's day are explained; the money goes back from the drawer of the day it is given up,
+// whichever day it was paid. Kept beside the pending-sales journal, one small file a sale,
+// readable by the owner alone; a week after their close they go.
 namespace givenupsales {
 
 // How a payment's money goes back once its sale is given up: cash through the drawer, a card
@@ -30,8 +31,9 @@ struct Paid
 };
 
 // The document of the sale that came out, which stays in the printer's day (a work order's
-// advance slip, which the printer does not count, with the customer).
-enum class Document { None, Receipt, CreditNote, GiftVoucher, AdvanceSlip };
+// advance slip, which the printer does not count, with the customer): a gift voucher sold
+// alone is its voucher, named by its code; a multi-use voucher's sale its fiscal receipt.
+enum class Document { None, Receipt, CreditNote, GiftVoucher, AdvanceSlip, VoucherReceipt };
 
 // What a work order's sale was: its advance or its delivery. A cart's sale, or a note of an
 // older version, is none.
@@ -45,7 +47,7 @@ struct Sale
     std::optional<qint64> transactionNumber;
     bool refund = false;
     Document document = Document::None;
-    // The document's number, when it is known.
+    // The document's number when it is known: a gift voucher's code, an advance slip's number.
     QString documentNumber;
     // What the staff were told of the document when it was given up ("Its receipt 1233 came
     // out …"); a note of an older version keeps only this.
@@ -55,6 +57,9 @@ struct Sale
     // A work order's sale: which, and the order's number (0 when not known).
     OrderSale orderSale = OrderSale::None;
     qint64 orderNumber = 0;
+    // When it was given up: noted as it is, unless set. A note of an older version does not
+    // say, and stands for the day it was paid.
+    QDateTime givenUpAt = {};
 };
 
 // A payment of the sale as it is told on a give-up; an empty text for no money (nothing, or a
@@ -74,14 +79,18 @@ QStringList textsOf(const QList<Paid>& payments);
 // "Its receipt 1233 came out and stays in the printer's day.": the document that came out, in
 // the words of its kind, its number when known; empty for none.
 QString documentOutText(Document document, const QString& number);
+// "“ADVANCE NR. 61”": an advance slip's number as the slip prints it, for the staff to match
+// the customer's copy.
+QString advanceSlipNumberText(const QString& number);
 
 // "<pending-sales folder>/given-up".
 QString directory();
 // False when it could not be written.
 bool note(const Sale& sale);
-// The sales paid on `day` (the device's local day) and given up, in the order they were paid.
+// The sales given up on `day` (the device's local day; a note of an older version, the day it
+// was paid), in the order they were paid.
 QList<Sale> of(const QDate& day);
-// Forgets those paid before `day`.
+// Forgets those given up before `day` (a note of an older version, paid before it).
 void forgetBefore(const QDate& day);
 
 }

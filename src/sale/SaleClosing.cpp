@@ -62,6 +62,35 @@ bool isReceiptOrRefund(TicketType type)
     return type == TicketType::Receipt || type == TicketType::Refund;
 }
 
+// What comes out of a sale of that kind: a gift voucher sold alone is its voucher, a multi-use
+// voucher's sale a fiscal receipt before its voucher.
+givenupsales::Document outDocumentOf(TicketType type)
+{
+    switch (type) {
+    case TicketType::FinancialVoucher:
+        return givenupsales::Document::GiftVoucher;
+    case TicketType::MultiUseVoucher:
+        return givenupsales::Document::VoucherReceipt;
+    case TicketType::Refund:
+        return givenupsales::Document::CreditNote;
+    default:
+        return givenupsales::Document::Receipt;
+    }
+}
+
+// The number the staff find a sale's document by: a gift voucher's code, that of the voucher the
+// sale made and printed (the customer may hold its slip: it is voided by it), else
+// `receiptNumber`.
+QString outDocumentNumber(TicketType type, const PromoShoppingCart* record, const cartsnapshot::SaleFacts& facts,
+                          const QString& receiptNumber)
+{
+    if (outDocumentOf(type) != givenupsales::Document::GiftVoucher)
+        return receiptNumber;
+    if (const std::shared_ptr<CartVouchers> sold = record ? record->vouchers.value(0) : nullptr; sold && !sold->voucherCode.isEmpty())
+        return sold->voucherCode;
+    return facts.voucherToActivate ? facts.voucherToActivate->voucherCode : QString();
+}
+
 void console(const QString& line)
 {
     qInfo().noquote() << line;
@@ -507,17 +536,15 @@ QString SaleClosing::receiptNumberText() const
 {
     if (facts_.ticketType == TicketType::Refund)
         return facts_.creditNoteNumber ? QString::number(*facts_.creditNoteNumber) : QString();
-    const qint64 number = record_ && !isVoucherSale(facts_.ticketType) ? record_->receiptFiscalNumber.value_or(0) : 0;
+    // A gift voucher sold alone prints no fiscal receipt; a multi-use voucher's sale prints one.
+    const qint64 number = record_ && facts_.ticketType != TicketType::FinancialVoucher ? record_->receiptFiscalNumber.value_or(0) : 0;
     return number > 0 ? QString::number(number) : QString();
 }
 
 QString SaleClosing::receiptOutText() const
 {
-    const QString number = receiptNumberText();
-    const QString key = isVoucherSale(facts_.ticketType) ? QStringLiteral("GiveUpVoucherStays")
-                        : facts_.ticketType == TicketType::Refund ? QStringLiteral("GiveUpCreditNoteStays")
-                                                                   : QStringLiteral("GiveUpReceiptStays");
-    return localized(key).arg(number.isEmpty() ? QString() : QLatin1Char(' ') + number);
+    return givenupsales::documentOutText(outDocumentOf(facts_.ticketType),
+                                         outDocumentNumber(facts_.ticketType, record_.get(), facts_, receiptNumberText()));
 }
 
 void SaleClosing::tellHeld(std::function<void()> freed)
@@ -1910,10 +1937,8 @@ void SaleClosing::abandonUnsavedSale()
         given.refund = facts_.ticketType == TicketType::Refund;
         given.receipt = receipt;
         if (!receipt.isEmpty()) {
-            given.document = isVoucherSale(facts_.ticketType) ? givenupsales::Document::GiftVoucher
-                             : given.refund                    ? givenupsales::Document::CreditNote
-                                                               : givenupsales::Document::Receipt;
-            given.documentNumber = receiptNumberText();
+            given.document = outDocumentOf(facts_.ticketType);
+            given.documentNumber = outDocumentNumber(facts_.ticketType, record_.get(), facts_, receiptNumberText());
         }
         given.payments = payments;
         if (!givenupsales::note(given))

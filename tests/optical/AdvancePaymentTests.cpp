@@ -635,8 +635,9 @@ private Q_SLOTS:
 
     // Stopped after its payments for good (the order changed, its save refused and given up),
     // the advance names each payment with how its money goes back (a card reversed at the
-    // terminal, cash less its change handed back from the drawer) and the slip or receipt that
-    // came out; the day close's note keeps all of it, with the order's number.
+    // terminal, cash less its change handed back from the drawer) and the slip (by the number it
+    // is headed with) or receipt that came out; the day close's note keeps all of it, with the
+    // order's number.
     void stopsAfterPaymentNameWhatWasPaid_data()
     {
         QTest::addColumn<QString>("fault");
@@ -647,7 +648,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("paid");    // the payment told, with how its money goes back
         QTest::addColumn<QString>("document"); // the document that came out, as told
         const QString card = QStringLiteral("POS 40.00 to reverse at the terminal");
-        const QString slip = localized("GiveUpAdvanceSlipPrinted").arg("");
+        const QString slip = QStringLiteral("Its advance slip “ADVANCE NR. 61” was printed.");
         QTest::newRow("order changed") << "changed" << 0 << "" << "POS EFT" << card << "";
         QTest::newRow("save refused, given up") << "refused" << 3 << "Refused" << "POS EFT" << card << slip;
         // The message and its details read as two sentences.
@@ -1264,9 +1265,10 @@ private Q_SLOTS:
         const QString cash = QStringLiteral("CASH 40.00 to hand back from the drawer");
         QTest::newRow("before the number, given up")
             << "before number" << "Give up" << false << 0 << localized("GivenUpPaidUnnumbered").arg(cash);
+        // The slip named as it is headed, for the staff to find the customer's copy.
         QTest::newRow("save unanswered, refused at the login, given up")
             << "save" << "Send" << true << 1
-            << localized("GivenUpPaid").arg("61", cash) + "\n\n" + localized("GiveUpAdvanceSlipPrinted").arg("");
+            << localized("GivenUpPaid").arg("61", cash) + "\n\nIts advance slip “ADVANCE NR. 61” was printed.";
     }
     void aKilledAdvanceIsTakenOnByHowFarItWent()
     {
@@ -1338,6 +1340,7 @@ private Q_SLOTS:
             QCOMPARE(given.size(), 1);
             QCOMPARE(givenupsales::told(given.first().payments, false), QStringList{"CASH 40.00 to hand back from the drawer"});
             QCOMPARE(given.first().document, slips ? givenupsales::Document::AdvanceSlip : givenupsales::Document::None);
+            QCOMPARE(given.first().documentNumber, slips ? QStringLiteral("61") : QString());
             QCOMPARE(given.first().orderSale, givenupsales::OrderSale::Advance);
             QCOMPARE(given.first().orderNumber, qint64(27));
             return;

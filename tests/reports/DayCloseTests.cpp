@@ -12,6 +12,7 @@
 #include "platform/Localization.h"
 #include "platform/NavigationItem.h"
 #include "records/PaymentServiceRecords.h"
+#include "reports/PendingDaySales.h"
 #include "sale/CardChargeNote.h"
 #include "sale/CartSnapshot.h"
 #include "sale/GivenUpSales.h"
@@ -96,10 +97,14 @@ PendingSalesJournal::Entry payingEntry(QTime time, double amount, CardChargeNote
     return entry;
 }
 
-// The time of day as the staff read it in the alerts.
+// The time of day and the day as the staff read them in the alerts.
 QString shortTime(QTime time)
 {
     return QLocale().toString(time, QLocale::ShortFormat);
+}
+QString shortDate(QDate day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
 }
 
 }
@@ -641,14 +646,19 @@ private Q_SLOTS:
 
     // The journal's entries named before a close: the day's sales, whichever road closes them,
     // and a ticket being paid only when a charge of it may have gone through. The sales given
-    // up after their money was taken are named apart, each with the document that came out and
-    // how each payment goes back (cash through the drawer, a card at the terminal by its STAN),
-    // and the refunds given up after they paid out apart from them: their money is got back.
+    // up after their money was taken are named apart, each with the document that came out (by
+    // what the staff find it by) and how each payment goes back (cash through the drawer, a card
+    // at the terminal by its STAN), and the refunds given up after they paid out apart from
+    // them: their money is got back. Each is named at the close of the day it was given up,
+    // whose drawer the cash leaves, with the day it was paid when that was another; a note of an
+    // older version, which does not say, by the day it was paid.
     void theDaysPendingSalesAreNamed_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QByteArray>("note"); // a given-up sale's note as it is stored, without its time
-        QTest::addColumn<QString>("named"); // the sale's line after its time; empty: not named
+        QTest::addColumn<QByteArray>("note"); // a given-up sale's note as it is stored, without the time it was paid
+        // The sale's line after its time (in English, "%1" and "%2" the day and the time it was
+        // paid when they lead it); empty: not named.
+        QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("under"); // the text whose list names it
         const QString pending = QStringLiteral("DayClosePendingSales");
         const QString givenUp = QStringLiteral("DayCloseGivenUpSales");
@@ -700,6 +710,31 @@ private Q_SLOTS:
             << note({{"transactionNumber", 61}, {"document", "advanceSlip"}, {"orderSale", "advance"}, {"orderNumber", 27}},
                     {"Cash 40.00"}, {"cash"})
             << " · transaction 61 · advance on order no. 27 · advance slip printed · Cash 40.00 to hand back from the drawer" << givenUp;
+        // Its slip's number as the slip is headed, for the staff to match the customer's copy.
+        const QJsonObject slip{{"transactionNumber", 61}, {"document", "advanceSlip"}, {"documentNumber", "61"}, {"orderSale", "advance"},
+                               {"orderNumber", 27}};
+        QTest::newRow("a work order's advance given up, its slip's number known")
+            << "given up" << note(slip, {"Cash 40.00"}, {"cash"})
+            << " · transaction 61 · advance on order no. 27 · advance slip “ADVANCE NR. 61” · Cash 40.00 to hand back from the drawer"
+            << givenUp;
+        QTest::newRow("a work order's advance given up, its slip's number in Italian")
+            << "given up italian" << note(slip, {"Contanti 40,00"}, {"cash"})
+            << "11:05 · transazione 61 · acconto dell'ordine n. 27 · ricevuta d'acconto «ACCONTO NR. 61» · Contanti 40,00 da restituire dalla cassa"
+            << givenUp;
+        // A gift voucher sold alone by its code, the voucher to void (the customer may hold its
+        // slip); a multi-use voucher's sale by its fiscal receipt.
+        const QJsonObject giftVoucher{{"transactionNumber", 19}, {"document", "giftVoucher"}, {"documentNumber", "GC50000123"}};
+        QTest::newRow("a gift voucher given up, by its code")
+            << "given up" << note(giftVoucher, {"Cash 50.00"}, {"cash"})
+            << " · transaction 19 · gift voucher code GC50000123 · Cash 50.00 to hand back from the drawer" << givenUp;
+        QTest::newRow("a gift voucher given up, in Italian")
+            << "given up italian" << note(giftVoucher, {"Contanti 50,00"}, {"cash"})
+            << "11:05 · transazione 19 · buono regalo con codice GC50000123 · Contanti 50,00 da restituire dalla cassa" << givenUp;
+        QTest::newRow("a multi-use voucher's sale given up, by its receipt")
+            << "given up"
+            << note({{"transactionNumber", 20}, {"document", "voucherReceipt"}, {"documentNumber", "1233"}}, {"Card 25.00 (STAN 000003)"},
+                    {"card"})
+            << " · transaction 20 · gift voucher receipt 1233 · Card 25.00 (STAN 000003) to reverse at the terminal" << givenUp;
         QTest::newRow("a work order's delivery given up, in Italian")
             << "given up italian"
             << note({{"transactionNumber", 62}, {"document", "receipt"}, {"documentNumber", "77"}, {"orderSale", "delivery"},
@@ -716,7 +751,27 @@ private Q_SLOTS:
             << note({{"transactionNumber", 17}, {"refund", false}, {"receipt", "Its receipt 42 came out and stays in the printer's day."}}, paid)
             << " · transaction 17 · Cash 20.00; Card 25.00 (STAN 000001) · Its receipt 42 came out and stays in the printer's day."
             << givenUp;
-        QTest::newRow("a sale given up yesterday") << "given up yesterday" << note({{"transactionNumber", 17}}, paid) << "" << givenUp;
+        QTest::newRow("a sale paid yesterday, noted by an older version: by the day it was paid")
+            << "given up yesterday" << note({{"transactionNumber", 17}}, paid) << "" << givenUp;
+        // Given up today (at the sign-in, or at the till): today's drawer hands its cash back.
+        const auto givenUpToday = [](QJsonObject note) {
+            note.insert("givenUpAt", QDateTime(documentsNow.date(), QTime(9, 40)).toString(Qt::ISODate));
+            return note;
+        };
+        QTest::newRow("a sale paid yesterday, given up today")
+            << "given up, paid yesterday" << note(givenUpToday(receipt), {"Cash 20.00"}, {"cash"})
+            << "paid on %1 at %2 · transaction 17 · receipt 42 · Cash 20.00 to hand back from the drawer" << givenUp;
+        QTest::newRow("a sale paid yesterday, given up today, in Italian")
+            << "given up, paid yesterday, italian" << note(givenUpToday(receipt), {"Contanti 20,00"}, {"cash"})
+            << "pagata il 12/12/26 alle 11:05 · transazione 17 · scontrino 42 · Contanti 20,00 da restituire dalla cassa" << givenUp;
+        QTest::newRow("a refund paid out yesterday, given up today, in Italian")
+            << "given up, paid yesterday, italian" << note(givenUpToday(creditNote), {"Contanti 58,80"}, {"cash"})
+            << "rimborsato il 12/12/26 alle 11:05 · transazione 18 · nota di credito 1 · Contanti 58,80 da farsi restituire e rimettere in cassa"
+            << givenUpRefunds;
+        // The sign-in forgets the notes of more than a week ago, counted from their give-up.
+        QTest::newRow("a sale paid eight days ago, given up today")
+            << "given up, paid eight days ago" << note(givenUpToday(receipt), {"Cash 20.00"}, {"cash"})
+            << "paid on %1 at %2 · transaction 17 · receipt 42 · Cash 20.00 to hand back from the drawer" << givenUp;
     }
     void theDaysPendingSalesAreNamed()
     {
@@ -725,7 +780,8 @@ private Q_SLOTS:
         QFETCH(QString, named);
         QFETCH(QString, under);
         const QTime paid(11, 5);
-        const int daysBefore = entry.endsWith(QLatin1String("yesterday")) ? 1 : 0;
+        const int daysBefore = entry.contains(QLatin1String("yesterday")) ? 1 : entry.contains(QLatin1String("eight days ago")) ? 8 : 0;
+        const QDate paidDay = documentsNow.date().addDays(-daysBefore);
         PendingSalesJournal::Entry written = cartSaleEntry(paid, 45, std::nullopt, daysBefore);
         if (entry == QLatin1String("delivery")) {
             written.kind = WorkOrderDeliverySale::journalKind;
@@ -739,13 +795,20 @@ private Q_SLOTS:
             // The note as the till keeps it, with the time it was paid.
             QJsonObject stored = QJsonDocument::fromJson(note).object();
             QVERIFY(!stored.isEmpty());
-            stored.insert("paidAt", QDateTime(documentsNow.date().addDays(-daysBefore), paid).toString(Qt::ISODate));
+            stored.insert("paidAt", QDateTime(paidDay, paid).toString(Qt::ISODate));
             QVERIFY(QDir().mkpath(givenupsales::directory()));
             QFile file(QDir(givenupsales::directory()).filePath(written.id + ".json"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QJsonDocument(stored).toJson());
             file.close();
-            QCOMPARE(givenupsales::of(documentsNow.date().addDays(-daysBefore)).size(), 1);
+            // As each sign-in does first.
+            givenupsales::forgetBefore(documentsNow.date().addDays(-7));
+            const QDateTime givenUpAt = QDateTime::fromString(stored.value("givenUpAt").toString(), Qt::ISODate);
+            const QDate givenUpDay = givenUpAt.isValid() ? givenUpAt.date() : paidDay;
+            QCOMPARE(givenupsales::of(givenUpDay).size(), 1);
+            // Named at one close only.
+            if (givenUpDay != paidDay)
+                QVERIFY(pendingdaysales::givenUp(paidDay).isEmpty());
         } else {
             QVERIFY(PendingSalesJournal::write(written));
         }
@@ -761,7 +824,9 @@ private Q_SLOTS:
             QCOMPARE(alerts().last().message, continueQuestion);
             return;
         }
-        const QString line = italian ? named : shortTime(paid) + named;
+        const QString line = italian                        ? named
+                             : named.contains(QLatin1String("%1")) ? named.arg(shortDate(paidDay), shortTime(paid))
+                                                                   : shortTime(paid) + named;
         const QString told = alerts().last().message;
         // Named alone under its own list's text, and under no other.
         QVERIFY2(told.contains(localized(under).arg(line)), qPrintable(told));

@@ -305,8 +305,10 @@ private Q_SLOTS:
 
     // A sale of the day the printer counted and the back office has not saved (VAT group 3,
     // which the back office does not list) and a delivery still pending: the close shows that
-    // group red with what the printer counted, and Save names both sales. Then the alerts of a
-    // close and of a Z report that cannot be kept on the device.
+    // group red with what the printer counted, and Save names both sales, then those given up
+    // today (each by its document: a receipt, an advance slip as it is headed, a gift voucher by
+    // its code, a multi-use voucher's receipt; one paid yesterday with its day). Then the alerts
+    // of a close and of a Z report that cannot be kept on the device.
     void aCloseWithSalesPending_data() { addLanguageRows(); }
     void aCloseWithSalesPending()
     {
@@ -342,9 +344,26 @@ private Q_SLOTS:
         QVERIFY(givenupsales::note(given));
         // A work order's advance given up after its slip came out.
         given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(11, 52)), .transactionNumber = 1019,
-                 .refund = false, .document = givenupsales::Document::AdvanceSlip, .documentNumber = {}, .receipt = {},
+                 .refund = false, .document = givenupsales::Document::AdvanceSlip, .documentNumber = QStringLiteral("1019"), .receipt = {},
                  .payments = {{cash + (italian ? " 40,00" : " 40.00"), givenupsales::Way::Cash}},
                  .orderSale = givenupsales::OrderSale::Advance, .orderNumber = 27};
+        QVERIFY(givenupsales::note(given));
+        // A gift voucher sold alone, and a multi-use voucher's sale, given up once printed.
+        given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(12, 31)), .transactionNumber = 1020,
+                 .refund = false, .document = givenupsales::Document::GiftVoucher, .documentNumber = QStringLiteral("GC50000123"),
+                 .receipt = {}, .payments = {{cash + (italian ? " 50,00" : " 50.00"), givenupsales::Way::Cash}}};
+        QVERIFY(givenupsales::note(given));
+        given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(12, 48)), .transactionNumber = 1021,
+                 .refund = false, .document = givenupsales::Document::VoucherReceipt, .documentNumber = QStringLiteral("1234"),
+                 .receipt = {}, .payments = {{cash + (italian ? " 25,00" : " 25.00"), givenupsales::Way::Cash}}};
+        QVERIFY(givenupsales::note(given));
+        // A sale paid yesterday and given up at today's sign-in.
+        const QDate yesterday = documentsNow.date().addDays(-1);
+        given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(yesterday, QTime(18, 55)), .transactionNumber = 13,
+                 .refund = false, .document = givenupsales::Document::Receipt, .documentNumber = QStringLiteral("1232"),
+                 .receipt = {}, .payments = {{cash + (italian ? " 30,00" : " 30.00"), givenupsales::Way::Cash}},
+                 .orderSale = givenupsales::OrderSale::None, .orderNumber = 0,
+                 .givenUpAt = QDateTime(documentsNow.date(), QTime(9, 2))};
         QVERIFY(givenupsales::note(given));
         given = {.id = PendingSalesJournal::newId(), .paidAt = QDateTime(documentsNow.date(), QTime(12, 5)), .transactionNumber = 15,
                  .refund = true, .document = givenupsales::Document::CreditNote, .documentNumber = QStringLiteral("1"), .receipt = {},
@@ -379,6 +398,16 @@ private Q_SLOTS:
         QVERIFY2(asked.indexOf(cash + (italian ? " 58,80" : " 58.80")) > givenUpRefunds, qPrintable(asked));
         const qsizetype advance = asked.indexOf(localized("GivenUpDayOrderAdvance").arg(27));
         QVERIFY2(advance > givenUpSales && advance < givenUpRefunds, qPrintable(asked));
+        // Each given-up sale's document by what the staff find it by, in the close's language.
+        const QStringList documents{
+            localized("GivenUpDayAdvanceSlipNumbered").arg(givenupsales::advanceSlipNumberText(QStringLiteral("1019"))),
+            localized("GivenUpDayGiftVoucherCode").arg(QStringLiteral("GC50000123")),
+            localized("GivenUpDayVoucherReceipt").arg(QStringLiteral("1234")),
+            localized("GivenUpDayPaidOn").arg(formatTextDate(yesterday), textLocale().toString(QTime(18, 55), QLocale::ShortFormat))};
+        for (const QString& document : documents) {
+            const qsizetype at = asked.indexOf(document);
+            QVERIFY2(at > givenUpSales && at < givenUpRefunds, qPrintable(document + QLatin1Char('\n') + asked));
+        }
         QVERIFY(tapShown(localized("CloseDayAnyway")));
         QTRY_COMPARE(shownButtons(), (QStringList{localized("Yes"), localized("No")}));
 

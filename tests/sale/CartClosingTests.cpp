@@ -38,6 +38,7 @@ using namespace cart_testing;
 
 Q_DECLARE_METATYPE(givenupsales::Way)
 Q_DECLARE_METATYPE(givenupsales::OrderSale)
+Q_DECLARE_METATYPE(givenupsales::Document)
 
 namespace {
 
@@ -1267,6 +1268,8 @@ private Q_SLOTS:
     // A sale left while it was paid is named by what its entry holds: a Satispay payment as one
     // (also one an older version noted without its kind), to check or refund in the Satispay
     // service; an order's sale by the order's number and customer (an older entry by its day).
+    // Paid the day before and given up at this sign-in, it is named at this day's close, whose
+    // drawer its cash leaves, with the time it was paid.
     void aSaleLeftWhilePaidIsNamedByWhatItsEntryHolds_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1361,11 +1364,14 @@ private Q_SLOTS:
         QVERIFY(alerts().tap(localized("Give up")));
         settle();
         QVERIFY(PendingSalesJournal::entries().isEmpty());
-        const QList<givenupsales::Sale> given = givenupsales::of(QDate(2026, 3, 4));
+        QVERIFY(givenupsales::of(QDate(2026, 3, 4)).isEmpty());
+        const QList<givenupsales::Sale> given = givenupsales::of(now_.date());
         QCOMPARE(given.size(), 1);
+        QCOMPARE(given.first().paidAt, entry.paidAt);
+        QCOMPARE(given.first().givenUpAt, now_);
         QCOMPARE(given.first().orderSale, orderSale);
         QCOMPARE(given.first().orderNumber, orderNumber);
-        givenupsales::forgetBefore(QDate(2026, 3, 5));
+        givenupsales::forgetBefore(now_.date().addDays(1));
     }
 
     // A charge the journal cannot note is told once, by the screen that would have sent it
@@ -3668,8 +3674,10 @@ private Q_SLOTS:
 
     // A sale given up for good names each payment with how its money goes back: cash from the
     // drawer, a card reversed at the terminal (by its STAN), anything else handed back; a refund's
-    // cash is taken back instead. The receipt (or credit note) that came out is named by its
-    // number, and the day close's note keeps all of it.
+    // cash is taken back instead. The document that came out is named by what the staff find it
+    // by: a receipt or credit note by its number, a gift voucher sold alone by the code of the
+    // voucher it made (to void it), a multi-use voucher's sale by its fiscal receipt; the day
+    // close's note keeps all of it.
     void givingUpASaleNamesWhatItWasPaid_data()
     {
         QTest::addColumn<TicketType>("type");
@@ -3680,25 +3688,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         QTest::addColumn<givenupsales::Way>("way");
         QTest::addColumn<double>("tendered");
+        QTest::addColumn<givenupsales::Document>("document");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("out"); // the document as told
         const TicketType sale = TicketType::Receipt;
+        const auto receipt = givenupsales::Document::Receipt;
+        const QString receiptOut = QStringLiteral("Its receipt 42 came out and stays in the printer's day.");
+        const auto creditNote = givenupsales::Document::CreditNote;
+        const QString creditNoteOut = QStringLiteral("Its credit note 118 came out and stays in the printer's day.");
         QTest::newRow("card") << sale << "CC" << "Card" << "000001" << "Card 10.00 (STAN 000001)"
-                              << "Card 10.00 (STAN 000001) to reverse at the terminal" << givenupsales::Way::Card << 10.0;
+                              << "Card 10.00 (STAN 000001) to reverse at the terminal" << givenupsales::Way::Card << 10.0 << receipt
+                              << "42" << receiptOut;
         QTest::newRow("card taken offline") << sale << "CCOFF" << "Card" << "" << "Card 10.00" << "Card 10.00 to reverse at the terminal"
-                                            << givenupsales::Way::Card << 10.0;
+                                            << givenupsales::Way::Card << 10.0 << receipt << "42" << receiptOut;
         QTest::newRow("cash") << sale << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
-                              << givenupsales::Way::Cash << 10.0;
+                              << givenupsales::Way::Cash << 10.0 << receipt << "42" << receiptOut;
         // The change given back is not in the drawer: the cash it kept is what goes back.
         QTest::newRow("cash with change") << sale << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
-                                          << givenupsales::Way::Cash << 50.0;
+                                          << givenupsales::Way::Cash << 50.0 << receipt << "42" << receiptOut;
         QTest::newRow("cheque") << sale << "CHECK" << "Cheque" << "" << "Cheque 10.00" << "Cheque 10.00 to hand back"
-                                << givenupsales::Way::Other << 10.0;
+                                << givenupsales::Way::Other << 10.0 << receipt << "42" << receiptOut;
         const TicketType refund = TicketType::Refund;
         QTest::newRow("a refund's cash") << refund << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to take back into the drawer"
-                                         << givenupsales::Way::Cash << 10.0;
+                                         << givenupsales::Way::Cash << 10.0 << creditNote << "118" << creditNoteOut;
         QTest::newRow("a refund's card") << refund << "EP1" << "Card" << "000002" << "Card 10.00 (STAN 000002)"
-                                         << "Card 10.00 (STAN 000002) to reverse at the terminal" << givenupsales::Way::Card << 10.0;
+                                         << "Card 10.00 (STAN 000002) to reverse at the terminal" << givenupsales::Way::Card << 10.0
+                                         << creditNote << "118" << creditNoteOut;
         QTest::newRow("a refund's cheque") << refund << "CHECK" << "Cheque" << "" << "Cheque 10.00" << "Cheque 10.00 to get back"
-                                           << givenupsales::Way::Other << 10.0;
+                                           << givenupsales::Way::Other << 10.0 << creditNote << "118" << creditNoteOut;
+        // A gift voucher sold alone prints its voucher and no receipt; a multi-use voucher's sale
+        // prints a fiscal receipt before its voucher.
+        QTest::newRow("a gift voucher, by its code")
+            << TicketType::FinancialVoucher << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
+            << givenupsales::Way::Cash << 10.0 << givenupsales::Document::GiftVoucher << "V-2" << "Its gift voucher V-2 was printed.";
+        QTest::newRow("a multi-use voucher, by its receipt")
+            << TicketType::MultiUseVoucher << "CASH" << "Cash" << "" << "Cash 10.00" << "Cash 10.00 to hand back from the drawer"
+            << givenupsales::Way::Cash << 10.0 << givenupsales::Document::VoucherReceipt << "42"
+            << "Its gift voucher's receipt 42 came out and stays in the printer's day.";
     }
     void givingUpASaleNamesWhatItWasPaid()
     {
@@ -3710,8 +3736,12 @@ private Q_SLOTS:
         QFETCH(QString, told);
         QFETCH(givenupsales::Way, way);
         QFETCH(double, tendered);
+        QFETCH(givenupsales::Document, document);
+        QFETCH(QString, number);
+        QFETCH(QString, out);
         const bool isRefund = type == TicketType::Refund;
         saveAnswers(2);
+        sellVoucherOf(type);
         fillCart({product("A1", 10.0)});
         cart_->ticketType = type;
         navigation_->pushViewController(new StubScreen(QStringLiteral("paymentViewController")), false);
@@ -3723,11 +3753,10 @@ private Q_SLOTS:
         QTRY_VERIFY(alerts().openAlert());
         QVERIFY(alerts().tap("Give up"));
         // A refund's credit note takes the number the back office hands out.
-        const QString document = isRefund ? localized("GiveUpCreditNoteStays").arg(" 118") : localized("GiveUpReceiptStays").arg(" 42");
-        QTRY_COMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45") + "\n\n" + document + "\n\n"
+        QTRY_COMPARE(alerts().last().message, localized("PendingSaleGiveUpQuestion").arg("45") + "\n\n" + out + "\n\n"
                                                   + localized(isRefund ? "GiveUpPaidOut" : "GiveUpPaid").arg(told));
         QVERIFY(alerts().tap("Give up"));
-        QTRY_COMPARE(alerts().last().message, localized(isRefund ? "GivenUpPaidOut" : "GivenUpPaid").arg("45", told) + "\n\n" + document);
+        QTRY_COMPARE(alerts().last().message, localized(isRefund ? "GivenUpPaidOut" : "GivenUpPaid").arg("45", told) + "\n\n" + out);
         QVERIFY(!cartWasReset());
         QVERIFY(alerts().tap("OK"));
         settle();
@@ -3741,9 +3770,9 @@ private Q_SLOTS:
         QCOMPARE(given.first().refund, isRefund);
         QCOMPARE(givenupsales::textsOf(given.first().payments), QStringList{line});
         QCOMPARE(given.first().payments.first().way, way);
-        QCOMPARE(given.first().document, isRefund ? givenupsales::Document::CreditNote : givenupsales::Document::Receipt);
-        QCOMPARE(given.first().documentNumber, isRefund ? "118" : "42");
-        QCOMPARE(given.first().receipt, document);
+        QCOMPARE(given.first().document, document);
+        QCOMPARE(given.first().documentNumber, number);
+        QCOMPARE(given.first().receipt, out);
         givenupsales::forgetBefore(now_.date().addDays(1));
         QVERIFY(givenupsales::of(now_.date()).isEmpty());
     }

@@ -96,8 +96,12 @@ workorderpayments::GivenUpSale givenUpSaleOf(const PendingSalesJournal::Entry& e
     if (isSlip(entry)) {
         // Its customer's copy out, the customer holds the slip.
         const std::optional<SlipCopies> copies = SlipCopies::read(sale);
-        if (printed || (copies && copies->customer == SlipCopies::State::Printed))
+        if (printed || (copies && copies->customer == SlipCopies::State::Printed)) {
             given.document = givenupsales::Document::AdvanceSlip;
+            const std::shared_ptr<WorkOrder> slip = decodeRecord<WorkOrder>(entry.record);
+            if (const qint64 number = workorderpayments::slipNumber(slip.get()); number > 0)
+                given.documentNumber = QString::number(number);
+        }
     } else if (printed) {
         given.document = givenupsales::Document::Receipt;
         const std::shared_ptr<PromoShoppingCart> record = decodeRecord<PromoShoppingCart>(entry.record);

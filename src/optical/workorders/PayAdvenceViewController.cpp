@@ -1037,7 +1037,9 @@ workorderpayments::GivenUpSale PayAdvenceViewController::givenUpSale() const
                                         .payments = paidPayments_, .change = change_};
     if (printed_) {
         sale.document = slip ? givenupsales::Document::AdvanceSlip : givenupsales::Document::Receipt;
-        if (const qint64 number = !slip && promoCart ? promoCart->receiptFiscalNumber.value_or(0) : 0; number > 0)
+        if (const qint64 number = slip ? workorderpayments::slipNumber(legacyAdvanceWorkOrder.get())
+                                       : (promoCart ? promoCart->receiptFiscalNumber.value_or(0) : 0);
+            number > 0)
             sale.documentNumber = QString::number(number);
     }
     return sale;

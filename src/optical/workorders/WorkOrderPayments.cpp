@@ -182,6 +182,13 @@ QList<givenupsales::Paid> moneyOf(const workorderpayments::GivenUpSale& sale)
 
 }
 
+qint64 workorderpayments::slipNumber(const WorkOrder* slip)
+{
+    // Never the shared current number a slip printed without its sale falls back on: another sale's.
+    const qint64 number = slip && slip->workOrderSale ? slip->workOrderSale->TransactionNumber : 0;
+    return std::max<qint64>(0, number);
+}
+
 QStringList workorderpayments::giveUpNotes(const GivenUpSale& sale)
 {
     QStringList notes;

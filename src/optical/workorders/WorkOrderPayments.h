@@ -155,6 +155,9 @@ struct GivenUpSale
     givenupsales::Document document = givenupsales::Document::None;
     QString documentNumber = {};
 };
+// The number an advance slip printed from that record heads itself with: its own sale's, which
+// the staff find the customer's copy by; 0 for none.
+qint64 slipNumber(const WorkOrder* slip);
 // What the give-up question adds to its own words: the document that came out, then what was
 // paid, each payment with how its money goes back (the change given back off the cash, the
 // order's advance it used left out: that stays the order's).
