@@ -189,19 +189,27 @@ bool FiscalPrintRun::recheckFindsItOut(const Takings& now) const
     return movement(recheck_->earlier, later) == Movement::MovedOn;
 }
 
-void FiscalPrintRun::checkNotPrinted(std::function<void(bool)> done)
+void FiscalPrintRun::movementSinceSent(std::function<void(Movement)> done)
 {
     if (!unanswered_ || !countsTakings_) {
-        release();
-        done(false);
+        done(Movement::CannotTell);
         return;
     }
     std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
     readCounters([weak, done = std::move(done)](Takings after) {
+        if (const auto self = weak.lock())
+            done(movement(self->before_, after));
+    });
+}
+
+void FiscalPrintRun::checkNotPrinted(std::function<void(bool)> done)
+{
+    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
+    movementSinceSent([weak, done = std::move(done)](Movement moved) {
         const auto self = weak.lock();
         if (!self)
             return;
-        if (movement(self->before_, after) == Movement::MovedOn) {
+        if (moved == Movement::MovedOn) {
             qInfo().noquote() << "The takings counters moved on: the receipt said not to have come out did.";
             done(true);
             return;
@@ -213,16 +221,8 @@ void FiscalPrintRun::checkNotPrinted(std::function<void(bool)> done)
 
 void FiscalPrintRun::checkPrinted(std::function<void(Check)> done)
 {
-    if (!unanswered_ || !countsTakings_) {
-        done(Check::CannotTell);
-        return;
-    }
-    std::weak_ptr<FiscalPrintRun> weak = weak_from_this();
-    readCounters([weak, done = std::move(done)](Takings after) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
-        switch (movement(self->before_, after)) {
+    movementSinceSent([done = std::move(done)](Movement moved) {
+        switch (moved) {
         case Movement::MovedOn:
             done(Check::CameOut);
             return;

@@ -149,6 +149,9 @@ private:
     // The five counters in order, on the current printer. A silent read ends the reads (the
     // rest unknown, answered false); a driver without counters is not read (cannot tell).
     void readCounters(std::function<void(Takings)> done);
+    // How the counters went since the unanswered document was sent; CannotTell without one, or
+    // for a document that moves none.
+    void movementSinceSent(std::function<void(Movement)> done);
     void send(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
     void resolve(QPointer<ViewController> screen, Job job, std::function<void(Result)> done);
     void finish(Result result, const std::function<void(Result)>& done);
