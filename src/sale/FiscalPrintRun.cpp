@@ -247,15 +247,6 @@ void FiscalPrintRun::printAfterCheck()
     recheck_ = Recheck{before_, std::nullopt, std::nullopt};
 }
 
-void FiscalPrintRun::readTakings(std::function<void(Takings)> done)
-{
-    if (!countsTakings_) {
-        done(Takings());
-        return;
-    }
-    readCounters(std::move(done));
-}
-
 void FiscalPrintRun::finish(Result result, const std::function<void(Result)>& done)
 {
     // Only a document whose answer never came keeps the printer held.

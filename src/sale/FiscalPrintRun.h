@@ -95,15 +95,12 @@ public:
     // Whether the document moves the takings counters (a sale's receipt above 0.00); true
     // unless told otherwise. Where it does not, they are never compared.
     void setCountsTakings(bool counts) { countsTakings_ = counts; }
-    bool countsTakings() const { return countsTakings_; }
     // The pending-sales journal entry of the sale printing: every other entry whose receipt
     // may have come out is given the read made before this document goes (journaltakings).
     void setJournalId(const QString& id) { journalId_ = id; }
     // Runs with the counters read just before each fresh attempt's document goes (for the
     // journal), after they were found fit to send.
     void setBeforeSend(std::function<void(const Takings&)> beforeSend) { beforeSend_ = std::move(beforeSend); }
-    // The counters read before the last document went.
-    const Takings& before() const { return before_; }
 
     // A document of an earlier run that may have come out, the counters read before it went:
     // the next fresh attempt reads them again just before it sends, and finds it out (moved
@@ -141,8 +138,8 @@ public:
     // whose counters are read again just before it goes and, moved on by then, finish it as
     // printed without sending.
     void printAfterCheck();
-    // Reads the counters now (nothing read where the document moves none).
-    void readTakings(std::function<void(Takings)> done);
+    // Reads the counters now, on the current printer.
+    void readTakings(std::function<void(Takings)> done) { readCounters(std::move(done)); }
 
 private:
     FiscalPrintRun() = default;

@@ -58,6 +58,19 @@ std::optional<FiscalPrintRun::Takings> journaltakings::laterReadOnDisk(const QSt
     return kept ? kept->after : std::nullopt;
 }
 
+std::optional<journaltakings::Kept> journaltakings::keptBefore(const FiscalPrintRun::Takings& read, qint64 cents)
+{
+    if (cents <= 0 || !read.canTell)
+        return std::nullopt;
+    return Kept{read, cents, std::nullopt};
+}
+
+void journaltakings::takeLaterRead(std::optional<Kept>& kept, const QString& journalId)
+{
+    if (kept && !kept->after)
+        kept->after = laterReadOnDisk(journalId);
+}
+
 bool journaltakings::needsReadNow(const Kept& kept)
 {
     return !kept.after;
@@ -75,11 +88,9 @@ journaltakings::Verdict journaltakings::judge(const Kept& kept, const FiscalPrin
 
 void journaltakings::recheckBeforePrinting(std::optional<Kept>& kept, const QString& journalId, FiscalPrintRun& run)
 {
-    if (!kept)
-        return;
-    if (!kept->after)
-        kept->after = laterReadOnDisk(journalId);
-    run.recheckAgainst(kept->before, kept->cents, kept->after);
+    takeLaterRead(kept, journalId);
+    if (kept)
+        run.recheckAgainst(kept->before, kept->cents, kept->after);
 }
 
 void journaltakings::judgeNow(std::optional<Kept>& kept, const QString& journalId, const std::shared_ptr<FiscalPrintRun>& run,
@@ -89,14 +100,12 @@ void journaltakings::judgeNow(std::optional<Kept>& kept, const QString& journalI
         done(Verdict::CannotTell);
         return;
     }
-    if (!kept->after)
-        kept->after = laterReadOnDisk(journalId);
+    takeLaterRead(kept, journalId);
     const Kept judged = *kept;
     if (!needsReadNow(judged)) {
         done(judge(judged, FiscalPrintRun::Takings()));
         return;
     }
-    run->setCountsTakings(true);
     run->readTakings([judged, done = std::move(done)](const FiscalPrintRun::Takings& now) { done(judge(judged, now)); });
 }
 

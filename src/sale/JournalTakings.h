@@ -32,8 +32,13 @@ struct Kept
 std::optional<Kept> read(const QJsonObject& sale);
 // Writes `kept` into the sale object, or takes out what it held when there is none.
 void write(QJsonObject& sale, const std::optional<Kept>& kept);
+// What is kept of the read made just before a receipt of `cents` went: none when it moves no
+// takings or the read cannot tell.
+std::optional<Kept> keptBefore(const FiscalPrintRun::Takings& read, qint64 cents);
 // The first later read that another writer noted in the entry of that id since it was read.
 std::optional<FiscalPrintRun::Takings> laterReadOnDisk(const QString& journalId);
+// Takes into `kept`, when it has none yet, the first later read noted on disk meanwhile.
+void takeLaterRead(std::optional<Kept>& kept, const QString& journalId);
 
 enum class Verdict {
     // Moved by exactly the receipt's amount: it came out.

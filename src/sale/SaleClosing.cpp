@@ -278,8 +278,7 @@ bool SaleClosing::writeEntry()
     // read in the entry meanwhile, which is kept.
     if (takings_ && (!record_ || receiptNumbersRecorded_))
         takings_.reset();
-    if (takings_ && !takings_->after)
-        takings_->after = journaltakings::laterReadOnDisk(journalId_);
+    journaltakings::takeLaterRead(takings_, journalId_);
     journaltakings::write(entry.sale, takings_);
     entry.charges = charges_;
     if (!PendingSalesJournal::write(entry))
@@ -1437,25 +1436,18 @@ void SaleClosing::fiscalPrint(bool refund, std::function<void()> retry, std::fun
     printRun_->setBeforeSend([owner, cents](const FiscalPrintRun::Takings& read) {
         if (!owner)
             return;
-        owner->takings_.reset();
-        if (cents > 0 && read.canTell)
-            owner->takings_ = journaltakings::Kept{read, cents, std::nullopt};
+        owner->takings_ = journaltakings::keptBefore(read, cents);
         owner->writeJournal();
     });
     const PrintedSaleState sale{facts_.transactionNumber.value_or(0),
                                 facts_.creditNoteNumber.value_or(StateController::shared().nextCreditNoteNumber),
                                 facts_.fiscalCode, lotteryCode_};
     FiscalPrintRun::Job job = [refund, cart, sale](IPrinter& printer, IPrinter::PrintCompletion done) {
-        StateController& state = StateController::shared();
-        const PrintedSaleState own = PrintedSaleState::of(state);
-        sale.putInto(state);
+        IPrinter::PrintCompletion restored = sale.standIn(std::move(done));
         // The driver writes the new receipt's numbers here: none may be left from another print.
+        StateController& state = StateController::shared();
         state.receiptFiscalNumber = 0;
         state.zReportNumber = 0;
-        IPrinter::PrintCompletion restored = [own, done](PrintResult result) {
-            own.putInto(StateController::shared());
-            done(result);
-        };
         if (refund)
             printer.printRefundReceipt(cart, std::move(restored));
         else
@@ -1547,11 +1539,9 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
     }
     QPointer<SaleClosing> self(this);
     // The slip names the sale's own number, whatever number the run handed out last.
-    StateController& state = StateController::shared();
-    const PrintedSaleState own = PrintedSaleState::of(state);
-    PrintedSaleState{facts_.transactionNumber.value_or(0), own.creditNoteNumber, facts_.fiscalCode, lotteryCode_}.putInto(state);
-    printer->printLoyaltyPointsSlip(cart_, [self, printed, own](PrintResult result) {
-        own.putInto(StateController::shared());
+    const PrintedSaleState sale{facts_.transactionNumber.value_or(0), StateController::shared().nextCreditNoteNumber,
+                                facts_.fiscalCode, lotteryCode_};
+    printer->printLoyaltyPointsSlip(cart_, sale.standIn([self, printed](PrintResult result) {
         if (!self)
             return;
         const auto retry = [self] {
@@ -1576,7 +1566,7 @@ void SaleClosing::printVoucherDocument(std::function<void()> printed)
                                                                            : QStringLiteral("VoucherNotPrinted"));
             return;
         }
-    });
+    }));
 }
 
 void SaleClosing::printVoucherAgain()

@@ -456,9 +456,7 @@ void WorkOrderDeliverySale::printDeliveryReceipt()
             return;
         // From here on the receipt may come out.
         self->printSent_ = true;
-        self->takings_.reset();
-        if (cents > 0 && read.canTell)
-            self->takings_ = journaltakings::Kept{read, cents, std::nullopt};
+        self->takings_ = journaltakings::keptBefore(read, cents);
         self->writeJournal();
     });
     FiscalPrintRun::Job job = [self, order, parent, number, lotteryCode](IPrinter& printer, IPrinter::PrintCompletion done) {
@@ -954,8 +952,7 @@ void WorkOrderDeliverySale::writeJournal()
     // read in the entry meanwhile, which is kept.
     if (printed_ || !printSent_)
         takings_.reset();
-    if (takings_ && !takings_->after)
-        takings_->after = journaltakings::laterReadOnDisk(journalId_);
+    journaltakings::takeLaterRead(takings_, journalId_);
     journaltakings::write(extra, takings_);
     workorderpayments::writeJournal({.journalId = journalId_, .kind = journalKind, .paidAt = paidAt_, .sendDays = sendDays_,
                                      .printed = printed_, .printSent = printSent_, .receiptNumbersRecorded = printed_,
